@@ -1,0 +1,6 @@
+#include "velsys.h"
+
+int main(int argc, char **argv)
+{
+	return sysmain(argc, argv);
+}

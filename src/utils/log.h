@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+/// A log whose lines are filtered by env_t::verbose_debug. `who` names the reporting function.
+class log_t {
+public:
+	enum level_t { LEVEL_FATAL, LEVEL_ERROR, LEVEL_WARNING, LEVEL_MESSAGE, LEVEL_DEBUG };
+
+	/// `filename` is a file, "stdio", "stderr", or null for no target. With `console`, the lines of a
+	/// file are echoed to standard error. The tag has no effect on this platform.
+	log_t(const char *filename, bool flush_each_line, bool debug_allowed, bool console, const char *greeting,
+	    const char *tag);
+	~log_t();
+	log_t(const log_t &) = delete;
+	log_t &operator=(const log_t &) = delete;
+
+	[[gnu::format(printf, 3, 4)]] void error(const char *who, const char *format, ...);
+	[[gnu::format(printf, 3, 4)]] void warning(const char *who, const char *format, ...);
+	[[gnu::format(printf, 3, 4)]] void message(const char *who, const char *format, ...);
+	[[gnu::format(printf, 3, 4)]] void debug(const char *who, const char *format, ...);
+
+	/// A line with the prefix `what`, written at every level above 0.
+	void vmessage(const char *what, const char *who, const char *format, va_list args);
+
+	/// Writes the text to the log and to standard error and ends the program with a failure status.
+	[[noreturn, gnu::cold, gnu::format(printf, 3, 4)]] void fatal(const char *who, const char *format, ...);
+
+	/// Reports a pak object that was loaded twice.
+	void doubled(const char *type, const char *name);
+	const std::string &get_doubled_list() const { return doubled_list; }
+	void clear_doubled_list() { doubled_list.clear(); }
+
+	void close();
+
+private:
+	void write(const std::string &text);
+	void write_line(
+	    level_t level, const char *what, const char *who, const char *format, va_list args, const char *trailer = "");
+
+	FILE *main_stream = nullptr;
+	FILE *echo_stream = nullptr;
+	bool flush_each_line;
+	bool debug_allowed;
+	std::string doubled_list;
+};

@@ -1,0 +1,211 @@
+#include "utils/velrandom.h"
+
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <vector>
+
+#include "velsys.h"
+
+namespace {
+
+// MT19937. Not std::mt19937, because network games compare the raw state word.
+constexpr int TWISTER_WORDS = 624;
+constexpr int TWISTER_SHIFT = 397;
+constexpr int NEVER_SEEDED = TWISTER_WORDS + 1;
+
+uint32 mersenne_twister[TWISTER_WORDS];
+int mersenne_twister_index = NEVER_SEEDED;
+
+uint8 random_origin = 0;
+uint32 async_rand_seed = dr_time() + 12345678;
+uint32 noise_seed = 0;
+
+// The noise cache; its first element is the point (-1, -1).
+std::vector<float> map;
+sint32 map_w = 0;
+sint32 map_h = 0;
+
+void seed_twister(uint32 seed)
+{
+	for (int i = 0; i < TWISTER_WORDS; i++) {
+		mersenne_twister[i] = seed;
+		seed = 1812433253u * (seed ^ (seed >> 30)) + i + 1;
+	}
+	mersenne_twister_index = TWISTER_WORDS;
+}
+
+void regenerate_twister()
+{
+	if (mersenne_twister_index == NEVER_SEEDED) {
+		seed_twister(5489);
+	}
+	for (int i = 0; i < TWISTER_WORDS; i++) {
+		const uint32 y =
+		    (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[(i + 1) % TWISTER_WORDS] & 0x7FFFFFFFu);
+		mersenne_twister[i] =
+		    mersenne_twister[(i + TWISTER_SHIFT) % TWISTER_WORDS] ^ (y >> 1) ^ (y & 1 ? 0x9908B0DFu : 0);
+	}
+	mersenne_twister_index = 0;
+}
+
+double hashed_noise(sint32 x, sint32 y)
+{
+	uint32 n = uint32(x) + 101u * uint32(y) + noise_seed;
+	n ^= n << 13;
+	return 1.0 - ((n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu) / 1073741824.0;
+}
+
+double base_noise(sint32 x, sint32 y)
+{
+	if (x >= -1 && x < map_w - 1 && y >= -1 && y < map_h - 1) {
+		return map[size_t(y + 1) * map_w + (x + 1)];
+	}
+	return hashed_noise(x, y);
+}
+
+double smoothed_noise(sint32 x, sint32 y)
+{
+	const double corners =
+	    base_noise(x - 1, y - 1) + base_noise(x + 1, y - 1) + base_noise(x - 1, y + 1) + base_noise(x + 1, y + 1);
+	const double sides = base_noise(x - 1, y) + base_noise(x + 1, y) + base_noise(x, y - 1) + base_noise(x, y + 1);
+	return corners / 16 + sides / 8 + base_noise(x, y) / 4;
+}
+
+double interpolate(double a, double b, double share)
+{
+	return a + share * (b - a);
+}
+
+double interpolated_noise(double x, double y)
+{
+	const auto left = static_cast<sint32>(std::floor(x));
+	const auto top = static_cast<sint32>(std::floor(y));
+	const double upper = interpolate(smoothed_noise(left, top), smoothed_noise(left + 1, top), x - left);
+	const double lower = interpolate(smoothed_noise(left, top + 1), smoothed_noise(left + 1, top + 1), x - left);
+	return interpolate(upper, lower, y - top);
+}
+
+} // namespace
+
+void set_random_mode(uint8 bits)
+{
+	random_origin |= bits;
+}
+
+void clear_random_mode(uint8 bits)
+{
+	random_origin &= ~bits;
+}
+
+uint8 get_random_mode()
+{
+	return random_origin;
+}
+
+uint32 setvelrand(uint32 seed, uint32 noise)
+{
+	const uint32 previous_noise_seed = noise_seed;
+	if (seed != KEEP_SEED) {
+		seed_twister(seed);
+		async_rand_seed = seed + dr_time();
+		random_origin = 0;
+	}
+	if (noise != KEEP_SEED) {
+		noise_seed = noise * 15731u;
+	}
+	return previous_noise_seed;
+}
+
+uint32 get_random_seed()
+{
+	if (mersenne_twister_index >= TWISTER_WORDS) {
+		regenerate_twister();
+	}
+	return mersenne_twister[mersenne_twister_index];
+}
+
+uint32 velrand_plain()
+{
+	uint32 y = get_random_seed();
+	mersenne_twister_index++;
+	y ^= y >> 11;
+	y ^= (y << 7) & 0x9D2C5680u;
+	y ^= (y << 15) & 0xEFC60000u;
+	return y ^ (y >> 18);
+}
+
+uint32 velrand(uint32 max)
+{
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	return max < 2 ? 0 : velrand_plain() % max;
+}
+
+uint32 vel_async_rand(uint32 max)
+{
+	if (max == 0) {
+		return 0;
+	}
+	async_rand_seed = async_rand_seed * 3141592621u + 1;
+	return (async_rand_seed >> 8) % max;
+}
+
+void init_perlin_map(sint32 w, sint32 h)
+{
+	map_w = w + 2;
+	map_h = h + 2;
+	map.clear();
+	map.reserve(size_t(map_w) * map_h);
+	for (sint32 y = -1; y <= h; y++) {
+		for (sint32 x = -1; x <= w; x++) {
+			map.push_back(static_cast<float>(hashed_noise(x, y)));
+		}
+	}
+}
+
+void exit_perlin_map()
+{
+	map = std::vector<float>();
+	map_w = map_h = 0;
+}
+
+double perlin_noise_2D(double x, double y, double persistence)
+{
+	double sum = 0;
+	double amplitude = 1;
+	for (int octave = 0; octave < 6; octave++) {
+		const double frequency = (1 << octave) / 64.0;
+		sum += interpolated_noise(x * frequency, y * frequency) * amplitude;
+		amplitude *= persistence;
+	}
+	return sum;
+}
+
+uint32 log2(uint32 x)
+{
+	return std::bit_width(x | 1) - 1;
+}
+
+uint32 log10(uint32 x)
+{
+	return ((log2(x) + 1) * 1233) >> 12;
+}
+
+uint32 sqrt_i32(uint32 x)
+{
+	return static_cast<uint32>(sqrt_i64(x));
+}
+
+uint64 sqrt_i64(uint64 x)
+{
+	uint64 root = 0;
+	for (uint64 bit = uint64(1) << ((std::bit_width(x | 1) - 1) / 2); bit; bit >>= 1) {
+		const uint64 tried = root | bit;
+		if (tried * tried <= x) {
+			root = tried;
+		}
+	}
+	return root;
+}

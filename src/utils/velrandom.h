@@ -1,0 +1,47 @@
+// Random numbers, terrain noise and integer functions.
+#pragma once
+
+#include "veltypes.h"
+
+/// Who is running at the moment. Only INTERACTIVE_RANDOM is enforced here.
+enum random_mode_t : uint8 {
+	INTERACTIVE_RANDOM = 1, ///< input and drawing, which differ between machines: velrand() is forbidden
+	STEP_RANDOM = 2,
+	SYNC_STEP_RANDOM = 4,
+	LOAD_RANDOM = 8,
+	MAP_CREATE_RANDOM = 16
+};
+
+void set_random_mode(uint8 bits);
+void clear_random_mode(uint8 bits);
+uint8 get_random_mode();
+
+/// As an argument of setvelrand(): leave this seed as it is.
+constexpr uint32 KEEP_SEED = 0xFFFFFFFF;
+
+/// Seeds the generators (which clears the random mode) and the noise. Returns the previous noise seed.
+uint32 setvelrand(uint32 seed, uint32 noise);
+
+/// A number in [0, max) from the generator that all machines of a network game keep identical.
+/// Draws nothing for a max below 2.
+uint32 velrand(uint32 max);
+/// 32 bits from the same generator, in any random mode.
+uint32 velrand_plain();
+/// The generator's current state word; draws nothing.
+uint32 get_random_seed();
+
+/// A number in [0, max) for everything that may differ between machines.
+uint32 vel_async_rand(uint32 max);
+
+/// Caches the noise of the points (-1, -1) to (w, h), in single precision, until exit_perlin_map().
+void init_perlin_map(sint32 w, sint32 h);
+void exit_perlin_map();
+double perlin_noise_2D(double x, double y, double persistence);
+
+/// The position of the highest set bit; 0 for 0.
+uint32 log2(uint32 x);
+/// An estimate from log2(), one too high just below a power of ten.
+uint32 log10(uint32 x);
+/// Square roots, rounded down.
+uint32 sqrt_i32(uint32 x);
+uint64 sqrt_i64(uint64 x);

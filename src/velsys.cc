@@ -1,0 +1,182 @@
+#include "velsys.h"
+
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <dirent.h>
+#include <filesystem>
+#include <pwd.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "velmain.h"
+
+namespace {
+
+std::string environment_value(const char *name)
+{
+	const char *value = getenv(name);
+	return value ? value : "";
+}
+
+std::string home_folder()
+{
+	if (std::string home = environment_value("HOME"); !home.empty()) {
+		return home;
+	}
+	const passwd *user = getpwuid(getuid());
+	return user && user->pw_dir ? user->pw_dir : ".";
+}
+
+std::string data_home_folder()
+{
+	const std::string folder = environment_value("XDG_DATA_HOME");
+	return folder.empty() ? home_folder() + "/.local/share" : folder;
+}
+
+bool can_open_folder(const std::string &path)
+{
+	DIR *folder = opendir(path.c_str());
+	if (folder) {
+		closedir(folder);
+	}
+	return folder != nullptr;
+}
+
+} // namespace
+
+int sysmain(int argc, char **argv)
+{
+	std::error_code error;
+	std::string path = std::filesystem::read_symlink("/proc/self/exe", error);
+	if (error && argc > 0) {
+		path = std::filesystem::canonical(argv[0], error);
+	}
+	if (!error && argc > 0) {
+		argv[0] = path.data();
+	}
+	return velu_main(argc, argv);
+}
+
+int dr_mkdir(const char *path)
+{
+	return mkdir(path, 0777);
+}
+
+int dr_remove(const char *path)
+{
+	return remove(path);
+}
+
+int dr_rename(const char *from, const char *to)
+{
+	return rename(from, to);
+}
+
+bool dr_movetotrash(const char *path)
+{
+	return dr_remove(path) != 0;
+}
+
+bool dr_cantrash()
+{
+	return false;
+}
+
+int dr_chdir(const char *path)
+{
+	return chdir(path);
+}
+
+char *dr_getcwd(char *buffer, size_t size)
+{
+	return getcwd(buffer, size);
+}
+
+FILE *dr_fopen(const char *path, const char *mode)
+{
+	return fopen(path, mode);
+}
+
+gzFile dr_gzopen(const char *path, const char *mode)
+{
+	return gzopen(path, mode);
+}
+
+int dr_stat(const char *path, struct stat *info)
+{
+	return stat(path, info);
+}
+
+const char *dr_query_homedir()
+{
+	static std::string folder;
+	// Absolute, because the game changes its working folder.
+	std::error_code ignored;
+	folder = std::filesystem::absolute(data_home_folder() + "/velmardon/", ignored);
+	std::filesystem::create_directories(folder, ignored);
+	return folder.c_str();
+}
+
+const char *dr_query_fontpath(int n)
+{
+	static std::string found;
+	const std::string candidates[] = {"~/Library/", "/Library/Fonts/", "/System/Library/Fonts/",
+	    home_folder() + "/.local/share/fonts/", "/usr/share/fonts/"};
+	for (const std::string &folder : candidates) {
+		if (can_open_folder(folder) && n-- == 0) {
+			found = folder;
+			return found.c_str();
+		}
+	}
+	return nullptr;
+}
+
+const char *dr_get_locale_string()
+{
+	// The language of messages: the name for LC_ALL is a list when the categories differ.
+	const char *name = setlocale(LC_MESSAGES, "");
+	static char language[4];
+	size_t length = 0;
+	while (name && length < 3 && isalpha(static_cast<unsigned char>(name[length]))) {
+		language[length] = static_cast<char>(tolower(name[length]));
+		length++;
+	}
+	language[length] = '\0';
+	setlocale(LC_ALL, "C");
+	return length > 0 ? language : nullptr;
+}
+
+void dr_fatal_notify(const char *text)
+{
+	fputs(text, stderr);
+}
+
+bool dr_download_pakset(const char *program_dir, bool)
+{
+	std::string script = std::filesystem::path(program_dir) / "get_pak.sh";
+	char *const arguments[] = {script.data(), nullptr};
+	pid_t child;
+	if (posix_spawn(&child, script.c_str(), nullptr, nullptr, arguments, environ) == 0) {
+		while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+		}
+	}
+	return true;
+}
+
+uint32 dr_time()
+{
+	using namespace std::chrono;
+	static const steady_clock::time_point start = steady_clock::now();
+	return static_cast<uint32>(duration_cast<milliseconds>(steady_clock::now() - start).count());
+}
+
+void dr_sleep(uint32 ms)
+{
+	std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
