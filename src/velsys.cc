@@ -39,15 +39,6 @@ std::string data_home_folder()
 	return folder.empty() ? home_folder() + "/.local/share" : folder;
 }
 
-bool can_open_folder(const std::string &path)
-{
-	DIR *folder = opendir(path.c_str());
-	if (folder) {
-		closedir(folder);
-	}
-	return folder != nullptr;
-}
-
 } // namespace
 
 int sysmain(int argc, char **argv)
@@ -113,6 +104,18 @@ int dr_stat(const char *path, struct stat *info)
 	return stat(path, info);
 }
 
+std::vector<std::string> dr_list_folder(const char *path)
+{
+	std::vector<std::string> names;
+	if (DIR *folder = opendir(path)) {
+		while (const dirent *entry = readdir(folder)) {
+			names.emplace_back(entry->d_name);
+		}
+		closedir(folder);
+	}
+	return names;
+}
+
 const char *dr_query_homedir()
 {
 	static std::string folder;
@@ -129,7 +132,7 @@ const char *dr_query_fontpath(int n)
 	const std::string candidates[] = {"~/Library/", "/Library/Fonts/", "/System/Library/Fonts/",
 	    home_folder() + "/.local/share/fonts/", "/usr/share/fonts/"};
 	for (const std::string &folder : candidates) {
-		if (can_open_folder(folder) && n-- == 0) {
+		if (!dr_list_folder(folder.c_str()).empty() && n-- == 0) {
 			found = folder;
 			return found.c_str();
 		}

@@ -2,7 +2,10 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 #include <zlib.h>
 
 #include "display/scr_coord.h"
@@ -25,6 +28,14 @@ char *dr_getcwd(char *buffer, size_t size);
 FILE *dr_fopen(const char *path, const char *mode);
 gzFile dr_gzopen(const char *path, const char *mode);
 int dr_stat(const char *path, struct stat *info);
+/// The names in a folder as the system lists them, "." and ".." included; none when it cannot be opened.
+std::vector<std::string> dr_list_folder(const char *path);
+
+struct file_closer_t {
+	void operator()(FILE *file) const { fclose(file); }
+};
+/// Owns the result of dr_fopen().
+using unique_file_t = std::unique_ptr<FILE, file_closer_t>;
 
 // System services. Returned texts stay valid until the next call of the same function.
 
