@@ -185,3 +185,86 @@ using stretch_map_t = image_id[3][3];
 /// Fills the area by repeating the middle pieces, inside clip 0.
 void display_img_stretch(const stretch_map_t &pieces, scr_rect area);
 void display_img_stretch_blend(const stretch_map_t &pieces, scr_rect area, FLAGGED_PIXVAL color);
+
+// Primitives. Those with neither a clip number nor a note draw inside clip 0.
+
+/// Fills the part of a rectangle from column cL and row cT up to, without, column cR and row cB.
+void display_fb_internal(scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL color, bool dirty,
+    scr_coord_val cL, scr_coord_val cR, scr_coord_val cT, scr_coord_val cB);
+/// Anywhere on the screen.
+void display_fillbox_wh_rgb(
+    scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL color, bool dirty);
+void display_fillbox_wh_clip_rgb(
+    scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL color, bool dirty, sint8 clip_num = 0);
+/// Anywhere on the screen.
+void display_vline_wh_rgb(scr_coord_val x, scr_coord_val y, scr_coord_val h, PIXVAL color, bool dirty);
+void display_vline_wh_clip_rgb(
+    scr_coord_val x, scr_coord_val y, scr_coord_val h, PIXVAL color, bool dirty, sint8 clip_num = 0);
+/// A frame that looks raised or sunken, anywhere on the screen.
+void display_ddd_box_rgb(scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL top_left,
+    PIXVAL bottom_right, bool dirty);
+/// Always marks its tiles.
+void display_ddd_box_clip_rgb(
+    scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL top_left, PIXVAL bottom_right);
+/// Copies h rows of w pixels and marks their tiles.
+void display_array_wh(scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, const PIXVAL *pixels);
+
+/// `percent` of the second colour over the first.
+PIXVAL display_blend_colors(PIXVAL background, PIXVAL foreground, int percent);
+/// Mixes `percent` of a colour into a rectangle. Marks no tiles.
+void display_blend_wh_rgb(
+    scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h, PIXVAL color, int percent);
+
+// Lines, curves and circles mark the tiles they touch.
+
+void display_direct_line_rgb(scr_coord_val x0, scr_coord_val y0, scr_coord_val x1, scr_coord_val y1, PIXVAL color);
+/// Dashes of `draw` pixels (the first is one shorter) with gaps of `dont_draw`; solid unless both are above 0.
+void display_direct_line_dotted_rgb(
+    scr_coord_val x0, scr_coord_val y0, scr_coord_val x1, scr_coord_val y1, int draw, int dont_draw, PIXVAL color);
+/// A cubic curve from a to b, whose control points lie at a + ad and b + bd.
+void draw_bezier_rgb(scr_coord_val ax, scr_coord_val ay, scr_coord_val bx, scr_coord_val by, scr_coord_val adx,
+    scr_coord_val ady, scr_coord_val bdx, scr_coord_val bdy, PIXVAL color, int draw, int dont_draw);
+void display_circle_rgb(scr_coord_val x0, scr_coord_val y0, int radius, PIXVAL color);
+/// Marks only the tiles of its four outermost points.
+void display_filled_circle_rgb(scr_coord_val x0, scr_coord_val y0, int radius, PIXVAL color);
+
+/// Moves h whole rows of the screen to the left; the caller repaints their right end. Marks no tiles.
+void display_scroll_band(scr_coord_val start_y, scr_coord_val x_offset, scr_coord_val h);
+
+// Text: UTF-8 in the current font (display/font.h). A line ends at a line break. A character that starts
+// within the first `len` bytes counts whole. Drawing returns the width of what it drew.
+
+size_t get_next_char(const char *text, size_t pos);
+sint32 get_prev_char(const char *text, sint32 pos);
+bool has_character(uint32 c);
+scr_coord_val display_get_char_width(uint32 c);
+/// The widest of single-byte characters, such as digits. With len 0, of the whole text.
+scr_coord_val display_get_char_max_width(const char *text, size_t len = 0);
+/// Steps over a character and returns it. At the end of the line it stays, and all three results are 0.
+uint32 get_next_char_with_metrics(const char *&text, uint8 &byte_length, uint8 &pixel_width);
+/// The same backwards, down to `start`.
+uint32 get_prev_char_with_metrics(const char *&text, const char *start, uint8 &byte_length, uint8 &pixel_width);
+
+/// The width of the first line.
+scr_coord_val display_calc_proportional_string_len_width(const char *text, size_t len = SIZE_MAX);
+/// The width of the widest line and the height of all lines.
+void display_calc_proportional_multiline_string_len_width(int &w, int &h, const char *text, size_t len = SIZE_MAX);
+/// The bytes of the first line that stay narrower than max_width: all, or those that leave room for the ellipsis.
+size_t display_fit_proportional(const char *text, scr_coord_val max_width, scr_coord_val ellipsis_width = 0);
+
+/// Draws one line. `flags` is a horizontal alignment at x, perhaps with text_clip; a negative len means no limit.
+scr_coord_val display_text_proportional_len_clip_rgb(scr_coord_val x, scr_coord_val y, const char *text, int flags,
+    PIXVAL color, bool dirty, sint32 len = -1, sint8 clip_num = 0);
+/// Aligns one line in the area and cuts it with "..." when it is too wide.
+scr_coord_val display_proportional_ellipsis_rgb(scr_rect area, const char *text, int align, PIXVAL color, bool dirty,
+    bool shadowed = false, PIXVAL shadow_color = 0);
+/// Like the next one, it centres the text on a line of 12 pixels.
+scr_coord_val display_outline_proportional_rgb(scr_coord_val x, scr_coord_val y, PIXVAL text_color, PIXVAL shadow_color,
+    const char *text, bool dirty, sint32 len = -1);
+scr_coord_val display_shadow_proportional_rgb(scr_coord_val x, scr_coord_val y, PIXVAL text_color, PIXVAL shadow_color,
+    const char *text, bool dirty, sint32 len = -1);
+/// Always marks its tiles.
+scr_coord_val display_multiline_text_rgb(scr_coord_val x, scr_coord_val y, const char *text, PIXVAL color);
+/// A label: text in a raised box, centred vertically on y. `hgt` lifts the box.
+scr_coord_val display_ddd_proportional_clip(scr_coord_val x, scr_coord_val y, scr_coord_val width, scr_coord_val hgt,
+    PIXVAL box_color, PIXVAL text_color, const char *text, bool dirty, sint8 clip_num = 0);
