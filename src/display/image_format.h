@@ -46,3 +46,20 @@ inline const PIXVAL *skip_image_lines(const PIXVAL *line, int count)
 	}
 	return line;
 }
+
+/// Calls visit(column, codes, count) for every run of a line of checked data and returns the start of the next line.
+template <class Visitor>
+const PIXVAL *for_each_run(const PIXVAL *line, Visitor visit)
+{
+	int column = 0;
+	do {
+		column += line[0] & RUN_LENGTH_MASK;
+		const int count = line[1] & RUN_LENGTH_MASK;
+		if (count > 0) {
+			visit(column, line + 2, count);
+		}
+		column += count;
+		line += 2 + count;
+	} while (*line != 0);
+	return line + 1;
+}

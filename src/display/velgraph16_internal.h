@@ -1,6 +1,8 @@
 // State shared by the renderer's own source files. The rest of the game uses velgraph16.h.
 #pragma once
 
+#include <functional>
+
 #include "display/velgraph16.h"
 
 // The back buffer
@@ -43,17 +45,49 @@ struct alignas(64) clip_record_t {
 
 inline clip_record_t clips[MAX_CLIP_RECORDS];
 
-/// The whole back buffer as a clip rectangle.
+/// The whole back buffer as a clip rectangle; empty while the display is closed.
 inline clip_dimension screen_bounds()
 {
-	return {0, disp_width, disp_width, 0, disp_height, disp_height};
+	return textur ? clip_dimension{0, disp_width, disp_width, 0, disp_height, disp_height} : clip_dimension{};
 }
 
 /// The part of a rectangle that lies inside the bounds. Safe for any coordinates.
 clip_dimension intersect_clip(
     const clip_dimension &bounds, scr_coord_val x, scr_coord_val y, scr_coord_val w, scr_coord_val h);
 
+/// Cuts every clip rectangle to a back buffer that has changed its size.
+void fit_clips_to_screen();
+
+/// The columns [min, max) of a row that may be drawn.
+struct column_range_t {
+	scr_coord_val min, max;
+};
+
+/// Follows the active polygon clip lines of a record down the screen.
+class poly_clip_walker_t {
+public:
+	poly_clip_walker_t(const clip_record_t &clip, scr_coord_val first_row);
+	column_range_t next_row();
+
+private:
+	struct poly_clip_state_t {
+		const poly_clip_line_t *line;
+		sint64 x, y;  ///< the current point, with 16 fraction bits
+		bool waiting; ///< still above the line's upper end
+	};
+
+	column_range_t bounds;
+	scr_coord_val row;
+	int count = 0;
+	poly_clip_state_t line_state[MAX_POLY_CLIPS];
+};
+
 // Dirty tiles
+
+/// Sizes the tile sets for the back buffer and marks the whole screen for the next flush.
+void reset_dirty_tiles();
+/// Ends a frame: merges its tiles and those of the last frame into rectangles, which may pass the screen's edges.
+void flush_dirty_tiles(const std::function<void(int x, int y, int w, int h)> &copy_rect);
 
 /// Like mark_rect_dirty_wc() for corners that are known to lie on the screen.
 void mark_rect_dirty_nc(scr_coord_val x1, scr_coord_val y1, scr_coord_val x2, scr_coord_val y2);
@@ -94,6 +128,9 @@ inline pixel_format_t screen_format()
 {
 	return bitdepth == 0 ? RGB565 : RGB555;
 }
+
+/// Builds the colour tables for screen_format(): full day, and the default colours for every player.
+void init_colors();
 
 /// Mixes `quarters` (1 to 3) fourths of a colour into a row of pixels.
 void pix_outline(PIXVAL *dest, PIXVAL color, int quarters, int count);
