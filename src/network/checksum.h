@@ -28,6 +28,12 @@ public:
 	/// Without the terminator; a null text counts as "null".
 	void input(const char *text);
 
+	template <class... values_t>
+	void input_all(values_t... values)
+	{
+		(input(values), ...);
+	}
+
 	/// Finishes both checksums first.
 	bool operator==(checksum_t &other);
 	/// Both checksums must be finished.

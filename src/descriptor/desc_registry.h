@@ -1,0 +1,80 @@
+// What the registries of descriptors have in common.
+#pragma once
+
+#include <algorithm>
+#include <span>
+
+#include "tpl/stringhashtable_tpl.h"
+#include "tpl/vector_tpl.h"
+#include "veldebug.h"
+
+/// Enters a descriptor under its name. An earlier one is reported as a doubled `kind` and returned; it stays
+/// alive, as other objects and open cross references may point into it.
+template <class desc_t>
+desc_t *register_by_name(stringhashtable_tpl<desc_t *> &table, const char *kind, std::type_identity_t<desc_t> *desc)
+{
+	desc_t *replaced = table.remove(desc->get_name());
+	if (replaced) {
+		dbg->doubled(kind, desc->get_name());
+	}
+	table.put(desc->get_name(), desc);
+	return replaced;
+}
+
+/// Null for an unknown or a null name.
+template <class desc_t>
+const desc_t *find_by_name(const stringhashtable_tpl<desc_t *> &table, const char *name)
+{
+	return name ? table.get(name) : nullptr;
+}
+
+template <class desc_t>
+vector_tpl<desc_t *> sorted_by_name(const stringhashtable_tpl<desc_t *> &table)
+{
+	vector_tpl<desc_t *> list(table.get_count());
+	for (const auto &entry : table) {
+		list.append(entry.value);
+	}
+	std::ranges::sort(list, [](desc_t *a, desc_t *b) { return strcmp(a->get_name(), b->get_name()) < 0; });
+	return list;
+}
+
+/// A descriptor that the game knows by name and keeps in a variable of its own.
+template <class desc_t>
+struct special_obj_tpl {
+	const char *name;
+	const desc_t **desc;
+	bool required = true;
+};
+
+template <class desc_t>
+using special_objs_tpl = std::span<const special_obj_tpl<std::type_identity_t<desc_t>>>;
+
+/// False when the descriptor has none of the names.
+template <class desc_t>
+bool register_special(special_objs_tpl<desc_t> specials, const desc_t *desc)
+{
+	for (const auto &special : specials) {
+		if (strcmp(special.name, desc->get_name()) == 0) {
+			if (*special.desc) {
+				dbg->message("register_desc()", "Notice: obj %s already defined", special.name);
+			}
+			*special.desc = desc;
+			return true;
+		}
+	}
+	return false;
+}
+
+/// Ends the program at the first required descriptor that is missing.
+template <class desc_t>
+void require_specials(special_objs_tpl<desc_t> specials, const char *type_name)
+{
+	for (const auto &special : specials) {
+		if (special.required && !*special.desc) {
+			dbg->fatal("successfully_loaded()",
+			    "%s-object %s not found.\n*** PLEASE INSTALL PROPER BASE FILE AND CHECK PATH ***", type_name,
+			    special.name);
+		}
+	}
+}
