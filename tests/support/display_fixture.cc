@@ -1,0 +1,95 @@
+#include "support/display_fixture.h"
+
+#include <algorithm>
+
+#include "dataobj/environment.h"
+#include "display/image_format.h"
+#include "velsys.h"
+
+display_test_t::display_test_t(scr_size size) : previous_font(env_t::fontname)
+{
+	env_t::fontname = folder.write("fixture.hex", "0041:609090F0909000\n");
+	const int flags[2] = {0, 0};
+	EXPECT_TRUE(dr_os_init(flags));
+	velgraph_init(size.w, size.h, false);
+	fill_screen(0);
+	take_dirty_rects();
+}
+
+display_test_t::~display_test_t()
+{
+	display_set_base_raster_width(16);
+	if (get_zoom_factor() != ZOOM_NEUTRAL) {
+		set_zoom_factor(ZOOM_NEUTRAL);
+	}
+	display_set_image_procs(true);
+	velgraph_exit();
+	env_t::fontname = previous_font;
+}
+
+image_id display_test_t::add_raw_image(scr_rect box, const pixels_t &words, bool zoomable)
+{
+	image_t &image = *images.emplace_back(std::make_unique<image_t>());
+	image.x = box.x;
+	image.y = box.y;
+	image.w = box.w;
+	image.h = box.h;
+	image.zoomable = zoomable;
+	image.alloc(words.size());
+	std::copy(words.begin(), words.end(), image.data);
+	register_image(&image);
+	return image.imageid;
+}
+
+image_id display_test_t::add_image(const std::vector<pixels_t> &rows, scr_coord offset, bool zoomable)
+{
+	pixels_t words;
+	for (const pixels_t &row : rows) {
+		size_t run_word = 0;
+		PIXVAL gap = 0;
+		for (const PIXVAL code : row) {
+			if (code == NONE) {
+				gap++;
+				continue;
+			}
+			const PIXVAL kind = code >= ALPHA_CODE_BASE ? SPECIAL_RUN : 0;
+			if (run_word == 0 || gap > 0 || (words[run_word] & SPECIAL_RUN) != kind) {
+				words.insert(words.end(), {run_word != 0 && gap == 0 ? NO_GAP : gap, kind});
+				run_word = words.size() - 1;
+				gap = 0;
+			}
+			words[run_word]++;
+			words.push_back(code);
+		}
+		words.insert(words.end(), run_word == 0 ? 3 : 1, 0);
+	}
+	return add_raw_image({offset, scr_size(rows[0].size(), rows.size())}, words, zoomable);
+}
+
+pixels_t display_test_t::pixels(scr_rect area)
+{
+	pixels_t result;
+	for (scr_coord_val y = area.y; y < area.get_bottom(); y++) {
+		result.insert(result.end(), pixel_address(area.x, y), pixel_address(area.get_right(), y));
+	}
+	return result;
+}
+
+void display_test_t::fill_screen(PIXVAL color)
+{
+	std::fill_n(textur, disp_width * disp_height, color);
+}
+
+std::vector<scr_rect> display_test_t::take_dirty_rects()
+{
+	std::vector<scr_rect> rects;
+	flush_dirty_tiles([&](int x, int y, int w, int h) { rects.emplace_back(x, y, w, h); });
+	// The next flush would hand on the same tiles again.
+	flush_dirty_tiles([](int, int, int, int) {});
+	return rects;
+}
+
+void PrintTo(const scr_rect &rect, std::ostream *out)
+{
+	*out << rect.w << 'x' << rect.h << " at " << rect.x << ',' << rect.y;
+}

@@ -1,0 +1,45 @@
+// An open display without a screen, and images to draw on it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "descriptor/image.h"
+#include "display/velgraph16_internal.h"
+#include "support/test_support.h"
+
+using pixels_t = std::vector<PIXVAL>;
+
+/// In the rows given to add_image(): a transparent pixel.
+constexpr PIXVAL NONE = 0xFFFF;
+
+/// Opens the display on SDL's dummy driver, with a font of one glyph. It starts black, with no tile marked.
+class display_test_t : public ::testing::Test {
+protected:
+	explicit display_test_t(scr_size size = {640, 480});
+	~display_test_t() override;
+
+	/// Registers an image made of run-length words; the fixture keeps it alive.
+	image_id add_raw_image(scr_rect box, const pixels_t &words, bool zoomable = true);
+	/// The same for rows of pixel codes. Alpha codes get special runs.
+	image_id add_image(const std::vector<pixels_t> &rows, scr_coord offset = {}, bool zoomable = true);
+
+	static PIXVAL pixel(scr_coord_val x, scr_coord_val y) { return *pixel_address(x, y); }
+	/// The pixels of an area, row after row.
+	static pixels_t pixels(scr_rect area);
+	/// Without marking anything.
+	static void fill_screen(PIXVAL color);
+	/// The merged rectangles of the tiles marked since the last call.
+	static std::vector<scr_rect> take_dirty_rects();
+
+	temp_dir_t folder;
+
+private:
+	scoped_env_t video_driver{"SDL_VIDEODRIVER", "dummy"};
+	std::string previous_font;
+	std::vector<std::unique_ptr<image_t>> images;
+};
+
+void PrintTo(const scr_rect &rect, std::ostream *out);
