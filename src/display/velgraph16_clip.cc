@@ -17,9 +17,49 @@ scr_coord_val limit_coord(sint64 value)
 	return std::clamp<sint64>(value, INT32_MIN / 2, INT32_MAX / 2);
 }
 
-sint64 upper_end(const poly_clip_line_t &line)
+/// A line that runs up is a right edge, any other a left edge.
+void narrow(column_range_t &range, bool right_edge, sint64 column)
 {
-	return std::min(line.y0, line.y0 + line.dy);
+	if (right_edge) {
+		range.max = std::min(range.max, scr_coord_val(column));
+	}
+	else {
+		range.min = std::max(range.min, scr_coord_val(column));
+	}
+}
+
+void apply_line(const poly_clip_line_t &line, bool vertical_above, sint64 top, int rows, column_range_t *range)
+{
+	const bool right_edge = line.dy < 0;
+	const sint64 end = top + rows;
+	sint64 row = top;
+	if (vertical_above) {
+		for (const sint64 upper_end = std::min(line.y0, line.y0 + line.dy); row < std::min(upper_end, end); row++) {
+			narrow(*range++, right_edge, right_edge ? line.x0 + line.dx : line.x0 + 1);
+		}
+	}
+	if (line.dy == 0) {
+		for (; row < end; row++, range++) {
+			if ((row - line.y0) * line.dx > 0) {
+				range->max = range->min;
+			}
+		}
+		return;
+	}
+
+	// Walk down the line, starting in the row above.
+	const sint64 steps = (row - 1 - line.y0) * ONE / line.sdy;
+	sint64 x = line.x0 * ONE + steps * line.sdx + line.inc;
+	sint64 y = line.y0 * ONE + steps * line.sdy;
+	const sint64 step_x = right_edge ? -line.sdx : line.sdx;
+	const sint64 step_y = std::abs(line.sdy);
+	for (; row < end; row++) {
+		do {
+			x += step_x;
+			y += step_y;
+		} while (y < row * ONE);
+		narrow(*range++, right_edge, x >> FRACTION_BITS);
+	}
 }
 
 } // namespace
@@ -114,58 +154,13 @@ void activate_ribi_clip(int ribi, sint8 clip_num)
 	clips[clip_num].active_ribi = ribi;
 }
 
-poly_clip_walker_t::poly_clip_walker_t(const clip_record_t &clip, scr_coord_val first_row)
-    : bounds{clip.rect.x, clip.rect.xx}, row(first_row - 1)
+void calc_poly_clip_ranges(const clip_record_t &clip, scr_coord_val top, int rows, column_range_t *ranges)
 {
+	std::fill_n(ranges, rows, column_range_t{clip.rect.x, clip.rect.xx});
 	for (int i = 0; i < clip.poly_count; i++) {
-		if (!(clip.line_ribi[i] & clip.active_ribi)) {
-			continue;
-		}
-		const poly_clip_line_t &line = clip.lines[i];
-		const bool waiting =
-		    (clip.active_ribi & POLY_CLIP_VERTICAL_ABOVE) && line.vertical_above && row < upper_end(line);
-		const sint64 start_row = waiting ? upper_end(line) - 1 : row;
-		const sint64 steps = line.dy == 0 ? 0 : (start_row - line.y0) * ONE / line.sdy;
-		line_state[count++] = {
-		    &line, line.x0 * ONE + steps * line.sdx + line.inc, line.y0 * ONE + steps * line.sdy, waiting};
-	}
-}
-
-column_range_t poly_clip_walker_t::next_row()
-{
-	row++;
-	sint64 min = bounds.min;
-	sint64 max = bounds.max;
-	for (int i = 0; i < count; i++) {
-		poly_clip_state_t &state = line_state[i];
-		const poly_clip_line_t &line = *state.line;
-		state.waiting = state.waiting && row != upper_end(line);
-		if (state.waiting) {
-			if (line.dy >= 0) {
-				min = std::max(min, line.x0 + 1);
-			}
-			else {
-				max = std::min(max, line.x0 + line.dx);
-			}
-		}
-		else if (line.dy == 0) {
-			if ((row - line.y0) * line.dx > 0) {
-				max = bounds.min;
-			}
-		}
-		else {
-			const int downward = line.dy > 0 ? 1 : -1;
-			do {
-				state.x += downward * line.sdx;
-				state.y += downward * line.sdy;
-			} while (state.y >> FRACTION_BITS < row);
-			if (line.dy > 0) {
-				min = std::max(min, state.x >> FRACTION_BITS);
-			}
-			else {
-				max = std::min(max, state.x >> FRACTION_BITS);
-			}
+		if (clip.line_ribi[i] & clip.active_ribi) {
+			const poly_clip_line_t &line = clip.lines[i];
+			apply_line(line, line.vertical_above && (clip.active_ribi & POLY_CLIP_VERTICAL_ABOVE), top, rows, ranges);
 		}
 	}
-	return min < max ? column_range_t{scr_coord_val(min), scr_coord_val(max)} : column_range_t{0, 0};
 }

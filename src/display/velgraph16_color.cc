@@ -54,7 +54,7 @@ constexpr double BLUE_FADE = 0.83;
 
 /// The screen colours at one darkness.
 struct palette_t {
-	/// By pixel code. The entries of the player codes are not used.
+	/// By pixel code. The entries of the player codes stay 0.
 	std::array<PIXVAL, ALPHA_CODE_BASE> rgbmap;
 	/// By colour index.
 	std::array<PIXVAL, 256> specialcolormap;
@@ -158,8 +158,9 @@ public:
 private:
 	PIXVAL opaque_color(PIXVAL code) const
 	{
-		const unsigned shade = code - PLAYER_CODE_BASE;
-		return *(shade < PLAYER_CODE_COUNT ? &shades[shade] : &palette.rgbmap[code]);
+		// No branch: player colours and others alternate unpredictably. rgbmap has zeros for the player codes.
+		const PIXVAL is_shade = -PIXVAL(unsigned(code - PLAYER_CODE_BASE) < PLAYER_CODE_COUNT);
+		return palette.rgbmap[code] | (shades[code % PLAYER_CODE_COUNT] & is_shade);
 	}
 
 	void recode_translucent(const PIXVAL *codes, int count, PIXVAL *colors, PIXVAL *opacities) const

@@ -123,8 +123,8 @@ void paint_runs(const visible_lines_t &lines, Ranges next_range, Painter paint)
 template <class Painter>
 void paint_in_rect(const visible_lines_t &lines, const clip_dimension &clip, Painter paint)
 {
-	paint_runs<true>(
-	    lines, [range = column_range_t{clip.x, clip.xx}] { return range; }, paint);
+	const auto same_range = [range = column_range_t{clip.x, clip.xx}] { return range; };
+	paint_runs<true>(lines, same_range, paint);
 }
 
 [[gnu::noinline]] void pix_translucent(PIXVAL *dest, const PIXVAL *colors, const PIXVAL *opacities, int count)
@@ -150,13 +150,15 @@ void draw_plain(const visible_lines_t &lines, const clip_record_t &clip)
 		}
 	};
 	if (clip.poly_count > 0) {
-		poly_clip_walker_t walker(clip, lines.area.y);
-		paint_runs<true>(
-		    lines, [&] { return walker.next_row(); }, paint);
+		thread_local std::vector<column_range_t> ranges;
+		ranges.resize(std::max<size_t>(ranges.size(), lines.area.h));
+		calc_poly_clip_ranges(clip, lines.area.y, lines.area.h, ranges.data());
+		const auto next_range = [range = ranges.data()]() mutable { return *range++; };
+		paint_runs<true>(lines, next_range, paint);
 	}
 	else if (lines.area.x >= clip.rect.x && lines.area.get_right() <= clip.rect.xx) {
-		paint_runs<false>(
-		    lines, [] { return column_range_t(); }, paint);
+		const auto no_range = [] { return column_range_t(); };
+		paint_runs<false>(lines, no_range, paint);
 	}
 	else {
 		paint_in_rect(lines, clip.rect, paint);

@@ -63,24 +63,8 @@ struct column_range_t {
 	scr_coord_val min, max;
 };
 
-/// Follows the active polygon clip lines of a record down the screen.
-class poly_clip_walker_t {
-public:
-	poly_clip_walker_t(const clip_record_t &clip, scr_coord_val first_row);
-	column_range_t next_row();
-
-private:
-	struct poly_clip_state_t {
-		const poly_clip_line_t *line;
-		sint64 x, y;  ///< the current point, with 16 fraction bits
-		bool waiting; ///< still above the line's upper end
-	};
-
-	column_range_t bounds;
-	scr_coord_val row;
-	int count = 0;
-	poly_clip_state_t line_state[MAX_POLY_CLIPS];
-};
+/// Fills in what the clip rectangle and the active polygon lines leave of `rows` screen rows from `top` on.
+void calc_poly_clip_ranges(const clip_record_t &clip, scr_coord_val top, int rows, column_range_t *ranges);
 
 // Dirty tiles
 
