@@ -57,7 +57,7 @@ struct script_case_t {
 	const char *events;
 };
 
-TEST(input_tracker, counts_clicks)
+TEST(InputTracker, CountsClicks)
 {
 	const script_case_t cases[] = {
 	    {"L l L l L l L l L l", "press1 up1 press1 up1 double1 press1 up1 triple1 press1 up1 press1 up1 double1"},
@@ -77,7 +77,7 @@ TEST(input_tracker, counts_clicks)
 	}
 }
 
-TEST(input_tracker, repeats_the_left_button_alone)
+TEST(InputTracker, RepeatsTheLeftButtonAlone)
 {
 	const script_case_t cases[] = {
 	    {"L 400 . 1 . 100 . 1 . l 500 .", "press1 none0 repeat1 none0 repeat1 up1 none0"},
@@ -92,7 +92,7 @@ TEST(input_tracker, repeats_the_left_button_alone)
 	}
 }
 
-TEST(input_tracker, only_a_press_moves_the_click_position)
+TEST(InputTracker, OnlyAPressMovesTheClickPosition)
 {
 	input_tracker_t tracker;
 	const auto click_after = [&](sys_event_type_t type, uint64 code, sint32 x, sint32 y) {

@@ -2,8 +2,10 @@
 
 #include <SDL.h>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <gmock/gmock.h>
+#include <link.h>
 #include <optional>
 
 #include "dataobj/environment.h"
@@ -21,10 +23,10 @@ constexpr PIXVAL RED = 0xF800;
 constexpr PIXVAL GREEN = 0x07E0;
 constexpr PIXVAL BLUE = 0x001F;
 
-class platform_test : public testing::Test {
+class Platform : public testing::Test {
 protected:
 	/// SDL chooses its driver anew only after a shutdown.
-	platform_test() { SDL_Quit(); }
+	Platform() { SDL_Quit(); }
 
 	void TearDown() override
 	{
@@ -51,7 +53,7 @@ protected:
 };
 
 /// On SDL's dummy driver, with made-up SDL events.
-class headless_test : public platform_test {
+class HeadlessWindow : public Platform {
 protected:
 	void SetUp() override
 	{
@@ -100,7 +102,7 @@ protected:
 		push(event);
 	}
 
-	/// Makes SDL's queue hold just the pushed events: SDL marks the end of a round of polling with one of its own.
+	/// Removes the mark at which SDL would end a round of polling before the events pushed next.
 	static void start_round() { SDL_FlushEvent(SDL_POLLSENTINEL); }
 
 	static event_t next_event()
@@ -120,7 +122,7 @@ protected:
 	scoped_env_t driver{"SDL_VIDEODRIVER", "dummy"};
 };
 
-TEST_F(headless_test, keys)
+TEST_F(HeadlessWindow, Keys)
 {
 	const struct {
 		SDL_Keycode key;
@@ -128,11 +130,11 @@ TEST_F(headless_test, keys)
 		int code;
 		int modifiers;
 	} cases[] = {{SDLK_BACKSPACE, 0, 8, 0}, {SDLK_TAB, KMOD_RSHIFT, 9, 1}, {SDLK_KP_ENTER, KMOD_NUM, 13, 0},
-	    {SDLK_ESCAPE, 0, 27, 0}, {SDLK_c, 0, 0, 0}, {SDLK_a, KMOD_LCTRL, 1, 2}, {SDLK_z, KMOD_RGUI | KMOD_LSHIFT, 26, 3},
-	    {SDLK_1, KMOD_LCTRL, 0, 2}, {SDLK_F1, 0, 256, 0}, {SDLK_F12, 0, 267, 0}, {SDLK_F13, 0, 268, 0},
-	    {SDLK_F15, 0, 270, 0}, {SDLK_F16, 0, 0, 0}, {SDLK_PAUSE, 0, 16, 0}, {SDLK_LEFT, KMOD_NUM, 276, 0},
-	    {SDLK_PAGEUP, 0, 62, 0}, {SDLK_KP_3, 0, 60, 0}, {SDLK_KP_8, 0, 273, 0}, {SDLK_KP_8, KMOD_NUM, 0, 0},
-	    {SDLK_KP_PERIOD, 0, 127, 0}, {SDLK_KP_5, 0, 0, 0}};
+	    {SDLK_ESCAPE, 0, 27, 0}, {SDLK_c, 0, 0, 0}, {SDLK_a, KMOD_LCTRL, 1, 2},
+	    {SDLK_z, KMOD_RGUI | KMOD_LSHIFT, 26, 3}, {SDLK_1, KMOD_LCTRL, 0, 2}, {SDLK_F1, 0, 256, 0},
+	    {SDLK_F12, 0, 267, 0}, {SDLK_F13, 0, 268, 0}, {SDLK_F15, 0, 270, 0}, {SDLK_F16, 0, 0, 0},
+	    {SDLK_PAUSE, 0, 16, 0}, {SDLK_LEFT, KMOD_NUM, 276, 0}, {SDLK_PAGEUP, 0, 62, 0}, {SDLK_KP_3, 0, 60, 0},
+	    {SDLK_KP_8, 0, 273, 0}, {SDLK_KP_8, KMOD_NUM, 0, 0}, {SDLK_KP_PERIOD, 0, 127, 0}, {SDLK_KP_5, 0, 0, 0}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(SDL_GetKeyName(c.key));
 		push_key(c.key, c.held);
@@ -141,7 +143,7 @@ TEST_F(headless_test, keys)
 	}
 }
 
-TEST_F(headless_test, a_click_has_the_modifiers_of_its_moment)
+TEST_F(HeadlessWindow, AClickHasTheModifiersOfItsMoment)
 {
 	push_key(SDLK_LCTRL, KMOD_LCTRL);
 	push_button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_X1);
@@ -153,7 +155,7 @@ TEST_F(headless_test, a_click_has_the_modifiers_of_its_moment)
 	EXPECT_EQ(event_get_last_control_shift(), 0);
 }
 
-TEST_F(headless_test, mouse_buttons_and_wheel)
+TEST_F(HeadlessWindow, MouseButtonsAndWheel)
 {
 	const struct {
 		Uint32 type;
@@ -177,7 +179,7 @@ TEST_F(headless_test, mouse_buttons_and_wheel)
 	}
 }
 
-TEST_F(headless_test, a_burst_of_motions_is_one_event)
+TEST_F(HeadlessWindow, ABurstOfMotionsIsOneEvent)
 {
 	for (const auto fetch : {display_poll_event, display_get_event}) {
 		event_t ev;
@@ -202,7 +204,7 @@ TEST_F(headless_test, a_burst_of_motions_is_one_event)
 	}
 }
 
-TEST_F(headless_test, queued_events_come_before_a_double_click_and_that_before_the_platform)
+TEST_F(HeadlessWindow, QueuedEventsComeBeforeADoubleClickAndThatBeforeThePlatform)
 {
 	// Clicks again when the machine was too busy to count them as a double click.
 	event_t ev;
@@ -233,7 +235,7 @@ TEST_F(headless_test, queued_events_come_before_a_double_click_and_that_before_t
 	EXPECT_EQ(last_meta_event_get_class(), EVC_NONE);
 }
 
-TEST_F(headless_test, input_method_composes_and_commits_text)
+TEST_F(HeadlessWindow, InputMethodComposesAndCommitsText)
 {
 	struct : composition_handler_t {
 		void set_composition_status(const char *text, int start, int length) override
@@ -264,7 +266,7 @@ TEST_F(headless_test, input_method_composes_and_commits_text)
 	expect_next(SYS_EVENT_KEY, 0x20AC);
 }
 
-TEST_F(headless_test, text_input_is_switched_only_for_a_hidden_keyboard)
+TEST_F(HeadlessWindow, TextInputIsSwitchedOnlyForAHiddenKeyboard)
 {
 	dr_stop_textinput();
 	EXPECT_TRUE(SDL_IsTextInputActive());
@@ -275,7 +277,7 @@ TEST_F(headless_test, text_input_is_switched_only_for_a_hidden_keyboard)
 	EXPECT_TRUE(SDL_IsTextInputActive());
 }
 
-TEST_F(headless_test, paste_inserts_whole_characters)
+TEST_F(HeadlessWindow, PasteInsertsWholeCharacters)
 {
 	const struct {
 		std::string clipboard;
@@ -292,7 +294,7 @@ TEST_F(headless_test, paste_inserts_whole_characters)
 	}
 }
 
-TEST_F(headless_test, buffer_width_is_rounded_when_the_window_opens)
+TEST_F(HeadlessWindow, BufferWidthIsRoundedWhenTheWindowOpens)
 {
 	for (const auto &[asked, given] : {std::pair(1000, 1008), {1008, 1008}, {0, 16}}) {
 		dr_os_close();
@@ -301,7 +303,7 @@ TEST_F(headless_test, buffer_width_is_rounded_when_the_window_opens)
 	}
 }
 
-TEST_F(headless_test, screenshot_shows_a_buffer_of_odd_width)
+TEST_F(HeadlessWindow, ScreenshotShowsABufferOfOddWidth)
 {
 	velgraph_resize(17, 2);
 	display_fillbox_wh_rgb(16, 1, 1, 1, get_system_color(255, 0, 255), true);
@@ -316,7 +318,7 @@ TEST_F(headless_test, screenshot_shows_a_buffer_of_odd_width)
 	EXPECT_EQ(dr_screenshot(folder.path("missing/a.bmp").c_str(), 0, 0, 1, 1), -1);
 }
 
-TEST_F(platform_test, unknown_video_driver_is_reported)
+TEST_F(Platform, UnknownVideoDriverIsReported)
 {
 	const scoped_env_t driver("SDL_VIDEODRIVER", "none");
 	const int flags[2] = {};
@@ -326,8 +328,23 @@ TEST_F(platform_test, unknown_video_driver_is_reported)
 	EXPECT_FALSE(dr_auto_scale(true));
 }
 
+/// The OpenGL driver keeps memory in its globals, which would count as leaked once SDL has unloaded it.
+void keep_libraries_loaded()
+{
+	std::vector<std::string> names;
+	dl_iterate_phdr(
+	    [](dl_phdr_info *library, size_t, void *list) {
+		    static_cast<std::vector<std::string> *>(list)->push_back(library->dlpi_name);
+		    return 0;
+	    },
+	    &names);
+	for (const std::string &name : names) {
+		dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+	}
+}
+
 /// In a real window, with real input.
-class x_window_test : public platform_test {
+class XWindow : public Platform {
 protected:
 	void open_on_x(int dpi = 96, bool whole_frames = false)
 	{
@@ -336,8 +353,10 @@ protected:
 		display.emplace("DISPLAY", server->get_display().c_str());
 		ASSERT_TRUE(dpi == 96 || dr_auto_scale(true));
 		ASSERT_NO_FATAL_FAILURE(open({320, 240}, whole_frames));
+		keep_libraries_loaded();
 		ASSERT_TRUE(run_until([] { return SDL_GetKeyboardFocus() != nullptr; }));
 		window = SDL_GetKeyboardFocus();
+		settle();
 	}
 
 	/// Handles events as the game does until the condition holds. Gives up after a minute.
@@ -378,15 +397,19 @@ protected:
 		return {events.begin(), events.end() - !events.empty()};
 	}
 
-	uint32 window_pixel(int x, int y) const
+	/// Handles all events that are on their way.
+	void settle() { send("getwindowname %1"); }
+
+	PIXVAL window_pixel(int x, int y) const
 	{
 		scr_coord origin;
 		SDL_GetWindowPosition(window, &origin.x, &origin.y);
-		return server->get_pixel(origin + scr_coord(x, y));
+		const uint32 rgb = server->get_pixel(origin + scr_coord(x, y));
+		return get_system_color(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF);
 	}
 
 	/// Shows frames until a pixel of the window has the colour.
-	bool shows(int x, int y, uint32 color)
+	bool shows(int x, int y, PIXVAL color)
 	{
 		return run_until([&] {
 			dr_flush();
@@ -395,6 +418,7 @@ protected:
 	}
 
 	scoped_env_t driver{"SDL_VIDEODRIVER", "x11"};
+	scoped_env_t no_randr{"SDL_VIDEO_X11_XRANDR", "0"}; ///< under Xvfb it knows no DPI
 	scoped_env_t no_session_bus{"DBUS_SESSION_BUS_ADDRESS", "disabled:"};
 	scoped_env_t no_input_method{"XMODIFIERS", nullptr};
 	std::optional<x_server_t> server;
@@ -403,35 +427,34 @@ protected:
 	std::vector<event_t> events;
 };
 
-TEST_F(x_window_test, only_marked_tiles_reach_the_window)
+TEST_F(XWindow, OnlyMarkedTilesReachTheWindow)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x());
-	send("getwindowname %1");
 	display_fillbox_wh_rgb(0, 0, 320, 240, BLUE, true);
-	ASSERT_TRUE(shows(319, 239, 0x0000FF));
+	ASSERT_TRUE(shows(319, 239, BLUE));
 	dr_flush();
 
 	display_fillbox_wh_rgb(0, 0, 320, 240, RED, false);
 	display_fillbox_wh_rgb(40, 40, 1, 1, GREEN, true);
-	ASSERT_TRUE(shows(40, 40, 0x00FF00));
-	ASSERT_TRUE(shows(47, 47, 0xFF0000));
-	EXPECT_EQ(window_pixel(32, 32), 0xFF0000u);
+	ASSERT_TRUE(shows(40, 40, GREEN));
+	ASSERT_TRUE(shows(47, 47, RED));
+	EXPECT_EQ(window_pixel(32, 32), RED);
 	for (const scr_coord outside : {scr_coord(31, 32), {32, 31}, {48, 47}, {47, 48}, {319, 239}}) {
-		EXPECT_EQ(window_pixel(outside.x, outside.y), 0x0000FFu);
+		EXPECT_EQ(window_pixel(outside.x, outside.y), BLUE);
 	}
 }
 
-TEST_F(x_window_test, without_dirty_tiles_everything_reaches_the_window)
+TEST_F(XWindow, WithoutDirtyTilesEverythingReachesTheWindow)
 {
 	const scoped_env_t renderer("SDL_RENDER_DRIVER", "software");
 	ASSERT_NO_FATAL_FAILURE(open_on_x(96, true));
 	dr_flush();
 	dr_flush();
 	display_fillbox_wh_rgb(0, 0, 320, 240, RED, false);
-	EXPECT_TRUE(shows(319, 239, 0xFF0000));
+	EXPECT_TRUE(shows(319, 239, RED));
 }
 
-TEST_F(x_window_test, keyboard_and_mouse)
+TEST_F(XWindow, KeyboardAndMouse)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x());
 	const struct {
@@ -458,17 +481,17 @@ TEST_F(x_window_test, keyboard_and_mouse)
 	EXPECT_TRUE(run_until([] { return get_mouse_x() == 7 && get_mouse_y() == 9; }));
 }
 
-TEST_F(x_window_test, buffer_follows_the_size_of_the_window)
+TEST_F(XWindow, BufferFollowsTheSizeOfTheWindow)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x());
 	xdotool("windowsize %1 401 301");
 	ASSERT_TRUE(run_until([] { return display_get_width() == 408 && display_get_height() == 301; }));
-	send("getwindowname %1");
+	settle();
 	display_fillbox_wh_rgb(407, 300, 1, 1, GREEN, true);
-	EXPECT_TRUE(shows(407, 300, 0x00FF00));
+	EXPECT_TRUE(shows(407, 300, GREEN));
 }
 
-TEST_F(x_window_test, doubled_resolution_doubles_the_pixels)
+TEST_F(XWindow, DoubledResolutionDoublesThePixels)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x(193));
 	EXPECT_EQ(dr_query_screen_resolution(), scr_size(400, 300));
@@ -478,23 +501,22 @@ TEST_F(x_window_test, doubled_resolution_doubles_the_pixels)
 
 	EXPECT_EQ(scr_size(display_get_width(), display_get_height()), scr_size(160, 120));
 	display_fillbox_wh_rgb(159, 119, 1, 1, GREEN, true);
-	ASSERT_TRUE(shows(319, 239, 0x00FF00));
-	EXPECT_EQ(window_pixel(318, 238), 0x00FF00u);
-	EXPECT_EQ(window_pixel(317, 237), 0u);
+	ASSERT_TRUE(shows(319, 239, GREEN));
+	EXPECT_EQ(window_pixel(318, 238), GREEN);
+	EXPECT_EQ(window_pixel(317, 237), 0);
 }
 
-TEST_F(x_window_test, uneven_scale_does_not_shrink_the_window)
+TEST_F(XWindow, UnevenScaleDoesNotShrinkTheWindow)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x(100));
-	send("getwindowname %1");
 	for (int i = 0; i < 3; i++) {
 		velgraph_resize(display_get_width() + 16, display_get_height());
-		send("getwindowname %1");
+		settle();
 	}
 	EXPECT_EQ(display_get_height(), 240 * 32 / 33);
 }
 
-TEST_F(x_window_test, clipboard_is_shared_with_other_programs)
+TEST_F(XWindow, ClipboardIsSharedWithOtherPrograms)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x());
 	dr_copy("Grüße!", strlen("Grüße"));

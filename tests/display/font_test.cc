@@ -15,7 +15,7 @@ namespace {
 /// The rows of a glyph that are not empty.
 using rows_t = std::map<int, uint16>;
 
-class font_test : public testing::Test {
+class FontLoading : public testing::Test {
 protected:
 	void SetUp() override { env_t::fontsize = 12; }
 
@@ -60,7 +60,7 @@ protected:
 	std::string messages;
 };
 
-TEST_F(font_test, bdf_glyphs_are_placed_by_their_boxes)
+TEST_F(FontLoading, BdfGlyphsArePlacedByTheirBoxes)
 {
 	ASSERT_TRUE(load("a.bdf",
 	    bdf_font(8, -2, 8,
@@ -87,7 +87,7 @@ TEST_F(font_test, bdf_glyphs_are_placed_by_their_boxes)
 	EXPECT_FALSE(font.has_glyph('@'));
 }
 
-TEST_F(font_test, bdf_codes_must_fit_the_announced_table)
+TEST_F(FontLoading, BdfCodesMustFitTheAnnouncedTable)
 {
 	const struct {
 		int count, code, num_chars;
@@ -102,7 +102,7 @@ TEST_F(font_test, bdf_codes_must_fit_the_announced_table)
 	}
 }
 
-TEST_F(font_test, proportional_font)
+TEST_F(FontLoading, ProportionalFont)
 {
 	std::string file(3072, '\0');
 	file['A'] = 5;
@@ -124,7 +124,7 @@ TEST_F(font_test, proportional_font)
 	EXPECT_THAT(messages, HasSubstr("a.fnt wrong size for old format prop font!\n"));
 }
 
-TEST_F(font_test, hex_font)
+TEST_F(FontLoading, HexFont)
 {
 	ASSERT_TRUE(load("a.hex", "0041:40A0E0A0A00020\n0141:FFFFFFFFFFFFFF\n# comment\n\n00FF:80\n"));
 	EXPECT_EQ(font.height, 7);
@@ -135,7 +135,7 @@ TEST_F(font_test, hex_font)
 	expect_glyph(255, {{0, 0x8000}}, 0, 3, 4);
 }
 
-TEST_F(font_test, truetype_font_is_rendered_at_the_preferred_size)
+TEST_F(FontLoading, TruetypeFontIsRenderedAtThePreferredSize)
 {
 	env_t::fontsize = 18;
 	ASSERT_TRUE(load_font(&font, TRUETYPE_FONT));
@@ -160,7 +160,7 @@ TEST_F(font_test, truetype_font_is_rendered_at_the_preferred_size)
 	EXPECT_EQ(font.char_data['W'].width, glyph_t::COLUMNS);
 }
 
-TEST_F(font_test, freetype_font_must_reach_the_end_of_ascii)
+TEST_F(FontLoading, FreetypeFontMustReachTheEndOfAscii)
 {
 	// FreeType reads BDF too, given a complete header.
 	const auto load_with_code = [&](int code) {
@@ -175,7 +175,7 @@ TEST_F(font_test, freetype_font_must_reach_the_end_of_ascii)
 	expect_glyph(127, {{4, 0xA000}, {5, 0xE000}}, 4, 3, 4);
 }
 
-TEST_F(font_test, damaged_files_are_refused)
+TEST_F(FontLoading, DamagedFilesAreRefused)
 {
 	const std::string glyph = bdf_glyph('A', 4, "3 2 0 0", "A0 E0");
 	const std::string good = bdf_font(8, -2, 1, glyph);
@@ -190,7 +190,7 @@ TEST_F(font_test, damaged_files_are_refused)
 	EXPECT_FALSE(load_font(&font, folder.path().c_str()));
 }
 
-TEST_F(font_test, absurd_bdf_numbers_stay_inside_the_tables)
+TEST_F(FontLoading, AbsurdBdfNumbersStayInsideTheTables)
 {
 	const char *const numbers[] = {
 	    "0", "-1", "9", "17", "255", "-32769", "2147483647", "-99999999999999999999", "x", ""};
@@ -209,7 +209,7 @@ TEST_F(font_test, absurd_bdf_numbers_stay_inside_the_tables)
 	}
 }
 
-TEST_F(font_test, current_font_changes_only_when_a_file_loads)
+TEST_F(FontLoading, CurrentFontChangesOnlyWhenAFileLoads)
 {
 	const std::string path = folder.write("a.bdf", bdf_font(9, -2, 1, bdf_glyph('A', 4, "1 1 0 0", "80")));
 	const log_capture_t log;

@@ -22,8 +22,8 @@ x_server_t::x_server_t(scr_size size, int dpi)
 	process = fork();
 	if (process == 0) {
 		prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no server behind
-		execlp("Xvfb", "Xvfb", "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(), "-dpi", resolution.c_str(),
-		    "-fbdir", screen_folder.c_str(), "-nolisten", "tcp", "-noreset", "-nocursor", nullptr);
+		execlp("Xvfb", "Xvfb", "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+		    resolution.c_str(), "-fbdir", screen_folder.c_str(), "-nolisten", "tcp", "-noreset", "-nocursor", nullptr);
 		_exit(127);
 	}
 	close(ends[1]);
