@@ -94,6 +94,12 @@ FILE *dr_fopen(const char *path, const char *mode)
 	return fopen(path, mode);
 }
 
+int dr_fsync(FILE *file)
+{
+	// EINVAL: the file system has no such operation.
+	return fflush(file) == 0 && (fsync(fileno(file)) == 0 || errno == EINVAL) ? 0 : -1;
+}
+
 gzFile dr_gzopen(const char *path, const char *mode)
 {
 	return gzopen(path, mode);

@@ -26,6 +26,8 @@ bool dr_cantrash();
 int dr_chdir(const char *path);
 char *dr_getcwd(char *buffer, size_t size);
 FILE *dr_fopen(const char *path, const char *mode);
+/// Waits until everything written to the file is on the disk.
+int dr_fsync(FILE *file);
 gzFile dr_gzopen(const char *path, const char *mode);
 int dr_stat(const char *path, struct stat *info);
 /// The names in a folder as the system lists them, "." and ".." included; none when it cannot be opened.

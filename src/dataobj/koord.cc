@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "dataobj/loadsave.h"
 #include "dataobj/ribi.h"
 #include "utils/velrandom.h"
 
@@ -38,6 +39,12 @@ koord koord::koord_random(uint16 w, uint16 h)
 	// Two statements: the order of the draws is part of the game's state.
 	const uint32 x = velrand(w);
 	return koord(x, velrand(h));
+}
+
+void koord::rdwr(loadsave_t *file)
+{
+	const xml_tag_t tag(file, "koord");
+	file->rdwr(x, y);
 }
 
 const char *koord::get_str() const

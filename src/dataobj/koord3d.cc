@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+
 namespace {
 
 const char *print(char (&text)[32], const char *format, koord3d pos)
@@ -14,6 +17,24 @@ const char *print(char (&text)[32], const char *format, koord3d pos)
 }
 
 } // namespace
+
+void koord3d::rdwr(loadsave_t *file)
+{
+	const xml_tag_t tag(file, "koord3d");
+	file->rdwr(x, y);
+	if (file->get_version_number() > 99004) {
+		file->rdwr_byte(z);
+	}
+	else {
+		constexpr int PIXELS_PER_LEVEL = 16;
+		sint16 height = z * PIXELS_PER_LEVEL;
+		file->rdwr_short(height);
+		z = height == -1 ? -1 : height / PIXELS_PER_LEVEL;
+	}
+	if (file->is_loading() && file->get_version_number() <= 112006 && x != -1 && y != -1) {
+		z *= env_t::pak_height_conversion_factor;
+	}
+}
 
 const char *koord3d::get_str() const
 {

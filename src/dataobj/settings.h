@@ -22,6 +22,7 @@ public:
 	static constexpr size_t MAX_ROAD_NAME = 63;
 	static constexpr uint16 NEVER_RETIRES = 0xFFFF;
 	static constexpr sint64 DEFAULT_STARTING_MONEY = 20'000'000;
+	static constexpr uint32 DEFAULT_LOCALITY_FACTOR = 100;
 
 	/// The year tables are sorted by year; the year 0 ends them.
 	struct year_money_t {
@@ -67,6 +68,9 @@ public:
 	    tabfile_t &file, sint16 &display_width, sint16 &display_height, sint16 &fullscreen, std::string &pak_file_path);
 	/// Applies the interface colours of a configuration file to env_t.
 	static void parse_colours(tabfile_t &file);
+
+	/// Brings the numbers of these settings and of env_t that the game cannot run with into range, with a warning.
+	void clamp_to_limits();
 
 	/// Restores the climate borders and the snowline.
 	void set_default_climates();

@@ -55,6 +55,13 @@ class tabfile_t {
 public:
 	bool open(const char *name);
 	void close() { file.reset(); }
+	/// Goes back to the first object.
+	void rewind()
+	{
+		if (file) {
+			::rewind(file.get());
+		}
+	}
 
 	/// Replaces the contents of `object` by the next object; false when there is none.
 	bool read(tabfileobj_t &object);

@@ -1,0 +1,477 @@
+#include "dataobj/loadsave.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdarg>
+#include <cstdlib>
+
+#include "dataobj/loadsave_file.h"
+#include "utils/plainstring.h"
+#include "utils/velstring.h"
+#include "veldebug.h"
+#include "velmem.h"
+
+namespace {
+
+constexpr const char *BINARY_MAGIC = "Velmardon ";
+constexpr const char *XML_MAGIC = "<?xml version=\"1.0\"?>";
+constexpr size_t MIN_HEADER = 11;
+constexpr size_t MAX_HEADER = 255;
+/// Up to this version the header names the container, where later ones have the edition and a '-'.
+constexpr uint32 LAST_OLD_HEADER = 102002;
+constexpr size_t MAX_PAK_NAME = 63;
+constexpr size_t MAX_BINARY_STRING = 32767;
+constexpr const char *PATH_SEPARATORS = "/:\\";
+
+bool is_control(char c)
+{
+	return static_cast<uint8>(c) < ' ';
+}
+
+/// Consumes the digits at the start of the text. No digits are 0; too many are the largest value.
+uint32 take_number(const char *&text)
+{
+	uint32 value = 0;
+	const auto [rest, error] = std::from_chars(text, text + strlen(text), value);
+	text = rest;
+	return error == std::errc::result_out_of_range ? UINT32_MAX : value;
+}
+
+std::string pak_name_of_folder(std::string_view path)
+{
+	if (path.empty()) {
+		return {};
+	}
+	// No separator gives npos, and so an offset of 0.
+	std::string_view name =
+	    path.substr(path.substr(0, path.size() - 1).find_last_of(PATH_SEPARATORS) + 1, MAX_PAK_NAME);
+	name.remove_suffix(1);
+	return std::string(name);
+}
+
+bool leads_to_other_folder(const std::string &name)
+{
+	return name == "." || name.find("..") != name.npos || name.find_first_of(PATH_SEPARATORS) != name.npos;
+}
+
+} // namespace
+
+loadsave_t::version_t loadsave_t::int_version(const char *text, std::string *pak_out)
+{
+	uint64 number = take_number(text);
+	for (int part = 0; part < 2; part++) {
+		text = strchr(text, '.');
+		if (!text || !*++text) {
+			return {};
+		}
+		number = number * 1000 + take_number(text);
+	}
+	version_t version{static_cast<uint32>(std::min<uint64>(number, UINT32_MAX))};
+
+	if (version.number <= LAST_OLD_HEADER) {
+		text += strspn(text, ".0123456789");
+		if (strstart(text, "bin") || strstart(text, "zip")) {
+			text += 3;
+		}
+		else if (*text) {
+			if (pak_out) {
+				*pak_out = "(broken)";
+			}
+			return {};
+		}
+	}
+	else {
+		if (text[0] == '.' && text[1] >= '0' && text[1] <= '9') {
+			version.edition = std::min<uint32>(take_number(++text), UINT8_MAX);
+		}
+		text += *text == '-';
+	}
+
+	if (pak_out) {
+		pak_out->clear();
+		while (version.number >= 99008 && pak_out->size() < MAX_PAK_NAME && !is_control(*text) && !(*text & 0x80)) {
+			*pak_out += *text++;
+		}
+	}
+	// These editions have the same records whatever their version text says.
+	if (version.edition >= 14 && version.edition <= 17) {
+		version.number = 120006;
+	}
+	return version;
+}
+
+loadsave_t::loadsave_t() = default;
+
+loadsave_t::~loadsave_t()
+{
+	close();
+	if (has_error()) {
+		dbg->error("loadsave_t()", "failed %s with error %i", saving ? "saving" : "reading", last_error);
+	}
+}
+
+void loadsave_t::reset(bool for_saving)
+{
+	close();
+	saving = for_saving;
+	mode = binary;
+	version = {};
+	last_error = FILE_OK;
+	error_text.clear();
+	pak_name.clear();
+	file = std::make_unique<save_file_t>();
+}
+
+bool loadsave_t::fail_open(file_error_t error)
+{
+	last_error = error;
+	file.reset();
+	position = end = nullptr;
+	return false;
+}
+
+bool loadsave_t::rd_open(const char *name)
+{
+	reset(false);
+	if (const file_error_t error = file->open_for_reading(name)) {
+		return fail_open(error);
+	}
+	mode = file->get_compression() == binary ? zipped : file->get_compression();
+
+	const file_error_t error = read_header();
+	if (leads_to_other_folder(pak_name)) {
+		dbg->warning("loadsave_t::rd_open()", "Ignoring the pak name \"%s\" of %s", pak_name.c_str(), name);
+		pak_name = UNKNOWN_PAK;
+	}
+	if (error) {
+		return fail_open(error);
+	}
+	if (pak_name.empty()) {
+		pak_name = UNKNOWN_PAK;
+	}
+	filename = name;
+	return true;
+}
+
+loadsave_t::file_error_t loadsave_t::read_header()
+{
+	std::string line = get_chars(MIN_HEADER);
+	if (line.size() < MIN_HEADER) {
+		return FILE_ERROR_SETUP;
+	}
+	while (line.size() < MAX_HEADER && line != XML_MAGIC) {
+		const int c = get_char();
+		if (c < ' ') {
+			break;
+		}
+		line += static_cast<char>(c);
+	}
+
+	if (line == XML_MAGIC) {
+		mode = static_cast<mode_t>(mode | xml);
+		return read_xml_header();
+	}
+	if (const char *text = strstart(line.c_str(), BINARY_MAGIC)) {
+		version = int_version(text, &pak_name);
+	}
+	return version.number != 0 ? FILE_OK : FILE_ERROR_NO_VERSION;
+}
+
+bool loadsave_t::wr_open(const char *name, mode_t new_mode, int level, const char *pak_path, const char *version_text)
+{
+	reset(true);
+	mode = new_mode;
+	version = int_version(version_text);
+	if (version.number == 0) {
+		return fail_open(FILE_ERROR_NO_VERSION);
+	}
+	if (const file_error_t error = file->open_for_writing(name, mode, level)) {
+		return fail_open(error);
+	}
+	pak_name = pak_name_of_folder(pak_path);
+	filename = name;
+	write_header(version_text);
+	return true;
+}
+
+void loadsave_t::write_header(const char *version_text)
+{
+	if (is_xml()) {
+		write_xml_header(version_text);
+		return;
+	}
+	// A control character would end the line early.
+	pak_name.erase(std::ranges::find_if(pak_name, is_control), pak_name.end());
+	write_text(format_string(
+	    "%s%s%s%s\n", BINARY_MAGIC, version_text, version.number > LAST_OLD_HEADER ? "-" : "zip", pak_name.c_str()));
+}
+
+const char *loadsave_t::close()
+{
+	if (file) {
+		if (!saving) {
+			peek_char(); // lets the decoder check its trailer when all data was read
+		}
+		else if (!has_error()) {
+			if (is_xml()) {
+				write_text(format_string("\n</%s>\n", ROOT_TAG));
+			}
+			if (mode & bzip2) {
+				write("", 1);
+			}
+			file->commit(end - position);
+		}
+
+		file->set_threaded(false);
+		if (!file->get_error().empty()) {
+			last_error = saving ? FILE_ERROR_WRITE : FILE_ERROR_CORRUPT;
+			error_text = file->get_error();
+		}
+		file.reset();
+		position = end = nullptr;
+	}
+	return error_text.empty() ? nullptr : error_text.c_str();
+}
+
+void loadsave_t::set_buffered(bool on)
+{
+	if (file) {
+		file->set_threaded(on);
+	}
+}
+
+bool loadsave_t::is_buffered() const
+{
+	return file && file->is_threaded();
+}
+
+void loadsave_t::report_corrupt(const char *who, const char *format, ...)
+{
+	if (has_error()) {
+		return;
+	}
+	va_list args;
+	va_start(args, format);
+	error_text = vformat_string(format, args);
+	va_end(args);
+
+	last_error = FILE_ERROR_CORRUPT;
+	position = end;
+	if (errors_fatal) {
+		dbg->fatal(who, "%s", error_text.c_str());
+	}
+	dbg->error(who, "%s: %s", filename.c_str(), error_text.c_str());
+}
+
+bool loadsave_t::refill()
+{
+	if (!file || has_error()) {
+		return false;
+	}
+	const std::span<char> buffer = saving ? file->next_output(0) : file->next_input();
+	position = buffer.data();
+	end = position + buffer.size();
+	return position != end;
+}
+
+size_t loadsave_t::read_across_buffers(char *data, size_t length)
+{
+	size_t done = 0;
+	while (done < length && !saving && (position != end || refill())) {
+		const size_t count = std::min<size_t>(length - done, end - position);
+		memcpy(data + done, position, count);
+		position += count;
+		done += count;
+	}
+	if (done < length) {
+		memset(data, 0, length);
+		report_corrupt("loadsave_t::read", "savegame corrupt, not enough data");
+	}
+	return done;
+}
+
+size_t loadsave_t::write_across_buffers(const char *data, size_t length)
+{
+	size_t done = 0;
+	while (done < length && saving && (position != end || refill())) {
+		const size_t count = std::min<size_t>(length - done, end - position);
+		position = std::copy_n(data + done, count, position);
+		done += count;
+	}
+	return done;
+}
+
+std::string loadsave_t::get_chars(size_t count)
+{
+	std::string text;
+	while (text.size() < count && peek_char() != END_OF_DATA) {
+		text += *position++;
+	}
+	return text;
+}
+
+void loadsave_t::rdwr_double(double &value)
+{
+	if (is_xml()) {
+		rdwr_xml_double(value);
+	}
+	else if (saving) {
+		write(&value, sizeof(value));
+	}
+	else {
+		read(&value, sizeof(value));
+	}
+}
+
+void loadsave_t::rdwr_bool(bool &value)
+{
+	if (is_xml()) {
+		rdwr_xml_bool(value);
+	}
+	else if (saving) {
+		write(value ? "1" : "0", 1);
+	}
+	else {
+		char digit;
+		read(&digit, 1);
+		value = digit == '1';
+	}
+}
+
+void loadsave_t::write_string(std::string_view text)
+{
+	if (is_xml()) {
+		write_xml_string(text);
+		return;
+	}
+	if (text.size() > MAX_BINARY_STRING) {
+		dbg->warning("loadsave_t::rdwr_str()", "string of %zu bytes cut to %zu", text.size(), MAX_BINARY_STRING);
+	}
+	uint16 length = std::min(text.size(), MAX_BINARY_STRING);
+	rdwr_short(length);
+	write(text.data(), length);
+}
+
+std::string loadsave_t::read_string(size_t max_length)
+{
+	std::string text;
+	if (is_xml()) {
+		text = read_xml_string(max_length);
+	}
+	else {
+		uint16 length;
+		rdwr_short(length);
+		if (length > max_length) {
+			report_corrupt(
+			    "loadsave_t::rdwr_str()", "string longer (%i) than allowed size (%zu)", length, max_length + 1);
+		}
+		text.resize(length);
+		read(text.data(), length);
+	}
+	if (has_error()) {
+		text.clear();
+	}
+	return text;
+}
+
+void loadsave_t::rdwr_str(const char *&text)
+{
+	if (saving) {
+		write_string(text ? text : "");
+		return;
+	}
+	const std::string stored = read_string();
+	free(const_cast<char *>(text));
+	const size_t size = stored.size() + 1;
+	text = stored.empty() ? nullptr : static_cast<char *>(memcpy(xmalloc(size), stored.c_str(), size));
+}
+
+void loadsave_t::rdwr_str(plainstring &text)
+{
+	if (saving) {
+		write_string(text.c_str() ? text.c_str() : "");
+	}
+	else {
+		text = read_string().c_str();
+	}
+}
+
+void loadsave_t::rdwr_str(std::string &text)
+{
+	if (saving) {
+		write_string(text);
+	}
+	else {
+		text = read_string();
+	}
+}
+
+void loadsave_t::rdwr_str(char *buffer, size_t size)
+{
+	if (saving) {
+		write_string({buffer, std::find(buffer, buffer + size, '\0')});
+	}
+	else {
+		tstrncpy(buffer, read_string(size - 1).c_str(), size);
+	}
+}
+
+void loadsave_t::wr_obj_id(sint16 id)
+{
+	if (!saving) {
+		dbg->fatal("loadsave_t::wr_obj_id()", "must be only called during saving!");
+	}
+	if (is_xml()) {
+		write_xml_number(id, "id");
+	}
+	else {
+		rdwr_as<sint8>(id);
+	}
+}
+
+sint16 loadsave_t::rd_obj_id()
+{
+	if (saving) {
+		dbg->fatal("loadsave_t::rd_obj_id()", "must be only called during reading!");
+	}
+	sint16 id = 0;
+	if (is_xml()) {
+		id = static_cast<sint16>(read_xml_number("id"));
+	}
+	else {
+		rdwr_as<sint8>(id);
+	}
+	return has_error() ? -1 : id;
+}
+
+void loadsave_t::wr_obj_id(const char *name)
+{
+	if (!saving) {
+		return;
+	}
+	if (is_xml()) {
+		write_xml_marker(name);
+	}
+	else {
+		write_text(name);
+		write_text("\n");
+	}
+}
+
+void loadsave_t::rd_obj_id(char *buffer, size_t size)
+{
+	if (saving) {
+		return;
+	}
+	std::string name;
+	if (is_xml()) {
+		name = read_xml_marker();
+	}
+	else {
+		char c;
+		while (read(&c, 1) == 1 && c != '\n' && name.size() + 1 < size) {
+			name += c;
+		}
+	}
+	tstrncpy(buffer, has_error() ? "" : name.c_str(), size);
+}

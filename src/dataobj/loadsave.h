@@ -1,0 +1,294 @@
+#pragma once
+
+#include <bit>
+#include <concepts>
+#include <cstring>
+#include <memory>
+#include <ranges>
+#include <string>
+#include <string_view>
+
+#include "veltypes.h"
+
+class plainstring;
+class save_file_t;
+
+static_assert(std::endian::native == std::endian::little, "Values are stored as their bytes in memory");
+
+/// The stream through which every persistent record is read and written, in binary or as xml, compressed or not.
+///
+/// A written file takes the place of an existing one only when close() succeeds. When reading, the first malformed
+/// or missing value is recorded (see has_error()); from then on every value reads as zero, false or empty.
+class loadsave_t {
+public:
+	/// The xml bit and at most one compression.
+	enum mode_t : sint32 {
+		binary = 0,
+		xml = 2,
+		zipped = 4,
+		xml_zipped = xml | zipped,
+		bzip2 = 8,
+		xml_bzip2 = xml | bzip2,
+		zstd = 16,
+		xml_zstd = xml | zstd
+	};
+
+	enum file_error_t : sint32 {
+		FILE_OK,
+		FILE_ERROR_OPEN,
+		FILE_ERROR_SETUP, ///< no encoder or decoder, or too little data for a header
+		FILE_ERROR_UNREADABLE,
+		FILE_ERROR_NO_VERSION, ///< not one of our files
+		FILE_ERROR_FUTURE_VERSION,
+		FILE_ERROR_CORRUPT,
+		FILE_ERROR_WRITE
+	};
+
+	struct version_t {
+		/// major * 1000000 + minor * 1000 + patch; 0 for a text that is no version.
+		uint32 number = 0;
+		uint8 edition = 0;
+		bool operator==(const version_t &) const = default;
+	};
+
+	static constexpr const char *UNKNOWN_PAK = "(unknown)";
+	/// The element around all records of an xml file.
+	static constexpr const char *ROOT_TAG = "Velmardon";
+
+	static inline mode_t save_mode = bzip2, autosave_mode = zipped;
+	static inline sint32 save_level = 6, autosave_level = 1;
+
+	/// Parses a version text, which may be followed by a pak name.
+	static version_t int_version(const char *text, std::string *pak_out = nullptr);
+
+	loadsave_t();
+	/// Closes the stream and logs its error, if any.
+	~loadsave_t();
+	loadsave_t(const loadsave_t &) = delete;
+	loadsave_t &operator=(const loadsave_t &) = delete;
+
+	bool rd_open(const char *name);
+	/// The pak name is the last component of pak_path without its final character, the trailing separator.
+	bool wr_open(const char *name, mode_t mode, int level, const char *pak_path, const char *version_text);
+	/// Null, or what went wrong since the stream was opened. The text lasts until it is opened again.
+	const char *close();
+
+	/// Moves compression and file access of an open stream to a worker thread, or back. The bytes are the same.
+	void set_buffered(bool on);
+	bool is_buffered() const;
+
+	/// For games, whose loading cannot be undone halfway: bad data in a record ends the program.
+	void set_errors_fatal(bool on) { errors_fatal = on; }
+	/// Records that the data makes no sense. A stream that is being written will be discarded.
+	[[gnu::cold, gnu::format(printf, 3, 4)]] void report_corrupt(const char *who, const char *format, ...);
+	bool has_error() const { return last_error != FILE_OK; }
+	file_error_t get_last_error() const { return last_error; }
+
+	bool is_saving() const { return saving; }
+	bool is_loading() const { return !saving; }
+	bool is_xml() const { return mode & xml; }
+	/// An uncompressed file that is being read reports itself as zipped.
+	mode_t get_mode() const { return mode; }
+	uint32 get_version_number() const { return version.number; }
+	uint8 get_edition_number() const { return version.edition; }
+	/// After rd_open() a name that is safe to use as a folder, or UNKNOWN_PAK.
+	const char *get_pak_name() const { return pak_name.c_str(); }
+	const std::string &get_filename() const { return filename; }
+
+	/// Whether a stream that is being read has nothing more to give.
+	bool is_eof() { return !saving && peek_char() == END_OF_DATA; }
+
+	/// Raw bytes. A short read is an error and gives only zeros.
+	size_t read(void *data, size_t length)
+	{
+		if (length >= size_t(end - position)) [[unlikely]] {
+			return read_across_buffers(static_cast<char *>(data), length);
+		}
+		memcpy(data, position, length);
+		position += length;
+		return length;
+	}
+
+	size_t write(const void *data, size_t length)
+	{
+		if (length >= size_t(end - position)) [[unlikely]] {
+			return write_across_buffers(static_cast<const char *>(data), length);
+		}
+		memcpy(position, data, length);
+		position += length;
+		return length;
+	}
+
+	void rdwr_byte(sint8 &value) { rdwr_integer(value, "i8"); }
+	void rdwr_byte(uint8 &value) { rdwr_integer(value, "i8"); }
+	void rdwr_short(sint16 &value) { rdwr_integer(value, "i16"); }
+	void rdwr_short(uint16 &value) { rdwr_integer(value, "i16"); }
+	void rdwr_long(sint32 &value) { rdwr_integer(value, "i32"); }
+	void rdwr_long(uint32 &value) { rdwr_integer(value, "i32"); }
+	void rdwr_longlong(sint64 &value) { rdwr_integer(value, "i64"); }
+	/// Xml keeps three decimals.
+	void rdwr_double(double &value);
+	void rdwr_bool(bool &value);
+
+	// Texts. Null is written as the empty text, and the binary modes keep 32767 bytes.
+
+	/// Reading calls free() on the old text and gives one from malloc(), or null for the empty text.
+	void rdwr_str(const char *&text);
+	/// Reading never gives null.
+	void rdwr_str(plainstring &text);
+	void rdwr_str(std::string &text);
+	/// A stored text that does not fit is an error.
+	void rdwr_str(char *buffer, size_t size);
+
+	/// Each argument in turn, with the primitive for its type. Arrays go element by element.
+	template <class... value_t>
+	void rdwr(value_t &...values)
+	{
+		(rdwr_value(values), ...);
+	}
+
+	/// A value that is stored as another type than it has in memory.
+	template <class stored_t, class value_t>
+	void rdwr_as(value_t &value)
+	{
+		auto stored = static_cast<stored_t>(value);
+		rdwr(stored);
+		if (is_loading()) {
+			value = static_cast<value_t>(stored);
+		}
+	}
+
+	/// An obsolete value: written as given, ignored when read.
+	template <class value_t>
+	void rdwr_placeholder(value_t value = {})
+	{
+		rdwr(value);
+	}
+
+	// Named blocks, which only exist in xml. See xml_tag_t.
+
+	void start_tag(const char *name)
+	{
+		if (is_xml()) {
+			rdwr_xml_tag(name, false);
+		}
+	}
+
+	void end_tag(const char *name)
+	{
+		if (is_xml()) {
+			rdwr_xml_tag(name, true);
+		}
+	}
+
+	/// Object type numbers. After an error the result is -1, which ends every list of objects.
+	void wr_obj_id(sint16 id);
+	sint16 rd_obj_id();
+	/// Marker names of old files. Each does nothing in the other direction.
+	void wr_obj_id(const char *name);
+	void rd_obj_id(char *buffer, size_t size);
+
+private:
+	static constexpr int END_OF_DATA = -1;
+
+	template <std::integral value_t>
+	void rdwr_integer(value_t &value, const char *element)
+	{
+		if (is_xml()) [[unlikely]] {
+			if (saving) {
+				write_xml_number(value, element);
+			}
+			else {
+				value = static_cast<value_t>(read_xml_number(element));
+			}
+		}
+		else if (saving) {
+			write(&value, sizeof(value));
+		}
+		else {
+			read(&value, sizeof(value));
+		}
+	}
+
+	void rdwr_value(bool &value) { rdwr_bool(value); }
+	void rdwr_value(sint8 &value) { rdwr_byte(value); }
+	void rdwr_value(uint8 &value) { rdwr_byte(value); }
+	void rdwr_value(sint16 &value) { rdwr_short(value); }
+	void rdwr_value(uint16 &value) { rdwr_short(value); }
+	void rdwr_value(sint32 &value) { rdwr_long(value); }
+	void rdwr_value(uint32 &value) { rdwr_long(value); }
+	void rdwr_value(sint64 &value) { rdwr_longlong(value); }
+	void rdwr_value(double &value) { rdwr_double(value); }
+	void rdwr_value(plainstring &text) { rdwr_str(text); }
+	void rdwr_value(std::string &text) { rdwr_str(text); }
+
+	template <std::ranges::range array_t>
+	void rdwr_value(array_t &values)
+	{
+		for (auto &value : values) {
+			rdwr_value(value);
+		}
+	}
+
+	void reset(bool for_saving);
+	bool fail_open(file_error_t error);
+	file_error_t read_header();
+	void write_header(const char *version_text);
+
+	bool refill();
+	size_t read_across_buffers(char *data, size_t length);
+	size_t write_across_buffers(const char *data, size_t length);
+	void write_text(std::string_view text) { write(text.data(), text.size()); }
+	int peek_char() { return position != end || refill() ? static_cast<uint8>(*position) : END_OF_DATA; }
+	int get_char() { return position != end || refill() ? static_cast<uint8>(*position++) : END_OF_DATA; }
+	/// Fewer characters at the end of the data, which is no error.
+	std::string get_chars(size_t count);
+
+	void write_string(std::string_view text);
+	std::string read_string(size_t max_length = SIZE_MAX);
+
+	// loadsave_xml.cc
+	file_error_t read_xml_header();
+	void write_xml_header(const char *version_text);
+	void write_xml_number(sint64 value, const char *element);
+	sint64 read_xml_number(const char *element);
+	void rdwr_xml_double(double &value);
+	void rdwr_xml_bool(bool &value);
+	void rdwr_xml_tag(const char *name, bool closing);
+	void write_xml_string(std::string_view text);
+	std::string read_xml_string(size_t max_length);
+	void write_xml_marker(const char *name);
+	std::string read_xml_marker();
+	void write_indentation(int limit);
+	bool skip_past(char delimiter);
+	void skip_within(char delimiter, const char *who, const char *element);
+	void expect(std::string_view text, const char *who, const char *before, const char *after);
+	bool read_until(std::string_view terminator, size_t max_length, std::string &text);
+
+	/// The unread data, or the free space, of the file's current buffer.
+	char *position = nullptr;
+	char *end = nullptr;
+	mode_t mode = binary;
+	bool saving = false;
+	bool errors_fatal = false;
+	version_t version;
+	int depth = 0;
+	file_error_t last_error = FILE_OK;
+	std::string error_text;
+	std::string pak_name;
+	std::string filename;
+	std::unique_ptr<save_file_t> file;
+};
+
+/// A named block of a record that lasts as long as this object.
+class xml_tag_t {
+public:
+	xml_tag_t(loadsave_t *file, const char *name) : file(file), name(name) { file->start_tag(name); }
+	~xml_tag_t() { file->end_tag(name); }
+	xml_tag_t(const xml_tag_t &) = delete;
+	xml_tag_t &operator=(const xml_tag_t &) = delete;
+
+private:
+	loadsave_t *file;
+	const char *name;
+};

@@ -1,0 +1,224 @@
+#include "dataobj/loadsave_file.h"
+
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+constexpr std::string_view GZIP_MAGIC = "\x1F\x8B";
+constexpr std::string_view BZIP2_MAGIC = "BZ";
+/// Unlike the others, this is our own and not part of the compressed stream.
+constexpr std::string_view ZSTD_MARKER = "ZD";
+
+} // namespace
+
+save_file_t::~save_file_t()
+{
+	set_threaded(false);
+}
+
+loadsave_t::file_error_t save_file_t::open_for_reading(const char *name)
+{
+	source.reset(dr_fopen(name, "rb"));
+	if (!source) {
+		return loadsave_t::FILE_ERROR_OPEN;
+	}
+	read_packed();
+	if (!error.empty()) {
+		return loadsave_t::FILE_ERROR_UNREADABLE;
+	}
+
+	const std::string_view start(packed_unread.data(), packed_unread.size());
+	if (start.starts_with(ZSTD_MARKER)) {
+		compression = loadsave_t::zstd;
+		packed_unread = packed_unread.subspan(ZSTD_MARKER.size());
+	}
+	else if (start.starts_with(BZIP2_MAGIC)) {
+		compression = loadsave_t::bzip2;
+	}
+	else if (start.starts_with(GZIP_MAGIC)) {
+		compression = loadsave_t::zipped;
+	}
+	return create_codec(0);
+}
+
+loadsave_t::file_error_t save_file_t::open_for_writing(const char *name, loadsave_t::mode_t mode, int level)
+{
+	writing = true;
+	compression = static_cast<loadsave_t::mode_t>(mode & ~loadsave_t::xml);
+	if (const loadsave_t::file_error_t result = create_codec(level)) {
+		return result;
+	}
+	if (!target.open(name)) {
+		return loadsave_t::FILE_ERROR_OPEN;
+	}
+	if (compression == loadsave_t::zstd) {
+		target.write(ZSTD_MARKER.data(), ZSTD_MARKER.size());
+	}
+	return loadsave_t::FILE_OK;
+}
+
+loadsave_t::file_error_t save_file_t::create_codec(int level)
+{
+	codec = save_codec_t::create(compression, writing, level);
+	return codec ? loadsave_t::FILE_OK : loadsave_t::FILE_ERROR_SETUP;
+}
+
+std::span<char> save_file_t::next_input()
+{
+	wait_for_transfer();
+	if (!spare_filled) {
+		transfer(SMALL_READ);
+	}
+	std::swap(lent, spare);
+	lent_size = *spare_filled;
+	spare_filled.reset();
+	if (is_threaded()) {
+		start_transfer(BUFFER_SIZE);
+	}
+	return {lent.get(), lent_size};
+}
+
+std::span<char> save_file_t::next_output(size_t unused)
+{
+	wait_for_transfer();
+	std::swap(lent, spare);
+	start_transfer(lent_size - unused);
+	lent_size = BUFFER_SIZE;
+	return {lent.get(), lent_size};
+}
+
+void save_file_t::commit(size_t unused)
+{
+	set_threaded(false);
+	encode({lent.get(), lent_size - unused}, true);
+	if (error.empty()) {
+		if (const int failure = target.commit()) {
+			error = strerror(failure);
+		}
+	}
+}
+
+void save_file_t::read_packed()
+{
+	packed_unread = {packed.get(), fread(packed.get(), 1, PACKED_SIZE, source.get())};
+	if (ferror(source.get())) {
+		error = std::generic_category().message(errno);
+	}
+}
+
+size_t save_file_t::decode(std::span<char> output)
+{
+	const size_t wanted = output.size();
+	while (!output.empty() && !input_ended && error.empty()) {
+		if (packed_unread.empty()) {
+			read_packed();
+		}
+		const bool exhausted = packed_unread.empty();
+		if (!codec && (exhausted || create_codec(0) != loadsave_t::FILE_OK)) {
+			input_ended = true;
+			break;
+		}
+
+		const size_t room = output.size();
+		const save_codec_t::result_t result = codec->step(packed_unread, output, exhausted);
+		const bool produced = output.size() < room;
+		maybe_padding &= !produced;
+		if (result == save_codec_t::FINISHED) {
+			codec.reset();
+			maybe_padding = true;
+		}
+		else if (result == save_codec_t::FAILED || (exhausted && !produced)) {
+			input_ended = true;
+			if (!maybe_padding && error.empty()) {
+				error = result == save_codec_t::FAILED ? codec->get_error() : "unexpected end of file";
+			}
+		}
+	}
+	return wanted - output.size();
+}
+
+void save_file_t::encode(std::span<char> input, bool last)
+{
+	while (error.empty() && (last || !input.empty())) {
+		std::span<char> room(packed.get(), PACKED_SIZE);
+		const save_codec_t::result_t result = codec->step(input, room, last);
+		target.write(packed.get(), PACKED_SIZE - room.size());
+		if (result == save_codec_t::FAILED) {
+			error = codec->get_error();
+		}
+		else if (result == save_codec_t::FINISHED) {
+			break;
+		}
+	}
+}
+
+void save_file_t::transfer(size_t length)
+{
+	if (writing) {
+		encode({spare.get(), length}, false);
+	}
+	else {
+		spare_filled = decode({spare.get(), length});
+	}
+}
+
+void save_file_t::start_transfer(size_t length)
+{
+	if (!is_threaded()) {
+		transfer(length);
+		return;
+	}
+	const std::lock_guard lock(mutex);
+	job = length;
+	changed.notify_all();
+}
+
+void save_file_t::wait_for_transfer()
+{
+	std::unique_lock lock(mutex);
+	changed.wait(lock, [this] { return !job; });
+}
+
+void save_file_t::run_worker()
+{
+	std::unique_lock lock(mutex);
+	while (true) {
+		changed.wait(lock, [this] { return job || stopping; });
+		if (!job) {
+			return;
+		}
+		const size_t length = *job;
+		lock.unlock();
+		transfer(length);
+		lock.lock();
+		job.reset();
+		changed.notify_all();
+	}
+}
+
+void save_file_t::set_threaded(bool on)
+{
+	if (on == is_threaded()) {
+		return;
+	}
+	if (!on) {
+		{
+			const std::lock_guard lock(mutex);
+			stopping = true;
+			changed.notify_all();
+		}
+		worker.join();
+		return;
+	}
+
+	stopping = false;
+	try {
+		worker = std::thread(&save_file_t::run_worker, this);
+	} catch (const std::system_error &) {
+		return; // Saving slowly beats not saving.
+	}
+	if (!writing && !spare_filled) {
+		start_transfer(BUFFER_SIZE);
+	}
+}

@@ -1,0 +1,81 @@
+// The file under a loadsave_t: its compression, its two buffers and the worker thread.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "dataobj/loadsave_codec.h"
+#include "utils/atomic_file.h"
+#include "velsys.h"
+
+/// Lends the stream one buffer while the other one is filled or written out, by the worker if there is one.
+class save_file_t {
+public:
+	save_file_t() = default;
+	~save_file_t();
+
+	/// Finds the compression by the first bytes.
+	loadsave_t::file_error_t open_for_reading(const char *name);
+	loadsave_t::file_error_t open_for_writing(const char *name, loadsave_t::mode_t mode, int level);
+	loadsave_t::mode_t get_compression() const { return compression; }
+
+	void set_threaded(bool on);
+	bool is_threaded() const { return worker.joinable(); }
+
+	/// The next piece of data; empty at the end and after an error.
+	std::span<char> next_input();
+	/// Takes back the lent buffer, which has `unused` bytes left, and lends an empty one.
+	std::span<char> next_output(size_t unused);
+	/// Ends the compressed stream and puts the file in its place. Without this it is discarded.
+	void commit(size_t unused);
+
+	/// Empty, or what the file system or the codec complained about. Not while threaded.
+	const std::string &get_error() const { return error; }
+
+private:
+	static constexpr size_t BUFFER_SIZE = 1 << 20;
+	/// How far to read ahead without a worker, when often only the header is wanted.
+	static constexpr size_t SMALL_READ = 1 << 14;
+	static constexpr size_t PACKED_SIZE = 1 << 16;
+	using buffer_t = std::unique_ptr<char[]>;
+
+	loadsave_t::file_error_t create_codec(int level);
+	void read_packed();
+	size_t decode(std::span<char> output);
+	void encode(std::span<char> input, bool last);
+
+	/// Fills or writes out `length` bytes of the spare buffer.
+	void start_transfer(size_t length);
+	void transfer(size_t length);
+	void wait_for_transfer();
+	void run_worker();
+
+	buffer_t lent = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+	size_t lent_size = 0;
+	bool writing = false;
+	loadsave_t::mode_t compression = loadsave_t::binary;
+
+	// These belong to the worker during a transfer.
+	buffer_t spare = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+	/// The length of the data that was read ahead into the spare buffer.
+	std::optional<size_t> spare_filled;
+	buffer_t packed = std::make_unique_for_overwrite<char[]>(PACKED_SIZE);
+	std::span<char> packed_unread;
+	/// Null between the streams of a file that holds several.
+	std::unique_ptr<save_codec_t> codec;
+	/// What follows a complete stream may be another one, or padding that is ignored.
+	bool maybe_padding = false;
+	bool input_ended = false;
+	unique_file_t source;
+	atomic_file_t target;
+	std::string error;
+
+	std::thread worker;
+	std::mutex mutex;
+	std::condition_variable changed;
+	/// The length of the transfer in progress.
+	std::optional<size_t> job;
+	bool stopping = false;
+};

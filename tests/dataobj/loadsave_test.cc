@@ -1,0 +1,521 @@
+#include "dataobj/loadsave.h"
+
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/resource.h>
+
+#include "dataobj/environment.h"
+#include "support/stream_fixture.h"
+
+using namespace testing;
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Loadsave = stream_test_t;
+using LoadsaveDeathTest = stream_test_t;
+
+const std::string HEADER = "Velmardon 0.121.0.24-pak\n";
+constexpr size_t MIB = 1 << 20;
+
+/// One value for each primitive.
+struct sample_t {
+	sint8 i8 = 0;
+	uint8 u8 = 0;
+	sint16 i16 = 0;
+	uint16 u16 = 0;
+	sint32 i32 = 0;
+	uint32 u32 = 0;
+	sint64 i64 = 0;
+	bool yes = false, no = false;
+	std::string text;
+
+	bool operator==(const sample_t &) const = default;
+
+	void operator()(loadsave_t &file)
+	{
+		const xml_tag_t tag(&file, "sample");
+		file.rdwr(i8, u8, i16, u16, i32, u32, i64, yes, no, text);
+	}
+};
+
+const sample_t SAMPLE{-2, 200, -3, 0xFEDC, -4, 0xF1020304, INT64_MIN + 1, true, false, "abc"};
+const std::string SAMPLE_BYTES = "\xFE\xC8\xFD\xFF\xDC\xFE\xFC\xFF\xFF\xFF\x04\x03\x02\xF1\x01\0\0\0\0\0\0\x80"
+                                 "10\x03\0abc"s;
+const std::string SAMPLE_XML = R"(<?xml version="1.0"?>
+<Velmardon version="0.121.0.24" pak="pak">
+ <sample>
+  <i8>-2</i8>
+  <i8>200</i8>
+  <i16>-3</i16>
+  <i16>65244</i16>
+  <i32>-4</i32>
+  <i32>4043440900</i32>
+  <i64>-9223372036854775807</i64>
+  <bool>true</bool>
+  <bool>false</bool>
+  <![CDATA[abc]]>
+ </sample>
+
+</Velmardon>
+)";
+
+std::string noise(size_t size)
+{
+	std::minstd_rand random;
+	std::string bytes(size, 0);
+	std::ranges::generate(bytes, [&] { return random() % 64; });
+	return bytes;
+}
+
+size_t count_files(const temp_dir_t &dir)
+{
+	return std::distance(fs::directory_iterator(dir.path()), {});
+}
+
+struct container_t {
+	loadsave_t::mode_t mode;
+	const char *tool;
+	std::string marker;
+};
+
+class LoadsaveModes : public stream_test_t, public WithParamInterface<container_t> {
+protected:
+	const loadsave_t::mode_t mode = GetParam().mode;
+	const std::string tool = GetParam().tool;
+	const std::string plain = mode & loadsave_t::xml ? SAMPLE_XML : HEADER + SAMPLE_BYTES;
+
+	std::string run_tool(const std::string &options, const std::string &input)
+	{
+		const std::string command = tool.empty() ? "cat" : tool + " " + options;
+		const command_result_t result = run_command(command + " < " + dir.write("tool_input", input));
+		EXPECT_EQ(result.status, 0) << command;
+		return result.output;
+	}
+};
+
+INSTANTIATE_TEST_SUITE_P(All, LoadsaveModes,
+    Values(container_t{loadsave_t::binary, "", ""}, container_t{loadsave_t::xml, "", ""},
+        container_t{loadsave_t::zipped, "gzip", ""}, container_t{loadsave_t::xml_zipped, "gzip", ""},
+        container_t{loadsave_t::bzip2, "bzip2", ""}, container_t{loadsave_t::xml_bzip2, "bzip2", ""},
+        container_t{loadsave_t::zstd, "zstd", "ZD"}, container_t{loadsave_t::xml_zstd, "zstd", "ZD"}),
+    [](const auto &info) { return "mode" + std::to_string(info.param.mode); });
+
+TEST_P(LoadsaveModes, WritesWhatTheStandardToolsUnpack)
+{
+	const std::string bytes = save(SAMPLE, mode);
+	ASSERT_THAT(bytes, StartsWith(GetParam().marker));
+	const std::string packed = bytes.substr(GetParam().marker.size());
+	run_tool("-t", packed);
+	EXPECT_EQ(run_tool("-dc", packed), plain + (mode & loadsave_t::bzip2 ? "\0"s : ""));
+}
+
+TEST_P(LoadsaveModes, ReadsWhatTheStandardToolsPack)
+{
+	const std::string whole = run_tool("-c", plain);
+	const std::string two_streams = run_tool("-c", plain.substr(0, 30)) + run_tool("-c", plain.substr(30));
+	for (const std::string &packed : {whole, two_streams}) {
+		write_file(path, GetParam().marker + packed);
+		sample_t sample;
+		load([&](loadsave_t &file) {
+			EXPECT_EQ(file.get_mode(), tool.empty() ? mode | loadsave_t::zipped : mode);
+			EXPECT_EQ(file.get_version_number(), 121000u);
+			EXPECT_EQ(file.get_edition_number(), 24);
+			EXPECT_STREQ(file.get_pak_name(), "pak");
+			EXPECT_FALSE(file.is_eof());
+			sample(file);
+		});
+		EXPECT_EQ(sample, SAMPLE);
+	}
+}
+
+TEST_P(LoadsaveModes, TheWorkerChangesNoByteWheneverItRuns)
+{
+	const std::string data = noise(2 * MIB + 12345);
+	// Bit n of the schedule: the worker runs during the n-th piece.
+	const auto in_pieces = [&](std::string &bytes, int schedule) {
+		return [&bytes, schedule](loadsave_t &file) {
+			size_t done = 0;
+			int piece = 0;
+			for (const size_t length : {size_t{5}, MIB - HEADER.size() - 5, size_t{1}, MIB + 1000, SIZE_MAX}) {
+				const bool buffered = schedule >> piece++ & 1;
+				file.set_buffered(buffered);
+				EXPECT_EQ(file.is_buffered(), buffered);
+				const size_t count = std::min(length, bytes.size() - done);
+				done += file.is_saving() ? file.write(&bytes[done], count) : file.read(&bytes[done], count);
+			}
+			EXPECT_EQ(done, bytes.size());
+		};
+	};
+
+	std::string bytes = data;
+	const std::string unbuffered = save(in_pieces(bytes, 0), mode);
+	for (const int schedule : {0b11111, 0b01010}) {
+		bytes = data;
+		EXPECT_TRUE(save(in_pieces(bytes, schedule), mode) == unbuffered);
+		bytes.assign(data.size(), 0);
+		load([&](loadsave_t &file) {
+			char line_end;
+			file.read(&line_end, file.is_xml());
+			in_pieces(bytes, schedule)(file);
+		});
+		EXPECT_TRUE(bytes == data);
+	}
+}
+
+TEST_P(LoadsaveModes, EveryTruncationIsNoticed)
+{
+	const std::string bytes = save(SAMPLE, mode);
+	// Only the final line end of plain xml is dispensable.
+	for (size_t length = 0; length < bytes.size() - (mode == loadsave_t::xml); length++) {
+		write_file(path, bytes.substr(0, length));
+		loadsave_t file;
+		if (file.rd_open(path.c_str())) {
+			file.set_buffered(length % 2);
+			sample_t()(file);
+			file.end_tag(loadsave_t::ROOT_TAG);
+			EXPECT_NE(file.close(), nullptr) << length;
+		}
+		EXPECT_TRUE(file.has_error()) << length;
+	}
+}
+
+TEST_P(LoadsaveModes, NoDamagedByteIsFatalOrPassesAChecksum)
+{
+	const std::string bytes = save(SAMPLE, mode);
+	for (size_t i = 0; i < bytes.size(); i++) {
+		std::string damaged = bytes;
+		damaged[i] ^= 0x15;
+		write_file(path, damaged);
+		loadsave_t file;
+		sample_t sample;
+		if (file.rd_open(path.c_str())) {
+			sample(file);
+			EXPECT_TRUE(file.close() || tool.empty() || sample == SAMPLE) << i;
+		}
+	}
+}
+
+TEST_F(Loadsave, ParsesVersionTexts)
+{
+	const struct {
+		const char *text;
+		loadsave_t::version_t version;
+		const char *pak;
+	} cases[] = {
+	    {"0.121.0.24-testpak", {121000, 24}, "testpak"},
+	    {"1.2.3-a\tb", {1002003, 0}, "a"},
+	    {"0.121.0.16", {120006, 16}, ""},
+	    {"0.102.2zippak64", {102002, 0}, "pak64"},
+	    {"0.99.7.1binpak64", {99007, 0}, ""},
+	    {"0.102.2-pak64", {}, "(broken)"},
+	    {"4295.1.0", {UINT32_MAX, 0}, ""},
+	    {"0.121.", {}, ""},
+	    {"0.121", {}, ""},
+	    {"", {}, ""},
+	};
+	for (const auto &c : cases) {
+		std::string pak;
+		EXPECT_EQ(loadsave_t::int_version(c.text, &pak), c.version) << c.text;
+		EXPECT_EQ(pak, c.pak) << c.text;
+	}
+}
+
+TEST_F(Loadsave, ChecksHeaders)
+{
+	const std::string xml = "<?xml version=\"1.0\"?>\n<Velmardon version=";
+	const struct {
+		std::string content;
+		int error;
+		const char *pak = "";
+	} cases[] = {
+	    {"Velmardon 0.122.0\n", 0, "(unknown)"},
+	    {"Velmardon 0.121.0-../evil\n", 0, "(unknown)"},
+	    {"Velmardon 0.121.0-..\n", 0, "(unknown)"},
+	    {"Velmardon 0.121.0-/etc\n", 0, "(unknown)"},
+	    {"Velmardon 0.121.0-a\\b\n", 0, "(unknown)"},
+	    {xml + "\"0.121.0\" pak=\"a&#x2F;b\">", 0, "(unknown)"},
+	    {xml + "\"0.121.0\" pak=\"r&d; 1.0\">", 0, "r&d; 1.0"},
+	    {"Velmardon ", 2},
+	    {"ZD, but not really", 2},
+	    {"BZ, but not really", 2},
+	    {"Velmardon version\n", 4},
+	    {"Some other file\n", 4},
+	    {"<?xml version=\"1.0\"?>\n<html lang=\"en\">", 4},
+	    {xml + "\"0.121.1\" pak=\"new\">", 5, "new"},
+	};
+	loadsave_t file;
+	EXPECT_FALSE(file.rd_open(path.c_str()));
+	EXPECT_EQ(file.get_last_error(), 1);
+	EXPECT_FALSE(file.rd_open(dir.path().c_str()));
+	for (const auto &c : cases) {
+		write_file(path, c.content);
+		EXPECT_EQ(file.rd_open(path.c_str()), c.error == 0) << c.content;
+		EXPECT_EQ(file.get_last_error(), c.error) << c.content;
+		EXPECT_STREQ(file.get_pak_name(), c.pak) << c.content;
+	}
+}
+
+TEST_F(Loadsave, PakNamesSurviveTheHeader)
+{
+	const struct {
+		std::string folder, name;
+		loadsave_t::mode_t mode = loadsave_t::binary;
+		const char *version = SAVEGAME_VERSION;
+	} cases[] = {
+	    {"c:\\games/pak64/", "pak64"},
+	    {"settings only", "settings onl"},
+	    {"", "(unknown)"},
+	    {"two\nlines/", "two"},
+	    {std::string(100, 'p'), std::string(62, 'p')},
+	    {"64/", "64", loadsave_t::binary, "0.102.2"},
+	    {"<\"a\" &amp; \n\x01\xFC ü>/", "<\"a\" &amp; \n\x01\xFC ü>", loadsave_t::xml},
+	};
+	for (const auto &c : cases) {
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), c.mode, 0, c.folder.c_str(), c.version));
+		file.close();
+		load([&](loadsave_t &file) { EXPECT_EQ(file.get_pak_name(), c.name); });
+		EXPECT_TRUE(c.mode != loadsave_t::xml || is_well_formed(path));
+	}
+}
+
+TEST_F(Loadsave, EveryTextSurvivesXmlAndLeavesItWellFormed)
+{
+	std::vector<std::string> texts = {"", "]]>", "a]]>]]>b]]", "]", "<![CDATA[&#x41;", "line\r\n\tend ", "ü€😀\uE001",
+	    "\xED\xA0\x80 \xEF\xBF\xBF \xC0\x80 \xF4\x90\x80\x80 \xE2\x82", std::string(40000, 'x'), ""};
+	for (int byte = 0; byte < 256; byte++) {
+		texts.back() += static_cast<char>(byte);
+	}
+	EXPECT_THAT(save([&](loadsave_t &file) { file.rdwr(texts); }, loadsave_t::xml), HasSubstr("[ü€😀\uE001]"));
+	EXPECT_TRUE(is_well_formed(path));
+
+	std::vector<std::string> loaded(texts.size(), "old");
+	load([&](loadsave_t &file) { file.rdwr(loaded); });
+	EXPECT_EQ(loaded, texts);
+}
+
+TEST_F(Loadsave, StringFormsDifferInWhatEmptyMeans)
+{
+	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
+		const std::string long_text(40000, 'x');
+		save(
+		    [&](loadsave_t &file) {
+			    for (const char *text : {"heap", "", static_cast<const char *>(nullptr), "123", long_text.c_str()}) {
+				    file.rdwr_str(text);
+			    }
+		    },
+		    mode);
+		load([&](loadsave_t &file) {
+			const char *heap = nullptr;
+			file.rdwr_str(heap);
+			EXPECT_STREQ(heap, "heap");
+			file.rdwr_str(heap);
+			EXPECT_EQ(heap, nullptr);
+			plainstring owned;
+			file.rdwr_str(owned);
+			EXPECT_STREQ(owned, "");
+			char buffer[4];
+			file.rdwr_str(buffer, sizeof(buffer));
+			EXPECT_STREQ(buffer, "123");
+			file.rdwr_str(owned);
+			EXPECT_EQ(strlen(owned), mode == loadsave_t::xml ? 40000u : 32767u);
+		});
+	}
+}
+
+TEST_F(Loadsave, DoublesAndObjectIds)
+{
+	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
+		const bool xml = mode == loadsave_t::xml;
+		double values[] = {1.2, -1.2};
+		const std::string bytes = save(
+		    [&](loadsave_t &file) {
+			    file.rdwr(values);
+			    file.wr_obj_id(255);
+			    file.wr_obj_id("Bahn \"A\"");
+		    },
+		    mode);
+		EXPECT_THAT(bytes,
+		    HasSubstr(xml ? " <d1000>-1199</d1000>\n <id>255</id>\n <id=\"Bahn "
+		                  : "\xFF"
+		                    "Bahn \"A\"\n"));
+		load([&](loadsave_t &file) {
+			file.rdwr(values);
+			EXPECT_THAT(values, ElementsAre(DoubleEq(xml ? 1.200000001 : 1.2), DoubleEq(xml ? -1.198999999 : -1.2)));
+			EXPECT_EQ(file.rd_obj_id(), xml ? 255 : -1);
+			char name[9];
+			file.rd_obj_id(name, sizeof(name));
+			EXPECT_STREQ(name, "Bahn \"A\"");
+		});
+	}
+}
+
+TEST_F(Loadsave, ReadsLenientXml)
+{
+	write_xml("<i32> 5</i32><i32>-+7 apples</i32><i8>-1</i8><bool>nope</bool><string>older form</string></Velmardon>");
+	load([](loadsave_t &file) {
+		sint32 blank = 1, seven = 0;
+		uint8 wrapped = 0;
+		bool flag = true;
+		char text[6];
+		file.rdwr(blank, seven, wrapped, flag);
+		file.rdwr_str(text, sizeof(text));
+		EXPECT_EQ(std::tuple(blank, seven, wrapped, flag, std::string(text)), std::tuple(0, 7, 255, false, "older"));
+	});
+}
+
+TEST_F(Loadsave, TheFirstErrorIsKeptAndMakesAllValuesNeutral)
+{
+	const record_t number = [](loadsave_t &file) { file.rdwr_placeholder<sint32>(); };
+	const record_t flag = [](loadsave_t &file) { file.rdwr_placeholder<bool>(); };
+	const record_t text = [](loadsave_t &file) {
+		char buffer[4] = "old";
+		file.rdwr_str(buffer, sizeof(buffer));
+		EXPECT_STREQ(buffer, "");
+	};
+	const struct {
+		std::string content;
+		record_t record;
+		const char *error;
+		bool xml = true;
+	} cases[] = {
+	    {"", number, "Reached end of file while trying to read <i32>"},
+	    {"<i16>1</i16>", number, R"(expected "<i32>", got "<i16>")"},
+	    {"<i32>1x</i32>", number, "type i32, found x in number!"},
+	    {"<i32>1<i32>", number, "missing '/' (not closing tag)"},
+	    {"<i32>1</i64>", number, R"(expected "</i32>", got "</i64>")"},
+	    {"<i8>1</i8>", flag, R"(expected "<bool>", got "<i8>1<")"},
+	    {"<bool>true</book>", flag, R"(expected "</bool>", got "</book>")"},
+	    {"<![CDATA[1234]]>", text, "string too long (exceeded 4 characters)"},
+	    {"<![CDATA[1]]>&what;<![CDATA[]]>", text, R"(expected str "<![CDATA[", got "&what")"},
+	    {"<other>", [](loadsave_t &file) { file.start_tag("koord"); }, R"(expected "koord", got "other")"},
+	    {"\4\0001234"s + SAMPLE_BYTES, text, "string longer (4) than allowed size (4)", false},
+	    {"123", number, "savegame corrupt, not enough data", false},
+	};
+	for (const auto &c : cases) {
+		c.xml ? write_xml(c.content) : write_file(path, HEADER + c.content);
+		const log_capture_t log;
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			c.record(file);
+			EXPECT_TRUE(file.has_error() && file.is_eof());
+			sample_t sample = SAMPLE;
+			sample(file);
+			EXPECT_EQ(sample, sample_t());
+			EXPECT_EQ(file.rd_obj_id(), -1);
+			EXPECT_STREQ(file.close(), c.error);
+		}
+		EXPECT_THAT(log.text(), AllOf(HasSubstr(c.error), HasSubstr("failed reading with error 6")));
+	}
+}
+
+TEST_F(LoadsaveDeathTest, BadGamesAndMisuseAreFatal)
+{
+	write_file(path, HEADER);
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	file.set_errors_fatal(true);
+	EXPECT_FATAL(file.rdwr_placeholder<sint32>(), "savegame corrupt, not enough data");
+	EXPECT_FATAL(file.wr_obj_id(1), "must be only called during saving!");
+	ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION));
+	EXPECT_FATAL(file.rd_obj_id(), "must be only called during reading!");
+}
+
+TEST_F(Loadsave, ReplacesTheOldFileOnlyWhenClosed)
+{
+	write_file(path, "old");
+	const fs::perms owner_only = fs::perms::owner_read | fs::perms::owner_write;
+	fs::permissions(path, owner_only);
+	fs::create_symlink(path, dir.path("link"));
+	const std::string data = noise(2 * MIB);
+
+	loadsave_t file, other;
+	{
+		const scoped_chdir_t in_dir(dir.path());
+		ASSERT_TRUE(file.wr_open("link", loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION));
+		ASSERT_TRUE(other.wr_open("other", loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION));
+	}
+	file.write(data.data(), data.size());
+	EXPECT_EQ(read_file(path), "old");
+	EXPECT_STREQ(file.close(), nullptr);
+	EXPECT_STREQ(other.close(), nullptr);
+	EXPECT_TRUE(read_file(path) == HEADER + data);
+	EXPECT_EQ(read_file(dir.path("other")), HEADER);
+	EXPECT_EQ(fs::status(path).permissions(), owner_only);
+	EXPECT_EQ(count_files(dir), 3u);
+}
+
+TEST_F(Loadsave, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind)
+{
+	write_file(path, "old");
+	loadsave_t file;
+	EXPECT_FALSE(file.wr_open(dir.path("no/folder").c_str(), loadsave_t::zstd, 1, "pak/", SAVEGAME_VERSION));
+	EXPECT_FALSE(file.wr_open(dir.path().c_str(), loadsave_t::xml, 1, "pak/", SAVEGAME_VERSION));
+	EXPECT_FALSE(file.wr_open(path.c_str(), loadsave_t::mode_t(12), 1, "pak/", SAVEGAME_VERSION));
+	EXPECT_FALSE(file.wr_open(path.c_str(), loadsave_t::xml, 1, "pak/", "no version"));
+
+	ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 1, "pak/", SAVEGAME_VERSION));
+	file.report_corrupt("test", "nonsense");
+	EXPECT_STREQ(file.close(), "nonsense");
+
+	// The first size only fails when the file is flushed.
+	for (const size_t size : {size_t{1000}, 3 * MIB}) {
+		rlimit unlimited;
+		getrlimit(RLIMIT_FSIZE, &unlimited);
+		const rlimit full_disk{100, unlimited.rlim_max};
+		const auto handler = signal(SIGXFSZ, SIG_IGN);
+		setrlimit(RLIMIT_FSIZE, &full_disk);
+		const bool opened = file.wr_open(path.c_str(), loadsave_t::zstd, 1, "pak/", SAVEGAME_VERSION);
+		file.set_buffered(true);
+		file.write(noise(size).data(), size);
+		const char *error = file.close();
+		setrlimit(RLIMIT_FSIZE, &unlimited);
+		signal(SIGXFSZ, handler);
+
+		EXPECT_TRUE(opened);
+		EXPECT_STREQ(error, strerror(EFBIG));
+		EXPECT_EQ(file.get_last_error(), loadsave_t::FILE_ERROR_WRITE);
+	}
+	EXPECT_EQ(read_file(path), "old");
+	EXPECT_EQ(count_files(dir), 1u);
+}
+
+TEST_F(Loadsave, GeometryRecords)
+{
+	koord tile(1, -2);
+	koord3d position(3, 4, -5);
+	scr_coord point(70000, 7);
+	scr_size size(8, 9);
+	const record_t record = [&](loadsave_t &file) {
+		tile.rdwr(&file);
+		position.rdwr(&file);
+		point.rdwr(&file);
+		size.rdwr(&file);
+	};
+	EXPECT_EQ(list_values(save(record, loadsave_t::xml)), "i16 1 -2 3 4 i8 -5 i32 70000 7 8 9 ");
+	tile = {}, position = {}, point = {}, size = {};
+	load(record);
+	EXPECT_TRUE(tile == koord(1, -2) && position == koord3d(3, 4, -5) && point.x == 70000 && size == scr_size(8, 9));
+
+	env_t::pak_height_conversion_factor = 2;
+	const struct {
+		std::string file;
+		sint8 z;
+	} old_files[] = {
+	    {"Velmardon 0.99.4\n\1\0\1\0\x25\0"s, 4},
+	    {"Velmardon 0.99.4\n\xFF\xFF\1\0\xFF\xFF"s, -1},
+	    {"Velmardon 0.112.6\n\1\0\1\0\3"s, 6},
+	    {"Velmardon 0.112.7\n\1\0\1\0\3"s, 3},
+	};
+	for (const auto &old : old_files) {
+		write_file(path, old.file);
+		load([&](loadsave_t &file) { position.rdwr(&file); });
+		EXPECT_EQ(position.z, old.z);
+	}
+}
+
+} // namespace

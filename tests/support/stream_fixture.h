@@ -1,0 +1,35 @@
+// A file to write records to and read them from.
+#pragma once
+
+#include <functional>
+#include <gmock/gmock.h>
+
+#include "dataobj/loadsave.h"
+#include "support/test_support.h"
+#include "velversion.h"
+
+/// Also puts the preferences, the default settings and the save formats back to their defaults, before and after.
+class stream_test_t : public ::testing::Test {
+protected:
+	using record_t = std::function<void(loadsave_t &)>;
+
+	stream_test_t() { reset_preferences(); }
+	~stream_test_t() override { reset_preferences(); }
+
+	static void reset_preferences();
+
+	/// Writes the file and returns its bytes.
+	std::string save(
+	    const record_t &record, loadsave_t::mode_t mode = loadsave_t::binary, const char *version = SAVEGAME_VERSION);
+	/// Expects the record to read the whole file without an error.
+	void load(const record_t &record);
+	/// Writes an xml file of the current version around the records.
+	void write_xml(const std::string &records);
+
+	/// The values of an xml file in short, with the type named where it changes: "i32 1 2 bool true str text".
+	static std::string list_values(const std::string &xml);
+	static bool is_well_formed(const std::string &xml_path);
+
+	temp_dir_t dir;
+	const std::string path = dir.path("file.sve");
+};
