@@ -27,7 +27,7 @@ constexpr std::string_view CDATA_END = "]]>";
 
 constexpr struct {
 	char character;
-	std::string_view name;
+	const char *name;
 } ENTITIES[] = {{'&', "amp"}, {'<', "lt"}, {'>', "gt"}, {'"', "quot"}, {'\'', "apos"}};
 
 /// The length of the printable character at the start of the text, or 0 when there is none that xml allows.
@@ -57,7 +57,7 @@ std::string reference_to(char c)
 {
 	for (const auto &entity : ENTITIES) {
 		if (entity.character == c) {
-			return "&" + std::string(entity.name) + ";";
+			return format_string("&%s;", entity.name);
 		}
 	}
 	const bool allowed = c == '\t' || c == '\n' || c == '\r';
@@ -165,7 +165,7 @@ bool loadsave_t::read_until(std::string_view terminator, size_t max_length, std:
 			break;
 		}
 		if (text.ends_with(terminator)) {
-			text.resize(length);
+			text.erase(length);
 			return true;
 		}
 	}
@@ -322,7 +322,8 @@ std::string loadsave_t::read_xml_string(size_t max_length)
 	constexpr std::string_view OLD_START = "<string>";
 	std::string text;
 	skip_within('<', WHO, "string");
-	std::string opening = "<" + get_chars(OLD_START.size() - 1);
+	std::string opening = "<";
+	opening += get_chars(OLD_START.size() - 1);
 	if (opening == OLD_START) {
 		if (!read_until("</string>", SIZE_MAX, text)) {
 			report_corrupt(WHO, "Reached end of file while trying to read <string>");
