@@ -359,7 +359,7 @@ std::string loadsave_t::read_string(size_t max_length)
 		text = read_xml_string(max_length);
 	}
 	else {
-		uint16 length;
+		uint16 length = 0;
 		rdwr_short(length);
 		if (length > max_length) {
 			report_corrupt(
