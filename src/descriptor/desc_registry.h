@@ -8,17 +8,15 @@
 #include "tpl/vector_tpl.h"
 #include "veldebug.h"
 
-/// Enters a descriptor under its name. An earlier one is reported as a doubled `kind` and returned; it stays
+/// Enters a descriptor under its name. An earlier one is reported as a doubled `kind`; it stays
 /// alive, as other objects and open cross references may point into it.
 template <class desc_t>
-desc_t *register_by_name(stringhashtable_tpl<desc_t *> &table, const char *kind, std::type_identity_t<desc_t> *desc)
+void register_by_name(stringhashtable_tpl<desc_t *> &table, const char *kind, std::type_identity_t<desc_t> *desc)
 {
-	desc_t *replaced = table.remove(desc->get_name());
-	if (replaced) {
+	if (table.remove(desc->get_name())) {
 		dbg->doubled(kind, desc->get_name());
 	}
 	table.put(desc->get_name(), desc);
-	return replaced;
 }
 
 /// Null for an unknown or a null name.
@@ -28,6 +26,10 @@ const desc_t *find_by_name(const stringhashtable_tpl<desc_t *> &table, const cha
 	return name ? table.get(name) : nullptr;
 }
 
+struct name_less_t {
+	bool operator()(const auto *a, const auto *b) const { return strcmp(a->get_name(), b->get_name()) < 0; }
+};
+
 template <class desc_t>
 vector_tpl<desc_t *> sorted_by_name(const stringhashtable_tpl<desc_t *> &table)
 {
@@ -35,7 +37,19 @@ vector_tpl<desc_t *> sorted_by_name(const stringhashtable_tpl<desc_t *> &table)
 	for (const auto &entry : table) {
 		list.append(entry.value);
 	}
-	std::ranges::sort(list, [](desc_t *a, desc_t *b) { return strcmp(a->get_name(), b->get_name()) < 0; });
+	std::ranges::sort(list, name_less_t());
+	return list;
+}
+
+/// The descriptors in name order, each with its position as its `index`.
+template <class desc_t>
+vector_tpl<const desc_t *> number_by_name(const stringhashtable_tpl<desc_t *> &table)
+{
+	vector_tpl<const desc_t *> list(table.get_count());
+	for (desc_t *desc : sorted_by_name(table)) {
+		desc->index = list.get_count();
+		list.append(desc);
+	}
 	return list;
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "descriptor/bridge_desc.h"
+
+/// Keeps the bridge descriptors.
+class bridge_builder_t {
+public:
+	static void register_desc(bridge_desc_t *desc);
+	/// Null for an unknown or a null name.
+	static const bridge_desc_t *get_desc(const char *name);
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "descriptor/building_desc.h"
+
+/// Keeps the building descriptors.
+class hausbauer_t {
+public:
+	/// The foundation of elevated ways; may be null.
+	static inline const building_desc_t *elevated_foundation_desc = nullptr;
+	static inline sint16 largest_city_building_area = 1;
+
+	/// False when the building would take the name of a factory's.
+	static bool register_desc(building_desc_t *desc);
+	/// Ends the program when a city building is too large.
+	static bool successfully_loaded();
+
+	/// Null for an unknown name.
+	static const building_desc_t *get_desc(const char *name);
+};

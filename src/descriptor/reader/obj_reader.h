@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+
+#include "descriptor/obj_desc.h"
+#include "descriptor/reader/node_data.h"
+
+struct obj_node_info_t {
+	obj_type type;
+	uint16 children;
+	uint32 size; ///< of the data, in bytes
+};
+
+/// Loads pak files, and is the base of the readers of the node types. Main thread only.
+///
+/// A file is loaded in two steps. First all its descriptors are built and checked, which changes nothing else; only
+/// then are they registered, children before their parents. So a damaged file is refused as a whole.
+/// Registered descriptors live until the program ends, even when later ones replace them.
+class obj_reader_t {
+public:
+	/// Reads the pak files of a folder (the path ends in '/'), or those that the lines of a list file name.
+	/// False when the folder has none or the list cannot be opened. `message` is for the loading screen.
+	static bool load(const char *path, const char *message);
+
+	/// False, with the reason in the log, when the file yields nothing.
+	static bool read_file(const char *path);
+
+	/// Resolves the cross references and completes the registries. Called once, after all files are read.
+	static bool finish_loading();
+
+	/// Null for a type without reader.
+	static obj_reader_t *find_reader(obj_type type);
+
+	obj_reader_t(obj_type type, const char *type_name) : type(type), type_name(type_name) {}
+	virtual ~obj_reader_t() = default;
+
+	obj_type get_type() const { return type; }
+	const char *get_type_name() const { return type_name; }
+
+	/// Builds a descriptor without children. Unusable data are reported as a fault of `data`.
+	virtual std::unique_ptr<obj_desc_t> read_node(node_data_t &data, const obj_node_info_t &node) const = 0;
+
+	/// Whether a descriptor of this reader has the children that the game relies on.
+	virtual bool is_complete(const obj_desc_t &) const { return true; }
+
+	/// Gets the child slot of a complete descriptor, and may put another one or null into it.
+	virtual void register_obj(obj_desc_t *&) {}
+
+	/// The check after loading.
+	virtual bool successfully_loaded() const { return true; }
+
+protected:
+	/// Makes an object the target of the cross references to its type and name.
+	static void obj_for_xref(obj_type type, const char *name, obj_desc_t *desc);
+	static void xref_to_resolve(obj_type type, const char *name, obj_desc_t **slot, bool fatal);
+
+private:
+	static void resolve_xrefs();
+
+	obj_type type;
+	const char *type_name;
+};
