@@ -6,6 +6,7 @@
 #include "dataobj/environment.h"
 #include "descriptor/pak_fixtures.h"
 #include "display/velgraph16.h"
+#include "support/display_fixture.h"
 
 using namespace std::string_literals;
 using testing::HasSubstr;
@@ -65,6 +66,13 @@ ISOLATED_TEST(PakFile, ReportsWhatItCannotRead)
 	EXPECT_FALSE(goods_manager_t::get_info("Coal"));
 }
 
+TEST(PakFileDeathTest, UnsupportedVersionNamesTheFile)
+{
+	const temp_dir_t folder;
+	const std::string path = folder.write("new.pak", encode_pak(pak_node_t(obj_way).add_version(7)));
+	EXPECT_FATAL(obj_reader_t::read_file(path.c_str()), "new.pak' - Invalid version 7");
+}
+
 ISOLATED_TEST(PakFolder, ReadsTheOutsideFirstAndThenAllInByteOrder)
 {
 	const temp_dir_t folder;
@@ -82,6 +90,19 @@ ISOLATED_TEST(PakFolder, ReadsTheOutsideFirstAndThenAllInByteOrder)
 	EXPECT_EQ(dbg->get_doubled_list(), "good::Coal<br/>");
 	EXPECT_EQ(base_tile_raster_width, 64);
 	EXPECT_TRUE(obj_reader_t::finish_loading());
+}
+
+using PakFolderOnDisplay = display_test_t;
+
+TEST_F(PakFolderOnDisplay, ReadsTheLogoFirst)
+{
+	write_minimal_pakset(folder.path());
+	run_isolated([&] {
+		const log_capture_t log;
+		ASSERT_TRUE(obj_reader_t::load(folder.path().c_str(), ""));
+		EXPECT_THAT(join_matches(log.text(), "filename='" + folder.path(), "'"),
+		    testing::StartsWith("symbol.BigLogo.pak,ground.Outside.pak,base.pak,"));
+	});
 }
 
 ISOLATED_TEST(PakFolder, FailsWithoutPakFiles)

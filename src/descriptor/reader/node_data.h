@@ -8,8 +8,9 @@
 /// so a reader can take all its fields and leave the check to its caller.
 class node_data_t {
 public:
-	explicit node_data_t(std::string_view bytes) : bytes(bytes) {}
+	explicit node_data_t(std::string_view bytes, const char *file_name = "") : bytes(bytes), file_name(file_name) {}
 
+	const char *get_file_name() const { return file_name; }
 	size_t get_size() const { return bytes.size(); }
 	size_t get_remaining() const { return bytes.size() - position; }
 
@@ -73,6 +74,7 @@ private:
 	}
 
 	std::string_view bytes;
+	const char *file_name;
 	size_t position = 0;
 	const char *fault = nullptr;
 };

@@ -98,7 +98,7 @@ bool pak_file_t::read_nodes(node_data_t &file, obj_desc_t *&slot, int depth)
 		return refuse("node tree", "nested too deeply");
 	}
 	const obj_node_info_t info = read_node_info(file);
-	node_data_t data(file.get_bytes(info.size));
+	node_data_t data(file.get_bytes(info.size), path);
 	obj_reader_t *reader = obj_reader_t::find_reader(info.type);
 	if (!reader) {
 		dbg->warning("obj_reader_t::read_nodes()", "skipping unknown %.4s-node\n", get_type_letters(info.type).c_str());

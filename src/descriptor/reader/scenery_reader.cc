@@ -9,9 +9,9 @@
 #include "vehicle/velroadtraffic.h"
 #include "velunits.h"
 
-void ground_reader_t::read(ground_desc_t &, node_data_t &, const obj_node_info_t &node) const
+void ground_reader_t::read(ground_desc_t &, node_data_t &data, const obj_node_info_t &node) const
 {
-	require_no_data(node);
+	require_no_data(data, node);
 }
 
 bool ground_reader_t::has_parts(const ground_desc_t &desc) const

@@ -3,9 +3,9 @@
 #include "descriptor/reader/readers.h"
 #include "obj/wolke.h"
 
-void skin_reader_t::read(skin_desc_t &, node_data_t &, const obj_node_info_t &node) const
+void skin_reader_t::read(skin_desc_t &, node_data_t &data, const obj_node_info_t &node) const
 {
-	require_no_data(node);
+	require_no_data(data, node);
 }
 
 skin_desc_t *skin_reader_t::enter(skin_desc_t *desc)

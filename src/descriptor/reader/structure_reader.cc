@@ -7,9 +7,9 @@ void text_reader_t::read(text_desc_t &desc, node_data_t &data, const obj_node_in
 	desc.text = data.get_text();
 }
 
-std::unique_ptr<obj_desc_t> root_reader_t::read_node(node_data_t &, const obj_node_info_t &node) const
+std::unique_ptr<obj_desc_t> root_reader_t::read_node(node_data_t &data, const obj_node_info_t &node) const
 {
-	require_no_data(node);
+	require_no_data(data, node);
 	return std::make_unique<obj_desc_t>(obj_root);
 }
 
