@@ -520,13 +520,16 @@ TEST_F(XWindow, ClipboardIsSharedWithOtherPrograms)
 {
 	ASSERT_NO_FATAL_FAILURE(open_on_x());
 	dr_copy("Grüße!", strlen("Grüße"));
+	settle(); // only then does the server know the new owner
 	// The reader runs in the background, as this process must answer it.
 	const std::string copy = folder.write("copy", "");
 	run_command("xclip -o -selection clipboard >" + copy + " 2>&1 &");
 	EXPECT_TRUE(run_until([&] { return read_file(copy) == "Grüße"; }));
 
-	run_command("printf 日本 | xclip -selection clipboard >/dev/null 2>&1");
-	EXPECT_TRUE(run_until([] {
+	// Offered anew for every try: SDL empties the clipboard when its owner is slow to answer.
+	EXPECT_TRUE(run_until([this] {
+		run_command("printf 日本 | xclip -selection clipboard >/dev/null 2>&1");
+		settle();
 		char text[32] = "!";
 		dr_paste(text, 20);
 		return strcmp(text, "日本!") == 0;
