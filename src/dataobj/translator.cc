@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "dataobj/environment.h"
-#include "display/velgraph16.h"
 #include "unicode.h"
 #include "utils/cbuffer_t.h"
 #include "utils/searchfolder.h"
@@ -380,7 +379,6 @@ void translator::set_language(int number)
 	env_t::language_iso = chosen_iso.c_str();
 	tstrncpy(env_t::default_settings.name_language_iso, language.iso.c_str(), 3);
 	init_custom_names(number);
-	language.dots_width = static_cast<uint8>(display_calc_proportional_string_len_width(translate("..."), SIZE_MAX));
 	dbg->message(who, "%s, unicode %d", language.name.c_str(), 1);
 }
 

@@ -22,7 +22,6 @@ public:
 		std::string iso;       ///< such as "pt_BR"
 		std::string iso_short; ///< such as "pt"
 		bool uses_latin2 = false;
-		uint8 dots_width = 0; ///< of the translated "..." in the font in use when the language was chosen
 	};
 
 	/// Loads the program's languages and the texts of the pak set (a folder ending in '/') and of its add-ons.
