@@ -9,7 +9,7 @@ release: packages
 	cmake --build build/release -j $(JOBS)
 
 run: release
-	build/release/velmardon/velu $(ARGS)
+	build/release/velmardon/velu $(or $(ARGS),-debug 3)
 
 test-build: packages
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELU_TESTS=ON -DVELU_SANITIZE=ON -DVELU_WERROR=ON
