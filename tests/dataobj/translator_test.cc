@@ -126,6 +126,19 @@ TEST_F(Translator, SpeaksEnglishUntilALanguageIsChosen)
 	EXPECT_STREQ(env_t::default_settings.name_language_iso, "pt");
 }
 
+TEST_F(Translator, ANetworkGameKeepsItsOwnLanguageForNames)
+{
+	dir.write("text/en.tab", "§English\n");
+	dir.write("text/de.tab", "§Deutsch\n");
+	load_and_choose("de");
+	const settings_t game = env_t::default_settings;
+	translator::set_language("en");
+	for (const bool networked : {true, false}) {
+		env_t::networkmode = networked;
+		EXPECT_EQ(game.get_name_language_id(), translator::get_language(networked ? "de" : "en"));
+	}
+}
+
 TEST_F(Translator, LoadsAtMostFortyLanguages)
 {
 	for (int i = 10; i < 52; i++) {

@@ -94,12 +94,12 @@ bool load_folder(const std::string &folder)
 
 bool load_list(const std::string &path)
 {
-	FILE *list = dr_fopen(path.c_str(), "r");
+	const unique_file_t list(dr_fopen(path.c_str(), "r"));
 	if (!list) {
 		return false;
 	}
 	char buffer[256];
-	while (read_line(buffer, sizeof(buffer), list)) {
+	while (read_line(buffer, sizeof(buffer), list.get())) {
 		std::string line = buffer;
 		while (!line.empty() && static_cast<uint8>(line.back()) < ' ') {
 			line.pop_back();
@@ -113,7 +113,6 @@ bool load_list(const std::string &path)
 			obj_reader_t::read_file(file.c_str());
 		}
 	}
-	fclose(list);
 	return true;
 }
 

@@ -14,18 +14,16 @@ constexpr int MAX_DEPTH = 64;
 
 std::optional<std::string> read_whole_file(const char *path)
 {
-	FILE *file = dr_fopen(path, "rb");
+	const unique_file_t file(dr_fopen(path, "rb"));
 	if (!file) {
 		return {};
 	}
 	std::string content;
 	char block[1 << 16];
-	while (const size_t count = fread(block, 1, sizeof(block), file)) {
+	while (const size_t count = fread(block, 1, sizeof(block), file.get())) {
 		content.append(block, count);
 	}
-	const bool failed = ferror(file);
-	fclose(file);
-	return failed ? std::nullopt : std::optional(std::move(content));
+	return ferror(file.get()) ? std::nullopt : std::optional(std::move(content));
 }
 
 } // namespace

@@ -5,8 +5,8 @@
 #include <span>
 #include <utility>
 
+#include "utils/atomic_file.h"
 #include "veldebug.h"
-#include "velsys.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ bool encode_node(const pak_node_t &node, pak_node_t &file)
 
 bool write_whole_file(const std::string &path, std::string_view content)
 {
-	FILE *file = dr_fopen(path.c_str(), "wb");
-	if (!file) {
+	atomic_file_t file;
+	if (!file.open(path.c_str())) {
 		return false;
 	}
-	const bool written = fwrite(content.data(), 1, content.size(), file) == content.size();
-	return fclose(file) == 0 && written;
+	file.write(content.data(), content.size());
+	return file.commit() == 0;
 }
 
 } // namespace
@@ -122,9 +122,7 @@ std::string encode_pak(const pak_node_t &top, std::string_view header_text)
 bool write_pak_file(const std::string &path, std::vector<pak_node_t> objects)
 {
 	const std::string content = encode_pak(pak_node_t(obj_root, {}, std::move(objects)));
-	const std::string draft = path + ".tmp";
-	if (content.empty() || !write_whole_file(draft, content) || dr_rename(draft.c_str(), path.c_str()) != 0) {
-		dr_remove(draft.c_str());
+	if (content.empty() || !write_whole_file(path, content)) {
 		dbg->error("write_pak_file()", "writing '%s' failed!", path.c_str());
 		return false;
 	}
