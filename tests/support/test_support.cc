@@ -111,3 +111,10 @@ std::string log_capture_t::text() const
 {
 	return read_file(folder.path("log"));
 }
+
+// The leak check can crash when it guesses where the thread-local data of libraries loaded by SDL lie.
+// Without the guess it still scans them, as allocations of the dynamic linker.
+extern "C" const char *__asan_default_options()
+{
+	return "intercept_tls_get_addr=0";
+}
