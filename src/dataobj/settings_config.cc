@@ -420,8 +420,8 @@ void parse_network_keys(config_t &config)
 
 	if (const std::string addresses = config.get_text("listen"); !addresses.empty()) {
 		env_t::listen.clear();
-		for (const auto part : std::views::split(addresses, ',')) {
-			env_t::listen.append_unique(ltrim(std::string(part.begin(), part.end()).c_str()));
+		for (const std::string &address : split_at_commas(addresses)) {
+			env_t::listen.append_unique(ltrim(address.c_str()));
 		}
 	}
 }

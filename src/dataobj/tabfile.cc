@@ -32,20 +32,6 @@ sint64 parse_int64(const char *text)
 	return std::isnan(number) ? 0 : static_cast<sint64>(std::clamp<long double>(number, INT64_MIN, INT64_MAX));
 }
 
-std::vector<std::string> split_at_commas(const std::string &text)
-{
-	std::vector<std::string> items(1);
-	for (const char c : text) {
-		if (c == ',') {
-			items.emplace_back();
-		}
-		else {
-			items.back() += c;
-		}
-	}
-	return items;
-}
-
 template <class number_t>
 std::vector<number_t> parse_list(const char *text, number_t (*parse)(const char *))
 {
@@ -234,7 +220,7 @@ uint16 tabfileobj_t::get_color(const char *key, uint16 def, uint32 *rgb_out)
 	if (rgb_out) {
 		*rgb_out = rgb;
 	}
-	return is_rgb ? get_system_color(rgb >> 16, rgb >> 8 & 0xFF, rgb & 0xFF) : color_idx_to_rgb(index);
+	return is_rgb ? rgb_to_system_color(rgb) : color_idx_to_rgb(index);
 }
 
 void tabfileobj_t::unused(const char *exclude_start_chars)

@@ -1,5 +1,7 @@
 #include "display/image_format.h"
 
+#include <algorithm>
+
 const char *check_image_data(const PIXVAL *data, size_t len, sint32 w, sint32 h)
 {
 	if (w < 0 || h < 0 || w > RUN_LENGTH_MASK || h > RUN_LENGTH_MASK) {
@@ -27,4 +29,23 @@ const char *check_image_data(const PIXVAL *data, size_t len, sint32 w, sint32 h)
 		pos++;
 	}
 	return nullptr;
+}
+
+void encode_image_line(std::span<const PIXVAL> row, PIXVAL clear, PIXVAL blank_skip, std::vector<PIXVAL> &words)
+{
+	const auto is_visible = [=](PIXVAL code) { return code != clear; };
+	auto done = row.begin();
+	for (auto run = done; (run = std::find_if(done, row.end(), is_visible)) != row.end();) {
+		const bool alpha = *run >= ALPHA_CODE_BASE;
+		const auto run_end = std::find_if(
+		    run, row.end(), [=](PIXVAL code) { return code == clear || (code >= ALPHA_CODE_BASE) != alpha; });
+		words.push_back(run == done && done != row.begin() ? NO_GAP : run - done);
+		words.push_back((run_end - run) | (alpha ? SPECIAL_RUN : 0));
+		words.insert(words.end(), run, run_end);
+		done = run_end;
+	}
+	if (done == row.begin()) {
+		words.insert(words.end(), {blank_skip, 0});
+	}
+	words.push_back(0);
 }

@@ -5,6 +5,9 @@
 // word of a line may be 0; NO_GAP separates runs that touch.
 #pragma once
 
+#include <span>
+#include <vector>
+
 #include "display/velcolor.h"
 
 /// The count in a clear word or a run word.
@@ -34,6 +37,10 @@ constexpr PIXVAL alpha_code(int color_number, int opacity)
 /// Null when the `len` words start with `h` whole lines whose pixels stay within `w` columns, else what is wrong.
 /// Words after the last line are allowed.
 const char *check_image_data(const PIXVAL *data, size_t len, sint32 w, sint32 h);
+
+/// Appends the line for a row of pixel codes in which `clear` stands for no pixel. A row without pixels becomes one
+/// empty run after `blank_skip` columns.
+void encode_image_line(std::span<const PIXVAL> row, PIXVAL clear, PIXVAL blank_skip, std::vector<PIXVAL> &words);
 
 /// The start of the line `count` lines further down. The data must have been checked.
 inline const PIXVAL *skip_image_lines(const PIXVAL *line, int count)

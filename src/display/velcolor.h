@@ -39,5 +39,7 @@ PIXVAL color_idx_to_rgb(uint16 index);
 uint8 color_rgb_to_idx(PIXVAL color);
 /// The colour of an index as 0xRRGGBB.
 uint32 get_color_rgb(uint8 index);
+/// The screen colour of 0xRRGGBB.
+PIXVAL rgb_to_system_color(uint32 rgb);
 /// Derives the screen colours of env_t from its 24-bit colour settings.
 void env_t_rgb_to_system_colors();

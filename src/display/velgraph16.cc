@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char *FALLBACK_FONT = "font/prop.fnt";
 constexpr scr_coord_val MIN_WIDTH = 16;
 constexpr scr_coord_val FALLBACK_HEIGHT = 64;
 
@@ -33,11 +32,6 @@ void detect_pixel_format()
 	if (bitdepth == 1) {
 		dr_fatal_notify("Compiled for 16 bit color depth but using 15!");
 	}
-}
-
-PIXVAL system_color(uint32 rgb)
-{
-	return get_system_color(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
 }
 
 std::string screenshot_name(int number, const char *extension)
@@ -63,7 +57,7 @@ void velgraph_init(scr_coord_val w, scr_coord_val h, bool fullscreen)
 		give_up("Error: can't open window!", "Error: can't open window!");
 	}
 	textur = dr_textur_init();
-	if (!display_load_font(env_t::fontname.c_str(), false) && !display_load_font(FALLBACK_FONT, false)) {
+	if (!display_load_font(env_t::fontname.c_str(), false) && !display_load_font(env_t::DEFAULT_FONT, false)) {
 		give_up("No fonts found!", "Error: No fonts found!");
 	}
 	reset_dirty_tiles();
@@ -160,13 +154,18 @@ void display_set_height(scr_coord_val h)
 	disp_height = h;
 }
 
+PIXVAL rgb_to_system_color(uint32 rgb)
+{
+	return get_system_color(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
+}
+
 void env_t_rgb_to_system_colors()
 {
-	env_t::default_window_title_color = system_color(env_t::default_window_title_color_rgb);
-	env_t::front_window_text_color = system_color(env_t::front_window_text_color_rgb);
-	env_t::bottom_window_text_color = system_color(env_t::bottom_window_text_color_rgb);
-	env_t::tooltip_color = system_color(env_t::tooltip_color_rgb);
-	env_t::tooltip_textcolor = system_color(env_t::tooltip_textcolor_rgb);
-	env_t::cursor_overlay_color = system_color(env_t::cursor_overlay_color_rgb);
-	env_t::background_color = system_color(env_t::background_color_rgb);
+	env_t::default_window_title_color = rgb_to_system_color(env_t::default_window_title_color_rgb);
+	env_t::front_window_text_color = rgb_to_system_color(env_t::front_window_text_color_rgb);
+	env_t::bottom_window_text_color = rgb_to_system_color(env_t::bottom_window_text_color_rgb);
+	env_t::tooltip_color = rgb_to_system_color(env_t::tooltip_color_rgb);
+	env_t::tooltip_textcolor = rgb_to_system_color(env_t::tooltip_textcolor_rgb);
+	env_t::cursor_overlay_color = rgb_to_system_color(env_t::cursor_overlay_color_rgb);
+	env_t::background_color = rgb_to_system_color(env_t::background_color_rgb);
 }

@@ -168,29 +168,6 @@ void double_size(const grid_t &grid, PIXVAL *pixels)
 	}
 }
 
-void encode_line(const PIXVAL *row, int width, std::vector<PIXVAL> &words)
-{
-	const PIXVAL *const end = row + width;
-	const PIXVAL *done = row;
-	for (;;) {
-		const PIXVAL *run = std::find_if(done, end, [](PIXVAL code) { return code != KEY; });
-		if (run == end) {
-			break;
-		}
-		const bool alpha = *run >= ALPHA_CODE_BASE;
-		const PIXVAL *run_end =
-		    std::find_if(run, end, [&](PIXVAL code) { return code == KEY || (code >= ALPHA_CODE_BASE) != alpha; });
-		words.push_back(run == done && done != row ? NO_GAP : run - done);
-		words.push_back((run_end - run) | (alpha ? SPECIAL_RUN : 0));
-		words.insert(words.end(), run, run_end);
-		done = run_end;
-	}
-	if (done == row) {
-		words.insert(words.end(), {PIXVAL(width), 0});
-	}
-	words.push_back(0);
-}
-
 bool step_zoom(int step)
 {
 	const int level = zoom_factor + step;
@@ -221,7 +198,7 @@ scr_rect zoom_image(
 		supersample(grid, zoom, {box.x * zoom.num % zoom.den, box.y * zoom.num % zoom.den}, size, buffers);
 	}
 	for (int y = 0; y < size.h; y++) {
-		encode_line(&buffers.pixels[y * size.w], size.w, target);
+		encode_image_line({&buffers.pixels[y * size.w], size_t(size.w)}, KEY, size.w, target);
 	}
 	return {offset, size};
 }

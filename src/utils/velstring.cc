@@ -207,6 +207,20 @@ std::string trim(const std::string &text)
 	return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+std::vector<std::string> split_at_commas(const std::string &text)
+{
+	std::vector<std::string> items(1);
+	for (const char c : text) {
+		if (c == ',') {
+			items.emplace_back();
+		}
+		else {
+			items.back() += c;
+		}
+	}
+	return items;
+}
+
 const char *strstart(const char *text, const char *prefix)
 {
 	const size_t length = strlen(prefix);

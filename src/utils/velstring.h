@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 void set_thousand_sep(char c);
 /// Digits per group; values below 1 mean 3.
@@ -58,5 +59,7 @@ const char *ltrim(const char *text);
 char *ltrim(char *text);
 /// A copy without leading and trailing spaces and tabs.
 std::string trim(const std::string &text);
+/// One item more than there are commas, empty ones included.
+std::vector<std::string> split_at_commas(const std::string &text);
 /// The rest of the text when it begins with the prefix, else null.
 const char *strstart(const char *text, const char *prefix);
