@@ -2,25 +2,13 @@
 #pragma once
 
 #include "display/scr_coord.h"
+#include "display/velgraph16.h"
 #include "veltypes.h"
 
 struct event_t;
 
-/// Alignment bits: vertical in bits 0-1 and 4, horizontal in bits 2-3 and 6.
+/// A set of alignment bits (align_t of the renderer): vertical in bits 0-1 and 4, horizontal in bits 2-3 and 6.
 using control_alignment_t = uint8;
-inline constexpr control_alignment_t align_none = 0x00;
-inline constexpr control_alignment_t align_top = 0x01;
-inline constexpr control_alignment_t align_center_v = 0x02;
-inline constexpr control_alignment_t align_bottom = 0x03;
-inline constexpr control_alignment_t align_left = 0x04;
-inline constexpr control_alignment_t align_center_h = 0x08;
-inline constexpr control_alignment_t align_right = 0x0C;
-/// Above or below the other component.
-inline constexpr control_alignment_t align_exterior_v = 0x10;
-inline constexpr control_alignment_t align_stretch_v = 0x20;
-/// Left or right of the other component.
-inline constexpr control_alignment_t align_exterior_h = 0x40;
-inline constexpr control_alignment_t align_stretch_h = 0x80;
 
 /// A rectangle with a position relative to its parent. Created visible, not focusable, at (0, 0) with size (0, 0).
 class gui_component_t {
