@@ -1,0 +1,161 @@
+#pragma once
+
+#include "dataobj/koord3d.h"
+#include "dataobj/objlist.h"
+#include "dataobj/ribi.h"
+#include "display/velcolor.h"
+#include "display/velimg.h"
+#include "tpl/quickstone_tpl.h"
+#include "veltypes.h"
+
+class cbuffer_t;
+class depot_t;
+class haltestelle_t;
+class karte_t;
+class loadsave_t;
+class player_t;
+
+typedef quickstone_tpl<haltestelle_t> halthandle_t;
+
+/// One ground of a map square: the surface, or a bridge deck, elevated way or tunnel at another height. It owns the
+/// objects standing there. Tile texts are kept outside, in one table keyed by position.
+class grund_t {
+public:
+	enum typ : uint8 { boden = 1, wasser = 2, fundament = 3, tunnelboden = 4, brueckenboden = 5, monorailboden = 6 };
+
+	enum flag_values : uint8 {
+		no_flags = 0,
+		dirty = 0x01,
+		is_kartenboden = 0x02,
+		has_text = 0x04,
+		marked = 0x08,
+		draw_as_obj = 0x10,
+		is_halt_flag = 0x20,
+		has_way1 = 0x40,
+		has_way2 = 0x80
+	};
+
+	/// By the two way flags: the index of the first object after the ways.
+	static constexpr uint8 offsets[4] = {0, 1, 2, 2};
+
+	/// 0 normal, 1 all underground, 2 sliced at underground_level.
+	static inline uint8 underground_mode = 0;
+	static inline sint8 underground_level = 127;
+	static inline bool show_grid = false;
+	enum { ugm_none = 0, ugm_all = 1, ugm_level = 2 };
+
+	static void set_underground_mode(uint8 mode, sint8 level);
+	/// Frees the tile texts; for the end of the program and for tests.
+	static void clear_ground_texts();
+
+	explicit grund_t(koord3d pos);
+	virtual ~grund_t();
+	grund_t(const grund_t &) = delete;
+	grund_t &operator=(const grund_t &) = delete;
+
+	static void *operator new(size_t size);
+	static void operator delete(void *p, size_t size);
+
+	virtual const char *get_name() const = 0;
+	virtual typ get_typ() const = 0;
+	virtual void info(cbuffer_t &buf) const;
+	/// Plain ground without way or station.
+	virtual bool ist_natur() const { return false; }
+	virtual bool is_water() const { return false; }
+	virtual void rotate90();
+	virtual ribi_t::ribi get_weg_ribi(waytype_t) const { return ribi_t::none; }
+	virtual ribi_t::ribi get_weg_ribi_unmasked(waytype_t) const { return ribi_t::none; }
+	/// The pixel height of the way surface above the ground.
+	virtual sint8 get_weg_yoff() const { return 0; }
+	/// The slope that ways on this ground follow.
+	virtual slope_t::type get_weg_hang() const { return slope; }
+	virtual void clear_back_image() { back_image_nr = 0; }
+
+	/// Recomputes the objects' images and then the ground's.
+	void calc_image();
+	/// With only_snowline_change, nothing but the season images.
+	virtual void calc_image_internal(bool calc_only_snowline_change) = 0;
+	/// The back walls of the ground; the kinds pass the height and slope they show.
+	void calc_back_image(sint8 hgt, slope_t::type slope_this);
+	void mark_image_dirty();
+
+	const char *get_text() const;
+	void set_text(const char *text);
+	FLAGGED_PIXVAL text_farbe() const;
+
+	halthandle_t get_halt() const;
+	void set_halt(halthandle_t halt);
+	bool is_halt() const { return flags & is_halt_flag; }
+	depot_t *get_depot() const;
+
+	bool get_flag(flag_values flag) const { return flags & flag; }
+	void set_flag(flag_values flag) { flags |= flag; }
+	void clear_flag(flag_values flag) { flags &= ~flag; }
+	bool ist_karten_boden() const { return flags & is_kartenboden; }
+	bool hat_wege() const { return flags & (has_way1 | has_way2); }
+	bool has_two_ways() const { return flags & has_way2; }
+	bool ist_bruecke() const { return get_typ() == brueckenboden; }
+	bool ist_tunnel() const { return get_typ() == tunnelboden; }
+	/// The index of the first object after the ways.
+	uint8 get_first_obj_index() const { return offsets[flags / has_way1]; }
+
+	koord3d get_pos() const { return pos; }
+	void set_pos(koord3d k) { pos = k; }
+	sint8 get_hoehe() const { return pos.z; }
+	void set_hoehe(sint8 z) { pos.z = z; }
+	slope_t::type get_grund_hang() const { return slope; }
+	void set_grund_hang(slope_t::type s) { slope = s; }
+	/// The highest corner of the ground's slope above its height.
+	sint8 get_vmove_top() const;
+	/// The height as drawn: clipped to the slice level in the sliced view.
+	sint8 get_disp_height() const;
+	/// The slope as drawn: flat above the slice level in the sliced view.
+	slope_t::type get_disp_slope() const;
+	bool is_visible() const;
+	image_id get_image() const { return imageid; }
+	void set_image(image_id image) { imageid = image; }
+	sint8 get_back_image_nr() const { return back_image_nr; }
+
+	objlist_t &get_objlist() { return objlist; }
+	const objlist_t &get_objlist() const { return objlist; }
+	uint8 obj_count() const { return objlist.get_top() - get_first_obj_index(); }
+	bool obj_add(obj_t *obj) { return objlist.add(obj); }
+	bool obj_remove(const obj_t *obj)
+	{
+		set_flag(dirty);
+		return objlist.remove(obj);
+	}
+	obj_t *obj_bei(uint8 index) const { return objlist.bei(index); }
+	obj_t *suche_obj(obj_t::typ type) const { return objlist.suche(type, 0); }
+	bool obj_loesche_alle(player_t *player) { return objlist.loesche_alle(player, get_first_obj_index()); }
+	const char *kann_alle_obj_entfernen(const player_t *player) const
+	{
+		return objlist.kann_alle_entfernen(player, get_first_obj_index());
+	}
+
+	/// The neighbouring ground in a direction at a height a way could reach, or null.
+	bool get_neighbour(grund_t *&to, waytype_t type, ribi_t::ribi ribi) const;
+
+	// Drawing
+
+	void display_boden(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_show_grid) const;
+	void display_if_visible(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_show_grid);
+	void display_border(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num);
+	void display_obj_all(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global, sint8 clip_num) const;
+	void display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global,
+	    sint8 clip_num) const;
+	void display_overlay(sint16 xpos, sint16 ypos);
+
+	void open_info_window();
+
+protected:
+	static karte_t *welt();
+
+	objlist_t objlist;
+	halthandle_t halt;
+	image_id imageid = IMG_EMPTY;
+	koord3d pos;
+	slope_t::type slope = slope_t::flat;
+	sint8 back_image_nr = 0;
+	uint8 flags = dirty;
+};

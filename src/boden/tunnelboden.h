@@ -1,0 +1,14 @@
+#pragma once
+
+#include "boden/boden.h"
+
+/// The ground of a tunnel; as a surface ground it is a portal tile.
+class tunnelboden_t : public boden_t {
+public:
+	tunnelboden_t(koord3d pos, slope_t::type slope) : boden_t(pos, slope) {}
+
+	const char *get_name() const override { return "Tunnelboden"; }
+	typ get_typ() const override { return tunnelboden; }
+	slope_t::type get_weg_hang() const override { return ist_karten_boden() ? slope_t::flat : slope; }
+	void calc_image_internal(bool calc_only_snowline_change) override;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "boden/grund.h"
+
+/// Open water. Its image field holds the depth level; the drawing picks the sea image of that depth and stage.
+class wasser_t : public grund_t {
+public:
+	/// The current wave animation stage and whether it changed since the last redraw.
+	static inline uint32 stage = 0;
+	static inline bool change_stage = false;
+
+	/// Stands at the water height of the square, not at pos.z.
+	explicit wasser_t(koord3d pos);
+
+	const char *get_name() const override { return "Water"; }
+	typ get_typ() const override { return wasser; }
+	bool is_water() const override { return true; }
+	void rotate90() override;
+	ribi_t::ribi get_weg_ribi(waytype_t type) const override { return type == water_wt ? water_ribi : 0; }
+	ribi_t::ribi get_weg_ribi_unmasked(waytype_t type) const override { return get_weg_ribi(type); }
+	void calc_image_internal(bool calc_only_snowline_change) override;
+
+	void recalc_ribis();
+	void recalc_water_neighbours();
+	ribi_t::ribi get_canal_ribi() const { return canal_end_ribi; }
+	ribi_t::ribi get_display_ribi() const { return drawn_ribi; }
+
+	/// Advances the animation stage before a refresh.
+	static void prepare_for_refresh();
+
+private:
+	ribi_t::ribi water_ribi = 0, canal_end_ribi = 0, drawn_ribi = 0;
+};
+
+/// All four directions for water, else the ground's water way directions.
+ribi_t::ribi get_base_water_ribi(const grund_t *gr);

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "dataobj/koord3d.h"
+#include "dataobj/ribi.h"
+#include "velobj.h"
+
+class leitung_t;
+class loadsave_t;
+class player_t;
+class vehicle_base_t;
+
+/// The objects on one ground, kept in drawing order: ways first, then fixed objects by priority, vehicles by lane
+/// and direction, trees by their place on the tile. One object is kept inline without an array.
+class objlist_t {
+public:
+	static constexpr uint8 MAX_OBJECTS = 254;
+
+	objlist_t() = default;
+	/// Deletes the objects without cleanup, except those with a managed lifecycle.
+	~objlist_t();
+	objlist_t(const objlist_t &) = delete;
+	objlist_t &operator=(const objlist_t &) = delete;
+
+	/// False when the list is full; the caller keeps the object.
+	bool add(obj_t *obj);
+	/// The others keep their order; false when absent.
+	bool remove(const obj_t *obj);
+	obj_t *remove_last();
+	/// Removes and deletes (vehicles of convoys only leave the tile) every object from index offset on.
+	bool loesche_alle(player_t *player, uint8 offset);
+	/// The first refusal among the objects from index offset on, or null.
+	const char *kann_alle_entfernen(const player_t *player, uint8 offset) const;
+	void calc_image();
+	void set_all_dirty();
+	bool ist_da(const obj_t *obj) const;
+	obj_t *suche(obj_t::typ type, uint8 start) const;
+	leitung_t *get_leitung() const;
+	vehicle_base_t *get_convoi_vehicle() const;
+	void sort_trees(uint8 start, uint8 count);
+	/// Deletes the objects that answer false, after asking all of them.
+	void check_season(bool calendar_change);
+	void rdwr(loadsave_t *file, koord3d pos);
+
+	void display_obj_quick_and_dirty(int xpos, int ypos, uint8 start, sint8 clip_num) const;
+	/// Draws up to the first vehicle and returns its index.
+	uint8 display_obj_bg(int xpos, int ypos, uint8 start, sint8 clip_num) const;
+	uint8 display_obj_vh(int xpos, int ypos, uint8 start, ribi_t::ribi ribi, bool ontile, sint8 clip_num) const;
+	void display_obj_fg(int xpos, int ypos, uint8 start, sint8 clip_num) const;
+	void display_obj_overlay(int xpos, int ypos) const;
+
+	uint8 get_top() const { return top; }
+	uint8 get_capacity() const { return capacity; }
+	bool empty() const { return top == 0; }
+	/// Null outside the list.
+	obj_t *bei(uint8 index) const
+	{
+		if (index >= top) {
+			return nullptr;
+		}
+		return capacity == 1 ? obj.one : obj.some[index];
+	}
+
+	/// Trees: true when a is drawn before b.
+	static bool compare_trees(const obj_t *a, const obj_t *b);
+
+private:
+	void set_capacity(uint16 new_cap);
+	bool grow_capacity();
+	void shrink_capacity(uint8 o_top);
+	bool intern_add_moving(obj_t *new_obj);
+	void intern_insert_at(obj_t *new_obj, uint8 pos);
+	void local_delete_object(obj_t *remove_obj, player_t *player);
+
+	union {
+		obj_t **some;
+		obj_t *one;
+	} obj = {nullptr};
+	uint8 capacity = 0;
+	uint8 top = 0;
+};

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "veltypes.h"
+
+/// The consistency record of one sync step: the random seed and the next free identifiers.
+struct checklist_t {
+	uint32 random_seed = 0;
+	uint16 halt_entry = 0;
+	uint16 line_entry = 0;
+	uint16 convoy_entry = 0;
+
+	bool operator==(const checklist_t &) const = default;
+};

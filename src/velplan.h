@@ -1,0 +1,83 @@
+#pragma once
+
+#include "dataobj/koord.h"
+#include "tpl/quickstone_tpl.h"
+#include "veltypes.h"
+
+class grund_t;
+class haltestelle_t;
+class loadsave_t;
+class obj_t;
+class player_t;
+
+typedef quickstone_tpl<haltestelle_t> halthandle_t;
+
+/// One cell of the map grid: the grounds at its position (the surface first, the others by ascending height), the
+/// stations that serve it, nearest first, and its climate.
+class planquadrat_t {
+public:
+	planquadrat_t() = default;
+	~planquadrat_t();
+	planquadrat_t(const planquadrat_t &) = delete;
+	planquadrat_t &operator=(const planquadrat_t &) = delete;
+
+	/// Null when the square has no ground.
+	grund_t *get_kartenboden() const { return ground_size <= 1 ? data.one : data.many[0]; }
+	/// The first ground at height z, or null.
+	grund_t *get_boden_in_hoehe(sint16 z) const;
+	uint8 get_boden_count() const { return ground_size; }
+	uint8 get_ground_count() const { return ground_size; }
+	/// The index must lie below the count.
+	grund_t *get_boden_bei(uint8 index) const { return ground_size <= 1 ? data.one : data.many[index]; }
+	grund_t *get_ground_at(uint8 index) const { return get_boden_bei(index); }
+	/// The ground whose object list holds the object, or null.
+	grund_t *get_boden_von_obj(obj_t *obj) const;
+
+	/// Adds a ground that is not a surface ground. A ground at a height already taken is refused and stays with
+	/// the caller.
+	void boden_hinzufuegen(grund_t *bd);
+	/// Takes a non-surface ground out of the list without deleting it.
+	bool boden_entfernen(grund_t *bd);
+	/// Makes bd the surface ground, deleting the old one; without startup the new ground computes its image.
+	void kartenboden_setzen(grund_t *bd, bool startup = false);
+	/// Puts neu in the place of alt, moves alt's text flag and objects onto it and deletes alt.
+	void boden_ersetzen(grund_t *alt, grund_t *neu);
+
+	void rdwr(loadsave_t *file, koord pos);
+	friend void swap(planquadrat_t &a, planquadrat_t &b);
+
+	climate get_climate() const { return static_cast<climate>(climate_data & 7); }
+	void set_climate(climate cl) { climate_data = (climate_data & ~7) | (cl & 7); }
+	uint8 get_climate_data() const { return climate_data; }
+	/// Bits 3 to 7: the transition flag and the four corner bits.
+	void set_climate_transition_flag(uint8 bits) { climate_data = (climate_data & 7) | (bits & 0xF8); }
+	void check_season_snowline(bool season_change, bool snowline_change);
+	void correct_water();
+	void abgesenkt();
+	void angehoben();
+
+	void display_obj(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global, sint8 hmin, sint8 hmax,
+	    sint8 clip_num) const;
+	void display_overlay(sint16 xpos, sint16 ypos) const;
+	void update_underground() const;
+
+	halthandle_t get_halt(player_t *player) const;
+	void add_to_haltlist(halthandle_t halt, bool unsorted = false);
+	void remove_from_haltlist(halthandle_t halt);
+	void sort_haltlist();
+	bool is_connected(halthandle_t halt) const;
+	const halthandle_t *get_halt_list() const { return halt_list; }
+	uint8 get_halt_list_count() const { return halt_list_count; }
+	void halt_list_remove(halthandle_t halt);
+	void halt_list_insert_at(halthandle_t halt, uint8 pos);
+
+private:
+	halthandle_t *halt_list = nullptr;
+	uint8 ground_size = 0;
+	uint8 halt_list_count = 0;
+	uint8 climate_data = 0;
+	union {
+		grund_t *one;
+		grund_t **many;
+	} data = {nullptr};
+};

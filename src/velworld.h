@@ -1,0 +1,359 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "dataobj/koord3d.h"
+#include "dataobj/rect.h"
+#include "dataobj/settings.h"
+#include "network/checklist.h"
+#include "network/pwd_hash.h"
+#include "tpl/quickstone_tpl.h"
+#include "tpl/slist_tpl.h"
+#include "tpl/vector_tpl.h"
+#include "tpl/weighted_vector_tpl.h"
+#include "velplan.h"
+#include "veltypes.h"
+
+class convoi_t;
+class fabrik_t;
+class gebaeude_t;
+class goods_desc_t;
+class grund_t;
+class interaction_t;
+class main_view_t;
+class message_t;
+class player_t;
+class records_t;
+class scenario_t;
+class stadt_t;
+class tool_t;
+class viewport_t;
+class way_desc_t;
+class zeiger_t;
+
+typedef quickstone_tpl<convoi_t> convoihandle_t;
+
+/// An object that the world steps every frame. What its step returns tells the list what to do with it.
+class sync_steppable {
+public:
+	enum sync_result : uint8 { SYNC_OK = 0, SYNC_REMOVE = 1, SYNC_DELETE = 2 };
+
+	virtual sync_result sync_step(uint32 delta_t) = 0;
+	virtual ~sync_steppable() = default;
+};
+
+/// The world: the map, its clock, its lists and the loops that step it. There is one, reached through `world`.
+class karte_t {
+public:
+	static constexpr int MAX_PLAYER_COUNT = 16;
+	/// The time within which the loop never sleeps longer, so input and network stay responsive.
+	static constexpr uint32 MAX_SLEEP_MS = 3;
+
+	/// One of the three lists of objects stepped every frame.
+	class sync_list_t {
+	public:
+		/// Not while the list is being stepped.
+		void add(sync_steppable *obj);
+		/// While the list is stepped only the object that it deletes may call this, and then nothing happens.
+		void remove(sync_steppable *obj);
+		bool is_contained(const sync_steppable *obj) const;
+		/// Forgets every object without deleting it.
+		void clear();
+		/// Objects that leave free their slot for the last one, which is stepped only in the next call.
+		void sync_step(uint32 delta_t);
+		uint32 get_count() const { return list.get_count(); }
+
+	private:
+		vector_tpl<sync_steppable *> list;
+		sync_steppable *currently_deleting = nullptr;
+		bool sync_step_running = false;
+	};
+
+	static inline karte_t *world = nullptr;
+
+	karte_t();
+	~karte_t();
+	karte_t(const karte_t &) = delete;
+	karte_t &operator=(const karte_t &) = delete;
+
+	// Map allocation and teardown
+
+	/// Allocates an empty map of the size the settings give. There must be no map.
+	void init_tiles();
+	/// Tears the map down in its fixed order.
+	void destroy();
+	/// A flat map of the settings' size at the ground-water level + 1: the start-up's default world.
+	void init_flat();
+	bool is_destroying() const { return destroying; }
+
+	// Settings and sizes
+
+	settings_t &get_settings() { return settings; }
+	const settings_t &get_settings() const { return settings; }
+	sint16 get_size_x() const { return map_size.x; }
+	sint16 get_size_y() const { return map_size.y; }
+	koord get_size() const { return map_size; }
+	/// The largest valid tile coordinates.
+	koord get_size_max() const { return map_max; }
+	sint8 get_groundwater() const { return groundwater; }
+	sint8 get_min_allowed_height() const { return settings.world_minimum_height; }
+	sint8 get_max_allowed_height() const { return settings.world_maximum_height; }
+	sint8 get_minimum_height() const { return min_height; }
+	sint8 get_maximum_height() const { return max_height; }
+	/// Keeps the lowest and highest height on the map; safe from the map-band threads.
+	void update_min_max_height(sint8 height);
+
+	// Grid lookups
+
+	bool is_within_limits(koord k) const { return k.x >= 0 && k.y >= 0 && k.x < map_size.x && k.y < map_size.y; }
+	bool is_within_limits(sint16 x, sint16 y) const { return is_within_limits(koord(x, y)); }
+	bool is_within_grid(koord k) const { return k.x >= 0 && k.y >= 0 && k.x <= map_size.x && k.y <= map_size.y; }
+	bool is_within_grid(sint16 x, sint16 y) const { return is_within_grid(koord(x, y)); }
+	planquadrat_t *access(koord k) const { return is_within_limits(k) ? &plan[k.x + k.y * map_size.x] : nullptr; }
+	planquadrat_t *access(sint16 x, sint16 y) const { return access(koord(x, y)); }
+	planquadrat_t *get_square(koord k) const { return access(k); }
+	/// Without a bounds check: the position must lie on the map.
+	planquadrat_t *access_nocheck(koord k) const { return &plan[k.x + k.y * map_size.x]; }
+	grund_t *lookup_surface(koord k) const
+	{
+		const planquadrat_t *plan = access(k);
+		return plan ? plan->get_kartenboden() : nullptr;
+	}
+	grund_t *lookup_kartenboden(koord k) const { return lookup_surface(k); }
+	grund_t *lookup(const koord3d &pos) const
+	{
+		const planquadrat_t *plan = access(pos.get_2d());
+		return plan ? plan->get_boden_in_hoehe(pos.z) : nullptr;
+	}
+	/// A grid point on the far east or south edge belongs to the tile west or north of it.
+	grund_t *lookup_gridcoords(const koord3d &pos) const;
+	koord get_closest_coordinate(koord k) const;
+	/// The ground-water level outside the grid.
+	sint8 get_grid_hgt(koord k) const { return is_within_grid(k) ? grid_hgts[k.x + k.y * (map_size.x + 1)] : groundwater; }
+	sint8 get_grid_height(koord k) const { return get_grid_hgt(k); }
+	void set_grid_hgt(koord k, sint8 height)
+	{
+		if (is_within_grid(k)) {
+			grid_hgts[k.x + k.y * (map_size.x + 1)] = height;
+		}
+	}
+	/// The ground-water level outside the map.
+	sint8 get_water_hgt(koord k) const { return is_within_limits(k) ? water_hgts[k.x + k.y * map_size.x] : groundwater; }
+	sint8 get_water_height(koord k) const { return get_water_hgt(k); }
+	void set_water_hgt(koord k, sint8 height)
+	{
+		if (is_within_limits(k)) {
+			water_hgts[k.x + k.y * map_size.x] = height;
+		}
+	}
+	/// The lowest and highest of the four corner heights of a tile.
+	sint8 min_hgt(koord k) const;
+	sint8 max_hgt(koord k) const;
+
+	// Placement queries
+
+	bool is_water(koord pos, koord dim) const;
+	bool square_is_free(koord k, sint16 w, sint16 h, int *last_y, climate_bits cl) const;
+	/// The caller owns the list; the last position found comes first.
+	slist_tpl<koord> *find_squares(sint16 w, sint16 h, climate_bits cl, sint16 old_x, sint16 old_y) const;
+	void set_climate(koord k, climate cl, bool recalc);
+	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
+	void mark_area(koord3d pos, koord size, bool mark) const;
+	void set_map_counter(uint32 counter);
+	uint32 get_map_counter() const { return map_counter; }
+	uint32 generate_new_map_counter() const;
+
+	// Drawing
+
+	/// Brings the squares of new_area outside old_area up to date for drawing.
+	void prepare_tiles(const rect_t &new_area, const rect_t &old_area);
+	void update_underground();
+	viewport_t *get_viewport() const { return viewport.get(); }
+	zeiger_t *get_zeiger() const { return cursor; }
+	bool is_dirty() const { return dirty; }
+	void set_dirty() { dirty = true; }
+	void unset_dirty() { dirty = false; }
+	bool is_background_dirty() const { return background_dirty; }
+	void set_background_dirty() { background_dirty = true; }
+	void unset_background_dirty() { background_dirty = false; }
+	main_view_t *get_main_view() const { return main_view; }
+	void set_main_view(main_view_t *view) { main_view = view; }
+	interaction_t *get_eventmanager() const { return eventmanager; }
+	void set_eventmanager(interaction_t *manager) { eventmanager = manager; }
+	/// The first position of a two-click tool being dragged, or invalid.
+	koord3d get_tool_start() const { return two_click_start; }
+	void set_tool_start(koord3d pos) { two_click_start = pos; }
+	/// The cursor's map position, invalid when it is off the map.
+	koord3d get_cursor_pos() const;
+
+	// Players
+
+	player_t *get_player(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? players[slot].get() : nullptr; }
+	player_t *get_active_player() const { return active_player; }
+	uint8 get_active_player_nr() const { return active_player_nr; }
+	void set_tool(tool_t *tool, player_t *player);
+	tool_t *get_tool(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? selected_tool[slot] : nullptr; }
+
+	// Clock
+
+	uint32 get_ticks() const { return ticks; }
+	uint32 get_next_month_ticks() const { return next_month_ticks; }
+	uint32 ticks_per_world_month_shift_value() const { return ticks_per_world_month_shift; }
+	uint32 get_ticks_per_world_month_shift() const { return ticks_per_world_month_shift; }
+	uint32 get_ticks_per_world_month() const { return ticks_per_world_month; }
+	/// Months since year 0.
+	sint32 get_current_month() const { return current_month; }
+	/// 0 to 11.
+	sint32 get_last_month() const { return last_month; }
+	sint32 get_last_year() const { return last_year; }
+	/// 0 summer, 1 autumn, 2 winter, 3 spring.
+	uint8 get_season() const { return season; }
+	sint16 get_snowline() const { return snowline; }
+	sint32 get_steps() const { return steps; }
+	uint32 get_sync_steps() const { return sync_steps; }
+
+	// Main loop
+
+	/// Returns when quitting is asked or when the given month begins; the result is finish_loop.
+	bool interactive(uint32 quit_month);
+	void sync_step(uint32 delta_t, bool do_sync_step, bool display);
+	void step();
+	void step_month(sint16 months = 1);
+	void step_year();
+	void reset_timer();
+	void reset_interaction();
+	void update_frame_sleep_time();
+	void set_pause(bool pause);
+	bool is_paused() const { return step_mode & PAUSE_FLAG; }
+	void set_fast_forward(bool ff);
+	bool is_fast_forward() const { return step_mode == FAST_FORWARD; }
+	void change_time_multiplier(sint32 delta);
+	sint32 get_time_multiplier() const;
+	uint8 get_step_mode() const { return step_mode; }
+	/// The measured frame rate in sixteenths of a frame per second.
+	uint32 get_realFPS() const { return realFPS; }
+	/// About ten times the world steps per second; 60 at start.
+	uint32 get_simloops() const { return step_rate; }
+	uint32 get_idle_time() const { return idle_time; }
+	uint32 get_next_step_time() const { return next_step_time; }
+	/// Ends the main loop; with quit the program ends afterwards.
+	void stop(bool quit);
+	bool is_sound_enabled() const { return is_sound; }
+	void set_sound(bool sound) { is_sound = sound; }
+	/// The season and the snow line for the time within the month; re-checks the map after a change.
+	void recalc_season_snowline(bool set_pending);
+
+	sync_list_t &get_sync_list() { return sync_list; }
+	sync_list_t &get_sync_buildings() { return sync_buildings; }
+	sync_list_t &get_sync_eyecandy() { return sync_eyecandy; }
+	void sync_add(sync_steppable *obj) { sync_list.add(obj); }
+	void sync_remove(sync_steppable *obj) { sync_list.remove(obj); }
+	void sync_eyecandy_add(sync_steppable *obj) { sync_eyecandy.add(obj); }
+	void sync_eyecandy_remove(sync_steppable *obj) { sync_eyecandy.remove(obj); }
+	void sync_way_eyecandy_add(sync_steppable *obj) { sync_buildings.add(obj); }
+	void sync_buildings_add(sync_steppable *obj) { sync_buildings.add(obj); }
+	void sync_buildings_remove(sync_steppable *obj) { sync_buildings.remove(obj); }
+
+	// World lists
+
+	const vector_tpl<convoihandle_t> &convoys() const { return convoi_array; }
+	void add_convoi(convoihandle_t cnv);
+	void rem_convoi(convoihandle_t cnv);
+	const weighted_vector_tpl<stadt_t *> &get_cities() const { return cities; }
+	const slist_tpl<fabrik_t *> &get_fab_list() const { return fab_list; }
+	const weighted_vector_tpl<gebaeude_t *> &get_attractions() const { return attractions; }
+	const slist_tpl<koord> &get_label_list() const { return labels; }
+	void add_label(koord k) { labels.append_unique(k); }
+	void remove_label(koord k) { labels.remove(k); }
+	uint8 get_schedule_counter() const { return schedule_counter; }
+	void set_schedule_counter();
+
+	scenario_t *get_scenario() const { return scenario.get(); }
+	void set_scenario(scenario_t *scenario);
+	message_t *get_message() const { return msg.get(); }
+	records_t *get_records() const { return records.get(); }
+
+	bool is_unclean_rotation() const { return unclean_rotation; }
+	void set_unclean_rotation() { unclean_rotation = true; }
+	bool is_unsaveable() const { return unsaveable; }
+	void set_unsaveable() { unsaveable = true; }
+	uint32 get_load_version() const { return load_version; }
+	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
+
+	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.
+	void rotate90();
+
+	enum step_mode_t : uint8 { NORMAL = 0, PAUSE_FLAG = 1, FAST_FORWARD = 2, FIX_RATIO = 4 };
+
+private:
+	void clear_tiles();
+	void destroy_tiles();
+	sint32 snow_share(uint32 month_ticks) const;
+	void new_month();
+	void new_year();
+	void follow_convoy();
+	void recheck_season_snowline();
+
+	settings_t settings;
+	koord map_size, map_max;
+	std::array<tool_t *, MAX_PLAYER_COUNT> selected_tool = {};
+	bool dirty = true;
+	bool background_dirty = true;
+	bool destroying = false;
+	uint8 loaded_rotation = 0;
+	std::unique_ptr<viewport_t> viewport;
+	zeiger_t *cursor = nullptr;
+	uint32 mouse_rest_time = 0, sound_wait_time = 0;
+	bool unclean_rotation = false, unsaveable = false;
+	sint8 groundwater = -2;
+	sint16 snowline = 0;
+	sint8 pending_season_recheck = 0, pending_snowline_recheck = 0;
+	vector_tpl<convoihandle_t> convoi_array;
+	slist_tpl<fabrik_t *> fab_list;
+	vector_tpl<const goods_desc_t *> goods_in_game;
+	weighted_vector_tpl<gebaeude_t *> attractions;
+	slist_tpl<koord> labels;
+	weighted_vector_tpl<stadt_t *> cities;
+	sint64 last_month_citizens = 0;
+	std::array<std::array<sint64, 12>, 12> year_history = {}, month_history = {};
+	std::unique_ptr<records_t> records;
+	main_view_t *main_view = nullptr;
+	interaction_t *eventmanager = nullptr;
+	std::unique_ptr<planquadrat_t[]> plan;
+	std::unique_ptr<sint8[]> grid_hgts;
+	std::unique_ptr<sint8[]> water_hgts;
+	std::array<std::unique_ptr<player_t>, MAX_PLAYER_COUNT> players;
+	player_t *active_player = nullptr;
+	uint8 active_player_nr = 0;
+	std::array<pwd_hash_t, MAX_PLAYER_COUNT> player_password_hash;
+	uint8 schedule_counter = 0;
+	uint32 ticks = 0, last_step_ticks = 0, next_month_ticks = 0;
+	sint32 time_multiplier = 16;
+	uint8 step_mode = PAUSE_FLAG;
+	uint32 sync_steps = 0, sync_steps_barrier = 0;
+	std::array<checklist_t, 64> last_checklists = {};
+	uint8 network_frame_count = 0;
+	uint32 fix_ratio_frame_time = 200;
+	uint32 realFPS = 0, step_rate = 60;
+	std::array<uint32, 32> last_frame_ms = {}, last_step_nr = {};
+	uint8 last_frame_idx = 0;
+	uint32 last_interaction = 0, last_timer_reset = 0, next_step_time = 0, next_midi_check = 0, idle_time = 0;
+	sint32 current_month = 0, last_month = 0, last_year = 1930;
+	uint8 season = 0;
+	sint32 steps = 0;
+	bool is_sound = true;
+	bool finish_loop = false;
+	const way_desc_t *city_road = nullptr;
+	std::unique_ptr<scenario_t> scenario;
+	std::unique_ptr<message_t> msg;
+	std::array<sint32, 8> average_speed = {};
+	uint32 tile_counter = 0;
+	uint32 map_counter = 0;
+	uint32 server_last_announce_time = 0;
+	sint8 max_height = 0, min_height = 0;
+	koord3d two_click_start = koord3d::invalid;
+	uint32 ticks_per_world_month_shift = 20, ticks_per_world_month = 1u << 20;
+	uint32 load_version = 0;
+	sync_list_t sync_list, sync_buildings, sync_eyecandy;
+};
