@@ -135,8 +135,10 @@ const char *dr_query_homedir()
 const char *dr_query_fontpath(int n)
 {
 	static std::string found;
-	const std::string candidates[] = {"~/Library/", "/Library/Fonts/", "/System/Library/Fonts/",
-	    home_folder() + "/.local/share/fonts/", "/usr/share/fonts/"};
+	// The user's font folders first, then the system's, with the folders of Debian's TrueType packages.
+	const std::string candidates[] = {data_home_folder() + "/fonts/", home_folder() + "/.fonts/",
+	    "/usr/local/share/fonts/", "/usr/share/fonts/", "/usr/share/fonts/truetype/",
+	    "/usr/share/fonts/truetype/dejavu/"};
 	for (const std::string &folder : candidates) {
 		if (!dr_list_folder(folder.c_str()).empty() && n-- == 0) {
 			found = folder;

@@ -211,7 +211,15 @@ bool env_t::load_settings_file(const char *path)
 	const bool opened = file.rd_open(path);
 	if (has_unusable_version(file)) {
 		file.close();
-		dr_remove(path);
+		// Written by a newer game: kept for it under another name rather than lost.
+		const std::string aside = std::string(path) + ".newer";
+		dr_remove(aside.c_str());
+		if (dr_rename(path, aside.c_str()) == 0) {
+			dbg->warning(WHO, "%s was written by a newer version; set aside as %s", path, aside.c_str());
+		}
+		else {
+			dbg->warning(WHO, "%s was written by a newer version and is ignored", path);
+		}
 		return false;
 	}
 	if (!opened) {

@@ -1,0 +1,24 @@
+// Turns the input of a running game into actions on the world.
+#pragma once
+
+struct event_t;
+class viewport_t;
+
+class interaction_t {
+public:
+	/// The world must exist and have its viewport.
+	interaction_t();
+
+	/// Handles every pending event; the world's loop calls it once per pass.
+	void check_events();
+	/// True when the program is to quit.
+	bool process_event(event_t &ev);
+	/// The keys and the wheel, for events that no window took.
+	void interactive_event(const event_t &ev);
+	/// Scrolls the view by the mouse movement of a drag.
+	void move_view(const event_t &ev);
+
+private:
+	viewport_t *viewport;
+	bool is_dragging = false;
+};
