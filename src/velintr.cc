@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
@@ -106,6 +107,7 @@ void interrupt_check(const char *)
 
 void intr_refresh_display(bool dirty)
 {
+	wasser_t::prepare_for_refresh();
 	dr_prepare_flush();
 	if (welt_ansicht) {
 		welt_ansicht->display(dirty);
