@@ -49,6 +49,7 @@ public:
 	climate get_climate() const { return static_cast<climate>(climate_data & 7); }
 	void set_climate(climate cl) { climate_data = (climate_data & ~7) | (cl & 7); }
 	uint8 get_climate_data() const { return climate_data; }
+	void set_climate_data(uint8 data) { climate_data = data; }
 	/// Bits 3 to 7: the transition flag and the four corner bits.
 	void set_climate_transition_flag(uint8 bits) { climate_data = (climate_data & 7) | (bits & 0xF8); }
 	void check_season_snowline(bool season_change, bool snowline_change);

@@ -83,8 +83,9 @@ public:
 	void init_tiles();
 	/// Tears the map down in its fixed order.
 	void destroy();
-	/// A flat map of the settings' size at the ground-water level + 1: the start-up's default world.
-	void init_flat();
+	/// A new map from the settings: with heights ((x + 1) x (y + 1) grid heights, row by row) the landscape they
+	/// give, without them flat land one step above the ground water. Landscape generation extends this.
+	void init(settings_t *sets, const sint8 *heights);
 	bool is_destroying() const { return destroying; }
 
 	// Settings and sizes
@@ -191,6 +192,9 @@ public:
 
 	player_t *get_player(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? players[slot].get() : nullptr; }
 	player_t *get_active_player() const { return active_player; }
+	player_t *get_public_player() const { return get_player(1); }
+	/// The slot of a player; 15 for none.
+	static uint8 sp2num(const player_t *player);
 	uint8 get_active_player_nr() const { return active_player_nr; }
 	void set_tool(tool_t *tool, player_t *player);
 	tool_t *get_tool(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? selected_tool[slot] : nullptr; }
@@ -287,12 +291,8 @@ public:
 	enum step_mode_t : uint8 { NORMAL = 0, PAUSE_FLAG = 1, FAST_FORWARD = 2, FIX_RATIO = 4 };
 
 private:
-	void clear_tiles();
-	void destroy_tiles();
-	sint32 snow_share(uint32 month_ticks) const;
 	void new_month();
 	void new_year();
-	void follow_convoy();
 	void recheck_season_snowline();
 
 	settings_t settings;

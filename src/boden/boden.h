@@ -13,5 +13,8 @@ public:
 	typ get_typ() const override { return boden; }
 	bool ist_natur() const override { return flags < is_halt_flag; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
-	void rdwr(loadsave_t *file);
+	void rdwr(loadsave_t *file) override;
+
+private:
+	void rdwr_trees(loadsave_t *file);
 };

@@ -63,6 +63,8 @@ public:
 	virtual bool ist_natur() const { return false; }
 	virtual bool is_water() const { return false; }
 	virtual void rotate90();
+	/// The common record; the kinds add theirs.
+	virtual void rdwr(loadsave_t *file);
 	virtual ribi_t::ribi get_weg_ribi(waytype_t) const { return ribi_t::none; }
 	virtual ribi_t::ribi get_weg_ribi_unmasked(waytype_t) const { return ribi_t::none; }
 	/// The pixel height of the way surface above the ground.

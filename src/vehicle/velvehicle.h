@@ -1,10 +1,29 @@
 #pragma once
 
+#include "dataobj/ribi.h"
+#include "velobj.h"
 #include "veltypes.h"
 
-/// What all moving objects share.
-class vehicle_base_t {
+/// What all moving objects share: a map object that moves in steps along tiles.
+class vehicle_base_t : public obj_t {
 public:
+	using obj_t::obj_t;
+
+	/// 0 and 4 the pavements, 1 and 3 the road lanes, 2 every other mover.
+	uint8 get_disp_lane() const { return disp_lane; }
+	void set_disp_lane(uint8 lane) { disp_lane = lane & 7; }
+	ribi_t::ribi get_direction() const { return direction; }
+	void set_direction(ribi_t::ribi dir) { direction = dir; }
+	/// Adds the drawing offset within its tile.
+	virtual void get_screen_offset(int &xoff, int &yoff, sint16 raster_width) const
+	{
+		(void)xoff, (void)yoff, (void)raster_width;
+	}
+	/// Takes the vehicle out of the object list of its ground.
+	virtual void leave_tile();
+	/// An aircraft in the air is not drawn with the vehicles of the ground.
+	virtual bool is_flying() const { return false; }
+
 	/// The screen length of a diagonal step, in 1/1024 of a straight one.
 	static inline uint16 diagonal_multiplier = 724;
 	static inline uint8 diagonal_vehicle_steps_per_tile = 181;
@@ -18,6 +37,10 @@ public:
 		diagonal_vehicle_steps_per_tile = diagonal_steps(multiplier);
 		old_diagonal_vehicle_steps_per_tile = diagonal_steps(old_multiplier);
 	}
+
+protected:
+	ribi_t::ribi direction = ribi_t::none;
+	uint8 disp_lane = 2;
 
 private:
 	static uint8 diagonal_steps(uint32 multiplier) { return 130560 / multiplier + 1; }

@@ -1,0 +1,314 @@
+#include "boden/grund.h"
+
+#include <cassert>
+#include <map>
+#include <string>
+
+#include "dataobj/freelist.h"
+#include "dataobj/translator.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "player/velplayer.h"
+#include "utils/cbuffer_t.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+/// Tile texts by position; std::map keeps a fixed order and one entry per key.
+std::map<sint64, std::string> &ground_texts()
+{
+	static std::map<sint64, std::string> texts;
+	return texts;
+}
+
+sint64 text_key(koord3d pos)
+{
+	return (static_cast<sint64>(pos.z) << 32) + (static_cast<sint64>(pos.y) << 16) + pos.x;
+}
+
+} // namespace
+
+image_id ground_tile_image(const grund_t *)
+{
+	return IMG_EMPTY;
+}
+
+karte_t *grund_t::welt()
+{
+	assert(karte_t::world);
+	return karte_t::world;
+}
+
+void grund_t::set_underground_mode(uint8 mode, sint8 level)
+{
+	underground_mode = mode;
+	switch (mode) {
+		case ugm_all:
+			underground_level = -128;
+			break;
+		case ugm_level:
+			underground_level = level;
+			break;
+		default:
+			underground_mode = ugm_none;
+			underground_level = 127;
+	}
+}
+
+void grund_t::clear_ground_texts()
+{
+	ground_texts().clear();
+}
+
+void *grund_t::operator new(size_t size)
+{
+	return freelist_t::gimme_node(size);
+}
+
+void grund_t::operator delete(void *p, size_t size)
+{
+	freelist_t::putback_node(size, p);
+}
+
+grund_t::grund_t(koord3d pos) : pos(pos) {}
+
+grund_t::~grund_t()
+{
+	if (flags & has_text) {
+		ground_texts().erase(text_key(pos));
+		flags &= ~has_text;
+	}
+	// A station forgets its grounds with the stations; the object list deletes the objects without cleanup.
+}
+
+void grund_t::calc_image()
+{
+	objlist.calc_image();
+	calc_image_internal(false);
+}
+
+void grund_t::calc_back_image(sint8, slope_t::type)
+{
+	back_image_nr = 0;
+}
+
+void grund_t::mark_image_dirty()
+{
+	if (imageid == IMG_EMPTY || !karte_t::world || !welt()->get_viewport()) {
+		return;
+	}
+	koord3d at = pos;
+	if (underground_mode == ugm_level) {
+		at.z = std::min<sint8>(at.z, underground_level);
+	}
+	const scr_coord s = welt()->get_viewport()->get_screen_coord(at);
+	display_mark_img_dirty(imageid, s.x, s.y);
+}
+
+const char *grund_t::get_text() const
+{
+	if (!(flags & has_text)) {
+		return nullptr;
+	}
+	const auto found = ground_texts().find(text_key(pos));
+	return found == ground_texts().end() ? "undef" : found->second.c_str();
+}
+
+void grund_t::set_text(const char *text)
+{
+	if (!text && !(flags & has_text)) {
+		return;
+	}
+	const sint64 key = text_key(pos);
+	if (text) {
+		ground_texts()[key] = text;
+		set_flag(has_text);
+	}
+	else {
+		ground_texts().erase(key);
+		clear_flag(has_text);
+	}
+	set_flag(dirty);
+	if (karte_t::world) {
+		welt()->set_dirty();
+	}
+}
+
+FLAGGED_PIXVAL grund_t::text_farbe() const
+{
+	const obj_t *label = objlist.suche(obj_t::label, 0);
+	const player_t *owner = nullptr;
+	if (is_halt() && !label) {
+		// The station's owner comes with the stations; until then its ground's first object stands for it.
+		owner = objlist.bei(0) ? objlist.bei(0)->get_owner() : nullptr;
+	}
+	else {
+		if (const obj_t *first = objlist.bei(0)) {
+			owner = first->get_owner();
+		}
+		if (label) {
+			owner = label->get_owner();
+		}
+	}
+	if (owner) {
+		return color_idx_to_rgb(owner->get_player_color1() + 4) | 0x800000;
+	}
+	return color_idx_to_rgb(COL_WHITE);
+}
+
+halthandle_t grund_t::get_halt() const
+{
+	return is_halt() ? halt : halthandle_t();
+}
+
+void grund_t::set_halt(halthandle_t new_halt)
+{
+	bool bind = new_halt.is_bound();
+	if (bind) {
+		const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
+		const bool water_related = get_weg_ribi(water_wt) != 0 || is_water() ||
+		                           (ist_karten_boden() && (!plan || plan->get_climate() == water_climate));
+		// Only docks may stand on water; the station kinds come with the stations.
+		bind = !water_related;
+	}
+	if (bind) {
+		halt = new_halt;
+		flags |= is_halt_flag | dirty;
+	}
+	else {
+		halt = halthandle_t();
+		flags &= ~is_halt_flag;
+		flags |= dirty;
+	}
+}
+
+depot_t *grund_t::get_depot() const
+{
+	// Depots come with the depot kinds of the stations.
+	return nullptr;
+}
+
+sint8 grund_t::get_vmove_top() const
+{
+	if (slope == slope_t::flat) {
+		return 0;
+	}
+	return slope_t::is_doubles(slope) ? 2 : 1;
+}
+
+sint8 grund_t::get_disp_height() const
+{
+	return underground_mode == ugm_level ? std::min<sint8>(pos.z, underground_level) : pos.z;
+}
+
+slope_t::type grund_t::get_disp_slope() const
+{
+	return underground_mode == ugm_level && pos.z > underground_level ? slope_t::flat : slope;
+}
+
+bool grund_t::is_visible() const
+{
+	switch (underground_mode) {
+		case ugm_none:
+			return !ist_tunnel() || ist_karten_boden();
+		case ugm_all:
+			return ist_tunnel();
+		default:
+			if (ist_tunnel()) {
+				return pos.z == underground_level || pos.z + get_vmove_top() == underground_level ||
+				       (pos.z <= underground_level && ist_karten_boden());
+			}
+			return pos.z <= underground_level;
+	}
+}
+
+bool grund_t::get_neighbour(grund_t *&to, waytype_t, ribi_t::ribi ribi) const
+{
+	to = nullptr;
+	if (!karte_t::world || !ribi_t::is_single(ribi)) {
+		return false;
+	}
+	const planquadrat_t *plan = welt()->access(pos.get_2d() + koord::from_ribi[ribi]);
+	if (!plan) {
+		return false;
+	}
+	to = plan->get_boden_in_hoehe(pos.z);
+	if (!to && ist_karten_boden()) {
+		to = plan->get_kartenboden();
+	}
+	return to != nullptr;
+}
+
+void grund_t::rotate90()
+{
+	const sint64 old_key = text_key(pos);
+	pos.rotate90(welt()->get_size().y - 1);
+	slope = slope / 3 + (slope % 3) * 27;
+	if (flags & has_text) {
+		auto node = ground_texts().extract(old_key);
+		if (!node.empty()) {
+			node.key() = text_key(pos);
+			ground_texts().insert(std::move(node));
+		}
+	}
+	for (uint8 i = 0; i < objlist.get_top(); i++) {
+		objlist.bei(i)->rotate90();
+	}
+}
+
+void grund_t::info(cbuffer_t &buf) const
+{
+	const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
+	static const char *const climate_names[MAX_CLIMATES] = {"Water", "desert", "tropic", "mediterran", "temperate",
+	    "tundra", "rocky", "arctic"};
+	const climate cl = plan ? plan->get_climate() : water_climate;
+	buf.printf("%s\n%s", translator::translate(get_name()), translator::translate(climate_names[cl]));
+}
+
+void grund_t::open_info_window()
+{
+	// The ground information window comes with the object windows.
+}
+
+void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16, sint8 clip_num, bool) const
+{
+	if (imageid != IMG_EMPTY && !is_water()) {
+		display_normal(imageid, xpos, ypos, 0, true, get_flag(dirty), clip_num);
+	}
+}
+
+void grund_t::display_if_visible(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_grid)
+{
+	if (is_visible()) {
+		display_boden(xpos, ypos, raster_tile_width, clip_num, force_grid);
+	}
+	else if (get_flag(dirty)) {
+		mark_image_dirty();
+	}
+}
+
+void grund_t::display_border(sint16, sint16, sint16, sint8) {}
+
+void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
+{
+	if (!is_visible()) {
+		return;
+	}
+	const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
+	const uint8 after = objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::all, true, clip_num);
+	objlist.display_obj_fg(xpos, ypos, after, clip_num);
+}
+
+void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
+{
+	if (is_visible()) {
+		objlist.display_obj_quick_and_dirty(xpos, ypos, 0, clip_num);
+	}
+}
+
+void grund_t::display_overlay(sint16 xpos, sint16 ypos)
+{
+	objlist.display_obj_overlay(xpos, ypos);
+	clear_flag(dirty);
+}

@@ -1,0 +1,303 @@
+// The image calculations and records of the ground kinds.
+#include <algorithm>
+#include <cassert>
+
+#include "boden/boden.h"
+#include "boden/brueckenboden.h"
+#include "boden/fundament.h"
+#include "boden/monorailboden.h"
+#include "boden/tunnelboden.h"
+#include "boden/wasser.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "descriptor/ground_desc.h"
+#include "utils/log.h"
+#include "veldebug.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+karte_t *world()
+{
+	assert(karte_t::world);
+	return karte_t::world;
+}
+
+} // namespace
+
+image_id ground_tile_image(const grund_t *gr);
+
+// Plain ground
+
+boden_t::boden_t(koord3d pos, slope_t::type slope) : grund_t(pos)
+{
+	this->slope = slope;
+}
+
+boden_t::boden_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
+{
+	boden_t::rdwr(file);
+}
+
+const char *boden_t::get_name() const
+{
+	const obj_t *first = objlist.bei(0);
+	if (has_two_ways()) {
+		return "Kreuzung";
+	}
+	if ((flags & has_way1) && first) {
+		return first->get_name();
+	}
+	return "Boden";
+}
+
+void boden_t::rdwr(loadsave_t *file)
+{
+	grund_t::rdwr(file);
+	rdwr_trees(file);
+}
+
+void boden_t::rdwr_trees(loadsave_t *file)
+{
+	if (file->get_version_number() < 110001) {
+		return;
+	}
+	// Trees are map objects of their own issue; a server writes none here until they exist.
+	sint16 id = -1;
+	if (file->is_saving()) {
+		file->wr_obj_id(id);
+		return;
+	}
+	while ((id = file->rd_obj_id()) != -1 && !file->has_error()) {
+		uint32 age = 0;
+		file->rdwr_long(age);
+		dbg->warning("boden_t::rdwr()", "Could not restore tree type %i at (%s)", id, pos.get_str());
+	}
+}
+
+void boden_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	slope_t::type disp_slope = get_disp_slope();
+	if (ist_tunnel() && ist_karten_boden() && grund_t::underground_mode == ugm_level &&
+	    pos.z == grund_t::underground_level) {
+		disp_slope = slope_t::flat;
+	}
+	// Roads with a sidewalk take their image from the sidewalk skin once ways exist.
+	imageid = ground_tile_image(this);
+	set_flag(dirty);
+	if (!calc_only_snowline_change) {
+		calc_back_image(get_disp_height(), disp_slope);
+	}
+}
+
+// Tunnel ground
+
+void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	if (!ist_karten_boden()) {
+		if (calc_only_snowline_change) {
+			return;
+		}
+		clear_back_image();
+		imageid = IMG_EMPTY;
+		set_flag(dirty);
+		return;
+	}
+	if (underground_mode == ugm_all) {
+		clear_back_image();
+		imageid = IMG_EMPTY;
+		clear_flag(draw_as_obj);
+		set_flag(dirty);
+		return;
+	}
+	boden_t::calc_image_internal(calc_only_snowline_change);
+	if (underground_mode == ugm_level && pos.z == underground_level) {
+		imageid = IMG_EMPTY;
+		clear_flag(draw_as_obj);
+		set_flag(dirty);
+		return;
+	}
+	set_flag(draw_as_obj);
+}
+
+// Water
+
+wasser_t::wasser_t(koord3d pos) : grund_t(koord3d(pos.get_2d(), world()->get_water_hgt(pos.get_2d()))) {}
+
+void wasser_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	if (calc_only_snowline_change) {
+		return;
+	}
+	const koord k = pos.get_2d();
+	const sint8 h = world()->get_water_hgt(k);
+	const sint8 g = world()->get_grid_hgt(k);
+	const sint8 m = std::min(h, g);
+	if (underground_mode == ugm_level && m > underground_level) {
+		imageid = IMG_EMPTY;
+	}
+	else {
+		imageid = std::min<sint32>(h - m, ground_desc_t::water_depth_levels);
+	}
+	set_flag(dirty);
+	recalc_ribis();
+	calc_back_image(h, slope_t::flat);
+}
+
+ribi_t::ribi get_base_water_ribi(const grund_t *gr)
+{
+	return gr->is_water() ? ribi_t::all : gr->get_weg_ribi(water_wt);
+}
+
+void wasser_t::recalc_ribis()
+{
+	water_ribi = canal_end_ribi = drawn_ribi = ribi_t::none;
+	const bool has_building = suche_obj(obj_t::gebaeude) != nullptr;
+	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+		grund_t *neighbour = nullptr;
+		if (!get_neighbour(neighbour, invalid_wt, d)) {
+			continue;
+		}
+		const ribi_t::ribi r = get_base_water_ribi(neighbour);
+		if (!(r & ribi_t::backward(d))) {
+			continue;
+		}
+		water_ribi |= d;
+		if (neighbour->is_water()) {
+			if ((neighbour->suche_obj(obj_t::gebaeude) != nullptr) == has_building) {
+				drawn_ribi |= d;
+			}
+		}
+		else {
+			const ribi_t::ribi across = ribi_t::doppelr[((d << 1) | (d >> 3)) & 15];
+			if ((r & across) != across) {
+				canal_end_ribi |= d;
+			}
+			drawn_ribi |= d;
+		}
+	}
+}
+
+void wasser_t::recalc_water_neighbours()
+{
+	recalc_ribis();
+	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+		grund_t *neighbour = nullptr;
+		if (get_neighbour(neighbour, invalid_wt, d) && neighbour->is_water()) {
+			static_cast<wasser_t *>(neighbour)->recalc_ribis();
+		}
+	}
+}
+
+void wasser_t::prepare_for_refresh()
+{
+	if (karte_t::world && !karte_t::world->is_fast_forward() && env_t::water_animation != 0) {
+		const uint32 new_stage =
+		    (karte_t::world->get_ticks() / env_t::water_animation) % std::max<uint16>(ground_desc_t::water_animation_stages, 1);
+		change_stage = new_stage != stage;
+		stage = new_stage;
+	}
+	else {
+		change_stage = false;
+	}
+}
+
+void wasser_t::rotate90()
+{
+	grund_t::rotate90();
+	auto turn = [](ribi_t::ribi d) { return static_cast<ribi_t::ribi>(((d >> 3) | (d << 1)) & 15); };
+	water_ribi = turn(water_ribi);
+	canal_end_ribi = turn(canal_end_ribi);
+	drawn_ribi = turn(drawn_ribi);
+}
+
+// Foundation
+
+fundament_t::fundament_t(koord3d pos, slope_t::type slope) : grund_t(pos)
+{
+	imageid = IMG_EMPTY;
+	set_flag(dirty);
+	if (slope != slope_t::flat) {
+		this->pos.z += slope_t::is_doubles(slope) ? 2 : 1;
+	}
+	this->slope = slope_t::flat;
+}
+
+fundament_t::fundament_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
+{
+	grund_t::rdwr(file);
+	slope = slope_t::flat;
+}
+
+void fundament_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	imageid = ground_tile_image(this);
+	set_flag(dirty);
+	if (!calc_only_snowline_change) {
+		calc_back_image(get_disp_height(), slope_t::flat);
+	}
+}
+
+// Bridge deck
+
+brueckenboden_t::brueckenboden_t(koord3d pos, slope_t::type grund_hang, slope_t::type weg_hang) :
+    grund_t(pos), weg_hang(weg_hang)
+{
+	slope = grund_hang;
+}
+
+void brueckenboden_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	if (!ist_karten_boden()) {
+		clear_back_image();
+		imageid = IMG_EMPTY;
+		set_flag(dirty);
+		return;
+	}
+	imageid = ground_tile_image(this);
+	set_flag(dirty);
+	if (!calc_only_snowline_change) {
+		calc_back_image(pos.z, slope);
+		set_flag(draw_as_obj);
+	}
+}
+
+sint8 brueckenboden_t::get_weg_yoff() const
+{
+	if (ist_karten_boden() && weg_hang == slope_t::flat) {
+		return env_t::pak_tile_height_step * get_vmove_top();
+	}
+	return 0;
+}
+
+void brueckenboden_t::rotate90()
+{
+	weg_hang = weg_hang / 3 + (weg_hang % 3) * 27;
+	grund_t::rotate90();
+}
+
+// Elevated way ground
+
+monorailboden_t::monorailboden_t(koord3d pos, slope_t::type slope) : grund_t(pos)
+{
+	this->slope = slope;
+	if (karte_t::world) {
+		karte_t::world->update_min_max_height(pos.z);
+	}
+}
+
+void monorailboden_t::calc_image_internal(bool calc_only_snowline_change)
+{
+	imageid = IMG_EMPTY;
+	set_flag(dirty);
+	clear_back_image();
+	if (obj_t *way = (flags & has_way1) ? objlist.bei(0) : nullptr) {
+		if (calc_only_snowline_change) {
+			way->check_season(false);
+		}
+		else {
+			way->calc_image();
+		}
+	}
+}

@@ -1,0 +1,634 @@
+#include "dataobj/objlist.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "dataobj/environment.h"
+#include "dataobj/freelist.h"
+#include "dataobj/loadsave.h"
+#include "display/velgraph16.h"
+#include "tpl/slist_tpl.h"
+#include "utils/log.h"
+#include "veldebug.h"
+#include "vehicle/velvehicle.h"
+
+namespace {
+
+constexpr uint8 FREELIST_MAX_SLOTS = 16;
+
+obj_t **dl_alloc(uint8 size)
+{
+	assert(size > 1);
+	obj_t **p = size <= FREELIST_MAX_SLOTS ? static_cast<obj_t **>(freelist_t::gimme_node(size * sizeof(obj_t *)))
+	                                       : new obj_t *[size];
+	std::fill_n(p, size, nullptr);
+	return p;
+}
+
+void dl_free(obj_t **p, uint8 size)
+{
+	assert(size > 1);
+	if (size <= FREELIST_MAX_SLOTS) {
+		freelist_t::putback_node(size * sizeof(obj_t *), p);
+	}
+	else {
+		delete[] p;
+	}
+}
+
+bool is_convoy_vehicle(sint16 type)
+{
+	return type >= obj_t::road_vehicle && type <= obj_t::air_vehicle;
+}
+
+const vehicle_base_t *as_vehicle(const obj_t *obj)
+{
+	return static_cast<const vehicle_base_t *>(obj);
+}
+
+} // namespace
+
+objlist_t::~objlist_t()
+{
+	for (uint8 i = 0; i < top; i++) {
+		obj_t *obj = bei(i);
+		obj->set_flag(obj_t::not_on_map);
+		if (!obj->has_managed_lifecycle()) {
+			delete obj;
+		}
+	}
+	if (capacity > 1) {
+		dl_free(obj.some, capacity);
+	}
+	obj.one = nullptr;
+	capacity = top = 0;
+}
+
+void objlist_t::set_capacity(uint16 requested)
+{
+	const uint8 new_cap = static_cast<uint8>(std::min<uint16>(requested, MAX_OBJECTS));
+	if (new_cap == 0) {
+		if (capacity > 1) {
+			dl_free(obj.some, capacity);
+		}
+		obj.one = nullptr;
+		capacity = top = 0;
+	}
+	else if (new_cap == 1) {
+		if (capacity > 1) {
+			assert(top <= 1);
+			obj_t *only = obj.some[0];
+			dl_free(obj.some, capacity);
+			obj.one = only;
+		}
+		else if (top == 0) {
+			obj.one = nullptr;
+		}
+		capacity = top;
+	}
+	else {
+		obj_t **array = dl_alloc(new_cap);
+		if (capacity > 1) {
+			assert(top <= new_cap);
+			std::copy_n(obj.some, top, array);
+			dl_free(obj.some, capacity);
+		}
+		else {
+			assert(top <= 1);
+			array[0] = top ? obj.one : nullptr;
+		}
+		obj.some = array;
+		capacity = new_cap;
+	}
+}
+
+bool objlist_t::grow_capacity()
+{
+	if (capacity == 0) {
+		return true;
+	}
+	if (capacity == 1) {
+		set_capacity(4);
+		return true;
+	}
+	if (capacity >= MAX_OBJECTS) {
+		return false;
+	}
+	set_capacity(capacity + 4);
+	return true;
+}
+
+void objlist_t::shrink_capacity(uint8 o_top)
+{
+	if (o_top <= 4 && capacity > FREELIST_MAX_SLOTS) {
+		set_capacity(o_top);
+	}
+}
+
+void objlist_t::intern_insert_at(obj_t *new_obj, uint8 pos)
+{
+	std::move_backward(obj.some + pos, obj.some + top, obj.some + top + 1);
+	obj.some[pos] = new_obj;
+	top++;
+}
+
+bool objlist_t::intern_add_moving(obj_t *new_obj)
+{
+	if (top == 0) {
+		obj.some[0] = new_obj;
+		top = 1;
+		return true;
+	}
+	const uint8 lane = as_vehicle(new_obj)->get_disp_lane();
+	if (lane > 4) {
+		return false;
+	}
+	const ribi_t::ribi direction = as_vehicle(new_obj)->get_direction();
+	uint8 start = top;
+	for (uint8 i = 0; i < top; i++) {
+		if (obj.some[i]->is_moving() && as_vehicle(obj.some[i])->get_disp_lane() >= lane) {
+			start = i;
+			break;
+		}
+	}
+	uint8 end = start;
+	for (uint8 i = top; i > start; i--) {
+		const obj_t *o = obj.some[i - 1];
+		if (o->is_moving() && as_vehicle(o)->get_disp_lane() <= lane) {
+			end = i;
+			break;
+		}
+	}
+	uint8 pos = start;
+	if (start != end) {
+		if (lane <= 1) {
+			pos = direction == ribi_t::south || (direction & ribi_t::east) ? start : end;
+		}
+		else {
+			pos = direction & (ribi_t::north | ribi_t::west) ? end : start;
+		}
+	}
+	intern_insert_at(new_obj, pos);
+	return true;
+}
+
+bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
+{
+	const sint8 dy = static_cast<sint8>(a->get_yoff() - b->get_yoff());
+	if (dy != 0) {
+		return dy < 0;
+	}
+	return static_cast<sint8>(a->get_xoff() - b->get_xoff()) > 0;
+}
+
+bool objlist_t::add(obj_t *new_obj)
+{
+	if (capacity == 0) {
+		obj.one = new_obj;
+		capacity = top = 1;
+		return true;
+	}
+	if (top >= capacity && !grow_capacity()) {
+		return false;
+	}
+	if (top == 0) {
+		obj.some[0] = new_obj;
+		top = 1;
+		return true;
+	}
+	const obj_t::typ type = new_obj->get_typ();
+	const uint8 pri = obj_t::get_priority(type);
+	if (pri == 100) {
+		return intern_add_moving(new_obj);
+	}
+	if (type == obj_t::weg) {
+		const obj_t *first = obj.some[0];
+		const bool after_first = first->get_typ() == obj_t::weg && first->get_waytype() < new_obj->get_waytype();
+		intern_insert_at(new_obj, after_first ? 1 : 0);
+		return true;
+	}
+	uint8 i = 0;
+	while (i < top && obj_t::get_priority(obj.some[i]->get_typ()) < pri) {
+		i++;
+	}
+	if (type == obj_t::baum) {
+		while (i < top && obj.some[i]->get_typ() == obj_t::baum && compare_trees(obj.some[i], new_obj)) {
+			i++;
+		}
+	}
+	else if (type == obj_t::pillar) {
+		while (i < top && obj.some[i]->get_typ() == obj_t::pillar && obj.some[i]->get_yoff() >= new_obj->get_yoff()) {
+			i++;
+		}
+	}
+	else if (type == obj_t::wayobj && i < top && obj.some[i]->get_typ() == obj_t::wayobj &&
+	         obj.some[i]->get_waytype() < new_obj->get_waytype()) {
+		i++;
+	}
+	intern_insert_at(new_obj, i);
+	return true;
+}
+
+bool objlist_t::remove(const obj_t *remove_obj)
+{
+	if (capacity == 0) {
+		return false;
+	}
+	if (capacity == 1) {
+		if (obj.one != remove_obj) {
+			return false;
+		}
+		obj.one = nullptr;
+		capacity = top = 0;
+		return true;
+	}
+	obj_t **const end = obj.some + top;
+	obj_t **const found = std::find(obj.some, end, remove_obj);
+	if (found == end) {
+		return false;
+	}
+	std::move(found + 1, end, found);
+	obj.some[--top] = nullptr;
+	return true;
+}
+
+obj_t *objlist_t::remove_last()
+{
+	if (top == 0) {
+		return nullptr;
+	}
+	if (capacity == 1) {
+		obj_t *last = obj.one;
+		obj.one = nullptr;
+		capacity = top = 0;
+		return last;
+	}
+	obj_t *last = obj.some[--top];
+	obj.some[top] = nullptr;
+	return last;
+}
+
+void objlist_t::local_delete_object(obj_t *remove_obj, player_t *player)
+{
+	const sint16 type = remove_obj->get_typ();
+	if (remove_obj->is_moving() && type != obj_t::pedestrian && type != obj_t::private_car &&
+	    type != obj_t::movingobj) {
+		static_cast<vehicle_base_t *>(remove_obj)->leave_tile();
+		return;
+	}
+	remove_obj->cleanup(player);
+	remove_obj->set_flag(obj_t::not_on_map);
+	if (!remove_obj->has_managed_lifecycle()) {
+		delete remove_obj;
+	}
+}
+
+bool objlist_t::loesche_alle(player_t *player, uint8 offset)
+{
+	if (offset >= top) {
+		return false;
+	}
+	if (capacity == 1) {
+		obj_t *only = obj.one;
+		obj.one = nullptr;
+		capacity = top = 0;
+		local_delete_object(only, player);
+		return true;
+	}
+	// Taken from the end, so that no slot moves; an object that leaves its tile finds itself gone already.
+	while (top > offset) {
+		obj_t *last = obj.some[--top];
+		obj.some[top] = nullptr;
+		local_delete_object(last, player);
+	}
+	shrink_capacity(top);
+	return true;
+}
+
+const char *objlist_t::kann_alle_entfernen(const player_t *player, uint8 offset) const
+{
+	for (uint8 i = offset; i < top; i++) {
+		if (const char *refusal = bei(i)->is_deletable(player)) {
+			return refusal;
+		}
+	}
+	return nullptr;
+}
+
+void objlist_t::calc_image()
+{
+	for (uint8 i = 0; i < top; i++) {
+		bei(i)->calc_image();
+	}
+}
+
+void objlist_t::set_all_dirty()
+{
+	for (uint8 i = 0; i < top; i++) {
+		bei(i)->set_flag(obj_t::dirty);
+	}
+}
+
+bool objlist_t::ist_da(const obj_t *looked_for) const
+{
+	for (uint8 i = 0; i < top; i++) {
+		if (bei(i) == looked_for) {
+			return true;
+		}
+	}
+	return false;
+}
+
+obj_t *objlist_t::suche(obj_t::typ type, uint8 start) const
+{
+	for (uint8 i = start; i < top; i++) {
+		if (bei(i)->get_typ() == type) {
+			return bei(i);
+		}
+	}
+	return nullptr;
+}
+
+leitung_t *objlist_t::get_leitung() const
+{
+	for (uint8 i = 0; i < top; i++) {
+		const sint16 type = bei(i)->get_typ();
+		if (type >= obj_t::leitung && type <= obj_t::senke) {
+			return reinterpret_cast<leitung_t *>(bei(i));
+		}
+	}
+	return nullptr;
+}
+
+vehicle_base_t *objlist_t::get_convoi_vehicle() const
+{
+	if (capacity == 1) {
+		const sint16 type = obj.one->get_typ();
+		return type == obj_t::water_vehicle || type == obj_t::air_vehicle ? static_cast<vehicle_base_t *>(obj.one)
+		                                                                   : nullptr;
+	}
+	for (uint8 i = 0; i < top; i++) {
+		if (is_convoy_vehicle(obj.some[i]->get_typ())) {
+			return static_cast<vehicle_base_t *>(obj.some[i]);
+		}
+	}
+	return nullptr;
+}
+
+void objlist_t::sort_trees(uint8 start, uint8 count)
+{
+	if (start + count > top || capacity < 2) {
+		return;
+	}
+	std::stable_sort(obj.some + start, obj.some + start + count, compare_trees);
+}
+
+void objlist_t::check_season(bool calendar_change)
+{
+	if (capacity == 1) {
+		if (top != 1) {
+			dbg->fatal("objlist_t::check_season()", "top not matching!");
+		}
+		if (!obj.one->check_season(calendar_change)) {
+			obj_t *dead = obj.one;
+			obj.one = nullptr;
+			capacity = top = 0;
+			dead->set_flag(obj_t::not_on_map);
+			delete dead;
+		}
+		return;
+	}
+	// All are asked first; the list is then closed up in one pass, keeping the order of the survivors.
+	slist_tpl<obj_t *> to_remove;
+	uint8 kept = 0;
+	for (uint8 i = 0; i < top; i++) {
+		obj_t *o = obj.some[i];
+		if (o->check_season(calendar_change)) {
+			obj.some[kept++] = o;
+		}
+		else {
+			to_remove.append(o);
+		}
+	}
+	std::fill(obj.some + kept, obj.some + top, nullptr);
+	top = kept;
+	for (obj_t *dead : to_remove) {
+		dead->set_flag(obj_t::not_on_map);
+		delete dead;
+	}
+}
+
+void objlist_t::display_obj_quick_and_dirty(int xpos, int ypos, uint8 start, sint8 clip_num) const
+{
+	for (uint8 i = start; i < top; i++) {
+		bei(i)->display(xpos, ypos, clip_num);
+	}
+	for (uint8 i = top; i > 0; i--) {
+		bei(i - 1)->display_after(xpos, ypos, clip_num);
+	}
+}
+
+uint8 objlist_t::display_obj_bg(int xpos, int ypos, uint8 start, sint8 clip_num) const
+{
+	if (start >= top) {
+		return start;
+	}
+	if (capacity == 1) {
+		if (obj.one->is_moving()) {
+			return 0;
+		}
+		obj.one->display(xpos, ypos, clip_num);
+		return 1;
+	}
+	for (uint8 i = start; i < top; i++) {
+		if (obj.some[i]->is_moving()) {
+			return i;
+		}
+		obj.some[i]->display(xpos, ypos, clip_num);
+	}
+	return top;
+}
+
+uint8 objlist_t::display_obj_vh(int xpos, int ypos, uint8 start, ribi_t::ribi ribi, bool ontile, sint8 clip_num) const
+{
+	const int under = (ribi == ribi_t::north || ribi == ribi_t::west || ontile) ? 16 : 0;
+	auto draw = [&](const obj_t *o) {
+		const ribi_t::ribi d = as_vehicle(o)->get_direction();
+		activate_ribi_clip(((d | ribi_t::backward(d)) & ribi) | under, clip_num);
+		o->display(xpos, ypos, clip_num);
+	};
+	auto crosses = [&](const obj_t *o) {
+		const vehicle_base_t *v = as_vehicle(o);
+		if (v->is_flying()) {
+			return false;
+		}
+		const ribi_t::ribi d = v->get_direction();
+		return (d & ribi) == ribi || (ribi_t::backward(d) & ribi) == ribi || o->get_typ() == obj_t::air_vehicle;
+	};
+	uint8 result;
+	if (capacity == 1) {
+		if (!obj.one->is_moving()) {
+			return ontile ? 0 : 1;
+		}
+		if (ontile || crosses(obj.one)) {
+			draw(obj.one);
+		}
+		result = 1;
+	}
+	else if (ontile) {
+		uint8 i = start;
+		for (; i < top && obj.some[i]->is_moving(); i++) {
+			draw(obj.some[i]);
+		}
+		result = i;
+	}
+	else {
+		for (uint8 i = start; i < top; i++) {
+			if (obj.some[i]->is_moving() && crosses(obj.some[i])) {
+				draw(obj.some[i]);
+			}
+		}
+		result = top;
+	}
+	activate_ribi_clip(ribi_t::all, clip_num);
+	return result;
+}
+
+void objlist_t::display_obj_fg(int xpos, int ypos, uint8 start, sint8 clip_num) const
+{
+	if (top == 0) {
+		return;
+	}
+	display_obj_quick_and_dirty(xpos, ypos, start, clip_num);
+}
+
+void objlist_t::display_obj_overlay(int xpos, int ypos) const
+{
+	for (uint8 i = top; i > 0; i--) {
+		obj_t *o = bei(i - 1);
+		o->display_overlay(xpos, ypos);
+		o->clear_flag(obj_t::dirty);
+	}
+}
+
+namespace {
+
+bool saved_with_ground(const obj_t *o, uint32 version)
+{
+	switch (o->get_typ()) {
+		case obj_t::weg:
+		case obj_t::wolke:
+		case obj_t::async_wolke:
+		case obj_t::raucher:
+		case obj_t::field:
+			return false;
+		case obj_t::baum:
+			return !(env_t::server && version > 110000);
+		default:
+			return !is_convoy_vehicle(o->get_typ());
+	}
+}
+
+/// The object that a saved type number stands for, reading its record; null for a record that is dropped.
+obj_t *read_obj(loadsave_t *file, sint16 id)
+{
+	switch (id) {
+		case obj_t::old_fundament: {
+			dummy_obj_t dummy;
+			dummy.rdwr(file);
+			return nullptr;
+		}
+		default:
+			dbg->fatal("objlist_t::rdwr()", "During loading: Unknown object type '%d'", id);
+	}
+}
+
+} // namespace
+
+void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
+{
+	if (file->is_saving()) {
+		vector_tpl<obj_t *> saved;
+		for (uint8 i = 0; i < top; i++) {
+			if (saved_with_ground(bei(i), file->get_version_number())) {
+				saved.append(bei(i));
+			}
+		}
+		if (file->get_version_number() >= 110001) {
+			uint8 count = saved.get_count();
+			file->rdwr_byte(count);
+		}
+		else {
+			sint32 count = static_cast<sint32>(saved.get_count()) - 1;
+			file->rdwr_long(count);
+		}
+		for (obj_t *o : saved) {
+			const koord3d at = o->get_pos();
+			if (at == current_pos) {
+				file->wr_obj_id(o->get_typ());
+				o->rdwr(file);
+			}
+			else if (at.get_2d() == current_pos.get_2d()) {
+				dbg->warning("objlist_t::rdwr()", "position error: z pos corrected on %i,%i from %i to %i", at.x,
+				    at.y, at.z, current_pos.z);
+				o->set_pos(current_pos);
+				o->set_flag(obj_t::dirty);
+				file->wr_obj_id(o->get_typ());
+				o->rdwr(file);
+			}
+			else {
+				dbg->error("objlist_t::rdwr()",
+				    "unresolvable position error: %i,%i instead %i,%i (object type %i will be not saved!)", at.x,
+				    at.y, current_pos.x, current_pos.y, o->get_typ());
+				file->wr_obj_id(-1);
+			}
+		}
+		return;
+	}
+	sint32 count;
+	if (file->get_version_number() >= 110001) {
+		uint8 small_count = 0;
+		file->rdwr_byte(small_count);
+		count = small_count;
+	}
+	else {
+		sint32 stored = 0;
+		file->rdwr_long(stored);
+		count = stored + 1;
+		if (stored >= 255) {
+			dbg->error("objlist_t::rdwr()", "Too many objects (%i) at (%i,%i), some vehicle may not appear immediately.",
+			    stored, current_pos.x, current_pos.y);
+		}
+	}
+	for (sint32 i = 0; i < count && !file->has_error(); i++) {
+		const sint16 id = file->rd_obj_id();
+		if (id == -1) {
+			continue;
+		}
+		obj_t *o = read_obj(file, id);
+		if (!o) {
+			continue;
+		}
+		if (o->get_typ() != id) {
+			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), id,
+			    o->get_pos().x, o->get_pos().y);
+			o->set_flag(obj_t::not_on_map);
+			delete o;
+			continue;
+		}
+		if (o->get_pos() == koord3d::invalid) {
+			o->set_pos(current_pos);
+			o->set_flag(obj_t::dirty);
+		}
+		if (o->get_pos() != current_pos || !add(o)) {
+			if (o->get_pos() != current_pos) {
+				const koord3d at = o->get_pos();
+				dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",
+				    at.x, at.y, at.z, current_pos.x, current_pos.y, current_pos.z);
+			}
+			o->set_flag(obj_t::not_on_map);
+			delete o;
+		}
+	}
+}

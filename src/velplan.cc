@@ -1,0 +1,553 @@
+#include "velplan.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "boden/boden.h"
+#include "boden/brueckenboden.h"
+#include "boden/fundament.h"
+#include "boden/monorailboden.h"
+#include "boden/tunnelboden.h"
+#include "boden/wasser.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "display/velgraph16.h"
+#include "utils/log.h"
+#include "veldebug.h"
+#include "velworld.h"
+
+planquadrat_t::~planquadrat_t()
+{
+	if (ground_size <= 1) {
+		delete data.one;
+	}
+	else {
+		// Each ground is unlisted before it goes, so that its objects do not find it.
+		while (ground_size > 0) {
+			ground_size--;
+			delete data.many[ground_size];
+		}
+		delete[] data.many;
+	}
+	data.one = nullptr;
+	ground_size = 0;
+	delete[] halt_list;
+	halt_list = nullptr;
+	halt_list_count = 0;
+}
+
+void swap(planquadrat_t &a, planquadrat_t &b)
+{
+	std::swap(a.halt_list, b.halt_list);
+	std::swap(a.ground_size, b.ground_size);
+	std::swap(a.halt_list_count, b.halt_list_count);
+	std::swap(a.climate_data, b.climate_data);
+	std::swap(a.data, b.data);
+}
+
+grund_t *planquadrat_t::get_boden_in_hoehe(sint16 z) const
+{
+	if (ground_size == 1) {
+		return data.one->get_hoehe() == z ? data.one : nullptr;
+	}
+	for (uint8 i = 0; i < ground_size; i++) {
+		if (data.many[i]->get_hoehe() == z) {
+			return data.many[i];
+		}
+	}
+	return nullptr;
+}
+
+grund_t *planquadrat_t::get_boden_von_obj(obj_t *obj) const
+{
+	for (uint8 i = 0; i < ground_size; i++) {
+		grund_t *gr = get_boden_bei(i);
+		if (gr->get_objlist().ist_da(obj)) {
+			return gr;
+		}
+	}
+	return nullptr;
+}
+
+void planquadrat_t::boden_hinzufuegen(grund_t *bd)
+{
+	assert(!bd->ist_karten_boden());
+	if (ground_size == 0) {
+		data.one = bd;
+		ground_size = 1;
+		bd->set_flag(grund_t::is_kartenboden);
+		return;
+	}
+	if (ground_size == 1) {
+		if (data.one->get_hoehe() == bd->get_hoehe()) {
+			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at height %i already there!",
+			    bd->get_name(), bd->get_hoehe());
+			return;
+		}
+		grund_t **grounds = new grund_t *[2];
+		grounds[0] = data.one;
+		grounds[1] = bd;
+		data.many = grounds;
+		ground_size = 2;
+		return;
+	}
+	uint8 i = 1;
+	for (; i < ground_size; i++) {
+		if (data.many[i]->get_hoehe() == bd->get_hoehe()) {
+			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at height %i already there!",
+			    bd->get_name(), bd->get_hoehe());
+			return;
+		}
+		if (data.many[i]->get_hoehe() > bd->get_hoehe()) {
+			break;
+		}
+	}
+	if (ground_size == 255) {
+		dbg->warning("planquadrat_t::boden_hinzufuegen()", "no room for a ground at height %i", bd->get_hoehe());
+		return;
+	}
+	grund_t **grounds = new grund_t *[ground_size + 1];
+	std::copy_n(data.many, i, grounds);
+	grounds[i] = bd;
+	std::copy(data.many + i, data.many + ground_size, grounds + i + 1);
+	delete[] data.many;
+	data.many = grounds;
+	ground_size++;
+}
+
+bool planquadrat_t::boden_entfernen(grund_t *bd)
+{
+	assert(!bd->ist_karten_boden() && ground_size > 1);
+	uint8 i = 1;
+	while (i < ground_size && data.many[i] != bd) {
+		i++;
+	}
+	assert(i < ground_size);
+	if (ground_size == 2) {
+		grund_t *surface = data.many[0];
+		delete[] data.many;
+		data.one = surface;
+		ground_size = 1;
+		return true;
+	}
+	grund_t **grounds = new grund_t *[ground_size - 1];
+	std::copy_n(data.many, i, grounds);
+	std::copy(data.many + i + 1, data.many + ground_size, grounds + i);
+	delete[] data.many;
+	data.many = grounds;
+	ground_size--;
+	return true;
+}
+
+void planquadrat_t::kartenboden_setzen(grund_t *bd, bool startup)
+{
+	assert(bd);
+	grund_t *old = get_kartenboden();
+	if (ground_size <= 1) {
+		data.one = bd;
+		ground_size = 1;
+	}
+	else {
+		data.many[0] = bd;
+	}
+	bd->set_flag(grund_t::is_kartenboden);
+	if (old) {
+		if (old->get_flag(grund_t::has_text)) {
+			// The text is keyed by position; the new ground keeps it only when it stands at the same place.
+			bd->set_text(old->get_text());
+			old->set_text(nullptr);
+		}
+		delete old;
+	}
+	if (!startup) {
+		bd->calc_image();
+	}
+}
+
+void planquadrat_t::boden_ersetzen(grund_t *alt, grund_t *neu)
+{
+	assert(alt && neu && !neu->is_halt());
+	if (ground_size <= 1) {
+		assert(data.one == alt || ground_size == 0);
+		data.one = neu;
+		ground_size = 1;
+		neu->set_flag(grund_t::is_kartenboden);
+	}
+	else {
+		uint8 i = 0;
+		while (i < ground_size && data.many[i] != alt) {
+			i++;
+		}
+		assert(i < ground_size);
+		data.many[i] = neu;
+		if (i == 0) {
+			neu->set_flag(grund_t::is_kartenboden);
+		}
+		else {
+			neu->clear_flag(grund_t::is_kartenboden);
+		}
+	}
+	if (alt->get_flag(grund_t::has_text)) {
+		const char *text = alt->get_text();
+		neu->set_text(text);
+		if (alt->get_pos() != neu->get_pos()) {
+			alt->set_text(nullptr);
+		}
+		else {
+			alt->clear_flag(grund_t::has_text);
+		}
+	}
+	while (obj_t *obj = alt->get_objlist().remove_last()) {
+		neu->obj_add(obj);
+	}
+	delete alt;
+}
+
+void planquadrat_t::rdwr(loadsave_t *file, koord pos)
+{
+	xml_tag_t tag(file, "planquadrat_t");
+	if (file->is_saving()) {
+		for (uint8 i = 0; i < ground_size; i++) {
+			grund_t *gr = get_boden_bei(i);
+			file->wr_obj_id(gr->get_typ());
+			gr->rdwr(file);
+		}
+		file->wr_obj_id(-1);
+		return;
+	}
+	karte_t *const world = karte_t::world;
+	sint8 grid_height = 0;
+	for (sint16 id = file->rd_obj_id(); id != -1 && !file->has_error(); id = file->rd_obj_id()) {
+		grund_t *gr = nullptr;
+		switch (id) {
+			case grund_t::boden:
+				gr = new boden_t(file, pos);
+				break;
+			case grund_t::wasser:
+				gr = new wasser_t(koord3d(pos, 0));
+				gr->rdwr(file);
+				break;
+			case grund_t::fundament:
+				gr = new fundament_t(file, pos);
+				break;
+			case grund_t::tunnelboden:
+				gr = new tunnelboden_t(koord3d(pos, 0), slope_t::flat);
+				gr->rdwr(file);
+				break;
+			case grund_t::brueckenboden:
+				gr = new brueckenboden_t(koord3d(pos, 0), slope_t::flat, slope_t::flat);
+				gr->rdwr(file);
+				break;
+			case grund_t::monorailboden:
+				gr = new monorailboden_t(koord3d(pos, 0), slope_t::flat);
+				gr->rdwr(file);
+				break;
+			default:
+				dbg->fatal("planquadrat_t::rdwr()", "Error while loading game: Unknown ground type '%d'", id);
+		}
+		if (gr->get_typ() == grund_t::fundament && !gr->suche_obj(obj_t::gebaeude)) {
+			// A foundation without its building is plain land.
+			grund_t *plain = new boden_t(gr->get_pos(), slope_t::flat);
+			if (gr->get_flag(grund_t::has_text)) {
+				plain->set_flag(grund_t::has_text);
+				gr->clear_flag(grund_t::has_text);
+			}
+			while (obj_t *obj = gr->get_objlist().remove_last()) {
+				plain->obj_add(obj);
+			}
+			delete gr;
+			gr = plain;
+		}
+		if (ground_size == 0) {
+			data.one = gr;
+			ground_size = 1;
+			gr->set_flag(grund_t::is_kartenboden);
+			grid_height = world->get_grid_hgt(pos);
+		}
+		else {
+			gr->clear_flag(grund_t::is_kartenboden);
+			const uint8 before = ground_size;
+			boden_hinzufuegen(gr);
+			if (ground_size == before) {
+				delete gr;
+			}
+			world->set_grid_hgt(pos, grid_height);
+		}
+	}
+}
+
+void planquadrat_t::check_season_snowline(bool season_change, bool snowline_change)
+{
+	for (uint8 i = 0; i < ground_size; i++) {
+		grund_t *gr = get_boden_bei(i);
+		if (snowline_change) {
+			gr->calc_image_internal(true);
+		}
+		gr->get_objlist().check_season(season_change && !snowline_change);
+	}
+}
+
+namespace {
+
+/// The height of the highest corner, for deciding between land and water.
+sint8 top_height(const grund_t *gr, bool with_double)
+{
+	const slope_t::type s = gr->get_grund_hang();
+	if (s == slope_t::flat) {
+		return gr->get_hoehe();
+	}
+	if (with_double) {
+		return gr->get_hoehe() + 1 + (slope_t::is_doubles(s) ? 1 : 0);
+	}
+	return gr->get_hoehe() + (s % 8 == 0 ? 2 : 1);
+}
+
+void recalc_water_neighbour_images(koord k)
+{
+	for (const koord d : koord::nsew) {
+		if (grund_t *gr = karte_t::world->lookup_surface(k + d); gr && gr->is_water()) {
+			gr->calc_image();
+		}
+	}
+}
+
+} // namespace
+
+void planquadrat_t::abgesenkt()
+{
+	grund_t *gr = get_kartenboden();
+	if (!gr) {
+		return;
+	}
+	const slope_t::type slope = gr->get_grund_hang();
+	gr->get_objlist().loesche_alle(nullptr, gr->get_first_obj_index());
+	const koord k = gr->get_pos().get_2d();
+	if (top_height(gr, false) <= karte_t::world->get_water_hgt(k) && !gr->is_water()) {
+		gr = new wasser_t(gr->get_pos());
+		kartenboden_setzen(gr, false);
+		recalc_water_neighbour_images(k);
+	}
+	gr->set_grund_hang(slope);
+}
+
+void planquadrat_t::angehoben()
+{
+	grund_t *gr = get_kartenboden();
+	if (!gr) {
+		return;
+	}
+	const slope_t::type slope = gr->get_grund_hang();
+	gr->get_objlist().loesche_alle(nullptr, gr->get_first_obj_index());
+	const koord k = gr->get_pos().get_2d();
+	const sint8 water = karte_t::world->get_water_hgt(k);
+	if (gr->is_water() && top_height(gr, false) > water) {
+		kartenboden_setzen(new boden_t(gr->get_pos(), slope), false);
+		recalc_water_neighbour_images(k);
+	}
+	else if (gr->is_water() && slope == slope_t::flat && gr->get_hoehe() == water) {
+		kartenboden_setzen(new boden_t(gr->get_pos(), slope_t::flat), false);
+		recalc_water_neighbour_images(k);
+	}
+}
+
+void planquadrat_t::correct_water()
+{
+	grund_t *gr = get_kartenboden();
+	assert(gr);
+	const koord k = gr->get_pos().get_2d();
+	karte_t *const world = karte_t::world;
+	const sint8 water = world->get_water_hgt(k);
+	const sint8 top = top_height(gr, true);
+	if (top <= water && !gr->is_water()) {
+		gr = new wasser_t(koord3d(k, water));
+		kartenboden_setzen(gr, false);
+	}
+	else if (top > water && gr->is_water()) {
+		gr = new boden_t(gr->get_pos(), gr->get_disp_slope());
+		kartenboden_setzen(gr, false);
+	}
+	else if (gr->is_water() && gr->get_hoehe() != water) {
+		gr->set_hoehe(water);
+	}
+	if (!gr->is_water() && gr->get_disp_height() < water && world->max_hgt(k) > water) {
+		const sint8 sw = std::max<sint8>(world->get_grid_hgt(k + koord(0, 1)), water) - water;
+		const sint8 se = std::max<sint8>(world->get_grid_hgt(k + koord(1, 1)), water) - water;
+		const sint8 ne = std::max<sint8>(world->get_grid_hgt(k + koord(1, 0)), water) - water;
+		const sint8 nw = std::max<sint8>(world->get_grid_hgt(k), water) - water;
+		gr->set_hoehe(water);
+		gr->set_grund_hang(sw + 3 * se + 9 * ne + 27 * nw);
+	}
+}
+
+void planquadrat_t::display_obj(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global, sint8 hmin,
+    sint8 hmax, sint8 clip_num) const
+{
+	grund_t *gr0 = get_kartenboden();
+	if (!gr0) {
+		return;
+	}
+	if (gr0->get_flag(grund_t::dirty)) {
+		gr0->get_objlist().set_all_dirty();
+	}
+	const sint8 h0 = gr0->get_disp_height();
+	auto y_at = [&](const grund_t *gr) {
+		const sint32 dz = (gr->get_hoehe() - h0) * raster_tile_width * env_t::pak_tile_height_step;
+		return static_cast<sint16>(ypos - (dz >= 0 ? dz >> 6 : -((-dz + 63) >> 6)));
+	};
+	uint8 i = 1;
+	if (h0 > hmin) {
+		for (; i < ground_size; i++) {
+			const grund_t *gr = get_boden_bei(i);
+			if (gr->get_hoehe() > h0) {
+				break;
+			}
+			if (gr->get_hoehe() + gr->get_vmove_top() >= hmin) {
+				gr->display_boden(xpos, y_at(gr), raster_tile_width, clip_num, false);
+				gr->display_obj_all(xpos, y_at(gr), raster_tile_width, is_global, clip_num);
+			}
+		}
+	}
+	const bool underground = grund_t::underground_mode == grund_t::ugm_all
+	                             ? !gr0->ist_tunnel()
+	                             : grund_t::underground_mode == grund_t::ugm_level &&
+	                                   gr0->get_hoehe() > grund_t::underground_level;
+	if (gr0->get_flag(grund_t::draw_as_obj) || underground) {
+		gr0->display_boden(xpos, ypos, raster_tile_width, clip_num, false);
+	}
+	if (env_t::simple_drawing) {
+		gr0->display_obj_all_quick_and_dirty(xpos, ypos, raster_tile_width, is_global, clip_num);
+	}
+	else {
+		bool clipped = false;
+		for (uint8 j = i; j < ground_size; j++) {
+			const grund_t *gr = get_boden_bei(j);
+			if (gr->get_hoehe() > hmax) {
+				break;
+			}
+			if (gr->get_hoehe() + gr->get_vmove_top() >= hmin) {
+				const sint32 dz = (gr->get_hoehe() - h0) * raster_tile_width * env_t::pak_tile_height_step;
+				const scr_coord_val y_clip = ypos + 3 * raster_tile_width / 4 - (dz >> 6);
+				const clip_dimension clip = display_get_clip_wh(clip_num);
+				if (y_clip <= clip.y) {
+					display_push_clip_wh(clip.x, y_clip, clip.w, clip.yy - y_clip, clip_num);
+					gr0->display_obj_all(xpos, ypos, raster_tile_width, is_global, clip_num);
+					display_pop_clip_wh(clip_num);
+					clipped = true;
+				}
+				break;
+			}
+		}
+		if (!clipped) {
+			gr0->display_obj_all(xpos, ypos, raster_tile_width, is_global, clip_num);
+		}
+	}
+	for (; i < ground_size; i++) {
+		const grund_t *gr = get_boden_bei(i);
+		if (gr->get_hoehe() > hmax) {
+			break;
+		}
+		if (gr->get_hoehe() + gr->get_vmove_top() >= hmin) {
+			gr->display_boden(xpos, y_at(gr), raster_tile_width, clip_num, false);
+			gr->display_obj_all(xpos, y_at(gr), raster_tile_width, is_global, clip_num);
+		}
+	}
+}
+
+void planquadrat_t::display_overlay(sint16 xpos, sint16 ypos) const
+{
+	grund_t *gr0 = get_kartenboden();
+	if (!gr0) {
+		return;
+	}
+	gr0->display_overlay(xpos, ypos);
+	const sint8 h0 = gr0->get_disp_height();
+	for (uint8 i = 1; i < ground_size; i++) {
+		grund_t *gr = get_boden_bei(i);
+		gr->display_overlay(xpos, ypos - tile_raster_width * (gr->get_disp_height() - h0) / 2);
+	}
+}
+
+void planquadrat_t::update_underground() const
+{
+	grund_t *gr0 = get_kartenboden();
+	if (!gr0) {
+		return;
+	}
+	if (gr0->ist_tunnel() || gr0->ist_bruecke() || gr0->is_water()) {
+		gr0->calc_image();
+	}
+	else {
+		gr0->calc_back_image(gr0->get_disp_height(), gr0->get_disp_slope());
+	}
+	for (uint8 i = 1; i < ground_size; i++) {
+		if (get_boden_bei(i)->ist_tunnel()) {
+			get_boden_bei(i)->calc_image();
+		}
+	}
+}
+
+// Stations
+
+halthandle_t planquadrat_t::get_halt(player_t *) const
+{
+	// Station ownership comes with the stations; grounds know their station already.
+	for (uint8 i = 0; i < ground_size; i++) {
+		if (halthandle_t halt = get_boden_bei(i)->get_halt(); halt.is_bound()) {
+			return halt;
+		}
+	}
+	return halthandle_t();
+}
+
+bool planquadrat_t::is_connected(halthandle_t halt) const
+{
+	return std::find(halt_list, halt_list + halt_list_count, halt) != halt_list + halt_list_count;
+}
+
+void planquadrat_t::halt_list_remove(halthandle_t halt)
+{
+	halthandle_t *const end = halt_list + halt_list_count;
+	halthandle_t *const found = std::find(halt_list, end, halt);
+	if (found != end) {
+		std::move(found + 1, end, found);
+		halt_list_count--;
+		halt_list[halt_list_count] = halthandle_t();
+	}
+}
+
+void planquadrat_t::halt_list_insert_at(halthandle_t halt, uint8 pos)
+{
+	if (halt_list_count % 4 == 0) {
+		halthandle_t *grown = new halthandle_t[halt_list_count + 4];
+		std::copy_n(halt_list, halt_list_count, grown);
+		delete[] halt_list;
+		halt_list = grown;
+	}
+	pos = std::min(pos, halt_list_count);
+	std::move_backward(halt_list + pos, halt_list + halt_list_count, halt_list + halt_list_count + 1);
+	halt_list[pos] = halt;
+	halt_list_count++;
+}
+
+void planquadrat_t::add_to_haltlist(halthandle_t halt, bool unsorted)
+{
+	if (!halt.is_bound()) {
+		return;
+	}
+	if (unsorted) {
+		if (!is_connected(halt)) {
+			halt_list_insert_at(halt, halt_list_count);
+		}
+		return;
+	}
+	// Distances need the stations' tiles, which come with the stations; until then a station keeps its place.
+	halt_list_remove(halt);
+	halt_list_insert_at(halt, halt_list_count);
+}
+
+void planquadrat_t::remove_from_haltlist(halthandle_t halt)
+{
+	halt_list_remove(halt);
+}
+
+void planquadrat_t::sort_haltlist() {}

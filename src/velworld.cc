@@ -1,0 +1,328 @@
+// The world record: construction, map allocation, teardown and the world lists.
+#include "velworld.h"
+
+#include <algorithm>
+#include <cassert>
+#include <mutex>
+
+#include "boden/boden.h"
+#include "boden/wasser.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/records.h"
+#include "dataobj/scenario.h"
+#include "descriptor/ground_desc.h"
+#include "display/viewport.h"
+#include "player/velplayer.h"
+#include "utils/log.h"
+#include "utils/velrandom.h"
+#include "veldebug.h"
+#include "velintr.h"
+#include "velmesg.h"
+#include "velsys.h"
+
+namespace {
+
+/// Guards the lowest and highest height while map bands are processed on several threads.
+std::mutex height_mutex;
+
+} // namespace
+
+karte_t::karte_t() : settings(env_t::default_settings)
+{
+	attractions.resize(16);
+	last_interaction = dr_time();
+	viewport = std::make_unique<viewport_t>(this, koord::invalid, 0, 0);
+	dirty = true;
+	load_version = env_t::savegame_version_str ? loadsave_t::int_version(env_t::savegame_version_str).number : 0;
+	msg = std::make_unique<message_t>();
+	records = std::make_unique<records_t>(msg.get());
+	groundwater = static_cast<sint8>(settings.groundwater);
+	world = this;
+}
+
+karte_t::~karte_t()
+{
+	is_sound = false;
+	destroy();
+	viewport.reset();
+	records.reset();
+	msg.reset();
+	if (world == this) {
+		world = nullptr;
+	}
+}
+
+uint8 karte_t::sp2num(const player_t *player)
+{
+	return player ? player->get_player_nr() : uint8(player_t::PLAYER_UNOWNED);
+}
+
+void karte_t::update_min_max_height(sint8 height)
+{
+	std::lock_guard lock(height_mutex);
+	if (height < min_height) {
+		min_height = height;
+	}
+	else if (height > max_height) {
+		max_height = height;
+	}
+}
+
+void karte_t::init_tiles()
+{
+	assert(!plan);
+	const uint32 x = map_size.x, y = map_size.y;
+	plan = std::make_unique<planquadrat_t[]>(x * y);
+	grid_hgts = std::make_unique<sint8[]>((x + 1) * (y + 1));
+	water_hgts = std::make_unique<sint8[]>(x * y);
+	max_height = min_height = 0;
+	players[0] = std::make_unique<player_t>(0);
+	players[1] = std::make_unique<player_t>(1);
+	for (int i = 2; i < MAX_PLAYER_COUNT; i++) {
+		players[i].reset();
+	}
+	active_player = players[0].get();
+	active_player_nr = 0;
+	average_speed = {60, 80, 40, 350, 0, 0, 0, 0};
+	records->clear_speed_records();
+	last_frame_ms.fill(2147483647);
+	last_step_nr.fill(4294967295u);
+	last_frame_idx = 0;
+	pending_season_recheck = pending_snowline_recheck = 0;
+	tile_counter = 0;
+	last_month_citizens = 0;
+	year_history = {};
+	month_history = {};
+	scenario = std::make_unique<scenario_t>(this);
+	unclean_rotation = unsaveable = false;
+}
+
+void karte_t::init(settings_t *sets, const sint8 *heights)
+{
+	destroy();
+	settings = *sets;
+	map_size = koord(static_cast<sint16>(std::clamp<sint32>(settings.size_x, 1, INT16_MAX - 1)),
+	    static_cast<sint16>(std::clamp<sint32>(settings.size_y, 1, INT16_MAX - 1)));
+	map_max = map_size - koord(1, 1);
+	groundwater = static_cast<sint8>(settings.groundwater);
+	init_tiles();
+	const sint8 land = static_cast<sint8>(groundwater + 1);
+	for (sint16 y = 0; y <= map_size.y; y++) {
+		for (sint16 x = 0; x <= map_size.x; x++) {
+			const sint8 h = heights ? heights[x + y * (map_size.x + 1)] : land;
+			set_grid_hgt(koord(x, y), h);
+		}
+	}
+	for (sint16 y = 0; y < map_size.y; y++) {
+		for (sint16 x = 0; x < map_size.x; x++) {
+			const koord k(x, y);
+			set_water_hgt(k, groundwater);
+			const sint8 sw = get_grid_hgt(k + koord(0, 1)), se = get_grid_hgt(k + koord(1, 1));
+			const sint8 ne = get_grid_hgt(k + koord(1, 0)), nw = get_grid_hgt(k);
+			const sint8 base = std::min({sw, se, ne, nw});
+			const auto step = [base](sint8 h) { return static_cast<uint8>(std::min(h - base, 2)); };
+			const slope_t::type slope = step(sw) + 3 * step(se) + 9 * step(ne) + 27 * step(nw);
+			planquadrat_t *plan = access_nocheck(k);
+			plan->set_climate(base <= groundwater ? water_climate : temperate_climate);
+			grund_t *gr;
+			if (std::max({sw, se, ne, nw}) <= groundwater) {
+				gr = new wasser_t(koord3d(k, groundwater));
+			}
+			else {
+				gr = new boden_t(koord3d(k, base), slope);
+			}
+			plan->kartenboden_setzen(gr, true);
+			update_min_max_height(gr->get_hoehe());
+		}
+	}
+	ticks = 0;
+	last_step_ticks = 0;
+	current_month = settings.starting_year * 12 + settings.starting_month;
+	last_month = settings.starting_month;
+	last_year = settings.starting_year;
+	steps = 0;
+	ticks_per_world_month_shift = settings.bits_per_month;
+	ticks_per_world_month = 1u << ticks_per_world_month_shift;
+	next_month_ticks = ticks_per_world_month;
+	recalc_season_snowline(false);
+	for (uint32 i = 0; i < uint32(map_size.x) * map_size.y; i++) {
+		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
+			plan[i].get_ground_at(g)->calc_image();
+		}
+	}
+	viewport->change_world_position(koord3d(map_size / 2, 0));
+	set_map_counter(generate_new_map_counter());
+	step_mode = NORMAL;
+	reset_timer();
+	set_dirty();
+}
+
+void karte_t::destroy()
+{
+	is_sound = false;
+	destroying = true;
+	dbg->message("karte_t::destroy()", "destroying world");
+	unsaveable = false;
+	for (int i = 0; unclean_rotation && i < 4; i++) {
+		dbg->message("karte_t::destroy()", "rotating");
+		rotate90();
+	}
+	if (unclean_rotation) {
+		dbg->fatal("karte_t::destroy()", "Map cannot be cleanly destroyed in any rotation!");
+	}
+	goods_in_game.clear();
+	labels.clear();
+	dbg->message("karte_t::destroy()", "label clear");
+	cursor = nullptr;
+	sync_list.clear();
+	sync_buildings.clear();
+	sync_eyecandy.clear();
+	dbg->message("karte_t::destroy()", "sync list cleared");
+	// Convoys, stations and cities come with their own kinds; their lists are empty until then.
+	convoi_array.clear();
+	dbg->message("karte_t::destroy()", "convois destroyed");
+	cities.clear();
+	dbg->message("karte_t::destroy()", "towns destroyed");
+	map_size = koord(1, 1);
+	map_max = koord(0, 0);
+	plan.reset();
+	dbg->message("karte_t::destroy()", "planquadrat destroyed");
+	grid_hgts.reset();
+	water_hgts.reset();
+	active_player = nullptr;
+	for (auto &player : players) {
+		player.reset();
+	}
+	dbg->message("karte_t::destroy()", "player destroyed");
+	fab_list.clear();
+	dbg->message("karte_t::destroy()", "factories destroyed");
+	attractions.clear();
+	dbg->message("karte_t::destroy()", "attraction list destroyed");
+	scenario.reset();
+	dbg->message("karte_t::destroy()", "world destroyed");
+	destroying = false;
+}
+
+void karte_t::set_scenario(scenario_t *new_scenario)
+{
+	if (scenario.get() != new_scenario) {
+		scenario.reset(new_scenario);
+	}
+}
+
+void karte_t::set_schedule_counter()
+{
+	assert((get_random_mode() & INTERACTIVE_RANDOM) == 0);
+	schedule_counter++;
+}
+
+void karte_t::add_convoi(convoihandle_t cnv)
+{
+	assert(cnv.is_bound());
+	convoi_array.append_unique(cnv);
+}
+
+void karte_t::rem_convoi(convoihandle_t cnv)
+{
+	convoi_array.remove(cnv);
+}
+
+void karte_t::set_tool(tool_t *tool, player_t *player)
+{
+	// The tools and their network commands come with the tools; until then the choice is only remembered.
+	if (get_random_mode() & LOAD_RANDOM) {
+		return;
+	}
+	selected_tool[sp2num(player) & 15] = tool;
+}
+
+koord3d karte_t::get_cursor_pos() const
+{
+	// The cursor object comes with the map objects of the tools.
+	return koord3d::invalid;
+}
+
+void karte_t::prepare_tiles(const rect_t &new_area, const rect_t &old_area)
+{
+	if (new_area == old_area || !plan) {
+		return;
+	}
+	rect_t fragments[rect_t::MAX_FRAGMENTS];
+	const size_t count = new_area.fragment_difference(old_area, fragments);
+	for (size_t f = 0; f < count; f++) {
+		rect_t area = fragments[f];
+		area.mask(rect_t(koord(0, 0), map_size));
+		for (sint16 y = area.origin.y; y < area.origin.y + area.size.y; y++) {
+			for (sint16 x = area.origin.x; x < area.origin.x + area.size.x; x++) {
+				access_nocheck(koord(x, y))->update_underground();
+			}
+		}
+	}
+}
+
+void karte_t::update_underground()
+{
+	dbg->message("karte_t::update_underground()", "karte_t::update_underground_map()");
+	// The world view drops its prepared images here once it exists.
+	set_dirty();
+}
+
+void karte_t::stop(bool quit)
+{
+	finish_loop = true;
+	env_t::quit_velmardon = quit;
+}
+
+void karte_t::set_map_counter(uint32 counter)
+{
+	map_counter = counter;
+}
+
+uint32 karte_t::generate_new_map_counter() const
+{
+	return dr_time();
+}
+
+void karte_t::rotate90()
+{
+	if (!plan) {
+		unclean_rotation = false;
+		return;
+	}
+	const sint16 w = map_size.x, h = map_size.y;
+	auto turned_plan = std::make_unique<planquadrat_t[]>(uint32(w) * h);
+	auto turned_grid = std::make_unique<sint8[]>(uint32(w + 1) * (h + 1));
+	auto turned_water = std::make_unique<sint8[]>(uint32(w) * h);
+	// Tile (x, y) goes to (h - 1 - y, x) on a map that is h wide and w high.
+	for (sint16 y = 0; y < h; y++) {
+		for (sint16 x = 0; x < w; x++) {
+			const uint32 to = (h - 1 - y) + x * h;
+			swap(turned_plan[to], plan[x + y * w]);
+			turned_water[to] = water_hgts[x + y * w];
+		}
+	}
+	for (sint16 y = 0; y <= h; y++) {
+		for (sint16 x = 0; x <= w; x++) {
+			turned_grid[(h - y) + x * (h + 1)] = grid_hgts[x + y * (w + 1)];
+		}
+	}
+	map_size = koord(h, w);
+	map_max = map_size - koord(1, 1);
+	plan = std::move(turned_plan);
+	grid_hgts = std::move(turned_grid);
+	water_hgts = std::move(turned_water);
+	settings.rotation = (settings.rotation + 1) & 3;
+	// The grounds rotate about the old largest y, which is the new largest x.
+	const koord saved = map_size;
+	map_size = koord(w, h);
+	for (uint32 i = 0; i < uint32(w) * h; i++) {
+		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
+			plan[i].get_ground_at(g)->rotate90();
+		}
+	}
+	map_size = saved;
+	viewport->rotate90(map_max.x);
+	unclean_rotation = false;
+	set_dirty();
+}

@@ -1,0 +1,155 @@
+// Grid lookups and placement queries.
+#include <algorithm>
+
+#include "boden/grund.h"
+#include "utils/log.h"
+#include "veldebug.h"
+#include "velworld.h"
+
+grund_t *karte_t::lookup_gridcoords(const koord3d &pos) const
+{
+	koord k = pos.get_2d();
+	if (k.x == map_size.x) {
+		k.x--;
+	}
+	if (k.y == map_size.y) {
+		k.y--;
+	}
+	return lookup(koord3d(k, pos.z));
+}
+
+koord karte_t::get_closest_coordinate(koord k) const
+{
+	return koord(std::clamp<sint16>(k.x, 0, std::max<sint16>(map_max.x, 0)),
+	    std::clamp<sint16>(k.y, 0, std::max<sint16>(map_max.y, 0)));
+}
+
+sint8 karte_t::min_hgt(koord k) const
+{
+	return std::min({get_grid_hgt(k), get_grid_hgt(k + koord(1, 0)), get_grid_hgt(k + koord(0, 1)),
+	    get_grid_hgt(k + koord(1, 1))});
+}
+
+sint8 karte_t::max_hgt(koord k) const
+{
+	return std::max({get_grid_hgt(k), get_grid_hgt(k + koord(1, 0)), get_grid_hgt(k + koord(0, 1)),
+	    get_grid_hgt(k + koord(1, 1))});
+}
+
+bool karte_t::is_water(koord pos, koord dim) const
+{
+	for (sint16 y = pos.y; y < pos.y + dim.y; y++) {
+		for (sint16 x = pos.x; x < pos.x + dim.x; x++) {
+			const koord k(x, y);
+			if (!is_within_grid(k + koord(1, 1)) || get_water_hgt(k) < max_hgt(k)) {
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+bool karte_t::square_is_free(koord k, sint16 w, sint16 h, int *last_y, climate_bits cl) const
+{
+	if (k.x < 0 || k.y < 0 || k.x + w > map_size.x || k.y + h > map_size.y) {
+		return false;
+	}
+	const grund_t *gr = lookup_surface(k);
+	if (!gr) {
+		return false;
+	}
+	const sint16 area_height = gr->get_grund_hang() == slope_t::flat ? gr->get_hoehe() : max_hgt(k);
+	for (sint16 y = k.y + h - 1; y >= k.y; y--) {
+		for (sint16 x = k.x; x < k.x + w; x++) {
+			const koord pos(x, y);
+			const planquadrat_t *plan = access_nocheck(pos);
+			gr = plan->get_kartenboden();
+			climate tile_climate = plan->get_climate();
+			if ((cl & (1 << water_climate)) && tile_climate != water_climate) {
+				for (const koord &d : koord::neighbours) {
+					if (const planquadrat_t *n = access(pos + d); n && n->get_climate() == water_climate) {
+						tile_climate = water_climate;
+						break;
+					}
+				}
+			}
+			bool fails = !gr;
+			if (gr) {
+				const slope_t::type slope = gr->get_grund_hang();
+				const sint16 top = gr->get_hoehe() + gr->get_vmove_top();
+				fails = top != area_height || !gr->ist_natur() ||
+				        gr->kann_alle_obj_entfernen(nullptr) != nullptr || !(cl & (1 << tile_climate));
+				if (!fails && slope != slope_t::flat) {
+					fails = plan->get_boden_in_hoehe(gr->get_hoehe() + 1) != nullptr ||
+					        (slope_t::is_doubles(slope) && plan->get_boden_in_hoehe(gr->get_hoehe() + 2) != nullptr);
+				}
+			}
+			if (fails) {
+				if (last_y) {
+					*last_y = y;
+				}
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+slist_tpl<koord> *karte_t::find_squares(sint16 w, sint16 h, climate_bits cl, sint16 old_x, sint16 old_y) const
+{
+	dbg->message("karte_t::finde_plaetze()", "for size (%i,%i) in map (%i,%i)", w, h, map_size.x, map_size.y);
+	auto *list = new slist_tpl<koord>();
+	if (w >= map_size.x) {
+		return list;
+	}
+	for (sint16 x = 0; x < map_size.x - w; x++) {
+		for (sint16 y = x < old_x ? old_y : 0; y < map_size.y - h; y++) {
+			int last_y = y;
+			if (square_is_free(koord(x, y), w, h, &last_y, cl)) {
+				list->insert(koord(x, y));
+			}
+			else {
+				y = static_cast<sint16>(last_y);
+			}
+		}
+	}
+	return list;
+}
+
+void karte_t::set_climate(koord k, climate cl, bool recalc)
+{
+	planquadrat_t *plan = access(k);
+	if (!plan) {
+		return;
+	}
+	plan->set_climate(cl);
+	if (recalc) {
+		// Climate transitions are computed by landscape generation, which keeps bits 3 to 7 of each square.
+	}
+}
+
+void karte_t::mark_area(koord3d pos, koord size, bool mark) const
+{
+	for (sint16 y = pos.y; y < pos.y + size.y; y++) {
+		for (sint16 x = pos.x; x < pos.x + size.x; x++) {
+			const planquadrat_t *plan = access(koord(x, y));
+			if (!plan) {
+				continue;
+			}
+			grund_t *gr = plan->get_boden_in_hoehe(pos.z);
+			if (!gr) {
+				gr = plan->get_kartenboden();
+			}
+			if (!gr) {
+				continue;
+			}
+			if (mark) {
+				gr->set_flag(grund_t::marked);
+			}
+			else {
+				gr->clear_flag(grund_t::marked);
+			}
+			gr->set_flag(grund_t::dirty);
+		}
+	}
+}

@@ -1,0 +1,311 @@
+// The main loop, its timing and the speed controls.
+#include <algorithm>
+#include <climits>
+
+#include "dataobj/environment.h"
+#include "dataobj/scenario.h"
+#include "display/velgraph16.h"
+#include "utils/log.h"
+#include "utils/velrandom.h"
+#include "veldebug.h"
+#include "velevent.h"
+#include "velintr.h"
+#include "velsys.h"
+#include "velworld.h"
+
+namespace {
+
+/// Until the input interaction exists: takes the pending events and answers whether quitting was asked.
+bool check_events()
+{
+	if (!is_display_init()) {
+		return false;
+	}
+	for (;;) {
+		event_t ev;
+		display_poll_event(&ev);
+		if (ev.event_class == EVC_NONE) {
+			return false;
+		}
+		if (ev.event_class == EVC_SYSTEM && ev.event_code == SYS_QUIT) {
+			return true;
+		}
+	}
+}
+
+bool is_network_game()
+{
+	return env_t::server != 0;
+}
+
+} // namespace
+
+bool karte_t::interactive(uint32 quit_month)
+{
+	finish_loop = false;
+	sync_steps = 0;
+	sync_steps_barrier = 0;
+	network_frame_count = 0;
+	if (scenario && scenario->has_loading_failed()) {
+		scenario->stop();
+	}
+	reset_timer();
+	bool quit = false;
+	do {
+		if (step_mode == NORMAL) {
+			last_interaction = dr_time();
+		}
+		if (check_events()) {
+			quit = true;
+			env_t::quit_velmardon = true;
+			break;
+		}
+		interrupt_check("karte_t::interactive()");
+		if (const uint32 now = dr_time(); sint32(next_step_time - now) > 0) {
+			dr_sleep(std::min<uint32>(MAX_SLEEP_MS, next_step_time - now));
+			interrupt_check("karte_t::interactive()");
+		}
+		const uint32 now = dr_time();
+		if (sint32(now - next_step_time) >= 0) {
+			if (step_mode & PAUSE_FLAG) {
+				sync_step(0, false, true);
+				idle_time = 100;
+			}
+			else if (step_mode & FIX_RATIO) {
+				const uint32 ft = fix_ratio_frame_time;
+				next_step_time += ft;
+				sync_step(ft * time_multiplier / 16, true, true);
+				if (++network_frame_count == settings.frames_per_step) {
+					set_random_mode(STEP_RANDOM);
+					step();
+					clear_random_mode(STEP_RANDOM);
+					network_frame_count = 0;
+				}
+				sync_steps = settings.frames_per_step * steps + network_frame_count;
+				checklist_t &check = last_checklists[sync_steps % 64];
+				check.random_seed = get_random_seed();
+			}
+			else if (step_mode == FAST_FORWARD) {
+				sync_step(100, true, false);
+				set_random_mode(STEP_RANDOM);
+				step();
+				clear_random_mode(STEP_RANDOM);
+			}
+			else {
+				interrupt_check("karte_t::interactive()");
+				set_random_mode(STEP_RANDOM);
+				step();
+				clear_random_mode(STEP_RANDOM);
+				idle_time = (next_step_time + 7 * idle_time - dr_time()) / 8;
+				interrupt_check("karte_t::interactive()");
+			}
+		}
+	} while (!finish_loop && sint64(current_month) < sint64(quit_month));
+	if (!quit && sint64(current_month) >= sint64(quit_month)) {
+		env_t::quit_velmardon = true;
+	}
+	intr_enable();
+	display_show_pointer(true);
+	return finish_loop;
+}
+
+void karte_t::reset_timer()
+{
+	const uint32 now = dr_time();
+	mouse_rest_time = now;
+	sound_wait_time = 13000;
+	intr_set_last_time(now);
+	if (is_network_game() && !(step_mode & PAUSE_FLAG)) {
+		step_mode = FIX_RATIO;
+	}
+	last_interaction = last_timer_reset = now;
+	last_step_ticks = ticks;
+	last_step_nr.fill(steps);
+	if (step_mode & PAUSE_FLAG) {
+		intr_disable();
+	}
+	else if (step_mode == FAST_FORWARD) {
+		next_step_time = now + 1;
+		idle_time = 0;
+		set_frame_time(100);
+		time_multiplier = 16;
+		intr_enable();
+	}
+	else if (step_mode == FIX_RATIO) {
+		last_frame_idx = 0;
+		fix_ratio_frame_time = 1000 / std::clamp<uint32>(settings.frames_per_second, 5, 100);
+		next_step_time = now + fix_ratio_frame_time;
+		set_frame_time(fix_ratio_frame_time);
+		intr_disable();
+		tile_counter = 0;
+		pending_season_recheck = pending_snowline_recheck = 1;
+	}
+	else {
+		last_frame_ms.fill(now);
+		last_frame_idx = 0;
+		step_rate = 60;
+		set_frame_time(1000 / std::max<uint32>(env_t::fps, 1));
+		next_step_time = now + 3200 / std::max<sint32>(time_multiplier, 1);
+		intr_enable();
+	}
+	dbg->message("karte_t::reset_timer()", "called, mode=$%X", step_mode);
+}
+
+void karte_t::reset_interaction()
+{
+	last_interaction = dr_time();
+}
+
+void karte_t::update_frame_sleep_time()
+{
+	const uint32 now = dr_time();
+	last_frame_ms[last_frame_idx] = now;
+	last_frame_idx = (last_frame_idx + 1) % 32;
+	const uint32 fps = std::max<uint32>(env_t::fps, 1);
+	if (const uint32 d = now - last_frame_ms[last_frame_idx]; sint32(d) > 0) {
+		realFPS = 512000 / d;
+	}
+	else {
+		step_rate = 60;
+		realFPS = 16 * fps;
+	}
+	if (step_mode & PAUSE_FLAG) {
+		next_step_time = now + 1000 / fps;
+		idle_time = 100;
+		return;
+	}
+	if (step_mode == FIX_RATIO) {
+		step_rate = realFPS / 16;
+		return;
+	}
+	const sint16 raster = tile_raster_width;
+	if (step_mode == FAST_FORWARD) {
+		if (get_frame_time() > std::max<uint32>(1000 / fps, 100)) {
+			reduce_frame_time();
+		}
+		else {
+			increase_frame_time();
+		}
+		env_t::simple_drawing = env_t::simple_drawing_fast_forward || env_t::simple_drawing_normal >= raster;
+		return;
+	}
+	const uint32 newest = last_step_nr[(steps + 31) % 32], oldest = last_step_nr[steps % 32];
+	if (const uint32 t = newest - oldest; sint32(t) > 0) {
+		step_rate = 320000 / t;
+	}
+	if (realFPS > 17 * fps) {
+		if (env_t::simple_drawing_normal > env_t::simple_drawing_default) {
+			env_t::simple_drawing_normal--;
+		}
+	}
+	else if (realFPS < 8 * fps) {
+		env_t::simple_drawing_normal = std::max<sint16>(env_t::simple_drawing_normal, raster + 1);
+	}
+	else if (realFPS < 15 * fps) {
+		if (env_t::simple_drawing_normal <= raster * 3 / 2) {
+			env_t::simple_drawing_normal++;
+		}
+	}
+	else if (idle_time > 0 && env_t::simple_drawing_normal > env_t::simple_drawing_default) {
+		env_t::simple_drawing_normal--;
+	}
+	env_t::simple_drawing = env_t::simple_drawing_normal >= raster;
+	const uint32 g = now - last_interaction;
+	if (g > 500) {
+		set_frame_time(get_frame_time() + 1);
+		if (g > 5000 && tile_raster_width <= 31) {
+			zoom_factor_up();
+			set_dirty();
+			last_interaction = now - 1000;
+		}
+	}
+	else if (g > 100) {
+		for (int i = 0; i < 4; i++) {
+			increase_frame_time();
+		}
+	}
+	else if (realFPS > 17 * fps) {
+		increase_frame_time();
+	}
+	else if (realFPS >= 16 * fps) {
+	}
+	else if (16000 / get_frame_time() >= 2 * realFPS) {
+		set_frame_time(500 / std::max<uint32>(realFPS / 16, 1));
+		next_step_time = now;
+	}
+	else if (realFPS < 8 * fps) {
+		set_frame_time(get_frame_time() - 1);
+		next_step_time = now;
+	}
+	else {
+		reduce_frame_time();
+	}
+}
+
+sint32 karte_t::get_time_multiplier() const
+{
+	return step_mode == FAST_FORWARD ? env_t::max_acceleration : time_multiplier;
+}
+
+void karte_t::change_time_multiplier(sint32 delta)
+{
+	if (step_mode == FAST_FORWARD) {
+		if (env_t::max_acceleration + delta >= 3) {
+			env_t::max_acceleration += delta;
+		}
+		return;
+	}
+	time_multiplier += delta;
+	if (time_multiplier <= 0) {
+		time_multiplier = 1;
+	}
+	if (step_mode != NORMAL) {
+		step_mode = NORMAL;
+		reset_timer();
+	}
+}
+
+void karte_t::set_pause(bool pause)
+{
+	if (bool(step_mode & PAUSE_FLAG) == pause) {
+		return;
+	}
+	step_mode ^= PAUSE_FLAG;
+	if (pause) {
+		intr_disable();
+	}
+	else {
+		reset_timer();
+	}
+}
+
+void karte_t::set_fast_forward(bool ff)
+{
+	if (is_network_game()) {
+		return;
+	}
+	if (ff && step_mode == NORMAL) {
+		step_mode = FAST_FORWARD;
+		reset_timer();
+	}
+	else if (!ff && step_mode == FAST_FORWARD) {
+		step_mode = NORMAL;
+		reset_timer();
+	}
+}
+
+void karte_t::step_month(sint16 months)
+{
+	for (sint16 i = 0; i < months; i++) {
+		new_month();
+	}
+	reset_timer();
+}
+
+void karte_t::step_year()
+{
+	dbg->message("karte_t::step_year()", "called");
+	current_month += 12;
+	last_year++;
+	reset_timer();
+}

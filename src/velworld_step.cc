@@ -1,0 +1,262 @@
+// The per-frame step with its three lists, and the periodic world step.
+#include <algorithm>
+#include <cassert>
+
+#include "dataobj/environment.h"
+#include "dataobj/scenario.h"
+#include "display/viewport.h"
+#include "player/velplayer.h"
+#include "utils/log.h"
+#include "utils/velrandom.h"
+#include "veldebug.h"
+#include "velintr.h"
+#include "velsys.h"
+#include "velticker.h"
+#include "velworld.h"
+
+namespace {
+
+/// The snow share in percent for each month, January first.
+constexpr sint32 mfactor[12] = {99, 95, 80, 50, 25, 10, 0, 5, 20, 35, 65, 85};
+constexpr uint8 month_to_season[12] = {2, 2, 2, 3, 3, 0, 0, 0, 0, 1, 1, 2};
+
+constexpr uint32 MAX_SYNC_DELTA = 10000;
+
+} // namespace
+
+// Sync lists
+
+void karte_t::sync_list_t::add(sync_steppable *obj)
+{
+	assert(!sync_step_running);
+	list.append(obj);
+}
+
+void karte_t::sync_list_t::remove(sync_steppable *obj)
+{
+	if (sync_step_running) {
+		assert(obj == currently_deleting);
+		return;
+	}
+	list.remove(obj);
+}
+
+bool karte_t::sync_list_t::is_contained(const sync_steppable *obj) const
+{
+	return std::find(list.begin(), list.end(), obj) != list.end();
+}
+
+void karte_t::sync_list_t::clear()
+{
+	list.clear();
+	currently_deleting = nullptr;
+	sync_step_running = false;
+}
+
+void karte_t::sync_list_t::sync_step(uint32 delta_t)
+{
+	sync_step_running = true;
+	currently_deleting = nullptr;
+	for (uint32 i = 0; i < list.get_count();) {
+		sync_steppable *obj = list[i];
+		const sync_steppable::sync_result result = obj->sync_step(delta_t);
+		if (result == sync_steppable::SYNC_OK) {
+			i++;
+			continue;
+		}
+		if (result == sync_steppable::SYNC_DELETE) {
+			currently_deleting = obj;
+			delete obj;
+			currently_deleting = nullptr;
+		}
+		// The last entry fills the gap and waits for the next call.
+		const uint32 last = list.get_count() - 1;
+		if (i < last) {
+			list[i] = list[last];
+		}
+		list.pop_back();
+		i++;
+	}
+	sync_step_running = false;
+}
+
+// The per-frame step
+
+void karte_t::sync_step(uint32 delta_t, bool do_sync_step, bool display)
+{
+	set_random_mode(SYNC_STEP_RANDOM);
+	if (do_sync_step) {
+		if (delta_t > MAX_SYNC_DELTA) {
+			dbg->error("karte_t::sync_step()", "delta_t too large: %li", static_cast<long>(delta_t));
+			delta_t = MAX_SYNC_DELTA;
+		}
+		ticks += delta_t;
+		set_random_mode(INTERACTIVE_RANDOM);
+		sync_buildings.sync_step(delta_t);
+		sync_eyecandy.sync_step(delta_t);
+		clear_random_mode(INTERACTIVE_RANDOM);
+		sync_list.sync_step(delta_t);
+		ticker::update();
+	}
+	if (display) {
+		for (int i = 0; i < MAX_PLAYER_COUNT - 1; i++) {
+			if (players[i]) {
+				players[i]->age_messages(delta_t);
+			}
+		}
+		// Following a convoy comes with the convoys.
+		intr_refresh_display(false);
+		update_frame_sleep_time();
+	}
+	clear_random_mode(SYNC_STEP_RANDOM);
+}
+
+// The world step
+
+void karte_t::step()
+{
+	const uint32 now = dr_time();
+	const uint32 delta_t = ticks - last_step_ticks;
+	if (ticks > next_month_ticks) {
+		if (next_month_ticks > UINT32_MAX - ticks_per_world_month) {
+			dbg->warning("karte_t::step()", "Ticks were overflowing => reset");
+			ticks %= ticks_per_world_month;
+			next_month_ticks %= ticks_per_world_month;
+		}
+		next_month_ticks += ticks_per_world_month;
+		new_month();
+	}
+	if (step_mode == FAST_FORWARD) {
+		const uint32 t = dr_time();
+		last_step_nr[steps % 32] = t;
+		uint32 r5 = step_rate;
+		if (const uint32 d = t - last_step_nr[(steps + 27) % 32]; sint32(d) > 0) {
+			r5 = 1000 / d;
+		}
+		if (const uint32 d = t - last_step_nr[(steps + 1) % 32]; sint32(d) > 0) {
+			step_rate = 320000 / d;
+		}
+		const uint32 frame = get_frame_time();
+		if (sint32(r5) < env_t::max_acceleration) {
+			idle_time = idle_time > 0 ? idle_time - 1 : 0;
+		}
+		else if (sint32(step_rate) > 8 * env_t::max_acceleration && idle_time + 10 < frame) {
+			idle_time++;
+		}
+		if (idle_time + 10 >= frame) {
+			idle_time = frame > 10 ? frame - 10 : 0;
+		}
+		next_step_time = now + idle_time;
+	}
+	else if (step_mode == NORMAL) {
+		if (delta_t > MAX_SYNC_DELTA) {
+			dbg->error("karte_t::step()", "delta_t (%li) out of bounds!", static_cast<long>(delta_t));
+			last_step_ticks = ticks;
+			next_step_time = now + 10;
+			return;
+		}
+		idle_time = 0;
+		last_step_nr[steps % 32] = ticks;
+		next_step_time = now + 3200 / std::max<sint32>(time_multiplier, 1);
+	}
+	last_step_ticks = ticks;
+	steps++;
+	interrupt_check("karte_t::step 0");
+
+	recheck_season_snowline();
+	interrupt_check("karte_t::step 1");
+
+	// Convoys, cities, factories, power nets and stations step here once they exist.
+	month_history[0][1] = year_history[0][1] = fab_list.get_count();
+
+	for (auto &player : players) {
+		if (player) {
+			player->step();
+		}
+	}
+	interrupt_check("karte_t::step 2");
+
+	recalc_season_snowline(true);
+
+	if (scenario && scenario->is_scripted()) {
+		// The scenario's script runs with the script host.
+	}
+}
+
+void karte_t::recheck_season_snowline()
+{
+	if (pending_season_recheck <= 0 && pending_snowline_recheck <= 0) {
+		return;
+	}
+	const uint32 count = uint32(map_size.x) * map_size.y;
+	const uint32 end = std::min(tile_counter + std::max<uint32>(count / 16, 16384), count);
+	const bool season_change = pending_season_recheck > 0, snowline_change = pending_snowline_recheck > 0;
+	for (; tile_counter < end; tile_counter++) {
+		plan[tile_counter].check_season_snowline(season_change, snowline_change);
+		if ((tile_counter & 1023) == 0) {
+			interrupt_check("karte_t::step 4");
+		}
+	}
+	if (tile_counter >= count) {
+		if (pending_season_recheck > 0) {
+			pending_season_recheck--;
+		}
+		if (pending_snowline_recheck > 0) {
+			pending_snowline_recheck--;
+		}
+		tile_counter = 0;
+	}
+}
+
+void karte_t::recalc_season_snowline(bool set_pending)
+{
+	const sint32 m = std::clamp<sint32>(last_month, 0, 11);
+	const uint32 shift = ticks_per_world_month_shift;
+	const sint32 within = static_cast<sint32>((ticks % ticks_per_world_month) / 4096);
+	const sint32 product = within * (mfactor[(m + 1) % 12] - mfactor[m]);
+	// Months of fewer than 4096 ticks would need a negative shift: scale up instead.
+	const sint32 f = mfactor[m] + (shift >= 12 ? product >> (shift - 12) : product << (12 - shift));
+	const uint8 new_season = month_to_season[m];
+	if (new_season != season) {
+		season = new_season;
+		if (set_pending) {
+			pending_season_recheck++;
+		}
+	}
+	const sint32 summer = settings.climate_borders[arctic_climate] + 1, winter = settings.winter_snowline;
+	const sint16 new_snowline = static_cast<sint16>(summer - (summer - winter) * f / 100);
+	if (new_snowline != snowline) {
+		snowline = new_snowline;
+		if (set_pending) {
+			pending_snowline_recheck++;
+		}
+	}
+}
+
+void karte_t::new_month()
+{
+	current_month++;
+	last_month++;
+	if (last_month > 11) {
+		last_month = 0;
+	}
+	// The statistics roll with the months of the world statistics; removing a failed company with the players.
+	for (auto &player : players) {
+		if (player) {
+			player->new_month();
+		}
+	}
+	if (last_month == 0) {
+		new_year();
+	}
+}
+
+void karte_t::new_year()
+{
+	last_year = current_month / 12;
+	for (auto &player : players) {
+		if (player) {
+			player->new_year();
+		}
+	}
+}
