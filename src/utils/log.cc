@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "dataobj/environment.h"
 #include "utils/velstring.h"
@@ -142,6 +143,9 @@ void log_t::fatal(const char *who, const char *format, ...)
 		fputs(text, main_stream);
 	}
 	dr_fatal_notify(text);
+	if (fatal_display_fn display = std::exchange(fatal_display, nullptr)) {
+		display(text); // a fatal error while it shows ends the program at once
+	}
 
 	// Other threads may still be running, so no static is destroyed on the way out.
 	fflush(nullptr);

@@ -28,6 +28,10 @@ public:
 	/// Writes the text to the log and to standard error and ends the program with a failure status.
 	[[noreturn, gnu::cold, gnu::format(printf, 3, 4)]] void fatal(const char *who, const char *format, ...);
 
+	/// Shows the text of a fatal error to the player before the program ends; null for none.
+	using fatal_display_fn = void (*)(const char *text);
+	static void set_fatal_display(fatal_display_fn display) { fatal_display = display; }
+
 	/// Reports a pak object that was loaded twice.
 	void doubled(const char *type, const char *name);
 	const std::string &get_doubled_list() const { return doubled_list; }
@@ -39,6 +43,8 @@ private:
 	void write(const std::string &text);
 	void write_line(
 	    level_t level, const char *what, const char *who, const char *format, va_list args, const char *trailer = "");
+
+	static inline fatal_display_fn fatal_display = nullptr;
 
 	FILE *main_stream = nullptr;
 	FILE *echo_stream = nullptr;

@@ -1,0 +1,43 @@
+#include "gui/messagebox.h"
+
+#include "dataobj/environment.h"
+#include "dataobj/translator.h"
+#include "display/velgraph16.h"
+#include "velskin.h"
+
+news_window::news_window(const char *text, FLAGGED_PIXVAL color)
+    : base_infowin_t(translator::translate("Meldung")), title_color(color)
+{
+	info_text.clear();
+	info_text.append(translator::translate(text));
+	recalc_size();
+}
+
+fatal_news::fatal_news(const char *text) : news_window(text, env_t::default_window_title_color)
+{
+	info_text_area.set_width(display_get_width() / 2);
+	recalc_size();
+}
+
+news_img::news_img(const char *text) : news_window(text, env_t::default_window_title_color)
+{
+	const skin_desc_t *symbol = skinverwaltung_t::meldungsymbol;
+	if (symbol && symbol->get_count() > 0 && symbol->get_image_id(0) != IMG_EMPTY) {
+		init(symbol->get_image_id(0));
+	}
+}
+
+news_img::news_img(const char *text, image_id image, FLAGGED_PIXVAL color) : news_window(text, color)
+{
+	init(image);
+}
+
+void news_img::init(image_id image)
+{
+	if (image == IMG_EMPTY) {
+		return;
+	}
+	picture.set_image(image, true);
+	picture.set_size(picture.get_min_size());
+	set_embedded(&picture);
+}

@@ -1,0 +1,70 @@
+// State of the window manager shared by its parts. Main thread only.
+#pragma once
+
+#include "gui/velwin.h"
+#include "tpl/vector_tpl.h"
+#include "velevent.h"
+
+class velwin_state_t {
+public:
+	static constexpr int MAX_WIN = 64;
+
+	vector_tpl<velwin_t> wins{MAX_WIN};
+	vector_tpl<velwin_t> kill_list{MAX_WIN};
+	/// The frame inside one of its event handlers or its drawing, or null.
+	gui_frame_t *inside_event_handling = nullptr;
+	inthashtable_tpl<ptrdiff_t, scr_coord> positions;
+	karte_t *world = nullptr;
+
+	// Input.
+	int moving = -1;
+	int resizing = -1;
+
+	// Tooltips.
+	const gui_frame_t *tooltip_element = nullptr;
+	const char *tooltip_text = nullptr;
+	const char *static_tooltip_text = nullptr;
+	const void *tooltip_owner = nullptr;
+	const void *tooltip_group = nullptr;
+	uint32 tooltip_register_time = 0;
+	int tooltip_x = 0;
+	int tooltip_y = 0;
+	bool show_ticker = false;
+};
+
+velwin_state_t &win_state();
+
+/// Saves the marker of the frame handling an event, sets it and restores it at the end.
+class event_marker_t {
+public:
+	explicit event_marker_t(gui_frame_t *gui) : saved(win_state().inside_event_handling)
+	{
+		win_state().inside_event_handling = gui;
+	}
+	~event_marker_t() { win_state().inside_event_handling = saved; }
+	event_marker_t(const event_marker_t &) = delete;
+	event_marker_t &operator=(const event_marker_t &) = delete;
+
+private:
+	gui_frame_t *saved;
+};
+
+/// Raises the window at that index; returns its new index.
+int top_win(int index, bool keep_state);
+void process_kill_list();
+/// Sends a window event of that class and code to the frame, with the marker set.
+void send_win_event(gui_frame_t *gui, event_class_t ev_class, uint32 code, scr_coord delta = scr_coord(0, 0));
+void move_win(int index, event_t *ev);
+void resize_win(int index, event_t *ev);
+void snap_check_win(int index, scr_coord *r, scr_coord from_pos, scr_coord from_size, scr_coord to_pos, scr_coord to_size);
+/// The menu bar height.
+int win_get_menu_height();
+/// The height of the window's drawn rectangle: the title bar alone when rolled up.
+int win_get_drawn_height(const velwin_t &win);
+
+/// A news window (with its subclasses), which may be closed to make room.
+bool is_news_frame(const gui_frame_t *gui);
+
+// The world side; each does nothing without a world.
+void world_set_background_dirty();
+void world_set_dirty();

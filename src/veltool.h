@@ -1,0 +1,77 @@
+// Tools and toolbars, as far as the window system needs them.
+#pragma once
+
+#include "display/scr_coord.h"
+#include "display/velimg.h"
+#include "tpl/vector_tpl.h"
+#include "veltypes.h"
+
+class gui_frame_t;
+class player_t;
+class toolbar_t;
+
+/// Something the player does: a map tool, a simple action or a dialogue.
+class tool_t {
+public:
+	/// The identifier bit of the tools that act on the map.
+	static constexpr uint16 GENERAL_TOOL = 0x1000;
+
+	explicit tool_t(uint16 id) : id(id) {}
+	tool_t(const tool_t &) = delete;
+	tool_t &operator=(const tool_t &) = delete;
+	virtual ~tool_t() = default;
+
+	uint16 get_id() const { return id; }
+
+	/// IMG_EMPTY when the tool is not offered to the player.
+	virtual image_id get_icon(const player_t *) const { return icon; }
+	virtual const char *get_default_param(const player_t *) const { return default_param; }
+	virtual const char *get_tooltip(const player_t *) const { return nullptr; }
+	/// While it is the active tool of its kind.
+	virtual bool is_selected() const { return false; }
+	/// The decoration over the icon cell of a selected tool.
+	virtual void draw_after(scr_coord, bool) const {}
+	/// True when the tool may be replaced.
+	virtual bool exit(player_t *) { return true; }
+
+	image_id icon = IMG_EMPTY;
+	const char *default_param = nullptr;
+
+	/// The toolbars; entry 0 is the main menu.
+	static inline vector_tpl<toolbar_t *> toolbar_tool;
+	/// Element 0 is the tool that a toolbar returns to.
+	static inline vector_tpl<tool_t *> general_tool;
+	/// Added to toolbars even without an icon.
+	static inline tool_t *dummy = nullptr;
+
+	/// Rebuilds every toolbar for the active player, so that new icon sizes apply.
+	static void update_toolbars();
+
+private:
+	uint16 id;
+};
+
+/// A toolbar: a list of tools shown in a window of its own.
+class toolbar_t {
+public:
+	toolbar_t() = default;
+	toolbar_t(const toolbar_t &) = delete;
+	toolbar_t &operator=(const toolbar_t &) = delete;
+	virtual ~toolbar_t() = default;
+
+	/// The toolbar's window frame, a tool_selector_t; null until it is built.
+	gui_frame_t *get_tool_selector() const { return tool_selector; }
+	void set_tool_selector(gui_frame_t *frame) { tool_selector = frame; }
+
+	/// Builds or updates the window frame for the player.
+	virtual void update(player_t *) {}
+
+protected:
+	gui_frame_t *tool_selector = nullptr;
+};
+
+/// The toolbar of the tools used last; it exists once the toolbars have been created.
+class toolbar_last_used_t : public toolbar_t {
+public:
+	static inline toolbar_last_used_t *last_used_tools = nullptr;
+};
