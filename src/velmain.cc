@@ -40,6 +40,8 @@
 #include "velmain_options.h"
 #include "velmesg.h"
 #include "velsound.h"
+#include "music/music.h"
+#include "sound/sound.h"
 #include "velsys.h"
 #include "velticker.h"
 #include "veltool.h"
@@ -203,8 +205,8 @@ void read_game_options(const command_line_t &line)
 	else if (const char *name = line.value("-load")) {
 		loadsave_t file;
 		const std::string path = user_path("save/" + searchfolder_t::complete(name, "sve"));
-		if (file.rd_open(path.c_str()) && strcmp(file.get_pak_extension(), "(unknown)") != 0) {
-			env_t::objfilename = std::string(file.get_pak_extension()) + "/";
+		if (file.rd_open(path.c_str()) && strcmp(file.get_pak_name(), "(unknown)") != 0) {
+			env_t::objfilename = std::string(file.get_pak_name()) + "/";
 		}
 		file.close();
 	}
@@ -548,7 +550,7 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 		dr_chdir(env_t::user_dir);
 		const std::string server_game = "server" + std::to_string(env_t::server) + "-network.sve";
 		loadsave_t file;
-		if (file.rd_open(server_game.c_str()) && env_t::objfilename.starts_with(file.get_pak_extension())) {
+		if (file.rd_open(server_game.c_str()) && env_t::objfilename.starts_with(file.get_pak_name())) {
 			game.name = server_game;
 			game.new_world = false;
 		}
@@ -640,6 +642,13 @@ void read_server_options(const command_line_t &line)
 	}
 }
 
+/// Saved worlds are read once the world can load itself; until then the default map is built.
+bool load_saved_game(karte_t *, const std::string &name)
+{
+	dbg->warning("velmain", "cannot load \"%s\" yet: saved worlds are not read by this version", name.c_str());
+	return false;
+}
+
 void open_main_toolbar(karte_t *world)
 {
 	if (!tool_t::toolbar_tool.empty()) {
@@ -651,7 +660,7 @@ void open_main_toolbar(karte_t *world)
 void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t &line, game_choice_t &game)
 {
 	if (!game.name.empty()) {
-		if (world->load(game.name.c_str())) {
+		if (load_saved_game(world, game.name)) {
 			if (line.has("-freeplay")) {
 				world->get_settings().freeplay = true;
 			}
@@ -726,7 +735,7 @@ void finish_start_up(karte_t *world, const game_choice_t &game)
 	display_show_pointer(true);
 	display_show_load_pointer(false);
 	world->set_dirty();
-	sprachengui_t::init_font_from_lang(env_t::fontname == DEFAULT_FONT);
+	sprachengui_t::init_font_from_lang(env_t::fontname == env_t::DEFAULT_FONT);
 	if (game.new_world || !env_t::reload_and_save_on_quit) {
 		destroy_all_win(true);
 	}
@@ -844,7 +853,7 @@ int velu_main(int argc, char **argv)
 		dbg->message("velmain", "overlaid warning is disabled.");
 	}
 
-	sprachengui_t::init_font_from_lang(env_t::fontname == DEFAULT_FONT);
+	sprachengui_t::init_font_from_lang(env_t::fontname == env_t::DEFAULT_FONT);
 	dr_chdir(env_t::program_dir);
 	dbg->message("velmain", "Reading city configuration ...");
 	stadt_t::cityrules_init(env_t::objfilename);

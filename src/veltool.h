@@ -1,6 +1,9 @@
 // Tools and toolbars, as far as the window system needs them.
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include "display/scr_coord.h"
 #include "display/velimg.h"
 #include "tpl/vector_tpl.h"
@@ -47,6 +50,18 @@ public:
 	/// Rebuilds every toolbar for the active player, so that new icon sizes apply.
 	static void update_toolbars();
 
+	/// The tools that exist before the paks are loaded.
+	static void init_menu();
+	/// Reads the pak set's "config/menuconf.tab" and builds the toolbars; a missing file is fatal.
+	static void read_menu(const std::string &objfilename);
+	/// Deletes every tool and toolbar.
+	static void exit_menu();
+
+	/// The tools that have a key, sorted by it.
+	static inline vector_tpl<tool_t *> char_to_tool;
+	/// 0xFFFF for none.
+	uint16 command_key = 0xFFFF;
+
 private:
 	uint16 id;
 };
@@ -55,23 +70,40 @@ private:
 class toolbar_t {
 public:
 	toolbar_t() = default;
+	toolbar_t(uint16 id, std::string title, std::string help_file) :
+	    id(id), title(std::move(title)), help_file(std::move(help_file))
+	{
+	}
 	toolbar_t(const toolbar_t &) = delete;
 	toolbar_t &operator=(const toolbar_t &) = delete;
-	virtual ~toolbar_t() = default;
+	/// Deletes the window frame, which must not be open any more.
+	virtual ~toolbar_t();
 
 	/// The toolbar's window frame, a tool_selector_t; null until it is built.
 	gui_frame_t *get_tool_selector() const { return tool_selector; }
 	void set_tool_selector(gui_frame_t *frame) { tool_selector = frame; }
 
 	/// Builds or updates the window frame for the player.
-	virtual void update(player_t *) {}
+	virtual void update(player_t *player);
+	/// Builds the window for the player and, but for the main menu, opens it.
+	void init(player_t *player);
+	/// The toolbar does not own the tool.
+	void append(tool_t *tool) { tools.append(tool); }
+	const vector_tpl<tool_t *> &get_tools() const { return tools; }
+	uint16 get_id() const { return id; }
+	const char *get_title() const { return title.c_str(); }
+	const char *get_help_file() const { return help_file.c_str(); }
 
 protected:
 	gui_frame_t *tool_selector = nullptr;
+	uint16 id = 0x8000;
+	std::string title, help_file;
+	vector_tpl<tool_t *> tools;
 };
 
 /// The toolbar of the tools used last; it exists once the toolbars have been created.
 class toolbar_last_used_t : public toolbar_t {
 public:
+	using toolbar_t::toolbar_t;
 	static inline toolbar_last_used_t *last_used_tools = nullptr;
 };

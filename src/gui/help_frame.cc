@@ -297,7 +297,7 @@ void help_frame_t::set_text(const char *text, bool resize)
 	                               : std::string(text_pane.get_title());
 	set_name(window_title.c_str());
 	set_dirty();
-	resize(scr_coord(0, 0));
+	this->resize(scr_coord(0, 0));
 }
 
 void help_frame_t::resize(scr_coord delta)
