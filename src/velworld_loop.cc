@@ -9,17 +9,22 @@
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velevent.h"
+#include "velinteraction.h"
 #include "velintr.h"
 #include "velsys.h"
 #include "velworld.h"
 
 namespace {
 
-/// Until the input interaction exists: takes the pending events and answers whether quitting was asked.
-bool check_events()
+/// Hands the pending events to the input interaction, or without one only looks for a quit request.
+bool check_events(interaction_t *interaction)
 {
 	if (!is_display_init()) {
 		return false;
+	}
+	if (interaction) {
+		interaction->check_events();
+		return env_t::quit_velmardon;
 	}
 	for (;;) {
 		event_t ev;
@@ -55,7 +60,7 @@ bool karte_t::interactive(uint32 quit_month)
 		if (step_mode == NORMAL) {
 			last_interaction = dr_time();
 		}
-		if (check_events()) {
+		if (check_events(eventmanager)) {
 			quit = true;
 			env_t::quit_velmardon = true;
 			break;

@@ -16,15 +16,20 @@ class StartUp : public Test {
 protected:
 	StartUp()
 	{
-		for (const std::string folder : {"config", "text"}) {
-			std::filesystem::copy(VELU_PROGRAM_DIR + folder, dir.path(folder));
+		for (const std::string folder : {"config", "text", "themes", "font"}) {
+			std::filesystem::copy(VELU_PROGRAM_DIR + folder, dir.path(folder), std::filesystem::copy_options::recursive);
 		}
 		write_minimal_pakset(dir.path("pak/"));
+		dir.write("pak/config/menuconf.tab", "toolbar[0][0]=toolbar[1],0,,Tools\n");
+		dir.write("pak/config/cityrules.tab", "cluster_factor=10\n");
 	}
 
+	/// Runs the game headless until its outer loop shows the start screen, then asks it to quit.
 	command_result_t run(const std::string &options) const
 	{
-		return run_command("cd " + dir.path() + " && '" VELU_PROGRAM_DIR "velu' -use_workdir " + options + " 2>&1");
+		return run_until_marker("cd " + dir.path() + " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		                        "velu' -use_workdir -lang en -debug 3 " + options,
+		    "Show banner", 120);
 	}
 
 	void expect_to_run(const std::string &options) const
@@ -50,7 +55,8 @@ protected:
 
 TEST_F(StartUp, FindsItsFoldersLogsAndSaysThatItHasNoPakSet)
 {
-	const command_result_t result = run_command("cd / && '" VELU_PROGRAM_DIR "velu' -log -debug 3 -objects none 2>&1");
+	const command_result_t result =
+	    run_command("cd / && SDL_VIDEODRIVER=dummy '" VELU_PROGRAM_DIR "velu' -log -debug 3 -objects none 2>&1");
 	EXPECT_EQ(result.status, 0);
 	EXPECT_THAT(result.output, HasSubstr("*** No pak set found ***"));
 	EXPECT_THAT(read_file(user_folder + "velu.log"),
@@ -87,7 +93,7 @@ TEST_F(StartUp, ADamagedSettingsFileIsReplacedByAGoodOne)
 	const std::string good = read_file(settings_file);
 	write_file(settings_file, good.substr(0, good.size() / 2));
 
-	const command_result_t result = run("-objects pak -debug 1");
+	const command_result_t result = run("-objects pak");
 	EXPECT_EQ(result.status, 0);
 	EXPECT_THAT(result.output, HasSubstr("Ignoring " + settings_file));
 	EXPECT_EQ(read_file(settings_file), good);
@@ -96,7 +102,7 @@ TEST_F(StartUp, ADamagedSettingsFileIsReplacedByAGoodOne)
 TEST_F(StartUp, ADamagedPakFileIsSkippedButMissingLanguagesAreFatal)
 {
 	dir.write("pak/broken.pak", read_file(dir.path("pak/ground.Outside.pak")).substr(0, 90));
-	command_result_t result = run("-objects pak -debug 1");
+	command_result_t result = run("-objects pak");
 	EXPECT_EQ(result.status, 0);
 	EXPECT_THAT(result.output, HasSubstr("broken.pak"));
 
@@ -104,6 +110,41 @@ TEST_F(StartUp, ADamagedPakFileIsSkippedButMissingLanguagesAreFatal)
 	result = run("-objects pak");
 	EXPECT_EQ(result.status, 1);
 	EXPECT_THAT(result.output, HasSubstr("Unable to load any language files"));
+}
+
+TEST_F(StartUp, ReachesTheOuterLoopAndQuitsCleanlyOnAQuitRequest)
+{
+	const command_result_t result = run("-objects pak -log");
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, AllOf(HasSubstr("Reading menu configuration"), HasSubstr("Show banner")));
+	EXPECT_TRUE(std::filesystem::exists(settings_file));
+	EXPECT_THAT(read_file(user_folder + "velu.log"), HasSubstr("Show banner"));
+}
+
+TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
+{
+	struct {
+		const char *options;
+		int status;
+		const char *message;
+	} const cases[] = {
+	    {"-res 6", 0, "invalid resolution"},
+	    {"-screensize 800", 1, "invalid argument for -screensize option"},
+	    {"-help", 0, "-until YEAR.MONTH"},
+	};
+	for (auto [options, status, message] : cases) {
+		const command_result_t result = run_command(
+		    "cd " + dir.path() + " && SDL_VIDEODRIVER=dummy '" VELU_PROGRAM_DIR "velu' -use_workdir " + options + " 2>&1");
+		EXPECT_EQ(result.status, status) << options;
+		EXPECT_THAT(result.output, HasSubstr(message)) << options;
+	}
+}
+
+TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)
+{
+	const command_result_t result = run("-objects pak -server_admin_pw s3cr3t-word");
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, Not(HasSubstr("s3cr3t-word")));
 }
 
 } // namespace

@@ -108,7 +108,7 @@ TEST_F(Environment, ADamagedSettingsFileLeavesAllDefaults)
 	}
 }
 
-TEST_F(Environment, ASettingsFileOfAnUnusableVersionIsDeleted)
+TEST_F(Environment, ASettingsFileOfAnUnusableVersionIsSetAside)
 {
 	EXPECT_FALSE(env_t::load_settings_file(path.c_str()));
 	const std::pair<const char *, bool> cases[] = {{"0.121.1.24", false}, {"0.121.0.25", false}, {"0.120.6", false},
@@ -121,8 +121,14 @@ TEST_F(Environment, ASettingsFileOfAnUnusableVersionIsDeleted)
 			    env_t::default_settings.rdwr(&file);
 		    },
 		    loadsave_t::xml, version);
+		std::filesystem::remove(path + ".newer");
 		EXPECT_EQ(load_settings(content), usable) << version;
 		EXPECT_EQ(std::filesystem::exists(path), usable) << version;
+		// A newer game's file is kept for it, whole, under another name.
+		ASSERT_EQ(std::filesystem::exists(path + ".newer"), !usable) << version;
+		if (!usable) {
+			EXPECT_EQ(read_file(path + ".newer"), content) << version;
+		}
 		EXPECT_EQ(env_t::scroll_multi, usable ? 3 : -1) << version;
 	}
 	EXPECT_FALSE(env_t::save_settings_file(dir.path("no/folder").c_str()));

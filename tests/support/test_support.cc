@@ -1,11 +1,15 @@
 #include "support/test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
 #include <utility>
 
 #include "dataobj/environment.h"
@@ -50,6 +54,58 @@ command_result_t run_command(const std::string &shell_command)
 	}
 	const int status = pclose(pipe);
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+}
+
+command_result_t run_until_marker(const std::string &shell_command, const std::string &marker, int seconds)
+{
+	int pipe_ends[2];
+	if (pipe(pipe_ends) != 0) {
+		return {-1, ""};
+	}
+	const pid_t child = fork();
+	if (child == 0) {
+		dup2(pipe_ends[1], STDOUT_FILENO);
+		dup2(pipe_ends[1], STDERR_FILENO);
+		close(pipe_ends[0]);
+		close(pipe_ends[1]);
+		execl("/bin/sh", "sh", "-c", ("exec " + shell_command).c_str(), nullptr);
+		_exit(127);
+	}
+	close(pipe_ends[1]);
+	std::string output;
+	bool asked = false, killed = false;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+	for (;;) {
+		const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+		pollfd wait = {pipe_ends[0], POLLIN, 0};
+		const int ready = left.count() > 0 ? poll(&wait, 1, int(left.count())) : 0;
+		if (ready > 0) {
+			char block[4096];
+			const ssize_t got = read(pipe_ends[0], block, sizeof(block));
+			if (got <= 0) {
+				break;
+			}
+			output.append(block, size_t(got));
+			if (!asked && output.find(marker) != std::string::npos) {
+				kill(child, SIGTERM);
+				asked = true;
+				deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+			}
+		}
+		else if (ready == 0) {
+			if (killed) {
+				break;
+			}
+			// Out of time: a run that hangs fails instead of holding the suite up.
+			kill(child, SIGKILL);
+			killed = true;
+			deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		}
+	}
+	close(pipe_ends[0]);
+	int status = 0;
+	waitpid(child, &status, 0);
+	return {WIFEXITED(status) && !killed ? WEXITSTATUS(status) : -1, output};
 }
 
 temp_dir_t::temp_dir_t() : folder(fs::temp_directory_path() / "velu-test-XXXXXX")

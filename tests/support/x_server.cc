@@ -1,6 +1,7 @@
 #include "support/x_server.h"
 
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -59,4 +60,49 @@ uint32 x_server_t::get_pixel(scr_coord pos) const
 	const auto header = [&](size_t offset) { return __builtin_bswap32(word_at(offset)); };
 	const size_t pixels = header(HEADER_SIZE_AT) + header(COLOR_COUNT_AT) * COLOR_SIZE;
 	return word_at(pixels + pos.y * header(ROW_SIZE_AT) + pos.x * sizeof(uint32)) & 0xFFFFFF;
+}
+
+bool x_server_t::save_bmp(const std::string &path, scr_size size) const
+{
+	constexpr int HEADER_SIZE_AT = 0, ROW_SIZE_AT = 48, COLOR_COUNT_AT = 76, COLOR_SIZE = 12;
+	const std::string xwd = read_file(folder.path("Xvfb_screen0"));
+	const auto header = [&](size_t offset) {
+		uint32 word = 0;
+		if (offset + 4 <= xwd.size()) {
+			memcpy(&word, xwd.data() + offset, 4);
+		}
+		return __builtin_bswap32(word);
+	};
+	const size_t pixels = header(HEADER_SIZE_AT) + header(COLOR_COUNT_AT) * COLOR_SIZE;
+	const size_t row_size = header(ROW_SIZE_AT);
+	if (xwd.size() < pixels + row_size * size_t(size.h)) {
+		return false;
+	}
+
+	const uint32 row_bytes = (uint32(size.w) * 3 + 3) & ~3u;
+	std::string bmp = "BM";
+	const auto put = [&](uint32 v, int bytes) {
+		for (int i = 0; i < bytes; i++) {
+			bmp += char((v >> (8 * i)) & 0xFF);
+		}
+	};
+	put(54 + row_bytes * size.h, 4);
+	put(0, 4);
+	put(54, 4);
+	put(40, 4);
+	put(uint32(size.w), 4);
+	put(uint32(size.h), 4);
+	put(1, 2);
+	put(24, 2);
+	bmp.append(24, '\0');
+	for (scr_coord_val y = size.h - 1; y >= 0; y--) {
+		for (scr_coord_val x = 0; x < size.w; x++) {
+			uint32 rgb;
+			memcpy(&rgb, xwd.data() + pixels + size_t(y) * row_size + size_t(x) * 4, 4);
+			put(rgb & 0xFFFFFF, 3);
+		}
+		bmp.append(row_bytes - uint32(size.w) * 3, '\0');
+	}
+	write_file(path, bmp);
+	return true;
 }

@@ -17,6 +17,8 @@ public:
 	const std::string &get_display() const { return display; }
 	/// What the screen shows at a position, as 0xRRGGBB.
 	uint32 get_pixel(scr_coord pos) const;
+	/// Writes what the screen shows as a 24-bit BMP file. False when that failed.
+	bool save_bmp(const std::string &path, scr_size size) const;
 
 private:
 	temp_dir_t folder;
