@@ -13,17 +13,23 @@ class loading_screen_test_t : public display_test_t {
 protected:
 	void SetUp() override
 	{
-		event_t ev;
-		do {
-			display_poll_event(&ev);
-		} while (ev.event_class != EVC_NONE);
+		// The window's own events would each take one poll of the screen.
+		SDL_PumpEvents();
+		SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 	}
 
 	static void push_key(SDL_Keycode key)
 	{
 		SDL_Event event = {SDL_KEYDOWN};
 		event.key.keysym.sym = key;
+		push(event);
+	}
+
+	/// Without SDL's end-of-round mark, so that the next poll finds the event.
+	static void push(SDL_Event event)
+	{
 		ASSERT_EQ(SDL_PushEvent(&event), 1);
+		SDL_FlushEvent(SDL_POLLSENTINEL);
 	}
 
 	/// The colour inside the bar at a share of its full width.
@@ -66,8 +72,7 @@ TEST_F(loading_screen_test_t, keys_are_delivered_afterwards_in_order_and_quit_is
 		screen.set_progress(1);
 		push_key(SDLK_TAB);
 		screen.set_progress(2);
-		SDL_Event quit = {SDL_QUIT};
-		SDL_PushEvent(&quit);
+		push(SDL_Event{SDL_QUIT});
 		screen.set_progress(3);
 		EXPECT_TRUE(env_t::quit_velmardon);
 

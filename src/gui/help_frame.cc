@@ -324,7 +324,7 @@ void help_frame_t::open_help_on(const char *file)
 		open->set_helpfile(file, false);
 		return;
 	}
-	create_win_owned(-1, -1, new help_frame_t(file), w_info, HELP_MAGIC);
+	create_win(-1, -1, new help_frame_t(file), w_info, HELP_MAGIC);
 }
 
 bool help_frame_t::action_triggered(gui_action_creator_t *, value_t value)

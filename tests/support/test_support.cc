@@ -68,7 +68,7 @@ command_result_t run_until_marker(const std::string &shell_command, const std::s
 		dup2(pipe_ends[1], STDERR_FILENO);
 		close(pipe_ends[0]);
 		close(pipe_ends[1]);
-		execl("/bin/sh", "sh", "-c", ("exec " + shell_command).c_str(), nullptr);
+		execl("/bin/sh", "sh", "-c", shell_command.c_str(), nullptr);
 		_exit(127);
 	}
 	close(pipe_ends[1]);

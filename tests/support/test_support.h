@@ -22,7 +22,7 @@ struct command_result_t {
 
 command_result_t run_command(const std::string &shell_command);
 
-/// Runs a command with its standard error joined to its output and asks it to quit (SIGTERM) once the marker shows
+/// Runs a shell command (which should exec the program, so that the signal reaches it) with its standard error joined to its output and asks it to quit (SIGTERM) once the marker shows
 /// in the output. Killed when it has not ended `seconds` after that request or after the start.
 command_result_t run_until_marker(const std::string &shell_command, const std::string &marker, int seconds);
 
