@@ -2,11 +2,13 @@
 
 #include <filesystem>
 #include <sstream>
+#include <unistd.h>
 #include <gmock/gmock.h>
 
 #include "dataobj/environment.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "support/x_server.h"
 #include "velversion.h"
 
 using namespace testing;
@@ -154,6 +156,52 @@ TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)
 	const command_result_t result = run("-objects pak -server_admin_pw s3cr3t-word");
 	EXPECT_EQ(result.status, 0) << result.output;
 	EXPECT_THAT(result.output, Not(HasSubstr("s3cr3t-word")));
+}
+
+TEST_F(StartUp, TheFirstScreenAfterLoadingIsTheStartScreen)
+{
+	constexpr scr_size SCREEN = {704, 560};
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	// The default pak set and program folder, as a player starts them.
+	std::filesystem::remove_all(dir.path());
+	std::filesystem::create_directories(dir.path());
+	for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR)) {
+		if (entry.path().filename() != "velu") {
+			std::filesystem::copy(entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
+		}
+	}
+	const std::string shot = VELU_PROGRAM_DIR "../startup/first_screen.bmp";
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../startup");
+	std::filesystem::remove(shot);
+	// Places on the start screen's background, which the window covers in the middle of the screen.
+	const scr_coord on_window[] = {{230, 130}, {480, 300}, {230, 420}, {480, 420}, {260, 160}};
+	const auto covered = [&] {
+		int count = 0;
+		for (const scr_coord at : on_window) {
+			count += server.get_pixel(at) != 0;
+		}
+		return count;
+	};
+	int centre = 0;
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	                                                     " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
+	                                                     // SDL unloads the X libraries at exit, and their leaks can
+	                                                     // no longer be told apart; the headless runs check leaks.
+	                                                     " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	                                                     "velu' -use_workdir -lang en -debug 3 -screensize 704x560",
+	    "Show banner", 120, [&] {
+		    // The start screen is drawn within a few frames; wait for it, but not for ever.
+		    for (int i = 0; i < 100 && covered() < 4; i++) {
+			    usleep(50000);
+		    }
+		    usleep(300000);
+		    EXPECT_TRUE(server.save_bmp(shot, SCREEN));
+		    centre = covered();
+	    });
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_GE(centre, 4) << "the start screen covers the middle of the screen";
+	EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
 } // namespace

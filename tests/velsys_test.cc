@@ -57,9 +57,24 @@ TEST(SystemServices, OnlyExistingFontFoldersAreCounted)
 	};
 	const temp_dir_t dir;
 	const scoped_env_t home("HOME", dir.path("home").c_str());
-	EXPECT_THAT(font_folders(), ElementsAre("/usr/share/fonts/"));
+	const scoped_env_t data_home("XDG_DATA_HOME", nullptr);
+	// The system's folders that exist here, in the order they are searched.
+	std::vector<std::string> system;
+	for (const char *folder : {"/usr/local/share/fonts/", "/usr/share/fonts/", "/usr/share/fonts/truetype/",
+	         "/usr/share/fonts/truetype/dejavu/"}) {
+		if (std::filesystem::is_directory(folder)) {
+			system.push_back(folder);
+		}
+	}
+	EXPECT_EQ(font_folders(), system);
 	dir.write("home/.local/share/fonts/a.ttf", "");
-	EXPECT_THAT(font_folders(), ElementsAre(dir.path("home/.local/share/fonts/"), "/usr/share/fonts/"));
+	dir.write("home/.fonts/b.ttf", "");
+	std::vector<std::string> with_users = {dir.path("home/.local/share/fonts/"), dir.path("home/.fonts/")};
+	with_users.insert(with_users.end(), system.begin(), system.end());
+	EXPECT_EQ(font_folders(), with_users);
+	for (const std::string &folder : font_folders()) {
+		EXPECT_EQ(folder.find("Library"), std::string::npos) << "no macOS folders";
+	}
 }
 
 TEST(SystemServices, TheLocaleGivesItsLeadingLettersAndIsPutBack)

@@ -56,7 +56,8 @@ command_result_t run_command(const std::string &shell_command)
 	return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
-command_result_t run_until_marker(const std::string &shell_command, const std::string &marker, int seconds)
+command_result_t run_until_marker(
+    const std::string &shell_command, const std::string &marker, int seconds, const std::function<void()> &at_marker)
 {
 	int pipe_ends[2];
 	if (pipe(pipe_ends) != 0) {
@@ -87,6 +88,9 @@ command_result_t run_until_marker(const std::string &shell_command, const std::s
 			}
 			output.append(block, size_t(got));
 			if (!asked && output.find(marker) != std::string::npos) {
+				if (at_marker) {
+					at_marker();
+				}
 				kill(child, SIGTERM);
 				asked = true;
 				deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);

@@ -1,6 +1,7 @@
 // Helpers shared by all tests.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ command_result_t run_command(const std::string &shell_command);
 
 /// Runs a shell command (which should exec the program, so that the signal reaches it) with its standard error joined to its output and asks it to quit (SIGTERM) once the marker shows
 /// in the output. Killed when it has not ended `seconds` after that request or after the start.
-command_result_t run_until_marker(const std::string &shell_command, const std::string &marker, int seconds);
+/// `at_marker` runs once the marker has shown, before the request to quit.
+command_result_t run_until_marker(const std::string &shell_command, const std::string &marker, int seconds,
+    const std::function<void()> &at_marker = {});
 
 /// A fresh folder that is deleted with its contents.
 class temp_dir_t {
