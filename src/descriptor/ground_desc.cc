@@ -1,19 +1,21 @@
 #include "descriptor/ground_desc.h"
 
+#include "descriptor/ground_textures.h"
+
 #include "dataobj/environment.h"
 #include "descriptor/desc_registry.h"
 #include "display/velgraph16.h"
 
 namespace {
 
-const ground_desc_t *boden_texture, *light_map, *transition_water_texture, *transition_slope_texture;
+ground_sources_t sources;
 
 const special_obj_tpl<ground_desc_t> grounds[] = {
     {"Shore", &ground_desc_t::shore, false},
-    {"ClimateTexture", &boden_texture},
-    {"LightTexture", &light_map},
-    {"ShoreTrans", &transition_water_texture},
-    {"SlopeTrans", &transition_slope_texture},
+    {"ClimateTexture", &sources.climate_texture},
+    {"LightTexture", &sources.light_texture},
+    {"ShoreTrans", &sources.shore_transitions},
+    {"SlopeTrans", &sources.slope_transitions},
     {"Basement", &ground_desc_t::fundament},
     {"Slopes", &ground_desc_t::slopes},
     {"Fence", &ground_desc_t::fences},
@@ -38,7 +40,26 @@ void count_water_images(const image_array_t &images)
 	ground_desc_t::water_depth_levels = std::clamp(images.get_count() - 2, 0, INT16_MAX);
 }
 
+const char *const climate_names[MAX_CLIMATES] = {
+    "Water", "desert", "tropic", "mediterran", "temperate", "tundra", "rocky", "arctic"};
+
 } // namespace
+
+ground_sources_t &ground_texture_sources()
+{
+	return sources;
+}
+
+constinit const std::array<uint8, slope_t::max_number + 1> ground_desc_t::slopetable = [] {
+	std::array<uint8, slope_t::max_number + 1> table;
+	table.fill(255);
+	const uint8 with_list[] = {0, 1, 3, 4, 9, 10, 12, 13, 27, 28, 30, 31, 36, 37, 39};
+	for (uint8 list = 0; list < std::size(with_list); list++) {
+		table[with_list[list]] = list;
+	}
+	table[slope_t::max_number] = 49;
+	return table;
+}();
 
 bool ground_desc_t::register_desc(const ground_desc_t *desc)
 {
@@ -61,4 +82,35 @@ bool ground_desc_t::successfully_loaded()
 	dbg->message("ground_desc_t::successfully_loaded()", "boden");
 	require_specials<ground_desc_t>(grounds, "ground");
 	return true;
+}
+
+image_id ground_desc_t::get_ground_tile(sint8 z, slope_t::type slope, sint8 water_height, sint8 snowline, climate cl)
+{
+	if (z < water_height || (slope == slope_t::flat && z == water_height)) {
+		const image_array_t &water = sea->get_images();
+		const int depth = std::max(std::min(water_height - z, water.get_count() - 2), 0);
+		return water.get_image_id(depth, 0);
+	}
+	if (z >= snowline) {
+		return get_snow_tile(slope);
+	}
+	return get_climate_tile(cl >= tropic_climate && cl <= arctic_climate ? cl : water_climate, slope);
+}
+
+const char *ground_desc_t::get_climate_name_from_bit(climate cl)
+{
+	return cl < MAX_CLIMATES ? climate_names[cl] : nullptr;
+}
+
+void ground_desc_t::reset()
+{
+	forget_ground_textures();
+	for (const auto &ground : grounds) {
+		*ground.desc = nullptr;
+	}
+	world = nullptr;
+	water_animation_stages = 1;
+	water_depth_levels = 0;
+	double_grounds = true;
+	doubleslope_to_imgnr = {};
 }

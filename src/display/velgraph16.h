@@ -101,6 +101,8 @@ void mark_screen_dirty();
 bool register_image(image_t *image);
 /// Removes the images from number `first` on.
 void display_free_all_images_above(image_id first);
+/// Empties one image, which then draws nothing, and lets its data go; the numbers of the others stay.
+void display_free_image(image_id n);
 image_id get_image_count();
 /// The box of an image as it was last zoomed.
 void display_get_image_offset(image_id n, scr_coord_val *x, scr_coord_val *y, scr_coord_val *w, scr_coord_val *h);

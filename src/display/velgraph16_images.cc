@@ -118,6 +118,20 @@ void display_free_all_images_above(image_id first)
 	image_blocks.resize((anz_images + IMAGES_PER_BLOCK - 1) / IMAGES_PER_BLOCK);
 }
 
+void display_free_image(image_id n)
+{
+	// One empty line, for code that walks the lines of any image.
+	static const PIXVAL no_lines[] = {0, 0, 0};
+	if (image_record_t *image = find_image(n)) {
+		drop_copies(*image);
+		image->box = image->base_box = {0, 0, 0, 0};
+		image->base_data = no_lines;
+		image->has_player_colors = false;
+		image->zoomable = false;
+		image->needs_rezoom = true;
+	}
+}
+
 image_id get_image_count()
 {
 	return anz_images;
