@@ -16,8 +16,11 @@
 #include "network/pakset_info.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
+#include "velintr.h"
+#include "velmesg.h"
 #include "velsys.h"
 #include "velversion.h"
+#include "velworld.h"
 
 namespace {
 
@@ -208,6 +211,54 @@ void load_pak_set()
 	pakset_info_t::debug();
 }
 
+/// The month given with "-until" (YEAR.MONTH, or a count of months), or no limit.
+uint32 quit_month(const command_line_t &command_line)
+{
+	const char *until = command_line.value("-until");
+	if (!until) {
+		return INT32_MAX;
+	}
+	int year = 0, month = 0;
+	if (sscanf(until, "%i.%i", &year, &month) == 2) {
+		return std::max(year * 12 + month - 1, 0);
+	}
+	return std::max(atoi(until), 0);
+}
+
+/// Until the game setup exists: the small default map of a start without a saved game, stepped into its sixth
+/// month, and then the main loop until quitting is asked or the "-until" month begins.
+void play_default_world(const command_line_t &command_line)
+{
+	karte_t world;
+	world.get_message()->set_message_flags(0, 0, 0, 0);
+	dbg->message("init with default map", "(failing will be a pak error!)");
+	settings_t sets;
+	sets.copy_city_road(env_t::default_settings);
+	sets.set_default_climates();
+	sets.size_x = sets.size_y = 64;
+	sets.factory_count = 3;
+	sets.tourist_attractions = 1;
+	sets.city_count = 1;
+	sets.citycar_level = 7;
+	sets.use_timeline = 1;
+	world.init(&sets, nullptr);
+	intr_set(&world, nullptr);
+	world.set_fast_forward(true);
+	world.sync_step(5000, true, false);
+	world.step_month(5);
+	world.step();
+	world.step();
+	world.set_fast_forward(false);
+
+	const uint32 until = quit_month(command_line);
+	if (command_line.value("-until")) {
+		world.set_fast_forward(true);
+	}
+	world.reset_timer();
+	while (!env_t::quit_velmardon && world.interactive(until)) {
+	}
+}
+
 bool has_pak_set()
 {
 	struct stat info;
@@ -239,6 +290,7 @@ int velu_main(int argc, char **argv)
 	read_pak_config(command_line, pak_defaults);
 	load_languages(settings_read);
 	load_pak_set();
+	play_default_world(command_line);
 
 	env_t::save_settings_file(settings_file.c_str());
 	return 0;

@@ -20,11 +20,20 @@ protected:
 			std::filesystem::copy(VELU_PROGRAM_DIR + folder, dir.path(folder));
 		}
 		write_minimal_pakset(dir.path("pak/"));
+		// The world composes its ground images at start, which needs grounds of real tiles: the default set's.
+		for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR "velpak64")) {
+			if (entry.path().filename().string().starts_with("ground.")) {
+				std::filesystem::copy_file(entry.path(), dir.path("pak/") + entry.path().filename().string(),
+				    std::filesystem::copy_options::overwrite_existing);
+			}
+		}
 	}
 
+	/// The game ends at once: its first month has begun already.
 	command_result_t run(const std::string &options) const
 	{
-		return run_command("cd " + dir.path() + " && '" VELU_PROGRAM_DIR "velu' -use_workdir " + options + " 2>&1");
+		return run_command(
+		    "cd " + dir.path() + " && '" VELU_PROGRAM_DIR "velu' -use_workdir -until 0 " + options + " 2>&1");
 	}
 
 	void expect_to_run(const std::string &options) const
@@ -104,6 +113,17 @@ TEST_F(StartUp, ADamagedPakFileIsSkippedButMissingLanguagesAreFatal)
 	result = run("-objects pak");
 	EXPECT_EQ(result.status, 1);
 	EXPECT_THAT(result.output, HasSubstr("Unable to load any language files"));
+}
+
+TEST_F(StartUp, TheDefaultWorldRunsUntilTheGivenMonth)
+{
+	// The default world starts in 1930 and is stepped into June: the loop ends at the start of its first pass.
+	const command_result_t result = run_command(
+	    "cd " + dir.path() + " && '" VELU_PROGRAM_DIR "velu' -use_workdir -objects pak -debug 3 -until 1930.6 2>&1");
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, HasSubstr("init with default map"));
+	EXPECT_THAT(result.output, HasSubstr("reset_timer():\tcalled, mode=$2"));
+	EXPECT_THAT(result.output, HasSubstr("destroying world"));
 }
 
 } // namespace
