@@ -77,7 +77,9 @@ TEST_F(WorldRecordTest, AGroundListSavesWhatTheGroundKeeps)
 	const std::string xml = list_values(save([&](loadsave_t &file) { gr->get_objlist().rdwr(&file, gr->get_pos()); },
 	    loadsave_t::xml));
 	EXPECT_EQ(xml, "i8 2 id 13 i8 0 0 15 id 1 i8 1 2 15 ");
-	gr->obj_remove(car);
+	// The convoy owns its vehicle.
+	delete car;
+	EXPECT_EQ(gr->get_objlist().get_top(), 3);
 }
 
 TEST_F(WorldRecordTest, AnObjectOffItsGroundIsNotSaved)
