@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 
 #include "boden/boden.h"
 #include "boden/brueckenboden.h"
@@ -154,8 +155,9 @@ void planquadrat_t::kartenboden_setzen(grund_t *bd, bool startup)
 	if (old) {
 		if (old->get_flag(grund_t::has_text)) {
 			// The text is keyed by position; the new ground keeps it only when it stands at the same place.
-			bd->set_text(old->get_text());
+			const std::string text = old->get_text();
 			old->set_text(nullptr);
+			bd->set_text(text.c_str());
 		}
 		delete old;
 	}
@@ -188,14 +190,9 @@ void planquadrat_t::boden_ersetzen(grund_t *alt, grund_t *neu)
 		}
 	}
 	if (alt->get_flag(grund_t::has_text)) {
-		const char *text = alt->get_text();
-		neu->set_text(text);
-		if (alt->get_pos() != neu->get_pos()) {
-			alt->set_text(nullptr);
-		}
-		else {
-			alt->clear_flag(grund_t::has_text);
-		}
+		const std::string text = alt->get_text();
+		alt->set_text(nullptr);
+		neu->set_text(text.c_str());
 	}
 	while (obj_t *obj = alt->get_objlist().remove_last()) {
 		neu->obj_add(obj);

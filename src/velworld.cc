@@ -37,6 +37,10 @@ karte_t::karte_t() : settings(env_t::default_settings)
 	load_version = env_t::savegame_version_str ? loadsave_t::int_version(env_t::savegame_version_str).number : 0;
 	msg = std::make_unique<message_t>();
 	records = std::make_unique<records_t>(msg.get());
+	// Without a pak set's grounds (tools, tests) there is nothing to compose.
+	if (ground_desc_t::outside && ground_desc_t::sea) {
+		ground_desc_t::init_ground_textures(this);
+	}
 	groundwater = static_cast<sint8>(settings.groundwater);
 	world = this;
 }

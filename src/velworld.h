@@ -111,7 +111,8 @@ public:
 	bool is_within_limits(sint16 x, sint16 y) const { return is_within_limits(koord(x, y)); }
 	bool is_within_grid(koord k) const { return k.x >= 0 && k.y >= 0 && k.x <= map_size.x && k.y <= map_size.y; }
 	bool is_within_grid(sint16 x, sint16 y) const { return is_within_grid(koord(x, y)); }
-	planquadrat_t *access(koord k) const { return is_within_limits(k) ? &plan[k.x + k.y * map_size.x] : nullptr; }
+	/// Null outside the map, and while no map is allocated.
+	planquadrat_t *access(koord k) const { return plan && is_within_limits(k) ? &plan[k.x + k.y * map_size.x] : nullptr; }
 	planquadrat_t *access(sint16 x, sint16 y) const { return access(koord(x, y)); }
 	planquadrat_t *get_square(koord k) const { return access(k); }
 	/// Without a bounds check: the position must lie on the map.
@@ -131,20 +132,26 @@ public:
 	grund_t *lookup_gridcoords(const koord3d &pos) const;
 	koord get_closest_coordinate(koord k) const;
 	/// The ground-water level outside the grid.
-	sint8 get_grid_hgt(koord k) const { return is_within_grid(k) ? grid_hgts[k.x + k.y * (map_size.x + 1)] : groundwater; }
+	sint8 get_grid_hgt(koord k) const
+	{
+		return grid_hgts && is_within_grid(k) ? grid_hgts[k.x + k.y * (map_size.x + 1)] : groundwater;
+	}
 	sint8 get_grid_height(koord k) const { return get_grid_hgt(k); }
 	void set_grid_hgt(koord k, sint8 height)
 	{
-		if (is_within_grid(k)) {
+		if (grid_hgts && is_within_grid(k)) {
 			grid_hgts[k.x + k.y * (map_size.x + 1)] = height;
 		}
 	}
 	/// The ground-water level outside the map.
-	sint8 get_water_hgt(koord k) const { return is_within_limits(k) ? water_hgts[k.x + k.y * map_size.x] : groundwater; }
+	sint8 get_water_hgt(koord k) const
+	{
+		return water_hgts && is_within_limits(k) ? water_hgts[k.x + k.y * map_size.x] : groundwater;
+	}
 	sint8 get_water_height(koord k) const { return get_water_hgt(k); }
 	void set_water_hgt(koord k, sint8 height)
 	{
-		if (is_within_limits(k)) {
+		if (water_hgts && is_within_limits(k)) {
 			water_hgts[k.x + k.y * map_size.x] = height;
 		}
 	}

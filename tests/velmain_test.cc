@@ -23,6 +23,13 @@ protected:
 			std::filesystem::copy(VELU_PROGRAM_DIR + folder, dir.path(folder), std::filesystem::copy_options::recursive);
 		}
 		write_minimal_pakset(dir.path("pak/"));
+		// The world composes its ground images at start, which needs grounds of real tiles: the default set's.
+		for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR "velpak64")) {
+			if (entry.path().filename().string().starts_with("ground.")) {
+				std::filesystem::copy_file(entry.path(), dir.path("pak/") + entry.path().filename().string(),
+				    std::filesystem::copy_options::overwrite_existing);
+			}
+		}
 		dir.write("pak/config/menuconf.tab", "toolbar[0][0]=toolbar[1],0,,Tools\n");
 		dir.write("pak/config/cityrules.tab", "cluster_factor=10\n");
 	}
@@ -149,6 +156,15 @@ TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 		EXPECT_EQ(result.status, status) << options;
 		EXPECT_THAT(result.output, HasSubstr(message)) << options;
 	}
+}
+
+TEST_F(StartUp, TheDefaultWorldRunsBehindTheStartScreen)
+{
+	const command_result_t result = run("-objects pak");
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, HasSubstr("init with default map"));
+	EXPECT_THAT(result.output, HasSubstr("reset_timer():\tcalled, mode=$2")) << "stepped into its sixth month at full speed";
+	EXPECT_THAT(result.output, HasSubstr("destroying world"));
 }
 
 TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)

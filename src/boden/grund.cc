@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dataobj/freelist.h"
+#include "descriptor/ground_desc.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -29,9 +30,16 @@ sint64 text_key(koord3d pos)
 
 } // namespace
 
-image_id ground_tile_image(const grund_t *)
+image_id ground_desc_t::get_ground_tile(const grund_t *gr)
 {
-	return IMG_EMPTY;
+	if (ground_desc_t::image_offset == IMG_EMPTY || !karte_t::world) {
+		return IMG_EMPTY;
+	}
+	const karte_t *world = karte_t::world;
+	const koord k = gr->get_pos().get_2d();
+	const planquadrat_t *plan = world->access(k);
+	const climate cl = plan ? plan->get_climate() : water_climate;
+	return get_ground_tile(gr->get_disp_height(), gr->get_disp_slope(), world->get_water_hgt(k), world->get_snowline(), cl);
 }
 
 karte_t *grund_t::welt()

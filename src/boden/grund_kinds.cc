@@ -26,8 +26,6 @@ karte_t *world()
 
 } // namespace
 
-image_id ground_tile_image(const grund_t *gr);
-
 // Plain ground
 
 boden_t::boden_t(koord3d pos, slope_t::type slope) : grund_t(pos)
@@ -84,7 +82,7 @@ void boden_t::calc_image_internal(bool calc_only_snowline_change)
 		disp_slope = slope_t::flat;
 	}
 	// Roads with a sidewalk take their image from the sidewalk skin once ways exist.
-	imageid = ground_tile_image(this);
+	imageid = ground_desc_t::get_ground_tile(this);
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(get_disp_height(), disp_slope);
@@ -232,7 +230,7 @@ fundament_t::fundament_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 
 void fundament_t::calc_image_internal(bool calc_only_snowline_change)
 {
-	imageid = ground_tile_image(this);
+	imageid = ground_desc_t::get_ground_tile(this);
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(get_disp_height(), slope_t::flat);
@@ -255,7 +253,7 @@ void brueckenboden_t::calc_image_internal(bool calc_only_snowline_change)
 		set_flag(dirty);
 		return;
 	}
-	imageid = ground_tile_image(this);
+	imageid = ground_desc_t::get_ground_tile(this);
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(pos.z, slope);

@@ -1,0 +1,273 @@
+#include <gmock/gmock.h>
+
+#include "dataobj/objlist.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+/// The types in list order.
+std::vector<int> types_of(const objlist_t &list)
+{
+	std::vector<int> types;
+	for (uint8 i = 0; i < list.get_top(); i++) {
+		types.push_back(list.bei(i)->get_typ());
+	}
+	return types;
+}
+
+std::vector<std::pair<int, int>> tree_offsets(const objlist_t &list)
+{
+	std::vector<std::pair<int, int>> offsets;
+	for (uint8 i = 0; i < list.get_top(); i++) {
+		offsets.emplace_back(list.bei(i)->get_yoff(), list.bei(i)->get_xoff());
+	}
+	return offsets;
+}
+
+TEST(ObjectList, WaysComeFirstLowerWayTypeFirst)
+{
+	for (const bool road_first : {true, false}) {
+		objlist_t list;
+		auto *road = new test_obj_t(obj_t::weg, 0, 0, road_wt);
+		auto *rail = new test_obj_t(obj_t::weg, 0, 0, track_wt);
+		list.add(new test_obj_t(obj_t::baum));
+		ASSERT_TRUE(list.add(road_first ? road : rail));
+		ASSERT_TRUE(list.add(road_first ? rail : road));
+		EXPECT_EQ(list.bei(0), road);
+		EXPECT_EQ(list.bei(1), rail);
+		EXPECT_EQ(list.bei(2)->get_typ(), obj_t::baum);
+	}
+}
+
+TEST(ObjectList, NewObjectGoesInFrontOfItsPriority)
+{
+	objlist_t list;
+	list.add(new test_obj_t(obj_t::weg, 0, 0, road_wt));
+	auto *old_building = new test_obj_t(obj_t::gebaeude);
+	list.add(old_building);
+	list.add(new test_obj_t(obj_t::baum));
+	auto *new_building = new test_obj_t(obj_t::gebaeude);
+	list.add(new_building);
+	EXPECT_THAT(types_of(list), ElementsAre(obj_t::weg, obj_t::gebaeude, obj_t::gebaeude, obj_t::baum));
+	EXPECT_EQ(list.bei(1), new_building);
+	EXPECT_EQ(list.bei(2), old_building);
+}
+
+TEST(ObjectList, PrioritiesOrderTheFixedObjects)
+{
+	const obj_t::typ added[] = {obj_t::zeiger, obj_t::wolke, obj_t::leitung, obj_t::baum, obj_t::label,
+	    obj_t::wayobj, obj_t::pillar, obj_t::roadsign, obj_t::pumpe, obj_t::gebaeude, obj_t::bruecke,
+	    obj_t::crossing, obj_t::weg};
+	objlist_t list;
+	for (const obj_t::typ type : added) {
+		list.add(new test_obj_t(type));
+	}
+	EXPECT_THAT(types_of(list),
+	    ElementsAre(obj_t::weg, obj_t::crossing, obj_t::bruecke, obj_t::gebaeude, obj_t::pumpe, obj_t::roadsign,
+	        obj_t::pillar, obj_t::wayobj, obj_t::label, obj_t::baum, obj_t::leitung, obj_t::wolke, obj_t::zeiger));
+}
+
+TEST(ObjectList, TreesSortByTheirPlaceOnTheTile)
+{
+	const std::pair<sint8, sint8> trees[] = {{4, 2}, {4, 6}, {1, 0}};
+	int order[] = {0, 1, 2};
+	do {
+		objlist_t list;
+		for (const int i : order) {
+			list.add(new test_obj_t(obj_t::baum, trees[i].second, trees[i].first));
+		}
+		EXPECT_THAT(tree_offsets(list), ElementsAre(Pair(1, 0), Pair(4, 6), Pair(4, 2)));
+	} while (std::next_permutation(std::begin(order), std::end(order)));
+}
+
+TEST(ObjectList, SortTreesRestoresTreeOrder)
+{
+	objlist_t list;
+	for (const sint8 y : {1, 2, 3, 4}) {
+		list.add(new test_obj_t(obj_t::baum, 0, y));
+	}
+	for (uint8 i = 0; i < 4; i++) {
+		list.bei(i)->set_yoff(static_cast<sint8>(10 - i));
+	}
+	list.sort_trees(0, 4);
+	EXPECT_THAT(tree_offsets(list), ElementsAre(Pair(7, 0), Pair(8, 0), Pair(9, 0), Pair(10, 0)));
+	list.sort_trees(2, 3);
+	EXPECT_THAT(tree_offsets(list), ElementsAre(Pair(7, 0), Pair(8, 0), Pair(9, 0), Pair(10, 0)));
+}
+
+TEST(ObjectList, PillarsAndWayObjects)
+{
+	objlist_t list;
+	list.add(new test_obj_t(obj_t::pillar, 0, 2));
+	list.add(new test_obj_t(obj_t::pillar, 0, 5));
+	list.add(new test_obj_t(obj_t::pillar, 0, 3));
+	EXPECT_THAT(tree_offsets(list), ElementsAre(Pair(5, 0), Pair(3, 0), Pair(2, 0)));
+
+	objlist_t ways;
+	auto *rail_obj = new test_obj_t(obj_t::wayobj, 0, 0, track_wt);
+	auto *road_obj = new test_obj_t(obj_t::wayobj, 0, 0, road_wt);
+	ways.add(road_obj);
+	ways.add(rail_obj);
+	EXPECT_EQ(ways.bei(0), road_obj);
+	EXPECT_EQ(ways.bei(1), rail_obj);
+}
+
+TEST(ObjectList, VehiclesSortByLaneAndDirection)
+{
+	struct vehicle_case {
+		uint8 lane;
+		ribi_t::ribi direction;
+	};
+	objlist_t list;
+	list.add(new test_obj_t(obj_t::weg, 0, 0, road_wt));
+	auto *east1 = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::east);
+	auto *west1 = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::west);
+	auto *lane3 = new test_vehicle_t(obj_t::road_vehicle, 3, ribi_t::north);
+	auto *lane0 = new test_vehicle_t(obj_t::pedestrian, 0, ribi_t::south);
+	auto *north1 = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::northeast);
+	for (obj_t *o : std::initializer_list<obj_t *>{east1, west1, lane3, lane0, north1}) {
+		ASSERT_TRUE(list.add(o));
+	}
+	list.add(new test_obj_t(obj_t::leitung));
+	// Lane 1 going east or south first, the others after them; a north-east vehicle counts as going east.
+	EXPECT_EQ(list.bei(1), lane0);
+	EXPECT_EQ(list.bei(2), north1);
+	EXPECT_EQ(list.bei(3), east1);
+	EXPECT_EQ(list.bei(4), west1);
+	EXPECT_EQ(list.bei(5), lane3);
+	EXPECT_EQ(list.bei(6)->get_typ(), obj_t::leitung);
+
+	objlist_t high;
+	high.add(new test_vehicle_t(obj_t::road_vehicle, 3, ribi_t::south));
+	auto *north3 = new test_vehicle_t(obj_t::road_vehicle, 3, ribi_t::northeast);
+	auto *south3 = new test_vehicle_t(obj_t::road_vehicle, 3, ribi_t::south);
+	high.add(north3);
+	high.add(south3);
+	EXPECT_EQ(high.bei(0), south3);
+	EXPECT_EQ(high.bei(2), north3);
+	auto *bad_lane = new test_vehicle_t(obj_t::road_vehicle, 5, ribi_t::south);
+	EXPECT_FALSE(high.add(bad_lane));
+	EXPECT_EQ(high.get_top(), 3);
+	delete bad_lane;
+}
+
+TEST(ObjectList, HoldsAtMost254Objects)
+{
+	objlist_t list;
+	for (int i = 0; i < objlist_t::MAX_OBJECTS; i++) {
+		ASSERT_TRUE(list.add(new test_obj_t(obj_t::baum, 0, static_cast<sint8>(i % 64))));
+	}
+	test_obj_t extra(obj_t::baum);
+	EXPECT_FALSE(list.add(&extra));
+	EXPECT_EQ(list.get_top(), 254);
+	EXPECT_EQ(list.get_capacity(), 254);
+	extra.set_flag(obj_t::not_on_map);
+}
+
+TEST(ObjectList, CapacityAfterRemoval)
+{
+	objlist_t cleared, removed;
+	std::vector<obj_t *> removed_objects;
+	for (int i = 0; i < 20; i++) {
+		cleared.add(new test_obj_t(obj_t::gebaeude));
+		removed_objects.push_back(new test_obj_t(obj_t::gebaeude));
+		removed.add(removed_objects.back());
+	}
+	EXPECT_EQ(cleared.get_capacity(), 20);
+	EXPECT_TRUE(cleared.loesche_alle(nullptr, 3));
+	EXPECT_EQ(cleared.get_top(), 3);
+	EXPECT_EQ(cleared.get_capacity(), 3);
+	EXPECT_FALSE(cleared.loesche_alle(nullptr, 3));
+
+	for (int i = 3; i < 20; i++) {
+		ASSERT_TRUE(removed.remove(removed_objects[i]));
+		removed_objects[i]->set_flag(obj_t::not_on_map);
+		delete removed_objects[i];
+	}
+	EXPECT_EQ(removed.get_capacity(), 20);
+	EXPECT_FALSE(removed.remove(removed_objects[5]));
+
+	objlist_t single;
+	auto *only = new test_obj_t(obj_t::baum);
+	single.add(only);
+	EXPECT_EQ(single.get_capacity(), 1);
+	EXPECT_EQ(single.remove_last(), only);
+	EXPECT_EQ(single.get_capacity(), 0);
+	EXPECT_EQ(single.remove_last(), nullptr);
+	delete only;
+}
+
+TEST(ObjectList, RemovalKeepsOrderAndCleansUp)
+{
+	objlist_t list;
+	auto *a = new test_obj_t(obj_t::gebaeude);
+	auto *b = new test_obj_t(obj_t::baum, 0, 1);
+	auto *c = new test_obj_t(obj_t::baum, 0, 2);
+	list.add(a);
+	list.add(b);
+	list.add(c);
+	ASSERT_TRUE(list.remove(b));
+	EXPECT_EQ(list.bei(0), a);
+	EXPECT_EQ(list.bei(1), c);
+	EXPECT_EQ(list.bei(2), nullptr);
+	delete b;
+
+	// A convoy vehicle only leaves its tile; everything else is cleaned up and deleted.
+	auto vehicle = std::make_unique<test_vehicle_t>(obj_t::road_vehicle, 1, ribi_t::east);
+	list.add(vehicle.get());
+	EXPECT_TRUE(list.loesche_alle(nullptr, 0));
+	EXPECT_TRUE(vehicle->left_tile);
+	EXPECT_TRUE(list.empty());
+}
+
+TEST(ObjectList, QueriesAndSearches)
+{
+	objlist_t inline_vehicle;
+	auto *car = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::east);
+	inline_vehicle.add(car);
+	EXPECT_EQ(inline_vehicle.get_convoi_vehicle(), nullptr);
+	objlist_t with_road;
+	with_road.add(new test_obj_t(obj_t::weg, 0, 0, road_wt));
+	auto *car2 = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::east);
+	with_road.add(car2);
+	EXPECT_EQ(with_road.get_convoi_vehicle(), car2);
+	objlist_t ship;
+	auto *boat = new test_vehicle_t(obj_t::water_vehicle, 2, ribi_t::east);
+	ship.add(boat);
+	EXPECT_EQ(ship.get_convoi_vehicle(), boat);
+
+	with_road.add(new test_obj_t(obj_t::pumpe));
+	EXPECT_NE(with_road.get_leitung(), nullptr);
+	EXPECT_EQ(with_road.suche(obj_t::pumpe, 0), with_road.bei(1));
+	EXPECT_EQ(with_road.suche(obj_t::weg, 1), nullptr);
+	EXPECT_TRUE(with_road.ist_da(car2));
+	EXPECT_FALSE(with_road.ist_da(car));
+	EXPECT_EQ(with_road.kann_alle_entfernen(nullptr, 0), nullptr);
+}
+
+TEST(ObjectList, SeasonCheckDeletesThoseThatAnswerFalse)
+{
+	objlist_t list;
+	std::vector<test_obj_t *> trees;
+	for (sint8 i = 0; i < 40; i++) {
+		trees.push_back(new test_obj_t(obj_t::baum, 0, i));
+		trees.back()->keep_in_season = i % 3 == 0;
+		list.add(trees.back());
+	}
+	list.check_season(false);
+	ASSERT_EQ(list.get_top(), 14);
+	for (uint8 i = 0; i < list.get_top(); i++) {
+		EXPECT_EQ(list.bei(i)->get_yoff(), 3 * i);
+	}
+
+	objlist_t single;
+	auto *dying = new test_obj_t(obj_t::baum);
+	dying->keep_in_season = false;
+	single.add(dying);
+	single.check_season(true);
+	EXPECT_TRUE(single.empty());
+}
+
+} // namespace

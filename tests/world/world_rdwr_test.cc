@@ -1,0 +1,193 @@
+#include <gmock/gmock.h>
+
+#include "boden/fundament.h"
+#include "boden/monorailboden.h"
+#include "boden/wasser.h"
+#include "support/stream_fixture.h"
+#include "velplan.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+class WorldRecordTest : public stream_test_t {
+protected:
+	WorldRecordTest() { make_world(); }
+	~WorldRecordTest() override
+	{
+		{
+			// The grounds of the old square go before their world.
+			planquadrat_t discarded;
+			swap(discarded, old_square);
+		}
+		world.reset();
+	}
+
+	void make_world()
+	{
+		world.reset();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = 4;
+		sets.size_y = 3;
+		world = std::make_unique<karte_t>();
+		world->init(&sets, nullptr);
+	}
+
+	/// The world's square at k, without grounds, as loading finds it.
+	planquadrat_t &emptied_square(koord k)
+	{
+		swap(*world->access(k), old_square);
+		return *world->access(k);
+	}
+
+	std::unique_ptr<karte_t> world;
+	planquadrat_t old_square;
+};
+
+TEST_F(WorldRecordTest, AnObjectRecordIsItsOffsetsAndOwner)
+{
+	test_obj_t tree(obj_t::baum, -3, 7);
+	tree.set_owner_nr(1);
+	const size_t empty = save([](loadsave_t &) {}, loadsave_t::binary).size();
+	const size_t with_object = save([&](loadsave_t &file) { tree.rdwr(&file); }, loadsave_t::binary).size();
+	EXPECT_EQ(with_object - empty, 3u);
+
+	test_obj_t loaded(obj_t::baum);
+	load([&](loadsave_t &file) { loaded.rdwr(&file); });
+	EXPECT_EQ(loaded.get_xoff(), -3);
+	EXPECT_EQ(loaded.get_yoff(), 7);
+	EXPECT_EQ(loaded.get_owner_nr(), 1);
+	tree.set_flag(obj_t::not_on_map);
+	loaded.set_flag(obj_t::not_on_map);
+}
+
+TEST_F(WorldRecordTest, AGroundListSavesWhatTheGroundKeeps)
+{
+	grund_t *gr = world->lookup_surface(koord(2, 1));
+	auto *way = new test_obj_t(obj_t::weg, 0, 0, road_wt);
+	auto *depot = new test_obj_t(obj_t::strassendepot);
+	auto *tree = new test_obj_t(obj_t::baum, 1, 2);
+	auto *car = new test_vehicle_t(obj_t::road_vehicle, 1, ribi_t::east);
+	for (obj_t *o : std::initializer_list<obj_t *>{way, depot, tree, car}) {
+		o->set_pos(gr->get_pos());
+		gr->obj_add(o);
+	}
+	// The way and the vehicle are saved by their owners elsewhere.
+	const std::string xml = list_values(save([&](loadsave_t &file) { gr->get_objlist().rdwr(&file, gr->get_pos()); },
+	    loadsave_t::xml));
+	EXPECT_EQ(xml, "i8 2 id 13 i8 0 0 15 id 1 i8 1 2 15 ");
+	// The convoy owns its vehicle.
+	delete car;
+	EXPECT_EQ(gr->get_objlist().get_top(), 3);
+}
+
+TEST_F(WorldRecordTest, AnObjectOffItsGroundIsNotSaved)
+{
+	grund_t *gr = world->lookup_surface(koord(0, 0));
+	auto *moved = new test_obj_t(obj_t::gebaeude);
+	moved->set_pos(koord3d(0, 0, gr->get_hoehe() + 4));
+	auto *stray = new test_obj_t(obj_t::baum);
+	stray->set_pos(koord3d(3, 2, gr->get_hoehe()));
+	gr->obj_add(moved);
+	gr->obj_add(stray);
+	log_capture_t log;
+	const std::string xml =
+	    list_values(save([&](loadsave_t &file) { gr->get_objlist().rdwr(&file, gr->get_pos()); }, loadsave_t::xml));
+	EXPECT_EQ(moved->get_pos(), gr->get_pos()) << "only the height was wrong";
+	EXPECT_THAT(log.text(), HasSubstr("z pos corrected"));
+	EXPECT_THAT(log.text(), HasSubstr("unresolvable position error"));
+	EXPECT_EQ(xml, "i8 2 id 7 i8 0 0 15 id -1 ");
+	gr->obj_remove(stray);
+	stray->set_flag(obj_t::not_on_map);
+	delete stray;
+}
+
+TEST_F(WorldRecordTest, ASquareKeepsItsGroundsTextSlopeAndClimate)
+{
+	const koord k(1, 1);
+	planquadrat_t *plan = world->access(k);
+	grund_t *surface = plan->get_kartenboden();
+	const sint8 z = surface->get_hoehe();
+	surface->set_grund_hang(slope_t::rising_east);
+	surface->set_text("Ridge");
+	plan->set_climate(desert_climate);
+	plan->boden_hinzufuegen(new monorailboden_t(koord3d(k, z + 3), slope_t::flat));
+	save([&](loadsave_t &file) { plan->rdwr(&file, k); });
+
+	make_world();
+	planquadrat_t &loaded = emptied_square(k);
+	load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+	ASSERT_EQ(loaded.get_ground_count(), 2);
+	const grund_t *ground = loaded.get_kartenboden();
+	EXPECT_EQ(ground->get_typ(), grund_t::boden);
+	EXPECT_TRUE(ground->ist_karten_boden());
+	EXPECT_EQ(ground->get_pos(), koord3d(k, z));
+	EXPECT_EQ(ground->get_grund_hang(), slope_t::rising_east);
+	EXPECT_STREQ(ground->get_text(), "Ridge");
+	EXPECT_EQ(loaded.get_climate(), desert_climate);
+	EXPECT_EQ(loaded.get_ground_at(1)->get_typ(), grund_t::monorailboden);
+	EXPECT_EQ(loaded.get_ground_at(1)->get_hoehe(), z + 3);
+	EXPECT_FALSE(loaded.get_ground_at(1)->ist_karten_boden());
+	// The grid heights come back from the slope: the east corners one step up.
+	EXPECT_EQ(world->get_grid_hgt(k), z);
+}
+
+TEST_F(WorldRecordTest, AFoundationWithoutBuildingBecomesLand)
+{
+	const koord k(3, 2);
+	planquadrat_t *plan = world->access(k);
+	auto *foundation = new fundament_t(plan->get_kartenboden()->get_pos(), slope_t::flat);
+	plan->kartenboden_setzen(foundation, false);
+	foundation->set_text("Lot");
+	save([&](loadsave_t &file) { plan->rdwr(&file, k); });
+
+	make_world();
+	planquadrat_t &loaded = emptied_square(k);
+	load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+	ASSERT_EQ(loaded.get_ground_count(), 1);
+	EXPECT_EQ(loaded.get_kartenboden()->get_typ(), grund_t::boden);
+	EXPECT_EQ(loaded.get_kartenboden()->get_grund_hang(), slope_t::flat);
+	EXPECT_STREQ(loaded.get_kartenboden()->get_text(), "Lot");
+}
+
+TEST_F(WorldRecordTest, WaterStaysAtItsWaterHeight)
+{
+	const koord k(0, 2);
+	planquadrat_t *plan = world->access(k);
+	plan->kartenboden_setzen(new wasser_t(koord3d(k, 0)), false);
+	save([&](loadsave_t &file) { plan->rdwr(&file, k); });
+	make_world();
+	planquadrat_t &loaded = emptied_square(k);
+	load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+	ASSERT_TRUE(loaded.get_kartenboden()->is_water());
+	EXPECT_EQ(loaded.get_kartenboden()->get_hoehe(), world->get_groundwater());
+}
+
+TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsEndLoading)
+{
+	for (const sint16 id : {0, 7}) {
+		save([&](loadsave_t &file) { file.wr_obj_id(id); }, loadsave_t::binary);
+		EXPECT_FATAL(
+		    {
+			    planquadrat_t loaded;
+			    load([&](loadsave_t &file) { loaded.rdwr(&file, koord(0, 0)); });
+		    },
+		    "Unknown ground type '" + std::to_string(id) + "'");
+	}
+	save(
+	    [&](loadsave_t &file) {
+		    uint8 count = 1;
+		    file.rdwr_byte(count);
+		    file.wr_obj_id(26);
+	    },
+	    loadsave_t::binary);
+	EXPECT_FATAL(
+	    {
+		    objlist_t list;
+		    load([&](loadsave_t &file) { list.rdwr(&file, koord3d(0, 0, 0)); });
+	    },
+	    "Unknown object type '26'");
+}
+
+} // namespace
