@@ -82,6 +82,11 @@ void intr_enable()
 	enabled = true;
 }
 
+bool intr_is_enabled()
+{
+	return enabled;
+}
+
 void interrupt_check(const char *)
 {
 	if (!enabled || !welt_modell) {

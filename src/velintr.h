@@ -17,6 +17,7 @@ void intr_set(karte_t *world, main_view_t *view);
 void intr_set_last_time(unsigned time);
 void intr_disable();
 void intr_enable();
+bool intr_is_enabled();
 
 /// Runs one synchronous step when a frame's time has passed. Long computations call it now and then.
 void interrupt_check(const char *caller = nullptr);
