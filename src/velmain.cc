@@ -106,7 +106,7 @@ void start_log(const command_line_t &command_line)
 	}
 	const std::string log_file = user_path("velu.log");
 	const char *target = command_line.has("-log") ? log_file.c_str() : debug ? "stderr" : nullptr;
-	init_logging(target, true, true, VERSION_BANNER, nullptr);
+	init_logging(target, true, true, VERSION_BANNER, nullptr, &env_t::verbose_debug);
 
 	const char *locale = dr_get_locale_string();
 	dbg->message("velmain::main()", "Version: " VERSION_NUMBER "  Date: " VERSION_DATE);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/velgraph16.h"
+#include "display/velcolor.h"
 #include "utils/velstring.h"
 #include "velio.h"
 
@@ -220,7 +220,8 @@ uint16 tabfileobj_t::get_color(const char *key, uint16 def, uint32 *rgb_out)
 	if (rgb_out) {
 		*rgb_out = rgb;
 	}
-	return is_rgb ? rgb_to_system_color(rgb) : color_idx_to_rgb(index);
+	// The index's colour by day; unlike the renderer's table it is known before the display opens.
+	return rgb_to_system_color(rgb);
 }
 
 void tabfileobj_t::unused(const char *exclude_start_chars)

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 
-#include "display/velgraph16.h"
 #include "support/test_support.h"
 
 using namespace testing;
@@ -96,8 +95,19 @@ TEST_F(TabFile, Colours)
 	EXPECT_EQ(rgb, 1u);
 	EXPECT_EQ(object.get_color("red", 0, &rgb), 0xF800);
 	EXPECT_EQ(rgb, 0xFF0000u);
-	EXPECT_EQ(object.get_color("index", 0, &rgb), color_idx_to_rgb(215));
+	EXPECT_EQ(object.get_color("index", 0, &rgb), 0xFFFF);
 	EXPECT_EQ(rgb, 0xFFFFFFu);
+}
+
+TEST_F(TabFile, ColourIndicesAreKnownBeforeTheDisplayOpens)
+{
+	read("dark=0\nlight=224\nblack=240\nwrapped=256\n");
+	for (const auto &[key, screen, expected_rgb] : {std::tuple{"dark", 0x224C, 0x244B67}, {"light", 0x532D, 0x57656F},
+	         {"black", 0x0000, 0x000000}, {"wrapped", 0x224C, 0x244B67}}) {
+		uint32 rgb = 1;
+		EXPECT_EQ(object.get_color(key, 9, &rgb), screen) << key;
+		EXPECT_EQ(rgb, uint32(expected_rgb)) << key;
+	}
 }
 
 TEST_F(TabFile, ReportsEachUnusedEntryOnce)

@@ -1,4 +1,4 @@
-#include "dataobj/freelist.h"
+#include "tpl/freelist.h"
 
 #include <algorithm>
 #include <iterator>
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t MIN_NODE_SIZE = 8;
-constexpr size_t MAX_NODE_SIZE = 128;
+constexpr size_t MAX_NODE_SIZE = freelist_t::MAX_NODE_SIZE;
 constexpr size_t SIZE_STEP = 4;
 constexpr size_t CHUNK_PAYLOAD = 32764;
 
