@@ -11,8 +11,8 @@ namespace {
 
 log_t *dbg = &silent_log;
 
-void init_logging(const char *filename, bool flush_each_line, bool debug_allowed, const char *greeting,
-    const char *tag, const uint8 *verbosity)
+void init_logging(const char *filename, bool flush_each_line, bool debug_allowed, const char *greeting, const char *tag,
+    const uint8 *verbosity)
 {
 	if (dbg != &silent_log) {
 		delete std::exchange(dbg, &silent_log);

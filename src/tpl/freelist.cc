@@ -1,10 +1,10 @@
 #include "tpl/freelist.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <sanitizer/asan_interface.h>
 

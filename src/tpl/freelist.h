@@ -27,15 +27,9 @@ public:
 
 	/// Raw memory for one T; types that need more alignment than their node has are refused.
 	template <class T>
-	    requires fits<T>
-	static void *gimme_node_for()
-	{
-		return gimme_node(sizeof(T));
-	}
+	requires fits<T>
+	static void *gimme_node_for() { return gimme_node(sizeof(T)); }
 	template <class T>
-	    requires fits<T>
-	static void putback_node_for(void *node)
-	{
-		putback_node(sizeof(T), node);
-	}
+	requires fits<T>
+	static void putback_node_for(void *node) { putback_node(sizeof(T), node); }
 };

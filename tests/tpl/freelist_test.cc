@@ -60,7 +60,10 @@ struct alignas(16) large_t {
 };
 
 template <class T>
-concept allocatable = requires { freelist_t::gimme_node_for<T>(); };
+concept allocatable = requires
+{
+	freelist_t::gimme_node_for<T>();
+};
 } // namespace
 
 TEST(Freelist, RefusesTypesThatNeedMoreAlignmentThanTheirNodeHas)

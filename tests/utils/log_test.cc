@@ -43,7 +43,8 @@ TEST(Log, FallsBackToStandardErrorWhenItsFileCannotBeCreated)
 {
 	const log_capture_t highest_level;
 	internal::CaptureStderr();
-	log_t("/no/such/folder/log", true, true, true, nullptr, nullptr, &env_t::verbose_debug).warning("who", "still here");
+	log_t("/no/such/folder/log", true, true, true, nullptr, nullptr, &env_t::verbose_debug)
+	    .warning("who", "still here");
 	EXPECT_EQ(internal::GetCapturedStderr(),
 	    "log_t::log_t: can't open file '/no/such/folder/log' for writing\nWarning: who:\tstill here\n");
 }
