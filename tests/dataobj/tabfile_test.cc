@@ -8,6 +8,15 @@ using namespace testing;
 
 namespace {
 
+std::vector<std::string> split_lines(const std::string &text)
+{
+	std::vector<std::string> lines;
+	for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+		lines.push_back(text.substr(start, end - start));
+	}
+	return lines;
+}
+
 class TabFile : public Test {
 protected:
 	/// Opens a file with this text and reads its first object.
@@ -49,12 +58,30 @@ TEST_F(TabFile, BracketsMultiplyALine)
 	for (const auto [line, pairs] : cases) {
 		internal::CaptureStdout();
 		read(line);
-		EXPECT_EQ(internal::GetCapturedStdout(), pairs);
+		EXPECT_EQ(internal::GetCapturedStdout(), "") << line;
+		for (const std::string &pair : split_lines(pairs)) {
+			const size_t equals = pair.find(" = ");
+			EXPECT_EQ(object.get(pair.substr(0, equals).c_str()), pair.substr(equals + 3)) << line;
+		}
+		const log_capture_t log(log_t::LEVEL_WARNING);
+		object.unused("");
+		EXPECT_EQ(log.text(), "") << line;
 	}
 	read("a[2]=first\na[1-2000000000]=<$0>");
 	EXPECT_STREQ(object.get("a[2]"), "first");
 	EXPECT_STREQ(object.get("a[256]"), "256");
 	EXPECT_STREQ(object.get("a[257]"), "");
+}
+
+TEST_F(TabFile, ManyExpandedKeysAreReadQuietlyAndTheCapStaysPerLine)
+{
+	internal::CaptureStdout();
+	read("a[0-255][0-255]=<$0*256+$1>\nb[0-255][0-255]=x\nc[0-255][0-255][0-1]=too many\nd[0-255][0-255]=y\n");
+	EXPECT_EQ(internal::GetCapturedStdout(), "");
+	for (const auto &[key, value] : {std::pair{"a[0][0]", "0"}, {"a[255][255]", "65535"}, {"a[17][3]", "4355"},
+	         {"b[255][0]", "x"}, {"d[0][255]", "y"}, {"c[0][0][0]", ""}}) {
+		EXPECT_STREQ(object.get(key), value) << key;
+	}
 }
 
 TEST_F(TabFile, Expressions)
