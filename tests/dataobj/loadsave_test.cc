@@ -182,20 +182,39 @@ TEST_P(LoadsaveModes, EveryTruncationIsNoticed)
 	}
 }
 
-TEST_P(LoadsaveModes, NoDamagedByteIsFatalOrPassesAChecksum)
+/// The number of values in which the samples differ.
+int differences(const sample_t &a, const sample_t &b)
+{
+	return (a.i8 != b.i8) + (a.u8 != b.u8) + (a.i16 != b.i16) + (a.u16 != b.u16) + (a.i32 != b.i32) + (a.u32 != b.u32) +
+	    (a.i64 != b.i64) + (a.yes != b.yes) + (a.no != b.no) + (a.text != b.text);
+}
+
+TEST_P(LoadsaveModes, ADamagedByteIsAnErrorOrChangesOneValueOrNoneBehindAChecksum)
 {
 	const std::string bytes = save(SAMPLE, mode);
+	size_t errors = 0;
 	for (size_t i = 0; i < bytes.size(); i++) {
 		std::string damaged = bytes;
 		damaged[i] ^= 0x15;
 		write_file(path, damaged);
 		loadsave_t file;
 		sample_t sample;
-		if (file.rd_open(path.c_str())) {
-			sample(file);
-			EXPECT_TRUE(file.close() || tool.empty() || sample == SAMPLE) << i;
+		if (!file.rd_open(path.c_str())) {
+			errors++;
+			continue;
+		}
+		sample(file);
+		if (file.close()) {
+			errors++;
+		}
+		else if (tool.empty()) {
+			EXPECT_LE(differences(sample, SAMPLE), 1) << i;
+		}
+		else {
+			EXPECT_EQ(sample, SAMPLE) << i;
 		}
 	}
+	EXPECT_GT(errors, 0u);
 }
 
 TEST_F(Loadsave, ParsesVersionTexts)
