@@ -36,13 +36,18 @@ fuzz-build:
 
 # Each harness starts from its seed corpus and keeps what it finds in build/fuzz/corpus/NAME; an input that fails
 # is written to build/fuzz/failed/. Copy such a file to tests/fuzz/failed/NAME/ so that "make test" replays it.
+# Leaks are left to the replay in "make test": a caught fatal error leaves its frames behind on purpose.
 fuzz: fuzz-build
-	set -e; for program in $(FUZZERS)/fuzz_*; do \
+	failed=; for program in $(FUZZERS)/fuzz_*; do \
 		name=$${program##*/fuzz_}; \
 		mkdir -p build/fuzz/corpus/$$name build/fuzz/failed; \
-		$$program -max_total_time=$(FUZZ_SECONDS) -detect_leaks=0 -timeout=10 -rss_limit_mb=4096 \
-			-artifact_prefix=build/fuzz/failed/$$name- build/fuzz/corpus/$$name tests/fuzz/corpus/$$name; \
-	done
+		echo "== fuzz_$$name for $(FUZZ_SECONDS) s"; \
+		ASAN_OPTIONS=detect_leaks=0 \
+		$$program -max_total_time=$(FUZZ_SECONDS) -timeout=10 -rss_limit_mb=4096 -close_fd_mask=3 \
+			-print_final_stats=1 -artifact_prefix=$(CURDIR)/build/fuzz/failed/$$name- \
+			$(CURDIR)/build/fuzz/corpus/$$name $(CURDIR)/tests/fuzz/corpus/$$name || failed="$$failed $$name"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "Failed:$$failed (inputs in build/fuzz/failed/)"; exit 1; fi
 
 clean:
 	rm -rf build

@@ -74,6 +74,8 @@ void fuzz_translator(const uint8_t *data, size_t size)
 	tstrncpy(env_t::program_dir, fuzz_folder().c_str(), sizeof(env_t::program_dir));
 	static const std::string user_dir = fuzz_folder() + "user/";
 	env_t::user_dir = user_dir.c_str();
+	// Loading moves into the program folder; the fuzzer works in its own.
+	const std::filesystem::path working_folder = std::filesystem::current_path();
 	fuzz_guard([&] {
 		if (translator::load("pak/")) {
 			translator::set_language("xx");
@@ -82,4 +84,5 @@ void fuzz_translator(const uint8_t *data, size_t size)
 			translator::get_date(1930, 4, 3, "");
 		}
 	});
+	std::filesystem::current_path(working_folder);
 }
