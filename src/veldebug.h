@@ -6,5 +6,5 @@
 extern log_t *dbg;
 
 /// Replaces the program log, with console output on. See log_t for the arguments.
-void init_logging(
-    const char *filename, bool flush_each_line, bool debug_allowed, const char *greeting, const char *tag);
+void init_logging(const char *filename, bool flush_each_line, bool debug_allowed, const char *greeting, const char *tag,
+    const uint8 *verbosity);

@@ -138,7 +138,7 @@ void start_log(const command_line_t &line)
 		log_file = user_path("velu-server" + std::to_string(server_port_option(line, "-server", 13353)) + ".log");
 	}
 	const char *target = line.has("-log") ? log_file.c_str() : debug ? "stderr" : nullptr;
-	init_logging(target, true, true, VERSION_BANNER, nullptr);
+	init_logging(target, true, true, VERSION_BANNER, nullptr, &env_t::verbose_debug);
 }
 
 void log_start_messages()

@@ -6,10 +6,12 @@
 #include <clocale>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <pwd.h>
 #include <spawn.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +100,45 @@ int dr_fsync(FILE *file)
 {
 	// EINVAL: the file system has no such operation.
 	return fflush(file) == 0 && (fsync(fileno(file)) == 0 || errno == EINVAL) ? 0 : -1;
+}
+
+FILE *dr_fopen_locked(const char *path)
+{
+	const int descriptor = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+	if (descriptor < 0) {
+		return nullptr;
+	}
+	// Between our opening and our locking, the writer that held the file may have renamed it into place or removed
+	// it: then this is no longer the file of that name and must not be emptied.
+	struct stat opened, named;
+	const bool locked = flock(descriptor, LOCK_EX | LOCK_NB) == 0;
+	const bool still_named = locked && fstat(descriptor, &opened) == 0 && stat(path, &named) == 0 &&
+	    opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+	if (locked && !still_named) {
+		errno = EWOULDBLOCK;
+	}
+	if (still_named && ftruncate(descriptor, 0) == 0) {
+		if (FILE *file = fdopen(descriptor, "wb")) {
+			return file;
+		}
+	}
+	const int error = errno;
+	close(descriptor);
+	errno = error;
+	return nullptr;
+}
+
+int dr_sync_folder(const char *path)
+{
+	const int descriptor = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (descriptor < 0) {
+		return -1;
+	}
+	const int result = fsync(descriptor) == 0 || errno == EINVAL ? 0 : -1;
+	const int error = errno;
+	close(descriptor);
+	errno = error;
+	return result;
 }
 
 gzFile dr_gzopen(const char *path, const char *mode)

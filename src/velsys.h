@@ -28,6 +28,11 @@ char *dr_getcwd(char *buffer, size_t size);
 FILE *dr_fopen(const char *path, const char *mode);
 /// Waits until everything written to the file is on the disk.
 int dr_fsync(FILE *file);
+/// Opens a file for writing, created when missing, with an exclusive lock that lasts until it is closed. An
+/// existing file is emptied only once the lock is held. Null with errno EWOULDBLOCK when another holds the lock.
+FILE *dr_fopen_locked(const char *path);
+/// Waits until the names in the folder (a rename, say) are on the disk.
+int dr_sync_folder(const char *path);
 gzFile dr_gzopen(const char *path, const char *mode);
 int dr_stat(const char *path, struct stat *info);
 /// The names in a folder as the system lists them, "." and ".." included; none when it cannot be opened.

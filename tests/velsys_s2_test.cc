@@ -206,8 +206,10 @@ TEST_F(HeadlessWindow, ABurstOfMotionsIsOneEvent)
 
 TEST_F(HeadlessWindow, QueuedEventsComeBeforeADoubleClickAndThatBeforeThePlatform)
 {
-	// Clicks again when the machine was too busy to count them as a double click.
+	// Clicks again when the machine was too busy to count them as a double click, a bounded number of times.
+	constexpr int MAX_TRIES = 20;
 	event_t ev;
+	int tries = 0;
 	do {
 		push_key(SDLK_ESCAPE);
 		for (const Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
@@ -226,7 +228,8 @@ TEST_F(HeadlessWindow, QueuedEventsComeBeforeADoubleClickAndThatBeforeThePlatfor
 		EXPECT_EQ(ev.event_class, EVC_SYSTEM);
 		display_poll_event(&ev);
 		ASSERT_TRUE(ev.event_class == EVC_DOUBLE_PRESS || !in_time);
-	} while (ev.event_class != EVC_DOUBLE_PRESS);
+	} while (ev.event_class != EVC_DOUBLE_PRESS && ++tries < MAX_TRIES);
+	ASSERT_EQ(ev.event_class, EVC_DOUBLE_PRESS) << "the machine was too slow in all " << MAX_TRIES << " tries";
 
 	EXPECT_EQ(last_meta_event_get_class(), EVC_DOUBLE_PRESS);
 	start_round();

@@ -436,7 +436,7 @@ sint16 loadsave_t::rd_obj_id()
 	}
 	sint16 id = 0;
 	if (is_xml()) {
-		id = static_cast<sint16>(read_xml_number("id"));
+		id = static_cast<sint16>(read_xml_number("id", 16));
 	}
 	else {
 		rdwr_as<sint8>(id);
@@ -469,9 +469,15 @@ void loadsave_t::rd_obj_id(char *buffer, size_t size)
 	}
 	else {
 		char c;
-		while (read(&c, 1) == 1 && c != '\n' && name.size() + 1 < size) {
+		while (read(&c, 1) == 1 && c != '\n') {
 			name += c;
+			if (name.size() >= size) {
+				break;
+			}
 		}
+	}
+	if (name.size() >= size && !has_error()) {
+		report_corrupt("loadsave_t::rd_obj_id()", "marker longer than %zu characters", size - 1);
 	}
 	tstrncpy(buffer, has_error() ? "" : name.c_str(), size);
 }

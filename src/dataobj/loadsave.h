@@ -199,7 +199,7 @@ private:
 				write_xml_number(value, element);
 			}
 			else {
-				value = static_cast<value_t>(read_xml_number(element));
+				value = static_cast<value_t>(read_xml_number(element, sizeof(value_t) * 8));
 			}
 		}
 		else if (saving) {
@@ -251,7 +251,8 @@ private:
 	file_error_t read_xml_header();
 	void write_xml_header(const char *version_text);
 	void write_xml_number(sint64 value, const char *element);
-	sint64 read_xml_number(const char *element);
+	/// A number of `bits` bits, as signed or unsigned: the element names only the width.
+	sint64 read_xml_number(const char *element, int bits = 64);
 	void rdwr_xml_double(double &value);
 	void rdwr_xml_bool(bool &value);
 	void rdwr_xml_tag(const char *name, bool closing);

@@ -219,17 +219,22 @@ void loadsave_t::write_xml_number(sint64 value, const char *element)
 	write_text(">\n");
 }
 
-sint64 loadsave_t::read_xml_number(const char *element)
+sint64 loadsave_t::read_xml_number(const char *element, int bits)
 {
 	constexpr const char *WHO = "loadsave_t::rdwr_xml_number()";
 	skip_within('<', WHO, element);
 	expect(element, WHO, "<", ">");
 	skip_within('>', WHO, element);
 
+	const uint64 largest = bits >= 64 ? UINT64_MAX : (uint64(1) << bits) - 1;
 	uint64 magnitude = 0;
 	bool negative = false;
 	for (int c = get_char(); c != '<' && !has_error(); c = get_char()) {
 		if (c >= '0' && c <= '9') {
+			if (magnitude > (largest - (c - '0')) / 10) {
+				report_corrupt(WHO, "type %s, number too large", element);
+				break;
+			}
 			magnitude = magnitude * 10 + (c - '0');
 		}
 		else if ((c == '-' || c == '+') && magnitude == 0) {
@@ -244,6 +249,9 @@ sint64 loadsave_t::read_xml_number(const char *element)
 		}
 	}
 
+	if (negative && magnitude > largest / 2 + 1 && !has_error()) {
+		report_corrupt(WHO, "type %s, number too small", element);
+	}
 	if (get_char() != '/') {
 		report_corrupt(WHO, "missing '/' (not closing tag)");
 	}
@@ -320,26 +328,29 @@ std::string loadsave_t::read_xml_string(size_t max_length)
 {
 	constexpr const char *WHO = "loadsave_t::rdwr_str()";
 	constexpr std::string_view OLD_START = "<string>";
+	const auto report_unfinished = [&](const std::string &text) {
+		if (text.size() > max_length) {
+			report_corrupt(WHO, "string too long (exceeded %zu characters)", max_length + 1);
+		}
+		else {
+			report_corrupt(WHO, "Reached end of file while trying to read <string>");
+		}
+	};
 	std::string text;
 	skip_within('<', WHO, "string");
 	std::string opening = "<";
 	opening += get_chars(OLD_START.size() - 1);
 	if (opening == OLD_START) {
-		if (!read_until("</string>", SIZE_MAX, text)) {
-			report_corrupt(WHO, "Reached end of file while trying to read <string>");
+		if (!read_until("</string>", max_length, text)) {
+			report_unfinished(text);
 		}
-		return text.substr(0, max_length);
+		return text;
 	}
 
 	opening += get_chars(CDATA_START.size() - OLD_START.size());
 	while (opening == CDATA_START) {
 		if (!read_until(CDATA_END, max_length, text)) {
-			if (text.size() > max_length) {
-				report_corrupt(WHO, "string too long (exceeded %zu characters)", max_length + 1);
-			}
-			else {
-				report_corrupt(WHO, "Reached end of file while trying to read <string>");
-			}
+			report_unfinished(text);
 		}
 		if (peek_char() != '&') {
 			return text;

@@ -5,8 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "display/velgraph16.h"
+#include "display/velcolor.h"
 #include "utils/velstring.h"
+#include "veldebug.h"
 #include "velio.h"
 
 namespace {
@@ -161,17 +162,17 @@ private:
 
 bool tabfileobj_t::put(const char *key, const char *value)
 {
-	return !pairs.access(key) && pairs.put(key, {false, value});
+	return pairs.try_emplace(key, obj_info_t{false, value}).second;
 }
 
 const char *tabfileobj_t::get_string(const char *key, const char *def)
 {
-	obj_info_t *info = pairs.access(key);
-	if (!info) {
+	const auto found = pairs.find(std::string_view(key));
+	if (found == pairs.end()) {
 		return def;
 	}
-	info->retrieved = true;
-	return info->str;
+	found->second.retrieved = true;
+	return found->second.str;
 }
 
 sint32 tabfileobj_t::get_int(const char *key, sint32 def)
@@ -220,7 +221,8 @@ uint16 tabfileobj_t::get_color(const char *key, uint16 def, uint32 *rgb_out)
 	if (rgb_out) {
 		*rgb_out = rgb;
 	}
-	return is_rgb ? rgb_to_system_color(rgb) : color_idx_to_rgb(index);
+	// The index's colour by day; unlike the renderer's table it is known before the display opens.
+	return rgb_to_system_color(rgb);
 }
 
 void tabfileobj_t::unused(const char *exclude_start_chars)
@@ -343,9 +345,9 @@ void tabfile_t::expand(
 		}
 		new_value += value.substr(copied);
 
-		printf("%s = %s\n", new_key.c_str(), new_value.c_str());
 		object.put(new_key.c_str(), new_value.c_str());
 	}
+	dbg->debug("tabfile_t::read", "\"%s\" gave %zu keys", key.c_str(), combinations);
 }
 
 sint32 tabfile_t::calculate(std::string expression, const std::vector<sint32> &parameter_values)

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "dataobj/koord.h"
 #include "display/scr_coord.h"
-#include "tpl/plainstringhashtable_tpl.h"
+#include "utils/plainstring.h"
 #include "velsys.h"
 
 /// The key and value pairs of one object of a tab file. Keys are lower case.
@@ -44,7 +45,8 @@ private:
 		plainstring str;
 	};
 
-	plainstringhashtable_tpl<obj_info_t> pairs;
+	// Ordered, so that warnings come in the same order everywhere; a line may expand into many thousand keys.
+	std::map<std::string, obj_info_t, std::less<>> pairs;
 };
 
 /// Reads a file of key=value lines, in which a line that begins with '-' ends an object.

@@ -154,11 +154,6 @@ void display_set_height(scr_coord_val h)
 	disp_height = h;
 }
 
-PIXVAL rgb_to_system_color(uint32 rgb)
-{
-	return get_system_color(rgb >> 16 & 0xFF, rgb >> 8 & 0xFF, rgb & 0xFF);
-}
-
 void env_t_rgb_to_system_colors()
 {
 	env_t::default_window_title_color = rgb_to_system_color(env_t::default_window_title_color_rgb);

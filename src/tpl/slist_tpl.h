@@ -6,7 +6,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "dataobj/freelist.h"
+#include "tpl/freelist.h"
 #include "veldebug.h"
 #include "veltypes.h"
 
@@ -74,8 +74,7 @@ public:
 	/// Inserts before `position` and returns the position of the new element.
 	iterator insert(iterator position, T element)
 	{
-		static_assert(alignof(node_t) <= 8, "freelist_t aligns to at most 8 bytes");
-		node_t *node = new (freelist_t::gimme_node(sizeof(node_t))) node_t{position.node, std::move(element)};
+		node_t *node = new (freelist_t::gimme_node_for<node_t>()) node_t{position.node, std::move(element)};
 		link_after(position.previous) = node;
 		if (!node->next) {
 			tail = node;
@@ -94,7 +93,7 @@ public:
 		}
 		count--;
 		position.node->~node_t();
-		freelist_t::putback_node(sizeof(node_t), position.node);
+		freelist_t::putback_node_for<node_t>(position.node);
 		return {position.previous, next};
 	}
 

@@ -9,13 +9,20 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+/// Writers that may work in one folder at the same time.
+constexpr uint32 MAX_TEMPORARIES = 64;
+
+} // namespace
+
 atomic_file_t::~atomic_file_t()
 {
-	if (file) {
-		fclose(file);
-	}
 	if (!temporary.empty()) {
 		dr_remove(temporary.c_str());
+	}
+	if (file) {
+		fclose(file);
 	}
 }
 
@@ -45,18 +52,21 @@ bool atomic_file_t::open(const char *name)
 
 bool atomic_file_t::open_temporary(const std::string &folder)
 {
-	// Exclusive creation steps around other writers and around what a crash has left behind.
-	for (uint32 number = 0;; number++) {
+	// Each writer holds a lock on its temporary file, so one without a lock is what a crash has left behind and is
+	// taken over.
+	for (uint32 number = 0; number < MAX_TEMPORARIES; number++) {
 		const std::string name = format_string("%s/velu-%u.tmp", folder.c_str(), number);
-		file = dr_fopen(name.c_str(), "wbx");
+		file = dr_fopen_locked(name.c_str());
 		if (file) {
 			temporary = name;
 			return true;
 		}
-		if (errno != EEXIST) {
+		if (errno != EWOULDBLOCK) {
 			return false;
 		}
 	}
+	errno = EBUSY;
+	return false;
 }
 
 void atomic_file_t::check(bool succeeded)
@@ -73,13 +83,23 @@ void atomic_file_t::write(const void *data, size_t length)
 
 int atomic_file_t::commit()
 {
-	check(temporary.empty() || dr_fsync(file) == 0);
-	check(fclose(std::exchange(file, nullptr)) == 0);
-	if (failure == 0 && !temporary.empty()) {
+	if (temporary.empty()) {
+		check(fclose(std::exchange(file, nullptr)) == 0);
+		return failure;
+	}
+	// Renamed and removed while the lock is held, so that no other writer takes the name over in between.
+	check(dr_fsync(file) == 0);
+	if (failure == 0) {
 		check(dr_rename(temporary.c_str(), target.c_str()) == 0);
 	}
+	if (failure != 0) {
+		dr_remove(temporary.c_str());
+	}
+	temporary.clear();
+	fclose(std::exchange(file, nullptr));
 	if (failure == 0) {
-		temporary.clear();
+		// The new file is in place either way; this makes the rename survive a power failure.
+		dr_sync_folder(fs::path(target).parent_path().c_str());
 	}
 	return failure;
 }

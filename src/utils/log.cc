@@ -4,7 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "dataobj/environment.h"
 #include "utils/velstring.h"
 #include "velsys.h"
 
@@ -15,9 +14,9 @@ constexpr const char *HELP_LINES = "For help with this error, see the README tha
 
 } // namespace
 
-log_t::log_t(
-    const char *filename, bool flush_each_line, bool debug_allowed, bool console, const char *greeting, const char *)
-    : flush_each_line(flush_each_line), debug_allowed(debug_allowed)
+log_t::log_t(const char *filename, bool flush_each_line, bool debug_allowed, bool console, const char *greeting,
+    const char *, const uint8 *verbosity)
+    : verbosity(verbosity), flush_each_line(flush_each_line), debug_allowed(debug_allowed)
 {
 	if (!filename) {
 		return;
@@ -56,6 +55,11 @@ void log_t::close()
 	main_stream = nullptr;
 }
 
+bool log_t::shows(level_t level) const
+{
+	return verbosity && *verbosity >= level;
+}
+
 void log_t::write(const std::string &text)
 {
 	if (main_stream) {
@@ -72,7 +76,7 @@ void log_t::write(const std::string &text)
 void log_t::write_line(
     level_t level, const char *what, const char *who, const char *format, va_list args, const char *trailer)
 {
-	if (env_t::verbose_debug >= level && (main_stream || echo_stream)) {
+	if (shows(level) && (main_stream || echo_stream)) {
 		write(std::string(what) + ": " + who + ":\t" + vformat_string(format, args) + "\n" + trailer);
 	}
 }
@@ -120,7 +124,7 @@ void log_t::vmessage(const char *what, const char *who, const char *format, va_l
 void log_t::doubled(const char *type, const char *name)
 {
 	const std::string object = std::string(type) + "::" + name;
-	if (env_t::verbose_debug >= LEVEL_WARNING) {
+	if (shows(LEVEL_WARNING)) {
 		write("Warning: object " + object + " is overlaid!\n");
 	}
 	doubled_list += object + "<br/>";
@@ -138,7 +142,7 @@ void log_t::fatal(const char *who, const char *format, ...)
 	snprintf(
 	    text, sizeof(text), "FATAL ERROR: %.256s - %s\nAborting program execution ...\n\n%s", who, reason, HELP_LINES);
 
-	env_t::verbose_debug = LEVEL_FATAL;
+	verbosity = nullptr;
 	if (main_stream && main_stream != stderr) {
 		fputs(text, main_stream);
 	}

@@ -4,15 +4,18 @@
 #include <cstdio>
 #include <string>
 
-/// A log whose lines are filtered by env_t::verbose_debug. `who` names the reporting function.
+#include "veltypes.h"
+
+/// A log whose lines are filtered by a level that its owner keeps. `who` names the reporting function.
 class log_t {
 public:
 	enum level_t { LEVEL_FATAL, LEVEL_ERROR, LEVEL_WARNING, LEVEL_MESSAGE, LEVEL_DEBUG };
 
 	/// `filename` is a file, "stdio", "stderr", or null for no target. With `console`, the lines of a
-	/// file are echoed to standard error. The tag has no effect on this platform.
+	/// file are echoed to standard error. The tag has no effect on this platform. `verbosity` is read at every
+	/// line and must outlive the log: lines above its level are dropped; null drops all but fatal errors.
 	log_t(const char *filename, bool flush_each_line, bool debug_allowed, bool console, const char *greeting,
-	    const char *tag);
+	    const char *tag, const uint8 *verbosity);
 	~log_t();
 	log_t(const log_t &) = delete;
 	log_t &operator=(const log_t &) = delete;
@@ -40,6 +43,7 @@ public:
 	void close();
 
 private:
+	bool shows(level_t level) const;
 	void write(const std::string &text);
 	void write_line(
 	    level_t level, const char *what, const char *who, const char *format, va_list args, const char *trailer = "");
@@ -48,6 +52,7 @@ private:
 
 	FILE *main_stream = nullptr;
 	FILE *echo_stream = nullptr;
+	const uint8 *verbosity;
 	bool flush_each_line;
 	bool debug_allowed;
 	std::string doubled_list;

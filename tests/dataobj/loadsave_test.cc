@@ -182,20 +182,39 @@ TEST_P(LoadsaveModes, EveryTruncationIsNoticed)
 	}
 }
 
-TEST_P(LoadsaveModes, NoDamagedByteIsFatalOrPassesAChecksum)
+/// The number of values in which the samples differ.
+int differences(const sample_t &a, const sample_t &b)
+{
+	return (a.i8 != b.i8) + (a.u8 != b.u8) + (a.i16 != b.i16) + (a.u16 != b.u16) + (a.i32 != b.i32) + (a.u32 != b.u32) +
+	    (a.i64 != b.i64) + (a.yes != b.yes) + (a.no != b.no) + (a.text != b.text);
+}
+
+TEST_P(LoadsaveModes, ADamagedByteIsAnErrorOrChangesOneValueOrNoneBehindAChecksum)
 {
 	const std::string bytes = save(SAMPLE, mode);
+	size_t errors = 0;
 	for (size_t i = 0; i < bytes.size(); i++) {
 		std::string damaged = bytes;
 		damaged[i] ^= 0x15;
 		write_file(path, damaged);
 		loadsave_t file;
 		sample_t sample;
-		if (file.rd_open(path.c_str())) {
-			sample(file);
-			EXPECT_TRUE(file.close() || tool.empty() || sample == SAMPLE) << i;
+		if (!file.rd_open(path.c_str())) {
+			errors++;
+			continue;
+		}
+		sample(file);
+		if (file.close()) {
+			errors++;
+		}
+		else if (tool.empty()) {
+			EXPECT_LE(differences(sample, SAMPLE), 1) << i;
+		}
+		else {
+			EXPECT_EQ(sample, SAMPLE) << i;
 		}
 	}
+	EXPECT_GT(errors, 0u);
 }
 
 TEST_F(Loadsave, ParsesVersionTexts)
@@ -360,17 +379,61 @@ TEST_F(Loadsave, ReadsLenientXml)
 		sint32 blank = 1, seven = 0;
 		uint8 wrapped = 0;
 		bool flag = true;
-		char text[6];
+		char text[11];
 		file.rdwr(blank, seven, wrapped, flag);
 		file.rdwr_str(text, sizeof(text));
-		EXPECT_EQ(std::tuple(blank, seven, wrapped, flag, std::string(text)), std::tuple(0, 7, 255, false, "older"));
+		EXPECT_EQ(
+		    std::tuple(blank, seven, wrapped, flag, std::string(text)), std::tuple(0, 7, 255, false, "older form"));
 	});
+}
+
+TEST_F(Loadsave, XmlNumbersFitTheWidthOfTheirElement)
+{
+	const auto read = [&](const std::string &xml, auto value) {
+		write_xml(xml);
+		loadsave_t file;
+		EXPECT_TRUE(file.rd_open(path.c_str()));
+		file.rdwr(value);
+		return std::pair{file.has_error(), sint64(value)};
+	};
+	const struct {
+		std::string number;
+		bool fits;
+		sint64 value;
+	} bytes[] = {{"-128", true, -128}, {"255", true, -1}, {"256", false, 0}, {"-129", false, 0}},
+	  shorts[] = {{"65535", true, -1}, {"-32768", true, -32768}, {"65536", false, 0}, {"-32769", false, 0}},
+	  longs[] = {{"4294967295", true, -1}, {"4294967296", false, 0}, {"-2147483649", false, 0}},
+	  longlongs[] = {{"-9223372036854775808", true, INT64_MIN}, {"18446744073709551615", true, -1},
+	      {"18446744073709551616", false, 0}, {"-9223372036854775809", false, 0},
+	      {"99999999999999999999999", false, 0}};
+	for (const auto &[number, fits, value] : bytes) {
+		EXPECT_EQ(read("<i8>" + number + "</i8>", sint8()), std::pair(!fits, value)) << number;
+	}
+	for (const auto &[number, fits, value] : shorts) {
+		EXPECT_EQ(read("<i16>" + number + "</i16>", sint16()), std::pair(!fits, value)) << number;
+	}
+	for (const auto &[number, fits, value] : longs) {
+		EXPECT_EQ(read("<i32>" + number + "</i32>", sint32()), std::pair(!fits, value)) << number;
+	}
+	for (const auto &[number, fits, value] : longlongs) {
+		EXPECT_EQ(read("<i64>" + number + "</i64>", sint64()), std::pair(!fits, value)) << number;
+	}
+	write_xml("<id>70000</id>");
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	EXPECT_EQ(file.rd_obj_id(), -1);
+	EXPECT_STREQ(file.close(), "type id, number too large");
 }
 
 TEST_F(Loadsave, TheFirstErrorIsKeptAndMakesAllValuesNeutral)
 {
 	const record_t number = [](loadsave_t &file) { file.rdwr_placeholder<sint32>(); };
 	const record_t flag = [](loadsave_t &file) { file.rdwr_placeholder<bool>(); };
+	const record_t marker = [](loadsave_t &file) {
+		char name[4] = "old";
+		file.rd_obj_id(name, sizeof(name));
+		EXPECT_STREQ(name, "");
+	};
 	const record_t text = [](loadsave_t &file) {
 		char buffer[4] = "old";
 		file.rdwr_str(buffer, sizeof(buffer));
@@ -390,6 +453,12 @@ TEST_F(Loadsave, TheFirstErrorIsKeptAndMakesAllValuesNeutral)
 	    {"<i8>1</i8>", flag, R"(expected "<bool>", got "<i8>1<")"},
 	    {"<bool>true</book>", flag, R"(expected "</bool>", got "</book>")"},
 	    {"<![CDATA[1234]]>", text, "string too long (exceeded 4 characters)"},
+	    {"<string>1234</string>", text, "string too long (exceeded 4 characters)"},
+	    {"<string>12", text, "Reached end of file while trying to read <string>"},
+	    {"<i32>-2147483649</i32>", number, "type i32, number too small"},
+	    {"<i32>12345678901</i32>", number, "type i32, number too large"},
+	    {"<id=\"abcd\">", marker, "marker longer than 3 characters"},
+	    {"abcd\n"s + SAMPLE_BYTES, marker, "marker longer than 3 characters", false},
 	    {"<![CDATA[1]]>&what;<![CDATA[]]>", text, R"(expected str "<![CDATA[", got "&what")"},
 	    {"<other>", [](loadsave_t &file) { file.start_tag("koord"); }, R"(expected "koord", got "other")"},
 	    {"\4\0001234"s + SAMPLE_BYTES, text, "string longer (4) than allowed size (4)", false},

@@ -2,12 +2,20 @@
 
 #include <gmock/gmock.h>
 
-#include "display/velgraph16.h"
 #include "support/test_support.h"
 
 using namespace testing;
 
 namespace {
+
+std::vector<std::string> split_lines(const std::string &text)
+{
+	std::vector<std::string> lines;
+	for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+		lines.push_back(text.substr(start, end - start));
+	}
+	return lines;
+}
 
 class TabFile : public Test {
 protected:
@@ -50,12 +58,30 @@ TEST_F(TabFile, BracketsMultiplyALine)
 	for (const auto [line, pairs] : cases) {
 		internal::CaptureStdout();
 		read(line);
-		EXPECT_EQ(internal::GetCapturedStdout(), pairs);
+		EXPECT_EQ(internal::GetCapturedStdout(), "") << line;
+		for (const std::string &pair : split_lines(pairs)) {
+			const size_t equals = pair.find(" = ");
+			EXPECT_EQ(object.get(pair.substr(0, equals).c_str()), pair.substr(equals + 3)) << line;
+		}
+		const log_capture_t log(log_t::LEVEL_WARNING);
+		object.unused("");
+		EXPECT_EQ(log.text(), "") << line;
 	}
 	read("a[2]=first\na[1-2000000000]=<$0>");
 	EXPECT_STREQ(object.get("a[2]"), "first");
 	EXPECT_STREQ(object.get("a[256]"), "256");
 	EXPECT_STREQ(object.get("a[257]"), "");
+}
+
+TEST_F(TabFile, ManyExpandedKeysAreReadQuietlyAndTheCapStaysPerLine)
+{
+	internal::CaptureStdout();
+	read("a[0-255][0-255]=<$0*256+$1>\nb[0-255][0-255]=x\nc[0-255][0-255][0-1]=too many\nd[0-255][0-255]=y\n");
+	EXPECT_EQ(internal::GetCapturedStdout(), "");
+	for (const auto &[key, value] : {std::pair{"a[0][0]", "0"}, {"a[255][255]", "65535"}, {"a[17][3]", "4355"},
+	         {"b[255][0]", "x"}, {"d[0][255]", "y"}, {"c[0][0][0]", ""}}) {
+		EXPECT_STREQ(object.get(key), value) << key;
+	}
 }
 
 TEST_F(TabFile, Expressions)
@@ -96,8 +122,19 @@ TEST_F(TabFile, Colours)
 	EXPECT_EQ(rgb, 1u);
 	EXPECT_EQ(object.get_color("red", 0, &rgb), 0xF800);
 	EXPECT_EQ(rgb, 0xFF0000u);
-	EXPECT_EQ(object.get_color("index", 0, &rgb), color_idx_to_rgb(215));
+	EXPECT_EQ(object.get_color("index", 0, &rgb), 0xFFFF);
 	EXPECT_EQ(rgb, 0xFFFFFFu);
+}
+
+TEST_F(TabFile, ColourIndicesAreKnownBeforeTheDisplayOpens)
+{
+	read("dark=0\nlight=224\nblack=240\nwrapped=256\n");
+	for (const auto &[key, screen, expected_rgb] : {std::tuple{"dark", 0x224C, 0x244B67}, {"light", 0x532D, 0x57656F},
+	         {"black", 0x0000, 0x000000}, {"wrapped", 0x224C, 0x244B67}}) {
+		uint32 rgb = 1;
+		EXPECT_EQ(object.get_color(key, 9, &rgb), screen) << key;
+		EXPECT_EQ(rgb, uint32(expected_rgb)) << key;
+	}
 }
 
 TEST_F(TabFile, ReportsEachUnusedEntryOnce)

@@ -37,6 +37,13 @@ TEST_F(color_test, indices_name_the_same_colours_by_day_and_night)
 	EXPECT_EQ(env_t::tooltip_color, rgb(env_t::tooltip_color_rgb));
 }
 
+TEST_F(color_test, indices_give_the_screen_colour_of_their_rgb_as_the_configuration_reads_it)
+{
+	for (int index = 0; index < 256; index++) {
+		EXPECT_EQ(color_idx_to_rgb(index), rgb_to_system_color(get_color_rgb(index))) << index;
+	}
+}
+
 TEST_F(color_test, night_darkens_colours_and_turns_the_lights_on)
 {
 	const image_id white = add_image({{0x7FFF}});

@@ -156,8 +156,8 @@ scoped_env_t::~scoped_env_t()
 }
 
 log_capture_t::log_capture_t(uint8 level)
-    : log(folder.path("log").c_str(), true, true, false, nullptr, nullptr), previous_log(std::exchange(dbg, &log)),
-      previous_level(std::exchange(env_t::verbose_debug, level))
+    : log(folder.path("log").c_str(), true, true, false, nullptr, nullptr, &env_t::verbose_debug),
+      previous_log(std::exchange(dbg, &log)), previous_level(std::exchange(env_t::verbose_debug, level))
 {
 }
 

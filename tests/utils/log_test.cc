@@ -30,7 +30,7 @@ TEST(Log, EchoesAFileToStandardErrorAndHoldsBackDebugLines)
 	const temp_dir_t dir;
 	internal::CaptureStderr();
 	{
-		log_t log(dir.path("velu.log").c_str(), true, false, true, "hello %s\n", nullptr);
+		log_t log(dir.path("velu.log").c_str(), true, false, true, "hello %s\n", nullptr, &env_t::verbose_debug);
 		log.debug("who", "not allowed");
 		log.warning("who", "%s", std::string(300, 'x').c_str());
 		EXPECT_EQ(read_file(dir.path("velu.log")), "hello %s\nWarning: who:\t" + std::string(300, 'x') + "\n");
@@ -43,9 +43,27 @@ TEST(Log, FallsBackToStandardErrorWhenItsFileCannotBeCreated)
 {
 	const log_capture_t highest_level;
 	internal::CaptureStderr();
-	log_t("/no/such/folder/log", true, true, true, nullptr, nullptr).warning("who", "still here");
+	log_t("/no/such/folder/log", true, true, true, nullptr, nullptr, &env_t::verbose_debug)
+	    .warning("who", "still here");
 	EXPECT_EQ(internal::GetCapturedStderr(),
 	    "log_t::log_t: can't open file '/no/such/folder/log' for writing\nWarning: who:\tstill here\n");
+}
+
+TEST(Log, FiltersByTheLevelItIsGivenAndWithoutOneOnlyFatalErrors)
+{
+	const temp_dir_t dir;
+	uint8 level = log_t::LEVEL_ERROR;
+	{
+		log_t log(dir.path("given").c_str(), true, true, false, nullptr, nullptr, &level);
+		log_t none(dir.path("none").c_str(), true, true, false, nullptr, nullptr, nullptr);
+		log.warning("who", "hidden");
+		none.error("who", "dropped");
+		level = log_t::LEVEL_WARNING;
+		log.warning("who", "shown");
+		none.error("who", "dropped");
+	}
+	EXPECT_EQ(read_file(dir.path("given")), "Warning: who:\tshown\n");
+	EXPECT_EQ(read_file(dir.path("none")), "");
 }
 
 TEST(Log, CollectsDoubledObjectsAtEveryLevel)

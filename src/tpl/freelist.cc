@@ -1,10 +1,10 @@
-#include "dataobj/freelist.h"
+#include "tpl/freelist.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <sanitizer/asan_interface.h>
 
@@ -13,7 +13,7 @@
 namespace {
 
 constexpr size_t MIN_NODE_SIZE = 8;
-constexpr size_t MAX_NODE_SIZE = 128;
+constexpr size_t MAX_NODE_SIZE = freelist_t::MAX_NODE_SIZE;
 constexpr size_t SIZE_STEP = 4;
 constexpr size_t CHUNK_PAYLOAD = 32764;
 

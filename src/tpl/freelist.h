@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+/// Thread-safe allocator of small nodes in size classes of 8 to 128 bytes; larger ones come from the heap.
+/// A node is aligned to 8 bytes when its size is a multiple of 8, else to 4.
+class freelist_t {
+public:
+	static constexpr size_t MAX_NODE_SIZE = 128;
+
+	/// The alignment that every node of this size has.
+	static constexpr size_t alignment_of(size_t size)
+	{
+		return size > MAX_NODE_SIZE ? alignof(std::max_align_t) : size % 8 == 0 ? 8 : 4;
+	}
+
+	/// True when nodes of this type can be given out.
+	template <class T>
+	static constexpr bool fits = alignof(T) <= alignment_of(sizeof(T));
+
+	/// Null for size 0.
+	static void *gimme_node(size_t size);
+	/// Takes back a node that was obtained with the same size.
+	static void putback_node(size_t size, void *node);
+	/// Gives all memory back to the system. Only for the end of the program, when no node is in use.
+	static void free_all_nodes();
+
+	/// Raw memory for one T; types that need more alignment than their node has are refused.
+	template <class T>
+	requires fits<T>
+	static void *gimme_node_for() { return gimme_node(sizeof(T)); }
+	template <class T>
+	requires fits<T>
+	static void putback_node_for(void *node) { putback_node(sizeof(T), node); }
+};

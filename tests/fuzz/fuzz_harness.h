@@ -1,0 +1,26 @@
+// Fuzz harnesses: one function per loader that feeds it one input. libFuzzer drives each through the entry in
+// entry/; the tests replay the seed corpus and the inputs that once failed through the same functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+/// Every harness, by name. A new loader adds itself here, and its seeds to corpus/NAME/.
+#define VELU_FUZZ_HARNESSES(X) X(loadsave) X(settings_xml) X(tabfile) X(config) X(translator) X(pak) X(font)
+
+#define VELU_DECLARE_FUZZ_HARNESS(name) void fuzz_##name(const uint8_t *data, size_t size);
+VELU_FUZZ_HARNESSES(VELU_DECLARE_FUZZ_HARNESS)
+#undef VELU_DECLARE_FUZZ_HARNESS
+
+/// Runs the body and returns true, or false when it ended in one of the game's fatal errors. Such an error leaves
+/// the frames of the body without cleaning them up, so a harness keeps what must be released outside the body.
+bool fuzz_guard(const std::function<void()> &body);
+/// How many fatal errors fuzz_guard() has caught in this process.
+extern unsigned fuzz_fatal_count;
+
+/// A folder of this process's own, made on first use and removed at the exit; ends in '/'.
+const std::string &fuzz_folder();
+/// Writes the input to a file in fuzz_folder() and returns its path.
+std::string fuzz_input_file(const std::string &name, const uint8_t *data, size_t size);
