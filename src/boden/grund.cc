@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "dataobj/freelist.h"
+#include "tpl/freelist.h"
 #include "descriptor/ground_desc.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"

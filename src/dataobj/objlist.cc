@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "dataobj/environment.h"
-#include "dataobj/freelist.h"
+#include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
