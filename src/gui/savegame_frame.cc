@@ -149,8 +149,9 @@ void savegame_frame_t::shorten_path(char *dest, const char *source, size_t max_s
 		return;
 	}
 	const size_t head = max_size / 2 - 1;
-	// An odd size keeps one character fewer of the end.
-	const size_t kept_tail = max_size / 2 - 2 - (max_size & 1);
+	// An odd size keeps one character fewer of the end; the smallest sizes keep none.
+	const size_t cut = 2 + (max_size & 1);
+	const size_t kept_tail = max_size / 2 > cut ? max_size / 2 - cut : 0;
 	memcpy(dest, source, head);
 	memcpy(dest + head, "...", 3);
 	memcpy(dest + head + 3, source + length - kept_tail, kept_tail);
