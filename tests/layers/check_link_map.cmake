@@ -1,4 +1,5 @@
 # Fails when the link map MAP names an object of the game whose name matches FORBIDDEN.
+cmake_minimum_required(VERSION 3.20)
 file(STRINGS "${MAP}" members REGEX "libvelu_core\\.a\\(")
 foreach(line IN LISTS members)
 	string(REGEX MATCH "libvelu_core\\.a\\(([^)]*)\\)" member "${line}")
