@@ -16,7 +16,6 @@
 #include <thread>
 #include <unistd.h>
 
-#include "velmain.h"
 
 namespace {
 
@@ -42,19 +41,6 @@ std::string data_home_folder()
 }
 
 } // namespace
-
-int sysmain(int argc, char **argv)
-{
-	std::error_code error;
-	std::string path = std::filesystem::read_symlink("/proc/self/exe", error);
-	if (error && argc > 0) {
-		path = std::filesystem::canonical(argv[0], error);
-	}
-	if (!error && argc > 0) {
-		argv[0] = path.data();
-	}
-	return velu_main(argc, argv);
-}
 
 int dr_mkdir(const char *path)
 {
@@ -100,6 +86,12 @@ int dr_fsync(FILE *file)
 {
 	// EINVAL: the file system has no such operation.
 	return fflush(file) == 0 && (fsync(fileno(file)) == 0 || errno == EINVAL) ? 0 : -1;
+}
+
+uint16 get_system_color(unsigned r, unsigned g, unsigned b)
+{
+	// The back buffer of the window is RGB565 (velsys_s2.cc); here, so that reading colours needs no window.
+	return (r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3;
 }
 
 FILE *dr_fopen_locked(const char *path)

@@ -487,11 +487,6 @@ void dr_textur(int x, int y, int w, int h)
 	}
 }
 
-uint16 get_system_color(unsigned r, unsigned g, unsigned b)
-{
-	return (r & 0xF8) << 8 | (g & 0xFC) << 3 | (b & 0xF8) >> 3;
-}
-
 int dr_screenshot(const char *filename, int, int, int, int)
 {
 	const std::unique_ptr<SDL_Surface, void (*)(SDL_Surface *)> surface(
