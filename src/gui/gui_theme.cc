@@ -40,9 +40,11 @@ private:
 	std::string folder;
 };
 
+/// Null for an index beyond the skin and for an empty slot.
 const image_t *skin_image(const skin_desc_t *skin, uint32 i)
 {
-	return skin && i < skin->get_count() ? skin->get_image(i) : nullptr;
+	const image_t *image = skin && i < skin->get_count() ? skin->get_image(i) : nullptr;
+	return image && image->imageid != IMG_EMPTY ? image : nullptr;
 }
 
 image_id skin_image_id(const skin_desc_t *skin, uint32 i)
