@@ -6,6 +6,7 @@
 #include "gui/gui_test_parts.h"
 #include "gui/velwin.h"
 #include "support/display_fixture.h"
+#include "velsys.h"
 
 /// A frame that logs its events and counts its deletion.
 class test_frame_t : public gui_frame_t {
@@ -64,6 +65,7 @@ protected:
 		env_t::window_buttons_right = false;
 		env_t::show_tooltips = false;
 		win_set_world(nullptr);
+		set_mouse(0, 0);
 	}
 	~window_test_t() override
 	{
@@ -72,6 +74,13 @@ protected:
 		check_pos_win(&none);
 		remembered_window_sizes().clear();
 		win_set_world(nullptr);
+	}
+
+	/// Where the window layer sees the mouse.
+	static void set_mouse(int x, int y)
+	{
+		sys_event.mouse_x = x;
+		sys_event.mouse_y = y;
 	}
 
 	/// Routes an event as the game loop does.
