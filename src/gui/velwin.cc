@@ -268,6 +268,7 @@ int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic)
 	record.pos = scr_coord(x, y);
 	record.dirty = true;
 	log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	dr_set_composition_handler(win_composition_handler());
 	return index + 1;
 }
 

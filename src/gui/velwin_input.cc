@@ -10,6 +10,7 @@
 #include "gui/gui_theme.h"
 #include "gui/velwin_internal.h"
 #include "velevent.h"
+#include "velsys.h"
 #include "velticker.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -109,7 +110,32 @@ void handle_title_bar(int i, event_t *ev, int x)
 	}
 }
 
+/// Hands the input method's text to the focused text field of the top window.
+class focus_composition_t : public composition_handler_t {
+public:
+	void set_composition_status(const char *text, int start, int length) override
+	{
+		if (composition_handler_t *field = focused_field()) {
+			field->set_composition_status(text, start, length);
+		}
+	}
+	bool has_composition() const override
+	{
+		const composition_handler_t *field = focused_field();
+		return field && field->has_composition();
+	}
+
+private:
+	static composition_handler_t *focused_field() { return dynamic_cast<composition_handler_t *>(win_get_focus()); }
+};
+
 } // namespace
+
+composition_handler_t *win_composition_handler()
+{
+	static focus_composition_t handler;
+	return &handler;
+}
 
 int decode_gadget_boxes(const velwin_gadget_flags_t *flags, int x0, int px)
 {
