@@ -17,9 +17,9 @@ public:
 	bool *alive;
 };
 
-class List : public control_test_t {
+class ScrolledList : public control_test_t {
 protected:
-	List()
+	ScrolledList()
 	{
 		list.add_listener(&heard);
 		for (const char *text : {"delta", "alpha", "charlie", "bravo"}) {
@@ -57,7 +57,7 @@ protected:
 	recorder_t heard;
 };
 
-TEST_F(List, SelectionOutOfRangeChangesNothing)
+TEST_F(ScrolledList, SelectionOutOfRangeChangesNothing)
 {
 	list.set_selection(2);
 	list.set_selection(-1);
@@ -66,7 +66,7 @@ TEST_F(List, SelectionOutOfRangeChangesNothing)
 	EXPECT_EQ(selections(), std::vector<int>{2});
 }
 
-TEST_F(List, ClickSelectsAtTheRelease)
+TEST_F(ScrolledList, ClickSelectsAtTheRelease)
 {
 	const scr_coord at = list.get_element(1)->get_pos() + scr_coord(5, 2);
 	event_t press = make_event(EVC_PRESS, BUTTON_LEFT, at, at, 1);
@@ -79,7 +79,7 @@ TEST_F(List, ClickSelectsAtTheRelease)
 	EXPECT_EQ(heard.values, std::vector<sint64>{1}) << "clicking the selected item again says nothing";
 }
 
-TEST_F(List, CursorKeys)
+TEST_F(ScrolledList, CursorKeys)
 {
 	key(KEY_DOWN);
 	EXPECT_EQ(heard.values, std::vector<sint64>{0});
@@ -94,7 +94,7 @@ TEST_F(List, CursorKeys)
 	EXPECT_EQ(heard.values, (std::vector<sint64>{0, 1, 2, 3, 2}));
 }
 
-TEST_F(List, MultipleSelection)
+TEST_F(ScrolledList, MultipleSelection)
 {
 	list.set_multiple_selection(true);
 	click_item(0);
@@ -109,7 +109,7 @@ TEST_F(List, MultipleSelection)
 	EXPECT_EQ(selections(), std::vector<int>{3});
 }
 
-TEST_F(List, SortsFromAnOffset)
+TEST_F(ScrolledList, SortsFromAnOffset)
 {
 	list.sort(1);
 	std::vector<std::string> order;
@@ -121,7 +121,7 @@ TEST_F(List, SortsFromAnOffset)
 	EXPECT_STREQ(list.get_element(1)->get_text(), "alpha");
 }
 
-TEST_F(List, InvalidItemsDisappear)
+TEST_F(ScrolledList, InvalidItemsDisappear)
 {
 	bool alive = true;
 	list.new_component<fading_item_t>("echo", &alive);
@@ -132,7 +132,7 @@ TEST_F(List, InvalidItemsDisappear)
 	EXPECT_EQ(list.get_count(), 4);
 }
 
-TEST_F(List, DrawsBackgroundAndSelection)
+TEST_F(ScrolledList, DrawsBackgroundAndSelection)
 {
 	list.set_pos(scr_coord(0, 0));
 	list.set_selection(1);
