@@ -130,6 +130,32 @@ gallery_frame_t::gallery_frame_t(FILE *output) : gui_frame_t("Gallery"), out(out
 	wrapped.recalc_size();
 	add_component(&wrapped);
 
+	new_component<gui_label_t>("Pictures");
+	const image_id picture_images[4] = {gui_theme_t::arrow_button_left_img[0], gui_theme_t::arrow_button_right_img[0],
+	    gui_theme_t::arrow_button_up_img[0], gui_theme_t::arrow_button_down_img[0]};
+	for (int i = 0; i < 4; i++) {
+		picture_data[i].text = fruit[i];
+		picture_data[i].image = picture_images[i];
+		picture_data[i].count = sint16(i);
+		picture_data[i].lcolor = sint16(color_idx_to_rgb(uint16(131 + 8 * i)));
+		picture_data[i].rcolor = i % 2 ? sint16(color_idx_to_rgb(147)) : gui_image_list_t::NO_BAR;
+		pictures.append(&picture_data[i]);
+	}
+	picture_list.set_grid(scr_size(24, 24));
+	picture_list.set_size(scr_size(4 * 24 + 8, 0));
+	picture_list.recalc_size();
+	add_component(&named("picture", picture_list));
+
+	new_component<gui_label_t>("Lines");
+	lines_text.append("A text area shows\none line per newline.\n");
+	lines.recalc_size();
+	add_component(&lines);
+
+	new_component<gui_label_t>("Scrollbar");
+	scroll.set_size(scr_size(200, 0));
+	scroll.set_knob(50, 200);
+	add_component(&named("scroll", scroll));
+
 	add_component(&divider, 2);
 
 	reset_min_windowsize();

@@ -10,8 +10,10 @@
 #include "gui/components/gui_combobox.h"
 #include "gui/components/gui_flowtext.h"
 #include "gui/components/gui_image.h"
+#include "gui/components/gui_image_list.h"
 #include "gui/components/gui_label.h"
 #include "gui/components/gui_numberinput.h"
+#include "gui/components/gui_scrollbar.h"
 #include "gui/components/gui_scrolled_list.h"
 #include "gui/components/gui_speedbar.h"
 #include "gui/components/gui_tab_panel.h"
@@ -78,4 +80,10 @@ private:
 	cbuffer_t wrapped_text;
 	gui_fixedwidth_textarea_t wrapped{&wrapped_text, 160};
 	gui_divider_t divider;
+	gui_image_list_t::image_data_t picture_data[4];
+	vector_tpl<gui_image_list_t::image_data_t *> pictures;
+	gui_image_list_t picture_list{&pictures};
+	cbuffer_t lines_text;
+	gui_textarea_t lines{&lines_text};
+	scrollbar_t scroll{scrollbar_t::horizontal};
 };

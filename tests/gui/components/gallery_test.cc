@@ -83,7 +83,7 @@ TEST_F(Gallery, ShowsEveryControl)
 {
 	const auto &where = layout();
 	for (const char *name : {"box", "round", "check", "left", "right", "pos", "text", "number", "list", "combo", "tabs",
-	         "curve", "link", "link0"}) {
+	         "curve", "link", "link0", "picture", "scroll"}) {
 		ASSERT_TRUE(where.count(name)) << name;
 		EXPECT_GT(where.at(name).w, 0) << name;
 		EXPECT_GT(where.at(name).h, 0) << name;
@@ -110,13 +110,16 @@ TEST_F(Gallery, ControlsReportToTheirWindow)
 	// The second tab's header.
 	script += click(tabs.at(50, 8));
 	script += click(at.at("link0").at(3, 5));
+	// The second picture, then the scrollbar's track right of its knob, which pages by the visible 50.
+	script += click(at.at("picture").at(4 + 24 + 5, 4 + 5));
+	script += click(at.at("scroll").at(at.at("scroll").w - 30, 5));
 	// Type into the text field and confirm.
 	script += click(at.at("text").at(5, 5));
 	script += "key 120\nkey 13\n";
 	const run_t r = run(script);
 	ASSERT_EQ(r.status, 0) << r.output;
 	EXPECT_EQ(r.heard, (std::vector<std::string>{"box 0", "check 0", "pos 3,4", "number 10", "list 0", "combo 1",
-	                       "tabs 1", "link page.txt", "text 1"}));
+	                       "tabs 1", "link page.txt", "picture 1", "scroll 50", "text 1"}));
 }
 
 TEST_F(Gallery, PressedStatesShowAndTheScreenshotIsKept)

@@ -188,6 +188,18 @@ TEST_F(Toolbar, DrawsIconsAndBackgrounds)
 	EXPECT_EQ(pixel(110, 100 + title + 10), 0) << "the main menu draws no background";
 }
 
+TEST_F(Toolbar, IconsOfNoSize)
+{
+	env_t::iconsize = scr_size(0, 0);
+	tool_selector_t bar("Tools", nullptr, 1, true);
+	bar.add_tool_selector(make_tool(1));
+	bar.add_tool_selector(make_tool(2));
+	bar.draw(scr_coord(0, 0), bar.get_windowsize());
+	release(bar, {5, title + 5});
+	EXPECT_FALSE(bar.is_hit(5, title + 5));
+	EXPECT_GE(bar.get_icon_rows(), 1);
+}
+
 TEST_F(Toolbar, PositionButtonMovesTheView)
 {
 	struct {
