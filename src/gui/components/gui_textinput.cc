@@ -18,9 +18,6 @@
 
 namespace {
 
-/// The field that receives the input method's composition; only one at a time.
-gui_textinput_t *composing_field = nullptr;
-
 /// A language file may map a key to a text: "CHR%X" of its code. Null when it does not; the text is cut to
 /// fit 16 bytes at a character boundary.
 const char *key_replacement(utf32 code, char (&out)[16])
@@ -57,13 +54,7 @@ gui_textinput_t::gui_textinput_t() : gui_component_t(true)
 	text_color = gui_theme_t::gui_color_edit_text;
 }
 
-gui_textinput_t::~gui_textinput_t()
-{
-	if (composing_field == this) {
-		composing_field = nullptr;
-		dr_set_composition_handler(nullptr);
-	}
-}
+gui_textinput_t::~gui_textinput_t() = default;
 
 void gui_textinput_t::set_text(char *new_text, size_t new_max)
 {
@@ -390,16 +381,10 @@ void gui_textinput_t::display_with_focus(scr_coord offset, bool has_focus)
 	if (has_focus != had_focus) {
 		if (has_focus) {
 			cursor_reference_time = dr_time();
-			composing_field = this;
-			dr_set_composition_handler(this);
 			dr_start_textinput();
 			notify_input_pos(0);
 		}
 		else {
-			if (composing_field == this) {
-				composing_field = nullptr;
-				dr_set_composition_handler(nullptr);
-			}
 			dr_stop_textinput();
 		}
 	}

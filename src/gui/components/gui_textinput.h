@@ -10,7 +10,7 @@
 #include "velsys.h"
 
 /// Edits a caller-owned UTF-8 buffer of fixed capacity in place. Reports 1 on Enter after a change and 0 when it
-/// loses the focus after a change.
+/// loses the focus after a change. The window manager hands the input method's composition to the focused field.
 class gui_textinput_t : public gui_action_creator_t, public gui_component_t, public composition_handler_t {
 public:
 	gui_textinput_t();

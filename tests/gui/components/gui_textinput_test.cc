@@ -6,6 +6,8 @@
 #include "control_fixture.h"
 #include "display/font.h"
 #include "gui/components/gui_textinput.h"
+#include "gui/gui_frame.h"
+#include "gui/velwin.h"
 
 namespace {
 
@@ -191,6 +193,35 @@ TEST_F(TextInput, HiddenFieldShowsStars)
 	event_t far = make_event(EVC_RELEASE, BUTTON_LEFT, {90, 5}, {90, 5}, 0);
 	hidden.infowin_event(&far);
 	EXPECT_EQ(hidden.get_head(), 6u);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TextInput, CompositionOnlyInTheFocusedField)
+{
+	start("ab", 1);
+	field.set_composition_status("xy", 0, 1);
+	EXPECT_FALSE(field.has_composition()) << "not the window's focus";
+
+	gui_frame_t *frame = new gui_frame_t("frame");
+	frame->add_component(&field);
+	field.set_pos(scr_coord(0, 0));
+	ASSERT_GE(create_win(10, 10, frame, w_info, magic_none), 0);
+	frame->set_focus(&field);
+	field.set_selection(2, 0);
+	field.set_composition_status("xy", 0, 1);
+	EXPECT_TRUE(field.has_composition());
+	EXPECT_STREQ(buffer, "") << "the selection gives way to the composition";
+
+	event_t text = make_event(EVC_TEXT, 0);
+	text.event_code = reinterpret_cast<uint64>("xy");
+	field.infowin_event(&text);
+	EXPECT_FALSE(field.has_composition());
+	EXPECT_STREQ(buffer, "xy");
+	frame->remove_component(&field);
+	destroy_win(frame);
 }
 
 } // namespace
