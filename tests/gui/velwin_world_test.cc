@@ -4,6 +4,7 @@
 #include "display/font.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/velwin_internal.h"
+#include "velticker.h"
 #include "velworld.h"
 
 namespace {
@@ -75,4 +76,14 @@ TEST_F(velwin_world, input_method_reaches_the_focused_field_of_the_top_window)
 	EXPECT_EQ(field.text, "ka") << "only the focused field";
 	EXPECT_FALSE(handler->has_composition());
 	f->remove_all();
+}
+
+TEST_F(velwin_world, ticker_line_swallows_clicks_while_it_shows)
+{
+	const int y = 600 - win_get_statusbar_height() - 2;
+	EXPECT_FALSE(route(click_event(EVC_PRESS, {300, y}))) << "no ticker: the map gets it";
+	ticker::add_msg("News of the day", koord::invalid, 0);
+	win_display_flush(0);
+	EXPECT_TRUE(route(click_event(EVC_PRESS, {300, y})));
+	ticker::clear_messages();
 }
