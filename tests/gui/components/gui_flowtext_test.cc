@@ -47,6 +47,7 @@ TEST_F(Flowtext, Parsing)
 	    {"one<br>  two", "'one'+ br 'two'"},
 	    {"&#233;t&#233;", "'\xC3\xA9'+ 't'+ '\xC3\xA9'"},
 	    {"&#;", "'&'+ '#;'"},
+	    {"&1t;", "'&'+ '1t;'"},
 	    {"", ""},
 	    {nullptr, "'(null)'"},
 	};
