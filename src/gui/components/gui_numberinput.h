@@ -42,6 +42,9 @@ public:
 	void draw(scr_coord offset) override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
 
+	/// The range text shown as the tooltip while the pointer is over a number input.
+	static const char *get_range_tooltip() { return tooltip; }
+
 	/// The stops of the progress mode in half percent of the range.
 	static constexpr uint8 percent[8] = {0, 1, 5, 10, 20, 50, 100, 200};
 
