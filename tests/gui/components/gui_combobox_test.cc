@@ -106,6 +106,21 @@ TEST_F(ComboBox, ArrowsStep)
 	EXPECT_FALSE(box.is_open());
 }
 
+TEST_F(ComboBox, KeysAfterAnArrowClickStayWithTheArrow)
+{
+	fill(3);
+	box.set_selection(0);
+	release_at({147, 8}, {147, 8});
+	ASSERT_EQ(box.get_selection(), 1);
+	// The last click lies on the arrow: the key is taken there and steps nothing.
+	event_t down = make_event(EVC_KEY, KEY_DOWN, {147, 8}, {147, 8});
+	EXPECT_TRUE(box.infowin_event(&down));
+	EXPECT_EQ(box.get_selection(), 1);
+	down.click_x = 60;
+	EXPECT_TRUE(box.infowin_event(&down));
+	EXPECT_EQ(box.get_selection(), 2);
+}
+
 TEST_F(ComboBox, OpensChoosesAndCloses)
 {
 	fill(4);
