@@ -7,6 +7,7 @@
 #include "display/font.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/theme_fixture.h"
+#include "gui/velwin_internal.h"
 #include "support/pak_support.h"
 #include "support/test_fonts.h"
 #include "velskin.h"
@@ -45,10 +46,12 @@ public:
 	{
 		gui_frame_t::draw(pos, size);
 		display_fillbox_wh_clip_rgb(pos.x + 20, pos.y + gui_theme_t::gui_titlebar_height + 20, 40, 30, color, true);
-		win_set_tooltip(pos.x + 10, pos.y + 10, tooltip);
+		win_set_tooltip(pos.x + 10, pos.y + 10, tooltip, owner, group);
 	}
 	PIXVAL color;
 	const char *tooltip = nullptr;
+	const void *owner = nullptr;
+	const void *group = nullptr;
 };
 
 } // namespace
@@ -132,6 +135,54 @@ TEST_F(velwin_draw, tooltip_only_from_the_window_under_the_mouse)
 		win_display_flush(0);
 		EXPECT_EQ(pixel(box.x - 1, std::max(box.y, 32 + 7)) == color_idx_to_rgb(4), shown) << mouse.x;
 	}
+}
+
+TEST_F(velwin_draw, tooltip_with_owner_waits_for_the_delay_and_ends_after_the_duration)
+{
+	env_t::show_tooltips = true;
+	env_t::tooltip_delay = 1000;
+	env_t::tooltip_duration = 2000;
+	auto *f = new swatch_frame_t("f", color_idx_to_rgb(10), {200, 150});
+	f->tooltip = "owned";
+	int element_a = 0, element_b = 0, group = 0;
+	f->owner = &element_a;
+	f->group = &group;
+	create_win(100, 100, f, w_info, magic_none);
+	set_mouse(150, 200);
+	const auto shown_after = [&](uint32 elapsed) {
+		win_state().tooltip_register_time = dr_time() - elapsed;
+		fill_screen(0);
+		win_display_flush(0);
+		return pixel(109, 110) == color_idx_to_rgb(4);
+	};
+	win_display_flush(0); // registers
+	const struct {
+		uint32 elapsed;
+		bool shown;
+	} cases[] = {{0, false}, {900, false}, {1500, true}, {2900, true}, {3500, false}};
+	for (const auto &[elapsed, shown] : cases) {
+		EXPECT_EQ(shown_after(elapsed), shown) << elapsed;
+	}
+	// The next element of the same group, after a tooltip was visible, comes after a quarter of the delay.
+	win_state().tooltip_register_time = dr_time() - 1500;
+	f->owner = &element_b;
+	win_display_flush(0);
+	const uint32 since = dr_time() - win_state().tooltip_register_time;
+	EXPECT_GE(since, 750u);
+	EXPECT_LT(since, 1000u);
+}
+
+TEST_F(velwin_draw, static_tooltip_follows_the_mouse_when_nothing_is_registered)
+{
+	env_t::show_tooltips = true;
+	win_set_static_tooltip("static");
+	set_mouse(500, 300);
+	win_display_flush(0);
+	EXPECT_EQ(pixel(500 + 16 - 1, 300 - 16), color_idx_to_rgb(4));
+	fill_screen(0);
+	win_set_static_tooltip(nullptr);
+	win_display_flush(0);
+	EXPECT_EQ(pixel(500 + 16 - 1, 300 - 16), 0);
 }
 
 TEST_F(velwin_draw, screenshot_of_overlapping_windows_with_a_theme)
