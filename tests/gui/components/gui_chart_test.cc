@@ -182,3 +182,30 @@ TEST_F(Chart, ButtonsToggleAndRestoreCurves)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Chart, DamagedCountOfButtonsEndsAtTheEndOfTheData)
+{
+	const sint64 values[2] = {1, 2};
+	chart.add_curve(0x1111, values, 1, 0, 2, gui_chart_t::STANDARD, false, false, 0);
+	button_t button;
+	button.init(button_t::box_state_automatic, "A");
+	gui_button_to_chart_array_t links;
+	links.append(&button, &chart, 0);
+	const std::string path = folder.path("damaged.sve");
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 1, "pak/", SAVEGAME_VERSION));
+		uint32 count = 0xFFFFFFF0;
+		file.rdwr_long(count);
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	links.rdwr(&file);
+	EXPECT_TRUE(file.has_error());
+	EXPECT_FALSE(chart.is_curve_shown(0));
+}
+
+} // namespace
