@@ -151,8 +151,16 @@ scr_size gui_textinput_t::get_max_size() const
 	return scr_size(scr_size::inf.w, large_font_total_height + 4);
 }
 
+void gui_textinput_t::clamp_cursor()
+{
+	const size_t len = text_length();
+	head = std::min(head, len);
+	tail = std::min(tail, len);
+}
+
 bool gui_textinput_t::infowin_event(const event_t *ev)
 {
+	clamp_cursor();
 	const bool click_inside = ev->click_x >= 0 && ev->click_x <= size.w && ev->click_y >= 0 && ev->click_y <= size.h;
 	switch (ev->event_class) {
 	case EVC_KEY: {
@@ -400,6 +408,7 @@ void gui_textinput_t::display_with_cursor(scr_coord offset, bool has_focus, bool
 	if (!text) {
 		return;
 	}
+	clamp_cursor();
 	const scr_coord_val text_width = display_calc_proportional_string_len_width(text);
 	const scr_coord_val view = size.w - 3;
 	const scr_coord_val cursor = has_focus ? display_calc_proportional_string_len_width(text, head) : 0;
@@ -481,6 +490,7 @@ void gui_hidden_textinput_t::display_with_cursor(scr_coord offset, bool, bool sh
 	if (!text) {
 		return;
 	}
+	clamp_cursor();
 	const clip_dimension old_clip = display_get_clip_wh();
 	display_set_clip_wh(r.x + 1, old_clip.y, r.w - 2, old_clip.h, 0, true);
 	const scr_coord_val y = r.y + 1 + (r.h - large_font_total_height) / 2;

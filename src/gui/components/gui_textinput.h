@@ -52,6 +52,8 @@ protected:
 	bool insert_at_cursor(const char *bytes, size_t length);
 	void notify_input_pos(scr_coord_val extra_x) const;
 	size_t text_length() const;
+	/// The owner may have shortened the text behind the field's back.
+	void clamp_cursor();
 
 	char *text = nullptr;
 	size_t max = 0;

@@ -170,6 +170,18 @@ TEST_F(TextInput, ShortRightAlignedTextShiftsRight)
 	EXPECT_EQ(pixel(1, 1), EDIT);
 }
 
+TEST_F(TextInput, TextShortenedByItsOwner)
+{
+	start("abcdef", 6);
+	field.set_selection(6, 4);
+	buffer[2] = '\0';
+	field.display_with_cursor(scr_coord(0, 0), true, true);
+	EXPECT_EQ(field.get_head(), 2u);
+	EXPECT_EQ(field.get_tail(), 2u);
+	press('x');
+	EXPECT_STREQ(buffer, "abx");
+}
+
 TEST_F(TextInput, WithoutBufferKeysAreSwallowed)
 {
 	gui_textinput_t empty;
