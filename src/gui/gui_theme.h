@@ -78,13 +78,20 @@ public:
 	static inline bool gui_drop_shadows;
 
 	// Image tables; [i][j] of a 3 x 3 table is column i, row j. IMG_EMPTY where there is no image.
-#define GUI_THEME_NO_IMAGES_3 {IMG_EMPTY, IMG_EMPTY, IMG_EMPTY}
-#define GUI_THEME_NO_IMAGES_9 {GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3}
+#define GUI_THEME_NO_IMAGES_3                                                                                          \
+	{                                                                                                                  \
+		IMG_EMPTY, IMG_EMPTY, IMG_EMPTY                                                                                \
+	}
+#define GUI_THEME_NO_IMAGES_9                                                                                          \
+	{                                                                                                                  \
+		GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3                                            \
+	}
 	static inline image_id pos_button_img[3] = GUI_THEME_NO_IMAGES_3;
 	static inline image_id check_button_img[3] = GUI_THEME_NO_IMAGES_3;
 	static inline stretch_map_t button_tiles[3] = {GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
 	static inline stretch_map_t button_color_tiles[2] = {GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
-	static inline stretch_map_t round_button_tiles[3] = {GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
+	static inline stretch_map_t round_button_tiles[3] = {
+	    GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
 	static inline stretch_map_t editfield = GUI_THEME_NO_IMAGES_9;
 	static inline stretch_map_t listbox = GUI_THEME_NO_IMAGES_9;
 	static inline stretch_map_t windowback = GUI_THEME_NO_IMAGES_9;

@@ -77,10 +77,10 @@ enum magic_numbers : ptrdiff_t {
 
 /// Window types, combined by or.
 enum wintype : uint8 {
-	w_info = 1,         ///< the frame is deleted when the window closes
+	w_info = 1,          ///< the frame is deleted when the window closes
 	w_do_not_delete = 2, ///< the caller keeps the frame
-	w_no_overlap = 4,   ///< at the left edge below the menu bar, under the earlier such windows
-	w_time_delete = 8   ///< closes itself after 80 frames
+	w_no_overlap = 4,    ///< at the left edge below the menu bar, under the earlier such windows
+	w_time_delete = 8    ///< closes itself after 80 frames
 };
 
 /// Title-bar gadgets; the code is also the bit of the pressed state.

@@ -30,11 +30,10 @@ TEST(gui_aligned_container, distribute_extra_space_table)
 		std::vector<scr_coord_val> expected;
 		scr_coord_val left;
 	} cases[] = {
-	    {{0, 0, 0}, {100, 100, 100}, 10, {3, 4, 3}, 0},
-	    {{0, 0}, {100, 100}, 5, {3, 2}, 0},
-	    {{5, 0}, {100, 100}, 7, {6, 6}, 0},   // the narrow one is raised to the other first
-	    {{0, 0}, {2, 3}, 10, {2, 3}, 5},      // stops at the maxima
-	    {{4}, {4}, 3, {4}, 3},                // nothing can grow
+	    {{0, 0, 0}, {100, 100, 100}, 10, {3, 4, 3}, 0}, {{0, 0}, {100, 100}, 5, {3, 2}, 0},
+	    {{5, 0}, {100, 100}, 7, {6, 6}, 0}, // the narrow one is raised to the other first
+	    {{0, 0}, {2, 3}, 10, {2, 3}, 5},    // stops at the maxima
+	    {{4}, {4}, 3, {4}, 3},              // nothing can grow
 	};
 	for (const auto &[sizes, max, extra, expected, left] : cases) {
 		vector_tpl<scr_coord_val> s, m;
@@ -143,7 +142,7 @@ TEST(gui_aligned_container, span_widens_its_columns_evenly)
 	t.add_component(&wide, 3);
 	EXPECT_EQ(t.get_min_size(), scr_size(48, 14));
 	t.set_size(t.get_min_size());
-	EXPECT_EQ(b.get_pos().x, 13 + 4);     // columns 13, 13, 14
+	EXPECT_EQ(b.get_pos().x, 13 + 4); // columns 13, 13, 14
 	EXPECT_EQ(c.get_pos().x, 13 + 4 + 13 + 4);
 	EXPECT_EQ(wide.get_pos(), scr_coord(0, 9));
 	EXPECT_EQ(wide.get_size().w, 48);

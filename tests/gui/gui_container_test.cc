@@ -64,7 +64,7 @@ TEST(gui_component, align_to_table)
 		scr_coord pos;
 		scr_size size;
 	} cases[] = {
-	    {align_top | align_exterior_v, {0, 4}, {0, 144}, {10, 6}},       // 4 pixels below the other
+	    {align_top | align_exterior_v, {0, 4}, {0, 144}, {10, 6}},      // 4 pixels below the other
 	    {align_right, {4, 0}, {186, 0}, {10, 6}},                       // ends 4 inside the right edge
 	    {align_bottom | align_exterior_v, {0, 3}, {0, 91}, {10, 6}},    // above the other
 	    {align_right | align_exterior_h, {2, 0}, {88, 0}, {10, 6}},     // left of the other

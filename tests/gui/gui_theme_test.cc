@@ -110,8 +110,7 @@ TEST_F(gui_theme, wide_scrollbar_key_and_divider_key)
 {
 	run_isolated([this] {
 		write_skin_pak(folder, {.scroll_back_width = 12, .scroll_knob_width = 14});
-		const std::string path =
-		    write_theme_file(folder, "wide", "gui_scrollbar_width=20\ngui_divider_vsize=5\n");
+		const std::string path = write_theme_file(folder, "wide", "gui_scrollbar_width=20\ngui_divider_vsize=5\n");
 		ASSERT_TRUE(gui_theme_t::themes_init(path.c_str(), false));
 		EXPECT_EQ(gui_theme_t::gui_scrollbar_size.w, 20);
 		EXPECT_EQ(gui_theme_t::gui_divider_size.h, 5);

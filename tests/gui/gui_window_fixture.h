@@ -2,8 +2,8 @@
 #pragma once
 
 #include "dataobj/environment.h"
-#include "gui/gui_theme.h"
 #include "gui/gui_test_parts.h"
+#include "gui/gui_theme.h"
 #include "gui/velwin.h"
 #include "support/display_fixture.h"
 #include "velsys.h"

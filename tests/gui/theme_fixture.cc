@@ -72,7 +72,8 @@ std::string write_skin_pak(const temp_dir_t &folder, const test_theme_t &theme)
 	return path;
 }
 
-std::string write_theme_file(const temp_dir_t &folder, const std::string &name, const std::string &lines, bool with_images)
+std::string write_theme_file(
+    const temp_dir_t &folder, const std::string &name, const std::string &lines, bool with_images)
 {
 	std::string text = "name=" + name + "\n";
 	if (with_images) {

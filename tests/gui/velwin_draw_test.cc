@@ -122,8 +122,7 @@ TEST_F(velwin_draw, tooltip_only_from_the_window_under_the_mouse)
 		scr_coord box; ///< where the tooltip box of the window under the mouse starts
 		bool shown;
 	} cases[] = {
-	    {{150, 200}, {110, 110}, true},
-	    {{350, 200}, {310, 110}, true},
+	    {{150, 200}, {110, 110}, true}, {{350, 200}, {310, 110}, true},
 	    {{350, 200}, {110, 110}, false}, // the lower window is not under the mouse
 	    {{700, 500}, {110, 110}, false}, // over no window: no tooltip
 	};
@@ -195,8 +194,8 @@ TEST_F(velwin_draw, screenshot_of_overlapping_windows_with_a_theme)
 		ASSERT_TRUE(gui_theme_t::themes_init(theme.c_str(), false));
 		fill_screen(color_idx_to_rgb(160));
 
-		const PIXVAL colors[] = {color_idx_to_rgb(30), color_idx_to_rgb(60), color_idx_to_rgb(90),
-		    color_idx_to_rgb(120)};
+		const PIXVAL colors[] = {
+		    color_idx_to_rgb(30), color_idx_to_rgb(60), color_idx_to_rgb(90), color_idx_to_rgb(120)};
 		swatch_frame_t *frames[4];
 		for (int i = 0; i < 4; i++) {
 			static const char *const names[] = {"Finances", "Convoys", "Stations", "Messages"};

@@ -90,9 +90,15 @@ TEST_F(velwin_input, gadget_boxes_in_both_directions)
 		bool right;
 		int x0, px, code;
 	} cases[] = {
-	    {false, 100, 100, GADGET_CLOSE}, {false, 100, 115, GADGET_CLOSE}, {false, 100, 116, GADGET_SIZE},
-	    {false, 100, 132, GADGET_STICKY}, {false, 100, 148, GADGET_COUNT}, {false, 100, 99, GADGET_COUNT},
-	    {true, 284, 290, GADGET_CLOSE}, {true, 284, 283, GADGET_SIZE}, {true, 284, 252, GADGET_STICKY},
+	    {false, 100, 100, GADGET_CLOSE},
+	    {false, 100, 115, GADGET_CLOSE},
+	    {false, 100, 116, GADGET_SIZE},
+	    {false, 100, 132, GADGET_STICKY},
+	    {false, 100, 148, GADGET_COUNT},
+	    {false, 100, 99, GADGET_COUNT},
+	    {true, 284, 290, GADGET_CLOSE},
+	    {true, 284, 283, GADGET_SIZE},
+	    {true, 284, 252, GADGET_STICKY},
 	    {true, 284, 251, GADGET_COUNT},
 	};
 	for (const auto &[right, x0, px, code] : cases) {
@@ -133,7 +139,8 @@ TEST_F(velwin_input, drag_moves_and_snaps)
 TEST_F(velwin_input, drag_is_clamped)
 {
 	test_frame_t *f = open_at(300, 200, {100, 80});
-	const int lowest = 600 - 3 - gui_theme_t::gui_titlebar_height - large_font_total_height - win_get_statusbar_height();
+	const int lowest =
+	    600 - 3 - gui_theme_t::gui_titlebar_height - large_font_total_height - win_get_statusbar_height();
 	const struct {
 		scr_coord delta;
 		scr_coord expected;
@@ -210,7 +217,8 @@ TEST_F(velwin_input, size_and_next_gadgets_send_their_events)
 		int slot;
 		event_class_t c;
 		uint64 code;
-	} cases[] = {{1, EVC_WINDOW_MIN_SIZE, 0}, {2, EVC_WINDOW_CHOOSE, CHOOSE_PREVIOUS}, {3, EVC_WINDOW_CHOOSE, CHOOSE_NEXT}};
+	} cases[] = {
+	    {1, EVC_WINDOW_MIN_SIZE, 0}, {2, EVC_WINDOW_CHOOSE, CHOOSE_PREVIOUS}, {3, EVC_WINDOW_CHOOSE, CHOOSE_NEXT}};
 	for (const auto &[slot, c, code] : cases) {
 		const scr_coord at(100 + 16 * slot + 4, 104);
 		route(click_event(EVC_PRESS, at));

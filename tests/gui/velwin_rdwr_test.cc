@@ -126,7 +126,7 @@ TEST_F(velwin_rdwr, identifiers_of_missing_players_and_toolbars_are_skipped)
 		uint32 id;
 		int expected_open; ///< of the two windows: the one named and a restorable one after it
 	} cases[] = {
-	    {magic_toolbar + 3, 1}, // no such toolbar: its record holds no data, so reading goes on
+	    {magic_toolbar + 3, 1},    // no such toolbar: its record holds no data, so reading goes on
 	    {magic_finances_t + 3, 0}, // no world, so no player: the frame's data cannot be read
 	};
 	for (const auto &[id, expected_open] : cases) {

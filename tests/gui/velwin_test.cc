@@ -214,8 +214,7 @@ TEST_F(velwin, remembered_size_is_bounded_by_default_and_screen)
 		scr_size remembered;
 		scr_size expected;
 	} cases[] = {
-	    {{500, 350}, {500, 350}},
-	    {{50, 50}, {400, 278}},                     // the default window size
+	    {{500, 350}, {500, 350}}, {{50, 50}, {400, 278}},             // the default window size
 	    {{5000, 5000}, {800, 600 - 32 - win_get_statusbar_height()}}, // below the menu, above the status bar
 	};
 	for (const auto &[remembered, expected] : cases) {
