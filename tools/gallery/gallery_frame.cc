@@ -214,7 +214,7 @@ void gallery_frame_t::write_layout() const
 	scr_coord text;
 	if (find_position(&flowtext, this, window + get_pos(), text)) {
 		int i = 0;
-		for (const auto &link : const_cast<gallery_frame_t *>(this)->flowtext.get_inner().get_links()) {
+		for (const auto &link : flowtext.get_inner().get_links()) {
 			const scr_coord a = text + link.top_left - scr_coord(flowtext.get_scroll_x(), flowtext.get_scroll_y());
 			std::fprintf(out, "at link%d %d %d %d %d\n", i++, a.x, a.y, link.bottom_right.x - link.top_left.x,
 			    link.bottom_right.y - link.top_left.y);
