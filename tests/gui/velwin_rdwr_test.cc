@@ -196,3 +196,29 @@ TEST_F(velwin_rdwr, reload_through_dlgpos_keeps_saved_windows_and_the_folder)
 	EXPECT_TRUE(win_get_record(0).sticky);
 	env_t::user_dir = previous_user_dir;
 }
+
+TEST_F(velwin_rdwr, theme_switch_at_run_time_rebuilds_the_windows)
+{
+	const char *previous_user_dir = env_t::user_dir;
+	const std::string user = folder.path("user/");
+	std::filesystem::create_directories(user);
+	env_t::user_dir = user.c_str();
+	const std::string tall = folder.write("tall.tab", "name=tall\ngui_titlebar_height=24\n");
+	auto *before = new saved_frame_t(SAVED_ID, 3);
+	create_win(30, 50, before, w_info, magic_none);
+
+	ASSERT_TRUE(gui_theme_t::themes_init(tall.c_str(), false));
+	auto *reload = new event_t();
+	reload->event_class = EVC_SYSTEM;
+	reload->event_code = SYS_RELOAD_WINDOWS;
+	queue_event(reload);
+	event_t ev;
+	win_poll_event(&ev);
+	EXPECT_EQ(ev.event_class, EVC_NONE);
+	ASSERT_EQ(win_get_open_count(), 1);
+	saved_frame_t *after = frame_at(0);
+	EXPECT_EQ(after->value, 3);
+	EXPECT_EQ(after->get_pos().y, 24) << "built with the new theme";
+	EXPECT_EQ(win_get_pos(after), scr_coord(30, 50));
+	env_t::user_dir = previous_user_dir;
+}
