@@ -26,6 +26,8 @@ public:
 	sint32 get_value() const;
 	sint32 get_text_value() const;
 	bool check_value(sint64 v) const { return min_value <= v && v <= max_value; }
+	/// Dark red while the text lies outside the limits.
+	PIXVAL get_text_color() const { return text_field.get_color(); }
 	void set_increment_mode(sint32 mode) { step = mode; }
 	void wrap_mode(bool yes) { wrapping = yes; }
 	void enable(bool yes = true);

@@ -29,6 +29,7 @@ public:
 
 	void set_align(uint8 a) { align = a; }
 	void set_color(PIXVAL c) { text_color = c; }
+	PIXVAL get_color() const { return text_color; }
 	size_t get_head() const { return head; }
 	size_t get_tail() const { return tail; }
 	void set_selection(size_t new_head, size_t new_tail)

@@ -108,6 +108,10 @@ TEST_F(NumberInput, TypingBeyondTheMaximumWhileFocused)
 	EXPECT_EQ(heard.values, (std::vector<sint64>{1, 15}));
 	EXPECT_EQ(number.get_text_value(), 150);
 	EXPECT_EQ(number.get_value(), 100);
+	EXPECT_EQ(number.get_text_color(), color_idx_to_rgb(131));
+	event_t back = key_event(KEY_BACKSPACE);
+	number.infowin_event(&back);
+	EXPECT_EQ(number.get_text_color(), gui_theme_t::gui_color_edit_text);
 	frame->remove_component(&number);
 	destroy_win(frame);
 }
