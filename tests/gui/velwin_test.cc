@@ -308,3 +308,26 @@ TEST_F(velwin, null_frame_or_zero_magic_asserts)
 {
 	EXPECT_DEATH(create_win(nullptr, w_info, magic_none), "gui!=NULL && magic!=0");
 }
+
+/// Opens another window while it closes.
+class spawner_t : public test_frame_t {
+public:
+	using test_frame_t::test_frame_t;
+	bool infowin_event(const event_t *ev) override
+	{
+		if (ev->event_class == EVC_WINDOW && ev->event_code == WIN_CLOSE) {
+			create_win(10, 40, new test_frame_t("spawned", deleted), w_info, magic_none);
+		}
+		return test_frame_t::infowin_event(ev);
+	}
+};
+
+TEST_F(velwin, destroy_all_closes_windows_opened_while_closing)
+{
+	int deleted = 0;
+	create_win(10, 40, new spawner_t("a", &deleted), w_info, magic_none);
+	create_win(10, 40, new test_frame_t("b", &deleted), w_info, magic_none);
+	destroy_all_win(true);
+	EXPECT_EQ(win_get_open_count(), 0);
+	EXPECT_EQ(deleted, 3);
+}
