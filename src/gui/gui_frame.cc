@@ -18,7 +18,8 @@ scr_size max_size(scr_size a, scr_size b)
 
 } // namespace
 
-gui_frame_t::gui_frame_t(const char *name, const player_t *owner) : gui_aligned_container_t(0, 0), name(name), owner(owner)
+gui_frame_t::gui_frame_t(const char *name, const player_t *owner)
+    : gui_aligned_container_t(0, 0), name(name), owner(owner)
 {
 	set_pos(scr_coord(0, gui_theme_t::gui_titlebar_height));
 }
@@ -105,7 +106,8 @@ bool gui_frame_t::infowin_event(const event_t *ev)
 			clear_list_changed();
 		}
 		break;
-	default: break;
+	default:
+		break;
 	}
 	event_t copy = *ev;
 	if (has_title()) {

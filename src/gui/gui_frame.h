@@ -58,6 +58,7 @@ public:
 	void set_resizemode(int mode) { resize_mode = mode; }
 	bool is_dirty() const { return dirty; }
 	void set_dirty() { dirty = true; }
+	void clear_dirty() { dirty = false; }
 	bool is_opaque() const { return opaque; }
 	/// Percent 0 makes the background opaque again.
 	void set_transparent(uint8 percent, PIXVAL color);

@@ -40,9 +40,11 @@ private:
 	std::string folder;
 };
 
+/// Null for an index beyond the skin and for an empty slot.
 const image_t *skin_image(const skin_desc_t *skin, uint32 i)
 {
-	return skin && i < skin->get_count() ? skin->get_image(i) : nullptr;
+	const image_t *image = skin && i < skin->get_count() ? skin->get_image(i) : nullptr;
+	return image && image->imageid != IMG_EMPTY ? image : nullptr;
 }
 
 image_id skin_image_id(const skin_desc_t *skin, uint32 i)
@@ -109,17 +111,15 @@ void gui_theme_t::init_gui_defaults()
 	    {&gui_color_text_shadow, 240}, {&gui_color_text_title, 207}, {&gui_color_text_strong, 131},
 	    {&gui_color_text_minus, 131}, {&gui_color_text_plus, 240}, {&gui_color_text_unused, 171},
 	    {&gui_color_edit_text, 215}, {&gui_color_edit_text_selected, 213}, {&gui_color_edit_text_disabled, 212},
-	    {&gui_color_edit_background_selected, 210}, {&gui_color_edit_beam, 215},
-	    {&gui_color_chart_background, 230}, {&gui_color_chart_lines_zero, 233}, {&gui_color_chart_lines_odd, 215},
-	    {&gui_color_chart_lines_even, 229}, {&gui_color_list_text_selected_focus, 215},
-	    {&gui_color_list_text_selected_nofocus, 232}, {&gui_color_list_background_selected_f, 147},
-	    {&gui_color_list_background_selected_nf, 103}, {&gui_color_button_text, 240},
-	    {&gui_color_button_text_disabled, 229}, {&gui_color_button_text_selected, 240},
+	    {&gui_color_edit_background_selected, 210}, {&gui_color_edit_beam, 215}, {&gui_color_chart_background, 230},
+	    {&gui_color_chart_lines_zero, 233}, {&gui_color_chart_lines_odd, 215}, {&gui_color_chart_lines_even, 229},
+	    {&gui_color_list_text_selected_focus, 215}, {&gui_color_list_text_selected_nofocus, 232},
+	    {&gui_color_list_background_selected_f, 147}, {&gui_color_list_background_selected_nf, 103},
+	    {&gui_color_button_text, 240}, {&gui_color_button_text_disabled, 229}, {&gui_color_button_text_selected, 240},
 	    {&gui_color_colored_button_text, 240}, {&gui_color_colored_button_text_selected, 215},
-	    {&gui_color_checkbox_text, 240}, {&gui_color_checkbox_text_disabled, 229},
-	    {&gui_color_ticker_background, 231}, {&gui_color_ticker_divider, 240}, {&gui_color_statusbar_text, 240},
-	    {&gui_color_statusbar_background, 230}, {&gui_color_statusbar_divider, 233}, {&gui_highlight_color, 233},
-	    {&gui_shadow_color, 229}};
+	    {&gui_color_checkbox_text, 240}, {&gui_color_checkbox_text_disabled, 229}, {&gui_color_ticker_background, 231},
+	    {&gui_color_ticker_divider, 240}, {&gui_color_statusbar_text, 240}, {&gui_color_statusbar_background, 230},
+	    {&gui_color_statusbar_divider, 233}, {&gui_highlight_color, 233}, {&gui_shadow_color, 229}};
 	for (const auto &[member, index] : colors) {
 		*member = color_idx_to_rgb(index);
 	}
@@ -213,7 +213,8 @@ void gui_theme_t::init_gui_from_images()
 		dbg->warning("gui_theme_t::init_gui_from_images()", "Size of up and down arrows differ");
 	}
 
-	gui_edit_size = scr_size(92, std::max({gui_arrow_left_size.h, gui_arrow_right_size.h, large_font_total_height + 2}));
+	gui_edit_size =
+	    scr_size(92, std::max({gui_arrow_left_size.h, gui_arrow_right_size.h, large_font_total_height + 2}));
 
 	fill_row(h_scroll_back_tiles, sk::scrollbar, 6);
 	fill_row(h_scroll_knob_tiles, sk::scrollbar, 9);
@@ -349,8 +350,8 @@ bool gui_theme_t::themes_init(const char *path, bool init_fonts)
 	    {"gui_color_ticker_divider", &gui_color_ticker_divider},
 	    {"gui_color_statusbar_text", &gui_color_statusbar_text},
 	    {"gui_color_statusbar_background", &gui_color_statusbar_background},
-	    {"gui_color_statusbar_divider", &gui_color_statusbar_divider},
-	    {"gui_highlight_color", &gui_highlight_color}, {"gui_shadow_color", &gui_shadow_color}};
+	    {"gui_color_statusbar_divider", &gui_color_statusbar_divider}, {"gui_highlight_color", &gui_highlight_color},
+	    {"gui_shadow_color", &gui_shadow_color}};
 	for (const auto &[key, member] : color_keys) {
 		*member = contents.get_color(key, *member);
 	}
@@ -363,8 +364,7 @@ bool gui_theme_t::themes_init(const char *path, bool init_fonts)
 	env_t::left_to_right_graphs = is_true(contents, "left_to_right_graphs", env_t::left_to_right_graphs);
 	env_t::window_frame_active = is_true(contents, "window_frame_active", env_t::window_frame_active);
 	env_t::second_open_closes_win = is_true(contents, "second_open_closes_win", env_t::second_open_closes_win);
-	env_t::remember_window_positions =
-	    is_true(contents, "remember_window_positions", env_t::remember_window_positions);
+	env_t::remember_window_positions = is_true(contents, "remember_window_positions", env_t::remember_window_positions);
 	env_t::window_snap_distance = sint16(contents.get_int("window_snap_distance", env_t::window_snap_distance));
 	gui_drop_shadows = is_true(contents, "gui_drop_shadows", gui_drop_shadows);
 	env_t::bottom_window_darkness = uint8(contents.get_int("bottom_window_darkness", env_t::bottom_window_darkness));

@@ -78,23 +78,35 @@ public:
 	static inline bool gui_drop_shadows;
 
 	// Image tables; [i][j] of a 3 x 3 table is column i, row j. IMG_EMPTY where there is no image.
-	static inline image_id pos_button_img[3];
-	static inline image_id check_button_img[3];
-	static inline stretch_map_t button_tiles[3];
-	static inline stretch_map_t button_color_tiles[2];
-	static inline stretch_map_t round_button_tiles[3];
-	static inline stretch_map_t editfield;
-	static inline stretch_map_t listbox;
-	static inline stretch_map_t windowback;
-	static inline stretch_map_t divider;
-	static inline image_id arrow_button_left_img[3];
-	static inline image_id arrow_button_right_img[3];
-	static inline image_id arrow_button_up_img[3];
-	static inline image_id arrow_button_down_img[3];
-	static inline stretch_map_t h_scroll_back_tiles;
-	static inline stretch_map_t h_scroll_knob_tiles;
-	static inline stretch_map_t v_scroll_back_tiles;
-	static inline stretch_map_t v_scroll_knob_tiles;
+#define GUI_THEME_NO_IMAGES_3                                                                                          \
+	{                                                                                                                  \
+		IMG_EMPTY, IMG_EMPTY, IMG_EMPTY                                                                                \
+	}
+#define GUI_THEME_NO_IMAGES_9                                                                                          \
+	{                                                                                                                  \
+		GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3, GUI_THEME_NO_IMAGES_3                                            \
+	}
+	static inline image_id pos_button_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline image_id check_button_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline stretch_map_t button_tiles[3] = {GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
+	static inline stretch_map_t button_color_tiles[2] = {GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
+	static inline stretch_map_t round_button_tiles[3] = {
+	    GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9, GUI_THEME_NO_IMAGES_9};
+	static inline stretch_map_t editfield = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t listbox = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t windowback = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t divider = GUI_THEME_NO_IMAGES_9;
+	static inline image_id arrow_button_left_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline image_id arrow_button_right_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline image_id arrow_button_up_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline image_id arrow_button_down_img[3] = GUI_THEME_NO_IMAGES_3;
+	static inline stretch_map_t h_scroll_back_tiles = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t h_scroll_knob_tiles = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t v_scroll_back_tiles = GUI_THEME_NO_IMAGES_9;
+	static inline stretch_map_t v_scroll_knob_tiles = GUI_THEME_NO_IMAGES_9;
+
+#undef GUI_THEME_NO_IMAGES_9
+#undef GUI_THEME_NO_IMAGES_3
 
 	/// Every size and colour to its default.
 	static void init_gui_defaults();

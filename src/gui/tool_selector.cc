@@ -228,5 +228,5 @@ void tool_selector_t::draw(scr_coord p, scr_size)
 		}
 	}
 	redraw_all = false;
-
+	clear_dirty();
 }

@@ -190,8 +190,8 @@ int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic)
 	if (!wins.empty()) {
 		const velwin_t &top = wins[wins.get_count() - 1];
 		const scr_size s = top.gui->get_windowsize();
-		mark_rect_dirty_wc(top.pos.x - 1, top.pos.y - 1, top.pos.x + s.w + 2,
-		    top.pos.y + s.h + gui_theme_t::gui_titlebar_height + 2);
+		mark_rect_dirty_wc(
+		    top.pos.x - 1, top.pos.y - 1, top.pos.x + s.w + 2, top.pos.y + s.h + gui_theme_t::gui_titlebar_height + 2);
 	}
 
 	velwin_t win;
@@ -226,7 +226,7 @@ int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic)
 		size = gui->get_windowsize();
 	}
 	const scr_size default_size(gui_theme_t::gui_frame_left + gui_theme_t::gui_frame_right +
-	                                4 * gui_theme_t::gui_button_size.w + 3 * gui_theme_t::gui_hspace,
+	        4 * gui_theme_t::gui_button_size.w + 3 * gui_theme_t::gui_hspace,
 	    gui_theme_t::gui_scrollbar_size.h + std::max(56, 7 * base_tile_raster_width / 8) + 208);
 	size.w = std::max(size.w, default_size.w);
 	size.h = std::max(size.h, default_size.h);
@@ -268,6 +268,7 @@ int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic)
 	record.pos = scr_coord(x, y);
 	record.dirty = true;
 	log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	dr_set_composition_handler(win_composition_handler());
 	return index + 1;
 }
 

@@ -77,10 +77,10 @@ enum magic_numbers : ptrdiff_t {
 
 /// Window types, combined by or.
 enum wintype : uint8 {
-	w_info = 1,         ///< the frame is deleted when the window closes
+	w_info = 1,          ///< the frame is deleted when the window closes
 	w_do_not_delete = 2, ///< the caller keeps the frame
-	w_no_overlap = 4,   ///< at the left edge below the menu bar, under the earlier such windows
-	w_time_delete = 8   ///< closes itself after 80 frames
+	w_no_overlap = 4,    ///< at the left edge below the menu bar, under the earlier such windows
+	w_time_delete = 8    ///< closes itself after 80 frames
 };
 
 /// Title-bar gadgets; the code is also the bit of the pressed state.
@@ -128,12 +128,10 @@ struct velwin_t {
 // Opening, raising, closing.
 
 /// Opens a window; x = y = -1 places it automatically. Returns the number of open windows, or -1 when none was
-/// opened. On -1 the frame has been deleted unless the type keeps it, or, when the identifier was open already,
-/// it is left to the caller (see create_win_owned()).
+/// opened. The frame is taken in every case: one that is not opened is deleted here, unless the type keeps it
+/// (w_do_not_delete) or it is open already.
 int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic);
 int create_win(gui_frame_t *gui, wintype type, ptrdiff_t magic);
-/// Like create_win(), but a frame that was not taken is always deleted (unless the type keeps it).
-int create_win_owned(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic);
 bool destroy_win(const gui_frame_t *gui);
 /// The first window from the bottom with that identifier; false for -1 and 0.
 bool destroy_win(ptrdiff_t magic);

@@ -96,8 +96,7 @@ void draw_title_bar(velwin_t &win, PIXVAL title_color, PIXVAL text_color)
 	const char *name = win.gui->get_name();
 	int end = text_x;
 	if (name) {
-		end += display_text_proportional_len_clip_rgb(
-		    text_x, text_y, name, align_left | text_clip, text_color, false);
+		end += display_text_proportional_len_clip_rgb(text_x, text_y, name, align_left | text_clip, text_color, false);
 	}
 	if (win.flags.gotopos) {
 		display_text_proportional_len_clip_rgb(
@@ -118,8 +117,7 @@ void draw_resize_corner(const velwin_t &win)
 		return;
 	}
 	for (int i = 1; i < 12; i++) {
-		display_fillbox_wh_clip_rgb(
-		    right - i, bottom - 12 + i, i, 1, color_idx_to_rgb((i & 1) ? 240 : 233), true);
+		display_fillbox_wh_clip_rgb(right - i, bottom - 12 + i, i, 1, color_idx_to_rgb((i & 1) ? 240 : 233), true);
 	}
 }
 
@@ -233,8 +231,7 @@ void draw_statusbar(double money)
 	}
 	if (!env_t::networkmode) {
 		if (world->get_step_mode() == karte_t::FAST_FORWARD) {
-			info.printf(" %s(T~%1.2f)", skinverwaltung_t::fastforwardsymbol ? "" : ">> ",
-			    world->get_simloops() / 50.0);
+			info.printf(" %s(T~%1.2f)", skinverwaltung_t::fastforwardsymbol ? "" : ">> ", world->get_simloops() / 50.0);
 		}
 		else if (world->get_step_mode() & karte_t::PAUSE_FLAG) {
 			if (!skinverwaltung_t::pausesymbol) {
@@ -262,8 +259,8 @@ void draw_statusbar(double money)
 
 	if (const player_t *player = world->get_active_player()) {
 		const int c = (((w1 + 28) & ~15) + width - ((w3 + 8) & ~15)) / 2;
-		display_text_proportional_len_clip_rgb(c - 5, y_t, player->get_name(), align_right,
-		    color_idx_to_rgb(player->get_player_color1()), true);
+		display_text_proportional_len_clip_rgb(
+		    c - 5, y_t, player->get_name(), align_right, color_idx_to_rgb(player->get_player_color1()), true);
 		display_text_proportional_len_clip_rgb(c + 5, y_t, money_to_string(money, true).c_str(), align_left,
 		    money >= 0 ? gui_theme_t::gui_color_text_plus : gui_theme_t::gui_color_text_minus, true);
 	}
@@ -329,13 +326,13 @@ void display_all_win()
 	const int mx = get_mouse_x();
 	const int my = get_mouse_y();
 	state.tooltip_element = my < win_get_menu_height() && !tool_t::toolbar_tool.empty()
-	                            ? tool_t::toolbar_tool[0]->get_tool_selector()
-	                            : nullptr;
+	    ? tool_t::toolbar_tool[0]->get_tool_selector()
+	    : nullptr;
 	if (!state.tooltip_element) {
 		for (uint32 i = state.wins.get_count(); i-- > 0;) {
 			const velwin_t &win = state.wins[i];
 			const bool hit = win.rollup ? mx >= win.pos.x && mx < win.pos.x + win.gui->get_windowsize().w &&
-			                                  my >= win.pos.y && my < win.pos.y + gui_theme_t::gui_titlebar_height
+			        my >= win.pos.y && my < win.pos.y + gui_theme_t::gui_titlebar_height
 			                            : win.gui->is_hit(mx - win.pos.x, my - win.pos.y);
 			if (hit) {
 				state.tooltip_element = win.gui;

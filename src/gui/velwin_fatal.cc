@@ -1,49 +1,15 @@
 // The window that shows a fatal error before the program ends.
-#include <algorithm>
 #include <string>
 
-#include "display/font.h"
 #include "display/velgraph16.h"
-#include "gui/gui_frame.h"
-#include "gui/gui_theme.h"
+#include "gui/messagebox.h"
 #include "gui/velwin_internal.h"
 #include "velevent.h"
 #include "velsys.h"
 
-namespace {
-
-/// The text of a fatal error, half the screen wide.
-class fatal_frame_t : public gui_frame_t {
-public:
-	explicit fatal_frame_t(const char *text) : gui_frame_t("Error"), text(text)
-	{
-		int w = 0;
-		int h = 0;
-		display_calc_proportional_multiline_string_len_width(w, h, text);
-		const scr_coord_val width = std::max<scr_coord_val>(w, display_get_width() / 2);
-		set_windowsize(scr_size(width + gui_theme_t::gui_frame_left + gui_theme_t::gui_frame_right,
-		    h + gui_theme_t::gui_titlebar_height + gui_theme_t::gui_frame_top + gui_theme_t::gui_frame_bottom));
-	}
-
-	bool has_sticky() const override { return false; }
-
-	void draw(scr_coord pos, scr_size size) override
-	{
-		gui_frame_t::draw(pos, size);
-		display_multiline_text_rgb(pos.x + gui_theme_t::gui_frame_left,
-		    pos.y + gui_theme_t::gui_titlebar_height + gui_theme_t::gui_frame_top, text.c_str(),
-		    gui_theme_t::gui_color_text);
-	}
-
-private:
-	std::string text;
-};
-
-} // namespace
-
-bool is_news_frame(const gui_frame_t *)
+bool is_news_frame(const gui_frame_t *gui)
 {
-	return false;
+	return dynamic_cast<const news_window *>(gui) != nullptr;
 }
 
 bool win_show_fatal(const char *text)
@@ -53,7 +19,7 @@ bool win_show_fatal(const char *text)
 	}
 	destroy_all_win(true);
 	const std::string shown = std::string(text) + "PRESS ANY KEY\n";
-	gui_frame_t *frame = new fatal_frame_t(shown.c_str());
+	gui_frame_t *frame = new fatal_news(shown.c_str());
 	const scr_size size = frame->get_windowsize();
 	const int x = display_get_width() / 2 - size.w / 2;
 	const int y = display_get_height() / 2 - size.h / 2;
@@ -63,8 +29,7 @@ bool win_show_fatal(const char *text)
 	while (win_is_top(frame)) {
 		dr_sleep(50);
 		dr_prepare_flush();
-		const scr_coord pos = win_get_pos(frame);
-		frame->draw(pos, frame->get_windowsize());
+		frame->draw(win_get_pos(frame), frame->get_windowsize());
 		dr_flush();
 		event_t ev;
 		display_poll_event(&ev);

@@ -10,6 +10,7 @@
 #include "gui/gui_theme.h"
 #include "gui/velwin_internal.h"
 #include "velevent.h"
+#include "velsys.h"
 #include "velticker.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -25,7 +26,7 @@ bool is_left(const event_t *ev)
 int lowest_window_y()
 {
 	return display_get_height() - 3 - gui_theme_t::gui_titlebar_height - large_font_total_height -
-	       win_get_statusbar_height();
+	    win_get_statusbar_height();
 }
 
 void open_help(gui_frame_t *gui)
@@ -61,15 +62,18 @@ void handle_title_bar(int i, event_t *ev, int x)
 		}
 		else if (ev->event_class == EVC_RELEASE && is_left(ev)) {
 			win.gadget_state &= uint16(~(1u << code));
-			const bool in_bar =
-			    ev->mouse_y >= win.pos.y && ev->mouse_y < win.pos.y + gui_theme_t::gui_titlebar_height;
+			const bool in_bar = ev->mouse_y >= win.pos.y && ev->mouse_y < win.pos.y + gui_theme_t::gui_titlebar_height;
 			if (!in_bar || decode_gadget_boxes(&win.flags, x0, ev->mouse_x) != code) {
 				return;
 			}
 			gui_frame_t *gui = win.gui;
 			switch (code) {
-			case GADGET_CLOSE: destroy_win(gui); break;
-			case GADGET_HELP: open_help(gui); break;
+			case GADGET_CLOSE:
+				destroy_win(gui);
+				break;
+			case GADGET_HELP:
+				open_help(gui);
+				break;
 			case GADGET_SIZE:
 				ev->event_class = EVC_WINDOW_MIN_SIZE;
 				ev->event_code = 0;
@@ -88,8 +92,11 @@ void handle_title_bar(int i, event_t *ev, int x)
 			case GADGET_STICKY:
 				win.sticky = !win.sticky;
 				break;
-			case GADGET_GOTOPOS: jump_to(gui); break;
-			default: break;
+			case GADGET_GOTOPOS:
+				jump_to(gui);
+				break;
+			default:
+				break;
 			}
 		}
 		return;
@@ -109,16 +116,41 @@ void handle_title_bar(int i, event_t *ev, int x)
 	}
 }
 
+/// Hands the input method's text to the focused text field of the top window.
+class focus_composition_t : public composition_handler_t {
+public:
+	void set_composition_status(const char *text, int start, int length) override
+	{
+		if (composition_handler_t *field = focused_field()) {
+			field->set_composition_status(text, start, length);
+		}
+	}
+	bool has_composition() const override
+	{
+		const composition_handler_t *field = focused_field();
+		return field && field->has_composition();
+	}
+
+private:
+	static composition_handler_t *focused_field() { return dynamic_cast<composition_handler_t *>(win_get_focus()); }
+};
+
 } // namespace
+
+composition_handler_t *win_composition_handler()
+{
+	static focus_composition_t handler;
+	return &handler;
+}
 
 int decode_gadget_boxes(const velwin_gadget_flags_t *flags, int x0, int px)
 {
 	const int w = gui_theme_t::gui_gadget_size.w;
 	int d = px - x0;
-	const bool present[] = {flags->close, flags->size, flags->help, flags->prev, flags->next, flags->gotopos,
-	    flags->sticky};
-	const int codes[] = {GADGET_CLOSE, GADGET_SIZE, GADGET_HELP, GADGET_PREV, GADGET_NEXT, GADGET_GOTOPOS,
-	    GADGET_STICKY};
+	const bool present[] = {
+	    flags->close, flags->size, flags->help, flags->prev, flags->next, flags->gotopos, flags->sticky};
+	const int codes[] = {
+	    GADGET_CLOSE, GADGET_SIZE, GADGET_HELP, GADGET_PREV, GADGET_NEXT, GADGET_GOTOPOS, GADGET_STICKY};
 	for (int k = 0; k < 7; k++) {
 		if (!present[k]) {
 			continue;
@@ -131,7 +163,8 @@ int decode_gadget_boxes(const velwin_gadget_flags_t *flags, int x0, int px)
 	return GADGET_COUNT;
 }
 
-void snap_check_win(int index, scr_coord *r, scr_coord from_pos, scr_coord from_size, scr_coord to_pos, scr_coord to_size)
+void snap_check_win(
+    int index, scr_coord *r, scr_coord from_pos, scr_coord from_size, scr_coord to_pos, scr_coord to_size)
 {
 	velwin_state_t &state = win_state();
 	const int d = env_t::window_snap_distance;
@@ -287,8 +320,8 @@ bool check_pos_win(event_t *ev)
 		state.tooltip_register_time = 0;
 	}
 
-	if (!tool_t::toolbar_tool.empty() && tool_t::toolbar_tool[0]->get_tool_selector() &&
-	    y < win_get_menu_height() && ev->event_class != EVC_KEY) {
+	if (!tool_t::toolbar_tool.empty() && tool_t::toolbar_tool[0]->get_tool_selector() && y < win_get_menu_height() &&
+	    ev->event_class != EVC_KEY) {
 		gui_frame_t *menu = tool_t::toolbar_tool[0]->get_tool_selector();
 		state.inside_event_handling = menu;
 		menu->infowin_event(ev);
@@ -324,8 +357,7 @@ bool check_pos_win(event_t *ev)
 		return true;
 	}
 
-	if (state.show_ticker &&
-	    y > display_get_height() - 3 - large_font_total_height - win_get_statusbar_height()) {
+	if (state.show_ticker && y > display_get_height() - 3 - large_font_total_height - win_get_statusbar_height()) {
 		if (ev->event_class == EVC_PRESS && is_left(ev) && state.world) {
 			const koord p = ticker::get_welt_pos();
 			karte_t *world = state.world;
@@ -359,9 +391,9 @@ bool check_pos_win(event_t *ev)
 		}
 		else {
 			const scr_size s = win->gui->get_windowsize();
-			const bool left_drag = (ev->event_class == EVC_PRESS || ev->event_class == EVC_DRAG ||
-			                           ev->event_class == EVC_REPEAT) &&
-			                       is_left(ev);
+			const bool left_drag =
+			    (ev->event_class == EVC_PRESS || ev->event_class == EVC_DRAG || ev->event_class == EVC_REPEAT) &&
+			    is_left(ev);
 			const bool in_corner = ev->click_x > win->pos.x + s.w - 12 && ev->click_y > win->pos.y + s.h - 12;
 			if (left_drag && (state.resizing >= 0 || in_corner) && win->gui->get_resizemode() != 0) {
 				resize_win(i, ev);
@@ -395,14 +427,16 @@ bool win_handle_window_keys(const event_t *ev)
 	}
 	switch (ev->event_code) {
 	case KEY_ESCAPE:
-	case KEY_DELETE: return destroy_win(win_get_top());
+	case KEY_DELETE:
+		return destroy_win(win_get_top());
 	case KEY_BACKSPACE:
 		if (ev->modifiers & MODIFIER_CONTROL) {
 			return false;
 		}
 		destroy_all_win(false);
 		return true;
-	default: return false;
+	default:
+		return false;
 	}
 }
 
@@ -440,6 +474,7 @@ void win_poll_event(event_t *ev)
 		ticker::redraw();
 		break;
 	}
-	default: break;
+	default:
+		break;
 	}
 }

@@ -4,6 +4,7 @@
 #include "gui/velwin.h"
 #include "tpl/vector_tpl.h"
 #include "velevent.h"
+#include "velsys.h"
 
 class velwin_state_t {
 public:
@@ -56,11 +57,15 @@ void process_kill_list();
 void send_win_event(gui_frame_t *gui, event_class_t ev_class, uint32 code, scr_coord delta = scr_coord(0, 0));
 void move_win(int index, event_t *ev);
 void resize_win(int index, event_t *ev);
-void snap_check_win(int index, scr_coord *r, scr_coord from_pos, scr_coord from_size, scr_coord to_pos, scr_coord to_size);
+void snap_check_win(
+    int index, scr_coord *r, scr_coord from_pos, scr_coord from_size, scr_coord to_pos, scr_coord to_size);
 /// The menu bar height.
 int win_get_menu_height();
 /// The height of the window's drawn rectangle: the title bar alone when rolled up.
 int win_get_drawn_height(const velwin_t &win);
+
+/// Forwards the input method to the focused text field; registered with the platform when windows exist.
+composition_handler_t *win_composition_handler();
 
 /// A news window (with its subclasses), which may be closed to make room.
 bool is_news_frame(const gui_frame_t *gui);

@@ -54,7 +54,7 @@ private:
 bool names_missing_player(uint32 id)
 {
 	const bool per_player = (id >= magic_finances_t && id < magic_finances_t + settings_t::PLAYER_SLOTS) ||
-	                        (id >= magic_line_management_t && id < magic_line_management_t + settings_t::PLAYER_SLOTS);
+	    (id >= magic_line_management_t && id < magic_line_management_t + settings_t::PLAYER_SLOTS);
 	if (!per_player) {
 		return false;
 	}

@@ -324,8 +324,8 @@ void gui_aligned_container_t::set_size(scr_size new_size)
 	compute_sizes(widths, heights, false);
 	const scr_size total = compute_total(widths, heights);
 	if (new_size.w < total.w || new_size.h < total.h) {
-		dbg->warning("gui_aligned_container_t::set_size", "new size (%d,%d) smaller than min size (%d,%d)",
-		    new_size.w, new_size.h, total.w, total.h);
+		dbg->warning("gui_aligned_container_t::set_size", "new size (%d,%d) smaller than min size (%d,%d)", new_size.w,
+		    new_size.h, total.w, total.h);
 	}
 	scr_coord_val extra_w = std::max(0, new_size.w - total.w);
 	scr_coord_val extra_h = std::max(0, new_size.h - total.h);
@@ -386,8 +386,8 @@ void gui_aligned_container_t::set_size(scr_size new_size)
 			}
 			if (cell.comp->is_marginless()) {
 				cell.comp->set_pos(scr_coord(x + dx - margin_top_left.w, y + dy));
-				cell.comp->set_size(scr_size(margin_top_left.w + cell_w + margin_bottom_right.w + extra_w,
-				    h + extra_h + margin_bottom_right.h));
+				cell.comp->set_size(scr_size(
+				    margin_top_left.w + cell_w + margin_bottom_right.w + extra_w, h + extra_h + margin_bottom_right.h));
 			}
 			else {
 				cell.comp->set_pos(scr_coord(x + dx, y + dy));

@@ -7,6 +7,9 @@
 #include "gui/velwin.h"
 #include "velevent.h"
 #include "velsys.h"
+#include "velworld.h"
+#include "boden/grund.h"
+#include "display/viewport.h"
 
 button_t::button_t()
 {
@@ -288,7 +291,21 @@ void button_t::draw(scr_coord offset)
 
 bool button_t::shows_target() const
 {
-	return false;
+	const karte_t *world = karte_t::world;
+	const viewport_t *view = world ? world->get_viewport() : nullptr;
+	if (!view) {
+		return false;
+	}
+	const grund_t *ground = world->lookup_kartenboden(target);
+	return ground && view->get_x_off() == 0 && view->get_y_off() == 0 &&
+	       view->get_world_position() == view->get_map2d_coord(ground->get_pos());
 }
 
-void button_t::jump_to_target() {}
+void button_t::jump_to_target()
+{
+	karte_t *world = karte_t::world;
+	viewport_t *view = world ? world->get_viewport() : nullptr;
+	if (view && world->is_within_limits(target)) {
+		view->change_world_position(koord3d(target, world->max_hgt(target)));
+	}
+}

@@ -283,7 +283,8 @@ void gui_button_to_chart_array_t::rdwr(loadsave_t *file)
 {
 	uint32 count = links.get_count();
 	file->rdwr_long(count);
-	for (uint32 i = 0; i < count; i++) {
+	// A damaged count ends with the stream's first error instead of reading zeros for billions of entries.
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
 		bool pressed = i < links.get_count() && links[i]->button->pressed;
 		sint32 curve = i < links.get_count() ? links[i]->curve : -1;
 		file->rdwr_bool(pressed);

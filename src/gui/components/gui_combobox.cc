@@ -204,11 +204,11 @@ bool gui_combobox_t::infowin_event(const event_t *ev)
 {
 	const bool left = ev->event_code == BUTTON_LEFT;
 	if (ready_to_open) {
-		dbg->debug("event", "%d,%d", ev->click_x, ev->click_y);
+		dbg->message("event", "%d,%d", ev->click_x, ev->click_y);
 		for (button_t *arrow : {&prev_arrow, &next_arrow}) {
 			if (arrow->getroffen(ev->click_x, ev->click_y)) {
 				if (arrow == &prev_arrow) {
-					dbg->debug("event", "HOWDY!");
+					dbg->message("event", "HOWDY!");
 				}
 				arrow->pressed = (ev->buttons & 1) != 0;
 				if (ev->event_class == EVC_RELEASE && left) {
@@ -286,7 +286,7 @@ bool gui_combobox_t::infowin_event(const event_t *ev)
 		}
 	case EVC_WINDOW:
 		if (ev->event_code == WIN_CLOSE || ev->event_code == WIN_UNTOP) {
-			dbg->debug("gui_combobox_t::infowin_event()", "close");
+			dbg->message("gui_combobox_t::infowin_event()", "close");
 			const event_t copy = translated(ev, text_field.get_pos() - pos);
 			text_field.infowin_event(&copy);
 			return true;

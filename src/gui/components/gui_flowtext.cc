@@ -1,6 +1,7 @@
 #include "gui/components/gui_flowtext.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "display/font.h"
@@ -41,7 +42,7 @@ std::string parse_entity(const char *p, size_t &consumed)
 		consumed = 4;
 		return "<";
 	}
-	if (p[1] && p[2] == 't' && p[3] == ';') {
+	if (std::isalpha(static_cast<unsigned char>(p[1])) && p[2] == 't' && p[3] == ';') {
 		consumed = 4;
 		return ">";
 	}

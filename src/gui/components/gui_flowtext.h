@@ -77,6 +77,7 @@ public:
 	scr_size get_preferred_size() const { return flowtext.get_preferred_size(); }
 	scr_size get_text_size() { return flowtext.get_text_size(); }
 	gui_flowtext_intern_t &get_inner() { return flowtext; }
+	const gui_flowtext_intern_t &get_inner() const { return flowtext; }
 
 	void set_size(scr_size size) override;
 	using gui_scrollpane_t::set_size;

@@ -26,6 +26,8 @@ public:
 	sint32 get_value() const;
 	sint32 get_text_value() const;
 	bool check_value(sint64 v) const { return min_value <= v && v <= max_value; }
+	/// Dark red while the text lies outside the limits.
+	PIXVAL get_text_color() const { return text_field.get_color(); }
 	void set_increment_mode(sint32 mode) { step = mode; }
 	void wrap_mode(bool yes) { wrapping = yes; }
 	void enable(bool yes = true);
@@ -41,6 +43,9 @@ public:
 	bool infowin_event(const event_t *ev) override;
 	void draw(scr_coord offset) override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
+
+	/// The range text shown as the tooltip while the pointer is over a number input.
+	static const char *get_range_tooltip() { return tooltip; }
 
 	/// The stops of the progress mode in half percent of the range.
 	static constexpr uint8 percent[8] = {0, 1, 5, 10, 20, 50, 100, 200};

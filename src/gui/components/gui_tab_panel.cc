@@ -10,6 +10,7 @@
 #include "gui/velwin.h"
 #include "velevent.h"
 #include "velsys.h"
+#include "velworld.h"
 
 namespace {
 
@@ -24,6 +25,17 @@ event_t translated(const event_t *ev, scr_coord by)
 }
 
 constexpr scr_coord_val IMAGE_TAB_WIDTH = 20;
+
+/// Centred on `centre`, in the colours of the player.
+void draw_tab_image(image_id image, scr_coord centre, sint8 player)
+{
+	if (image == IMG_EMPTY) {
+		return;
+	}
+	scr_coord_val x, y, w, h;
+	display_get_base_image_offset(image, &x, &y, &w, &h);
+	display_base_img(image, centre.x - x - w / 2, centre.y - y - h / 2, player, false, true, 0);
+}
 
 } // namespace
 
@@ -251,8 +263,8 @@ void gui_tab_panel_t::draw(scr_coord offset)
 					display_text_proportional_len_clip_rgb(
 					    x, text_y, tab->title, align_left | text_clip, gui_theme_t::gui_color_text_highlight, true);
 				}
-				else if (tab->image != IMG_EMPTY) {
-					display_img_aligned(tab->image, scr_rect(x, p.y, 20, 20), align_center_h | align_center_v, true);
+				else {
+					draw_tab_image(tab->image, scr_coord(x + 10, p.y + 10), 0);
 				}
 			}
 			else {
@@ -264,8 +276,9 @@ void gui_tab_panel_t::draw(scr_coord offset)
 					display_text_proportional_len_clip_rgb(
 					    x, text_y, tab->title, align_left | text_clip, gui_theme_t::gui_color_text, true);
 				}
-				else if (tab->image != IMG_EMPTY) {
-					display_img_aligned(tab->image, scr_rect(x, p.y, 20, 20), align_center_h | align_center_v, true);
+				else {
+					draw_tab_image(tab->image, scr_coord(x + 10, p.y + 10),
+					    karte_t::world ? sint8(karte_t::world->get_active_player_nr()) : 0);
 				}
 			}
 			display_set_clip_wh(old_clip.x, old_clip.y, old_clip.w, old_clip.h);

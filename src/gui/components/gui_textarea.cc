@@ -189,7 +189,7 @@ scr_size gui_fixedwidth_textarea_t::calc_display_text(scr_coord offset, bool dra
 void gui_fixedwidth_textarea_t::draw(scr_coord offset)
 {
 	const scr_size s = calc_display_text(offset + pos, true);
-	const_cast<gui_fixedwidth_textarea_t *>(this)->gui_component_t::set_size(s);
+	gui_component_t::set_size(s);
 }
 
 scr_size gui_divider_t::get_min_size() const

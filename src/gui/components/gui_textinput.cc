@@ -18,9 +18,6 @@
 
 namespace {
 
-/// The field that receives the input method's composition; only one at a time.
-gui_textinput_t *composing_field = nullptr;
-
 /// A language file may map a key to a text: "CHR%X" of its code. Null when it does not; the text is cut to
 /// fit 16 bytes at a character boundary.
 const char *key_replacement(utf32 code, char (&out)[16])
@@ -57,13 +54,7 @@ gui_textinput_t::gui_textinput_t() : gui_component_t(true)
 	text_color = gui_theme_t::gui_color_edit_text;
 }
 
-gui_textinput_t::~gui_textinput_t()
-{
-	if (composing_field == this) {
-		composing_field = nullptr;
-		dr_set_composition_handler(nullptr);
-	}
-}
+gui_textinput_t::~gui_textinput_t() = default;
 
 void gui_textinput_t::set_text(char *new_text, size_t new_max)
 {
@@ -160,8 +151,16 @@ scr_size gui_textinput_t::get_max_size() const
 	return scr_size(scr_size::inf.w, large_font_total_height + 4);
 }
 
+void gui_textinput_t::clamp_cursor()
+{
+	const size_t len = text_length();
+	head = std::min(head, len);
+	tail = std::min(tail, len);
+}
+
 bool gui_textinput_t::infowin_event(const event_t *ev)
 {
+	clamp_cursor();
 	const bool click_inside = ev->click_x >= 0 && ev->click_x <= size.w && ev->click_y >= 0 && ev->click_y <= size.h;
 	switch (ev->event_class) {
 	case EVC_KEY: {
@@ -390,16 +389,10 @@ void gui_textinput_t::display_with_focus(scr_coord offset, bool has_focus)
 	if (has_focus != had_focus) {
 		if (has_focus) {
 			cursor_reference_time = dr_time();
-			composing_field = this;
-			dr_set_composition_handler(this);
 			dr_start_textinput();
 			notify_input_pos(0);
 		}
 		else {
-			if (composing_field == this) {
-				composing_field = nullptr;
-				dr_set_composition_handler(nullptr);
-			}
 			dr_stop_textinput();
 		}
 	}
@@ -415,6 +408,7 @@ void gui_textinput_t::display_with_cursor(scr_coord offset, bool has_focus, bool
 	if (!text) {
 		return;
 	}
+	clamp_cursor();
 	const scr_coord_val text_width = display_calc_proportional_string_len_width(text);
 	const scr_coord_val view = size.w - 3;
 	const scr_coord_val cursor = has_focus ? display_calc_proportional_string_len_width(text, head) : 0;
@@ -496,6 +490,7 @@ void gui_hidden_textinput_t::display_with_cursor(scr_coord offset, bool, bool sh
 	if (!text) {
 		return;
 	}
+	clamp_cursor();
 	const clip_dimension old_clip = display_get_clip_wh();
 	display_set_clip_wh(r.x + 1, old_clip.y, r.w - 2, old_clip.h, 0, true);
 	const scr_coord_val y = r.y + 1 + (r.h - large_font_total_height) / 2;

@@ -10,7 +10,7 @@
 #include "velsys.h"
 
 /// Edits a caller-owned UTF-8 buffer of fixed capacity in place. Reports 1 on Enter after a change and 0 when it
-/// loses the focus after a change.
+/// loses the focus after a change. The window manager hands the input method's composition to the focused field.
 class gui_textinput_t : public gui_action_creator_t, public gui_component_t, public composition_handler_t {
 public:
 	gui_textinput_t();
@@ -29,6 +29,7 @@ public:
 
 	void set_align(uint8 a) { align = a; }
 	void set_color(PIXVAL c) { text_color = c; }
+	PIXVAL get_color() const { return text_color; }
 	size_t get_head() const { return head; }
 	size_t get_tail() const { return tail; }
 	void set_selection(size_t new_head, size_t new_tail)
@@ -52,6 +53,8 @@ protected:
 	bool insert_at_cursor(const char *bytes, size_t length);
 	void notify_input_pos(scr_coord_val extra_x) const;
 	size_t text_length() const;
+	/// The owner may have shortened the text behind the field's back.
+	void clamp_cursor();
 
 	char *text = nullptr;
 	size_t max = 0;
