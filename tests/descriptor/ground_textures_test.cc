@@ -79,8 +79,7 @@ TEST(GroundTextures, TexturedTileCopiesOrShades)
 	const struct {
 		int column;
 		PIXVAL copy, shade;
-	} cases[] = {{0, 0, 0}, {1, color, color}, {2, color, 10 << 10 | 5 << 5 | 1},
-	    {3, color, 31 << 10 | 19 << 5 | 3}};
+	} cases[] = {{0, 0, 0}, {1, color, color}, {2, color, 10 << 10 | 5 << 5 | 1}, {3, color, 31 << 10 | 19 << 5 | 3}};
 	for (const auto &[column, copy, shade] : cases) {
 		EXPECT_EQ(pixel_at(*copied, column, 0), copy) << column;
 		EXPECT_EQ(pixel_at(*shaded, column, 0), shade) << column;
@@ -212,8 +211,8 @@ TEST(GroundTextures, LookupsFollowTheNumbering)
 		}
 	}
 	EXPECT_EQ(alphas, land_slopes - 1);
-	EXPECT_EQ(get_image_count() - ground_desc_t::image_offset, uint32((4 + 8) * land_slopes + alphas +
-	                                                                  land_slopes * 15 + beaches));
+	EXPECT_EQ(get_image_count() - ground_desc_t::image_offset,
+	    uint32((4 + 8) * land_slopes + alphas + land_slopes * 15 + beaches));
 
 	const slope_t::type second = slope_t::type(slopes[2]);
 	EXPECT_EQ(ground_desc_t::get_water_tile(second, 3), ground_desc_t::image_offset + 11);

@@ -1,6 +1,6 @@
 // The registries of goods, vehicles, skins and sounds, fed with descriptors made in code.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -164,8 +164,8 @@ TEST_F(GoodsRegistry, GivesCategoryIndicesInListOrder)
 	const struct {
 		const goods_desc_t *desc;
 		uint8 catg_index;
-	} cases[] = {{goods_manager_t::passengers, 0}, {goods_manager_t::mail, 1}, {goods_manager_t::none, 2},
-	    {cement, 3}, {ale, 4}, {bricks, 5}, {dough, 4}};
+	} cases[] = {{goods_manager_t::passengers, 0}, {goods_manager_t::mail, 1}, {goods_manager_t::none, 2}, {cement, 3},
+	    {ale, 4}, {bricks, 5}, {dough, 4}};
 	for (const auto &[desc, catg_index] : cases) {
 		EXPECT_EQ(desc->catg_index, catg_index) << desc->get_name();
 	}
@@ -301,7 +301,8 @@ TEST_F(VehicleRegistry, SearchesLeaveOutElectricEngines)
 	    store.vehicle("Steam", {.wt = track_wt, .power = 800, .speed = 90, .engine = vehicle_desc_t::steam});
 	const vehicle_desc_t *electric =
 	    store.vehicle("Electric", {.wt = track_wt, .power = 4000, .speed = 160, .engine = vehicle_desc_t::electric});
-	const vehicle_desc_t *future = store.vehicle("Future", {.wt = track_wt, .power = 9000, .speed = 300, .intro = 2000 * 12});
+	const vehicle_desc_t *future =
+	    store.vehicle("Future", {.wt = track_wt, .power = 9000, .speed = 300, .intro = 2000 * 12});
 	const vehicle_desc_t *coach = store.vehicle("Coach",
 	    {.wt = track_wt, .capacity = 40, .freight = goods_manager_t::passengers, .leaders = {steam, electric}});
 	for (const vehicle_desc_t *desc : {steam, electric, future, coach}) {
@@ -315,8 +316,8 @@ TEST_F(VehicleRegistry, SearchesLeaveOutElectricEngines)
 	EXPECT_EQ(vehicle_builder_t::vehikel_search(track_wt, month, 0, 100, nullptr, true, true), nullptr);
 	EXPECT_EQ(
 	    vehicle_builder_t::vehikel_search(track_wt, month, 0, 100, goods_manager_t::passengers, true, true), coach);
-	EXPECT_EQ(vehicle_builder_t::get_best_matching(track_wt, month, 100, 100, 100, nullptr, true, nullptr, false),
-	    steam);
+	EXPECT_EQ(
+	    vehicle_builder_t::get_best_matching(track_wt, month, 100, 100, 100, nullptr, true, nullptr, false), steam);
 	EXPECT_EQ(vehicle_builder_t::get_best_matching(
 	              track_wt, month, 0, 0, 100, goods_manager_t::passengers, true, steam, true),
 	    coach);
