@@ -8,6 +8,7 @@
 
 #include "bauer/vehicle_builder.h"
 #include "dataobj/tabfile.h"
+#include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/reader/obj_reader.h"
 #include "network/pakset_info.h"
@@ -226,4 +227,66 @@ TEST(DefaultPakset, LanguagesTranslateTheSameKeys)
 		EXPECT_TRUE(english.contains(key)) << key << " lacks an English text";
 	}
 	EXPECT_TRUE(english.contains("ROADTOOLS")) << "toolbar titles are translated";
+}
+
+ISOLATED_TEST(DefaultPakset, SwitchesBetweenItsTwoLanguages)
+{
+	const scoped_chdir_t in_program_folder(PROGRAM);
+	ASSERT_TRUE(translator::load(PAKSET));
+	ASSERT_GE(translator::get_language_count(), 2);
+	const struct {
+		const char *iso, *key, *text;
+	} cases[] = {
+	    {"en", "ROADTOOLS", "Road tools"},
+	    {"de", "ROADTOOLS", "Straßenbau"},
+	    {"en", "Passagiere", "Passengers"},
+	    {"de", "Passagiere", "Fahrgäste"},
+	    {"de", "steam_engine", "Dampflok"},
+	    {"en", "Oktober", "October"},
+	};
+	for (const auto &[iso, key, text] : cases) {
+		translator::set_language(iso);
+		EXPECT_STREQ(translator::translate(key), text) << iso << " " << key;
+	}
+	// Each language names a font that the program folder holds.
+	translator::set_language("de");
+	const std::string fonts = translator::translate("PROP_FONT_FILE");
+	EXPECT_TRUE(fs::exists(PROGRAM + "font/" + fonts.substr(0, fonts.find(';')))) << fonts;
+}
+
+ISOLATED_TEST(DefaultPakset, ThemePakHoldsEveryWindowElement)
+{
+	ASSERT_TRUE(obj_reader_t::read_file((PROGRAM + "themes/velmardon.pak").c_str()));
+	const struct {
+		const skin_desc_t *const &skin;
+		uint16 images;
+	} skins[] = {
+	    {skinverwaltung_t::button, 45}, {skinverwaltung_t::round_button, 27}, {skinverwaltung_t::check_button, 3},
+	    {skinverwaltung_t::posbutton, 3}, {skinverwaltung_t::scrollbar, 24}, {skinverwaltung_t::divider, 3},
+	    {skinverwaltung_t::editfield, 9}, {skinverwaltung_t::listbox, 9}, {skinverwaltung_t::back, 9},
+	    {skinverwaltung_t::gadget, 9},
+	};
+	for (const auto &[skin, images] : skins) {
+		ASSERT_NE(skin, nullptr);
+		EXPECT_EQ(skin->get_count(), images) << skin->get_name();
+		for (uint16 i = 0; i < images; i++) {
+			EXPECT_NE(skin->get_image_id(i), IMG_EMPTY) << skin->get_name() << " " << i;
+		}
+	}
+}
+
+TEST(DefaultPakset, BuiltBitmapFontIsTheDisplaysDefault)
+{
+	// The display falls back to font/prop.fnt; the build makes it a bitmap font.
+	const std::string font = read_file(PROGRAM + "font/prop.fnt");
+	ASSERT_TRUE(font.starts_with("STARTFONT")) << "read as BDF, not as the old format";
+	size_t glyphs = 0;
+	for (size_t at = font.find("STARTCHAR"); at != std::string::npos; at = font.find("STARTCHAR", at + 1)) {
+		glyphs++;
+	}
+	const size_t chars = font.find("\nCHARS ");
+	ASSERT_NE(chars, std::string::npos);
+	EXPECT_EQ(std::stoul(font.substr(chars + 7)), glyphs);
+	EXPECT_GT(glyphs, 300u) << "Latin letters with their accents";
+	EXPECT_NE(font.find("ENCODING 228\n"), std::string::npos) << "a-umlaut for the German texts";
 }
