@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
@@ -79,6 +80,35 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 			EXPECT_NE(desc->get_image_id(direction, nullptr), IMG_EMPTY) << name << " " << int(direction);
 		}
 	}
+	// The supply chain: mines and a farm with fields feed the mill and the factory, whose goods a city store takes.
+	const struct {
+		const char *factory;
+		std::vector<std::string> inputs, outputs;
+	} chain[] = {
+	    {"coal_mine", {}, {"Coal"}},
+	    {"iron_mine", {}, {"Iron ore"}},
+	    {"grain_farm", {}, {"Grain"}},
+	    {"steel_mill", {"Coal", "Iron ore"}, {"Steel"}},
+	    {"goods_factory", {"Steel"}, {"Goods"}},
+	    {"department_store", {"Goods", "Grain"}, {}},
+	};
+	for (const auto &[name, inputs, outputs] : chain) {
+		const factory_desc_t *desc = factory_builder_t::get_desc(name);
+		ASSERT_NE(desc, nullptr) << name;
+		ASSERT_EQ(desc->supplier_count, inputs.size()) << name;
+		ASSERT_EQ(desc->product_count, outputs.size()) << name;
+		for (uint16 i = 0; i < desc->supplier_count; i++) {
+			EXPECT_STREQ(desc->get_supplier(i)->get_goods()->get_name(), inputs[i].c_str()) << name;
+		}
+		for (uint16 i = 0; i < desc->product_count; i++) {
+			EXPECT_STREQ(desc->get_product(i)->get_goods()->get_name(), outputs[i].c_str()) << name;
+		}
+	}
+	const field_group_desc_t *fields = factory_builder_t::get_desc("grain_farm")->get_field_group();
+	ASSERT_NE(fields, nullptr);
+	ASSERT_EQ(fields->field_classes, 1);
+	EXPECT_NE(fields->get_field_class(0)->get_images(), nullptr) << "the field skin is found";
+
 	// The icons of every tool that the menu configuration names.
 	EXPECT_EQ(skinverwaltung_t::tool_icons_general->get_count(), 42u);
 	EXPECT_EQ(skinverwaltung_t::tool_icons_simple->get_count(), 39u);

@@ -635,7 +635,7 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 	    .add_uint16(block.get_int("range", 10))
 	    .add_uint16(block.get_int("distributionweight", 10))
 	    .add_uint8(block.get_int("mapcolor", 100))
-	    .add_uint8(0)
+	    .add_uint8(text(block, "fields").empty() ? 0 : 1)
 	    .add_uint16(inputs.size())
 	    .add_uint16(outputs.size())
 	    .add_uint16(block.get_int("level", 1))
@@ -665,6 +665,33 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 		pak_node_t product(obj_fproduct);
 		product.add_version(1).add_uint16(values[0]).add_uint16(values[1]);
 		node.add_child(product.add_child(xref_node(obj_good, good, true)));
+	}
+	// Fields around the factory: fields=probability,max,min,start and one class per field skin.
+	const std::string field_text = text(block, "fields");
+	if (!field_text.empty()) {
+		const std::vector<std::string> f = fields(field_text);
+		const auto number = [&](size_t i, int fallback) { return i < f.size() ? std::atoi(f[i].c_str()) : fallback; };
+		pak_node_t group(obj_ffield);
+		group.add_version(3).add_uint16(number(0, 1000)).add_uint16(number(1, 6)).add_uint16(number(2, 2)).add_uint16(number(3, 2));
+		std::vector<pak_node_t> classes;
+		for (int i = 0; i < 8; i++) {
+			const std::string skin = text(block, format_string("field[%d]", i).c_str());
+			if (skin.empty()) {
+				break;
+			}
+			pak_node_t field_class(obj_ffldclass);
+			field_class.add_version(1)
+			    .add_uint8(0)
+			    .add_uint16(block.get_int(format_string("field_production[%d]", i).c_str(), 4))
+			    .add_uint16(block.get_int(format_string("field_storage[%d]", i).c_str(), 100))
+			    .add_uint16(block.get_int(format_string("field_weight[%d]", i).c_str(), 1000));
+			classes.push_back(field_class.add_child(xref_node(obj_field, skin, false)));
+		}
+		group.add_uint16(classes.size());
+		for (pak_node_t &field_class : classes) {
+			group.add_child(std::move(field_class));
+		}
+		node.add_child(std::move(group));
 	}
 	return node;
 }
