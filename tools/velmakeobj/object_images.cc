@@ -591,6 +591,8 @@ canvas_t building_image(const building_look_t &look, bool front)
 	else if (s == "depot") {
 		const box_t b{0.1, 0.1, 0.9, 0.9, 0, 18};
 		draw_box(canvas, b, look.wall);
+		// A band in the owner's colour under the eaves.
+		draw_prism(canvas, {{b.u0, b.v0}, {b.u1, b.v0}, {b.u1, b.v1}, {b.u0, b.v1}}, 14, 17, look.wall, true, false);
 		draw_roof(canvas, b, 8, look.roof, look.layout % 2 == 1);
 		// The door faces the way: south for layout 0, east for 1.
 		if (look.layout % 2 == 0) {
@@ -599,7 +601,6 @@ canvas_t building_image(const building_look_t &look, bool front)
 		else {
 			canvas.polygon({iso(0.9, 0.3, 0), iso(0.9, 0.7, 0), iso(0.9, 0.7, 13), iso(0.9, 0.3, 13)}, pixel(BLACK * 1.5));
 		}
-		draw_player_box(canvas, {0.1, 0.1, 0.9, 0.9, 18, 19});
 	}
 	else if (s == "station") {
 		const bool north_south = look.layout % 2 == 0;
