@@ -15,6 +15,7 @@
 #include "network/pakset_info.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "obj/roadsign.h"
 #include "velskin.h"
 
 namespace fs = std::filesystem;
@@ -108,6 +109,27 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 	ASSERT_NE(fields, nullptr);
 	ASSERT_EQ(fields->field_classes, 1);
 	EXPECT_NE(fields->get_field_class(0)->get_images(), nullptr) << "the field skin is found";
+
+	// Signs: four directions, a traffic light two phases of eight posts, a signal four aspects of four directions.
+	const struct {
+		const char *name;
+		uint32 images;
+		bool traffic_light, simple_signal, pre_signal;
+	} signs[] = {
+	    {"one_way_sign", 4, false, false, false},
+	    {"traffic_light", 16, true, false, false},
+	    {"block_signal", 16, false, true, false},
+	    {"pre_signal", 16, false, false, true},
+	};
+	for (const auto &[name, images, traffic_light, simple_signal, pre_signal] : signs) {
+		const roadsign_desc_t *desc = roadsign_t::find_desc(name);
+		ASSERT_NE(desc, nullptr) << name;
+		EXPECT_EQ(desc->get_images().get_count(), images) << name;
+		EXPECT_EQ(desc->is_traffic_light(), traffic_light) << name;
+		EXPECT_EQ(desc->is_simple_signal(), simple_signal) << name;
+		EXPECT_EQ(desc->is_pre_signal(), pre_signal) << name;
+		EXPECT_TRUE(desc->get_cursor().get_images().has_image(1)) << name << " has a tool";
+	}
 
 	// The icons of every tool that the menu configuration names.
 	EXPECT_EQ(skinverwaltung_t::tool_icons_general->get_count(), 42u);

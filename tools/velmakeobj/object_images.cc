@@ -520,6 +520,22 @@ canvas_t sign_image(std::string_view style, int direction, int aspect)
 	return canvas;
 }
 
+canvas_t traffic_light_image(int post, int phase)
+{
+	canvas_t canvas(TILE, TILE);
+	static constexpr point_t places[8] = {
+	    {0.2, 0.9}, {0.8, 0.1}, {0.9, 0.8}, {0.1, 0.2}, {0.9, 0.9}, {0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
+	const point_t p = places[post & 7];
+	// Posts beside the north and south entries face north-south traffic.
+	const bool faces_north_south = post == 0 || post == 1 || post == 4 || post == 5;
+	const bool go = faces_north_south == (phase == 1);
+	canvas.line(iso(p.x, p.y, 0), iso(p.x, p.y, 16), pixel(BLACK), 1);
+	const point_t head = iso(p.x, p.y, 16);
+	canvas.rect(int(head.x) - 2, int(head.y) - 2, 5, 10, pixel(BLACK));
+	canvas.ellipse({head.x + 0.5, head.y + (go ? 6 : 1)}, 1.6, 1.6, pixel(go ? GREEN : RED));
+	return canvas;
+}
+
 canvas_t building_image(const building_look_t &look, bool front)
 {
 	canvas_t canvas(TILE, TILE);

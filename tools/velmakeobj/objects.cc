@@ -472,16 +472,26 @@ pak_node_t object_builder_t::sign(tabfileobj_t &block, const std::string &name)
 	    .add_uint8(waytype(text(block, "waytype", "road")))
 	    .add_uint16(date(block, "intro_year", 1900))
 	    .add_uint16(date(block, "retire_year", 2999));
-	const int aspects = style == "signal" || style == "presignal" ? 4 : style == "trafficlight" ? 2 : 1;
 	std::vector<canvas_t> images;
-	for (int aspect = 0; aspect < aspects; aspect++) {
-		for (int direction = 0; direction < 4; direction++) {
-			images.push_back(sign_image(style, direction, aspect));
+	if (style == "trafficlight") {
+		// Two phases of eight posts each: the first lets east-west traffic go, the second north-south.
+		for (int phase = 0; phase < 2; phase++) {
+			for (int post = 0; post < 8; post++) {
+				images.push_back(traffic_light_image(post, phase));
+			}
+		}
+	}
+	else {
+		const int aspects = style == "signal" || style == "presignal" ? 4 : 1;
+		for (int aspect = 0; aspect < aspects; aspect++) {
+			for (int direction = 0; direction < 4; direction++) {
+				images.push_back(sign_image(style, direction, aspect));
+			}
 		}
 	}
 	node.add_child(list_of(images));
 	canvas_t picture(TILE, TILE);
-	picture.paste(sign_image(style, 0, aspects > 1 ? 1 : 0), -14, -6);
+	picture.paste(style == "trafficlight" ? traffic_light_image(0, 1) : sign_image(style, 0, style == "oneway" ? 0 : 1), -14, -6);
 	return node.add_child(tool_skin("", picture, "", parse_color(text(block, "icon_color")), true));
 }
 
