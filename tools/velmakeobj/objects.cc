@@ -282,7 +282,8 @@ pak_node_t object_builder_t::skin(tabfileobj_t &block, obj_type type, const std:
 			image = way_image(way_style_t::cityroad, way_kind_t::flat, ribi);
 			for (PIXVAL &code : image.pixels) {
 				// Only the pavement beside the carriageway.
-				if (code != CLEAR_PIXEL && ((code >> 10) & 31) < 18) {
+				const int red = code >> 10 & 31;
+				if (code != CLEAR_PIXEL && (red < 13 || red > 23)) {
 					code = CLEAR_PIXEL;
 				}
 			}
