@@ -11,6 +11,7 @@
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
+#include "display/font.h"
 #include "descriptor/reader/obj_reader.h"
 #include "network/pakset_info.h"
 #include "support/pak_support.h"
@@ -341,4 +342,15 @@ TEST(DefaultPakset, BuiltBitmapFontIsTheDisplaysDefault)
 	EXPECT_EQ(std::stoul(font.substr(chars + 7)), glyphs);
 	EXPECT_GT(glyphs, 300u) << "Latin letters with their accents";
 	EXPECT_NE(font.find("ENCODING 228\n"), std::string::npos) << "a-umlaut for the German texts";
+
+	// The game's own reader takes it as a bitmap font with the letters of both languages.
+	font_t loaded;
+	ASSERT_TRUE(load_font(&loaded, (PROGRAM + "font/prop.fnt").c_str()));
+	EXPECT_GE(loaded.height, 10);
+	EXPECT_LE(loaded.height, 23);
+	for (utf32 c : {utf32('A'), utf32('g'), utf32(0xE4), utf32(0xDF), utf32(0x20AC)}) {
+		ASSERT_TRUE(loaded.has_glyph(c)) << c;
+		EXPECT_GT(loaded.get_glyph(c)->width, 0) << c;
+	}
+	EXPECT_GT(loaded.screen_width['W'], loaded.screen_width['i']) << "a proportional font";
 }
