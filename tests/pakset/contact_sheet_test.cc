@@ -70,8 +70,8 @@ TEST_F(ContactSheet, ShowsEveryImageOfThePakset)
 	// Below the images, a line in the bitmap font that the build makes.
 	const scr_coord_val text_y = places.back().y + ROW + 8;
 	ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/prop.fnt"), 0);
-	const scr_coord_val text_width = display_text_proportional_len_clip_rgb(
-	    8, text_y, "Velmardon: Straßenbahn, Güterzug, Café – 1 234,50 €", align_left, color_idx_to_rgb(COL_BLACK), false);
+	const scr_coord_val text_width = display_text_proportional_len_clip_rgb(8, text_y,
+	    "Velmardon: Straßenbahn, Güterzug, Café – 1 234,50 €", align_left, color_idx_to_rgb(COL_BLACK), false);
 	EXPECT_GT(text_width, 200);
 	const std::string folder = VELU_PROGRAM_DIR "../pakset/";
 	std::filesystem::remove_all(folder + "screenshot");

@@ -11,12 +11,12 @@
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
-#include "display/font.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/font.h"
 #include "network/pakset_info.h"
+#include "obj/roadsign.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
-#include "obj/roadsign.h"
 #include "velskin.h"
 
 namespace fs = std::filesystem;
@@ -144,7 +144,8 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 TEST(DefaultPakset, BuildsTheSameFilesFromTheSourcesEveryTime)
 {
 	const temp_dir_t first, second;
-	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	const std::string builder =
+	    PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
 	const std::string sources = (SOURCES / "pakset").string() + "/*.tab";
 	ASSERT_EQ(run(builder + first.path() + " " + sources), 0);
 	ASSERT_EQ(run(builder + second.path() + " " + sources), 0);
@@ -161,7 +162,8 @@ TEST(DefaultPakset, BuilderRefusesABrokenSource)
 {
 	const temp_dir_t folder;
 	const std::string source = folder.write("broken.tab", "obj=vehicle\n-\n");
-	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	const std::string builder =
+	    PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
 	EXPECT_NE(run(builder + folder.path() + "out " + source), 0);
 	EXPECT_FALSE(fs::exists(folder.path() + "out")) << "nothing is written from a broken source";
 }
@@ -173,7 +175,8 @@ TEST(DefaultPakset, ProgramFolderNamesThePaksetAndHoldsWhatStartUpReads)
 	         "config/cityrules.tab", "config/speedbonus.tab", "sound/sound.tab", "music/music.tab"}) {
 		EXPECT_TRUE(fs::exists(PAKSET + file)) << file;
 	}
-	for (const char *file : {"text/en.tab", "text/de.tab", "font/prop.fnt", "font/DejaVuSans.ttf", "themes/themes.tab"}) {
+	for (const char *file :
+	    {"text/en.tab", "text/de.tab", "font/prop.fnt", "font/DejaVuSans.ttf", "themes/themes.tab"}) {
 		EXPECT_TRUE(fs::exists(PROGRAM + file)) << file;
 	}
 	const std::string theme_pak = read_tab(PROGRAM + "themes/themes.tab", {"themeimages"})["themeimages"];
@@ -236,7 +239,8 @@ TEST(DefaultPakset, MenuConfigurationFitsTheToolsAndTheirIcons)
 	for (int t = 0; t < toolbars; t++) {
 		int entries = 0;
 		for (int e = 0;; e++) {
-			const std::string value = menu.get(("toolbar[" + std::to_string(t) + "][" + std::to_string(e) + "]").c_str());
+			const std::string value =
+			    menu.get(("toolbar[" + std::to_string(t) + "][" + std::to_string(e) + "]").c_str());
 			if (value.empty()) {
 				break;
 			}
@@ -314,9 +318,15 @@ ISOLATED_TEST(DefaultPakset, ThemePakHoldsEveryWindowElement)
 		const skin_desc_t *const &skin;
 		uint16 images;
 	} skins[] = {
-	    {skinverwaltung_t::button, 45}, {skinverwaltung_t::round_button, 27}, {skinverwaltung_t::check_button, 3},
-	    {skinverwaltung_t::posbutton, 3}, {skinverwaltung_t::scrollbar, 24}, {skinverwaltung_t::divider, 3},
-	    {skinverwaltung_t::editfield, 9}, {skinverwaltung_t::listbox, 9}, {skinverwaltung_t::back, 9},
+	    {skinverwaltung_t::button, 45},
+	    {skinverwaltung_t::round_button, 27},
+	    {skinverwaltung_t::check_button, 3},
+	    {skinverwaltung_t::posbutton, 3},
+	    {skinverwaltung_t::scrollbar, 24},
+	    {skinverwaltung_t::divider, 3},
+	    {skinverwaltung_t::editfield, 9},
+	    {skinverwaltung_t::listbox, 9},
+	    {skinverwaltung_t::back, 9},
 	    {skinverwaltung_t::gadget, 9},
 	};
 	for (const auto &[skin, images] : skins) {
