@@ -372,8 +372,11 @@ canvas_t way_image(way_style_t style, way_kind_t kind, int index, bool front)
 canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 {
 	canvas_t canvas(TILE, TILE * 2);
-	const bool north_south = index == 0 || index == 10 || index == 12 || (index >= 2 && index <= 9 && index % 2 == 1) ||
-	    (index >= 14 && index % 2 == 1);
+	// The slope under each start and ramp image (2 to 9, 14 to 21); 0 for the spans and pillars.
+	static constexpr int slopes[22] = {0, 0, 4, 36, 28, 12, 36, 4, 12, 28, 0, 0, 0, 0, 8, 72, 56, 24, 72, 8, 24, 56};
+	const int slope = slopes[index];
+	const bool north_south = slope ? slope % 9 == 4 || slope % 9 == 8 || slope == 36 || slope == 72
+	                               : index == 0 || index == 10 || index == 12;
 	if (index == 10 || index == 11) {
 		if (!front) {
 			draw_prism(canvas, {{0.42, 0.42}, {0.58, 0.42}, {0.58, 0.58}, {0.42, 0.58}}, -64, -4, color * 0.8);
@@ -382,13 +385,11 @@ canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 	}
 	const std::vector<point_t> deck = north_south ? std::vector<point_t>{{0.25, 0}, {0.75, 0}, {0.75, 1}, {0.25, 1}}
 	                                              : std::vector<point_t>{{0, 0.25}, {1, 0.25}, {1, 0.75}, {0, 0.75}};
-	const bool ramp = (index >= 6 && index <= 9) || index >= 18;
-	const double rise = ramp ? (index >= 18 ? 2 : 1) * HEIGHT_STEP : 0;
+	const bool ramp = slope != 0;
 	if (!front) {
 		if (ramp) {
-			// The deck climbs from the low end to the bridge height.
+			// The deck follows the slope from the low end to the bridge height.
 			canvas_t surface(TILE, TILE);
-			const int slope = way_slope(index % 4 + (index >= 18 ? 4 : 0));
 			paint_way(surface, slope, [&](double u, double v) {
 				const bool on = north_south ? u > 0.25 && u < 0.75 : v > 0.25 && v < 0.75;
 				if (!on) {
@@ -399,7 +400,6 @@ canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 				return way != CLEAR_PIXEL ? way : pixel(color);
 			});
 			canvas.paste(surface, 0, 0);
-			(void)rise;
 		}
 		else {
 			draw_prism(canvas, deck, -5, 0, color);
