@@ -26,8 +26,8 @@ constexpr size_t BONUS_TABLES = 8;
 std::array<vector_tpl<bonus_record_t>, BONUS_TABLES> speedbonus;
 constexpr sint32 default_speedbonus[BONUS_TABLES] = {60, 80, 35, 350, 80, 200, 60, 60};
 /// The key of each table in "speedbonus.tab".
-constexpr const char *bonus_keys[BONUS_TABLES] = {"road", "track", "water", "air", "monorail_track", "maglev_track",
-    "tram_track", "narrowgauge_track"};
+constexpr const char *bonus_keys[BONUS_TABLES] = {
+    "road", "track", "water", "air", "monorail_track", "maglev_track", "tram_track", "narrowgauge_track"};
 
 uint8 list_index(waytype_t wt)
 {
@@ -277,8 +277,7 @@ const vehicle_desc_t *vehicle_builder_t::vehikel_search(waytype_t wt, uint16 mon
 			}
 		}
 		else if (test->capacity == 0 && can_lead_convoy(test)) {
-			const sint32 score =
-			    engine_score(test, target_weight, target_speed, sint32(velrand(100)));
+			const sint32 score = engine_score(test, target_weight, target_speed, sint32(velrand(100)));
 			if (score > best_score) {
 				best_score = score;
 				best = test;

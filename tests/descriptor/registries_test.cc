@@ -1,6 +1,6 @@
 // The registries of goods, vehicles, skins and sounds, fed with descriptors made in code.
-#include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
@@ -164,8 +164,8 @@ TEST_F(GoodsRegistry, GivesCategoryIndicesInListOrder)
 	const struct {
 		const goods_desc_t *desc;
 		uint8 catg_index;
-	} cases[] = {{goods_manager_t::passengers, 0}, {goods_manager_t::mail, 1}, {goods_manager_t::none, 2},
-	    {cement, 3}, {ale, 4}, {bricks, 5}, {dough, 4}};
+	} cases[] = {{goods_manager_t::passengers, 0}, {goods_manager_t::mail, 1}, {goods_manager_t::none, 2}, {cement, 3},
+	    {ale, 4}, {bricks, 5}, {dough, 4}};
 	for (const auto &[desc, catg_index] : cases) {
 		EXPECT_EQ(desc->catg_index, catg_index) << desc->get_name();
 	}
@@ -301,7 +301,8 @@ TEST_F(VehicleRegistry, SearchesLeaveOutElectricEngines)
 	    store.vehicle("Steam", {.wt = track_wt, .power = 800, .speed = 90, .engine = vehicle_desc_t::steam});
 	const vehicle_desc_t *electric =
 	    store.vehicle("Electric", {.wt = track_wt, .power = 4000, .speed = 160, .engine = vehicle_desc_t::electric});
-	const vehicle_desc_t *future = store.vehicle("Future", {.wt = track_wt, .power = 9000, .intro = 2000 * 12});
+	const vehicle_desc_t *future =
+	    store.vehicle("Future", {.wt = track_wt, .power = 9000, .speed = 300, .intro = 2000 * 12});
 	const vehicle_desc_t *coach = store.vehicle("Coach",
 	    {.wt = track_wt, .capacity = 40, .freight = goods_manager_t::passengers, .leaders = {steam, electric}});
 	for (const vehicle_desc_t *desc : {steam, electric, future, coach}) {
@@ -315,8 +316,8 @@ TEST_F(VehicleRegistry, SearchesLeaveOutElectricEngines)
 	EXPECT_EQ(vehicle_builder_t::vehikel_search(track_wt, month, 0, 100, nullptr, true, true), nullptr);
 	EXPECT_EQ(
 	    vehicle_builder_t::vehikel_search(track_wt, month, 0, 100, goods_manager_t::passengers, true, true), coach);
-	EXPECT_EQ(vehicle_builder_t::get_best_matching(track_wt, month, 100, 100, 100, nullptr, true, nullptr, false),
-	    steam);
+	EXPECT_EQ(
+	    vehicle_builder_t::get_best_matching(track_wt, month, 100, 100, 100, nullptr, true, nullptr, false), steam);
 	EXPECT_EQ(vehicle_builder_t::get_best_matching(
 	              track_wt, month, 0, 0, 100, goods_manager_t::passengers, true, steam, true),
 	    coach);
@@ -326,7 +327,8 @@ TEST_F(VehicleRegistry, SearchesLeaveOutElectricEngines)
 	    << "the coach cannot follow this engine";
 
 	EXPECT_EQ(vehicle_builder_t::get_fastest_vehicle_speed(track_wt, month, true, false), 160);
-	EXPECT_EQ(vehicle_builder_t::get_fastest_vehicle_speed(track_wt, month, false, false), 160);
+	EXPECT_EQ(vehicle_builder_t::get_fastest_vehicle_speed(track_wt, month, false, false), 300);
+	EXPECT_EQ(vehicle_builder_t::get_fastest_vehicle_speed(track_wt, 0, true, false), 300);
 	EXPECT_EQ(vehicle_builder_t::get_fastest_vehicle_speed(road_wt, month, true, false), 0);
 }
 
@@ -335,15 +337,19 @@ using SpeedBonus = RegistryTest;
 TEST_F(SpeedBonus, InterpolatesBetweenTheYearsOfTheTable)
 {
 	const temp_dir_t folder;
-	folder.write("config/speedbonus.tab", "road=1930,60,1960,100\ntrack=1900,80,1950\n");
+	folder.write("config/speedbonus.tab",
+	    "road=1930,60,1960,100\ntrack=1900,80,1950\nair=1900,444\nnarrowgauge_track=1900,33\n");
+	const log_capture_t log;
 	ASSERT_TRUE(vehicle_builder_t::speedbonus_init(folder.path()));
+	EXPECT_THAT(log.text(), testing::HasSubstr("Ill formed line in speedbonus.tab"));
 	const struct {
 		sint32 month;
 		waytype_t wt;
 		sint32 speed;
 	} cases[] = {{1945 * 12, road_wt, 80}, {1920 * 12, road_wt, 60}, {1960 * 12, road_wt, 100},
 	    {1990 * 12, road_wt, 100}, {1940 * 12, track_wt, 80}, {2000 * 12, track_wt, 80}, {0, road_wt, 60},
-	    {0, air_wt, 350}, {0, overheadlines_wt, 350}, {0, ignore_wt, 60}, {1950 * 12, water_wt, 35},
+	    {0, air_wt, 350}, {0, overheadlines_wt, 350}, {0, ignore_wt, 60}, {1950 * 12, air_wt, 444},
+	    {1950 * 12, overheadlines_wt, 444}, {1950 * 12, ignore_wt, 33}, {1950 * 12, water_wt, 35},
 	    {1950 * 12, maglev_wt, 200}};
 	for (const auto &[month, wt, speed] : cases) {
 		EXPECT_EQ(vehicle_builder_t::get_speedbonus(month, wt), speed) << month << " " << int(wt);
@@ -503,6 +509,7 @@ TEST_F(SoundRegistry, LoadsEachSampleOnceAndFillsTheSlots)
 	}
 	folder.write("pak/sound/sound.tab", "sound[0]=click.wav\nsound[3]=  \t\nsound[9]= horn.wav\nsound[4]=gone.wav\n");
 	sound_desc_t::compatible_sound_id[3] = 77;
+	const log_capture_t log;
 	sound_desc_t::init();
 
 	const sint16 click = sound_desc_t::compatible_sound_id[0];
@@ -516,6 +523,8 @@ TEST_F(SoundRegistry, LoadsEachSampleOnceAndFillsTheSlots)
 	EXPECT_NE(sound_desc_t::climate_sounds[temperate_climate], NO_SOUND);
 	EXPECT_EQ(sound_desc_t::climate_sounds[arctic_climate], NO_SOUND);
 	EXPECT_EQ(sound_desc_t::get_sound_id("click.wav"), click) << "loaded once";
+	EXPECT_THAT(log.text(), testing::HasSubstr("successfully retrieved sound click.wav internal id"));
+	EXPECT_THAT(log.text(), testing::HasSubstr("sound \"gone.wav\" not found"));
 	EXPECT_EQ(sound_desc_t::get_sound_id(""), NO_SOUND);
 	EXPECT_EQ(sound_desc_t::get_sound_id(nullptr), NO_SOUND);
 

@@ -7,20 +7,25 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dataobj/environment.h"
 #include "objects.h"
+#include "utils/atomic_file.h"
+#include "veldebug.h"
 
 namespace {
 
 bool write_file(const std::filesystem::path &path, const std::string &content)
 {
 	std::filesystem::create_directories(path.parent_path());
-	FILE *file = fopen(path.c_str(), "wb");
-	if (!file) {
-		fprintf(stderr, "cannot write %s\n", path.c_str());
-		return false;
+	atomic_file_t file;
+	if (file.open(path.c_str())) {
+		file.write(content.data(), content.size());
+		if (file.commit() == 0) {
+			return true;
+		}
 	}
-	const bool ok = fwrite(content.data(), 1, content.size(), file) == content.size();
-	return fclose(file) == 0 && ok;
+	fprintf(stderr, "cannot write %s\n", path.c_str());
+	return false;
 }
 
 } // namespace
@@ -40,6 +45,9 @@ int main(int argc, char **argv)
 		fputs("usage: velmakeobj FONT OUTPUT_FOLDER SOURCE.tab...\n", stderr);
 		return 2;
 	}
+	// Warnings, such as keys that no object family reads, go to standard error.
+	env_t::verbose_debug = 2;
+	init_logging("stderr", true, true, nullptr, nullptr);
 	glyph_painter_t font;
 	if (!font.open(argv[1])) {
 		fprintf(stderr, "cannot open the font %s\n", argv[1]);
