@@ -126,3 +126,16 @@ const skin_desc_t *skinverwaltung_t::get_extra(const char *name, size_t length)
 	}
 	return nullptr;
 }
+
+void skinverwaltung_t::reset()
+{
+	for (const auto &table : skin_tables) {
+		for (const auto &skin : table.objs) {
+			*skin.desc = nullptr;
+		}
+	}
+	for (const auto &skin : optional_objs) {
+		*skin.desc = nullptr;
+	}
+	extra_obj.clear();
+}

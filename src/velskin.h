@@ -36,6 +36,9 @@ public:
 	/// The latest of the other menu skins whose name begins with the first `length` characters, or null.
 	static const skin_desc_t *get_extra(const char *name, size_t length);
 
+	/// Forgets every skin, for the next pak set and theme.
+	static void reset();
+
 private:
 	static inline slist_tpl<const skin_desc_t *> extra_obj;
 };

@@ -17,3 +17,8 @@ const bridge_desc_t *bridge_builder_t::get_desc(const char *name)
 {
 	return find_by_name(desc_table, name);
 }
+
+void bridge_builder_t::reset()
+{
+	desc_table.clear();
+}

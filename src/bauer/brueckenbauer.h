@@ -8,4 +8,7 @@ public:
 	static void register_desc(bridge_desc_t *desc);
 	/// Null for an unknown or a null name.
 	static const bridge_desc_t *get_desc(const char *name);
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

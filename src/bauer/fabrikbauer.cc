@@ -70,3 +70,8 @@ void factory_builder_t::find_producer(
 	}
 	dbg->message(who, "%i producer for good '%s' found.", list.get_count(), translator::translate(goods->get_name()));
 }
+
+void factory_builder_t::reset()
+{
+	desc_table.clear();
+}

@@ -18,6 +18,9 @@ public:
 	static void find_producer(
 	    weighted_vector_tpl<const factory_desc_t *> &list, const goods_desc_t *goods, uint16 time);
 
+	/// Forgets every kind, for the next pak set.
+	static void reset();
+
 private:
 	static void check_goods(const factory_desc_t *desc);
 

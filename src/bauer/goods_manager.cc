@@ -4,6 +4,7 @@
 
 #include "dataobj/translator.h"
 #include "descriptor/desc_registry.h"
+#include "velware.h"
 
 namespace {
 
@@ -30,8 +31,24 @@ uint8 default_color(int index)
 bool goods_manager_t::register_desc(goods_desc_t *desc)
 {
 	desc->scaled_value = desc->value;
-	register_special(special_goods, desc);
+	if (register_special(special_goods, desc)) {
+		goods_desc_t **loaded[] = {&load_passengers, &load_mail, &load_none};
+		for (uint8 i = 0; i < std::size(special_goods); i++) {
+			if (*special_goods[i].desc == desc) {
+				desc->goods_index = i;
+				*loaded[i] = desc;
+			}
+		}
+	}
+	if (goods_desc_t *const *old = desc_table.access(desc->get_name())) {
+		goods.remove(*old);
+	}
 	register_by_name(desc_table, "good", desc);
+	if (desc != load_passengers && desc != load_mail && desc != load_none) {
+		// After every goods of a lower or equal name.
+		const auto place = std::ranges::upper_bound(goods, desc, name_less_t());
+		goods.insert_at(uint32(place - goods.begin()), desc);
+	}
 	return true;
 }
 
@@ -40,24 +57,31 @@ bool goods_manager_t::successfully_loaded()
 	const char *const who = "goods_manager_t::successfully_loaded()";
 	require_specials<goods_desc_t>(special_goods, "good");
 
-	goods.clear();
-	for (const auto &special : special_goods) {
-		goods.append(desc_table.get(special.name));
-	}
-	for (goods_desc_t *desc : sorted_by_name(desc_table)) {
-		goods.append_unique(desc);
+	for (goods_desc_t *special : {load_none, load_mail, load_passengers}) {
+		goods.insert_at(0, special);
 	}
 	if (goods.get_count() > MAX_GOODS) {
 		dbg->fatal(who, "Too many different goods %i>255", goods.get_count() - 1);
 	}
-
-	for (uint8 i = 0; i < goods.get_count(); i++) {
-		goods[i]->goods_index = i;
-		if (goods[i]->color == goods_desc_t::NO_COLOR) {
-			goods[i]->color = default_color(i);
-		}
+	for (uint32 i = INDEX_NONE + 1; i < goods.get_count(); i++) {
+		goods[i]->goods_index = uint8(i);
 	}
 	assign_category_indices();
+
+	for (uint32 i = 0; i < ware_t::index_to_desc.size(); i++) {
+		if (i >= goods.get_count()) {
+			ware_t::index_to_desc[i] = nullptr;
+			continue;
+		}
+		if (goods[i]->goods_index != i) {
+			dbg->fatal(who, "internal check failed: goods[i]->get_index()==i");
+		}
+		ware_t::index_to_desc[i] = goods[i];
+		if (goods[i]->color == goods_desc_t::NO_COLOR) {
+			goods[i]->color = default_color(int(i));
+		}
+	}
+	ware_t::index_to_desc[INDEX_NONE] = nullptr;
 	dbg->message(who, "total goods %i, different kind of categories %i", goods.get_count(), max_catg_index);
 	return true;
 }
@@ -90,4 +114,44 @@ const goods_desc_t *goods_manager_t::get_info(const char *name)
 		dbg->warning("goods_manager_t::get_info()", "No desc for %s", name);
 	}
 	return desc ? desc : none;
+}
+
+const goods_desc_t *goods_manager_t::get_info_catg(uint8 catg)
+{
+	if (catg > 0) {
+		for (const goods_desc_t *desc : goods) {
+			if (desc->catg == catg) {
+				return desc;
+			}
+		}
+	}
+	dbg->warning("goods_manager_t::get_info_catg()", "No info for good catg %d available, set to passengers", catg);
+	return passengers;
+}
+
+const goods_desc_t *goods_manager_t::get_info_catg_index(uint8 catg_index)
+{
+	for (const goods_desc_t *desc : goods) {
+		if (desc->catg_index == catg_index) {
+			return desc;
+		}
+	}
+	return none;
+}
+
+void goods_manager_t::set_multiplier(sint32 multiplier)
+{
+	for (goods_desc_t *desc : goods) {
+		desc->scaled_value = uint16(sint64(desc->value) * multiplier / 1000);
+	}
+}
+
+void goods_manager_t::reset()
+{
+	desc_table.clear();
+	goods.clear();
+	passengers = mail = none = nullptr;
+	load_passengers = load_mail = load_none = nullptr;
+	max_catg_index = 0;
+	ware_t::index_to_desc.fill(nullptr);
 }

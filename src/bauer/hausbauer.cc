@@ -66,3 +66,10 @@ const building_desc_t *hausbauer_t::get_desc(const char *name)
 {
 	return find_by_name(desc_table, name);
 }
+
+void hausbauer_t::reset()
+{
+	desc_table.clear();
+	elevated_foundation_desc = nullptr;
+	largest_city_building_area = 1;
+}

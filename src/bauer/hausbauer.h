@@ -2,7 +2,8 @@
 
 #include "descriptor/building_desc.h"
 
-/// Keeps the building descriptors.
+/// Keeps the building descriptors. Partly built: the lists by kind, the city buildings by level and the searches
+/// come with the builders.
 class hausbauer_t {
 public:
 	/// The foundation of elevated ways; may be null.
@@ -16,4 +17,7 @@ public:
 
 	/// Null for an unknown name.
 	static const building_desc_t *get_desc(const char *name);
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

@@ -17,3 +17,8 @@ const tunnel_desc_t *tunnel_builder_t::get_desc(const char *name)
 {
 	return find_by_name(tunnel_by_name, name);
 }
+
+void tunnel_builder_t::reset()
+{
+	tunnel_by_name.clear();
+}

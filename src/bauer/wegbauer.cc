@@ -66,3 +66,9 @@ const way_desc_t *way_builder_t::weg_search(waytype_t wtyp, sint32 speed_limit, 
 	}
 	return best;
 }
+
+void way_builder_t::reset()
+{
+	desc_table.clear();
+	leitung_desc = nullptr;
+}

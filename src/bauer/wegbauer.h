@@ -18,4 +18,7 @@ public:
 	/// Of the ways with a menu icon, the fastest up to the speed limit (km/h), else the slowest. Ways that are
 	/// not available at the time only count when there is no other.
 	static const way_desc_t *weg_search(waytype_t wtyp, sint32 speed_limit, uint16 time, systemtype_t system_type);
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

@@ -38,3 +38,10 @@ void crossing_logic_t::register_desc(const crossing_desc_t *desc)
 	dbg->message("crossing_logic_t::register_desc()", "%s", desc->get_name());
 	list->insert_at(std::ranges::upper_bound(*list, sort_key(desc), {}, sort_key) - list->begin(), desc);
 }
+
+void crossing_logic_t::reset()
+{
+	for (desc_list_t &list : can_cross_array) {
+		list.clear();
+	}
+}

@@ -14,6 +14,9 @@ public:
 	/// The crossings of two way types in either order, fastest first; null when the two cannot cross.
 	static const desc_list_t *get_crossings(sint32 waytype1, sint32 waytype2) { return find_list(waytype1, waytype2); }
 
+	/// Forgets every kind, for the next pak set.
+	static void reset();
+
 private:
 	static desc_list_t *find_list(sint32 waytype1, sint32 waytype2);
 

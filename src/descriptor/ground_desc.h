@@ -60,8 +60,7 @@ public:
 
 	/// The bare land of a tile at height `z` with water height `water_height`; `cl` is the climate of the map square,
 	/// water_climate outside the map. get_ground_tile(grund_t) of the ground calls this with its world's values.
-	static image_id get_ground_tile(
-	    sint8 z, slope_t::type slope, sint8 water_height, sint8 snowline, climate cl);
+	static image_id get_ground_tile(sint8 z, slope_t::type slope, sint8 water_height, sint8 snowline, climate cl);
 	/// Defined with the grounds, which know their world.
 	static image_id get_ground_tile(const grund_t *gr);
 

@@ -32,17 +32,16 @@ constexpr auto complete_masks = [] {
 		mask_rule_t rule;
 	} entries[] = {{1, {2, 180}}, {2, {6, 180}}, {3, {2, 270}}, {4, {0, 180}}, {5, {8, 0, flip_horizontal}},
 	    {6, {6, 270}}, {7, {8, 180}}, {8, {4, 180}}, {9, {2, 0}}, {10, {3, 90}}, {11, {9, 0}}, {12, {0, 270}},
-	    {13, {1, 270}}, {14, {10, 0, flip_horizontal}}, {15, {8, 90, flip_vertical}}, {16, {13, 270}},
-	    {17, {12, 0}}, {18, {6, 0}}, {19, {9, 180}}, {20, {7, 90}}, {21, {8, 270}}, {22, {10, 270}},
-	    {23, {11, 0}}, {24, {4, 270}}, {25, {12, 270, flip_vertical}}, {26, {5, 270}}, {27, {2, 90}},
-	    {28, {0, 90}}, {29, {8, 90}}, {30, {3, 0}}, {31, {1, 180}}, {32, {13, 180}}, {33, {9, 90}},
-	    {34, {10, 180}}, {35, {12, 180, flip_horizontal}}, {36, {0, 0}}, {37, {1, 90}}, {38, {10, 90}},
-	    {39, {1, 0}}, {42, {10, 90, flip_vertical}}, {45, {8, 0, flip_vertical}},
+	    {13, {1, 270}}, {14, {10, 0, flip_horizontal}}, {15, {8, 90, flip_vertical}}, {16, {13, 270}}, {17, {12, 0}},
+	    {18, {6, 0}}, {19, {9, 180}}, {20, {7, 90}}, {21, {8, 270}}, {22, {10, 270}}, {23, {11, 0}}, {24, {4, 270}},
+	    {25, {12, 270, flip_vertical}}, {26, {5, 270}}, {27, {2, 90}}, {28, {0, 90}}, {29, {8, 90}}, {30, {3, 0}},
+	    {31, {1, 180}}, {32, {13, 180}}, {33, {9, 90}}, {34, {10, 180}}, {35, {12, 180, flip_horizontal}}, {36, {0, 0}},
+	    {37, {1, 90}}, {38, {10, 90}}, {39, {1, 0}}, {42, {10, 90, flip_vertical}}, {45, {8, 0, flip_vertical}},
 	    {46, {10, 180, flip_horizontal}}, {47, {11, 180}}, {48, {13, 0}}, {51, {12, 90}}, {54, {6, 90}},
-	    {55, {8, 90, flip_horizontal}}, {56, {4, 90}}, {57, {9, 270}}, {58, {10, 270, flip_vertical}},
-	    {59, {12, 270}}, {60, {7, 0}}, {61, {11, 270}}, {62, {5, 180}}, {63, {8, 0}}, {64, {13, 90}},
-	    {65, {12, 90, flip_vertical}}, {66, {10, 0}}, {69, {11, 90}}, {72, {4, 0}}, {73, {12, 180}},
-	    {74, {5, 90}}, {75, {12, 0, flip_horizontal}}, {78, {5, 0}}, {80, {14, 0}}};
+	    {55, {8, 90, flip_horizontal}}, {56, {4, 90}}, {57, {9, 270}}, {58, {10, 270, flip_vertical}}, {59, {12, 270}},
+	    {60, {7, 0}}, {61, {11, 270}}, {62, {5, 180}}, {63, {8, 0}}, {64, {13, 90}}, {65, {12, 90, flip_vertical}},
+	    {66, {10, 0}}, {69, {11, 90}}, {72, {4, 0}}, {73, {12, 180}}, {74, {5, 90}}, {75, {12, 0, flip_horizontal}},
+	    {78, {5, 0}}, {80, {14, 0}}};
 	for (const auto &[slope, rule] : entries) {
 		table[slope] = rule;
 	}
@@ -204,8 +203,7 @@ std::unique_ptr<image_t> create_alpha_tile(const image_t *light, slope_t::type s
 	if (!usable(light) || !usable(mask) || mask->w <= 1) {
 		return image_t::create_single_pixel();
 	}
-	require(mask->w == mask->h && has_full_rows(*mask),
-	    "image_alphamap->get_pic()->w == image_alphamap->get_pic()->h");
+	require(mask->w == mask->h && has_full_rows(*mask), "image_alphamap->get_pic()->w == image_alphamap->get_pic()->h");
 	auto tile = light->copy_rotate(0);
 	const sint32 c = light->w, d = mask->w, e = light->y;
 	const sint32 g = (c * env_t::pak_tile_height_step) >> 6;
@@ -428,8 +426,7 @@ void ground_desc_t::init_ground_textures(const karte_t *for_world)
 	    "all grounds loaded");
 	const image_t *reference = usable(sources.climate_texture->get_images().get_image(0, 0));
 	const image_t *outside_image = outside->get_images().get_image(0, 0);
-	require(reference && outside_image && reference->w == outside_image->w,
-	    "boden_texture->w == outside->w");
+	require(reference && outside_image && reference->w == outside_image->w, "boden_texture->w == outside->w");
 
 	check_double_grounds(sources.light_texture->get_images());
 	const bool complete =

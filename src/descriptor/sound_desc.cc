@@ -1,7 +1,14 @@
 #include "descriptor/sound_desc.h"
 
+#include <string>
+
+#include "dataobj/environment.h"
+#include "dataobj/tabfile.h"
+#include "descriptor/ground_desc.h"
 #include "descriptor/pak_format.h"
+#include "sound/sound.h"
 #include "tpl/plainstringhashtable_tpl.h"
+#include "utils/velstring.h"
 #include "veldebug.h"
 
 namespace {
@@ -11,16 +18,57 @@ constexpr sint16 LAST_PAK_SLOT = 8;
 
 /// Whether the platform plays sounds.
 bool sound_on = false;
+std::string sound_path;
 /// The ids of the loaded samples by file name.
 plainstringhashtable_tpl<sint16> name_sound;
 
-} // namespace
-
-constinit std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> sound_desc_t::compatible_sound_id = [] {
-	std::array<sint16, COMPATIBLE_SLOTS> ids;
+constexpr std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> no_sounds()
+{
+	std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> ids;
 	ids.fill(NO_SOUND);
 	return ids;
-}();
+}
+
+} // namespace
+
+constinit std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> sound_desc_t::compatible_sound_id = no_sounds();
+
+void sound_desc_t::init()
+{
+	const char *const who = "sound_desc_t::init()";
+	sound_on = true;
+	sound_path = std::string(env_t::program_dir) + env_t::objfilename + "sound/";
+	tabfile_t file;
+	if (!file.open((sound_path + "sound.tab").c_str())) {
+		return;
+	}
+	dbg->message(who, "successfully opened sound/sound.tab");
+	tabfileobj_t contents;
+	file.read(contents);
+	for (size_t i = 0; i < COMPATIBLE_SLOTS; i++) {
+		const std::string key = "sound[" + std::to_string(i) + "]";
+		const char *name = ltrim(contents.get(key.c_str()));
+		if (uint8(*name) >= 1 && uint8(*name) <= 127) {
+			dbg->message(who, "reading sound %s", name);
+			compatible_sound_id[i] = get_sound_id(name);
+			dbg->message(who, "assigned system sound %d to sound %s (id=%i)", int(i), name, compatible_sound_id[i]);
+		}
+	}
+	beach_sound = get_sound_id("beaches.wav");
+	forest_sound = get_sound_id("forest.wav");
+	for (uint8 c = 0; c < climate_sounds.size(); c++) {
+		const std::string name = std::string(ground_desc_t::get_climate_name_from_bit(climate(c))) + ".wav";
+		climate_sounds[c] = get_sound_id(name.c_str());
+	}
+}
+
+void sound_desc_t::reset()
+{
+	name_sound.clear();
+	compatible_sound_id = no_sounds();
+	beach_sound = forest_sound = NO_SOUND;
+	climate_sounds.fill(NO_SOUND);
+}
 
 sint16 sound_desc_t::get_sound_id(const char *name)
 {
@@ -28,12 +76,19 @@ sint16 sound_desc_t::get_sound_id(const char *name)
 	if (!name || !*name) {
 		return NO_SOUND;
 	}
-	if (const sint16 *id = name_sound.access(name)) {
+	if (const sint16 *id = name_sound.access(name); id && *id != NO_SOUND) {
 		dbg->message(who, "successfully retrieved sound %s internal id %i", name, *id);
 		return *id;
 	}
-	dbg->warning(who, "sound \"%s\" not found", name);
-	return NO_SOUND;
+	const int sample = dr_load_sample((sound_path + name).c_str());
+	if (sample < 0 || sample > INT16_MAX) {
+		// Nothing is recorded, so the next request tries again.
+		dbg->warning(who, "sound \"%s\" not found", name);
+		return NO_SOUND;
+	}
+	name_sound.set(name, sint16(sample));
+	dbg->message(who, "successfully loaded sound %s internal id %i", name, sample);
+	return sint16(sample);
 }
 
 bool sound_desc_t::register_desc(sound_desc_t *desc)

@@ -15,7 +15,8 @@ struct stored_sound_t {
 	sint16 resolve(const char *who) const;
 };
 
-/// Names a sound file and the compatible slot that it fills.
+/// Names a sound file and the compatible slot that it fills. The class also turns sample file names of the pak set's
+/// "sound" folder into the platform's sample numbers, loading each file once.
 class sound_desc_t : public obj_named_desc_t {
 public:
 	static constexpr obj_type TYPE = obj_sound;
@@ -28,9 +29,18 @@ public:
 
 	/// The sounds that the game and old pak files know by number.
 	static std::array<sint16, COMPATIBLE_SLOTS> compatible_sound_id;
+	// The ambient sounds.
+	static inline sint16 beach_sound = NO_SOUND, forest_sound = NO_SOUND;
+	static inline std::array<sint16, 8> climate_sounds = {
+	    NO_SOUND, NO_SOUND, NO_SOUND, NO_SOUND, NO_SOUND, NO_SOUND, NO_SOUND, NO_SOUND};
 
-	/// The id of a sample file; NO_SOUND when it is not loaded.
+	/// Reads "sound.tab" of the pak set and the ambient sounds. Only after the platform's sound has started.
+	static void init();
+	/// The id of a sample file of the pak set's "sound" folder, loaded on the first request; NO_SOUND for none.
 	static sint16 get_sound_id(const char *name);
-	/// True when the sound fills a compatible slot.
+	/// True when the sound fills a compatible slot. Gives no id while sound is off.
 	static bool register_desc(sound_desc_t *desc);
+
+	/// Forgets the sample names and every slot, for the next pak set. Sound stays on or off.
+	static void reset();
 };

@@ -33,3 +33,9 @@ void pakset_info_t::debug()
 		dbg->message("pakset_info_t::debug", "%.30s -> sha1 = %s", entry.key.c_str(), entry.value->get_str());
 	}
 }
+
+void pakset_info_t::reset()
+{
+	info.clear();
+	general.reset();
+}

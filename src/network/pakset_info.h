@@ -26,4 +26,6 @@ public:
 	static void calculate_checksum();
 	/// Logs the checksum of every object.
 	static void debug();
+	/// Forgets every checksum, for the next pak set.
+	static void reset();
 };

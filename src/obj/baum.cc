@@ -32,3 +32,9 @@ const tree_desc_t *baum_t::find_tree(const char *name)
 {
 	return tree_list.empty() ? nullptr : find_by_name(desc_table, name);
 }
+
+void baum_t::reset()
+{
+	desc_table.clear();
+	tree_list.clear();
+}

@@ -4,7 +4,7 @@
 #include "tpl/stringhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
 
-/// Keeps the kinds of trees.
+/// Keeps the kinds of trees. Partly built: the kinds by climate and the planting come with the trees.
 class baum_t {
 public:
 	/// After loading: the kinds in name order, then a null entry.
@@ -15,6 +15,9 @@ public:
 
 	/// Null for an unknown name.
 	static const tree_desc_t *find_tree(const char *name);
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 
 private:
 	static inline stringhashtable_tpl<const tree_desc_t *> desc_table;

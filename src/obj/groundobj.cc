@@ -20,3 +20,9 @@ bool groundobj_t::successfully_loaded()
 	}
 	return true;
 }
+
+void groundobj_t::reset()
+{
+	desc_table.clear();
+	groundobj_typen.clear();
+}

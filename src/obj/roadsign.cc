@@ -23,3 +23,9 @@ const roadsign_desc_t *roadsign_t::find_desc(const char *name)
 {
 	return find_by_name(table, name);
 }
+
+void roadsign_t::reset()
+{
+	table.clear();
+	default_signal = nullptr;
+}

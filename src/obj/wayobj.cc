@@ -28,3 +28,9 @@ const way_obj_desc_t *wayobj_t::find_desc(const char *name)
 {
 	return find_by_name(table, name);
 }
+
+void wayobj_t::reset()
+{
+	table.clear();
+	default_oberleitung = nullptr;
+}

@@ -15,6 +15,9 @@ public:
 	/// Null for an unknown name.
 	static const way_obj_desc_t *find_desc(const char *name);
 
+	/// Forgets every kind, for the next pak set.
+	static void reset();
+
 private:
 	static inline stringhashtable_tpl<way_obj_desc_t *> table;
 };

@@ -13,3 +13,8 @@ bool wolke_t::register_desc(const skin_desc_t *desc)
 	all_clouds.append(desc);
 	return true;
 }
+
+void wolke_t::reset()
+{
+	all_clouds.clear();
+}

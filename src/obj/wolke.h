@@ -10,4 +10,7 @@ public:
 
 	/// A kind with a known name takes the place of the earlier one.
 	static bool register_desc(const skin_desc_t *desc);
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

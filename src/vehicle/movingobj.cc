@@ -17,3 +17,9 @@ bool movingobj_t::successfully_loaded()
 	}
 	return true;
 }
+
+void movingobj_t::reset()
+{
+	desc_table.clear();
+	movingobj_typen.clear();
+}

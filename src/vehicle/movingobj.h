@@ -13,4 +13,7 @@ public:
 
 	static bool register_desc(groundobj_desc_t *desc);
 	static bool successfully_loaded();
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

@@ -15,3 +15,8 @@ bool pedestrian_t::successfully_loaded()
 	}
 	return true;
 }
+
+void pedestrian_t::reset()
+{
+	table.clear();
+}

@@ -15,3 +15,8 @@ bool private_car_t::successfully_loaded()
 	}
 	return true;
 }
+
+void private_car_t::reset()
+{
+	table.clear();
+}

@@ -10,4 +10,7 @@ public:
 
 	static bool register_desc(const citycar_desc_t *desc);
 	static bool successfully_loaded();
+
+	/// Forgets every kind, for the next pak set.
+	static void reset();
 };

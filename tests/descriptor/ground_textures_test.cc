@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "dataobj/environment.h"
 #include "descriptor/ground_textures.h"
+#include "descriptor/reader/obj_reader.h"
 #include "descriptor/writer/image_encoder.h"
 #include "display/image_format.h"
 #include "display/velgraph16.h"
@@ -79,8 +81,7 @@ TEST(GroundTextures, TexturedTileCopiesOrShades)
 	const struct {
 		int column;
 		PIXVAL copy, shade;
-	} cases[] = {{0, 0, 0}, {1, color, color}, {2, color, 10 << 10 | 5 << 5 | 1},
-	    {3, color, 31 << 10 | 19 << 5 | 3}};
+	} cases[] = {{0, 0, 0}, {1, color, color}, {2, color, 10 << 10 | 5 << 5 | 1}, {3, color, 31 << 10 | 19 << 5 | 3}};
 	for (const auto &[column, copy, shade] : cases) {
 		EXPECT_EQ(pixel_at(*copied, column, 0), copy) << column;
 		EXPECT_EQ(pixel_at(*shaded, column, 0), shade) << column;
@@ -212,8 +213,8 @@ TEST(GroundTextures, LookupsFollowTheNumbering)
 		}
 	}
 	EXPECT_EQ(alphas, land_slopes - 1);
-	EXPECT_EQ(get_image_count() - ground_desc_t::image_offset, uint32((4 + 8) * land_slopes + alphas +
-	                                                                  land_slopes * 15 + beaches));
+	EXPECT_EQ(get_image_count() - ground_desc_t::image_offset,
+	    uint32((4 + 8) * land_slopes + alphas + land_slopes * 15 + beaches));
 
 	const slope_t::type second = slope_t::type(slopes[2]);
 	EXPECT_EQ(ground_desc_t::get_water_tile(second, 3), ground_desc_t::image_offset + 11);
@@ -374,4 +375,79 @@ TEST_F(GroundField, ANewWorldKeepsImagesRegisteredAfterTheGrounds)
 	const image_id offset = ground_desc_t::image_offset;
 	ground_desc_t::init_ground_textures(nullptr);
 	EXPECT_EQ(ground_desc_t::image_offset, offset);
+}
+
+namespace {
+
+/// The default pak set that the build makes, composed into the images of a world.
+class DefaultPaksetGrounds : public display_test_t {
+protected:
+	DefaultPaksetGrounds() : display_test_t({1280, 1024}) {}
+	~DefaultPaksetGrounds() override
+	{
+		obj_reader_t::unload_all();
+		env_t::pak_tile_height_step = old_height_step;
+	}
+
+	const saved_settings_t saved;
+	const sint8 old_height_step = env_t::pak_tile_height_step;
+};
+
+} // namespace
+
+TEST_F(DefaultPaksetGrounds, ComposeForEverySlopeClimateAndTransition)
+{
+	const std::string pakset = VELU_PROGRAM_DIR "velpak64/";
+	if (!std::filesystem::exists(pakset + "ground.Outside.pak")) {
+		GTEST_SKIP() << "the default pak set is not built";
+	}
+	env_t::pak_tile_height_step = 16;
+	ASSERT_TRUE(obj_reader_t::load(pakset.c_str(), ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	ground_desc_t::init_ground_textures(nullptr);
+	EXPECT_TRUE(ground_desc_t::double_grounds);
+
+	fill_screen(0);
+	std::vector<int> slopes = slopes_with_images();
+	slopes.pop_back();
+	const int width = base_tile_raster_width;
+	const auto tile_at = [width](int column, int row) { return scr_coord{column * width, 40 + row * width}; };
+	// Rows 0 to 2: every slope in the temperate climate, then per slope the land of its corner set 5 over water.
+	for (size_t i = 0; i < slopes.size(); i++) {
+		const scr_coord at = tile_at(int(i % 20), int(i / 20));
+		const slope_t::type s = slope_t::type(slopes[i]);
+		display_img_aux(ground_desc_t::get_climate_tile(temperate_climate, s), at.x, at.y, 0, true, false, 0);
+		const scr_coord below = tile_at(int(i % 20), 3 + int(i / 20));
+		display_img_aux(ground_desc_t::get_water_tile(s, 0), below.x, below.y, 0, true, false, 0);
+		display_alpha(ground_desc_t::get_climate_tile(temperate_climate, s), ground_desc_t::get_beach_tile(s, 5),
+		    ALPHA_RED | ALPHA_GREEN | ALPHA_BLUE, below.x, below.y, 0, 0, true, false, 0);
+	}
+	// Then a row per kind: water, the seven climates and snow, each on four slopes.
+	const slope_t::type shown[] = {slope_t::flat, slope_t::rising_north, slope_t::northeast, 2 * slope_t::rising_west};
+	for (int kind = 0; kind < 9; kind++) {
+		for (int i = 0; i < 4; i++) {
+			const image_id n = kind == 0 ? ground_desc_t::get_water_tile(shown[i], 0)
+			    : kind == 8              ? ground_desc_t::get_snow_tile(shown[i])
+			                             : ground_desc_t::get_climate_tile(climate(kind), shown[i]);
+			const scr_coord at = tile_at(kind * 2 + i / 2 + (kind >= 5), 6 + i % 2 * 2);
+			display_img_aux(n, at.x, at.y, 0, true, false, 0);
+		}
+	}
+	const std::string folder = VELU_PROGRAM_DIR "../test/ground_textures/pakset/";
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder + "screenshot");
+	{
+		const scoped_chdir_t in_folder(folder);
+		ASSERT_TRUE(display_snapshot(0, 0, 1280, 1024));
+	}
+
+	// The centre of every flat land tile is drawn, and the climates differ from one another.
+	std::set<PIXVAL> centres;
+	for (int kind = 1; kind < 9; kind++) {
+		const scr_coord at = tile_at(kind * 2 + (kind >= 5), 6);
+		const PIXVAL centre = pixel(at.x + width / 2, at.y + width * 3 / 4);
+		EXPECT_NE(centre, 0) << "kind " << kind;
+		centres.insert(centre);
+	}
+	EXPECT_GE(centres.size(), 7u);
 }

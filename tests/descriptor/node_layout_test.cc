@@ -1,5 +1,6 @@
 // Every version of every node type, byte by byte.
 #include "descriptor/pak_fixtures.h"
+#include "display/image_format.h"
 
 using testing::HasSubstr;
 
@@ -467,6 +468,21 @@ TEST(NodeLayout, Images)
 	read_node(obj_image, data);
 	EXPECT_FALSE(data.get_fault());
 	EXPECT_THAT(log.text(), HasSubstr("left(5)<x(7) (may be intended)"));
+}
+
+TEST(NodeLayout, AnOldImageCutByLessThanItsOffsetKeepsItsRows)
+{
+	// x 7, w 3, rows "5 1 7C00 0" and "7 3 3E0 3E0 3E0 0": cut by 5, the second row reaches column 5.
+	const log_capture_t log;
+	const std::string bytes = layout("0:2=7 2:2=0 4:1=3 5:1=2 6:1=1 7:2=10 9:1=0 10:2=5 12:2=1 14:2=0x7C00 16:2=0 "
+	                                 "18:2=7 20:2=3 22:2=0x3E0 24:2=0x3E0 26:2=0x3E0 28:2=0");
+	node_data_t data(bytes);
+	const auto desc = read_node(obj_image, data);
+	ASSERT_FALSE(data.get_fault());
+	const auto &image = static_cast<const image_t &>(*desc);
+	EXPECT_THAT(log.text(), HasSubstr("left(5)<x(7) (may be intended)"));
+	EXPECT_THAT(std::tuple(image.x, image.w, image.data[0], image.data[4]), testing::FieldsAre(7, 5, 0, 2));
+	EXPECT_EQ(check_image_data(image.data, image.len, image.w, image.h), nullptr);
 }
 
 TEST(NodeLayout, LargeImagesTakeTheirLengthFromTheNode)

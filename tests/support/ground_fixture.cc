@@ -55,8 +55,8 @@ std::unique_ptr<image_t> test_grounds_t::light_image(slope_t::type slope)
 	return encode_image(pixels, TILE);
 }
 
-test_grounds_t::test_grounds_t(const options_t &options) :
-    first_image(get_image_count()), old_height_step(env_t::pak_tile_height_step)
+test_grounds_t::test_grounds_t(const options_t &options)
+    : first_image(get_image_count()), old_height_step(env_t::pak_tile_height_step)
 {
 	env_t::pak_tile_height_step = 16;
 	using lists_t = std::vector<std::vector<std::unique_ptr<image_t>>>;
@@ -87,7 +87,8 @@ test_grounds_t::test_grounds_t(const options_t &options) :
 	// Stage i has a blue dot in column 8 i; list d is the water of depth d.
 	lists_t water(4);
 	for (uint16 i = 0; i < options.water_stages; i++) {
-		water[0].push_back(square(TILE, [i](int x, int y) { return x / 2 == 4 * i && y == 40 ? PIXVAL(31) : CLEAR_PIXEL; }));
+		water[0].push_back(
+		    square(TILE, [i](int x, int y) { return x / 2 == 4 * i && y == 40 ? PIXVAL(31) : CLEAR_PIXEL; }));
 	}
 	for (int d = 1; d < 4; d++) {
 		water[d].push_back(square(8, [d](int, int) { return PIXVAL(d); }));

@@ -21,7 +21,7 @@ pak_node_t way_node(std::string_view name, waytype_t waytype, uint32 topspeed, u
 /// Runs the function in a process of its own, whose failures fail the current test.
 void run_isolated(const std::function<void()> &function);
 
-/// A test that may load objects: the registries cannot be emptied again.
+/// A test that loads objects, in a process of its own so that it starts with empty registries.
 #define ISOLATED_TEST(suite, name)                                                                                     \
 	static void suite##_##name();                                                                                      \
 	TEST(suite, name)                                                                                                  \

@@ -24,7 +24,7 @@ canvas_t ground_texture(texture_t kind, rgb_t color, int seed)
 			// Coordinates along the two tile diagonals, in which the picture repeats with period 1.
 			const double s = (x + 0.5) / 64 + (y + 0.5) / 32, t = -(x + 0.5) / 64 + (y + 0.5) / 32;
 			const double coarse = periodic_noise(s, t, 4, seed), fine = periodic_noise(s, t, 16, seed + 1);
-			const double grain = hash_noise((x + 2 * y) & 63, y & 31, seed + 2);
+			const double grain = hash_noise((x + 2 * y) & 63, (2 * y - x) & 63, seed + 2);
 			double light = 1.0;
 			rgb_t c = color;
 			switch (kind) {

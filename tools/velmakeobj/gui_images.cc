@@ -60,7 +60,7 @@ void glyph_painter_t::draw(canvas_t &canvas, std::string_view text, double cx, d
 		pen += int(slot->advance.x >> 6);
 		glyphs.push_back(std::move(g));
 	}
-	const int x0 = int(std::lround(cx - pen / 2.0)), y0 = int(std::lround(cy - (top + bottom) / 2.0));
+	const int x0 = int(std::lround(cx - pen / 2.0)), y0 = int(std::lround(cy + (top + bottom) / 2.0));
 	for (const placed_t &g : glyphs) {
 		for (int y = 0; y < g.h; y++) {
 			for (int x = 0; x < g.w; x++) {

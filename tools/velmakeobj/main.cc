@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "dataobj/environment.h"
 #include "objects.h"
+#include "veldebug.h"
 
 namespace {
 
@@ -40,6 +42,9 @@ int main(int argc, char **argv)
 		fputs("usage: velmakeobj FONT OUTPUT_FOLDER SOURCE.tab...\n", stderr);
 		return 2;
 	}
+	// Warnings, such as keys that no object family reads, go to standard error.
+	env_t::verbose_debug = 2;
+	init_logging("stderr", true, true, nullptr, nullptr);
 	glyph_painter_t font;
 	if (!font.open(argv[1])) {
 		fprintf(stderr, "cannot open the font %s\n", argv[1]);

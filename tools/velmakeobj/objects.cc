@@ -375,7 +375,8 @@ pak_node_t object_builder_t::way_object(tabfileobj_t &block, const std::string &
 	node.add_child(images(way_kind_t::diagonal, 4, true)).add_child(images(way_kind_t::diagonal, 4, false));
 	canvas_t picture = way_image(style, way_kind_t::flat, 5);
 	picture.paste(way_image(style, way_kind_t::flat, 5, true), 0, 0);
-	return node.add_child(tool_skin("", picture, text(block, "icon_glyph"), parse_color(text(block, "icon_color")), false));
+	// The way-object tool takes its icon from image 0 and its cursor from image 1.
+	return node.add_child(tool_skin("", picture, text(block, "icon_glyph"), parse_color(text(block, "icon_color")), true));
 }
 
 pak_node_t object_builder_t::bridge(tabfileobj_t &block, const std::string &name)
@@ -856,7 +857,8 @@ bool object_builder_t::add(tabfileobj_t &block, const std::string &where, build_
 		if (slot < 0) {
 			return ok;
 		}
-		node = pak_node_t(obj_sound).add_version(2).add_uint16(slot).add_uint16(name.size() + 1).add_text(name);
+		// Without a name in the data: a name there would replace the slot number by the sound's id.
+		node = pak_node_t(obj_sound).add_version(2).add_uint16(slot).add_uint16(0);
 		node.add_child(text_node(name));
 	}
 	else if (kind == "music") {
@@ -882,6 +884,6 @@ bool object_builder_t::add(tabfileobj_t &block, const std::string &where, build_
 		file = kind + "." + plain + ".pak";
 	}
 	output.paks[file].push_back(std::move(node));
-	block.unused("#");
+	block.unused("");
 	return ok;
 }

@@ -84,6 +84,13 @@ void cut_left_margin(image_t &image)
 		dbg->warning(WHO, "left(%i)<x(%i) (may be intended)", left, image.x);
 	}
 	for_each_line([&](PIXVAL &first_clear_run) { first_clear_run -= left; });
+	// Cut by less than x, the rows reach further than the width counted from x; the box grows to hold them.
+	const PIXVAL *line = image.data;
+	for (sint32 y = 0; y < image.h; y++) {
+		sint32 end = 0;
+		line = for_each_run(line, [&](int column, const PIXVAL *, int count) { end = column + count; });
+		image.w = std::max(image.w, end);
+	}
 }
 
 } // namespace
@@ -107,6 +114,8 @@ void image_reader_t::read(image_t &desc, node_data_t &data, const obj_node_info_
 	if (version <= 1 && !check_image_data(desc.data, desc.len, RUN_LENGTH_MASK, desc.h)) {
 		cut_left_margin(desc);
 	}
+	// Newer images whose rows are wider than their width are refused on purpose: their width is exact, so such rows
+	// mean damage, and drawing them would pass the box that clipping and zooming rely on.
 	data.set_fault(check_image_data(desc.data, desc.len, desc.w, desc.h));
 }
 

@@ -41,12 +41,16 @@ const reader_table_t &get_readers()
 	return *table;
 }
 
+} // namespace
+
 /// The owner of all loaded descriptors. Never destroyed, so that they outlive every static that refers to them.
 std::vector<std::unique_ptr<obj_desc_t>> &get_store()
 {
 	static auto *const store = new std::vector<std::unique_ptr<obj_desc_t>>;
 	return *store;
 }
+
+namespace {
 
 /// The names belong to descriptors in the store.
 using xref_key_t = std::pair<obj_type, std::string_view>;
@@ -159,6 +163,15 @@ void obj_reader_t::obj_for_xref(obj_type type, const char *name, obj_desc_t *des
 void obj_reader_t::xref_to_resolve(obj_type type, const char *name, obj_desc_t **slot, bool fatal)
 {
 	unresolved.push_back({{type, name}, slot, fatal});
+}
+
+void obj_reader_t::forget_loaded()
+{
+	loaded.clear();
+	unresolved.clear();
+	for (const auto &[type, reader] : get_readers()) {
+		reader->forget();
+	}
 }
 
 void obj_reader_t::resolve_xrefs()

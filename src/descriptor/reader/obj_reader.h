@@ -15,7 +15,10 @@ struct obj_node_info_t {
 ///
 /// A file is loaded in two steps. First all its descriptors are built and checked, which changes nothing else; only
 /// then are they registered, children before their parents. So a damaged file is refused as a whole.
-/// Registered descriptors live until the program ends, even when later ones replace them.
+/// Registered descriptors live until unload_all(), even when later ones replace them.
+/// Owns every loaded descriptor.
+std::vector<std::unique_ptr<obj_desc_t>> &get_store();
+
 class obj_reader_t {
 public:
 	/// Reads the pak files of a folder (the path ends in '/'), or those that the lines of a list file name.
@@ -27,6 +30,10 @@ public:
 
 	/// Resolves the cross references and completes the registries. Called once, after all files are read.
 	static bool finish_loading();
+
+	/// Empties every registry that pak files fill, with the checksums, and frees the descriptors and their images,
+	/// so that another pak set can be loaded. Main thread, while nothing draws.
+	static void unload_all();
 
 	/// Null for a type without reader.
 	static obj_reader_t *find_reader(obj_type type);
@@ -49,6 +56,9 @@ public:
 	/// The check after loading.
 	virtual bool successfully_loaded() const { return true; }
 
+	/// Drops what the reader remembers of the descriptors it has read.
+	virtual void forget() {}
+
 protected:
 	/// Makes an object the target of the cross references to its type and name.
 	static void obj_for_xref(obj_type type, const char *name, obj_desc_t *desc);
@@ -56,6 +66,8 @@ protected:
 
 private:
 	static void resolve_xrefs();
+	/// The cross references and what the readers remember.
+	static void forget_loaded();
 
 	obj_type type;
 	const char *type_name;

@@ -71,6 +71,8 @@ struct image_reader_t : reader_tpl<image_t> {
 	void read(image_t &desc, node_data_t &data, const obj_node_info_t &node) const override;
 	image_t *enter(image_t *desc) override;
 
+	void forget() override { images_by_checksum.clear(); }
+
 private:
 	/// The first image with each Adler-32 checksum of the data.
 	std::unordered_map<uint32, image_t *> images_by_checksum;

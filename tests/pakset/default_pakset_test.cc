@@ -1,0 +1,292 @@
+// The default pak set and program folder that the build makes from the sources in data/sources/.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "bauer/vehicle_builder.h"
+#include "dataobj/tabfile.h"
+#include "dataobj/translator.h"
+#include "descriptor/ground_desc.h"
+#include "descriptor/reader/obj_reader.h"
+#include "network/pakset_info.h"
+#include "support/pak_support.h"
+#include "support/test_support.h"
+#include "velskin.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string PROGRAM = VELU_PROGRAM_DIR;
+const std::string PAKSET = PROGRAM + "velpak64/";
+const fs::path SOURCES = fs::path(__FILE__).parent_path() / "../../data/sources";
+
+/// The values of a tab file by key, in the tab file reader's own reading.
+std::map<std::string, std::string> read_tab(const std::string &path, const std::vector<std::string> &keys)
+{
+	tabfile_t file;
+	EXPECT_TRUE(file.open(path.c_str())) << path;
+	tabfileobj_t object;
+	file.read(object);
+	std::map<std::string, std::string> values;
+	for (const std::string &key : keys) {
+		std::string value = object.get(key.c_str());
+		value.erase(0, value.find_first_not_of(' '));
+		values[key] = value;
+	}
+	return values;
+}
+
+std::map<std::string, std::string> files_below(const fs::path &folder)
+{
+	std::map<std::string, std::string> files;
+	for (const auto &entry : fs::recursive_directory_iterator(folder)) {
+		if (entry.is_regular_file()) {
+			files[fs::relative(entry.path(), folder).string()] = read_file(entry.path().string());
+		}
+	}
+	return files;
+}
+
+int run(const std::string &command)
+{
+	return std::system((command + " > /dev/null 2>&1").c_str());
+}
+
+} // namespace
+
+ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
+{
+	ASSERT_TRUE(obj_reader_t::load(PAKSET.c_str(), ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	pakset_info_t::calculate_checksum();
+
+	ASSERT_NE(ground_desc_t::outside, nullptr);
+	EXPECT_EQ(ground_desc_t::outside->get_images().get_image(0, 0)->w, 64) << "tiles are 64 pixels wide";
+	ASSERT_NE(ground_desc_t::shore, nullptr) << "the one optional ground is there too";
+	EXPECT_EQ(ground_desc_t::water_animation_stages, 4);
+	EXPECT_GE(ground_desc_t::water_depth_levels, 4);
+
+	// Vehicles of every way kind, each with an image for all eight directions.
+	for (const char *name : {"city_bus", "coal_truck", "tram_car", "steam_engine", "electric_engine", "passenger_car",
+	         "mail_car", "coal_wagon", "cargo_ship", "propeller_plane"}) {
+		const vehicle_desc_t *desc = vehicle_builder_t::get_info(name);
+		ASSERT_NE(desc, nullptr) << name;
+		for (uint8 direction = 0; direction < 8; direction++) {
+			EXPECT_NE(desc->get_image_id(direction, nullptr), IMG_EMPTY) << name << " " << int(direction);
+		}
+	}
+	// The icons of every tool that the menu configuration names.
+	EXPECT_EQ(skinverwaltung_t::tool_icons_general->get_count(), 42u);
+	EXPECT_EQ(skinverwaltung_t::tool_icons_simple->get_count(), 39u);
+	EXPECT_EQ(skinverwaltung_t::tool_icons_dialoge->get_count(), 34u);
+	EXPECT_EQ(skinverwaltung_t::cursor_general->get_count(), 42u);
+	EXPECT_NE(skinverwaltung_t::biglogosymbol, nullptr);
+	EXPECT_NE(skinverwaltung_t::tunnel_texture, skinverwaltung_t::fussweg) << "the pak set has its own tunnel texture";
+}
+
+TEST(DefaultPakset, BuildsTheSameFilesFromTheSourcesEveryTime)
+{
+	const temp_dir_t first, second;
+	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	const std::string sources = (SOURCES / "pakset").string() + "/*.tab";
+	ASSERT_EQ(run(builder + first.path() + " " + sources), 0);
+	ASSERT_EQ(run(builder + second.path() + " " + sources), 0);
+	const auto built = files_below(first.path());
+	EXPECT_GT(built.size(), 100u);
+	EXPECT_TRUE(built == files_below(second.path())) << "two builds differ";
+	// What the build put into the program folder is the same.
+	for (const auto &[name, content] : built) {
+		EXPECT_TRUE(read_file(PAKSET + name) == content) << name;
+	}
+}
+
+TEST(DefaultPakset, BuilderRefusesABrokenSource)
+{
+	const temp_dir_t folder;
+	const std::string source = folder.write("broken.tab", "obj=vehicle\n-\n");
+	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	EXPECT_NE(run(builder + folder.path() + "out " + source), 0);
+	EXPECT_FALSE(fs::exists(folder.path() + "out")) << "nothing is written from a broken source";
+}
+
+TEST(DefaultPakset, ProgramFolderNamesThePaksetAndHoldsWhatStartUpReads)
+{
+	EXPECT_EQ(read_tab(PROGRAM + "config/veluconf.tab", {"pak_file_path"})["pak_file_path"], "velpak64/");
+	for (const char *file : {"ground.Outside.pak", "symbol.BigLogo.pak", "config/veluconf.tab", "config/menuconf.tab",
+	         "config/cityrules.tab", "config/speedbonus.tab", "sound/sound.tab", "music/music.tab"}) {
+		EXPECT_TRUE(fs::exists(PAKSET + file)) << file;
+	}
+	for (const char *file : {"text/en.tab", "text/de.tab", "font/prop.fnt", "font/DejaVuSans.ttf", "themes/themes.tab"}) {
+		EXPECT_TRUE(fs::exists(PROGRAM + file)) << file;
+	}
+	const std::string theme_pak = read_tab(PROGRAM + "themes/themes.tab", {"themeimages"})["themeimages"];
+	EXPECT_TRUE(fs::exists(PROGRAM + "themes/" + theme_pak)) << theme_pak;
+	EXPECT_FALSE(fs::exists(PROGRAM + "sources")) << "the object sources are built, not copied";
+}
+
+TEST(DefaultPakset, SoundsAndTunesThatTheListsNameExist)
+{
+	std::vector<std::string> keys;
+	for (int i = 0; i < 16; i++) {
+		keys.push_back("sound[" + std::to_string(i) + "]");
+	}
+	for (const auto &[key, file] : read_tab(PAKSET + "sound/sound.tab", keys)) {
+		ASSERT_FALSE(file.empty()) << key;
+		const std::string wave = read_file(PAKSET + "sound/" + file);
+		EXPECT_EQ(wave.substr(0, 4), "RIFF") << file;
+	}
+	for (const char *ambient : {"beaches.wav", "forest.wav", "Water.wav", "desert.wav", "tropic.wav", "mediterran.wav",
+	         "temperate.wav", "tundra.wav", "rocky.wav", "arctic.wav"}) {
+		EXPECT_TRUE(fs::exists(PAKSET + "sound/" + ambient)) << ambient;
+	}
+	// Pairs of a file and a title after the comments; the last title ends with a line break.
+	std::ifstream list(PAKSET + "music/music.tab");
+	std::vector<std::string> lines;
+	for (std::string line; std::getline(list, line);) {
+		if (!line.starts_with("#")) {
+			lines.push_back(line);
+		}
+	}
+	ASSERT_GE(lines.size(), 6u);
+	ASSERT_EQ(lines.size() % 2, 0u);
+	for (size_t i = 0; i < lines.size(); i += 2) {
+		EXPECT_EQ(read_file(PAKSET + lines[i]).substr(0, 4), "MThd") << lines[i];
+	}
+	EXPECT_TRUE(read_file(PAKSET + "music/music.tab").ends_with("\n"));
+}
+
+TEST(DefaultPakset, MenuConfigurationFitsTheToolsAndTheirIcons)
+{
+	tabfile_t file;
+	ASSERT_TRUE(file.open((PAKSET + "config/menuconf.tab").c_str()));
+	tabfileobj_t menu;
+	ASSERT_TRUE(file.read(menu));
+	const auto first_number = [](const std::string &value) { return std::atoi(value.c_str()); };
+	for (const auto &[group, count] : {std::pair{"general_tool", 42}, {"simple_tool", 39}, {"dialog_tool", 34}}) {
+		for (int n = 0; n < count; n++) {
+			const std::string key = std::string(group) + "[" + std::to_string(n) + "]";
+			const std::string value = menu.get(key.c_str());
+			if (std::string(group) == "simple_tool" && n == 27) {
+				EXPECT_TRUE(value.empty()) << "simple tool 27 is retired";
+				continue;
+			}
+			ASSERT_FALSE(value.empty()) << key;
+			EXPECT_EQ(first_number(value), n) << "each tool shows its own icon: " << key;
+		}
+	}
+	// Toolbars are created in ascending order by the toolbars before them, and each toolbar has entries.
+	int toolbars = 1;
+	for (int t = 0; t < toolbars; t++) {
+		int entries = 0;
+		for (int e = 0;; e++) {
+			const std::string value = menu.get(("toolbar[" + std::to_string(t) + "][" + std::to_string(e) + "]").c_str());
+			if (value.empty()) {
+				break;
+			}
+			entries++;
+			if (value.starts_with("toolbar[") && value.find("LAST_USED") == std::string::npos) {
+				EXPECT_EQ(first_number(value.substr(8)), toolbars) << value;
+				toolbars++;
+			}
+		}
+		EXPECT_GT(entries, 0) << "toolbar " << t;
+	}
+	EXPECT_EQ(toolbars, 9);
+}
+
+TEST(DefaultPakset, LanguagesTranslateTheSameKeys)
+{
+	const auto keys_of = [](const std::string &path) {
+		std::ifstream file(path);
+		std::string line;
+		std::getline(file, line);
+		EXPECT_TRUE(line.starts_with("§")) << path << " begins with its language's name";
+		std::set<std::string> keys;
+		std::vector<std::string> lines;
+		while (std::getline(file, line)) {
+			if (!line.starts_with("#")) {
+				lines.push_back(line);
+			}
+		}
+		EXPECT_EQ(lines.size() % 2, 0u) << path << " holds pairs of lines";
+		for (size_t i = 0; i < lines.size(); i += 2) {
+			EXPECT_TRUE(keys.insert(lines[i]).second) << lines[i] << " twice in " << path;
+		}
+		return keys;
+	};
+	const std::set<std::string> english = keys_of(PROGRAM + "text/en.tab"), german = keys_of(PROGRAM + "text/de.tab");
+	EXPECT_GT(english.size(), 150u);
+	for (const std::string &key : english) {
+		EXPECT_TRUE(german.contains(key)) << key << " lacks a German text";
+	}
+	for (const std::string &key : german) {
+		EXPECT_TRUE(english.contains(key)) << key << " lacks an English text";
+	}
+	EXPECT_TRUE(english.contains("ROADTOOLS")) << "toolbar titles are translated";
+}
+
+ISOLATED_TEST(DefaultPakset, SwitchesBetweenItsTwoLanguages)
+{
+	const scoped_chdir_t in_program_folder(PROGRAM);
+	ASSERT_TRUE(translator::load(PAKSET));
+	ASSERT_GE(translator::get_language_count(), 2);
+	const struct {
+		const char *iso, *key, *text;
+	} cases[] = {
+	    {"en", "ROADTOOLS", "Road tools"},
+	    {"de", "ROADTOOLS", "Straßenbau"},
+	    {"en", "Passagiere", "Passengers"},
+	    {"de", "Passagiere", "Fahrgäste"},
+	    {"de", "steam_engine", "Dampflok"},
+	    {"en", "Oktober", "October"},
+	};
+	for (const auto &[iso, key, text] : cases) {
+		translator::set_language(iso);
+		EXPECT_STREQ(translator::translate(key), text) << iso << " " << key;
+	}
+	// Each language names a font that the program folder holds.
+	translator::set_language("de");
+	const std::string fonts = translator::translate("PROP_FONT_FILE");
+	EXPECT_TRUE(fs::exists(PROGRAM + "font/" + fonts.substr(0, fonts.find(';')))) << fonts;
+}
+
+ISOLATED_TEST(DefaultPakset, ThemePakHoldsEveryWindowElement)
+{
+	ASSERT_TRUE(obj_reader_t::read_file((PROGRAM + "themes/velmardon.pak").c_str()));
+	const struct {
+		const skin_desc_t *const &skin;
+		uint16 images;
+	} skins[] = {
+	    {skinverwaltung_t::button, 45}, {skinverwaltung_t::round_button, 27}, {skinverwaltung_t::check_button, 3},
+	    {skinverwaltung_t::posbutton, 3}, {skinverwaltung_t::scrollbar, 24}, {skinverwaltung_t::divider, 3},
+	    {skinverwaltung_t::editfield, 9}, {skinverwaltung_t::listbox, 9}, {skinverwaltung_t::back, 9},
+	    {skinverwaltung_t::gadget, 9},
+	};
+	for (const auto &[skin, images] : skins) {
+		ASSERT_NE(skin, nullptr);
+		EXPECT_EQ(skin->get_count(), images) << skin->get_name();
+		for (uint16 i = 0; i < images; i++) {
+			EXPECT_NE(skin->get_image_id(i), IMG_EMPTY) << skin->get_name() << " " << i;
+		}
+	}
+}
+
+TEST(DefaultPakset, BuiltBitmapFontIsTheDisplaysDefault)
+{
+	// The display falls back to font/prop.fnt; the build makes it a bitmap font.
+	const std::string font = read_file(PROGRAM + "font/prop.fnt");
+	ASSERT_TRUE(font.starts_with("STARTFONT")) << "read as BDF, not as the old format";
+	size_t glyphs = 0;
+	for (size_t at = font.find("STARTCHAR"); at != std::string::npos; at = font.find("STARTCHAR", at + 1)) {
+		glyphs++;
+	}
+	const size_t chars = font.find("\nCHARS ");
+	ASSERT_NE(chars, std::string::npos);
+	EXPECT_EQ(std::stoul(font.substr(chars + 7)), glyphs);
+	EXPECT_GT(glyphs, 300u) << "Latin letters with their accents";
+	EXPECT_NE(font.find("ENCODING 228\n"), std::string::npos) << "a-umlaut for the German texts";
+}
