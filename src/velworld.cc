@@ -15,6 +15,9 @@
 #include "display/viewport.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
+#include "bauer/goods_manager.h"
+#include "velcity.h"
+#include "velfab.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velintr.h"
@@ -34,6 +37,7 @@ karte_t::karte_t() : settings(env_t::default_settings)
 	last_interaction = dr_time();
 	viewport = std::make_unique<viewport_t>(this, koord::invalid, 0, 0);
 	dirty = true;
+	goods_manager_t::set_multiplier(1000);
 	load_version = env_t::savegame_version_str ? loadsave_t::int_version(env_t::savegame_version_str).number : 0;
 	msg = std::make_unique<message_t>();
 	records = std::make_unique<records_t>(msg.get());
@@ -183,10 +187,17 @@ void karte_t::destroy()
 	sync_buildings.clear();
 	sync_eyecandy.clear();
 	dbg->message("karte_t::destroy()", "sync list cleared");
-	// Convoys, stations and cities come with their own kinds; their lists are empty until then.
+	// Convoys and stations come with their own kinds; their lists are empty until then.
 	convoi_array.clear();
 	dbg->message("karte_t::destroy()", "convois destroyed");
-	cities.clear();
+	for (fabrik_t *fab : fab_list) {
+		fab->clear_target_cities();
+	}
+	const sint32 city_count = settings.city_count;
+	while (!cities.empty()) {
+		remove_city(cities[0]);
+	}
+	settings.city_count = city_count;
 	dbg->message("karte_t::destroy()", "towns destroyed");
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);
@@ -199,7 +210,9 @@ void karte_t::destroy()
 		player.reset();
 	}
 	dbg->message("karte_t::destroy()", "player destroyed");
-	fab_list.clear();
+	while (!fab_list.empty()) {
+		delete fab_list.remove_first();
+	}
 	dbg->message("karte_t::destroy()", "factories destroyed");
 	attractions.clear();
 	dbg->message("karte_t::destroy()", "attraction list destroyed");

@@ -272,6 +272,18 @@ public:
 	void add_convoi(convoihandle_t cnv);
 	void rem_convoi(convoihandle_t cnv);
 	const weighted_vector_tpl<stadt_t *> &get_cities() const { return cities; }
+	/// Takes over the city.
+	void add_city(stadt_t *city);
+	/// Deletes the city; false for none or when there are no cities.
+	bool remove_city(stadt_t *city);
+	/// The city that contains the position, else the nearest to it; null off the map or without cities.
+	stadt_t *find_nearest_city(koord k) const;
+	/// Takes over the factory, which must exist.
+	void add_fab(fabrik_t *fab);
+	/// Deletes the factory; false when it is not listed.
+	bool rem_fab(fabrik_t *fab);
+	/// Passengers and mail first, then every good a factory makes, by translated name.
+	const vector_tpl<const goods_desc_t *> &get_goods_list();
 	const slist_tpl<fabrik_t *> &get_fab_list() const { return fab_list; }
 	const weighted_vector_tpl<gebaeude_t *> &get_attractions() const { return attractions; }
 	const slist_tpl<koord> &get_label_list() const { return labels; }
@@ -296,6 +308,12 @@ public:
 	void rotate90();
 
 	enum step_mode_t : uint8 { NORMAL = 0, PAUSE_FLAG = 1, FAST_FORWARD = 2, FIX_RATIO = 4 };
+	/// Columns of the world statistics.
+	enum player_cost { WORLD_CITIZENS = 0, WORLD_GROWTH, WORLD_TOWNS, WORLD_FACTORIES, WORLD_CONVOIS, WORLD_CITYCARS,
+		WORLD_PAS_RATIO, WORLD_PAS_GENERATED, WORLD_MAIL_RATIO, WORLD_MAIL_GENERATED, WORLD_GOODS_RATIO,
+		WORLD_TRANSPORTED_GOODS, MAX_WORLD_COST };
+	sint64 get_finance_history_month(int month, int type) const { return month_history[month][type]; }
+	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
 
 private:
 	void new_month();
