@@ -12,7 +12,9 @@
 #include "dataobj/records.h"
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
+#include "descriptor/sound_desc.h"
 #include "display/viewport.h"
+#include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
 #include "bauer/goods_manager.h"
@@ -115,6 +117,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
 	init_tiles();
+	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	const sint8 land = static_cast<sint8>(groundwater + 1);
 	for (sint16 y = 0; y <= map_size.y; y++) {
 		for (sint16 x = 0; x <= map_size.x; x++) {
@@ -163,6 +166,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;
 	reset_timer();
+	is_sound = true;
 	set_dirty();
 }
 
@@ -182,7 +186,10 @@ void karte_t::destroy()
 	goods_in_game.clear();
 	labels.clear();
 	dbg->message("karte_t::destroy()", "label clear");
-	cursor = nullptr;
+	if (cursor) {
+		cursor->change_pos(koord3d::invalid);
+		cursor.reset();
+	}
 	sync_list.clear();
 	sync_buildings.clear();
 	sync_eyecandy.clear();
@@ -256,8 +263,50 @@ void karte_t::set_tool(tool_t *tool, player_t *player)
 
 koord3d karte_t::get_cursor_pos() const
 {
-	// The cursor object comes with the map objects of the tools.
-	return koord3d::invalid;
+	return cursor ? cursor->get_pos() : koord3d::invalid;
+}
+
+bool karte_t::play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const
+{
+	if (!is_sound || !cursor) {
+		return false;
+	}
+	const uint32 distance = koord_distance(pos, cursor->get_pos().get_2d());
+	if (distance <= 99) {
+		const uint32 scaling = env_t::sound_distance_scaling;
+		const uint8 volume = static_cast<uint8>(scaling * 255 / (distance * distance + std::max<uint32>(scaling, 1)));
+		if (volume >= 9) {
+			sound_play(sound_id, volume, type);
+		}
+	}
+	return distance < 25;
+}
+
+uint16 karte_t::get_sound_id(const grund_t *gr) const
+{
+	if (!gr || !(gr->ist_natur() || gr->is_water())) {
+		return NO_SOUND_SAMPLE;
+	}
+	const koord3d at = get_cursor_pos();
+	sint16 id;
+	if (gr->get_hoehe() < snowline) {
+		const planquadrat_t *plan = access(at.get_2d());
+		id = sound_desc_t::climate_sounds[plan ? plan->get_climate() : water_climate];
+	}
+	else {
+		id = sound_desc_t::climate_sounds[arctic_climate];
+	}
+	if (id != NO_SOUND) {
+		return static_cast<uint16>(id);
+	}
+	if (at.z == groundwater && !gr->is_water()) {
+		return sound_desc_t::beach_sound == NO_SOUND ? NO_SOUND_SAMPLE : uint16(sound_desc_t::beach_sound);
+	}
+	const obj_t *first = gr->obj_bei(0);
+	if (first && first->get_typ() == obj_t::baum) {
+		return sound_desc_t::forest_sound == NO_SOUND ? NO_SOUND_SAMPLE : uint16(sound_desc_t::forest_sound);
+	}
+	return NO_SOUND_SAMPLE;
 }
 
 void karte_t::prepare_tiles(const rect_t &new_area, const rect_t &old_area)

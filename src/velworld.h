@@ -13,6 +13,7 @@
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
 #include "velplan.h"
+#include "velsound.h"
 #include "veltypes.h"
 
 class convoi_t;
@@ -178,7 +179,7 @@ public:
 	void prepare_tiles(const rect_t &new_area, const rect_t &old_area);
 	void update_underground();
 	viewport_t *get_viewport() const { return viewport.get(); }
-	zeiger_t *get_zeiger() const { return cursor; }
+	zeiger_t *get_zeiger() const { return cursor.get(); }
 	bool is_dirty() const { return dirty; }
 	void set_dirty() { dirty = true; }
 	void unset_dirty() { dirty = false; }
@@ -251,6 +252,10 @@ public:
 	/// Ends the main loop; with quit the program ends afterwards.
 	void stop(bool quit);
 	bool is_sound_enabled() const { return is_sound; }
+	/// Plays a sound of the map at a volume by its distance from the cursor; true when it lies within 24 tiles.
+	bool play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const;
+	/// The ambient sound of a ground, or NO_SOUND_SAMPLE.
+	uint16 get_sound_id(const grund_t *gr) const;
 	void set_sound(bool sound) { is_sound = sound; }
 	/// The season and the snow line for the time within the month; re-checks the map after a change.
 	void recalc_season_snowline(bool set_pending);
@@ -318,6 +323,8 @@ public:
 private:
 	void new_month();
 	void new_year();
+	/// After a while without input, the sound of the ground under the cursor.
+	void play_ambient_sound();
 	void recheck_season_snowline();
 
 	settings_t settings;
@@ -328,7 +335,7 @@ private:
 	bool destroying = false;
 	uint8 loaded_rotation = 0;
 	std::unique_ptr<viewport_t> viewport;
-	zeiger_t *cursor = nullptr;
+	std::unique_ptr<zeiger_t> cursor;
 	uint32 mouse_rest_time = 0, sound_wait_time = 0;
 	bool unclean_rotation = false, unsaveable = false;
 	sint8 groundwater = -2;
