@@ -11,6 +11,8 @@
 #include "veldebug.h"
 #include "velintr.h"
 #include "velsys.h"
+#include "velcity.h"
+#include "velfab.h"
 #include "velticker.h"
 #include "velworld.h"
 
@@ -166,8 +168,17 @@ void karte_t::step()
 	recheck_season_snowline();
 	interrupt_check("karte_t::step 1");
 
-	// Convoys, cities, factories, power nets and stations step here once they exist.
-	month_history[0][1] = year_history[0][1] = fab_list.get_count();
+	// Convoys, power nets and stations step here once they exist.
+	sint64 citizens = 0;
+	for (stadt_t *city : cities) {
+		city->step(delta_t);
+		citizens += city->get_finance_history_month(0, stadt_t::HIST_CITIZENS);
+	}
+	month_history[0][WORLD_CITIZENS] = citizens;
+	for (fabrik_t *fab : fab_list) {
+		fab->step(delta_t);
+	}
+	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();
 
 	for (auto &player : players) {
 		if (player) {
@@ -241,6 +252,12 @@ void karte_t::new_month()
 		last_month = 0;
 	}
 	// The statistics roll with the months of the world statistics; removing a failed company with the players.
+	for (fabrik_t *fab : fab_list) {
+		fab->new_month();
+	}
+	for (stadt_t *city : cities) {
+		city->new_month(false);
+	}
 	for (auto &player : players) {
 		if (player) {
 			player->new_month();
