@@ -45,10 +45,11 @@ void SQCompiler::WhileStatement()
 	Expect('(');
 	CommaExpr();
 	Expect(')');
-	const BreakFrame frame = BeginBreakable(true);
 	const SQInteger cond = _curfunc->PopTarget();
 	_curfunc->AddInstruction(SQOP_JUMPIFFALSE, cond, 0);
 	const SQInteger jzpos = _curfunc->GetCurrentPos();
+	// Begun once the condition's slot is free, so that a break closes from the body's first slot.
+	const BreakFrame frame = BeginBreakable(true);
 	SQBlockState saved;
 	BeginScope(saved);
 	Statement();
