@@ -37,7 +37,7 @@ protected:
 	void TearDown() override { sq_delete(ss); }
 
 	bool compile(const std::string &text, SQObjectPtr &proto, bool lines = false, bool raise = false,
-		const char *name = "test.nut")
+	    const char *name = "test.nut")
 	{
 		sq_text_reader_t reader{&text};
 		return Compile(vm, sq_text_reader_t::read, &reader, name, proto, raise, lines);
@@ -56,8 +56,8 @@ protected:
 			if (!out.empty()) {
 				out += "; ";
 			}
-			out += std::string(sq_opcode_name(ins.op) + 5) + " " + std::to_string(ins.A) + " " +
-				std::to_string(ins.W) + " " + std::to_string(ins.B) + " " + std::to_string(ins.C);
+			out += std::string(sq_opcode_name(ins.op) + 5) + " " + std::to_string(ins.A) + " " + std::to_string(ins.W) +
+			    " " + std::to_string(ins.B) + " " + std::to_string(ins.C);
 		}
 		return out;
 	}
