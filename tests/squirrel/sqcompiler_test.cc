@@ -121,6 +121,19 @@ TEST_F(SqCompileTest, MainFunctionInstructions)
 	        "LOADINT 2 1 0 0; TYPEOF 2 2 0 0; CLONE 3 2 0 0; RESUME 4 2 0 0"},
 	    {"local x = base", "LOADBASE 2 0 0 0"},
 	    {"local x = base.f", "LOADBASE 2 0 0 0; GETFIELDK 2 0 2 0"},
+	    // A failed case test lands on the default part, which a later merge must not move.
+	    {"local x; switch (x) { case 1: local y; local g = @() y; default: return }",
+	        "LOADNULLS 2 1 0 0; LOADINT 3 1 0 0; EQUAL 3 3 2 0; JUMPIFFALSE 3 3 0 0; LOADNULLS 3 1 0 0; "
+	        "MAKECLOSURE 4 0 1 0; CLOSEOUTERS 0 3 0 0; RETURN 255 0 3 0"},
+	    // The third clause runs after the body as it was compiled, without merging again.
+	    {"local i, j; for (; i; i += 1, j = i) {}",
+	        "LOADNULLS 2 2 0 0; JUMPIFFALSE 2 4 0 0; LOADINT 4 1 0 0; ADD 2 4 2 0; MOVE 3 2 0 0; JUMP 0 -5 0 0"},
+	    {"local a, b, c; a = b = c", "LOADNULLS 2 3 0 0; MOVE2 3 4 2 3"},
+	    {"local x, y\nx\n++y", "LOADNULLS 2 2 0 0; INCLOCAL 3 3 0 1"},
+	    {"enum E { A B }; local x = E.B", "LOADINT 2 1 0 0"},
+	    {"while (1) { switch (1) { case 1: continue } }",
+	        "LOADINT 2 1 0 0; JUMPIFFALSE 2 6 0 0; LOADINT 2 1 0 0; LOADINT 3 1 0 0; EQUAL 3 3 2 0; "
+	        "JUMPIFFALSE 3 1 0 0; JUMP 0 -7 0 0; JUMP 0 -8 0 0"},
 	};
 	for (const auto &[script, code] : cases) {
 		SQObjectPtr proto;
@@ -171,4 +184,35 @@ TEST_F(SqCompileTest, NestedFunctionInstructions)
 		ASSERT_NE(f, nullptr) << script;
 		EXPECT_EQ(listing(f), code) << script;
 	}
+}
+
+TEST_F(SqCompileTest, BreakAndContinuePopTheTrapsOpenedInsideTheirConstruct)
+{
+	const struct {
+		const char *script;
+		int poptraps;
+	} cases[] = {
+	    {"while (1) { try { break } catch (e) {} }", 2},
+	    {"while (1) { try { continue } catch (e) {} }", 2},
+	    {"while (1) { try { switch (1) { case 1: break } } catch (e) {} }", 1},
+	    {"while (1) { try { switch (1) { case 1: continue } } catch (e) {} }", 2},
+	    {"try { while (1) { break } } catch (e) {}", 1},
+	};
+	for (const auto &[script, poptraps] : cases) {
+		SQObjectPtr proto;
+		ASSERT_TRUE(compile(script, proto)) << script << ": " << last_error();
+		const SQFunctionProto *f = _funcproto(proto);
+		int n = 0;
+		for (SQInteger i = 0; i < f->_ninstructions; i++) {
+			n += f->_instructions[i].op == SQOP_POPTRAP;
+		}
+		EXPECT_EQ(n, poptraps) << script << ": " << listing(f);
+	}
+}
+
+TEST_F(SqCompileTest, AForConditionThatIsTheFunctionsFirstCodeStillLeavesTheLoop)
+{
+	SQObjectPtr proto;
+	ASSERT_TRUE(compile("function f(c) { for (; c;) {} }", proto)) << last_error();
+	EXPECT_EQ(listing(nested(proto, {0})), "JUMPIFFALSE 1 1 0 0; JUMP 0 -2 0 0; RETURN 255 0 0 0");
 }
