@@ -121,6 +121,29 @@ TEST(SqObject, VectorGrowsByDoublingAndExactlyOnResizeAndInsert)
 	EXPECT_EQ(c[2], 2);
 }
 
+// Growing frees the old storage; a value taken from the vector itself must still arrive.
+TEST(SqObject, VectorTakesValuesFromItsOwnStorage)
+{
+	for (int op = 0; op < 3; op++) {
+		sqvector<SQInteger> v;
+		for (SQInteger i = 0; i < 4; i++) {
+			v.push_back(i + 10);
+		}
+		ASSERT_EQ(v.capacity(), 4u);
+		if (op == 0) {
+			v.push_back(v[1]);
+			EXPECT_EQ(v[4], 11);
+		} else if (op == 1) {
+			v.insert(0, v[3]);
+			EXPECT_EQ(v[0], 13);
+			EXPECT_EQ(v[4], 13);
+		} else {
+			v.resize(9, v[2]);
+			EXPECT_EQ(v[8], 12);
+		}
+	}
+}
+
 TEST_F(SqStateTest, HandleCountsItsObjectAndSurvivesSelfAssignment)
 {
 	const size_t before = chain_length();

@@ -45,12 +45,14 @@ public:
 	void reserve(SQUnsignedInteger n) { _realloc(n); }
 	void resize(SQUnsignedInteger n, const T &fill = T())
 	{
-		if (n > _allocated) {
-			_realloc(n);
-		}
 		if (n > _size) {
+			// The fill value may live in this vector's own storage, which growing frees.
+			const T value(fill);
+			if (n > _allocated) {
+				_realloc(n);
+			}
 			while (_size < n) {
-				new (&_vals[_size]) T(fill);
+				new (&_vals[_size]) T(value);
 				_size++;
 			}
 		} else {
@@ -73,7 +75,9 @@ public:
 	T &push_back(const T &val = T())
 	{
 		if (_allocated <= _size) {
+			const T value(val);
 			_realloc(_size * 2);
+			return *(new (&_vals[_size++]) T(value));
 		}
 		return *(new (&_vals[_size++]) T(val));
 	}
@@ -84,11 +88,12 @@ public:
 	}
 	void insert(SQUnsignedInteger idx, const T &val)
 	{
+		const T value(val);
 		resize(_size + 1);
 		for (SQUnsignedInteger i = _size - 1; i > idx; i--) {
 			_vals[i] = _vals[i - 1];
 		}
-		_vals[idx] = val;
+		_vals[idx] = value;
 	}
 	// Moves the rest down by a raw memory move: no element is copied or destroyed but the removed one.
 	void remove(SQUnsignedInteger idx)
