@@ -109,3 +109,24 @@ TEST_F(SqStateTest, IteratingOverStringBytes)
 	EXPECT_EQ(_string(ab)->Next(SQObjectPtr(SQInteger(1)), key, val), 2);
 	EXPECT_EQ(_integer(val), 'b');
 }
+
+TEST_F(SqStateTest, ManyStringsStayInternedThroughGrowth)
+{
+	sqvector<SQObjectPtr> keep;
+	for (int i = 0; i < 1000; i++) {
+		keep.push_back(str(("s" + std::to_string(i)).c_str()));
+	}
+	const SQUnsignedInteger buckets = ss->_stringtable->NumBuckets();
+	EXPECT_GE(buckets, ss->_stringtable->NumStrings());
+	EXPECT_EQ(buckets & (buckets - 1), 0u) << "a power of two";
+	for (int i = 0; i < 1000; i++) {
+		EXPECT_EQ(_string(str(("s" + std::to_string(i)).c_str())), _string(keep[SQUnsignedInteger(i)])) << i;
+	}
+	for (int i = 0; i < 1000; i += 2) {
+		keep[SQUnsignedInteger(i)].Null();
+	}
+	for (int i = 1; i < 1000; i += 2) {
+		EXPECT_EQ(_string(str(("s" + std::to_string(i)).c_str())), _string(keep[SQUnsignedInteger(i)])) << i;
+	}
+	EXPECT_EQ(ss->_stringtable->NumBuckets(), buckets);
+}
