@@ -16,12 +16,23 @@ void SQCompiler::CommaExpr()
 	}
 }
 
-void SQCompiler::SubExpr(void (SQCompiler::*f)())
+void SQCompiler::SubExpr(void (SQCompiler::*f)(), bool operand)
 {
 	const SQExprState saved = _expr;
 	_expr = SQExprState();
 	(this->*f)();
+	if (operand) {
+		ValueOperand();
+	}
 	_expr = saved;
+}
+
+void SQCompiler::ValueOperand()
+{
+	// Only an assignment leaves a free variable unfetched, and an operand cannot be assigned to.
+	if (_expr._kind == EXPR_OUTER) {
+		Error("can't assign expression");
+	}
 }
 
 void SQCompiler::Fetch()
@@ -204,7 +215,7 @@ void SQCompiler::LogicalOrExp()
 		_curfunc->AddInstruction(SQOP_MOVE, trg, first_exp);
 	}
 	Lex();
-	SubExpr(&SQCompiler::LogicalOrExp);
+	SubExpr(&SQCompiler::LogicalOrExp, true);
 	_curfunc->_peephole = false;
 	const SQInteger second_exp = _curfunc->PopTarget();
 	if (trg != second_exp) {
@@ -229,7 +240,7 @@ void SQCompiler::LogicalAndExp()
 		_curfunc->AddInstruction(SQOP_MOVE, trg, first_exp);
 	}
 	Lex();
-	SubExpr(&SQCompiler::LogicalAndExp);
+	SubExpr(&SQCompiler::LogicalAndExp, true);
 	_curfunc->_peephole = false;
 	const SQInteger second_exp = _curfunc->PopTarget();
 	if (trg != second_exp) {
@@ -243,7 +254,7 @@ void SQCompiler::LogicalAndExp()
 void SQCompiler::BinaryOp(SQOpcode op, void (SQCompiler::*f)(), SQInteger code)
 {
 	Lex();
-	SubExpr(f);
+	SubExpr(f, true);
 	const SQInteger op1 = _curfunc->PopTarget();
 	const SQInteger op2 = _curfunc->PopTarget();
 	const SQInteger target = _curfunc->PushTarget();
@@ -541,6 +552,7 @@ void SQCompiler::EmitLoadConstFloat(SQFloat value, SQInteger target)
 void SQCompiler::UnaryOp(SQOpcode op)
 {
 	PrefixedExpr();
+	ValueOperand();
 	const SQInteger src = _curfunc->PopTarget();
 	const SQInteger target = _curfunc->PushTarget();
 	_curfunc->AddInstruction(op, target, src);

@@ -93,7 +93,8 @@ private:
 	void MultExp();
 	void PrefixedExpr();
 	SQInteger Factor();
-	void SubExpr(void (SQCompiler::*f)());
+	void SubExpr(void (SQCompiler::*f)(), bool operand = false);
+	void ValueOperand();
 	void BinaryOp(SQOpcode op, void (SQCompiler::*f)(), SQInteger code = 0);
 	void UnaryOp(SQOpcode op);
 	void Fetch();
