@@ -153,6 +153,8 @@ TEST_F(SqCompileTest, NestedFunctionInstructions)
 	        "MOVE 2 0 0 0; LOADINT 3 1 0 0; TAILCALL 2 1 2 2; RETURN 1 2 2 0; "
 	        "RETURN 255 0 0 0"},
 	    {"local a = 1; function f() { return a }", {0}, "LOADOUTER 1 0 0 0; RETURN 1 1 1 0; RETURN 255 0 0 0"},
+	    {"function g(x) { return (f(), x) }", {0},
+	        "PREPMETHODK 2 0 0 3; CALL 2 2 3 1; RETURN 1 1 2 0; RETURN 255 0 0 0"},
 	    {"local f = @(x) x * 2", {0}, "LOADINT 2 2 0 0; MUL 2 2 1 0; RETURN 1 2 0 0; RETURN 255 0 0 0"},
 	    {"function f() { try { return g() } catch (e) {} }", {0},
 	        "PUSHTRAP 1 6 0 0; PREPMETHODK 1 0 0 2; CALL 1 1 2 1; POPTRAP 1 0 0 0; RETURN 1 1 1 0; "

@@ -61,6 +61,8 @@ TEST_F(SqFuncStateTest, PeepholeMergesOnlyWhatItMay)
 	    {{{SQOP_LOADCONST, 2, 7}, {SQOP_NOTEQUAL, 3, 2, 1}}, "NOTEQUAL 3 7 1 255"},
 	    {{{SQOP_MOVE, 4, 0}, {SQOP_CALL, 2, 3, 4, 1}, {SQOP_RETURN, 1, 2}},
 	        "MOVE 4 0 0 0; TAILCALL 2 3 4 1; RETURN 1 2 0 0"},
+	    {{{SQOP_MOVE, 4, 0}, {SQOP_CALL, 2, 3, 4, 1}, {SQOP_RETURN, 1, 1}},
+	        "MOVE 4 0 0 0; CALL 2 3 4 1; RETURN 1 1 0 0"},
 	    {{{SQOP_CALL, 2, 3, 4, 1}, {SQOP_RETURN, 255}}, "CALL 2 3 4 1; RETURN 255 0 0 0"},
 	    {{{SQOP_CLOSEOUTERS, 0, 2}, {SQOP_RETURN, 255}}, "RETURN 255 0 0 0"},
 	    {{{SQOP_LOADNULLS, 2, 1}, {SQOP_LOADNULLS, 3, 1}, {SQOP_LOADNULLS, 4, 1}}, "LOADNULLS 2 3 0 0"},

@@ -378,7 +378,8 @@ void SQFuncState::AddInstruction(SQInstruction &i)
 			}
 			break;
 		case SQOP_RETURN:
-			if (_enclosing && i.A != 0xFF && pi.op == SQOP_CALL && _retexprstart < size - 1) {
+			// Only when the call's own result is returned: in (f(), x) the call's value is dropped.
+			if (_enclosing && i.A != 0xFF && pi.op == SQOP_CALL && _retexprstart < size - 1 && pi.A == i.W) {
 				pi.op = SQOP_TAILCALL;
 			}
 			else if (pi.op == SQOP_CLOSEOUTERS) {
