@@ -105,6 +105,8 @@ void SQCompiler::PrefixedExpr()
 			default:
 				break;
 			}
+			// The old value is a computed value: nothing can be assigned to it.
+			_expr._kind = EXPR_VALUE;
 			return;
 		}
 		case '(':
