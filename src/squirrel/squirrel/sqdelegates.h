@@ -1,0 +1,61 @@
+// The native functions behind the default delegates; the same function serves every entry that
+// names it.
+#pragma once
+
+#include "squirrel/squirrel.h"
+
+SQInteger default_delegate_len(HSQUIRRELVM v);
+SQInteger default_delegate_tointeger(HSQUIRRELVM v);
+SQInteger default_delegate_tofloat(HSQUIRRELVM v);
+SQInteger default_delegate_tostring(HSQUIRRELVM v);
+SQInteger container_rawget(HSQUIRRELVM v);
+SQInteger container_rawset(HSQUIRRELVM v);
+SQInteger container_rawexists(HSQUIRRELVM v);
+SQInteger obj_delegate_weakref(HSQUIRRELVM v);
+SQInteger obj_clear(HSQUIRRELVM v);
+SQInteger table_rawdelete(HSQUIRRELVM v);
+SQInteger table_setdelegate(HSQUIRRELVM v);
+SQInteger table_getdelegate(HSQUIRRELVM v);
+SQInteger array_append(HSQUIRRELVM v);
+SQInteger array_extend(HSQUIRRELVM v);
+SQInteger array_pop(HSQUIRRELVM v);
+SQInteger array_top(HSQUIRRELVM v);
+SQInteger array_insert(HSQUIRRELVM v);
+SQInteger array_remove(HSQUIRRELVM v);
+SQInteger array_resize(HSQUIRRELVM v);
+SQInteger array_reverse(HSQUIRRELVM v);
+SQInteger array_sort(HSQUIRRELVM v);
+SQInteger array_slice(HSQUIRRELVM v);
+SQInteger array_map(HSQUIRRELVM v);
+SQInteger array_apply(HSQUIRRELVM v);
+SQInteger array_reduce(HSQUIRRELVM v);
+SQInteger array_filter(HSQUIRRELVM v);
+SQInteger array_find(HSQUIRRELVM v);
+SQInteger string_slice(HSQUIRRELVM v);
+SQInteger string_find(HSQUIRRELVM v);
+SQInteger string_tolower(HSQUIRRELVM v);
+SQInteger string_toupper(HSQUIRRELVM v);
+SQInteger string_toalnum(HSQUIRRELVM v);
+SQInteger number_delegate_tochar(HSQUIRRELVM v);
+SQInteger closure_call(HSQUIRRELVM v);
+SQInteger closure_pcall(HSQUIRRELVM v);
+SQInteger closure_acall(HSQUIRRELVM v);
+SQInteger closure_pacall(HSQUIRRELVM v);
+SQInteger closure_bindenv(HSQUIRRELVM v);
+SQInteger closure_getinfos(HSQUIRRELVM v);
+SQInteger closure_getroot(HSQUIRRELVM v);
+SQInteger closure_setroot(HSQUIRRELVM v);
+SQInteger generator_getstatus(HSQUIRRELVM v);
+SQInteger thread_call(HSQUIRRELVM v);
+SQInteger thread_wakeup(HSQUIRRELVM v);
+SQInteger thread_wakeupthrow(HSQUIRRELVM v);
+SQInteger thread_getstatus(HSQUIRRELVM v);
+SQInteger thread_getstackinfos(HSQUIRRELVM v);
+SQInteger class_getattributes(HSQUIRRELVM v);
+SQInteger class_setattributes(HSQUIRRELVM v);
+SQInteger class_instance(HSQUIRRELVM v);
+SQInteger class_getbase(HSQUIRRELVM v);
+SQInteger class_newmember(HSQUIRRELVM v);
+SQInteger class_rawnewmember(HSQUIRRELVM v);
+SQInteger instance_getclass(HSQUIRRELVM v);
+SQInteger weakref_ref(HSQUIRRELVM v);

@@ -1,0 +1,132 @@
+// The instruction record and the opcodes shared by the compiler, the interpreter and the compiled
+// closure stream.
+#pragma once
+
+#include "squirrel/squirrel/squtils.h"
+
+enum SQOpcode : unsigned char {
+	SQOP_SOURCELINE = 0,
+	SQOP_LOADCONST = 1,
+	SQOP_LOADINT = 2,
+	SQOP_LOADFLOAT = 3,
+	SQOP_LOADCONST2 = 4,
+	SQOP_TAILCALL = 5,
+	SQOP_CALL = 6,
+	SQOP_PREPMETHOD = 7,
+	SQOP_PREPMETHODK = 8,
+	SQOP_GETFIELDK = 9,
+	SQOP_MOVE = 10,
+	SQOP_NEWSLOT = 11,
+	SQOP_DELSLOT = 12,
+	SQOP_SETFIELD = 13,
+	SQOP_GETFIELD = 14,
+	SQOP_EQUAL = 15,
+	SQOP_NOTEQUAL = 16,
+	SQOP_ADD = 17,
+	SQOP_SUB = 18,
+	SQOP_MUL = 19,
+	SQOP_DIV = 20,
+	SQOP_MOD = 21,
+	SQOP_BITOP = 22,
+	SQOP_RETURN = 23,
+	SQOP_LOADNULLS = 24,
+	SQOP_LOADROOT = 25,
+	SQOP_LOADBOOL = 26,
+	SQOP_MOVE2 = 27,
+	SQOP_JUMP = 28,
+	SQOP_CMPJUMP = 29,
+	SQOP_JUMPIFFALSE = 30,
+	SQOP_STOREOUTER = 31,
+	SQOP_LOADOUTER = 32,
+	SQOP_NEWOBJECT = 33,
+	SQOP_ARRAYAPPEND = 34,
+	SQOP_COMPOUNDOP = 35,
+	SQOP_INCFIELD = 36,
+	SQOP_INCLOCAL = 37,
+	SQOP_POSTINCFIELD = 38,
+	SQOP_POSTINCLOCAL = 39,
+	SQOP_COMPARE = 40,
+	SQOP_CONTAINS = 41,
+	SQOP_INSTANCEOF = 42,
+	SQOP_ANDJUMP = 43,
+	SQOP_ORJUMP = 44,
+	SQOP_NEGATE = 45,
+	SQOP_LOGICNOT = 46,
+	SQOP_BITNOT = 47,
+	SQOP_MAKECLOSURE = 48,
+	SQOP_YIELD = 49,
+	SQOP_RESUME = 50,
+	SQOP_FOREACH = 51,
+	SQOP_ENDFOREACH = 52,
+	SQOP_CLONE = 53,
+	SQOP_TYPEOF = 54,
+	SQOP_PUSHTRAP = 55,
+	SQOP_POPTRAP = 56,
+	SQOP_THROW = 57,
+	SQOP_NEWMEMBER = 58,
+	SQOP_LOADBASE = 59,
+	SQOP_CLOSEOUTERS = 60,
+};
+
+// Number of opcodes; codes at or above it are skipped like empty instructions.
+constexpr int SQOP_COUNT = 61;
+
+// The opcode's name, or null for a code above 60.
+const SQChar *sq_opcode_name(unsigned int op);
+
+// Comparison codes of SQOP_COMPARE and SQOP_CMPJUMP; 1 is never produced.
+enum CmpOP {
+	CMPOP_GT = 0,
+	CMPOP_GE = 2,
+	CMPOP_LT = 3,
+	CMPOP_LE = 4,
+	CMPOP_THREEWAY = 5,
+};
+
+// Bitwise codes of SQOP_BITOP; 1 is never produced.
+enum BitWiseOP {
+	BWOP_AND = 0,
+	BWOP_OR = 2,
+	BWOP_XOR = 3,
+	BWOP_SHL = 4,
+	BWOP_SHR = 5,
+	BWOP_USHR = 6,
+};
+
+// Kinds of SQOP_NEWOBJECT.
+enum NewObjectType {
+	OBJKIND_TABLE = 0,
+	OBJKIND_ARRAY = 1,
+	OBJKIND_CLASS = 2,
+};
+
+// Value kinds of SQOP_ARRAYAPPEND.
+enum AppendArrayType {
+	APPEND_FROM_SLOT = 0,
+	APPEND_FROM_LITERAL = 1,
+	APPEND_INTEGER = 2,
+	APPEND_FLOAT = 3,
+	APPEND_BOOL = 4,
+};
+
+// Flag bits of SQOP_NEWMEMBER's A.
+#define MEMBER_HAS_ATTRIBUTES 0x01
+#define MEMBER_STATIC 0x02
+
+// 8 bytes, the layout a compiled closure stream stores (little-endian).
+struct SQInstruction {
+	SQInstruction() = default;
+	SQInstruction(SQOpcode o, SQInteger a = 0, SQInteger w = 0, SQInteger b = 0, SQInteger c = 0)
+		: W(SQInt32(w)), op(o), A((unsigned char)a), B((unsigned char)b), C((unsigned char)c)
+	{
+	}
+
+	SQInt32 W = 0;
+	unsigned char op = 0;
+	unsigned char A = 0;
+	unsigned char B = 0;
+	unsigned char C = 0;
+};
+static_assert(sizeof(SQInstruction) == 8);
+
+typedef sqvector<SQInstruction> SQInstructionVec;

@@ -1,0 +1,125 @@
+#include "squirrel/squirrel/sqstring.h"
+
+#include <cstring>
+
+#include "squirrel/squirrel/sqstate.h"
+#include "squirrel/squirrel/sqtable.h"
+
+SQHash _hashstr(const SQChar *s, SQUnsignedInteger l)
+{
+	SQHash h = l;
+	const SQUnsignedInteger step = (l >> 5) | 1;
+	for (; l >= step; l -= step) {
+		const unsigned short c = (unsigned short)(signed char)*s++;
+		h = h ^ ((h << 5) + (h >> 2) + c);
+	}
+	return h;
+}
+
+SQString *SQString::Create(SQSharedState *ss, const SQChar *s, SQInteger len)
+{
+	return ss->_stringtable->Add(s, len);
+}
+
+void SQString::Release()
+{
+	_sharedstate->_stringtable->Remove(this);
+}
+
+SQInteger SQString::Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval)
+{
+	const SQInteger idx = TranslateIndex(refpos);
+	if (idx >= 0 && idx < _len) {
+		outkey = idx;
+		outval = SQInteger((signed char)_val[idx]);
+		return idx + 1;
+	}
+	return -1;
+}
+
+SQStringTable::SQStringTable(SQSharedState *ss) : _sharedstate(ss)
+{
+	AllocNodes(4);
+}
+
+SQStringTable::~SQStringTable()
+{
+	sq_vm_free(_strings, sizeof(SQString *) * _numofslots);
+	_strings = nullptr;
+}
+
+void SQStringTable::AllocNodes(SQInteger size)
+{
+	_numofslots = SQUnsignedInteger(size);
+	_strings = static_cast<SQString **>(sq_vm_malloc(sizeof(SQString *) * _numofslots));
+	std::memset(_strings, 0, sizeof(SQString *) * _numofslots);
+}
+
+SQString *SQStringTable::Add(const SQChar *news, SQInteger len)
+{
+	if (len < 0) {
+		len = SQInteger(std::strlen(news));
+	}
+	const SQHash newhash = _hashstr(news, SQUnsignedInteger(len));
+	const SQHash h = newhash & (_numofslots - 1);
+	for (SQString *s = _strings[h]; s; s = s->_next) {
+		if (s->_len == len && !std::memcmp(news, s->_val, size_t(len))) {
+			return s;
+		}
+	}
+	const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(len) + 1;
+	char *block = static_cast<char *>(sq_vm_malloc(size));
+	SQString *t = new (block) SQString;
+	t->_val = block + sizeof(SQString);
+	t->_sharedstate = _sharedstate;
+	std::memcpy(t->_val, news, size_t(len));
+	t->_val[len] = '\0';
+	t->_len = len;
+	t->_hash = newhash;
+	t->_next = _strings[h];
+	_strings[h] = t;
+	_slotused++;
+	if (_slotused > _numofslots) {
+		Resize(SQInteger(_numofslots * 2));
+	}
+	return t;
+}
+
+void SQStringTable::Resize(SQInteger size)
+{
+	const SQUnsignedInteger oldsize = _numofslots;
+	SQString **oldtable = _strings;
+	AllocNodes(size);
+	for (SQUnsignedInteger i = 0; i < oldsize; i++) {
+		SQString *p = oldtable[i];
+		while (p) {
+			SQString *next = p->_next;
+			const SQHash h = p->_hash & (_numofslots - 1);
+			p->_next = _strings[h];
+			_strings[h] = p;
+			p = next;
+		}
+	}
+	sq_vm_free(oldtable, oldsize * sizeof(SQString *));
+}
+
+void SQStringTable::Remove(SQString *bs)
+{
+	const SQHash h = bs->_hash & (_numofslots - 1);
+	SQString *prev = nullptr;
+	for (SQString *s = _strings[h]; s; prev = s, s = s->_next) {
+		if (s == bs) {
+			if (prev) {
+				prev->_next = s->_next;
+			} else {
+				_strings[h] = s->_next;
+			}
+			_slotused--;
+			const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(s->_len) + 1;
+			s->~SQString();
+			sq_vm_free(s, size);
+			return;
+		}
+	}
+	assert(0);
+}

@@ -1,0 +1,49 @@
+// Interned, immutable byte strings: equal bytes are one object, compared by address.
+#pragma once
+
+#include "squirrel/squirrel/sqobject.h"
+
+// The hash of a string's bytes; long strings are hashed over at most their first 63 bytes.
+SQHash _hashstr(const SQChar *s, SQUnsignedInteger l);
+
+struct SQString : public SQRefCounted {
+	// The interned string of these bytes; a negative length runs to the first 0 byte. The caller's
+	// handle takes the reference.
+	static SQString *Create(SQSharedState *ss, const SQChar *s, SQInteger len = -1);
+	// One step of iterating over the bytes: the next position, or -1 at the end.
+	SQInteger Next(const SQObjectPtr &refpos, SQObjectPtr &outkey, SQObjectPtr &outval);
+	// Leaves the string table and frees the string.
+	void Release() override;
+
+	SQSharedState *_sharedstate = nullptr;
+	SQString *_next = nullptr;
+	SQInteger _len = 0;
+	SQHash _hash = 0;
+	// _len bytes and a 0 terminator, in the same allocation behind the record.
+	SQChar *_val = nullptr;
+
+private:
+	SQString() = default;
+	~SQString() override = default;
+	friend struct SQStringTable;
+};
+
+// One per shared state.
+struct SQStringTable {
+	explicit SQStringTable(SQSharedState *ss);
+	~SQStringTable();
+	SQString *Add(const SQChar *, SQInteger len);
+	void Remove(SQString *);
+
+	SQUnsignedInteger NumBuckets() const { return _numofslots; }
+	SQUnsignedInteger NumStrings() const { return _slotused; }
+
+private:
+	void Resize(SQInteger size);
+	void AllocNodes(SQInteger size);
+
+	SQString **_strings = nullptr;
+	SQUnsignedInteger _numofslots = 0;
+	SQUnsignedInteger _slotused = 0;
+	SQSharedState *_sharedstate;
+};
