@@ -193,17 +193,13 @@ void tool_t::read_menu(const std::string &objfilename)
 void tool_t::exit_menu()
 {
 	for (toolbar_t *bar : toolbar_tool) {
+		delete bar->get_tool_selector();
 		delete bar;
 	}
 	toolbar_tool.clear();
 	toolbar_last_used_t::last_used_tools = nullptr;
 	char_to_tool.clear();
 	menu_tools().clear();
-}
-
-toolbar_t::~toolbar_t()
-{
-	delete tool_selector;
 }
 
 void toolbar_t::update(player_t *player)

@@ -76,8 +76,8 @@ public:
 	}
 	toolbar_t(const toolbar_t &) = delete;
 	toolbar_t &operator=(const toolbar_t &) = delete;
-	/// Deletes the window frame, which must not be open any more.
-	virtual ~toolbar_t();
+	/// The window frame is not owned; tool_t::exit_menu() deletes the frames it built.
+	virtual ~toolbar_t() = default;
 
 	/// The toolbar's window frame, a tool_selector_t; null until it is built.
 	gui_frame_t *get_tool_selector() const { return tool_selector; }

@@ -47,7 +47,7 @@ int main(int argc, char **argv)
 	}
 	// Warnings, such as keys that no object family reads, go to standard error.
 	env_t::verbose_debug = 2;
-	init_logging("stderr", true, true, nullptr, nullptr);
+	init_logging("stderr", true, true, nullptr, nullptr, &env_t::verbose_debug);
 	glyph_painter_t font;
 	if (!font.open(argv[1])) {
 		fprintf(stderr, "cannot open the font %s\n", argv[1]);
