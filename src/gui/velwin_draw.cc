@@ -14,6 +14,7 @@
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/velstring.h"
+#include "velintr.h"
 #include "velskin.h"
 #include "velsys.h"
 #include "velticker.h"
@@ -253,7 +254,8 @@ void draw_statusbar(double money)
 	char fraction[32];
 	snprintf(fraction, sizeof(fraction), "%d/%d", int(uint16(float(settings.spacing_shift_divisor) * part)),
 	    int(settings.spacing_shift_divisor));
-	const int w1 = 0; // the date and time are written by the frame pacing, once it exists
+	const int w1 = display_text_proportional_len_clip_rgb(
+	    20, y_t, tick_to_string(sint32(world->get_ticks()), true), align_left, text_color, true);
 	display_text_proportional_len_clip_rgb(w1 + 40, y_t, fraction, align_left, text_color, true);
 	const int w3 = display_text_proportional_len_clip_rgb(r - 4, y_t, info, align_right, text_color, true);
 
