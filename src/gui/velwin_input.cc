@@ -137,6 +137,27 @@ private:
 	static composition_handler_t *focused_field() { return dynamic_cast<composition_handler_t *>(win_get_focus()); }
 };
 
+/// One axis of a move to `target` for a window of length `len` near another's edges `low` and `high`.
+void snap_move_axis(int &result, int target, int len, int low, int high, bool met, bool overlaps, int d)
+{
+	if (met) {
+		if (std::abs(low - target) <= d) {
+			result = low;
+		}
+		else if (std::abs(high - len - target) <= d) {
+			result = high - len;
+		}
+	}
+	if (overlaps) {
+		if (std::abs(high - target) <= d) {
+			result = high;
+		}
+		else if (std::abs(low - len - target) <= d) {
+			result = low - len;
+		}
+	}
+}
+
 } // namespace
 
 composition_handler_t *win_composition_handler()
@@ -194,45 +215,16 @@ void snap_check_win(
 	    {0, win_get_menu_height(), display_get_width(), display_get_height() - win_get_statusbar_height() - ticker});
 
 	if (!resize) {
-		const int x = to_pos.x;
-		const int y = to_pos.y;
 		for (const rect_t &o : others) {
-			if (from_pos.y + h >= o.T && o.B >= from_pos.y) {
-				if (std::abs(o.L - x) <= d) {
-					r->x = o.L;
-				}
-				else if (std::abs(o.R - w - x) <= d) {
-					r->x = o.R - w;
-				}
-			}
-			if (to_pos.y + h > o.T && o.B > to_pos.y) {
-				if (std::abs(o.R - x) <= d) {
-					r->x = o.R;
-				}
-				else if (std::abs(o.L - w - x) <= d) {
-					r->x = o.L - w;
-				}
-			}
-			if (from_pos.x + w >= o.L && o.R >= from_pos.x) {
-				if (std::abs(o.T - y) <= d) {
-					r->y = o.T;
-				}
-				else if (std::abs(o.B - h - y) <= d) {
-					r->y = o.B - h;
-				}
-			}
-			if (to_pos.x + w > o.L && o.R > to_pos.x) {
-				if (std::abs(o.B - y) <= d) {
-					r->y = o.B;
-				}
-				else if (std::abs(o.T - h - y) <= d) {
-					r->y = o.T - h;
-				}
-			}
+			// Each axis: along the other's edges while the extents met before the move, beside it while they
+			// overlap after.
+			snap_move_axis(r->x, to_pos.x, w, o.L, o.R, from_pos.y + h >= o.T && o.B >= from_pos.y,
+			    to_pos.y + h > o.T && o.B > to_pos.y, d);
+			snap_move_axis(r->y, to_pos.y, h, o.T, o.B, from_pos.x + w >= o.L && o.R >= from_pos.x,
+			    to_pos.x + w > o.L && o.R > to_pos.x, d);
 		}
 		return;
 	}
-
 	const scr_coord P = to_pos;
 	const int nw = to_size.x;
 	const int nh = to_size.y;
