@@ -9,6 +9,7 @@
 #include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
 #include "gui/components/gui_tab_panel.h"
+#include "gui/folder_keeper.h"
 #include "gui/velwin.h"
 #include "veldebug.h"
 #include "velevent.h"
@@ -16,29 +17,6 @@
 #include "veltool.h"
 
 namespace {
-
-/// Returns to the folder that was current at construction.
-class folder_keeper_t {
-public:
-	folder_keeper_t()
-	{
-		char buffer[4096];
-		if (dr_getcwd(buffer, sizeof(buffer))) {
-			folder = buffer;
-		}
-	}
-	~folder_keeper_t()
-	{
-		if (!folder.empty()) {
-			dr_chdir(folder.c_str());
-		}
-	}
-	folder_keeper_t(const folder_keeper_t &) = delete;
-	folder_keeper_t &operator=(const folder_keeper_t &) = delete;
-
-private:
-	std::string folder;
-};
 
 /// Null for an index beyond the skin and for an empty slot.
 const image_t *skin_image(const skin_desc_t *skin, uint32 i)

@@ -324,7 +324,7 @@ bool destroy_win(const gui_frame_t *gui)
 	if (index < 0) {
 		return false;
 	}
-	if (state.inside_event_handling == gui) {
+	if (win_is_busy(gui)) {
 		for (const velwin_t &k : state.kill_list) {
 			if (k.gui == gui) {
 				return true;
@@ -362,7 +362,7 @@ void destroy_all_win(bool destroy_sticky)
 			i++;
 			continue;
 		}
-		if (state.inside_event_handling == win.gui) {
+		if (win_is_busy(win.gui)) {
 			bool listed = false;
 			for (const velwin_t &k : state.kill_list) {
 				listed |= k.gui == win.gui;
@@ -389,9 +389,15 @@ void destroy_all_win(bool destroy_sticky)
 void process_kill_list()
 {
 	velwin_state_t &state = win_state();
-	while (!state.kill_list.empty()) {
-		velwin_t win = state.kill_list[0];
-		state.kill_list.remove_at(0);
+	// Frames still inside a handler wait for a later call.
+	uint32 i = 0;
+	while (i < state.kill_list.get_count()) {
+		if (win_is_busy(state.kill_list[i].gui)) {
+			i++;
+			continue;
+		}
+		velwin_t win = state.kill_list[i];
+		state.kill_list.remove_at(i);
 		const int index = find_index(win.gui);
 		if (index >= 0) {
 			state.wins.remove_at(uint32(index));

@@ -103,8 +103,10 @@ void handle_title_bar(int i, event_t *ev, int x)
 	}
 	if (ev->event_class == EVC_DRAG && is_left(ev)) {
 		const int top = top_win(i, false);
-		move_win(top, ev);
-		state.moving = top;
+		if (top >= 0) {
+			move_win(top, ev);
+			state.moving = top;
+		}
 	}
 	else if (ev->event_class == EVC_PRESS && ev->event_code == BUTTON_RIGHT) {
 		win.rollup = !win.rollup;
@@ -134,6 +136,27 @@ public:
 private:
 	static composition_handler_t *focused_field() { return dynamic_cast<composition_handler_t *>(win_get_focus()); }
 };
+
+/// One axis of a move to `target` for a window of length `len` near another's edges `low` and `high`.
+void snap_move_axis(int &result, int target, int len, int low, int high, bool met, bool overlaps, int d)
+{
+	if (met) {
+		if (std::abs(low - target) <= d) {
+			result = low;
+		}
+		else if (std::abs(high - len - target) <= d) {
+			result = high - len;
+		}
+	}
+	if (overlaps) {
+		if (std::abs(high - target) <= d) {
+			result = high;
+		}
+		else if (std::abs(low - len - target) <= d) {
+			result = low - len;
+		}
+	}
+}
 
 } // namespace
 
@@ -192,45 +215,16 @@ void snap_check_win(
 	    {0, win_get_menu_height(), display_get_width(), display_get_height() - win_get_statusbar_height() - ticker});
 
 	if (!resize) {
-		const int x = to_pos.x;
-		const int y = to_pos.y;
 		for (const rect_t &o : others) {
-			if (from_pos.y + h >= o.T && o.B >= from_pos.y) {
-				if (std::abs(o.L - x) <= d) {
-					r->x = o.L;
-				}
-				else if (std::abs(o.R - w - x) <= d) {
-					r->x = o.R - w;
-				}
-			}
-			if (to_pos.y + h > o.T && o.B > to_pos.y) {
-				if (std::abs(o.R - x) <= d) {
-					r->x = o.R;
-				}
-				else if (std::abs(o.L - w - x) <= d) {
-					r->x = o.L - w;
-				}
-			}
-			if (from_pos.x + w >= o.L && o.R >= from_pos.x) {
-				if (std::abs(o.T - y) <= d) {
-					r->y = o.T;
-				}
-				else if (std::abs(o.B - h - y) <= d) {
-					r->y = o.B - h;
-				}
-			}
-			if (to_pos.x + w > o.L && o.R > to_pos.x) {
-				if (std::abs(o.B - y) <= d) {
-					r->y = o.B;
-				}
-				else if (std::abs(o.T - h - y) <= d) {
-					r->y = o.T - h;
-				}
-			}
+			// Each axis: along the other's edges while the extents met before the move, beside it while they
+			// overlap after.
+			snap_move_axis(r->x, to_pos.x, w, o.L, o.R, from_pos.y + h >= o.T && o.B >= from_pos.y,
+			    to_pos.y + h > o.T && o.B > to_pos.y, d);
+			snap_move_axis(r->y, to_pos.y, h, o.T, o.B, from_pos.x + w >= o.L && o.R >= from_pos.x,
+			    to_pos.x + w > o.L && o.R > to_pos.x, d);
 		}
 		return;
 	}
-
 	const scr_coord P = to_pos;
 	const int nw = to_size.x;
 	const int nh = to_size.y;
@@ -293,11 +287,12 @@ void resize_win(int index, event_t *ev)
 	win.gui->infowin_event(&copy);
 }
 
-bool check_pos_win(event_t *ev)
+namespace {
+
+bool route_event(event_t *ev)
 {
 	velwin_state_t &state = win_state();
 	if (ev->event_class == EVC_NONE) {
-		process_kill_list();
 		return false;
 	}
 	const bool is_move = ev->event_class == EVC_MOVE;
@@ -323,10 +318,10 @@ bool check_pos_win(event_t *ev)
 	if (!tool_t::toolbar_tool.empty() && tool_t::toolbar_tool[0]->get_tool_selector() && y < win_get_menu_height() &&
 	    ev->event_class != EVC_KEY) {
 		gui_frame_t *menu = tool_t::toolbar_tool[0]->get_tool_selector();
-		state.inside_event_handling = menu;
-		menu->infowin_event(ev);
-		state.inside_event_handling = nullptr;
-		process_kill_list();
+		{
+			event_marker_t marker(menu, true);
+			menu->infowin_event(ev);
+		}
 		return true;
 	}
 
@@ -334,11 +329,9 @@ bool check_pos_win(event_t *ev)
 		bool used = false;
 		if (!state.wins.empty() && !state.wins[state.wins.get_count() - 1].rollup) {
 			gui_frame_t *top = state.wins[state.wins.get_count() - 1].gui;
-			state.inside_event_handling = top;
+			event_marker_t marker(top, true);
 			used = top->infowin_event(ev);
-			state.inside_event_handling = nullptr;
 		}
-		process_kill_list();
 		return used;
 	}
 
@@ -369,16 +362,21 @@ bool check_pos_win(event_t *ev)
 	}
 
 	bool handled = false;
-	for (int i = int(state.wins.get_count()) - 1; i >= 0; i--) {
+	// A frame may close windows, itself included, so the index is kept within the stack.
+	for (int i = int(state.wins.get_count()) - 1; i >= 0; i = std::min(i - 1, int(state.wins.get_count()) - 1)) {
 		velwin_t *win = &state.wins[uint32(i)];
 		if (!win->gui->is_hit(x - win->pos.x, y - win->pos.y)) {
 			continue;
 		}
-		state.inside_event_handling = win->gui;
+		event_marker_t marker(win->gui, true);
 		const bool in_title = y < win->pos.y + gui_theme_t::gui_titlebar_height;
 		if (i != int(state.wins.get_count()) - 1 && ev->event_class == EVC_PRESS && is_left(ev) &&
 		    (!win->rollup || in_title)) {
 			i = top_win(i, false);
+			if (i < 0) {
+				handled = true; // the window closed while it came to the top
+				break;
+			}
 			win = &state.wins[uint32(i)];
 		}
 		if (in_title && win->flags.title) {
@@ -386,7 +384,6 @@ bool check_pos_win(event_t *ev)
 			handled = true;
 		}
 		else if (win->rollup) {
-			state.inside_event_handling = nullptr;
 			continue;
 		}
 		else {
@@ -410,14 +407,22 @@ bool check_pos_win(event_t *ev)
 			}
 			handled = true;
 		}
-		state.inside_event_handling = nullptr;
 		if (handled) {
 			break;
 		}
 	}
 	state.inside_event_handling = nullptr;
-	process_kill_list();
 	return handled;
+}
+
+} // namespace
+
+bool check_pos_win(event_t *ev)
+{
+	const bool used = route_event(ev);
+	// Frames that closed themselves while they handled the event go now, whichever way it was routed.
+	process_kill_list();
+	return used;
 }
 
 bool win_handle_window_keys(const event_t *ev)

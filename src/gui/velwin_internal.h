@@ -14,6 +14,8 @@ public:
 	vector_tpl<velwin_t> kill_list{MAX_WIN};
 	/// The frame inside one of its event handlers or its drawing, or null.
 	gui_frame_t *inside_event_handling = nullptr;
+	/// Every frame whose handler or drawing is running, the nested ones too; none of them may be deleted now.
+	vector_tpl<const gui_frame_t *> busy;
 	inthashtable_tpl<ptrdiff_t, scr_coord> positions;
 	karte_t *world = nullptr;
 
@@ -35,20 +37,34 @@ public:
 
 velwin_state_t &win_state();
 
-/// Saves the marker of the frame handling an event, sets it and restores it at the end.
+/// Marks a frame as handling an event while it lives, and then restores the marker (or, for routed input,
+/// clears it).
 class event_marker_t {
 public:
-	explicit event_marker_t(gui_frame_t *gui) : saved(win_state().inside_event_handling)
+	explicit event_marker_t(gui_frame_t *gui, bool clear_after = false)
+	    : saved(clear_after ? nullptr : win_state().inside_event_handling)
 	{
 		win_state().inside_event_handling = gui;
+		win_state().busy.append(gui);
 	}
-	~event_marker_t() { win_state().inside_event_handling = saved; }
+	~event_marker_t()
+	{
+		velwin_state_t &state = win_state();
+		state.busy.remove_at(state.busy.get_count() - 1);
+		state.inside_event_handling = saved;
+	}
 	event_marker_t(const event_marker_t &) = delete;
 	event_marker_t &operator=(const event_marker_t &) = delete;
 
 private:
 	gui_frame_t *saved;
 };
+
+/// Inside one of its handlers or its drawing, perhaps below another frame's.
+inline bool win_is_busy(const gui_frame_t *gui)
+{
+	return win_state().busy.is_contained(gui);
+}
 
 /// Raises the window at that index; returns its new index.
 int top_win(int index, bool keep_state);

@@ -4,6 +4,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/settings.h"
+#include "gui/folder_keeper.h"
 #include "gui/gui_frame.h"
 #include "gui/velwin_internal.h"
 #include "veldebug.h"
@@ -27,29 +28,6 @@ vector_tpl<restorer_entry_t> &restorers()
 	static vector_tpl<restorer_entry_t> table;
 	return table;
 }
-
-/// Returns to the folder that was current at construction.
-class folder_keeper_t {
-public:
-	folder_keeper_t()
-	{
-		char buffer[4096];
-		if (dr_getcwd(buffer, sizeof(buffer))) {
-			folder = buffer;
-		}
-	}
-	~folder_keeper_t()
-	{
-		if (!folder.empty()) {
-			dr_chdir(folder.c_str());
-		}
-	}
-	folder_keeper_t(const folder_keeper_t &) = delete;
-	folder_keeper_t &operator=(const folder_keeper_t &) = delete;
-
-private:
-	std::string folder;
-};
 
 bool names_missing_player(uint32 id)
 {

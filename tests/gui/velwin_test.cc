@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "gui/gui_window_fixture.h"
 
 namespace {
@@ -9,6 +11,16 @@ using velwin = window_test_t;
 int open(test_frame_t *f, ptrdiff_t magic, int x = 100, int y = 100, wintype type = w_info)
 {
 	return create_win(x, y, f, type, magic);
+}
+
+/// Three windows a, b, c from the bottom up, all at the same place.
+std::array<test_frame_t *, 3> open_three()
+{
+	std::array<test_frame_t *, 3> frames{new test_frame_t("a"), new test_frame_t("b"), new test_frame_t("c")};
+	for (test_frame_t *f : frames) {
+		open(f, magic_none);
+	}
+	return frames;
 }
 
 } // namespace
@@ -88,12 +100,7 @@ TEST_F(velwin, opening_an_open_frame_again_keeps_it)
 
 TEST_F(velwin, closing_top_raises_the_one_below_first)
 {
-	auto *a = new test_frame_t("a");
-	auto *b = new test_frame_t("b");
-	auto *c = new test_frame_t("c");
-	open(a, magic_none);
-	open(b, magic_none);
-	open(c, magic_none);
+	auto [a, b, c] = open_three();
 	b->events.clear();
 	EXPECT_TRUE(destroy_win(c));
 	EXPECT_EQ(win_get_top(), b);
@@ -189,12 +196,7 @@ TEST_F(velwin, timed_window_closes_on_the_80th_flush)
 
 TEST_F(velwin, destroy_all_keeps_sticky_in_order)
 {
-	auto *a = new test_frame_t("a");
-	auto *b = new test_frame_t("b");
-	auto *c = new test_frame_t("c");
-	open(a, magic_none);
-	open(b, magic_none);
-	open(c, magic_none);
+	auto [a, b, c] = open_three();
 	for (gui_frame_t *f : {static_cast<gui_frame_t *>(a), static_cast<gui_frame_t *>(c)}) {
 		// The sticky gadget sits after close on a plain title bar.
 		const scr_coord p = win_get_pos(f);

@@ -1,5 +1,37 @@
 #include "gui/components/gui_component.h"
 
+namespace {
+
+/// One axis of align_to(). `code` is 0 (none), 1 (start), 2 (centre) or 3 (end); `end_sign` is how the offset
+/// counts for the end alignment, which differs between the axes.
+scr_coord_val align_axis(int code, bool exterior, scr_coord_val p, scr_coord_val s, scr_coord_val op, scr_coord_val os,
+    scr_coord_val off, int end_sign)
+{
+	if (code == 2) {
+		return op + off + (os - s) / 2;
+	}
+	if (exterior) {
+		switch (code) {
+		case 1:
+			return op + off + os; // after the other
+		case 3:
+			return op - off - s; // before the other
+		default:
+			return p;
+		}
+	}
+	switch (code) {
+	case 0:
+		return off != 0 ? off : p;
+	case 1:
+		return op + off;
+	default:
+		return op + end_sign * off + os - s;
+	}
+}
+
+} // namespace
+
 void gui_component_t::align_to(gui_component_t *other, control_alignment_t alignment, scr_coord offset)
 {
 	if (!other || alignment == 0) {
@@ -16,58 +48,8 @@ void gui_component_t::align_to(gui_component_t *other, control_alignment_t align
 	if (alignment & align_stretch_h) {
 		s.w = os.w;
 	}
-
-	switch (alignment & (align_mask_v | align_exterior_v)) {
-	case 0x00:
-		if (offset.y != 0) {
-			p.y = offset.y;
-		}
-		break;
-	case align_top:
-		p.y = op.y + offset.y;
-		break;
-	case align_center_v:
-	case align_center_v | align_exterior_v:
-		p.y = op.y + offset.y + (os.h - s.h) / 2;
-		break;
-	case align_bottom:
-		p.y = op.y + offset.y + os.h - s.h;
-		break;
-	case align_top | align_exterior_v:
-		p.y = op.y + offset.y + os.h;
-		break;
-	case align_bottom | align_exterior_v:
-		p.y = op.y - offset.y - s.h;
-		break;
-	default:
-		break; // align_exterior_v alone keeps y
-	}
-
-	switch (alignment & (align_mask_h | align_exterior_h)) {
-	case 0x00:
-		if (offset.x != 0) {
-			p.x = offset.x;
-		}
-		break;
-	case align_left:
-		p.x = op.x + offset.x;
-		break;
-	case align_center_h:
-	case align_center_h | align_exterior_h:
-		p.x = op.x + offset.x + (os.w - s.w) / 2;
-		break;
-	case align_right:
-		p.x = op.x - offset.x + os.w - s.w;
-		break;
-	case align_left | align_exterior_h:
-		p.x = op.x + offset.x + os.w;
-		break;
-	case align_right | align_exterior_h:
-		p.x = op.x - offset.x - s.w;
-		break;
-	default:
-		break; // align_exterior_h alone keeps x
-	}
+	p.y = align_axis(alignment & align_mask_v, alignment & align_exterior_v, p.y, s.h, op.y, os.h, offset.y, 1);
+	p.x = align_axis((alignment & align_mask_h) >> 2, alignment & align_exterior_h, p.x, s.w, op.x, os.w, offset.x, -1);
 
 	set_pos(p);
 	set_size(s);

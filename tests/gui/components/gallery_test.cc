@@ -1,5 +1,5 @@
 // Drives the gallery program with a script of events and checks what its controls report and show. Leaves the
-// screenshot test/gallery.bmp in the build folder, to be looked at.
+// screenshot gallery/gallery.bmp in the build folder, to be looked at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +14,7 @@
 namespace {
 
 const std::string GALLERY = VELU_PROGRAM_DIR "../tools/gallery/velu_gallery";
-const std::string SHOT_FOLDER = VELU_PROGRAM_DIR "../test/";
+const std::string SHOT_FOLDER = VELU_PROGRAM_DIR "../gallery/";
 
 struct rect_t {
 	int x = 0, y = 0, w = 0, h = 0;
