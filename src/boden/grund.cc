@@ -268,10 +268,9 @@ void grund_t::rotate90()
 void grund_t::info(cbuffer_t &buf) const
 {
 	const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
-	static const char *const climate_names[MAX_CLIMATES] = {"Water", "desert", "tropic", "mediterran", "temperate",
-	    "tundra", "rocky", "arctic"};
 	const climate cl = plan ? plan->get_climate() : water_climate;
-	buf.printf("%s\n%s", translator::translate(get_name()), translator::translate(climate_names[cl]));
+	buf.printf("%s\n%s", translator::translate(get_name()),
+	    translator::translate(ground_desc_t::get_climate_name_from_bit(cl)));
 }
 
 void grund_t::open_info_window()
