@@ -104,6 +104,9 @@ void karte_t::init_tiles()
 	last_month_citizens = 0;
 	year_history = {};
 	month_history = {};
+	// The handles of the old map mean nothing on the new one. Lines get theirs with the lines.
+	convoihandle_t::init(1024);
+	halthandle_t::init(1024);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }
