@@ -310,8 +310,10 @@ TEST(World, PlayerColoursAndNames)
 TEST(World, MessageFlags)
 {
 	message_t msg;
-	msg.set_message_flags(1, 2, 3, 4);
 	int t, w, a, i;
+	msg.get_message_flags(&t, &w, &a, &i);
+	EXPECT_THAT((std::array{t, w, a, i}), ElementsAre(65407, 264, 640, 0)) << "all but type 7 in the ticker";
+	msg.set_message_flags(1, 2, 3, 4);
 	msg.get_message_flags(&t, &w, &a, &i);
 	EXPECT_THAT((std::array{t, w, a, i}), ElementsAre(1, 2, 3, 4));
 }
