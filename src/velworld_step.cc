@@ -196,7 +196,7 @@ void karte_t::step()
 
 void karte_t::recheck_season_snowline()
 {
-	if (pending_season_recheck <= 0 && pending_snowline_recheck <= 0) {
+	if (!plan || (pending_season_recheck <= 0 && pending_snowline_recheck <= 0)) {
 		return;
 	}
 	const uint32 count = uint32(map_size.x) * map_size.y;
