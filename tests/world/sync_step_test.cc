@@ -137,6 +137,48 @@ TEST(SyncListDeath, AddingWhileSteppingStops)
 	    "sync_step_running");
 }
 
+TEST(SyncListDeath, RemovingAnotherWhileSteppingStops)
+{
+	struct remover_t : sync_steppable {
+		karte_t::sync_list_t *list;
+		sync_steppable *other;
+		sync_result sync_step(uint32) override
+		{
+			list->remove(other);
+			return SYNC_OK;
+		}
+	};
+	struct idle_t : sync_steppable {
+		sync_result sync_step(uint32) override { return SYNC_OK; }
+	};
+	EXPECT_DEATH(
+	    {
+		    karte_t::sync_list_t list;
+		    idle_t idle;
+		    remover_t remover;
+		    remover.list = &list;
+		    remover.other = &idle;
+		    list.add(&remover);
+		    list.add(&idle);
+		    list.sync_step(1);
+	    },
+	    "currently_deleting");
+}
+
+TEST(WorldDeath, ScheduleChangesAreNotCountedWhileInteractive)
+{
+	EXPECT_DEATH(
+	    {
+		    karte_t world;
+		    set_random_mode(INTERACTIVE_RANDOM);
+		    world.set_schedule_counter();
+	    },
+	    "INTERACTIVE_RANDOM");
+	karte_t world;
+	world.set_schedule_counter();
+	EXPECT_EQ(world.get_schedule_counter(), 1);
+}
+
 class StepTest : public world_test_t {
 protected:
 	StepTest() : world_test_t(100, 100) {}

@@ -30,6 +30,21 @@ TEST(World, ConstructionStartsPausedWithItsClock)
 	EXPECT_EQ(world.get_player(0), nullptr);
 }
 
+TEST(World, AWorldWithoutMapStepsAndAnswersNothing)
+{
+	karte_t world;
+	world.recalc_season_snowline(true);
+	world.sync_step(100, true, false);
+	world.step();
+	world.step_month(2);
+	EXPECT_EQ(world.get_ticks(), 100u);
+	EXPECT_EQ(world.lookup_surface(koord(0, 0)), nullptr);
+	EXPECT_EQ(world.lookup(koord3d(0, 0, 0)), nullptr);
+	EXPECT_EQ(world.get_grid_hgt(koord(0, 0)), world.get_groundwater());
+	EXPECT_FALSE(world.square_is_free(koord(0, 0), 1, 1, nullptr, ALL_CLIMATES));
+	world.destroy();
+}
+
 TEST(World, EverySizeIsBuiltAndTornDown)
 {
 	for (const auto &[w, h] : {std::pair<sint16, sint16>{1, 1}, {1, 7}, {33, 5}, {64, 64}, {512, 384}}) {
