@@ -20,6 +20,7 @@
 #include "bauer/goods_manager.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velintr.h"
@@ -200,6 +201,8 @@ void karte_t::destroy()
 	// Convoys and stations come with their own kinds; their lists are empty until then.
 	convoi_array.clear();
 	dbg->message("karte_t::destroy()", "convois destroyed");
+	haltestelle_t::destroy_all();
+	dbg->message("karte_t::destroy()", "stops destroyed");
 	for (fabrik_t *fab : fab_list) {
 		fab->clear_target_cities();
 	}

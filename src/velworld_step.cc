@@ -13,6 +13,7 @@
 #include "velsys.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "velticker.h"
 #include "velworld.h"
 
@@ -168,7 +169,7 @@ void karte_t::step()
 	recheck_season_snowline();
 	interrupt_check("karte_t::step 1");
 
-	// Convoys, power nets and stations step here once they exist.
+	// Convoys and power nets step here once they exist.
 	sint64 citizens = 0;
 	for (stadt_t *city : cities) {
 		city->step(delta_t);
@@ -185,6 +186,7 @@ void karte_t::step()
 			player->step();
 		}
 	}
+	haltestelle_t::step_all();
 	interrupt_check("karte_t::step 2");
 
 	recalc_season_snowline(true);
