@@ -198,8 +198,9 @@ void karte_t::destroy()
 	sync_buildings.clear();
 	sync_eyecandy.clear();
 	dbg->message("karte_t::destroy()", "sync list cleared");
-	// Convoys and stations come with their own kinds; their lists are empty until then.
-	convoi_array.clear();
+	while (!convoi_array.empty()) {
+		convoi_array.back()->destroy();
+	}
 	dbg->message("karte_t::destroy()", "convois destroyed");
 	haltestelle_t::destroy_all();
 	dbg->message("karte_t::destroy()", "stops destroyed");

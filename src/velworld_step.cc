@@ -169,7 +169,16 @@ void karte_t::step()
 	recheck_season_snowline();
 	interrupt_check("karte_t::step 1");
 
-	// Convoys and power nets step here once they exist.
+	// From the last, so that a convoy that leaves during its step leaves the rest of the walk as it was.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->step();
+		}
+		if ((i & 7) == 0) {
+			interrupt_check("karte_t::step 3");
+		}
+	}
+	// Power nets step here once they exist.
 	sint64 citizens = 0;
 	for (stadt_t *city : cities) {
 		city->step(delta_t);
@@ -254,6 +263,11 @@ void karte_t::new_month()
 		last_month = 0;
 	}
 	// The statistics roll with the months of the world statistics; removing a failed company with the players.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->new_month();
+		}
+	}
 	for (fabrik_t *fab : fab_list) {
 		fab->new_month();
 	}
