@@ -367,6 +367,20 @@ TEST_F(LoopTest, FastForwardRunsTheClockToTheMonthLimit)
 	env_t::quit_velmardon = false;
 }
 
+TEST_F(LoopTest, StepYearMovesTheCalendarOnly)
+{
+	const sint32 month = world->get_current_month(), year = world->get_last_year();
+	const uint32 ticks = world->get_ticks();
+	world->step_year();
+	EXPECT_EQ(world->get_current_month(), month + 12);
+	EXPECT_EQ(world->get_last_year(), year + 1);
+	EXPECT_EQ(world->get_last_month(), month % 12);
+	EXPECT_EQ(world->get_ticks(), ticks);
+	EXPECT_EQ(koord::locality_factor, world->get_settings().get_locality_factor(sint16(year + 1)));
+	world->step_month(3);
+	EXPECT_EQ(world->get_current_month(), month + 15);
+}
+
 TEST(FramePacing, FrameTimeLimits)
 {
 	const struct {
