@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "sq_compile_fixture.h"
 
@@ -163,7 +164,196 @@ std::string check_code(const SQFunctionProto *f)
 	return "";
 }
 
+// Random programs of the whole language, each statement on a line of its own.
+struct program_generator_t {
+	lcg_t rng;
+	std::vector<std::vector<std::string>> scopes{{}};
+	int loops = 0;
+	int functions = 0;
+	int names = 0;
+
+	int pick(int n) { return int(rng.next() % unsigned(n)); }
+	std::string local_name()
+	{
+		std::vector<std::string> all;
+		for (const auto &scope : scopes) {
+			all.insert(all.end(), scope.begin(), scope.end());
+		}
+		return all.empty() ? "" : all[pick(int(all.size()))];
+	}
+	std::string new_name() { return "v" + std::to_string(names++); }
+
+	std::string expr(int depth)
+	{
+		if (depth <= 0) {
+			switch (pick(5)) {
+			case 0:
+				return std::to_string(pick(100000) - 50000);
+			case 1:
+				return "2.5";
+			case 2:
+				return "\"s" + std::to_string(pick(9)) + "\"";
+			case 3:
+				return "g" + std::to_string(pick(4));
+			default: {
+				const std::string l = local_name();
+				return l.empty() ? "null" : l;
+			}
+			}
+		}
+		const char *const ops[] = {"+", "-", "*", "/", "%", "==", "!=", "<", ">=", "<=>", "&&", "||", "&", "|", "^",
+		    "<<", ">>", ">>>", "in", "instanceof"};
+		const std::string l = local_name();
+		switch (pick(16)) {
+		case 0:
+			return "(" + expr(depth - 1) + " " + ops[pick(20)] + " " + expr(depth - 1) + ")";
+		case 1:
+			return "- " + expr(depth - 1);
+		case 2:
+			return "!" + expr(depth - 1);
+		case 3:
+			return "(" + expr(depth - 1) + " ? " + expr(depth - 1) + " : " + expr(depth - 1) + ")";
+		case 4:
+			return "f(" + expr(depth - 1) + ", " + expr(depth - 1) + ")";
+		case 5:
+			return "t.x";
+		case 6:
+			return "t[" + expr(depth - 1) + "]";
+		case 7:
+			return "[" + expr(depth - 1) + ", " + expr(depth - 1) + "]";
+		case 8:
+			return "{ a = " + expr(depth - 1) + ", [" + expr(depth - 1) + "] = 1 }";
+		case 9:
+			return "@(p) p + " + expr(depth - 1);
+		case 10:
+			return l.empty() ? "::g" : "(" + l + " = " + expr(depth - 1) + ")";
+		case 11:
+			return l.empty() ? "typeof null" : l + "++";
+		case 12:
+			return l.empty() ? "clone t" : "++" + l;
+		case 13:
+			return "t.m(" + expr(depth - 1) + ")";
+		case 14:
+			return "function(a, b = " + expr(depth - 1) + ") { return a }";
+		default:
+			return expr(0);
+		}
+	}
+
+	std::string block(int depth)
+	{
+		scopes.push_back({});
+		std::string s = "{\n";
+		const int n = 1 + pick(3);
+		for (int i = 0; i < n; i++) {
+			s += stmt(depth - 1) + "\n";
+		}
+		scopes.pop_back();
+		return s + "}";
+	}
+
+	std::string stmt(int depth)
+	{
+		const std::string l = local_name();
+		switch (depth <= 0 ? pick(3) : pick(17)) {
+		case 0: {
+			const std::string name = new_name();
+			const std::string s = "local " + name + " = " + expr(2);
+			scopes.back().push_back(name);
+			return s;
+		}
+		case 1:
+			return l.empty() ? "g0 = " + expr(2) : l + " = " + expr(2);
+		case 2:
+			return "t.y <- " + expr(2);
+		case 3:
+			return "if (" + expr(2) + ") " + block(depth) + " else " + block(depth);
+		case 4: {
+			loops++;
+			const std::string s = "while (" + expr(2) + ") " + block(depth);
+			loops--;
+			return s;
+		}
+		case 5: {
+			loops++;
+			scopes.push_back({"i"});
+			const std::string s = "for (local i = 0; i < " + expr(1) + "; i += 1) " + block(depth);
+			scopes.pop_back();
+			loops--;
+			return s;
+		}
+		case 6: {
+			loops++;
+			scopes.push_back({"k", "w"});
+			const std::string s = "foreach (k, w in " + expr(1) + ") " + block(depth);
+			scopes.pop_back();
+			loops--;
+			return s;
+		}
+		case 7:
+			return "switch (" + expr(1) + ") {\ncase " + expr(1) + ": " + stmt(depth - 1) + "\nbreak\ncase " + expr(0) +
+			    ":\ndefault: " + stmt(depth - 1) + "\n}";
+		case 8: {
+			std::string s = "try " + block(depth) + " catch (e) ";
+			scopes.push_back({"e"});
+			s += block(depth);
+			scopes.pop_back();
+			return s;
+		}
+		case 9:
+			return loops > 0 ? (pick(2) ? "break" : "continue") : "g1 += 1";
+		case 10:
+			return functions > 0 ? "return " + expr(2) : "g2 -= " + expr(1);
+		case 11: {
+			const int saved_loops = loops;
+			loops = 0;
+			functions++;
+			scopes.push_back({"a", "b"});
+			const std::string s = "function fn" + std::to_string(names++) + "(a, b = " + expr(1) + ") " + block(depth);
+			scopes.pop_back();
+			functions--;
+			loops = saved_loops;
+			return s;
+		}
+		case 12: {
+			functions++;
+			const int saved_loops = loops;
+			loops = 0;
+			const std::string s = "class C" + std::to_string(names++) + " extends g0 {\nx = " + expr(1) +
+			    "\nstatic y = 1\nfunction m(a) " + block(depth) + "\nconstructor() { base.constructor() }\n}";
+			loops = saved_loops;
+			functions--;
+			return s;
+		}
+		case 13:
+			return block(depth);
+		case 14:
+			return functions > 0 ? "yield " + expr(1) : "delete t.x";
+		case 15:
+			return "local fl" + std::to_string(names++) + " = @() " + (l.empty() ? "1" : l) + " + 1";
+		default:
+			// An expression statement; "function" or "{" would begin another statement.
+			return "g3 = " + expr(2);
+		}
+	}
+};
+
 } // namespace
+
+TEST_F(SqCompileTest, RandomProgramsCompileToSoundCode)
+{
+	program_generator_t gen{{4242}};
+	for (int round = 0; round < 300; round++) {
+		std::string program;
+		for (int i = 0; i < 4; i++) {
+			program += gen.stmt(4) + "\n";
+		}
+		SQObjectPtr proto;
+		ASSERT_TRUE(compile(program, proto, round % 2 == 0)) << last_error() << "\n" << program;
+		EXPECT_EQ(check_code(_funcproto(proto)), "") << program;
+		gen.scopes = {{}};
+	}
+}
 
 TEST_F(SqCompileTest, TheSampleCompiles)
 {
