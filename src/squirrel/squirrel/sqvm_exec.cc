@@ -347,8 +347,10 @@ exec:
 			}
 			if (Return(arg0, arg1, temp_reg)) {
 				assert(traps == 0);
-				swap_obj(outres, temp_reg);
-				temp_reg.Null();
+				// outres may be the scratch register itself.
+				SQObjectPtr res;
+				swap_obj(res, temp_reg);
+				outres = res;
 				return true;
 			}
 			continue;
@@ -540,8 +542,9 @@ exec:
 			}
 			if (Return(arg0, arg1, temp_reg)) {
 				assert(traps == 0);
-				outres = temp_reg;
-				temp_reg.Null();
+				SQObjectPtr res;
+				swap_obj(res, temp_reg);
+				outres = res;
 				return true;
 			}
 			continue;
