@@ -23,7 +23,7 @@ ptrhashtable_tpl<SQVM *, my_vm_info_t> &vm_info()
 SQRESULT sq_call_restricted(HSQUIRRELVM v, SQInteger nparams, SQBool retval, SQBool strict, SQInteger ops)
 {
 	if (v->_ops_remaining < 4 * ops && v->_callsstacksize == 0 && !v->_suspended) {
-		v->_ops_remaining += ops;
+		v->AddOps(ops);
 	}
 	const bool save = v->_ops_strict;
 	v->_ops_strict = strict != 0;
@@ -35,7 +35,7 @@ SQRESULT sq_call_restricted(HSQUIRRELVM v, SQInteger nparams, SQBool retval, SQB
 SQRESULT sq_resumevm(HSQUIRRELVM v, SQBool retval, SQInteger ops)
 {
 	if (v->_ops_remaining < 4 * ops) {
-		v->_ops_remaining += ops;
+		v->AddOps(ops);
 	}
 	const bool save = v->_ops_strict;
 	v->_ops_strict = false;
@@ -62,7 +62,7 @@ bool sq_canresumevm(HSQUIRRELVM v)
 
 SQInteger sq_get_ops_total(HSQUIRRELVM v)
 {
-	sq_pushinteger(v, v->_ops_total);
+	sq_pushinteger(v, v->OpsTotal());
 	return 1;
 }
 

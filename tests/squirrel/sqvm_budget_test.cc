@@ -50,7 +50,7 @@ TEST_F(SqVmTest, BudgetSuspendsAndResumesWithoutStrict)
 	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 10000), SQ_OK);
 	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
 	EXPECT_EQ(v->_ops_remaining, -1);
-	EXPECT_EQ(v->_ops_total, 10001);
+	EXPECT_EQ(v->OpsTotal(), 10001);
 	EXPECT_TRUE(sq_canresumevm(v));
 	EXPECT_EQ(sq_call(v, 1, SQFalse, SQFalse), SQ_ERROR);
 	EXPECT_EQ(last_error(), "script took to long");
@@ -79,7 +79,7 @@ TEST_F(SqVmTest, BudgetAllowanceAccumulates)
 		SQInteger before, ops, after;
 	} cases[] = {{35000, 10000, 45000}, {40000, 10000, 40000}, {-5, 100, 95}};
 	for (const auto &c : cases) {
-		v->_ops_remaining = c.before;
+		v->AddOps(c.before - v->_ops_remaining);
 		prepare(v, "");
 		ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, c.ops), SQ_OK);
 		sq_pop(v, 1);
@@ -91,12 +91,12 @@ TEST_F(SqVmTest, BudgetAllowanceAccumulates)
 TEST_F(SqVmTest, BudgetThreeInstructionsSuspendAtTheThird)
 {
 	prepare(v, "local a = 1; local b = 2;");
-	v->_ops_remaining = 0;
+	v->AddOps(0 - v->_ops_remaining);
 	ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 2), SQ_OK);
 	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
-	EXPECT_EQ(v->_ops_total, 3);
+	EXPECT_EQ(v->OpsTotal(), 3);
 	ASSERT_EQ(sq_resumevm(v, SQFalse, 2), SQ_OK);
-	EXPECT_EQ(v->_ops_total, 4);
+	EXPECT_EQ(v->OpsTotal(), 4);
 	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
 }
 
@@ -104,7 +104,7 @@ TEST_F(SqVmTest, BudgetGraceInNestedRun)
 {
 	register_native(v, "callback", native_callback);
 	prepare(v, "callback(function() { while (true) {} })");
-	v->_ops_remaining = 10;
+	v->AddOps(10 - v->_ops_remaining);
 	v->_ops_strict = false;
 	// The outer run may suspend, the nested one may not: it gets the grace and then fails.
 	EXPECT_EQ(sq_call(v, 1, SQFalse, SQFalse), SQ_ERROR);

@@ -49,6 +49,8 @@ struct SQVM : public SQCollectable {
 	// Runs script code (see the interpreter loop); false when an error left the run.
 	bool Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 		ExecutionType et, bool may_suspend);
+	enum { EXEC_NEXT = 0, EXEC_ERROR = 1, EXEC_LEAVE = 2 };
+	int ExecComplex(SQInstruction ins, SQInteger &traps, SQObjectPtr &outres);
 	bool Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 		bool may_suspend);
 	bool CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newbase, SQObjectPtr &retval, bool &suspend);
@@ -162,9 +164,18 @@ struct SQVM : public SQCollectable {
 	SQInteger _suspended_target = -1;
 	SQInteger _suspended_traps = -1;
 
+	// Instructions executed so far: every instruction lowers _ops_remaining by one, so the total is
+	// kept as the difference to _ops_base, which rises with every allowance added.
+	SQInteger OpsTotal() const { return _ops_base - _ops_remaining; }
+	void AddOps(SQInteger n)
+	{
+		_ops_remaining += n;
+		_ops_base += n;
+	}
+
 	SQInteger _ops_remaining = 0;
 	SQInteger _ops_grace = 500;
-	SQInteger _ops_total = 0;
+	SQInteger _ops_base = 0;
 	bool _ops_strict = true;
 };
 
