@@ -90,7 +90,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 	}
 	native_depth_guard_t depth(&_nnativecalls);
 	SQInteger traps = 0;
-	SQInstruction ins;
+	const SQInstruction *cur = nullptr;
 	const SQInteger frames_before = _callsstacksize;
 
 	switch (et) {
@@ -176,6 +176,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQOP_INCLOCAL] = &&L_INCLOCAL;
 		labels[SQOP_POSTINCLOCAL] = &&L_POSTINCLOCAL;
 		labels[SQOP_LOADOUTER] = &&L_LOADOUTER;
+		labels[SQOP_PREPMETHODK] = &&L_PREPMETHODK;
+		labels[SQOP_GETFIELDK] = &&L_GETFIELDK;
+		labels[SQOP_GETFIELD] = &&L_GETFIELD;
+		labels[SQOP_SETFIELD] = &&L_SETFIELD;
 		labels_ready = true;
 	}
 	// Budget accounting and the jump to the next instruction's handler.
@@ -184,8 +188,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		if (ops-- <= 0) { \
 			goto L_BUDGET; \
 		} \
-		ins = *ip++; \
-		goto *labels[ins.op]; \
+		cur = ip++; \
+		goto *labels[cur->op]; \
 	}
 
 exec:
@@ -205,63 +209,63 @@ L_BUDGET: {
 		Raise_Error("script took too long: remain = %d grac = %d", int(r - 1), int(_ops_grace));
 		goto exception_trap;
 	}
-	ins = *ip++;
-	goto *labels[ins.op];
+	cur = ip++;
+	goto *labels[cur->op];
 }
 L_LOADCONST:
-	stk[ins.A] = literals[ins.W];
+	stk[cur->A] = literals[cur->W];
 	DISPATCH();
 L_LOADINT:
-	set_int(stk[ins.A], ins.W);
+	set_int(stk[cur->A], cur->W);
 	DISPATCH();
 L_LOADFLOAT:
-	set_float(stk[ins.A], float_bits(ins.W));
+	set_float(stk[cur->A], float_bits(cur->W));
 	DISPATCH();
 L_LOADCONST2:
-	stk[ins.A] = literals[ins.W];
-	stk[ins.B] = literals[ins.C];
+	stk[cur->A] = literals[cur->W];
+	stk[cur->B] = literals[cur->C];
 	DISPATCH();
 L_MOVE:
-	stk[ins.A] = stk[ins.W];
+	stk[cur->A] = stk[cur->W];
 	DISPATCH();
 L_MOVE2:
-	stk[ins.A] = stk[ins.W];
-	stk[ins.B] = stk[ins.C];
+	stk[cur->A] = stk[cur->W];
+	stk[cur->B] = stk[cur->C];
 	DISPATCH();
 L_LOADBOOL:
-	set_bool(stk[ins.A], ins.W != 0);
+	set_bool(stk[cur->A], cur->W != 0);
 	DISPATCH();
 L_JUMP:
-	ip += ins.W;
+	ip += cur->W;
 	DISPATCH();
 L_JUMPIFFALSE:
-	if (IsFalse(stk[ins.A])) {
-		ip += ins.W;
+	if (IsFalse(stk[cur->A])) {
+		ip += cur->W;
 	}
 	DISPATCH();
 L_EQUAL: {
 	bool res;
-	const SQObjectPtr &l = stk[ins.B];
-	const SQObjectPtr &r = ins.C != 0 ? literals[ins.W] : stk[ins.W];
+	const SQObjectPtr &l = stk[cur->B];
+	const SQObjectPtr &r = cur->C != 0 ? literals[cur->W] : stk[cur->W];
 	if (sqtype(l) == sqtype(r)) {
 		res = _rawval(l) == _rawval(r);
 	} else {
 		IsEqual(l, r, res);
 	}
-	set_bool(stk[ins.A], ins.op == SQOP_EQUAL ? res : !res);
+	set_bool(stk[cur->A], cur->op == SQOP_EQUAL ? res : !res);
 	DISPATCH();
 }
 #define FAST_ARITH(OP) \
 	{ \
-		const SQObjectPtr &o1 = stk[ins.B]; \
-		const SQObjectPtr &o2 = stk[ins.W]; \
+		const SQObjectPtr &o1 = stk[cur->B]; \
+		const SQObjectPtr &o2 = stk[cur->W]; \
 		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
 		if (tmask == OT_INTEGER) { \
-			set_int(stk[ins.A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
+			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
 			DISPATCH(); \
 		} \
 		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
-			set_float(stk[ins.A], tofloat(o1) OP tofloat(o2)); \
+			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
 			DISPATCH(); \
 		} \
 		goto L_COMPLEX; \
@@ -273,68 +277,144 @@ L_SUB:
 L_MUL:
 	FAST_ARITH(*)
 L_MOD: {
-	const SQObjectPtr &o1 = stk[ins.B];
-	const SQObjectPtr &o2 = stk[ins.W];
+	const SQObjectPtr &o1 = stk[cur->B];
+	const SQObjectPtr &o2 = stk[cur->W];
 	if ((sqtype(o1) | sqtype(o2)) == OT_INTEGER && _integer(o2) != 0 && _integer(o2) != -1) {
-		set_int(stk[ins.A], _integer(o1) % _integer(o2));
+		set_int(stk[cur->A], _integer(o1) % _integer(o2));
 		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
 L_DIV: {
-	const SQObjectPtr &o1 = stk[ins.B];
-	const SQObjectPtr &o2 = stk[ins.W];
+	const SQObjectPtr &o1 = stk[cur->B];
+	const SQObjectPtr &o2 = stk[cur->W];
 	if ((sqtype(o1) | sqtype(o2)) == OT_INTEGER && _integer(o2) != 0 && _integer(o2) != -1) {
-		set_int(stk[ins.A], _integer(o1) / _integer(o2));
+		set_int(stk[cur->A], _integer(o1) / _integer(o2));
 		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
 L_CMPJUMP: {
-	const SQObjectPtr &l = stk[ins.B];
-	const SQObjectPtr &r = stk[ins.A];
-	if ((sqtype(l) | sqtype(r)) == OT_INTEGER && ins.C != CMPOP_THREEWAY) {
+	const SQObjectPtr &l = stk[cur->B];
+	const SQObjectPtr &r = stk[cur->A];
+	if ((sqtype(l) | sqtype(r)) == OT_INTEGER && cur->C != CMPOP_THREEWAY) {
 		const SQInteger a = _integer(l), b = _integer(r);
 		bool res;
-		switch (ins.C) {
+		switch (cur->C) {
 		case CMPOP_GT: res = a > b; break;
 		case CMPOP_GE: res = a >= b; break;
 		case CMPOP_LT: res = a < b; break;
 		default: res = a <= b; break;
 		}
 		if (!res) {
-			ip += ins.W;
+			ip += cur->W;
 		}
 		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
 L_INCLOCAL: {
-	SQObjectPtr &a = stk[ins.W];
+	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
-		_integer(a) = SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)ins.C)));
+		_integer(a) = SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
 		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
 L_POSTINCLOCAL: {
-	SQObjectPtr &a = stk[ins.W];
-	if (sqtype(a) == OT_INTEGER && ins.A != ins.W) {
+	SQObjectPtr &a = stk[cur->W];
+	if (sqtype(a) == OT_INTEGER && cur->A != cur->W) {
 		const SQInteger old = _integer(a);
-		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)ins.C)));
-		set_int(stk[ins.A], old);
+		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
+		set_int(stk[cur->A], old);
 		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
 L_LOADOUTER: {
-	SQOuter *otr = _outer(_closure(ci->_closure)->_outervalues[ins.W]);
-	stk[ins.A] = *(otr->_valptr);
+	SQOuter *otr = _outer(_closure(ci->_closure)->_outervalues[cur->W]);
+	stk[cur->A] = *(otr->_valptr);
 	DISPATCH();
+}
+// A computed jump runs no destructors, so the handlers below end every scope before dispatching.
+L_PREPMETHODK: {
+	// A method found directly in a table or an instance's class needs no delegation.
+	bool found;
+	{
+		const SQObjectPtr &o = stk[cur->B];
+		SQObjectPtr val;
+		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
+			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		if (found) {
+			stk[cur->C] = o;
+			swap_obj(stk[cur->A], val);
+		}
+	}
+	if (found) {
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
+L_GETFIELDK: {
+	bool found;
+	{
+		const SQObjectPtr &o = stk[cur->B];
+		SQObjectPtr val;
+		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
+			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		if (found) {
+			swap_obj(stk[cur->A], val);
+		}
+	}
+	if (found) {
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
+L_GETFIELD: {
+	const SQObjectPtr &o = stk[cur->W];
+	const SQObjectPtr &key = stk[cur->B];
+	if (sqtype(o) == OT_ARRAY && sqtype(key) == OT_INTEGER) {
+		SQArray *arr = _array(o);
+		const SQUnsignedInteger idx = SQUnsignedInteger(_integer(key));
+		if (idx < arr->_values.size() && sqtype(arr->_values._vals[idx]) != OT_WEAKREF) {
+			stk[cur->A] = arr->_values._vals[idx];
+			DISPATCH();
+		}
+	} else if (sqtype(o) == OT_TABLE) {
+		bool found;
+		{
+			SQObjectPtr val;
+			found = _table(o)->Get(key, val);
+			if (found) {
+				swap_obj(stk[cur->A], val);
+			}
+		}
+		if (found) {
+			DISPATCH();
+		}
+	}
+	goto L_COMPLEX;
+}
+L_SETFIELD: {
+	const SQObjectPtr &o = stk[cur->W];
+	const SQObjectPtr &key = stk[cur->B];
+	if (sqtype(o) == OT_ARRAY && sqtype(key) == OT_INTEGER) {
+		SQArray *arr = _array(o);
+		const SQUnsignedInteger idx = SQUnsignedInteger(_integer(key));
+		if (idx < arr->_values.size()) {
+			arr->_values._vals[idx] = stk[cur->C];
+			if (cur->A != 0xFF) {
+				stk[cur->A] = stk[cur->C];
+			}
+			DISPATCH();
+		}
+	}
+	goto L_COMPLEX;
 }
 L_COMPLEX:
 	SYNC_OUT();
-	switch (ExecComplex(ins, traps, outres)) {
+	switch (ExecComplex(*cur, traps, outres)) {
 	case EXEC_NEXT: break;
 	case EXEC_ERROR: goto exception_trap;
 	default: return true;
