@@ -160,6 +160,8 @@ TEST_F(SqCompileErrorTest, DeepNestingIsAnErrorNotAStackOverflow)
 		const char *message; // null: compiles
 	} cases[] = {
 	    {"x = " + std::string(100, '(') + "1" + std::string(100, ')'), nullptr},
+	    // Long chains of else-if, as generated scripts have them, are within the limit.
+	    {repeat("if (x) y = 1\nelse ", 400) + "y = 2", nullptr},
 	    {"x = " + std::string(deep, '(') + "1" + std::string(deep, ')'), too_deep},
 	    {std::string(deep, '{') + std::string(deep, '}'), too_deep},
 	    {"x = " + std::string(deep, '!') + "y", too_deep},

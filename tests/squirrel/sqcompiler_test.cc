@@ -83,6 +83,8 @@ TEST_F(SqCompileTest, MainFunctionInstructions)
 	    {"throw 1", "LOADINT 2 1 0 0; THROW 2 0 0 0"},
 	    {"local a, b; a || b", "LOADNULLS 2 2 0 0; ORJUMP 4 2 2 0; MOVE 4 2 0 0; MOVE 4 3 0 0"},
 	    {"local a, b; a && b", "LOADNULLS 2 2 0 0; ANDJUMP 4 2 2 0; MOVE 4 2 0 0; MOVE 4 3 0 0"},
+	    {"local a, b; local x = a < b ? 1 : 2",
+	        "LOADNULLS 2 2 0 0; CMPJUMP 3 2 2 3; LOADINT 4 1 0 0; JUMP 0 1 0 0; LOADINT 4 2 0 0"},
 	    {"local a, x; x = a ? 1 : 2",
 	        "LOADNULLS 2 2 0 0; JUMPIFFALSE 2 2 0 0; LOADINT 4 1 0 0; JUMP 0 1 0 0; LOADINT 4 2 0 0; MOVE 3 4 0 0"},
 	    {"local t = [1, 2.0, \"s\", true, t]",

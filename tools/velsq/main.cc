@@ -1,5 +1,8 @@
-// velsq: compiles a script file and reports its errors; with -d lists its functions and instructions.
+// velsq: runs a script file (source or compiled closure stream); -d lists its functions and
+// instructions, -c FILE OUT writes its compiled closure stream.
+#include <algorithm>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,6 +12,8 @@
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqvm.h"
+#include "squirrel/sq_extensions.h"
+#include "squirrel/sqstdlib/sqstdaux.h"
 
 namespace {
 
@@ -111,9 +116,99 @@ void list_function(const SQFunctionProto *f, const std::string &path)
 	}
 }
 
+void print_out(HSQUIRRELVM, const SQChar *format, ...)
+{
+	va_list vl;
+	va_start(vl, format);
+	std::vprintf(format, vl);
+	va_end(vl);
+}
+
+void print_err(HSQUIRRELVM, const SQChar *format, ...)
+{
+	va_list vl;
+	va_start(vl, format);
+	std::vfprintf(stderr, format, vl);
+	va_end(vl);
+}
+
+struct stream_reader_t {
+	const std::string *text;
+	size_t pos;
+};
+
+SQInteger read_stream(SQUserPointer up, SQUserPointer dest, SQInteger size)
+{
+	stream_reader_t *r = static_cast<stream_reader_t *>(up);
+	const size_t n = std::min(size_t(size), r->text->size() - r->pos);
+	std::memcpy(dest, r->text->data() + r->pos, n);
+	r->pos += n;
+	return SQInteger(n);
+}
+
+SQInteger write_file(SQUserPointer up, SQUserPointer src, SQInteger size)
+{
+	return SQInteger(std::fwrite(src, 1, size_t(size), static_cast<FILE *>(up)));
+}
+
+// Compiles or reads the script into a closure on top of the stack; false after reporting.
+bool load_script(HSQUIRRELVM v, const std::string &text, const char *file)
+{
+	if (text.size() >= 2 && (unsigned char)text[0] == 0xFA && (unsigned char)text[1] == 0xFA) {
+		stream_reader_t reader{&text, 0};
+		if (SQ_FAILED(sq_readclosure(v, read_stream, &reader))) {
+			const SQChar *err = "unknown";
+			sq_getlasterror(v);
+			sq_getstring(v, -1, &err);
+			std::fprintf(stderr, "velsq: %s: %s\n", file, err);
+			sq_pop(v, 1);
+			return false;
+		}
+		return true;
+	}
+	return SQ_SUCCEEDED(sq_compilebuffer(v, text.data(), SQInteger(text.size()), file, SQTrue));
+}
+
+int run_script(const std::string &text, const char *file, const char *out)
+{
+	HSQUIRRELVM v = sq_open(1024);
+	sq_setprintfunc(v, print_out, print_err);
+	sqstd_seterrorhandlers(v);
+	int status = 0;
+	if (!load_script(v, text, file)) {
+		status = 1;
+	}
+	else if (out) {
+		FILE *fp = std::fopen(out, "wb");
+		if (!fp) {
+			std::fprintf(stderr, "velsq: cannot write %s\n", out);
+			status = 1;
+		}
+		else {
+			if (SQ_FAILED(sq_writeclosure(v, write_file, fp))) {
+				std::fprintf(stderr, "velsq: cannot write %s\n", out);
+				status = 1;
+			}
+			if (std::fclose(fp) != 0) {
+				status = 1;
+			}
+		}
+	}
+	else {
+		// A tool run has no frame budget: practically unlimited, strict.
+		sq_pushroottable(v);
+		if (SQ_FAILED(sq_call_restricted(v, 1, SQFalse, SQTrue, SQInteger(1) << 60))) {
+			status = 1;
+		}
+	}
+	std::fflush(stdout);
+	sq_close(v);
+	return status;
+}
+
 int usage()
 {
-	std::fprintf(stderr, "usage: velsq [-d] FILE\n");
+	std::fprintf(stderr, "usage: velsq [-d] FILE | velsq -c FILE OUT\n");
 	return 2;
 }
 
@@ -123,9 +218,14 @@ int main(int argc, char **argv)
 {
 	bool list = false;
 	const char *file = nullptr;
+	const char *out = nullptr;
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "-d") == 0) {
 			list = true;
+		}
+		else if (std::strcmp(argv[i], "-c") == 0 && i + 2 < argc && !file) {
+			file = argv[++i];
+			out = argv[++i];
 		}
 		else if (!file) {
 			file = argv[i];
@@ -150,6 +250,9 @@ int main(int argc, char **argv)
 	}
 	std::fclose(fp);
 
+	if (!list) {
+		return run_script(text, file, out);
+	}
 	int status = 0;
 	{
 		SQSharedState ss;

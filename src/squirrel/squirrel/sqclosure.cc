@@ -33,7 +33,9 @@ SQClosure *SQClosure::Create(SQSharedState *ss, SQFunctionProto *func, SQWeakRef
 		new (&nc->_outervalues[i]) SQObjectPtr();
 	}
 	nc->_root = root;
-	__ObjAddRef(nc->_root);
+	if (root) {
+		__ObjAddRef(root);
+	}
 	return nc;
 }
 

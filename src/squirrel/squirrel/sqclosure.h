@@ -8,6 +8,9 @@ struct SQClosure : public SQCollectable {
 	static SQClosure *Create(SQSharedState *ss, SQFunctionProto *func, SQWeakRef *root);
 	// Same function, root and environment, copies of the outer and default values; no base.
 	SQClosure *Clone();
+	// The compiled closure stream: false with the error raised on v.
+	bool Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write);
+	static bool Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret);
 
 	void Release() override;
 	SQObjectType GetType() override { return OT_CLOSURE; }

@@ -10,4 +10,4 @@ bool Compile(SQVM *vm, SQLEXREADFUNC rg, SQUserPointer up, const SQChar *sourcen
 
 // Deeper nesting of statements and expressions is a compile error, so that no script can overflow
 // the compiler's own stack.
-constexpr SQInteger SQ_MAX_COMPILER_NESTING = 400;
+constexpr SQInteger SQ_MAX_COMPILER_NESTING = 500;

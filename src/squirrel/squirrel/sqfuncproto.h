@@ -53,6 +53,10 @@ struct SQFunctionProto : public SQCollectable {
 	// The line of the instruction before this one; callers pass a frame's instruction pointer,
 	// which already points past the executing instruction.
 	SQInteger GetLine(const SQInstruction *curr) const;
+	bool Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write);
+	// Reads and checks one prototype; parent is the enclosing one (null for the main function).
+	static bool Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret, SQFunctionProto *parent,
+		SQInteger depth);
 	// The n-th (from 0) local variable record alive at instruction nop, or null.
 	const SQLocalVarInfo *FindLocal(SQUnsignedInteger nseq, SQUnsignedInteger nop) const;
 

@@ -98,6 +98,9 @@ void SQLexer::Init(SQSharedState *ss, SQLEXREADFUNC rg, void *up, SQLexErrorFunc
 	shared_state = ss;
 	error_function = efunc;
 	error_target = ed;
+	if (keywords && --keywords->_uiRef == 0) {
+		sq_release_object(keywords);
+	}
 	keywords = SQTable::Create(ss, 37);
 	keywords->_uiRef++;
 	for (const keyword_t &k : keyword_list) {

@@ -57,6 +57,12 @@ struct SQSharedState {
 	SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
 	// Calls the object's Mark when it is collectable.
 	static void MarkObject(SQObjectPtr &o, SQCollectable **chain);
+	// Marks everything reachable from the roots into chain.
+	void RunMark(SQVM *vm, SQCollectable **chain);
+	// Finalises every unreachable collectable; the number finalised.
+	SQInteger CollectGarbage(SQVM *vm);
+	// Pushes an array of the unreachable objects (or null) onto vm; their number.
+	SQInteger ResurrectUnreachable(SQVM *vm);
 	SQInteger ScratchPadSize() const { return _scratchpadsize; }
 
 	SQObjectPtrVec *_metamethods = nullptr;

@@ -1,0 +1,155 @@
+// Typical script work in the engine beside the same programs in Lua 5.4 ("lua5.4", run as a
+// separate process that times its own work); each iteration runs both and reports their ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include "squirrel/sq_extensions.h"
+#include "squirrel/squirrel.h"
+
+namespace {
+
+struct program_t {
+	const char *name;
+	const char *squirrel;
+	const char *lua;
+};
+
+const program_t programs[] = {
+	{"recursive_calls", "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }\nresult <- fib(27);",
+		"function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\nresult = fib(27)"},
+	{"integer_loop", "local s = 0; for (local i = 0; i < 5000000; i++) s += i % 7; result <- s;",
+		"local s = 0 for i = 0, 4999999 do s = s + i % 7 end result = s"},
+	{"array_fill_sum",
+		"local n = 1000000; local a = array(n); for (local i = 0; i < n; i++) a[i] = i * 2;\n"
+		"local s = 0; for (local r = 0; r < 3; r++) for (local i = 0; i < n; i++) s += a[i]; result <- s;",
+		"local n = 1000000 local a = {} for i = 1, n do a[i] = (i - 1) * 2 end\n"
+		"local s = 0 for r = 1, 3 do for i = 1, n do s = s + a[i] end end result = s"},
+	{"string_key_tables",
+		"local t = {}; for (local i = 0; i < 100000; i++) t[\"k\" + i] <- i;\n"
+		"local s = 0; for (local r = 0; r < 5; r++) for (local i = 0; i < 100000; i++) s += t[\"k\" + i]; result <- s;",
+		"local t = {} for i = 0, 99999 do t[\"k\" .. i] = i end\n"
+		"local s = 0 for r = 1, 5 do for i = 0, 99999 do s = s + t[\"k\" .. i] end end result = s"},
+	{"string_concatenation",
+		"local s = \"\"; for (local i = 0; i < 20000; i++) s += \"ab\"; result <- s[39999] + s[0];",
+		"local s = \"\" for i = 1, 20000 do s = s .. \"ab\" end result = string.byte(s, 40000) + string.byte(s, 1)"},
+	{"sort_with_compare",
+		"function cmp(a, b) { return a <=> b; }\n"
+		"function qsort(a, lo, hi, c) {\n"
+		"  while (lo < hi) {\n"
+		"    local p = a[(lo + hi) / 2], i = lo, j = hi;\n"
+		"    while (i <= j) {\n"
+		"      while (c(a[i], p) < 0) i++;\n"
+		"      while (c(a[j], p) > 0) j--;\n"
+		"      if (i <= j) { local t = a[i]; a[i] = a[j]; a[j] = t; i++; j--; }\n"
+		"    }\n"
+		"    if (j - lo < hi - i) { qsort(a, lo, j, c); lo = i; } else { qsort(a, i, hi, c); hi = j; }\n"
+		"  }\n"
+		"}\n"
+		"local n = 100000, a = array(n), x = 1;\n"
+		"for (local i = 0; i < n; i++) { x = (x * 1103515245 + 12345) % 2147483648; a[i] = x; }\n"
+		"qsort(a, 0, n - 1, cmp);\n"
+		"local ok = 1; for (local i = 1; i < n; i++) if (a[i - 1] > a[i]) ok = 0;\n"
+		"result <- a[0] % 1000 + a[n / 2] % 1000 + ok;",
+		"function cmp(a, b) if a < b then return -1 elseif a > b then return 1 else return 0 end end\n"
+		"function qsort(a, lo, hi, c)\n"
+		"  while lo < hi do\n"
+		"    local p, i, j = a[(lo + hi) // 2], lo, hi\n"
+		"    while i <= j do\n"
+		"      while c(a[i], p) < 0 do i = i + 1 end\n"
+		"      while c(a[j], p) > 0 do j = j - 1 end\n"
+		"      if i <= j then a[i], a[j] = a[j], a[i]; i = i + 1; j = j - 1 end\n"
+		"    end\n"
+		"    if j - lo < hi - i then qsort(a, lo, j, c); lo = i else qsort(a, i, hi, c); hi = j end\n"
+		"  end\n"
+		"end\n"
+		"local n, a, x = 100000, {}, 1\n"
+		"for i = 0, n - 1 do x = (x * 1103515245 + 12345) % 2147483648; a[i] = x end\n"
+		"qsort(a, 0, n - 1, cmp)\n"
+		"local ok = 1 for i = 1, n - 1 do if a[i - 1] > a[i] then ok = 0 end end\n"
+		"result = a[0] % 1000 + a[n // 2] % 1000 + ok"},
+};
+
+// Runs the program in a fresh machine; its seconds, and its result in result.
+double run_squirrel(const program_t &p, long long &result)
+{
+	HSQUIRRELVM v = sq_open(1024);
+	if (SQ_FAILED(sq_compilebuffer(v, p.squirrel, SQInteger(std::strlen(p.squirrel)), p.name, SQFalse))) {
+		sq_close(v);
+		return -1;
+	}
+	sq_pushroottable(v);
+	const auto t0 = std::chrono::steady_clock::now();
+	const SQRESULT r = sq_call_restricted(v, 1, SQFalse, SQTrue, SQInteger(1) << 60);
+	const auto t1 = std::chrono::steady_clock::now();
+	result = -1;
+	if (SQ_SUCCEEDED(r)) {
+		sq_pushroottable(v);
+		sq_pushstring(v, "result", -1);
+		if (SQ_SUCCEEDED(sq_get(v, -2))) {
+			sq_getinteger(v, -1, &result);
+		}
+	}
+	sq_close(v);
+	return SQ_SUCCEEDED(r) ? std::chrono::duration<double>(t1 - t0).count() : -1;
+}
+
+// Runs the program in lua5.4; the seconds its own clock measured, and its result.
+double run_lua(const program_t &p, long long &result)
+{
+	char path[] = "/tmp/velu_lua_bench_XXXXXX";
+	const int fd = mkstemp(path);
+	if (fd < 0) {
+		return -1;
+	}
+	const std::string text =
+		std::string("local t0 = os.clock()\n") + p.lua + "\nlocal t1 = os.clock()\nprint(result, t1 - t0)\n";
+	const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+	close(fd);
+	double seconds = -1;
+	result = -1;
+	if (written) {
+		const std::string command = std::string("lua5.4 ") + path + " 2>/dev/null";
+		if (FILE *pipe = popen(command.c_str(), "r")) {
+			if (std::fscanf(pipe, "%lld %lf", &result, &seconds) != 2) {
+				seconds = -1;
+			}
+			pclose(pipe);
+		}
+	}
+	unlink(path);
+	return seconds;
+}
+
+void BM_ScriptVsLua(benchmark::State &state)
+{
+	const program_t &p = programs[state.range(0)];
+	state.SetLabel(p.name);
+	double sq_total = 0, lua_total = 0;
+	for (auto _ : state) {
+		long long sq_result, lua_result;
+		const double sq = run_squirrel(p, sq_result);
+		const double lua = run_lua(p, lua_result);
+		if (sq < 0 || lua < 0 || sq_result != lua_result) {
+			state.SkipWithError(lua < 0 ? "lua5.4 did not run" : "the two programs disagree");
+			return;
+		}
+		state.SetIterationTime(sq);
+		sq_total += sq;
+		lua_total += lua;
+	}
+	const double n = double(state.iterations());
+	state.counters["engine_ms"] = 1000 * sq_total / n;
+	state.counters["lua_ms"] = 1000 * lua_total / n;
+	state.counters["ratio"] = sq_total / lua_total;
+}
+
+BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace

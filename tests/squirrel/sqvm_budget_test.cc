@@ -1,0 +1,186 @@
+// The operation budget and suspension, driven as the script host drives them.
+#include "sq_vm_fixture.h"
+
+#include "squirrel/squirrel/sqvm.h"
+
+namespace {
+
+// Compiles the script and leaves its closure and the root table ("this") on the stack.
+void prepare(HSQUIRRELVM v, const char *src)
+{
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "budget", SQFalse)));
+	sq_pushroottable(v);
+}
+
+SQInteger native_suspend(HSQUIRRELVM v)
+{
+	sq_pushinteger(v, 99);
+	return sq_suspendvm(v);
+}
+
+SQInteger native_callback(HSQUIRRELVM v)
+{
+	// Calls the closure given as its argument back.
+	sq_push(v, 2);
+	sq_pushroottable(v);
+	if (SQ_FAILED(sq_call(v, 1, SQTrue, SQFalse))) {
+		return SQ_ERROR;
+	}
+	return 1;
+}
+
+void register_native(HSQUIRRELVM v, const char *name, SQFUNCTION f)
+{
+	sq_pushroottable(v);
+	sq_pushstring(v, name, -1);
+	sq_newclosure(v, f, 0);
+	sq_setnativeclosurename(v, -1, name);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+}
+
+} // namespace
+
+// A loop of some 50000 instructions.
+const char *long_loop = "local i = 0; while (i < 12500) i++; done <- true;";
+
+TEST_F(SqVmTest, BudgetSuspendsAndResumesWithoutStrict)
+{
+	prepare(v, long_loop);
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 10000), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	EXPECT_EQ(v->_ops_remaining, -1);
+	EXPECT_EQ(v->OpsTotal(), 10001);
+	EXPECT_TRUE(sq_canresumevm(v));
+	EXPECT_EQ(sq_call(v, 1, SQFalse, SQFalse), SQ_ERROR);
+	EXPECT_EQ(last_error(), "script took to long");
+	int rounds = 0;
+	while (sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && rounds < 10) {
+		ASSERT_EQ(sq_resumevm(v, SQFalse, 10000), SQ_OK);
+		rounds++;
+	}
+	EXPECT_GT(rounds, 0);
+	EXPECT_LT(rounds, 10);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+	EXPECT_EQ(run("print(done)"), "true");
+}
+
+TEST_F(SqVmTest, BudgetStrictFails)
+{
+	prepare(v, long_loop);
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 10000), SQ_ERROR);
+	EXPECT_EQ(last_error(), "script took too long: remain = -1 grac = 500");
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+}
+
+TEST_F(SqVmTest, BudgetAllowanceAccumulates)
+{
+	const struct {
+		SQInteger before, ops, after;
+	} cases[] = {{35000, 10000, 45000}, {40000, 10000, 40000}, {-5, 100, 95}};
+	for (const auto &c : cases) {
+		v->AddOps(c.before - v->_ops_remaining);
+		prepare(v, "");
+		ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, c.ops), SQ_OK);
+		sq_pop(v, 1);
+		// The empty script runs one instruction.
+		EXPECT_EQ(v->_ops_remaining, c.after - 1) << c.before;
+	}
+}
+
+TEST_F(SqVmTest, BudgetThreeInstructionsSuspendAtTheThird)
+{
+	prepare(v, "local a = 1; local b = 2;");
+	v->AddOps(0 - v->_ops_remaining);
+	ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 2), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	EXPECT_EQ(v->OpsTotal(), 3);
+	ASSERT_EQ(sq_resumevm(v, SQFalse, 2), SQ_OK);
+	EXPECT_EQ(v->OpsTotal(), 4);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+}
+
+TEST_F(SqVmTest, BudgetGraceInNestedRun)
+{
+	register_native(v, "callback", native_callback);
+	prepare(v, "callback(function() { while (true) {} })");
+	v->AddOps(10 - v->_ops_remaining);
+	v->_ops_strict = false;
+	// The outer run may suspend, the nested one may not: it gets the grace and then fails.
+	EXPECT_EQ(sq_call(v, 1, SQFalse, SQFalse), SQ_ERROR);
+	EXPECT_NE(last_error().find("script took too long: remain = -501 grac = 500"), std::string::npos);
+}
+
+TEST_F(SqVmTest, NativeSuspensionDeliversWakeUpValue)
+{
+	register_native(v, "wait", native_suspend);
+	prepare(v, "local r = wait(); print(\"got \" + r);");
+	ASSERT_EQ(sq_call_restricted(v, 1, SQTrue, SQFalse, 1000), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	SQInteger pushed = 0;
+	sq_getinteger(v, -1, &pushed);
+	EXPECT_EQ(pushed, 99);
+	sq_pop(v, 1);
+	EXPECT_FALSE(sq_canresumevm(v));
+	sq_pushinteger(v, 5);
+	sq_setwakeupretvalue(v);
+	EXPECT_TRUE(sq_canresumevm(v));
+	ASSERT_EQ(sq_resumevm(v, SQFalse, 1000), SQ_OK);
+	EXPECT_EQ(sq_test_out(), "got 5");
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+}
+
+TEST_F(SqVmTest, WakeUpWithoutValueAndWithThrow)
+{
+	register_native(v, "wait", native_suspend);
+	prepare(v, "local r = wait(); print(r); try { wait() } catch (e) { print(\" caught \" + e) }");
+	ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 1000), SQ_OK);
+	sq_pop(v, 0);
+	ASSERT_EQ(sq_wakeupvm(v, SQFalse, SQFalse, SQTrue, SQFalse), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	sq_throwerror(v, "woken");
+	ASSERT_EQ(sq_wakeupvm(v, SQFalse, SQFalse, SQTrue, SQTrue), SQ_OK);
+	EXPECT_EQ(sq_test_out(), "(null : 0x(nil)) caught woken");
+	EXPECT_EQ(sq_wakeupvm(v, SQFalse, SQFalse, SQTrue, SQFalse), SQ_ERROR);
+	EXPECT_EQ(last_error(), "cannot resume a vm that is not running any code");
+}
+
+TEST_F(SqVmTest, SuspensionRefusedThroughNativeCalls)
+{
+	register_native(v, "wait", native_suspend);
+	register_native(v, "callback", native_callback);
+	EXPECT_EQ(run("callback(function() { wait() })"), "!cannot suspend through native calls/metamethods");
+	// Called by the host directly: depth 1.
+	sq_pushroottable(v);
+	sq_pushstring(v, "wait", -1);
+	sq_get(v, -2);
+	sq_pushroottable(v);
+	EXPECT_EQ(sq_call(v, 1, SQFalse, SQFalse), SQ_ERROR);
+	EXPECT_EQ(last_error(), "cannot suspend through native calls/metamethods");
+}
+
+TEST_F(SqVmTest, BlockerTableAndInstanceAccess)
+{
+	EXPECT_EQ(sq_get_suspend_blocker(v), nullptr);
+	sq_block_suspend(v, "ignored");
+	EXPECT_EQ(sq_get_suspend_blocker(v), nullptr);
+	EXPECT_TRUE(register_vm(v));
+	EXPECT_FALSE(register_vm(v));
+	sq_block_suspend(v, "step");
+	EXPECT_STREQ(sq_get_suspend_blocker(v), "step");
+	unregister_vm(v);
+	EXPECT_EQ(sq_get_suspend_blocker(v), nullptr);
+
+	static int tag_a, tag_b;
+	sq_newclass(v, SQFalse);
+	sq_settypetag(v, -1, &tag_a);
+	sq_createinstance(v, -1);
+	sq_setinstanceup(v, -1, &tag_b);
+	EXPECT_EQ(get_instanceup(v, -1, &tag_a, "A"), &tag_b);
+	EXPECT_EQ(get_instanceup(v, -1, &tag_b, "B"), nullptr);
+	EXPECT_EQ(last_error(), "Expected instance of class B.");
+	EXPECT_EQ(get_instanceup(v, -2, nullptr, nullptr), nullptr);
+	EXPECT_EQ(last_error(), "Expected instance of class <unknown>.");
+	EXPECT_EQ(sq_raise_error(v, "n=%d", 3), SQ_ERROR);
+	EXPECT_EQ(last_error(), "n=3");
+}

@@ -1,0 +1,50 @@
+#include "sq_vm_fixture.h"
+
+class SqFlow : public SqVmTest, public ::testing::WithParamInterface<sq_script_case_t> {};
+
+TEST_P(SqFlow, PrintsExactly)
+{
+	EXPECT_EQ(run(GetParam().script), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exceptions, SqFlow,
+	::testing::Values(sq_script_case_t{"try { throw 5 } catch (e) { print(e + 1) }", "6"},
+		sq_script_case_t{"throw 5", "!(5)"},
+		sq_script_case_t{"function f() { throw \"x\" } try { f() } catch (e) { print(\"caught \" + e) }", "caught x"},
+		sq_script_case_t{"try { try { throw 1 } catch (e) { throw e + 1 } } catch (e) { print(e) }", "2"},
+		sq_script_case_t{"for (local i = 0; i < 3; i++) { try { if (i == 1) continue; print(i) } catch (e) {} }", "02"},
+		sq_script_case_t{"local t = {}; try { t.x } catch (e) { print(e) }", "the index 'x' does not exist"},
+		sq_script_case_t{"try { local a = null; a() } catch (e) { print(e) }", "attempt to call 'null'"},
+		sq_script_case_t{"local s = 0; for (local i = 0; i < 100; i++) { try { throw i } catch (e) { s += e } } print(s)",
+			"4950"},
+		sq_script_case_t{"print(compilestring(\"return 1 +\", \"src\"))",
+			"!expression expected"}));
+
+INSTANTIATE_TEST_SUITE_P(Generators, SqFlow,
+	::testing::Values(
+		sq_script_case_t{"function g() { yield 10; yield 20; yield 30; } foreach (i, v in g()) print(i + \":\" + v + \" \")",
+			"0:10 1:20 2:30 "},
+		sq_script_case_t{"function g() { yield 1; } local x = g(); print(resume x); resume x; resume x",
+			"1!resuming dead generator"},
+		sq_script_case_t{"local x; function g() { resume x; yield 1; } x = g(); resume x", "!resuming active generator"},
+		sq_script_case_t{"function g() { try { yield 1; throw \"in\"; } catch (e) { yield e } } local x = g(); "
+						 "print(resume x); print(resume x)",
+			"1in"},
+		sq_script_case_t{"function g(n) { for (local i = 0; i < n; i++) yield i * i; } local s = 0; foreach (v in g(5)) s += v; print(s)",
+			"30"},
+		sq_script_case_t{"local n = 1; resume n", "!trying to resume a 'integer',only genenerator can be resumed"},
+		sq_script_case_t{"function g() { local a = 1; yield function() { return a; }; a = 2; yield 0; } local x = g(); "
+						 "local f = resume x; print(f()); resume x; print(f())",
+			"11"}));
+
+INSTANTIATE_TEST_SUITE_P(Loops, SqFlow,
+	::testing::Values(sq_script_case_t{"local s = 0; for (local i = 0; i < 10; i++) s += i; print(s)", "45"},
+		sq_script_case_t{"local s = 0; local i = 0; while (i < 5) { i++; if (i == 3) continue; s += i } print(s)", "12"},
+		sq_script_case_t{"local i = 0; do { i++ } while (i < 3); print(i)", "3"},
+		sq_script_case_t{"foreach (i, c in \"ab\") print(i + \"\" + c)", "097198"},
+		sq_script_case_t{"local a = [3, 4]; foreach (i, v in a) print(i + \"=\" + v + \" \")", "0=3 1=4 "},
+		sq_script_case_t{"local n = 5; foreach (v in n) print(v)", "!cannot iterate integer"},
+		sq_script_case_t{"switch (2) { case 1: print(1); case 2: print(2); case 3: print(3); break; default: print(0) }",
+			"23"},
+		sq_script_case_t{"function f(n) { if (n == 0) return 0; return f(n - 1) } print(f(10000))", "0"},
+		sq_script_case_t{"function f(n) { return n == 0 ? 0 : 1 + f(n - 1) } print(f(2000))", "2000"}));
