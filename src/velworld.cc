@@ -12,9 +12,15 @@
 #include "dataobj/records.h"
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
+#include "descriptor/sound_desc.h"
 #include "display/viewport.h"
+#include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
+#include "bauer/goods_manager.h"
+#include "velcity.h"
+#include "velfab.h"
+#include "velhalt.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velintr.h"
@@ -34,6 +40,7 @@ karte_t::karte_t() : settings(env_t::default_settings)
 	last_interaction = dr_time();
 	viewport = std::make_unique<viewport_t>(this, koord::invalid, 0, 0);
 	dirty = true;
+	goods_manager_t::set_multiplier(1000);
 	load_version = env_t::savegame_version_str ? loadsave_t::int_version(env_t::savegame_version_str).number : 0;
 	msg = std::make_unique<message_t>();
 	records = std::make_unique<records_t>(msg.get());
@@ -98,6 +105,9 @@ void karte_t::init_tiles()
 	last_month_citizens = 0;
 	year_history = {};
 	month_history = {};
+	// The handles of the old map mean nothing on the new one. Lines get theirs with the lines.
+	convoihandle_t::init(1024);
+	halthandle_t::init(1024);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }
@@ -111,6 +121,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
 	init_tiles();
+	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	const sint8 land = static_cast<sint8>(groundwater + 1);
 	for (sint16 y = 0; y <= map_size.y; y++) {
 		for (sint16 x = 0; x <= map_size.x; x++) {
@@ -159,6 +170,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;
 	reset_timer();
+	is_sound = true;
 	set_dirty();
 }
 
@@ -178,15 +190,28 @@ void karte_t::destroy()
 	goods_in_game.clear();
 	labels.clear();
 	dbg->message("karte_t::destroy()", "label clear");
-	cursor = nullptr;
+	if (cursor) {
+		cursor->change_pos(koord3d::invalid);
+		cursor.reset();
+	}
 	sync_list.clear();
 	sync_buildings.clear();
 	sync_eyecandy.clear();
 	dbg->message("karte_t::destroy()", "sync list cleared");
-	// Convoys, stations and cities come with their own kinds; their lists are empty until then.
-	convoi_array.clear();
+	while (!convoi_array.empty()) {
+		convoi_array.back()->destroy();
+	}
 	dbg->message("karte_t::destroy()", "convois destroyed");
-	cities.clear();
+	haltestelle_t::destroy_all();
+	dbg->message("karte_t::destroy()", "stops destroyed");
+	for (fabrik_t *fab : fab_list) {
+		fab->clear_target_cities();
+	}
+	const sint32 city_count = settings.city_count;
+	while (!cities.empty()) {
+		remove_city(cities[0]);
+	}
+	settings.city_count = city_count;
 	dbg->message("karte_t::destroy()", "towns destroyed");
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);
@@ -199,7 +224,9 @@ void karte_t::destroy()
 		player.reset();
 	}
 	dbg->message("karte_t::destroy()", "player destroyed");
-	fab_list.clear();
+	while (!fab_list.empty()) {
+		delete fab_list.remove_first();
+	}
 	dbg->message("karte_t::destroy()", "factories destroyed");
 	attractions.clear();
 	dbg->message("karte_t::destroy()", "attraction list destroyed");
@@ -243,8 +270,50 @@ void karte_t::set_tool(tool_t *tool, player_t *player)
 
 koord3d karte_t::get_cursor_pos() const
 {
-	// The cursor object comes with the map objects of the tools.
-	return koord3d::invalid;
+	return cursor ? cursor->get_pos() : koord3d::invalid;
+}
+
+bool karte_t::play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const
+{
+	if (!is_sound || !cursor) {
+		return false;
+	}
+	const uint32 distance = koord_distance(pos, cursor->get_pos().get_2d());
+	if (distance <= 99) {
+		const uint32 scaling = env_t::sound_distance_scaling;
+		const uint8 volume = static_cast<uint8>(scaling * 255 / (distance * distance + std::max<uint32>(scaling, 1)));
+		if (volume >= 9) {
+			sound_play(sound_id, volume, type);
+		}
+	}
+	return distance < 25;
+}
+
+uint16 karte_t::get_sound_id(const grund_t *gr) const
+{
+	if (!gr || !(gr->ist_natur() || gr->is_water())) {
+		return NO_SOUND_SAMPLE;
+	}
+	const koord3d at = get_cursor_pos();
+	sint16 id;
+	if (gr->get_hoehe() < snowline) {
+		const planquadrat_t *plan = access(at.get_2d());
+		id = sound_desc_t::climate_sounds[plan ? plan->get_climate() : water_climate];
+	}
+	else {
+		id = sound_desc_t::climate_sounds[arctic_climate];
+	}
+	if (id != NO_SOUND) {
+		return static_cast<uint16>(id);
+	}
+	if (at.z == groundwater && !gr->is_water()) {
+		return sound_desc_t::beach_sound == NO_SOUND ? NO_SOUND_SAMPLE : uint16(sound_desc_t::beach_sound);
+	}
+	const obj_t *first = gr->obj_bei(0);
+	if (first && first->get_typ() == obj_t::baum) {
+		return sound_desc_t::forest_sound == NO_SOUND ? NO_SOUND_SAMPLE : uint16(sound_desc_t::forest_sound);
+	}
+	return NO_SOUND_SAMPLE;
 }
 
 void karte_t::prepare_tiles(const rect_t &new_area, const rect_t &old_area)

@@ -14,10 +14,11 @@
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
+#include "velconvoi.h"
 #include "velplan.h"
+#include "velsound.h"
 #include "veltypes.h"
 
-class convoi_t;
 class fabrik_t;
 class gebaeude_t;
 class goods_desc_t;
@@ -35,7 +36,6 @@ class viewport_t;
 class way_desc_t;
 class zeiger_t;
 
-typedef quickstone_tpl<convoi_t> convoihandle_t;
 
 /// An object that the world steps every frame. What its step returns tells the list what to do with it.
 class sync_steppable {
@@ -181,7 +181,7 @@ public:
 	void prepare_tiles(const rect_t &new_area, const rect_t &old_area);
 	void update_underground();
 	viewport_t *get_viewport() const { return viewport.get(); }
-	zeiger_t *get_zeiger() const { return cursor; }
+	zeiger_t *get_zeiger() const { return cursor.get(); }
 	bool is_dirty() const { return dirty; }
 	void set_dirty() { dirty = true; }
 	void unset_dirty() { dirty = false; }
@@ -254,6 +254,10 @@ public:
 	/// Ends the main loop; with quit the program ends afterwards.
 	void stop(bool quit);
 	bool is_sound_enabled() const { return is_sound; }
+	/// Plays a sound of the map at a volume by its distance from the cursor; true when it lies within 24 tiles.
+	bool play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const;
+	/// The ambient sound of a ground, or NO_SOUND_SAMPLE.
+	uint16 get_sound_id(const grund_t *gr) const;
 	void set_sound(bool sound) { is_sound = sound; }
 	/// The season and the snow line for the time within the month; re-checks the map after a change.
 	void recalc_season_snowline(bool set_pending);
@@ -275,6 +279,18 @@ public:
 	void add_convoi(convoihandle_t cnv);
 	void rem_convoi(convoihandle_t cnv);
 	const weighted_vector_tpl<stadt_t *> &get_cities() const { return cities; }
+	/// Takes over the city.
+	void add_city(stadt_t *city);
+	/// Deletes the city; false for none or when there are no cities.
+	bool remove_city(stadt_t *city);
+	/// The city that contains the position, else the nearest to it; null off the map or without cities.
+	stadt_t *find_nearest_city(koord k) const;
+	/// Takes over the factory, which must exist.
+	void add_fab(fabrik_t *fab);
+	/// Deletes the factory; false when it is not listed.
+	bool rem_fab(fabrik_t *fab);
+	/// Passengers and mail first, then every good a factory makes, by translated name.
+	const vector_tpl<const goods_desc_t *> &get_goods_list();
 	const slist_tpl<fabrik_t *> &get_fab_list() const { return fab_list; }
 	const weighted_vector_tpl<gebaeude_t *> &get_attractions() const { return attractions; }
 	const slist_tpl<koord> &get_label_list() const { return labels; }
@@ -329,6 +345,12 @@ public:
 	void rotate90();
 
 	enum step_mode_t : uint8 { NORMAL = 0, PAUSE_FLAG = 1, FAST_FORWARD = 2, FIX_RATIO = 4 };
+	/// Columns of the world statistics.
+	enum player_cost { WORLD_CITIZENS = 0, WORLD_GROWTH, WORLD_TOWNS, WORLD_FACTORIES, WORLD_CONVOIS, WORLD_CITYCARS,
+		WORLD_PAS_RATIO, WORLD_PAS_GENERATED, WORLD_MAIL_RATIO, WORLD_MAIL_GENERATED, WORLD_GOODS_RATIO,
+		WORLD_TRANSPORTED_GOODS, MAX_WORLD_COST };
+	sint64 get_finance_history_month(int month, int type) const { return month_history[month][type]; }
+	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
 
 private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
@@ -338,6 +360,8 @@ private:
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	void new_month();
 	void new_year();
+	/// After a while without input, the sound of the ground under the cursor.
+	void play_ambient_sound();
 	void recheck_season_snowline();
 
 	settings_t settings;
@@ -348,7 +372,7 @@ private:
 	bool destroying = false;
 	uint8 loaded_rotation = 0;
 	std::unique_ptr<viewport_t> viewport;
-	zeiger_t *cursor = nullptr;
+	std::unique_ptr<zeiger_t> cursor;
 	uint32 mouse_rest_time = 0, sound_wait_time = 0;
 	bool unclean_rotation = false, unsaveable = false;
 	sint8 groundwater = -2;

@@ -8,6 +8,7 @@
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
+#include "velcity.h"
 #include "velevent.h"
 #include "velintr.h"
 #include "velsys.h"
@@ -53,7 +54,7 @@ bool karte_t::interactive(uint32 quit_month)
 	bool quit = false;
 	do {
 		if (step_mode == NORMAL) {
-			last_interaction = dr_time();
+			play_ambient_sound();
 		}
 		if (check_events()) {
 			quit = true;
@@ -107,6 +108,23 @@ bool karte_t::interactive(uint32 quit_month)
 	intr_enable();
 	display_show_pointer(true);
 	return finish_loop;
+}
+
+void karte_t::play_ambient_sound()
+{
+	const uint32 now = dr_time();
+	last_interaction = now;
+	if (now - mouse_rest_time <= sound_wait_time) {
+		return;
+	}
+	const koord3d at = get_cursor_pos();
+	if (const planquadrat_t *plan = access(at.get_2d())) {
+		const uint16 id = get_sound_id(plan->get_boden_in_hoehe(at.z));
+		if (id != NO_SOUND_SAMPLE) {
+			sound_play(id, 255, AMBIENT_SOUND);
+		}
+	}
+	sound_wait_time *= 2;
 }
 
 void karte_t::reset_timer()
@@ -308,4 +326,10 @@ void karte_t::step_year()
 	current_month += 12;
 	last_year++;
 	reset_timer();
+	// The average speeds of the bonus come with the months and years of the statistics.
+	koord::locality_factor = settings.get_locality_factor(static_cast<sint16>(last_year));
+	for (stadt_t *city : cities) {
+		city->recalc_target_cities();
+		city->recalc_target_attractions();
+	}
 }

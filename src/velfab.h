@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dataobj/koord3d.h"
+#include "tpl/slist_tpl.h"
+#include "tpl/vector_tpl.h"
+#include "veltypes.h"
+
+class factory_desc_t;
+class goods_desc_t;
+class player_t;
+class stadt_t;
+
+/// A factory: where it stands, what it makes, whom it supplies and which cities send it workers. What the world
+/// needs of it; production and delivery come with the factories.
+class fabrik_t {
+public:
+	fabrik_t(koord3d pos, player_t *owner, const factory_desc_t *desc);
+
+	koord3d get_pos() const { return pos; }
+	const char *get_name() const;
+	const factory_desc_t *get_desc() const { return desc; }
+
+	void step(uint32 delta_t);
+	void new_month();
+	/// The caller owns the list.
+	slist_tpl<const goods_desc_t *> *get_produced_goods() const;
+
+	void add_lieferziel(koord k) { consumers.append_unique(k); }
+	void rem_lieferziel(koord k) { consumers.remove(k); }
+	const vector_tpl<koord> &get_lieferziele() const { return consumers; }
+	void add_supplier(koord k) { suppliers.append_unique(k); }
+	void rem_supplier(koord k) { suppliers.remove(k); }
+	const vector_tpl<koord> &get_suppliers() const { return suppliers; }
+	void add_target_city(stadt_t *city) { target_cities.append_unique(city); }
+	void remove_target_city(stadt_t *city) { target_cities.remove(city); }
+	void clear_target_cities() { target_cities.clear(); }
+	const vector_tpl<stadt_t *> &get_target_cities() const { return target_cities; }
+
+private:
+	koord3d pos;
+	player_t *owner;
+	const factory_desc_t *desc;
+	vector_tpl<koord> consumers, suppliers;
+	vector_tpl<stadt_t *> target_cities;
+};

@@ -1,0 +1,121 @@
+// The world's lists of cities and factories and what is derived from them.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <memory>
+
+#include "bauer/goods_manager.h"
+#include "dataobj/translator.h"
+#include "descriptor/goods_desc.h"
+#include "utils/log.h"
+#include "veldebug.h"
+#include "velcity.h"
+#include "velfab.h"
+#include "velworld.h"
+
+void karte_t::add_city(stadt_t *city)
+{
+	settings.city_count++;
+	cities.append(city, std::max<sint32>(city->get_einwohner(), 0));
+	for (stadt_t *other : cities) {
+		other->add_target_city(city);
+	}
+	city->recalc_target_cities();
+	city->recalc_target_attractions();
+}
+
+bool karte_t::remove_city(stadt_t *city)
+{
+	if (!city || cities.empty()) {
+		return false;
+	}
+	dbg->message("karte_t::remove_city()", "%s", city->get_name());
+	if (!cities.remove(city)) {
+		return false;
+	}
+	settings.city_count--;
+	for (stadt_t *other : cities) {
+		other->get_target_cities().remove(city);
+	}
+	for (fabrik_t *fab : fab_list) {
+		fab->remove_target_city(city);
+	}
+	dbg->message("karte_t::remove_city()", "delete");
+	delete city;
+	return true;
+}
+
+stadt_t *karte_t::find_nearest_city(koord k) const
+{
+	if (!is_within_limits(k) || cities.empty()) {
+		return nullptr;
+	}
+	stadt_t *best = nullptr;
+	uint32 best_distance = 99999999;
+	bool contained = false;
+	for (stadt_t *city : cities) {
+		const koord lo = city->get_linksoben(), ur = city->get_rechtsunten();
+		const koord centre(static_cast<sint16>(lo.x / 2 + ur.x / 2), static_cast<sint16>(lo.y / 2 + ur.y / 2));
+		const uint32 distance = koord_distance(k, centre);
+		const bool inside = lo.x <= k.x && k.x < ur.x && lo.y <= k.y && k.y < ur.y;
+		if (inside && !contained) {
+			contained = true;
+			best = city;
+			best_distance = distance;
+		}
+		else if (inside == contained && distance < best_distance) {
+			best = city;
+			best_distance = distance;
+		}
+	}
+	return best;
+}
+
+void karte_t::add_fab(fabrik_t *fab)
+{
+	assert(fab != NULL);
+	fab_list.insert(fab);
+	goods_in_game.clear();
+}
+
+bool karte_t::rem_fab(fabrik_t *fab)
+{
+	if (!fab_list.remove(fab)) {
+		return false;
+	}
+	goods_in_game.clear();
+	// The stations near the factory re-link their factories once stations exist.
+	const koord pos = fab->get_pos().get_2d();
+	for (fabrik_t *other : fab_list) {
+		other->rem_lieferziel(pos);
+		other->rem_supplier(pos);
+	}
+	fab->clear_target_cities();
+	delete fab;
+	return true;
+}
+
+const vector_tpl<const goods_desc_t *> &karte_t::get_goods_list()
+{
+	if (!goods_in_game.empty()) {
+		return goods_in_game;
+	}
+	const auto name_of = [](const goods_desc_t *good) { return translator::translate(good->get_name()); };
+	for (const fabrik_t *fab : fab_list) {
+		const std::unique_ptr<slist_tpl<const goods_desc_t *>> produced(fab->get_produced_goods());
+		for (const goods_desc_t *good : *produced) {
+			const auto at = std::lower_bound(goods_in_game.begin(), goods_in_game.end(), good,
+			    [&](const goods_desc_t *a, const goods_desc_t *b) { return strcmp(name_of(a), name_of(b)) < 0; });
+			if (!goods_in_game.is_contained(good)) {
+				goods_in_game.insert_at(static_cast<uint32>(at - goods_in_game.begin()), good);
+			}
+		}
+	}
+	if (goods_manager_t::passengers) {
+		goods_in_game.insert_at(0, goods_manager_t::passengers);
+	}
+	if (goods_manager_t::mail) {
+		goods_in_game.insert_at(goods_manager_t::passengers ? 1 : 0, goods_manager_t::mail);
+	}
+	return goods_in_game;
+}
