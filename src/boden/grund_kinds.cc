@@ -12,6 +12,7 @@
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
 #include "utils/log.h"
+#include "velskin.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -22,6 +23,22 @@ karte_t *world()
 {
 	assert(karte_t::world);
 	return karte_t::world;
+}
+
+/// The image of a slope in the sidewalk and tunnel textures; 255 or more for a slope without one.
+uint32 slope_image_index(slope_t::type slope)
+{
+	if (slope == slope_t::flat || (slope & 7) != 0) {
+		return ground_desc_t::slopetable[slope];
+	}
+	return ground_desc_t::slopetable[slope / 2] + 12u;
+}
+
+image_id tunnel_texture(slope_t::type slope)
+{
+	const skin_desc_t *texture = skinverwaltung_t::tunnel_texture;
+	const uint32 index = slope_image_index(slope);
+	return texture && index < 255 && index < texture->get_count() ? texture->get_image_id(index) : IMG_EMPTY;
 }
 
 } // namespace
@@ -98,20 +115,20 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 			return;
 		}
 		clear_back_image();
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(get_disp_slope());
 		set_flag(dirty);
 		return;
 	}
 	if (underground_mode == ugm_all) {
 		clear_back_image();
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(slope_t::flat);
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;
 	}
 	boden_t::calc_image_internal(calc_only_snowline_change);
 	if (underground_mode == ugm_level && pos.z == underground_level) {
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(slope_t::flat);
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;

@@ -345,3 +345,39 @@ TEST(FramePacing, FrameTimeLimits)
 }
 
 } // namespace
+
+namespace {
+
+class FramePacingTest : public world_test_t {};
+
+TEST_F(FramePacingTest, ASyncStepRunsOnceAFrameHasPassed)
+{
+	set_frame_time(100);
+	intr_set(world.get(), nullptr);
+	const uint32 ticks = world->get_ticks();
+	intr_set_last_time(dr_time() - 50);
+	interrupt_check("test");
+	EXPECT_EQ(world->get_ticks(), ticks) << "half a frame";
+
+	intr_set_last_time(dr_time() - 150);
+	interrupt_check("test");
+	const uint32 stepped = world->get_ticks() - ticks;
+	EXPECT_GE(stepped, 150u);
+	EXPECT_LT(stepped, 1000u);
+
+	intr_disable();
+	intr_set_last_time(dr_time() - 500);
+	interrupt_check("test");
+	EXPECT_EQ(world->get_ticks(), ticks + stepped) << "switched off";
+
+	// At four times the speed the clock runs four times as far.
+	intr_enable();
+	world->change_time_multiplier(48);
+	const uint32 before = world->get_ticks();
+	intr_set_last_time(dr_time() - 200);
+	interrupt_check("test");
+	EXPECT_GE(world->get_ticks() - before, 800u);
+	intr_disable();
+}
+
+} // namespace
