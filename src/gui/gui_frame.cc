@@ -123,7 +123,8 @@ void gui_frame_t::draw(scr_coord pos, scr_size size)
 	if (opaque) {
 		display_img_stretch(gui_theme_t::windowback, scr_rect(pos.x, pos.y + t, size.w, size.h - t));
 		if (dirty) {
-			mark_rect_dirty_wc(pos.x, pos.y, pos.x + size.w, pos.y + t);
+			// The whole window: a newly opened or raised one has no other part that would show its contents.
+			mark_rect_dirty_wc(pos.x, pos.y, pos.x + size.w, pos.y + size.h);
 		}
 	}
 	else {

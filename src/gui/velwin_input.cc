@@ -261,6 +261,8 @@ void move_win(int index, event_t *ev)
 
 	const scr_coord delta = to - from;
 	mark_rect_dirty_wc(from.x - 1, from.y - 1, from.x + w + 2, from.y + height + 2);
+	// The new place too: what lies behind it may not be drawn again, and then nothing else would show it.
+	mark_rect_dirty_wc(to.x - 1, to.y - 1, to.x + w + 2, to.y + height + 2);
 	win.pos = to;
 	win.dirty = true;
 	world_set_background_dirty();

@@ -95,6 +95,24 @@ TEST_F(velwin_draw, resize_corner_is_striped_without_skin)
 	EXPECT_NE(pixel(right - 3, bottom - 12 + 2), color_idx_to_rgb(233));
 }
 
+TEST_F(velwin_draw, new_window_marks_its_whole_area_once)
+{
+	create_win(100, 100, new test_frame_t("quiet", nullptr, {200, 150}), w_info, magic_none);
+	display_all_win();
+	const std::vector<scr_rect> rects = take_dirty_rects();
+	for (int y = 100; y < 250; y += 8) {
+		for (int x = 100; x < 300; x += 8) {
+			bool covered = false;
+			for (const scr_rect &r : rects) {
+				covered |= r.x <= x && x < r.get_right() && r.y <= y && y < r.get_bottom();
+			}
+			ASSERT_TRUE(covered) << x << "," << y;
+		}
+	}
+	display_all_win();
+	EXPECT_TRUE(take_dirty_rects().empty());
+}
+
 TEST_F(velwin_draw, unchanged_windows_mark_nothing_on_the_next_frame)
 {
 	create_win(100, 100, new swatch_frame_t("a", color_idx_to_rgb(10), {200, 150}), w_info, magic_none);

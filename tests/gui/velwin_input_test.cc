@@ -226,3 +226,19 @@ TEST_F(velwin_input, size_and_next_gadgets_send_their_events)
 		EXPECT_TRUE(f->saw(c, code)) << slot;
 	}
 }
+
+TEST_F(velwin_input, moved_window_marks_its_old_and_new_place)
+{
+	test_frame_t *f = open_at(100, 100, {100, 80});
+	display_all_win();
+	take_dirty_rects();
+	route(drag({150, 105}, {450, 305}));
+	EXPECT_EQ(win_get_pos(f), scr_coord(400, 300));
+	bool old_place = false, new_place = false;
+	for (const scr_rect &r : take_dirty_rects()) {
+		old_place |= r.x <= 100 && r.y <= 100 && r.get_right() >= 200 && r.get_bottom() >= 180;
+		new_place |= r.x <= 400 && r.y <= 300 && r.get_right() >= 500 && r.get_bottom() >= 380;
+	}
+	EXPECT_TRUE(old_place);
+	EXPECT_TRUE(new_place);
+}
