@@ -6,6 +6,8 @@
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "gui/gui_theme.h"
+#include "gui/velwin.h"
 #include "tpl/slist_tpl.h"
 
 namespace ticker {
@@ -19,8 +21,6 @@ constexpr size_t MAX_TEXT = 250;
 constexpr int GAP = 18;
 constexpr int STEP = 2;
 /// Until the theme and the status bar give theirs.
-constexpr int STATUSBAR_HEIGHT = 16;
-constexpr uint16 BACKGROUND_COLOR_INDEX = COL_WHITE;
 
 struct node {
 	char msg[256];
@@ -44,7 +44,7 @@ PIXVAL text_color(uint32 color)
 
 sint16 band_top()
 {
-	TICKER_YPOS_BOTTOM = large_font_total_height + STATUSBAR_HEIGHT + 3;
+	TICKER_YPOS_BOTTOM = sint16(large_font_total_height + win_get_statusbar_height() + 3);
 	return display_get_height() - TICKER_YPOS_BOTTOM;
 }
 
@@ -137,7 +137,7 @@ void redraw()
 	const sint16 top = band_top();
 	if (!list.empty()) {
 		display_fillbox_wh_clip_rgb(0, top + 1, display_get_width(), large_font_total_height + 2,
-		    color_idx_to_rgb(BACKGROUND_COLOR_INDEX), true);
+		    gui_theme_t::gui_color_ticker_background, true);
 		draw_entries(top);
 	}
 	else {
@@ -159,7 +159,7 @@ void draw()
 	const scr_coord_val width = display_get_width();
 	display_scroll_band(top + 1, dx_since_last_draw, band_h);
 	display_fillbox_wh_clip_rgb(width - dx_since_last_draw - 6, top + 1, dx_since_last_draw + 6, band_h,
-	    color_idx_to_rgb(BACKGROUND_COLOR_INDEX), true);
+	    gui_theme_t::gui_color_ticker_background, true);
 	display_push_clip_wh(0, top + 1, width, band_h);
 	draw_entries(top);
 	display_pop_clip_wh();

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "display/font.h"
+#include "gui/gui_theme.h"
 #include "support/display_fixture.h"
 #include "velevent.h"
 #include "velsys.h"
@@ -54,6 +55,8 @@ TEST_F(TickerTest, WhiteSpaceIsFolded)
 
 TEST_F(TickerTest, DrawsItsBandAndRepaintsOnceWhenEmpty)
 {
+	// The band takes the theme's colour.
+	gui_theme_t::gui_color_ticker_background = color_idx_to_rgb(COL_WHITE);
 	ticker::add_msg("News", koord(3, 4), color_idx_to_rgb(COL_WHITE));
 	for (int i = 0; i < 100; i++) {
 		ticker::update();
