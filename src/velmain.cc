@@ -642,13 +642,6 @@ void read_server_options(const command_line_t &line)
 	}
 }
 
-/// Saved worlds are read once the world can load itself; until then the default map is built.
-bool load_saved_game(karte_t *, const std::string &name)
-{
-	dbg->warning("velmain", "cannot load \"%s\" yet: saved worlds are not read by this version", name.c_str());
-	return false;
-}
-
 void open_main_toolbar(karte_t *world)
 {
 	if (!tool_t::toolbar_tool.empty()) {
@@ -660,7 +653,7 @@ void open_main_toolbar(karte_t *world)
 void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t &line, game_choice_t &game)
 {
 	if (!game.name.empty()) {
-		if (load_saved_game(world, game.name)) {
+		if (world->load(game.name.c_str())) {
 			if (line.has("-freeplay")) {
 				world->get_settings().freeplay = true;
 			}

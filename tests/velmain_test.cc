@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 #include "support/x_server.h"
 #include "velversion.h"
+#include "velworld.h"
 
 using namespace testing;
 
@@ -165,6 +166,29 @@ TEST_F(StartUp, TheDefaultWorldRunsBehindTheStartScreen)
 	EXPECT_THAT(result.output, HasSubstr("init with default map"));
 	EXPECT_THAT(result.output, HasSubstr("reset_timer():\tcalled, mode=$2")) << "stepped into its sixth month at full speed";
 	EXPECT_THAT(result.output, HasSubstr("destroying world"));
+}
+
+TEST_F(StartUp, ASavedGameIsLoadedAndItsLoopEndsInTheGivenMonth)
+{
+	std::string until;
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, nullptr);
+		world.step_month(2);
+		std::filesystem::create_directories(user_folder + "save");
+		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	ASSERT_TRUE(std::filesystem::exists(user_folder + "save/mini.sve"));
+	const command_result_t result = run_command("cd " + dir.path() +
+	    " && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	    "velu' -use_workdir -lang en -debug 3 -objects pak -load mini -until 1930.3 2>&1");
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, HasSubstr("loading savegame \"save/mini.sve\""));
+	EXPECT_THAT(result.output, HasSubstr("Running world"));
+	EXPECT_THAT(result.output, Not(HasSubstr("Show banner"))) << "a loaded game skips the start screen";
+	EXPECT_THAT(result.output, Not(HasSubstr("init with default map")));
 }
 
 TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)
