@@ -188,7 +188,8 @@ void main_view_t::display(bool force_dirty)
 
 	// Grounds and objects
 	const uint8 n = std::clamp<uint8>(env_t::num_threads, 1, MAX_CLIP_RECORDS);
-	if (can_multithreading) {
+	// One thread draws alone; the workers, once started, wait for the next frame with more.
+	if (can_multithreading || n == 1) {
 		clear_all_poly_clip(0);
 		display_region(koord(0, menu_height), koord(disp_width, disp_height), y_min, y_max, false, false, 0);
 	}
