@@ -39,7 +39,8 @@ bool spawned_threads = false;
 /// True once a drawing thread could not be started: then the main thread draws alone.
 bool can_multithreading = false;
 uint8 spawned_count = 0;
-velthread_barrier_t display_barrier_start, display_barrier_end;
+/// Never destroyed: the workers wait at them until the program ends, and a condition with waiters cannot go.
+velthread_barrier_t &display_barrier_start = *new velthread_barrier_t, &display_barrier_end = *new velthread_barrier_t;
 std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
 
 std::mutex hide_mutex;
