@@ -351,6 +351,13 @@ public:
 		WORLD_TRANSPORTED_GOODS, MAX_WORLD_COST };
 	sint64 get_finance_history_month(int month, int type) const { return month_history[month][type]; }
 	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
+	/// Adds to row 0 of both tables.
+	void buche(sint64 amount, player_cost type);
+	/// Recomputes row 0 of both tables.
+	void update_history();
+	/// Recomputes the older rows after loading; with player_only only the transported goods.
+	void restore_history(bool player_only);
+
 
 private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
