@@ -303,6 +303,9 @@ public:
 	void set_scenario(scenario_t *scenario);
 	message_t *get_message() const { return msg.get(); }
 	records_t *get_records() const { return records.get(); }
+	sint32 get_record_speed(waytype_t type) const;
+	/// A convoy's speed at a place, for the speed records of this month.
+	void notify_record(convoihandle_t cnv, waytype_t type, sint32 speed, koord pos);
 
 	bool is_unclean_rotation() const { return unclean_rotation; }
 	void set_unclean_rotation() { unclean_rotation = true; }

@@ -5,6 +5,7 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/records.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
@@ -223,4 +224,14 @@ void karte_t::new_year()
 			player->new_year();
 		}
 	}
+}
+
+sint32 karte_t::get_record_speed(waytype_t type) const
+{
+	return records->get_record_speed(type);
+}
+
+void karte_t::notify_record(convoihandle_t cnv, waytype_t type, sint32 speed, koord pos)
+{
+	records->notify_record(cnv, type, speed, pos, uint32(current_month));
 }
