@@ -39,9 +39,8 @@ bool spawned_threads = false;
 /// True once a drawing thread could not be started: then the main thread draws alone.
 bool can_multithreading = false;
 uint8 spawned_count = 0;
-// The drawing threads wait at these for ever; never destroyed, so that the program's exit does not wait for them.
-velthread_barrier_t &display_barrier_start = *new velthread_barrier_t;
-velthread_barrier_t &display_barrier_end = *new velthread_barrier_t;
+/// Never destroyed: the workers wait at them until the program ends, and a condition with waiters cannot go.
+velthread_barrier_t &display_barrier_start = *new velthread_barrier_t, &display_barrier_end = *new velthread_barrier_t;
 std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
 
 std::mutex hide_mutex;
@@ -190,7 +189,8 @@ void main_view_t::display(bool force_dirty)
 
 	// Grounds and objects
 	const uint8 n = std::clamp<uint8>(env_t::num_threads, 1, MAX_CLIP_RECORDS);
-	if (can_multithreading) {
+	// One thread draws alone; the workers, once started, wait for the next frame with more.
+	if (can_multithreading || n == 1) {
 		clear_all_poly_clip(0);
 		display_region(koord(0, menu_height), koord(disp_width, disp_height), y_min, y_max, false, false, 0);
 	}
