@@ -66,7 +66,7 @@ const char *crossing_t::is_deletable(const player_t *player)
 void crossing_t::calc_image()
 {
 	if (logic) {
-		std::lock_guard<std::mutex> lock(crossing_logic_mutex);
+		std::lock_guard<std::recursive_mutex> lock(crossing_logic_mutex);
 		last_state = logic->get_state();
 	}
 	if (!desc) {
@@ -107,7 +107,7 @@ void crossing_t::finish_rd()
 	w2->count_sign();
 	const ribi_t::ribi r2 = w2->get_ribi_unmasked();
 	north_south = r2 != ribi_t::none && (r2 & ~ribi_t::northsouth) == 0 ? 1 : 0;
-	std::lock_guard<std::mutex> lock(crossing_logic_mutex);
+	std::lock_guard<std::recursive_mutex> lock(crossing_logic_mutex);
 	crossing_logic_t::add(this, static_cast<crossing_logic_t::crossing_state_t>(last_state));
 	logic->recalc_state();
 }

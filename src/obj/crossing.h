@@ -35,8 +35,9 @@ public:
 	const crossing_desc_t *get_desc() const { return desc; }
 	uint8 get_north_south() const { return north_south; }
 
-	/// Guards the groups while grounds finish loading on several threads.
-	static inline std::mutex crossing_logic_mutex;
+	/// Guards the groups while grounds finish loading on several threads. Re-entrant: joining a group redraws its
+	/// crossings, which read the state under the same lock.
+	static inline std::recursive_mutex crossing_logic_mutex;
 
 private:
 	/// The timeline date of choosing a descriptor, 0 without timeline.
