@@ -2,9 +2,12 @@
 #include <algorithm>
 #include <cassert>
 
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
+#include "dataobj/powernet.h"
 #include "dataobj/scenario.h"
 #include "display/viewport.h"
+#include "obj/transformer.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
@@ -179,6 +182,10 @@ void karte_t::step()
 		fab->step(delta_t);
 	}
 	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();
+	// The nets balance what the factories asked for and gave; the transformers then show and pay it.
+	powernet_t::step_all(delta_t);
+	pumpe_t::step_all(delta_t);
+	senke_t::step_all(delta_t);
 
 	for (auto &player : players) {
 		if (player) {
@@ -250,6 +257,9 @@ void karte_t::new_month()
 	last_month++;
 	if (last_month > 11) {
 		last_month = 0;
+	}
+	for (weg_t *way : weg_t::get_alle_wege()) {
+		way->new_month();
 	}
 	// The statistics roll with the months of the world statistics; removing a failed company with the players.
 	for (fabrik_t *fab : fab_list) {
