@@ -136,6 +136,30 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 	set_flag(draw_as_obj);
 }
 
+void tunnelboden_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "tunnelboden_t");
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v <= 88008) {
+		sint32 old_slope = slope_to_corner_bits(slope);
+		file->rdwr_long(old_slope);
+		if (file->is_loading()) {
+			slope = corner_bits_to_slope(static_cast<uint8>(old_slope & 15)) * env_t::pak_height_conversion_factor;
+		}
+	}
+	if (v == 99003) {
+		char name[256] = "";
+		file->rdwr_str(name, sizeof(name));
+	}
+	if (file->is_loading() && !suche_obj(obj_t::tunnel)) {
+		// The missing portal is added with the tunnels and their builder.
+		if (!obj_bei(0)) {
+			dbg->error("tunnelboden_t::rdwr()", "Loading without a way at (%s)! Assuming road tunnel!", pos.get_str());
+		}
+	}
+}
+
 // Water
 
 wasser_t::wasser_t(koord3d pos) : grund_t(koord3d(pos.get_2d(), world()->get_water_hgt(pos.get_2d()))) {}
@@ -286,6 +310,38 @@ sint8 brueckenboden_t::get_weg_yoff() const
 	return 0;
 }
 
+void brueckenboden_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "brueckenboden_t");
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v <= 88008) {
+		uint8 old_slope = slope;
+		file->rdwr_byte(old_slope);
+		slope = corner_bits_to_slope(old_slope) * env_t::pak_height_conversion_factor;
+	}
+	if (v <= 112006) {
+		uint8 bits = slope_to_corner_bits(weg_hang);
+		file->rdwr_byte(bits);
+		if (file->is_loading()) {
+			weg_hang = corner_bits_to_slope(bits) * env_t::pak_height_conversion_factor;
+		}
+	}
+	else {
+		file->rdwr_byte(weg_hang);
+	}
+	if (file->is_loading()) {
+		if (weg_hang > slope_t::max_number) {
+			file->report_corrupt("brueckenboden_t::rdwr()", "way slope %u at %s", weg_hang, pos.get_str());
+			weg_hang = slope_t::flat;
+		}
+		if (!suche_obj(obj_t::bruecke)) {
+			// The replacement bridge comes with the bridges and their builder.
+			dbg->error("brueckenboden_t::rdwr()", "no bridge on bridge ground at (%s); try replacement", pos.get_str());
+		}
+	}
+}
+
 void brueckenboden_t::rotate90()
 {
 	weg_hang = weg_hang / 3 + (weg_hang % 3) * 27;
@@ -299,6 +355,19 @@ monorailboden_t::monorailboden_t(koord3d pos, slope_t::type slope) : grund_t(pos
 	this->slope = slope;
 	if (karte_t::world) {
 		karte_t::world->update_min_max_height(pos.z);
+	}
+}
+
+void monorailboden_t::rdwr(loadsave_t *file)
+{
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v >= 88006 && v <= 88008) {
+		uint8 old_slope = slope_to_corner_bits(slope);
+		file->rdwr_byte(old_slope);
+		if (file->is_loading()) {
+			slope = corner_bits_to_slope(old_slope) * env_t::pak_height_conversion_factor;
+		}
 	}
 }
 

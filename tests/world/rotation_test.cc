@@ -86,16 +86,15 @@ TEST_F(RotationTest, WaterAndBridgeDecksTurnBackAfterFourTurns)
 	EXPECT_EQ(deck->get_weg_hang(), slope_t::rising_north);
 }
 
-TEST_F(RotationTest, StationsStayOffWater)
+TEST_F(RotationTest, OnlyDocksStandOnWater)
 {
-	quickstone_tpl<haltestelle_t>::init(4);
-	auto *fake = reinterpret_cast<haltestelle_t *>(world.get());
-	halthandle_t halt(fake);
+	halthandle_t bus = haltestelle_t::create(world->get_player(0), haltestelle_t::busstop);
+	halthandle_t dock = haltestelle_t::create(world->get_player(0), haltestelle_t::dock);
 	grund_t *land = surface(3, 1);
 	land->clear_flag(grund_t::dirty);
-	land->set_halt(halt);
+	land->set_halt(bus);
 	EXPECT_TRUE(land->is_halt());
-	EXPECT_EQ(land->get_halt(), halt);
+	EXPECT_EQ(land->get_halt(), bus);
 	EXPECT_FALSE(land->ist_natur());
 	land->set_halt(halthandle_t());
 	EXPECT_FALSE(land->is_halt());
@@ -103,10 +102,13 @@ TEST_F(RotationTest, StationsStayOffWater)
 
 	world->access(koord(4, 1))->kartenboden_setzen(new wasser_t(koord3d(4, 1, 0)), false);
 	grund_t *sea = surface(4, 1);
-	sea->set_halt(halt);
-	EXPECT_FALSE(sea->is_halt()) << "only docks stand on water";
+	sea->clear_flag(grund_t::dirty);
+	sea->set_halt(bus);
+	EXPECT_FALSE(sea->is_halt()) << "a bus stop does not";
 	EXPECT_FALSE(sea->get_halt().is_bound());
-	halt.detach();
+	EXPECT_TRUE(sea->get_flag(grund_t::dirty));
+	sea->set_halt(dock);
+	EXPECT_EQ(sea->get_halt(), dock);
 }
 
 } // namespace
