@@ -57,6 +57,7 @@ public:
 	bool is_unlock_pending() const { return unlock_pending; }
 	void set_unlock_pending(bool pending) { unlock_pending = pending; }
 	const pwd_hash_t &get_password_hash() const { return pwd_hash; }
+	void set_locked(bool lock) { locked = lock; }
 	void set_password_hash(const pwd_hash_t &hash);
 	uint16 get_player_age() const { return player_age; }
 
