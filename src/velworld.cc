@@ -8,6 +8,7 @@
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
+#include "dataobj/powernet.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
 #include "dataobj/scenario.h"
@@ -217,6 +218,8 @@ void karte_t::destroy()
 	map_max = koord(0, 0);
 	plan.reset();
 	dbg->message("karte_t::destroy()", "planquadrat destroyed");
+	// The lines went with their grounds without splitting their nets.
+	powernet_t::new_world();
 	grid_hgts.reset();
 	water_hgts.reset();
 	active_player = nullptr;

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
@@ -157,6 +158,9 @@ void karte_t::new_month()
 	}
 	dbg->message("karte_t::new_month()", "Month (%d/%d) has started", last_month, last_year);
 
+	for (weg_t *way : weg_t::get_alle_wege()) {
+		way->new_month();
+	}
 	// Convoys may leave the list while they are stepped.
 	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
 		if (i < convoi_array.get_count()) {

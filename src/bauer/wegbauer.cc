@@ -1,5 +1,12 @@
 #include "bauer/wegbauer.h"
 
+#include "boden/wege/kanal.h"
+#include "boden/wege/maglev.h"
+#include "boden/wege/monorail.h"
+#include "boden/wege/narrowgauge.h"
+#include "boden/wege/runway.h"
+#include "boden/wege/schiene.h"
+#include "boden/wege/strasse.h"
 #include "descriptor/desc_registry.h"
 
 namespace {
@@ -46,6 +53,13 @@ bool way_builder_t::successfully_loaded()
 		dbg->fatal("way_builder_t::successfully_loaded()", "No road found at all!");
 	}
 	leitung_desc = find_default(powerline_wt, 1, type_flat);
+	strasse_t::default_strasse = find_default(road_wt, 50, type_flat);
+	schiene_t::default_schiene = find_default(track_wt, 80, type_flat);
+	monorail_t::default_monorail = find_default(monorail_wt, 1, type_elevated);
+	maglev_t::default_maglev = find_default(maglev_wt, 1, type_elevated);
+	narrowgauge_t::default_narrowgauge = find_default(narrowgauge_wt, 1, type_flat);
+	runway_t::default_runway = find_default(air_wt, 20, type_flat);
+	kanal_t::default_kanal = find_default(water_wt, 20, type_flat);
 	return true;
 }
 
@@ -71,4 +85,7 @@ void way_builder_t::reset()
 {
 	desc_table.clear();
 	leitung_desc = nullptr;
+	strasse_t::default_strasse = schiene_t::default_schiene = monorail_t::default_monorail = nullptr;
+	maglev_t::default_maglev = narrowgauge_t::default_narrowgauge = runway_t::default_runway = nullptr;
+	kanal_t::default_kanal = nullptr;
 }

@@ -228,23 +228,6 @@ bool grund_t::is_visible() const
 	}
 }
 
-bool grund_t::get_neighbour(grund_t *&to, waytype_t, ribi_t::ribi ribi) const
-{
-	to = nullptr;
-	if (!karte_t::world || !ribi_t::is_single(ribi)) {
-		return false;
-	}
-	const planquadrat_t *plan = welt()->access(pos.get_2d() + koord::from_ribi[ribi]);
-	if (!plan) {
-		return false;
-	}
-	to = plan->get_boden_in_hoehe(pos.z);
-	if (!to && ist_karten_boden()) {
-		to = plan->get_kartenboden();
-	}
-	return to != nullptr;
-}
-
 void grund_t::rotate90()
 {
 	const sint64 old_key = text_key(pos);

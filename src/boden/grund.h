@@ -14,6 +14,8 @@ class haltestelle_t;
 class karte_t;
 class loadsave_t;
 class player_t;
+class weg_t;
+class wayobj_t;
 
 typedef quickstone_tpl<haltestelle_t> halthandle_t;
 
@@ -68,8 +70,9 @@ public:
 	/// Slopes of old saves: one bit per raised corner (1 south-west, 2 south-east, 4 north-east, 8 north-west).
 	static uint8 slope_to_corner_bits(slope_t::type slope);
 	static slope_t::type corner_bits_to_slope(uint8 bits);
-	virtual ribi_t::ribi get_weg_ribi(waytype_t) const { return ribi_t::none; }
-	virtual ribi_t::ribi get_weg_ribi_unmasked(waytype_t) const { return ribi_t::none; }
+	/// The masked directions of the way of a type; none without one.
+	virtual ribi_t::ribi get_weg_ribi(waytype_t wt) const;
+	virtual ribi_t::ribi get_weg_ribi_unmasked(waytype_t wt) const;
 	/// The pixel height of the way surface above the ground.
 	virtual sint8 get_weg_yoff() const { return 0; }
 	/// The slope that ways on this ground follow.
@@ -142,8 +145,32 @@ public:
 		return objlist.kann_alle_entfernen(player, get_first_obj_index());
 	}
 
-	/// The neighbouring ground in a direction at a height a way could reach, or null.
+	/// The ground in the neighbouring square that connects in a single direction, across slopes and ramps: any
+	/// ground for invalid_wt, else one whose way of the type points back.
 	bool get_neighbour(grund_t *&to, waytype_t type, ribi_t::ribi ribi) const;
+
+	// Ways: at most two, first in the object list, the lower way type first.
+
+	/// any_wt gives the first way.
+	weg_t *get_weg(waytype_t wt) const;
+	bool hat_weg(waytype_t wt) const { return get_weg(wt) != nullptr; }
+	/// The lower limit of the ways; 0 without a way.
+	uint16 get_max_speed() const;
+	/// Tram track counts as track.
+	wayobj_t *get_wayobj(waytype_t wt) const;
+	/// Takes the way unless one of its type is there (result 0, the caller keeps it); a second way brings a level
+	/// crossing. A first way clears the trees, whose refund is the result.
+	sint64 neuen_weg_bauen(weg_t *weg, ribi_t::ribi ribi, player_t *player);
+	bool weg_erweitern(waytype_t wt, ribi_t::ribi ribi);
+	/// Deletes the way, cutting the neighbours' connections with ribi_rem; the descriptor's price, or 0.
+	sint32 weg_entfernen(waytype_t wt, bool ribi_rem);
+	/// Deletes trees and ground objects; the sum of their removal amounts.
+	sint64 remove_trees();
+	/// Keeps the directions rem of the way, or with none removes it with its signs, signals and way objects. False
+	/// only when a station cannot be removed.
+	bool remove_everything_from_way(player_t *player, waytype_t wt, ribi_t::ribi rem);
+	/// Its edge height toward a direction, for connecting ways.
+	sint8 get_edge_height(ribi_t::ribi dir) const;
 
 	// Drawing
 
@@ -159,6 +186,9 @@ public:
 
 protected:
 	static karte_t *welt();
+	void rdwr_ways(loadsave_t *file, sint8 way_owner);
+	/// A loaded ground with two crossing ways but no crossing gets one.
+	void add_missing_crossing();
 
 	objlist_t objlist;
 	halthandle_t halt;

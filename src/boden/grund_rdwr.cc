@@ -2,6 +2,17 @@
 #include <cassert>
 
 #include "boden/grund.h"
+#include "boden/wege/kanal.h"
+#include "boden/wege/maglev.h"
+#include "boden/wege/monorail.h"
+#include "boden/wege/narrowgauge.h"
+#include "boden/wege/runway.h"
+#include "boden/wege/schiene.h"
+#include "boden/wege/strasse.h"
+#include "bauer/wegbauer.h"
+#include "dataobj/crossing_logic.h"
+#include "obj/crossing.h"
+#include "player/velplayer.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
@@ -98,8 +109,8 @@ void grund_t::rdwr(loadsave_t *file)
 		bool label = false;
 		file->rdwr_bool(label);
 	}
+	sint8 way_owner = -1;
 	if (v <= 99004) {
-		sint8 way_owner = -1;
 		file->rdwr_byte(way_owner);
 	}
 	if (v >= 88009) {
@@ -137,16 +148,140 @@ void grund_t::rdwr(loadsave_t *file)
 		w->set_water_hgt(k, water);
 	}
 
-	// Ways are kept by their own kinds, which are not built yet: none is written, and none can be read.
-	if (file->is_saving()) {
-		file->wr_obj_id(-1);
-	}
-	else {
-		const sint16 id = file->rd_obj_id();
-		if (id != -1) {
-			file->report_corrupt("grund_t::rdwr()", "Error while loading game: Unknown way type '%d'", id);
-			return;
-		}
-	}
+	rdwr_ways(file, way_owner);
 	objlist.rdwr(file, pos);
+	if (file->is_loading()) {
+		add_missing_crossing();
+	}
+}
+
+void grund_t::rdwr_ways(loadsave_t *file, sint8 way_owner)
+{
+	if (file->is_saving()) {
+		for (uint8 i = 0; i < 2; i++) {
+			if ((flags & (i == 0 ? has_way1 : has_way2)) && objlist.bei(i) && objlist.bei(i)->get_typ() == obj_t::weg) {
+				obj_t *w = objlist.bei(i);
+				file->wr_obj_id(w->get_waytype());
+				w->rdwr(file);
+			}
+		}
+		file->wr_obj_id(-1);
+		return;
+	}
+	int read = 0;
+	for (sint16 id = file->rd_obj_id(); id != -1 && !file->has_error(); id = file->rd_obj_id()) {
+		if (++read > 2) {
+			// Only an id: nothing follows it.
+			continue;
+		}
+		weg_t *weg = nullptr;
+		switch (id) {
+			case road_wt: {
+				weg = new strasse_t(file);
+				break;
+			}
+			case track_wt: {
+				auto *track = new schiene_t(file);
+				if (track->get_desc() && track->get_desc()->get_waytype() == monorail_wt) {
+					dbg->warning("grund_t::rdwr()", "converting railroad to monorail at (%i,%i)", pos.x, pos.y);
+					auto *mono = new monorail_t();
+					mono->set_desc(track->get_desc());
+					mono->set_max_speed(track->get_max_speed());
+					mono->set_ribi_unmasked(track->get_ribi_unmasked());
+					track->set_flag(obj_t::not_on_map);
+					delete track;
+					weg = mono;
+				}
+				else {
+					weg = track;
+				}
+				break;
+			}
+			case water_wt:
+				if (file->get_version_number() < 87000) {
+					uint8 b;
+					sint16 s;
+					sint32 l;
+					file->rdwr_byte(b);
+					file->rdwr_short(s);
+					for (int k = 0; k < 4; k++) {
+						file->rdwr_long(l);
+					}
+					dbg->message("grund_t::rdwr()", "at (%i,%i) dock ignored", pos.x, pos.y);
+				}
+				else {
+					weg = new kanal_t(file);
+				}
+				break;
+			case monorail_wt: weg = new monorail_t(file); break;
+			case maglev_wt: weg = new maglev_t(file); break;
+			case tram_wt: {
+				auto *track = new schiene_t(file);
+				if (!track->get_desc() || track->get_desc()->get_styp() != type_tram) {
+					if (const way_desc_t *d = way_builder_t::weg_search(tram_wt, track->get_max_speed(), 0, type_tram)) {
+						track->set_desc(d);
+					}
+				}
+				weg = track;
+				break;
+			}
+			case narrowgauge_wt: weg = new narrowgauge_t(file); break;
+			case air_wt: weg = new runway_t(file); break;
+			default:
+				dbg->error("grund_t::rdwr()", "invalid waytype %i!", id);
+				return;
+		}
+		if (!weg) {
+			continue;
+		}
+		if (get_typ() == fundament) {
+			dbg->error("grund_t::rdwr()", "removing way from foundation at %i,%i", pos.x, pos.y);
+			weg->set_flag(obj_t::not_on_map);
+			delete weg;
+			continue;
+		}
+		if (flags & has_way2) {
+			file->report_corrupt("grund_t::rdwr()", "a third way at %s", pos.get_str());
+			weg->set_flag(obj_t::not_on_map);
+			delete weg;
+			continue;
+		}
+		if (weg->get_pos() != pos) {
+			weg->set_pos(pos);
+			set_flag(dirty);
+		}
+		if (way_owner != -1) {
+			weg->set_owner_nr(way_owner);
+		}
+		if (!objlist.add(weg)) {
+			weg->set_flag(obj_t::not_on_map);
+			delete weg;
+			continue;
+		}
+		set_flag(flags & has_way1 ? has_way2 : has_way1);
+	}
+	set_flag(dirty);
+}
+
+void grund_t::add_missing_crossing()
+{
+	if (!has_two_ways() || objlist.suche(obj_t::crossing, 2)) {
+		return;
+	}
+	const auto *w1 = static_cast<const weg_t *>(objlist.bei(0));
+	const auto *w2 = static_cast<const weg_t *>(objlist.bei(1));
+	if (w2->get_desc() && w2->get_desc()->get_styp() == type_tram) {
+		return;
+	}
+	const crossing_desc_t *cd =
+	    crossing_logic_t::get_crossing(w1->get_waytype(), w2->get_waytype(), w1->get_max_speed(), w2->get_max_speed(), 0);
+	if (!cd) {
+		dbg->fatal("crossing_t::crossing_t()", "requested for waytypes %i and %i but nothing defined!",
+		    w1->get_waytype(), w2->get_waytype());
+	}
+	const weg_t *first_kind = get_weg(static_cast<waytype_t>(cd->waytype1));
+	const bool ns = first_kind && (ribi_t::flags[first_kind->get_ribi_unmasked()] & ribi_t::straight_ns);
+	auto *cr = new crossing_t(objlist.bei(0)->get_owner(), pos, cd, ns);
+	objlist.add(cr);
+	// Joins its group in finish_rd, once every ground of the map is in place.
 }

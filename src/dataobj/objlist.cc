@@ -7,6 +7,8 @@
 #include "dataobj/environment.h"
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
+#include "obj/crossing.h"
+#include "obj/transformer.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
 #include "utils/log.h"
@@ -534,6 +536,10 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 obj_t *read_obj(loadsave_t *file, sint16 id)
 {
 	switch (id) {
+		case obj_t::crossing: return new crossing_t(file);
+		case obj_t::leitung: return new leitung_t(file);
+		case obj_t::pumpe: return new pumpe_t(file);
+		case obj_t::senke: return new senke_t(file);
 		case obj_t::old_fundament: {
 			dummy_obj_t dummy;
 			dummy.rdwr(file);

@@ -1,0 +1,44 @@
+// Way, crossing and power descriptors built in memory, whose images are numbers that tell where they came from.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "descriptor/crossing_desc.h"
+#include "descriptor/way_desc.h"
+
+/// Image entry i of child list c is c * 100 + i. Registers nothing and owns every node it makes.
+class desc_factory_t {
+public:
+	struct way_options_t {
+		uint16 flat = 16, slope = 4, diagonal = 4;
+		bool seasons = false;
+		bool front = false;
+		/// Entries left empty in the lists, as (child, entry).
+		std::vector<std::pair<size_t, uint16>> holes;
+	};
+
+	static constexpr image_id image(size_t child, uint16 entry) { return static_cast<image_id>(child * 100 + entry); }
+
+	way_desc_t *way(const std::string &name, waytype_t wt, sint32 speed, uint8 system_type = 0)
+	{
+		return way(name, wt, speed, system_type, way_options_t{});
+	}
+	way_desc_t *way(const std::string &name, waytype_t wt, sint32 speed, uint8 system_type, const way_options_t &o);
+	/// With open and closed images, entry 1 the snow image.
+	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
+
+private:
+	obj_desc_t *text(const std::string &s);
+	obj_desc_t *list(size_t child, uint16 count, const std::vector<std::pair<size_t, uint16>> &holes);
+	template <class T>
+	T *keep(std::unique_ptr<T> p)
+	{
+		T *raw = p.get();
+		store.push_back(std::move(p));
+		return raw;
+	}
+
+	std::vector<std::unique_ptr<obj_desc_t>> store;
+};
