@@ -4,10 +4,9 @@
 
 message_t::message_t()
 {
-	clear();
-	ticker_flags = 0xFF7F;
-	win_flags = 0;
-	auto_win_flags = 0x0080;
+	ticker_flags = 65407;
+	win_flags = 264;
+	auto_win_flags = 640;
 	ignore_flags = 0;
 }
 

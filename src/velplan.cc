@@ -15,6 +15,7 @@
 #include "display/velgraph16.h"
 #include "utils/log.h"
 #include "veldebug.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 planquadrat_t::~planquadrat_t()
@@ -485,16 +486,32 @@ void planquadrat_t::update_underground() const
 
 // Stations
 
-halthandle_t planquadrat_t::get_halt(player_t *) const
+halthandle_t planquadrat_t::get_halt(player_t *player) const
 {
-	// Station ownership comes with the stations; grounds know their station already.
 	for (uint8 i = 0; i < ground_size; i++) {
-		if (halthandle_t halt = get_boden_bei(i)->get_halt(); halt.is_bound()) {
+		const halthandle_t halt = get_boden_bei(i)->get_halt();
+		if (halt.is_bound() && (!player || halt->get_owner() == player)) {
 			return halt;
 		}
 	}
 	return halthandle_t();
 }
+
+namespace {
+
+/// Tiles from the square to the station's tile nearest to it.
+sint32 distance_to(const planquadrat_t *plan, halthandle_t halt)
+{
+	const grund_t *gr = plan->get_kartenboden();
+	if (!gr || !halt.is_bound()) {
+		return 0;
+	}
+	const koord here = gr->get_pos().get_2d();
+	const koord next = halt->get_next_pos(here);
+	return next == koord::invalid ? 0 : static_cast<sint32>(koord_distance(here, next));
+}
+
+} // namespace
 
 bool planquadrat_t::is_connected(halthandle_t halt) const
 {
@@ -537,14 +554,66 @@ void planquadrat_t::add_to_haltlist(halthandle_t halt, bool unsorted)
 		}
 		return;
 	}
-	// Distances need the stations' tiles, which come with the stations; until then a station keeps its place.
 	halt_list_remove(halt);
-	halt_list_insert_at(halt, halt_list_count);
+	const sint32 distance = distance_to(this, halt);
+	uint8 pos = 0;
+	while (pos < halt_list_count && distance_to(this, halt_list[pos]) <= distance) {
+		pos++;
+	}
+	halt_list_insert_at(halt, pos);
 }
 
 void planquadrat_t::remove_from_haltlist(halthandle_t halt)
 {
 	halt_list_remove(halt);
+	const grund_t *gr = get_kartenboden();
+	if (!gr || !karte_t::world) {
+		return;
+	}
+	// Another tile of the same station may still cover the square.
+	karte_t *const world = karte_t::world;
+	const koord here = gr->get_pos().get_2d();
+	const sint16 radius = world->get_settings().station_coverage;
+	for (sint16 dy = -radius; dy <= radius; dy++) {
+		for (sint16 dx = -radius; dx <= radius; dx++) {
+			const planquadrat_t *plan = world->access(here + koord(dx, dy));
+			if (!plan) {
+				continue;
+			}
+			for (uint8 i = 0; i < plan->get_ground_count(); i++) {
+				if (plan->get_ground_at(i)->get_halt() == halt) {
+					add_to_haltlist(halt, false);
+				}
+			}
+		}
+	}
 }
 
-void planquadrat_t::sort_haltlist() {}
+void planquadrat_t::sort_haltlist()
+{
+	if (halt_list_count == 0) {
+		return;
+	}
+	struct halt_dist_node {
+		halthandle_t halt;
+		sint32 distance;
+	};
+	vector_tpl<halt_dist_node> sorted;
+	for (uint8 i = 0; i < halt_list_count; i++) {
+		const halthandle_t halt = halt_list[i];
+		if (std::any_of(sorted.begin(), sorted.end(), [&](const halt_dist_node &n) { return n.halt == halt; })) {
+			continue;
+		}
+		const halt_dist_node node{halt, distance_to(this, halt)};
+		const auto at = std::upper_bound(sorted.begin(), sorted.end(), node.distance,
+		    [](sint32 d, const halt_dist_node &n) { return d < n.distance; });
+		sorted.insert_at(static_cast<uint32>(at - sorted.begin()), node);
+	}
+	for (uint32 i = 0; i < sorted.get_count(); i++) {
+		halt_list[i] = sorted[i].halt;
+	}
+	for (uint32 i = sorted.get_count(); i < halt_list_count; i++) {
+		halt_list[i] = halthandle_t();
+	}
+	halt_list_count = static_cast<uint8>(sorted.get_count());
+}

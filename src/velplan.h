@@ -4,13 +4,12 @@
 #include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
 
+#include "velhalt.h"
+
 class grund_t;
-class haltestelle_t;
 class loadsave_t;
 class obj_t;
 class player_t;
-
-typedef quickstone_tpl<haltestelle_t> halthandle_t;
 
 /// One cell of the map grid: the grounds at its position (the surface first, the others by ascending height), the
 /// stations that serve it, nearest first, and its climate.

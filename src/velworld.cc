@@ -20,6 +20,7 @@
 #include "bauer/goods_manager.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velintr.h"
@@ -104,6 +105,9 @@ void karte_t::init_tiles()
 	last_month_citizens = 0;
 	year_history = {};
 	month_history = {};
+	// The handles of the old map mean nothing on the new one. Lines get theirs with the lines.
+	convoihandle_t::init(1024);
+	halthandle_t::init(1024);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }
@@ -194,9 +198,12 @@ void karte_t::destroy()
 	sync_buildings.clear();
 	sync_eyecandy.clear();
 	dbg->message("karte_t::destroy()", "sync list cleared");
-	// Convoys and stations come with their own kinds; their lists are empty until then.
-	convoi_array.clear();
+	while (!convoi_array.empty()) {
+		convoi_array.back()->destroy();
+	}
 	dbg->message("karte_t::destroy()", "convois destroyed");
+	haltestelle_t::destroy_all();
+	dbg->message("karte_t::destroy()", "stops destroyed");
 	for (fabrik_t *fab : fab_list) {
 		fab->clear_target_cities();
 	}

@@ -12,11 +12,11 @@
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
+#include "velconvoi.h"
 #include "velplan.h"
 #include "velsound.h"
 #include "veltypes.h"
 
-class convoi_t;
 class fabrik_t;
 class gebaeude_t;
 class goods_desc_t;
@@ -33,7 +33,6 @@ class viewport_t;
 class way_desc_t;
 class zeiger_t;
 
-typedef quickstone_tpl<convoi_t> convoihandle_t;
 
 /// An object that the world steps every frame. What its step returns tells the list what to do with it.
 class sync_steppable {

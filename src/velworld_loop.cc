@@ -8,6 +8,7 @@
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
+#include "velcity.h"
 #include "velevent.h"
 #include "velinteraction.h"
 #include "velintr.h"
@@ -330,4 +331,10 @@ void karte_t::step_year()
 	current_month += 12;
 	last_year++;
 	reset_timer();
+	// The average speeds of the bonus come with the months and years of the statistics.
+	koord::locality_factor = settings.get_locality_factor(static_cast<sint16>(last_year));
+	for (stadt_t *city : cities) {
+		city->recalc_target_cities();
+		city->recalc_target_attractions();
+	}
 }

@@ -13,6 +13,7 @@
 #include "velsys.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "velticker.h"
 #include "velworld.h"
 
@@ -168,7 +169,16 @@ void karte_t::step()
 	recheck_season_snowline();
 	interrupt_check("karte_t::step 1");
 
-	// Convoys, power nets and stations step here once they exist.
+	// From the last, so that a convoy that leaves during its step leaves the rest of the walk as it was.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->step();
+		}
+		if ((i & 7) == 0) {
+			interrupt_check("karte_t::step 3");
+		}
+	}
+	// Power nets step here once they exist.
 	sint64 citizens = 0;
 	for (stadt_t *city : cities) {
 		city->step(delta_t);
@@ -185,6 +195,7 @@ void karte_t::step()
 			player->step();
 		}
 	}
+	haltestelle_t::step_all();
 	interrupt_check("karte_t::step 2");
 
 	recalc_season_snowline(true);
@@ -196,7 +207,7 @@ void karte_t::step()
 
 void karte_t::recheck_season_snowline()
 {
-	if (pending_season_recheck <= 0 && pending_snowline_recheck <= 0) {
+	if (!plan || (pending_season_recheck <= 0 && pending_snowline_recheck <= 0)) {
 		return;
 	}
 	const uint32 count = uint32(map_size.x) * map_size.y;
@@ -252,6 +263,11 @@ void karte_t::new_month()
 		last_month = 0;
 	}
 	// The statistics roll with the months of the world statistics; removing a failed company with the players.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->new_month();
+		}
+	}
 	for (fabrik_t *fab : fab_list) {
 		fab->new_month();
 	}

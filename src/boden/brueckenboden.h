@@ -13,6 +13,7 @@ public:
 	sint8 get_weg_yoff() const override;
 	slope_t::type get_weg_hang() const override { return weg_hang; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
+	void rdwr(loadsave_t *file) override;
 
 private:
 	slope_t::type weg_hang;

@@ -11,6 +11,7 @@
 #include "display/viewport.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
+#include "velhalt.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -87,7 +88,10 @@ grund_t::~grund_t()
 		ground_texts().erase(text_key(pos));
 		flags &= ~has_text;
 	}
-	// A station forgets its grounds with the stations; the object list deletes the objects without cleanup.
+	if (is_halt() && halt.is_bound()) {
+		halt->rem_grund(this);
+	}
+	// The object list deletes the objects without cleanup.
 }
 
 void grund_t::calc_image()
@@ -148,8 +152,7 @@ FLAGGED_PIXVAL grund_t::text_farbe() const
 	const obj_t *label = objlist.suche(obj_t::label, 0);
 	const player_t *owner = nullptr;
 	if (is_halt() && !label) {
-		// The station's owner comes with the stations; until then its ground's first object stands for it.
-		owner = objlist.bei(0) ? objlist.bei(0)->get_owner() : nullptr;
+		owner = halt.is_bound() ? halt->get_owner() : nullptr;
 	}
 	else {
 		if (const obj_t *first = objlist.bei(0)) {
@@ -177,8 +180,7 @@ void grund_t::set_halt(halthandle_t new_halt)
 		const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
 		const bool water_related = get_weg_ribi(water_wt) != 0 || is_water() ||
 		                           (ist_karten_boden() && (!plan || plan->get_climate() == water_climate));
-		// Only docks may stand on water; the station kinds come with the stations.
-		bind = !water_related;
+		bind = !water_related || (new_halt->get_station_type() & haltestelle_t::dock);
 	}
 	if (bind) {
 		halt = new_halt;
@@ -268,10 +270,9 @@ void grund_t::rotate90()
 void grund_t::info(cbuffer_t &buf) const
 {
 	const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
-	static const char *const climate_names[MAX_CLIMATES] = {"Water", "desert", "tropic", "mediterran", "temperate",
-	    "tundra", "rocky", "arctic"};
 	const climate cl = plan ? plan->get_climate() : water_climate;
-	buf.printf("%s\n%s", translator::translate(get_name()), translator::translate(climate_names[cl]));
+	buf.printf("%s\n%s", translator::translate(get_name()),
+	    translator::translate(ground_desc_t::get_climate_name_from_bit(cl)));
 }
 
 void grund_t::open_info_window()

@@ -65,6 +65,9 @@ public:
 	virtual void rotate90();
 	/// The common record; the kinds add theirs.
 	virtual void rdwr(loadsave_t *file);
+	/// Slopes of old saves: one bit per raised corner (1 south-west, 2 south-east, 4 north-east, 8 north-west).
+	static uint8 slope_to_corner_bits(slope_t::type slope);
+	static slope_t::type corner_bits_to_slope(uint8 bits);
 	virtual ribi_t::ribi get_weg_ribi(waytype_t) const { return ribi_t::none; }
 	virtual ribi_t::ribi get_weg_ribi_unmasked(waytype_t) const { return ribi_t::none; }
 	/// The pixel height of the way surface above the ground.

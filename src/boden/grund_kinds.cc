@@ -12,6 +12,7 @@
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
 #include "utils/log.h"
+#include "velskin.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -22,6 +23,22 @@ karte_t *world()
 {
 	assert(karte_t::world);
 	return karte_t::world;
+}
+
+/// The image of a slope in the sidewalk and tunnel textures; 255 or more for a slope without one.
+uint32 slope_image_index(slope_t::type slope)
+{
+	if (slope == slope_t::flat || (slope & 7) != 0) {
+		return ground_desc_t::slopetable[slope];
+	}
+	return ground_desc_t::slopetable[slope / 2] + 12u;
+}
+
+image_id tunnel_texture(slope_t::type slope)
+{
+	const skin_desc_t *texture = skinverwaltung_t::tunnel_texture;
+	const uint32 index = slope_image_index(slope);
+	return texture && index < 255 && index < texture->get_count() ? texture->get_image_id(index) : IMG_EMPTY;
 }
 
 } // namespace
@@ -98,25 +115,49 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 			return;
 		}
 		clear_back_image();
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(get_disp_slope());
 		set_flag(dirty);
 		return;
 	}
 	if (underground_mode == ugm_all) {
 		clear_back_image();
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(slope_t::flat);
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;
 	}
 	boden_t::calc_image_internal(calc_only_snowline_change);
 	if (underground_mode == ugm_level && pos.z == underground_level) {
-		imageid = IMG_EMPTY;
+		imageid = tunnel_texture(slope_t::flat);
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;
 	}
 	set_flag(draw_as_obj);
+}
+
+void tunnelboden_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "tunnelboden_t");
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v <= 88008) {
+		sint32 old_slope = slope_to_corner_bits(slope);
+		file->rdwr_long(old_slope);
+		if (file->is_loading()) {
+			slope = corner_bits_to_slope(static_cast<uint8>(old_slope & 15)) * env_t::pak_height_conversion_factor;
+		}
+	}
+	if (v == 99003) {
+		char name[256] = "";
+		file->rdwr_str(name, sizeof(name));
+	}
+	if (file->is_loading() && !suche_obj(obj_t::tunnel)) {
+		// The missing portal is added with the tunnels and their builder.
+		if (!obj_bei(0)) {
+			dbg->error("tunnelboden_t::rdwr()", "Loading without a way at (%s)! Assuming road tunnel!", pos.get_str());
+		}
+	}
 }
 
 // Water
@@ -269,6 +310,38 @@ sint8 brueckenboden_t::get_weg_yoff() const
 	return 0;
 }
 
+void brueckenboden_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "brueckenboden_t");
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v <= 88008) {
+		uint8 old_slope = slope;
+		file->rdwr_byte(old_slope);
+		slope = corner_bits_to_slope(old_slope) * env_t::pak_height_conversion_factor;
+	}
+	if (v <= 112006) {
+		uint8 bits = slope_to_corner_bits(weg_hang);
+		file->rdwr_byte(bits);
+		if (file->is_loading()) {
+			weg_hang = corner_bits_to_slope(bits) * env_t::pak_height_conversion_factor;
+		}
+	}
+	else {
+		file->rdwr_byte(weg_hang);
+	}
+	if (file->is_loading()) {
+		if (weg_hang > slope_t::max_number) {
+			file->report_corrupt("brueckenboden_t::rdwr()", "way slope %u at %s", weg_hang, pos.get_str());
+			weg_hang = slope_t::flat;
+		}
+		if (!suche_obj(obj_t::bruecke)) {
+			// The replacement bridge comes with the bridges and their builder.
+			dbg->error("brueckenboden_t::rdwr()", "no bridge on bridge ground at (%s); try replacement", pos.get_str());
+		}
+	}
+}
+
 void brueckenboden_t::rotate90()
 {
 	weg_hang = weg_hang / 3 + (weg_hang % 3) * 27;
@@ -282,6 +355,19 @@ monorailboden_t::monorailboden_t(koord3d pos, slope_t::type slope) : grund_t(pos
 	this->slope = slope;
 	if (karte_t::world) {
 		karte_t::world->update_min_max_height(pos.z);
+	}
+}
+
+void monorailboden_t::rdwr(loadsave_t *file)
+{
+	grund_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	if (v >= 88006 && v <= 88008) {
+		uint8 old_slope = slope_to_corner_bits(slope);
+		file->rdwr_byte(old_slope);
+		if (file->is_loading()) {
+			slope = corner_bits_to_slope(old_slope) * env_t::pak_height_conversion_factor;
+		}
 	}
 }
 

@@ -10,19 +10,18 @@
 #include "velplan.h"
 #include "velworld.h"
 
-namespace {
-
-/// The old form raised a corner by one step: 1 south-west, 2 south-east, 4 north-east, 8 north-west.
-uint8 slope_to_corner_bits(slope_t::type s)
+uint8 grund_t::slope_to_corner_bits(slope_t::type s)
 {
 	return (slope_t::corner_sw(s) ? 1 : 0) | (slope_t::corner_se(s) ? 2 : 0) | (slope_t::corner_ne(s) ? 4 : 0) |
 	       (slope_t::corner_nw(s) ? 8 : 0);
 }
 
-slope_t::type corner_bits_to_slope(uint8 bits)
+slope_t::type grund_t::corner_bits_to_slope(uint8 bits)
 {
 	return (bits & 1) + 3 * ((bits >> 1) & 1) + 9 * ((bits >> 2) & 1) + 27 * ((bits >> 3) & 1);
 }
+
+namespace {
 
 /// Each raised corner one step high.
 slope_t::type single_height(slope_t::type s)

@@ -10,4 +10,5 @@ public:
 	const char *get_name() const override { return "Monorailboden"; }
 	typ get_typ() const override { return monorailboden; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
+	void rdwr(loadsave_t *file) override;
 };

@@ -11,4 +11,5 @@ public:
 	typ get_typ() const override { return tunnelboden; }
 	slope_t::type get_weg_hang() const override { return ist_karten_boden() ? slope_t::flat : slope; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
+	void rdwr(loadsave_t *file) override;
 };

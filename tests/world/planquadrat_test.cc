@@ -5,6 +5,7 @@
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "boden/wasser.h"
+#include "utils/cbuffer_t.h"
 #include "velplan.h"
 #include "world/world_support.h"
 
@@ -240,6 +241,29 @@ TEST_F(SquareTest, WaterConnectsToWaterAndDrawsAlikeOnly)
 	east->recalc_ribis();
 	EXPECT_EQ(east->get_weg_ribi(water_wt), ribi_t::west);
 	EXPECT_EQ(east->get_display_ribi(), ribi_t::none);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SquareTest, InformationTextNamesTheGroundAndItsClimate)
+{
+	world->access(koord(2, 2))->set_climate(tundra_climate);
+	cbuffer_t buf;
+	surface(2, 2)->info(buf);
+	EXPECT_STREQ(buf.get_str(), "Boden\ntundra");
+
+	test_obj_t owned(obj_t::gebaeude);
+	owned.set_owner(world->get_player(0));
+	cbuffer_t owner;
+	owned.info(owner);
+	EXPECT_STREQ(owner.get_str(), "player -1\n\n");
+	owned.set_owner_nr(15);
+	cbuffer_t none;
+	owned.info(none);
+	EXPECT_STREQ(none.get_str(), "Kein Besitzer\n\n") << "the trailing line break is trimmed, then two follow";
+	owned.set_flag(obj_t::not_on_map);
 }
 
 } // namespace

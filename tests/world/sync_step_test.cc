@@ -137,6 +137,48 @@ TEST(SyncListDeath, AddingWhileSteppingStops)
 	    "sync_step_running");
 }
 
+TEST(SyncListDeath, RemovingAnotherWhileSteppingStops)
+{
+	struct remover_t : sync_steppable {
+		karte_t::sync_list_t *list;
+		sync_steppable *other;
+		sync_result sync_step(uint32) override
+		{
+			list->remove(other);
+			return SYNC_OK;
+		}
+	};
+	struct idle_t : sync_steppable {
+		sync_result sync_step(uint32) override { return SYNC_OK; }
+	};
+	EXPECT_DEATH(
+	    {
+		    karte_t::sync_list_t list;
+		    idle_t idle;
+		    remover_t remover;
+		    remover.list = &list;
+		    remover.other = &idle;
+		    list.add(&remover);
+		    list.add(&idle);
+		    list.sync_step(1);
+	    },
+	    "currently_deleting");
+}
+
+TEST(WorldDeath, ScheduleChangesAreNotCountedWhileInteractive)
+{
+	EXPECT_DEATH(
+	    {
+		    karte_t world;
+		    set_random_mode(INTERACTIVE_RANDOM);
+		    world.set_schedule_counter();
+	    },
+	    "INTERACTIVE_RANDOM");
+	karte_t world;
+	world.set_schedule_counter();
+	EXPECT_EQ(world.get_schedule_counter(), 1);
+}
+
 class StepTest : public world_test_t {
 protected:
 	StepTest() : world_test_t(100, 100) {}
@@ -243,6 +285,21 @@ TEST_F(StepTest, SnowLineAndSeasonFollowTheMonth)
 	EXPECT_EQ(world->get_snowline(), summer - (summer - winter) * 2 / 100);
 }
 
+TEST(StepSeasons, MonthsShorterThan4096TicksKeepTheShareOfTheirStart)
+{
+	// Months of 2^10 ticks are shorter than the 4096 ticks that the share is counted in.
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 4;
+	sets.bits_per_month = 10;
+	karte_t world;
+	world.init(&sets, nullptr);
+	const sint32 summer = sets.climate_borders[arctic_climate] + 1, winter = sets.winter_snowline;
+	world.sync_step(512, true, false);
+	world.recalc_season_snowline(false);
+	// (512 / 4096) * (95 - 99) is 0 in whole numbers: still 99 percent.
+	EXPECT_EQ(world.get_snowline(), summer - (summer - winter) * 99 / 100);
+}
+
 TEST(StepSeasons, RecheckCoversSmallMapsInOneStepAndLargeOnesIn16)
 {
 	for (const auto &[size, steps] : {std::pair<sint16, int>{100, 1}, {1024, 16}}) {
@@ -325,6 +382,20 @@ TEST_F(LoopTest, FastForwardRunsTheClockToTheMonthLimit)
 	env_t::quit_velmardon = false;
 }
 
+TEST_F(LoopTest, StepYearMovesTheCalendarOnly)
+{
+	const sint32 month = world->get_current_month(), year = world->get_last_year();
+	const uint32 ticks = world->get_ticks();
+	world->step_year();
+	EXPECT_EQ(world->get_current_month(), month + 12);
+	EXPECT_EQ(world->get_last_year(), year + 1);
+	EXPECT_EQ(world->get_last_month(), month % 12);
+	EXPECT_EQ(world->get_ticks(), ticks);
+	EXPECT_EQ(koord::locality_factor, world->get_settings().get_locality_factor(sint16(year + 1)));
+	world->step_month(3);
+	EXPECT_EQ(world->get_current_month(), month + 15);
+}
+
 TEST(FramePacing, FrameTimeLimits)
 {
 	const struct {
@@ -342,6 +413,42 @@ TEST(FramePacing, FrameTimeLimits)
 	}
 	EXPECT_FALSE(increase_frame_time());
 	EXPECT_EQ(get_frame_time(), 255);
+}
+
+} // namespace
+
+namespace {
+
+class FramePacingTest : public world_test_t {};
+
+TEST_F(FramePacingTest, ASyncStepRunsOnceAFrameHasPassed)
+{
+	set_frame_time(100);
+	intr_set(world.get(), nullptr);
+	const uint32 ticks = world->get_ticks();
+	intr_set_last_time(dr_time() - 50);
+	interrupt_check("test");
+	EXPECT_EQ(world->get_ticks(), ticks) << "half a frame";
+
+	intr_set_last_time(dr_time() - 150);
+	interrupt_check("test");
+	const uint32 stepped = world->get_ticks() - ticks;
+	EXPECT_GE(stepped, 150u);
+	EXPECT_LT(stepped, 1000u);
+
+	intr_disable();
+	intr_set_last_time(dr_time() - 500);
+	interrupt_check("test");
+	EXPECT_EQ(world->get_ticks(), ticks + stepped) << "switched off";
+
+	// At four times the speed the clock runs four times as far.
+	intr_enable();
+	world->change_time_multiplier(48);
+	const uint32 before = world->get_ticks();
+	intr_set_last_time(dr_time() - 200);
+	interrupt_check("test");
+	EXPECT_GE(world->get_ticks() - before, 800u);
+	intr_disable();
 }
 
 } // namespace

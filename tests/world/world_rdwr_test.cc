@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 
+#include "boden/brueckenboden.h"
 #include "boden/fundament.h"
+#include "boden/tunnelboden.h"
 #include "boden/monorailboden.h"
 #include "boden/wasser.h"
 #include "support/stream_fixture.h"
@@ -162,6 +164,40 @@ TEST_F(WorldRecordTest, WaterStaysAtItsWaterHeight)
 	load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
 	ASSERT_TRUE(loaded.get_kartenboden()->is_water());
 	EXPECT_EQ(loaded.get_kartenboden()->get_hoehe(), world->get_groundwater());
+}
+
+TEST_F(WorldRecordTest, BridgeDecksAndTunnelsKeepTheirSlopesInEveryVersion)
+{
+	const koord k(2, 2);
+	for (const char *version : {"0.121.0.24", "0.111.0", "0.88.8"}) {
+		SCOPED_TRACE(version);
+		make_world();
+		planquadrat_t *plan = world->access(k);
+		const sint8 z = plan->get_kartenboden()->get_hoehe();
+		plan->boden_hinzufuegen(new brueckenboden_t(koord3d(k, z + 2), slope_t::flat, slope_t::rising_west));
+		auto *tunnel = new tunnelboden_t(koord3d(k, z - 3), slope_t::rising_south);
+		plan->boden_hinzufuegen(tunnel);
+		{
+			log_capture_t log;
+			save([&](loadsave_t &file) { plan->rdwr(&file, k); }, loadsave_t::binary, version);
+		}
+		make_world();
+		planquadrat_t &loaded = emptied_square(k);
+		log_capture_t log;
+		load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+		ASSERT_EQ(loaded.get_ground_count(), 3);
+		const grund_t *lower = loaded.get_ground_at(1), *upper = loaded.get_ground_at(2);
+		EXPECT_EQ(lower->get_typ(), grund_t::tunnelboden);
+		EXPECT_EQ(lower->get_grund_hang(), slope_t::rising_south);
+		EXPECT_EQ(upper->get_typ(), grund_t::brueckenboden);
+		EXPECT_EQ(upper->get_weg_hang(), slope_t::rising_west);
+		EXPECT_THAT(log.text(), HasSubstr("no bridge on bridge ground"));
+		EXPECT_THAT(log.text(), HasSubstr("Assuming road tunnel"));
+		// The loaded grounds go while their world stands.
+		planquadrat_t discarded;
+		swap(discarded, loaded);
+		swap(loaded, old_square);
+	}
 }
 
 TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsEndLoading)

@@ -8,6 +8,7 @@
 #include "display/viewport.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
+#include "velconvoi.h"
 #include "velmesg.h"
 #include "world/world_support.h"
 
@@ -28,6 +29,21 @@ TEST(World, ConstructionStartsPausedWithItsClock)
 	EXPECT_NE(world.get_records(), nullptr);
 	EXPECT_TRUE(world.is_dirty());
 	EXPECT_EQ(world.get_player(0), nullptr);
+}
+
+TEST(World, AWorldWithoutMapStepsAndAnswersNothing)
+{
+	karte_t world;
+	world.recalc_season_snowline(true);
+	world.sync_step(100, true, false);
+	world.step();
+	world.step_month(2);
+	EXPECT_EQ(world.get_ticks(), 100u);
+	EXPECT_EQ(world.lookup_surface(koord(0, 0)), nullptr);
+	EXPECT_EQ(world.lookup(koord3d(0, 0, 0)), nullptr);
+	EXPECT_EQ(world.get_grid_hgt(koord(0, 0)), world.get_groundwater());
+	EXPECT_FALSE(world.square_is_free(koord(0, 0), 1, 1, nullptr, ALL_CLIMATES));
+	world.destroy();
 }
 
 TEST(World, EverySizeIsBuiltAndTornDown)
@@ -228,22 +244,55 @@ TEST_F(PlacementTest, WaterAreasMarksAndClimates)
 TEST(World, ConvoyListTakesEachConvoyOnce)
 {
 	karte_t world;
-	// Handles need an object in the table; the world never looks inside.
-	quickstone_tpl<convoi_t>::init(8);
-	auto *fake = reinterpret_cast<convoi_t *>(&world);
-	convoihandle_t a(fake), b(fake);
-	world.add_convoi(a);
-	world.add_convoi(a);
-	world.add_convoi(b);
-	EXPECT_EQ(world.convoys().get_count(), 2);
-	world.rem_convoi(a);
-	EXPECT_EQ(world.convoys().get_count(), 1);
-	EXPECT_EQ(world.convoys()[0], b);
-	world.rem_convoi(a);
-	EXPECT_EQ(world.convoys().get_count(), 1);
-	world.rem_convoi(b);
-	a.detach();
-	b.detach();
+	auto *a = new convoi_t(nullptr);
+	auto *b = new convoi_t(nullptr);
+	world.add_convoi(a->self_handle());
+	EXPECT_THAT(world.convoys(), ElementsAre(a->self_handle(), b->self_handle()));
+	world.rem_convoi(a->self_handle());
+	EXPECT_THAT(world.convoys(), ElementsAre(b->self_handle()));
+	world.rem_convoi(a->self_handle());
+	EXPECT_EQ(world.convoys().get_count(), 1u);
+	world.add_convoi(a->self_handle());
+	const convoihandle_t gone = b->self_handle();
+	b->destroy();
+	EXPECT_FALSE(gone.is_bound());
+	EXPECT_THAT(world.convoys(), ElementsAre(a->self_handle()));
+	// Teardown destroys the rest.
+	world.destroy();
+	EXPECT_TRUE(world.convoys().empty());
+}
+
+/// A convoy that counts its steps and may leave the world during one.
+struct stepping_convoy_t : convoi_t {
+	stepping_convoy_t(std::vector<int> &log, int id, bool leaves) : convoi_t(nullptr), log(log), id(id), leaves(leaves) {}
+	void step() override
+	{
+		log.push_back(id);
+		if (leaves) {
+			destroy();
+		}
+	}
+	std::vector<int> &log;
+	int id;
+	bool leaves;
+};
+
+TEST(World, ConvoysStepFromTheLastAndMayLeaveOnTheWay)
+{
+	karte_t world;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 8;
+	world.init(&sets, nullptr);
+	std::vector<int> log;
+	for (int id = 1; id <= 5; id++) {
+		new stepping_convoy_t(log, id, id == 4 || id == 2);
+	}
+	world.step();
+	EXPECT_THAT(log, ElementsAre(5, 4, 3, 2, 1));
+	EXPECT_EQ(world.convoys().get_count(), 3u);
+	log.clear();
+	world.step();
+	EXPECT_THAT(log, ElementsAre(5, 3, 1));
 }
 
 TEST(World, OwnersAndDeletion)
@@ -310,8 +359,10 @@ TEST(World, PlayerColoursAndNames)
 TEST(World, MessageFlags)
 {
 	message_t msg;
-	msg.set_message_flags(1, 2, 3, 4);
 	int t, w, a, i;
+	msg.get_message_flags(&t, &w, &a, &i);
+	EXPECT_THAT((std::array{t, w, a, i}), ElementsAre(65407, 264, 640, 0)) << "all but type 7 in the ticker";
+	msg.set_message_flags(1, 2, 3, 4);
 	msg.get_message_flags(&t, &w, &a, &i);
 	EXPECT_THAT((std::array{t, w, a, i}), ElementsAre(1, 2, 3, 4));
 }
