@@ -241,7 +241,9 @@ void planquadrat_t::rdwr(loadsave_t *file, koord pos)
 				gr->rdwr(file);
 				break;
 			default:
-				dbg->fatal("planquadrat_t::rdwr()", "Error while loading game: Unknown ground type '%d'", id);
+				// The stream gives nothing more once it has an error, so the load stops here.
+				file->report_corrupt("planquadrat_t::rdwr()", "Error while loading game: Unknown ground type '%d'", id);
+				return;
 		}
 		if (gr->get_typ() == grund_t::fundament && !gr->suche_obj(obj_t::gebaeude)) {
 			// A foundation without its building is plain land.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "dataobj/koord3d.h"
@@ -22,6 +24,7 @@ class gebaeude_t;
 class goods_desc_t;
 class grund_t;
 class interaction_t;
+class loadsave_t;
 class main_view_t;
 class message_t;
 class player_t;
@@ -308,6 +311,36 @@ public:
 	uint32 get_load_version() const { return load_version; }
 	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
 
+	// Saving and loading
+
+	/// Severities of pak objects that a loaded game names but the pak set lacks; up to MISSING_WAYOBJ severe.
+	enum missing_level_t : uint8 {
+		MISSING_NONE = 0,
+		MISSING_FACTORY = 1,
+		MISSING_VEHICLE,
+		MISSING_SIGN,
+		MISSING_WAYOBJ,
+		MISSING_BRIDGE,
+		MISSING_BUILDING,
+		MISSING_WAY
+	};
+	/// The first report of a name holds.
+	static void add_missing_paks(const char *name, missing_level_t level);
+	static const std::map<std::string, missing_level_t> &get_missing_paks() { return missing_pak_names; }
+	/// Writes the whole game; false after a news message when the file could not be written, leaving an old one as
+	/// it was.
+	bool save(const char *filename, bool autosave, const char *version_str, bool silent);
+	void save(loadsave_t *file, bool silent);
+	/// False after a news message naming the file and the damage. The running world stays when the damage shows
+	/// before it is torn down; otherwise a fresh default world takes its place.
+	bool load(const char *filename);
+	/// As above, for an open stream.
+	bool load(loadsave_t *file);
+	void plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Recomputes the image of every ground.
+	void update_map();
+	void update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+
 	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.
 	void rotate90();
 
@@ -320,6 +353,11 @@ public:
 	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
 
 private:
+	/// The most tiles a loaded game may have; larger sizes are damage.
+	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
+	static inline std::map<std::string, missing_level_t> missing_pak_names;
+
+	bool load_sections(loadsave_t *file, bool &torn_down);
 	void new_month();
 	void new_year();
 	/// After a while without input, the sound of the ground under the cursor.

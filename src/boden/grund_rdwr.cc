@@ -142,8 +142,10 @@ void grund_t::rdwr(loadsave_t *file)
 		file->wr_obj_id(-1);
 	}
 	else {
-		for (sint16 id = file->rd_obj_id(); id != -1 && !file->has_error(); id = file->rd_obj_id()) {
-			dbg->fatal("grund_t::rdwr()", "Error while loading game: Unknown way type '%d'", id);
+		const sint16 id = file->rd_obj_id();
+		if (id != -1) {
+			file->report_corrupt("grund_t::rdwr()", "Error while loading game: Unknown way type '%d'", id);
+			return;
 		}
 	}
 	objlist.rdwr(file, pos);

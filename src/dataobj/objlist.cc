@@ -540,7 +540,9 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			return nullptr;
 		}
 		default:
-			dbg->fatal("objlist_t::rdwr()", "During loading: Unknown object type '%d'", id);
+			// The stream reads nothing more after the error, so the load stops cleanly.
+			file->report_corrupt("objlist_t::rdwr()", "During loading: Unknown object type '%d'", id);
+			return nullptr;
 	}
 }
 

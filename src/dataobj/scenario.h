@@ -3,6 +3,7 @@
 #include "veltypes.h"
 
 class karte_t;
+class loadsave_t;
 
 /// The rules and goals of a scripted game. A free game has a scenario without script.
 class scenario_t {
@@ -16,6 +17,8 @@ public:
 	bool is_scripted() const { return what_scenario == SCRIPTED || what_scenario == SCRIPTED_NETWORK; }
 	void stop() { what_scenario = 0; }
 	bool has_loading_failed() const { return loading_failed; }
+	/// The block of a free game; a scripted one is reported to the stream as not readable here.
+	void rdwr(loadsave_t *file);
 
 private:
 	uint16 what_scenario = 0;

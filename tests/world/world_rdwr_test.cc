@@ -200,16 +200,25 @@ TEST_F(WorldRecordTest, BridgeDecksAndTunnelsKeepTheirSlopesInEveryVersion)
 	}
 }
 
-TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsEndLoading)
+/// Reads the file with the record and returns what the stream reports; the read must not end the program.
+std::string damage_of(const std::string &path, const std::function<void(loadsave_t &)> &record)
+{
+	loadsave_t file;
+	EXPECT_TRUE(file.rd_open(path.c_str()));
+	record(file);
+	EXPECT_TRUE(file.has_error());
+	const char *error = file.close();
+	return error ? error : "";
+}
+
+TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsStopLoadingWithAnError)
 {
 	for (const sint16 id : {0, 7}) {
 		save([&](loadsave_t &file) { file.wr_obj_id(id); }, loadsave_t::binary);
-		EXPECT_FATAL(
-		    {
-			    planquadrat_t loaded;
-			    load([&](loadsave_t &file) { loaded.rdwr(&file, koord(0, 0)); });
-		    },
-		    "Unknown ground type '" + std::to_string(id) + "'");
+		planquadrat_t loaded;
+		EXPECT_THAT(damage_of(path, [&](loadsave_t &file) { loaded.rdwr(&file, koord(0, 0)); }),
+		    HasSubstr("Unknown ground type '" + std::to_string(id) + "'"));
+		EXPECT_EQ(loaded.get_ground_count(), 0);
 	}
 	save(
 	    [&](loadsave_t &file) {
@@ -218,12 +227,10 @@ TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsEndLoading)
 		    file.wr_obj_id(26);
 	    },
 	    loadsave_t::binary);
-	EXPECT_FATAL(
-	    {
-		    objlist_t list;
-		    load([&](loadsave_t &file) { list.rdwr(&file, koord3d(0, 0, 0)); });
-	    },
-	    "Unknown object type '26'");
+	objlist_t list;
+	EXPECT_THAT(damage_of(path, [&](loadsave_t &file) { list.rdwr(&file, koord3d(0, 0, 0)); }),
+	    HasSubstr("Unknown object type '26'"));
+	EXPECT_EQ(list.get_top(), 0);
 }
 
 } // namespace

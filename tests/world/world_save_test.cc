@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "display/viewport.h"
+#include "player/velplayer.h"
+#include "support/stream_fixture.h"
+#include "velmesg.h"
+#include "velplan.h"
+#include "velversion.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+/// A hilly world of 12 x 9 tiles with a sea corner, a rich first company and a date.
+class WorldSaveTest : public stream_test_t {
+protected:
+	static constexpr sint16 W = 12, H = 9;
+
+	WorldSaveTest() { make_hilly(*world, 2); }
+
+	/// Slopes up to the given steps per corner; files before 0.102.2 keep only single ones.
+	static void make_hilly(karte_t &w, int steps)
+	{
+		settings_t sets = env_t::default_settings;
+		sets.size_x = W;
+		sets.size_y = H;
+		std::vector<sint8> heights((W + 1) * (H + 1));
+		for (int y = 0; y <= H; y++) {
+			for (int x = 0; x <= W; x++) {
+				heights[x + y * (W + 1)] = sint8(x + y < 3 ? -2 : -2 + (x * 2 + y) % 5 * steps / 4);
+			}
+		}
+		w.init(&sets, heights.data());
+		w.get_player(0)->get_finance()->set_account_balance(123456);
+		w.get_player(0)->set_name("Rails");
+		w.get_message()->clear();
+		w.get_message()->add_message("A dam @3,4 broke", koord::invalid, message_t::problems);
+		w.get_viewport()->change_world_position(koord3d(5, 6, 0));
+		w.step_month(3);
+	}
+
+	/// Everything of the map that a reader can compare.
+	static std::string describe(const karte_t &w)
+	{
+		std::string out = std::to_string(w.get_size_x()) + "x" + std::to_string(w.get_size_y()) + " month " +
+		                  std::to_string(w.get_current_month()) + " ticks " + std::to_string(w.get_ticks()) + "\n";
+		for (sint16 y = 0; y <= w.get_size_y(); y++) {
+			for (sint16 x = 0; x <= w.get_size_x(); x++) {
+				out += std::to_string(w.get_grid_hgt(koord(x, y))) + " ";
+			}
+		}
+		for (sint16 y = 0; y < w.get_size_y(); y++) {
+			for (sint16 x = 0; x < w.get_size_x(); x++) {
+				const grund_t *gr = w.lookup_surface(koord(x, y));
+				out += std::to_string(gr->get_typ()) + ":" + std::to_string(gr->get_hoehe()) + ":" +
+				       std::to_string(gr->get_grund_hang()) + " ";
+			}
+		}
+		const player_t *p = w.get_player(0);
+		out += std::string("\n") + p->get_name() + " " + std::to_string(p->get_finance()->get_account_balance());
+		out += " view " + std::to_string(w.get_viewport()->get_world_position().x) + "," +
+		       std::to_string(w.get_viewport()->get_world_position().y);
+		out += " news " + std::to_string(w.get_message()->get_list().get_count());
+		return out;
+	}
+
+	std::unique_ptr<karte_t> world = std::make_unique<karte_t>();
+};
+
+TEST_F(WorldSaveTest, WorldsReadBackInEveryModeAndSaveToTheSameBytes)
+{
+	const std::string expected = describe(*world);
+	for (const auto mode : {loadsave_t::binary, loadsave_t::zipped, loadsave_t::bzip2, loadsave_t::zstd,
+	         loadsave_t::xml, loadsave_t::xml_zipped, loadsave_t::xml_bzip2, loadsave_t::xml_zstd}) {
+		SCOPED_TRACE(int(mode));
+		const std::string first = save([&](loadsave_t &file) { world->save(&file, true); }, mode);
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		EXPECT_EQ(describe(*copy), expected);
+		const std::string second = save([&](loadsave_t &file) { copy->save(&file, true); }, mode);
+		EXPECT_EQ(second, first);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+}
+
+TEST_F(WorldSaveTest, OlderVersionsReadBack)
+{
+	make_hilly(*world, 1);
+	// Names are kept from 0.102.4 on.
+	world->get_player(0)->set_name("player -1");
+	const std::string expected = describe(*world);
+	for (const char *version : {"0.99.17", "0.99.18", "0.102.1", "0.102.5", "0.111.0", "0.112.8", "0.120.4"}) {
+		SCOPED_TRACE(version);
+		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, version);
+		auto copy = std::make_unique<karte_t>();
+		{
+			// Before 0.99.18 the scenario is written but not read, so the file does not end with the world.
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			EXPECT_TRUE(copy->load(&file));
+			EXPECT_STREQ(file.close(), nullptr);
+		}
+		std::string got = describe(*copy);
+		// News are kept from 102005 on.
+		if (loadsave_t::int_version(version).number <= 102004) {
+			EXPECT_THAT(got, EndsWith("news 0"));
+			got.back() = '1';
+		}
+		EXPECT_EQ(got, expected);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+}
+
+TEST_F(WorldSaveTest, SavingFilesReplacesThemOnlyWhenComplete)
+{
+	const std::string name = dir.path("game.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, false));
+	EXPECT_EQ(world->get_settings().filename, name);
+	const std::string saved = read_file(name);
+	// A folder in the way cannot be written over; the old file stays.
+	EXPECT_FALSE(world->save(dir.path("no/such/folder/game.sve").c_str(), false, SAVEGAME_VERSION, false));
+	EXPECT_EQ(read_file(name), saved);
+	int files = 0;
+	for ([[maybe_unused]] const auto &entry : std::filesystem::directory_iterator(dir.path())) {
+		files++;
+	}
+	EXPECT_EQ(files, 1);
+
+	auto copy = std::make_unique<karte_t>();
+	ASSERT_TRUE(copy->load(name.c_str()));
+	// The news of saving and loading differ.
+	const auto without_news = [](std::string text) { return text.substr(0, text.rfind(" news")); };
+	EXPECT_EQ(without_news(describe(*copy)), without_news(describe(*world)));
+	EXPECT_EQ(copy->get_settings().filename, name);
+	EXPECT_FALSE(copy->is_paused());
+}
+
+TEST_F(WorldSaveTest, RefusedFilesLeaveTheWorldAlone)
+{
+	const std::string old_version = dir.path("old.sve"), future = dir.path("future.sve"), junk = dir.path("junk.sve");
+	world->save(old_version.c_str(), false, "0.84.5", true);
+	world->save(future.c_str(), false, "0.999.0", true);
+	write_file(junk, "no saved game at all");
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 5;
+	sets.size_y = 4;
+	world->init(&sets, nullptr);
+	for (const std::string &name : {old_version, future, junk, dir.path("missing.sve")}) {
+		SCOPED_TRACE(name);
+		EXPECT_FALSE(world->load(name.c_str()));
+		EXPECT_EQ(world->get_size(), koord(5, 4));
+		EXPECT_NE(world->lookup_surface(koord(4, 3)), nullptr);
+	}
+}
+
+TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
+{
+	const std::string name = dir.path("game.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
+	loadsave_t::save_mode = loadsave_t::binary;
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
+	const std::string whole = read_file(name);
+	const std::string cut = dir.path("cut.sve");
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 5;
+	sets.size_y = 4;
+	for (size_t length = 40; length < whole.size(); length += 1 + whole.size() / 97) {
+		SCOPED_TRACE(length);
+		world->init(&sets, nullptr);
+		write_file(cut, std::string_view(whole).substr(0, length));
+		EXPECT_FALSE(world->load(cut.c_str()));
+		// Either the running world or a fresh one, but always a whole map with its players.
+		ASSERT_GE(world->get_size().x, 1);
+		EXPECT_NE(world->lookup_surface(world->get_size_max()), nullptr);
+		EXPECT_NE(world->get_player(0), nullptr);
+		const message_t::node *news = world->get_message()->get_list().empty() ? nullptr : world->get_message()->get_list().front();
+		ASSERT_NE(news, nullptr);
+		EXPECT_THAT(news->msg, HasSubstr("cut.sve"));
+	}
+	// Damage inside the settings is found before the running world goes.
+	world->init(&sets, nullptr);
+	write_file(cut, std::string_view(whole).substr(0, 60));
+	EXPECT_FALSE(world->load(cut.c_str()));
+	EXPECT_EQ(world->get_size(), koord(5, 4));
+}
+
+TEST(WorldMissingPaks, TheFirstReportOfANameHolds)
+{
+	karte_t::add_missing_paks("Tower", karte_t::MISSING_BUILDING);
+	karte_t::add_missing_paks("Tower", karte_t::MISSING_WAY);
+	karte_t::add_missing_paks("Mill", karte_t::MISSING_FACTORY);
+	EXPECT_THAT(karte_t::get_missing_paks(),
+	    UnorderedElementsAre(Pair("Tower", karte_t::MISSING_BUILDING), Pair("Mill", karte_t::MISSING_FACTORY)));
+}
+
+} // namespace
