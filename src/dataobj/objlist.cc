@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "dataobj/environment.h"
+#include "obj/baum.h"
+#include "obj/groundobj.h"
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
 #include "display/velgraph16.h"
@@ -534,6 +536,17 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 obj_t *read_obj(loadsave_t *file, sint16 id)
 {
 	switch (id) {
+		case obj_t::baum:
+			return new baum_t(file);
+		case obj_t::groundobj: {
+			auto *scenery = new groundobj_t(file);
+			if (!scenery->get_desc()) {
+				scenery->set_flag(obj_t::not_on_map);
+				delete scenery;
+				return nullptr;
+			}
+			return scenery;
+		}
 		case obj_t::old_fundament: {
 			dummy_obj_t dummy;
 			dummy.rdwr(file);
@@ -622,6 +635,12 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		if (o->get_pos() == koord3d::invalid) {
 			o->set_pos(current_pos);
 			o->set_flag(obj_t::dirty);
+		}
+		if (o->get_typ() == obj_t::baum && o->get_pos() == current_pos &&
+		    !static_cast<baum_t *>(o)->replace_missing_kind()) {
+			o->set_flag(obj_t::not_on_map);
+			delete o;
+			continue;
 		}
 		if (o->get_pos() != current_pos || !add(o)) {
 			if (o->get_pos() != current_pos) {
