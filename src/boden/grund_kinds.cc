@@ -84,8 +84,7 @@ void boden_t::rdwr_trees(loadsave_t *file)
 	if (file->is_saving()) {
 		if (env_t::server && !hat_wege()) {
 			for (uint8 i = 0; i < objlist.get_top(); i++) {
-				if (objlist.bei(i)->get_typ() == obj_t::baum) {
-					const auto *tree = static_cast<const baum_t *>(objlist.bei(i));
+				if (const auto *tree = dynamic_cast<const baum_t *>(objlist.bei(i))) {
 					file->wr_obj_id(tree->get_tree_id());
 					uint32 age = tree->get_age();
 					file->rdwr_long(age);

@@ -6,6 +6,7 @@
 
 #include "dataobj/environment.h"
 #include "obj/baum.h"
+#include "obj/gebaeude.h"
 #include "obj/groundobj.h"
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
@@ -527,6 +528,11 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 			return false;
 		case obj_t::baum:
 			return !(env_t::server && version > 110000);
+		case obj_t::gebaeude:
+		{
+			const auto *building = dynamic_cast<const gebaeude_t *>(o);
+			return !building || !building->get_fabrik();
+		}
 		default:
 			return !is_convoy_vehicle(o->get_typ());
 	}
@@ -538,6 +544,15 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 	switch (id) {
 		case obj_t::baum:
 			return new baum_t(file);
+		case obj_t::gebaeude: {
+			auto *building = new gebaeude_t(file);
+			if (!building->get_tile()) {
+				building->set_flag(obj_t::not_on_map);
+				delete building;
+				return nullptr;
+			}
+			return building;
+		}
 		case obj_t::groundobj: {
 			auto *scenery = new groundobj_t(file);
 			if (!scenery->get_desc()) {
