@@ -37,6 +37,11 @@ public:
 	const vector_tpl<stadt_t *> &get_target_cities() const { return target_cities; }
 	/// Its buildings animate only while it produces.
 	bool is_currently_producing() const { return currently_producing; }
+	/// The positions of the factory's fields.
+	const vector_tpl<koord> &get_fields() const { return fields; }
+	void add_field_at(koord k) { fields.append_unique(k); }
+	/// Called by a field that goes away.
+	void remove_field_at(koord k) { fields.remove(k); }
 	void set_currently_producing(bool on) { currently_producing = on; }
 
 private:
@@ -46,4 +51,5 @@ private:
 	vector_tpl<koord> consumers, suppliers;
 	vector_tpl<stadt_t *> target_cities;
 	bool currently_producing = false;
+	vector_tpl<koord> fields;
 };

@@ -7,6 +7,8 @@
 #include "dataobj/environment.h"
 #include "obj/baum.h"
 #include "obj/gebaeude.h"
+#include "obj/label.h"
+#include "obj/wolke.h"
 #include "obj/groundobj.h"
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
@@ -562,6 +564,17 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			}
 			return scenery;
 		}
+		case obj_t::label:
+			return new label_t(file);
+		case obj_t::wolke:
+			delete new wolke_t(file);
+			return nullptr;
+		case obj_t::async_wolke:
+			delete new async_wolke_t(file);
+			return nullptr;
+		case obj_t::raucher:
+			delete new raucher_t(file);
+			return nullptr;
 		case obj_t::old_fundament: {
 			dummy_obj_t dummy;
 			dummy.rdwr(file);
