@@ -162,6 +162,71 @@ public:
 	sint8 min_hgt(koord k) const;
 	sint8 max_hgt(koord k) const;
 
+	// Terraforming
+
+	/// Collects the tile changes of one land operation, spreads them to the neighbours and applies them.
+	class terraformer_t {
+	public:
+		/// One tile change: the target corners sw, se, ne, nw.
+		struct node_t {
+			sint16 x = 0, y = 0;
+			sint8 h[4] = {};
+			uint8 changed = 0;
+		};
+
+		terraformer_t(karte_t *world, bool raise) : world(world), raise(raise) {}
+
+		void add_raise_node(sint16 x, sint16 y, sint8 hsw, sint8 hse, sint8 hne, sint8 hnw);
+		void add_lower_node(sint16 x, sint16 y, sint8 hsw, sint8 hse, sint8 hne, sint8 hnw);
+		/// Spreads the changes until nothing changes.
+		void iterate();
+		/// The first refusal of any node, else null.
+		const char *can_raise_all(const player_t *player, bool keep_water) const;
+		const char *can_lower_all(const player_t *player) const;
+		/// The sum of the changed corner levels.
+		int raise_all();
+		int lower_all();
+		const vector_tpl<node_t> &get_nodes() const { return nodes; }
+
+	private:
+		void add_node(sint16 x, sint16 y, const sint8 (&h)[4]);
+
+		karte_t *world;
+		bool raise;
+		/// Ordered by x, then y.
+		vector_tpl<node_t> nodes;
+		uint8 actual_flag = 1;
+		bool ready = false;
+	};
+
+	/// The current corners sw, se, ne, nw of a tile on the map.
+	void get_corners(koord k, sint8 (&h)[4]) const;
+	void prepare_raise(terraformer_t &tf, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	void prepare_lower(terraformer_t &tf, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	/// Null when allowed; the empty text refuses without message.
+	const char *can_raise_to(const player_t *player, sint16 x, sint16 y, bool keep_water, const sint8 (&h)[4]) const;
+	const char *can_lower_to(const player_t *player, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	const char *can_raise_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	const char *can_lower_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	bool is_plan_height_changeable(sint16 x, sint16 y) const;
+	/// The number of corner levels changed.
+	int raise_to(sint16 x, sint16 y, const sint8 (&h)[4]);
+	int lower_to(sint16 x, sint16 y, const sint8 (&h)[4]);
+	/// The number of changed tiles; 0 with err set on refusal.
+	int grid_raise(const player_t *player, koord k, const char *&err);
+	int grid_lower(const player_t *player, koord k, const char *&err);
+	/// Levels a tile to height h and books the cost; false when refused.
+	bool flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false,
+	    bool just_check = false);
+	bool can_flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false)
+	{
+		return flatten_tile(player, k, h, keep_water, flatten_water, true);
+	}
+	/// The corners sw, se, ne, nw of the eight neighbours in their fixed order.
+	void get_neighbour_heights(koord k, sint8 (&h)[8][4]) const;
+	/// The slope that tile k would take from its neighbours.
+	slope_t::type recalc_natural_slope(koord k, sint8 &new_height) const;
+
 	// Placement queries
 
 	bool is_water(koord pos, koord dim) const;
