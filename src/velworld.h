@@ -27,6 +27,7 @@ class interaction_t;
 class loadsave_t;
 class main_view_t;
 class message_t;
+class network_world_command_t;
 class player_t;
 class records_t;
 class scenario_t;
@@ -272,6 +273,31 @@ public:
 	static uint8 sp2num(const player_t *player);
 	uint8 get_active_player_nr() const { return active_player_nr; }
 	void set_tool(tool_t *tool, player_t *player);
+	/// Selects the tool on this machine; the network tool command calls it too.
+	void local_set_tool(tool_t *tool, player_t *player);
+	/// Null for success, an error key, or "" for a silent refusal; suspended when sent to the server instead.
+	const char *call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended);
+	/// The last sync steps' checklists, entry sync step mod 64.
+	const checklist_t &get_checklist_at(uint32 step) const { return last_checklists[step % 64]; }
+	void set_checklist_at(uint32 step, const checklist_t &check) { last_checklists[step % 64] = check; }
+	uint32 get_sync_steps_barrier() const { return sync_steps_barrier; }
+
+	// Network commands
+
+	/// Takes the command; commands of one sync step keep their arrival order.
+	void command_queue_append(network_world_command_t *cmd) const;
+	/// 4294967295 for an empty queue.
+	uint32 get_next_command_step() const;
+	void clear_command_queue() const;
+	/// Executes the queued commands that are due at the current sync step.
+	void process_network_commands(sint32 *ms_difference);
+	void do_network_world_command(network_world_command_t *cmd);
+	/// Sets the clock of a network game to sync step s; outside network games it pauses or resumes.
+	void network_game_set_pause(bool pause, uint32 s);
+	/// Leaves a network game after a loss of synchronisation; the start screen follows.
+	void network_disconnect();
+	/// The slot of the active player when the last network game was left.
+	static inline uint8 last_active_player_nr = 0;
 	tool_t *get_tool(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? selected_tool[slot] : nullptr; }
 
 	// Clock
