@@ -401,6 +401,20 @@ public:
 	void set_unsaveable() { unsaveable = true; }
 	uint32 get_load_version() const { return load_version; }
 	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
+	/// Null on success, else "Id invalid/already in use!" or "Unknown AI type!".
+	const char *init_new_player(uint8 slot, uint8 kind);
+	/// Never slot 1; slot 0 gets a fresh human player.
+	void remove_player(uint8 slot);
+	/// Operation 1 creates, 2 toggles free play, 3 removes; without exec it only answers whether it may.
+	bool change_player_tool(uint8 operation, uint8 slot, uint16 param, bool public_player_unlocked, bool exec);
+	void call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call);
+	/// An empty slot activates the next occupied one.
+	void switch_active_player(uint8 slot, bool silent);
+	void store_player_password_hash(uint8 slot, const pwd_hash_t &hash);
+	/// Then every player is locked by its own hash.
+	void clear_player_password_hashes();
+	/// The hashes of slots 0 to 14, 20 bytes each; a server keeps them in its own file.
+	void rdwr_player_password_hashes(loadsave_t *file);
 
 	// Saving and loading
 
