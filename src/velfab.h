@@ -35,6 +35,14 @@ public:
 	void remove_target_city(stadt_t *city) { target_cities.remove(city); }
 	void clear_target_cities() { target_cities.clear(); }
 	const vector_tpl<stadt_t *> &get_target_cities() const { return target_cities; }
+	/// Its buildings animate only while it produces.
+	bool is_currently_producing() const { return currently_producing; }
+	/// The positions of the factory's fields.
+	const vector_tpl<koord> &get_fields() const { return fields; }
+	void add_field_at(koord k) { fields.append_unique(k); }
+	/// Called by a field that goes away.
+	void remove_field_at(koord k) { fields.remove(k); }
+	void set_currently_producing(bool on) { currently_producing = on; }
 
 private:
 	koord3d pos;
@@ -42,4 +50,6 @@ private:
 	const factory_desc_t *desc;
 	vector_tpl<koord> consumers, suppliers;
 	vector_tpl<stadt_t *> target_cities;
+	bool currently_producing = false;
+	vector_tpl<koord> fields;
 };

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "dataobj/koord3d.h"
 #include "display/scr_coord.h"
 #include "display/velimg.h"
 #include "tpl/vector_tpl.h"
@@ -36,6 +37,24 @@ public:
 	virtual void draw_after(scr_coord, bool) const {}
 	/// True when the tool may be replaced.
 	virtual bool exit(player_t *) { return true; }
+
+	/// Flags of one use: shift and control of the last input event, and where it runs.
+	enum flag_t : uint8 { WFL_SHIFT = 1, WFL_CTRL = 2, WFL_LOCAL = 4, WFL_SCRIPT = 8, WFL_NO_CHK = 16 };
+	uint8 flags = 0;
+
+	/// On selection; false when the tool cannot be selected now.
+	virtual bool init(player_t *) { return true; }
+	/// Applies the tool at a position: null for success, an error key, or "" for a silent refusal.
+	virtual const char *work(player_t *, koord3d) { return nullptr; }
+	/// Whether selecting the tool changes nothing that every machine of a network game must share.
+	virtual bool is_init_network_save() const { return false; }
+	/// Whether its work changes nothing that every machine must share.
+	virtual bool is_work_network_save() const { return false; }
+	virtual bool is_work_here_network_save(player_t *, koord3d) { return false; }
+	/// Shapes the map cursor while the tool is selected.
+	virtual void init_cursor(class zeiger_t *) const {}
+	virtual bool check_valid_pos(koord) const { return true; }
+	virtual waytype_t get_waytype() const { return invalid_wt; }
 
 	image_id icon = IMG_EMPTY;
 	const char *default_param = nullptr;

@@ -262,15 +262,6 @@ void karte_t::rem_convoi(convoihandle_t cnv)
 	convoi_array.remove(cnv);
 }
 
-void karte_t::set_tool(tool_t *tool, player_t *player)
-{
-	// The tools and their network commands come with the tools; until then the choice is only remembered.
-	if (get_random_mode() & LOAD_RANDOM) {
-		return;
-	}
-	selected_tool[sp2num(player) & 15] = tool;
-}
-
 koord3d karte_t::get_cursor_pos() const
 {
 	return cursor ? cursor->get_pos() : koord3d::invalid;

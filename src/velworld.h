@@ -27,6 +27,7 @@ class interaction_t;
 class loadsave_t;
 class main_view_t;
 class message_t;
+class network_world_command_t;
 class player_t;
 class records_t;
 class scenario_t;
@@ -162,6 +163,71 @@ public:
 	sint8 min_hgt(koord k) const;
 	sint8 max_hgt(koord k) const;
 
+	// Terraforming
+
+	/// Collects the tile changes of one land operation, spreads them to the neighbours and applies them.
+	class terraformer_t {
+	public:
+		/// One tile change: the target corners sw, se, ne, nw.
+		struct node_t {
+			sint16 x = 0, y = 0;
+			sint8 h[4] = {};
+			uint8 changed = 0;
+		};
+
+		terraformer_t(karte_t *world, bool raise) : world(world), raise(raise) {}
+
+		void add_raise_node(sint16 x, sint16 y, sint8 hsw, sint8 hse, sint8 hne, sint8 hnw);
+		void add_lower_node(sint16 x, sint16 y, sint8 hsw, sint8 hse, sint8 hne, sint8 hnw);
+		/// Spreads the changes until nothing changes.
+		void iterate();
+		/// The first refusal of any node, else null.
+		const char *can_raise_all(const player_t *player, bool keep_water) const;
+		const char *can_lower_all(const player_t *player) const;
+		/// The sum of the changed corner levels.
+		int raise_all();
+		int lower_all();
+		const vector_tpl<node_t> &get_nodes() const { return nodes; }
+
+	private:
+		void add_node(sint16 x, sint16 y, const sint8 (&h)[4]);
+
+		karte_t *world;
+		bool raise;
+		/// Ordered by x, then y.
+		vector_tpl<node_t> nodes;
+		uint8 actual_flag = 1;
+		bool ready = false;
+	};
+
+	/// The current corners sw, se, ne, nw of a tile on the map.
+	void get_corners(koord k, sint8 (&h)[4]) const;
+	void prepare_raise(terraformer_t &tf, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	void prepare_lower(terraformer_t &tf, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	/// Null when allowed; the empty text refuses without message.
+	const char *can_raise_to(const player_t *player, sint16 x, sint16 y, bool keep_water, const sint8 (&h)[4]) const;
+	const char *can_lower_to(const player_t *player, sint16 x, sint16 y, const sint8 (&h)[4]) const;
+	const char *can_raise_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	const char *can_lower_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	bool is_plan_height_changeable(sint16 x, sint16 y) const;
+	/// The number of corner levels changed.
+	int raise_to(sint16 x, sint16 y, const sint8 (&h)[4]);
+	int lower_to(sint16 x, sint16 y, const sint8 (&h)[4]);
+	/// The number of changed tiles; 0 with err set on refusal.
+	int grid_raise(const player_t *player, koord k, const char *&err);
+	int grid_lower(const player_t *player, koord k, const char *&err);
+	/// Levels a tile to height h and books the cost; false when refused.
+	bool flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false,
+	    bool just_check = false);
+	bool can_flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false)
+	{
+		return flatten_tile(player, k, h, keep_water, flatten_water, true);
+	}
+	/// The corners sw, se, ne, nw of the eight neighbours in their fixed order.
+	void get_neighbour_heights(koord k, sint8 (&h)[8][4]) const;
+	/// The slope that tile k would take from its neighbours.
+	slope_t::type recalc_natural_slope(koord k, sint8 &new_height) const;
+
 	// Placement queries
 
 	bool is_water(koord pos, koord dim) const;
@@ -207,6 +273,31 @@ public:
 	static uint8 sp2num(const player_t *player);
 	uint8 get_active_player_nr() const { return active_player_nr; }
 	void set_tool(tool_t *tool, player_t *player);
+	/// Selects the tool on this machine; the network tool command calls it too.
+	void local_set_tool(tool_t *tool, player_t *player);
+	/// Null for success, an error key, or "" for a silent refusal; suspended when sent to the server instead.
+	const char *call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended);
+	/// The last sync steps' checklists, entry sync step mod 64.
+	const checklist_t &get_checklist_at(uint32 step) const { return last_checklists[step % 64]; }
+	void set_checklist_at(uint32 step, const checklist_t &check) { last_checklists[step % 64] = check; }
+	uint32 get_sync_steps_barrier() const { return sync_steps_barrier; }
+
+	// Network commands
+
+	/// Takes the command; commands of one sync step keep their arrival order.
+	void command_queue_append(network_world_command_t *cmd) const;
+	/// 4294967295 for an empty queue.
+	uint32 get_next_command_step() const;
+	void clear_command_queue() const;
+	/// Executes the queued commands that are due at the current sync step.
+	void process_network_commands(sint32 *ms_difference);
+	void do_network_world_command(network_world_command_t *cmd);
+	/// Sets the clock of a network game to sync step s; outside network games it pauses or resumes.
+	void network_game_set_pause(bool pause, uint32 s);
+	/// Leaves a network game after a loss of synchronisation; the start screen follows.
+	void network_disconnect();
+	/// The slot of the active player when the last network game was left.
+	static inline uint8 last_active_player_nr = 0;
 	tool_t *get_tool(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? selected_tool[slot] : nullptr; }
 
 	// Clock
@@ -313,6 +404,20 @@ public:
 	void set_unsaveable() { unsaveable = true; }
 	uint32 get_load_version() const { return load_version; }
 	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
+	/// Null on success, else "Id invalid/already in use!" or "Unknown AI type!".
+	const char *init_new_player(uint8 slot, uint8 kind);
+	/// Never slot 1; slot 0 gets a fresh human player.
+	void remove_player(uint8 slot);
+	/// Operation 1 creates, 2 toggles free play, 3 removes; without exec it only answers whether it may.
+	bool change_player_tool(uint8 operation, uint8 slot, uint16 param, bool public_player_unlocked, bool exec);
+	void call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call);
+	/// An empty slot activates the next occupied one.
+	void switch_active_player(uint8 slot, bool silent);
+	void store_player_password_hash(uint8 slot, const pwd_hash_t &hash);
+	/// Then every player is locked by its own hash.
+	void clear_player_password_hashes();
+	/// The hashes of slots 0 to 14, 20 bytes each; a server keeps them in its own file.
+	void rdwr_player_password_hashes(loadsave_t *file);
 
 	// Saving and loading
 

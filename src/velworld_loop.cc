@@ -90,6 +90,9 @@ bool karte_t::interactive(uint32 quit_month)
 				sync_steps = settings.frames_per_step * steps + network_frame_count;
 				checklist_t &check = last_checklists[sync_steps % 64];
 				check.random_seed = get_random_seed();
+				if (env_t::networkmode) {
+					process_network_commands(nullptr);
+				}
 			}
 			else if (step_mode == FAST_FORWARD) {
 				sync_step(100, true, false);

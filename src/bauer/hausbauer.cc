@@ -73,3 +73,12 @@ void hausbauer_t::reset()
 	elevated_foundation_desc = nullptr;
 	largest_city_building_area = 1;
 }
+
+const building_tile_desc_t *hausbauer_t::find_tile(const char *name, sint32 index)
+{
+	const building_desc_t *desc = get_desc(name);
+	if (!desc || index < 0 || static_cast<size_t>(index) >= desc->get_tile_count()) {
+		return nullptr;
+	}
+	return desc->get_child<building_tile_desc_t>(building_desc_t::FIRST_TILE + static_cast<size_t>(index));
+}

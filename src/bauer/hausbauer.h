@@ -18,6 +18,9 @@ public:
 	/// Null for an unknown name.
 	static const building_desc_t *get_desc(const char *name);
 
+	/// The tile of that index within the named building, or null.
+	static const building_tile_desc_t *find_tile(const char *name, sint32 index);
+
 	/// Forgets every kind, for the next pak set.
 	static void reset();
 };

@@ -11,6 +11,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
+#include "obj/baum.h"
 #include "utils/log.h"
 #include "velskin.h"
 #include "veldebug.h"
@@ -78,16 +79,34 @@ void boden_t::rdwr_trees(loadsave_t *file)
 	if (file->get_version_number() < 110001) {
 		return;
 	}
-	// Trees are map objects of their own issue; a server writes none here until they exist.
+	// A server keeps the trees of a wayless ground in this compact list; its object list leaves them out.
 	sint16 id = -1;
 	if (file->is_saving()) {
+		if (env_t::server && !hat_wege()) {
+			for (uint8 i = 0; i < objlist.get_top(); i++) {
+				if (const auto *tree = dynamic_cast<const baum_t *>(objlist.bei(i))) {
+					file->wr_obj_id(tree->get_tree_id());
+					uint32 age = tree->get_age();
+					file->rdwr_long(age);
+				}
+			}
+		}
 		file->wr_obj_id(id);
 		return;
 	}
 	while ((id = file->rd_obj_id()) != -1 && !file->has_error()) {
 		uint32 age = 0;
 		file->rdwr_long(age);
-		dbg->warning("boden_t::rdwr()", "Could not restore tree type %i at (%s)", id, pos.get_str());
+		if (id >= 0 && static_cast<uint32>(id) < baum_t::tree_list.get_count() && baum_t::tree_list[id]) {
+			auto *tree = new baum_t(pos, static_cast<uint8>(id), static_cast<sint32>(age), slope);
+			if (!objlist.add(tree)) {
+				tree->set_flag(obj_t::not_on_map);
+				delete tree;
+			}
+		}
+		else {
+			dbg->warning("boden_t::rdwr()", "Could not restore tree type %i at (%s)", id, pos.get_str());
+		}
 	}
 }
 

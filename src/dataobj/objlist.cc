@@ -5,6 +5,11 @@
 #include <cstring>
 
 #include "dataobj/environment.h"
+#include "obj/baum.h"
+#include "obj/gebaeude.h"
+#include "obj/label.h"
+#include "obj/wolke.h"
+#include "obj/groundobj.h"
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
 #include "obj/crossing.h"
@@ -527,6 +532,11 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 			return false;
 		case obj_t::baum:
 			return !(env_t::server && version > 110000);
+		case obj_t::gebaeude:
+		{
+			const auto *building = dynamic_cast<const gebaeude_t *>(o);
+			return !building || !building->get_fabrik();
+		}
 		default:
 			return !is_convoy_vehicle(o->get_typ());
 	}
@@ -540,6 +550,37 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 		case obj_t::leitung: return new leitung_t(file);
 		case obj_t::pumpe: return new pumpe_t(file);
 		case obj_t::senke: return new senke_t(file);
+		case obj_t::baum:
+			return new baum_t(file);
+		case obj_t::gebaeude: {
+			auto *building = new gebaeude_t(file);
+			if (!building->get_tile()) {
+				building->set_flag(obj_t::not_on_map);
+				delete building;
+				return nullptr;
+			}
+			return building;
+		}
+		case obj_t::groundobj: {
+			auto *scenery = new groundobj_t(file);
+			if (!scenery->get_desc()) {
+				scenery->set_flag(obj_t::not_on_map);
+				delete scenery;
+				return nullptr;
+			}
+			return scenery;
+		}
+		case obj_t::label:
+			return new label_t(file);
+		case obj_t::wolke:
+			delete new wolke_t(file);
+			return nullptr;
+		case obj_t::async_wolke:
+			delete new async_wolke_t(file);
+			return nullptr;
+		case obj_t::raucher:
+			delete new raucher_t(file);
+			return nullptr;
 		case obj_t::old_fundament: {
 			dummy_obj_t dummy;
 			dummy.rdwr(file);
@@ -628,6 +669,12 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		if (o->get_pos() == koord3d::invalid) {
 			o->set_pos(current_pos);
 			o->set_flag(obj_t::dirty);
+		}
+		if (o->get_typ() == obj_t::baum && o->get_pos() == current_pos &&
+		    !static_cast<baum_t *>(o)->replace_missing_kind()) {
+			o->set_flag(obj_t::not_on_map);
+			delete o;
+			continue;
 		}
 		if (o->get_pos() != current_pos || !add(o)) {
 			if (o->get_pos() != current_pos) {

@@ -1,6 +1,75 @@
 #include "obj/baum.h"
 
+#include <cmath>
+
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "obj/groundobj.h"
 #include "descriptor/desc_registry.h"
+#include "player/velplayer.h"
+#include "tpl/freelist.h"
+#include "utils/cbuffer_t.h"
+#include "utils/log.h"
+#include "utils/velrandom.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+constexpr uint32 MAX_KINDS = 255;
+constexpr uint32 AGE_LIMIT = 704;
+constexpr uint32 SOWING_AGE = 512;
+
+/// Kind, season set, growth stage.
+image_id tree_id_to_image[256][5][5];
+
+constexpr uint8 tree_age_index[12] = {0, 1, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4};
+
+/// The season set of a kind with n seasons for the wanted season k (4 is snow).
+uint8 season_set(uint8 n, uint8 k)
+{
+	if (n < 2) {
+		return 0;
+	}
+	if (n < 4) {
+		return k == 4 ? 1 : 0;
+	}
+	if (n == 4) {
+		return k == 4 ? 2 : k;
+	}
+	return k;
+}
+
+climate climate_of(koord k)
+{
+	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
+	return plan ? plan->get_climate() : water_climate;
+}
+
+/// Whether a tree may join a ground whose first object is this one.
+bool tree_may_join(const obj_t *first)
+{
+	switch (static_cast<int>(first->get_typ())) {
+		case obj_t::baum:
+		case obj_t::zeiger:
+		case 3:
+		case obj_t::leitung:
+		case obj_t::label:
+		case obj_t::air_vehicle:
+			return true;
+		case obj_t::groundobj:
+			return static_cast<const groundobj_t *>(first)->get_desc() &&
+			       static_cast<const groundobj_t *>(first)->get_desc()->trees_on_top;
+		default:
+			return false;
+	}
+}
+
+} // namespace
+
+// Registry
 
 bool baum_t::register_desc(const tree_desc_t *desc)
 {
@@ -10,7 +79,6 @@ bool baum_t::register_desc(const tree_desc_t *desc)
 
 bool baum_t::successfully_loaded()
 {
-	constexpr uint32 MAX_KINDS = 255;
 	if (desc_table.empty()) {
 		dbg->message("baum_t", "No trees found - feature disabled");
 	}
@@ -25,6 +93,34 @@ bool baum_t::successfully_loaded()
 	}
 	std::ranges::sort(tree_list, name_less_t());
 	tree_list.append(nullptr);
+
+	for (auto &list : tree_list_per_climate) {
+		list.clear();
+	}
+	for (auto &kind : tree_id_to_image) {
+		for (auto &set : kind) {
+			for (image_id &image : set) {
+				image = IMG_EMPTY;
+			}
+		}
+	}
+	for (uint32 i = 0; i + 1 < tree_list.get_count(); i++) {
+		const tree_desc_t *desc = tree_list[i];
+		for (uint8 c = 0; c < MAX_CLIMATES; c++) {
+			if (desc->allowed_climates & (1 << c)) {
+				tree_list_per_climate[c].append(i, desc->distribution_weight);
+			}
+		}
+		const image_array_t &images = desc->get_images();
+		const uint8 n = desc->seasons ? desc->seasons : images.get_count() / 5;
+		for (uint8 k = 0; k < 5; k++) {
+			const uint8 w = season_set(n, k);
+			for (uint8 a = 0; a < 5; a++) {
+				tree_id_to_image[i][k][a] =
+				    desc->seasons ? images.get_image_id(a, w) : images.get_image_id(w * 5 + a, 0);
+			}
+		}
+	}
 	return true;
 }
 
@@ -33,8 +129,432 @@ const tree_desc_t *baum_t::find_tree(const char *name)
 	return tree_list.empty() ? nullptr : find_by_name(desc_table, name);
 }
 
+uint32 baum_t::get_count(climate cl)
+{
+	return cl < MAX_CLIMATES ? tree_list_per_climate[cl].get_count() : 0;
+}
+
+uint16 baum_t::random_tree_for_climate_intern(climate cl)
+{
+	if (get_count(cl) == 0 || tree_list_per_climate[cl].get_sum_weight() == 0) {
+		return 0xFFFF;
+	}
+	return static_cast<uint16>(pick_any_weighted(tree_list_per_climate[cl]));
+}
+
 void baum_t::reset()
 {
 	desc_table.clear();
 	tree_list.clear();
+	for (auto &list : tree_list_per_climate) {
+		list.clear();
+	}
+}
+
+uint8 baum_t::get_age_index(uint32 age)
+{
+	return tree_age_index[std::min<uint32>(age / 64, 11)];
+}
+
+image_id baum_t::get_tree_image(uint8 id, uint8 season, uint8 stage)
+{
+	return tree_id_to_image[id][season % 5][stage % 5];
+}
+
+// Planting
+
+uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 count)
+{
+	karte_t *welt = karte_t::world;
+	grund_t *gr = welt ? welt->lookup_kartenboden(pos) : nullptr;
+	if (!gr || get_count(climate_of(pos)) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
+		return 0;
+	}
+	if (gr->obj_count() > 0 && !tree_may_join(gr->obj_bei(0))) {
+		return 0;
+	}
+	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
+	for (uint8 i = 0; i < n; i++) {
+		auto *tree = new baum_t(gr->get_pos());
+		if (!gr->obj_add(tree)) {
+			tree->set_flag(not_on_map);
+			delete tree;
+			return i;
+		}
+	}
+	return n;
+}
+
+bool baum_t::plant_tree_on_coordinate(koord pos, const tree_desc_t *desc, bool check_climate, bool random_age)
+{
+	karte_t *welt = karte_t::world;
+	grund_t *gr = welt && tree_list.get_count() > 1 ? welt->lookup_kartenboden(pos) : nullptr;
+	if (!gr || !desc || !gr->ist_natur() || gr->obj_count() >= welt->get_settings().max_no_of_trees_on_square) {
+		return false;
+	}
+	if (check_climate && !(desc->allowed_climates & (1 << climate_of(pos)))) {
+		return false;
+	}
+	if (gr->obj_count() > 0 && !tree_may_join(gr->obj_bei(0))) {
+		return false;
+	}
+	auto *tree = new baum_t(gr->get_pos(), desc);
+	if (random_age) {
+		tree->planting_month = static_cast<uint16>(welt->get_current_month() - velrand(AGE_LIMIT - 1));
+		tree->calc_off(gr->get_grund_hang());
+		tree->calc_image();
+	}
+	if (!gr->obj_add(tree)) {
+		tree->set_flag(not_on_map);
+		delete tree;
+		return false;
+	}
+	return true;
+}
+
+uint32 baum_t::create_forest(koord center, koord size)
+{
+	if (tree_list.get_count() <= 1 || size.x <= 0 || size.y <= 0 || !karte_t::world) {
+		return 0;
+	}
+	const uint8 max_trees = karte_t::world->get_settings().max_no_of_trees_on_square;
+	const sint64 sx = size.x, sy = size.y;
+	const sint64 area = 8 * (sx * sx + sy * sy);
+	const sint32 hx = size.x / 2, hy = size.y / 2;
+	uint32 planted = 0;
+	for (sint32 i = 0; i < size.x; i++) {
+		for (sint32 j = 0; j < size.y; j++) {
+			const sint64 dx = i - hx, dy = j - hy;
+			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(dy * dy * sx * sx + dx * dx * sy * sy)));
+			const sint64 q = area / (d + 1);
+			if (q < 38) {
+				continue;
+			}
+			const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
+			uint8 k = 0;
+			for (sint64 t = 0; t < n; t++) {
+				if (velrand(10) + 2 * t + 38 < q) {
+					k++;
+				}
+			}
+			planted += plant_tree_on_coordinate(
+			    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+		}
+	}
+	return planted;
+}
+
+void baum_t::fill_trees(int dichte)
+{
+	karte_t *welt = karte_t::world;
+	if (tree_list.get_count() <= 1 || !welt) {
+		return;
+	}
+	dbg->message("verteile_baeume()", "distributing single trees");
+	const settings_t &sets = welt->get_settings();
+	for (sint16 y = 0; y < welt->get_size().y; y++) {
+		for (sint16 x = 0; x < welt->get_size().x; x++) {
+			const koord k(x, y);
+			const grund_t *gr = welt->lookup_kartenboden(k);
+			const climate c = climate_of(k);
+			if (!gr || gr->obj_bei(0) || gr->get_typ() != grund_t::boden || (sets.no_tree_climates & (1 << c))) {
+				continue;
+			}
+			if (sets.tree_climates & (1 << c)) {
+				plant_tree_on_coordinate(k, 1, 1);
+			}
+			else if (velrand(static_cast<uint32>(sets.forest_inverse_spare_tree_density) * dichte) <= 99) {
+				plant_tree_on_coordinate(k, 1, 1);
+			}
+		}
+	}
+}
+
+void baum_t::distribute_trees(int dichte)
+{
+	karte_t *welt = karte_t::world;
+	if (!welt) {
+		return;
+	}
+	const settings_t &sets = welt->get_settings();
+	const sint64 w = welt->get_size().x, h = welt->get_size().y;
+	const uint8 forests = static_cast<uint8>(sqrt_i64(static_cast<uint64>(w * h)) / std::max<uint8>(sets.forest_count_divisor, 1));
+	dbg->message("verteile_baeume()", "creating %i forest", forests);
+	const sint32 max_size = static_cast<sint32>(sets.forest_base_size * static_cast<sint64>(std::pow(double(w * h), 0.25)) / 11 +
+	                                            (w + h) / (2 * std::max<uint8>(sets.forest_map_size_divisor, 1)));
+	for (uint8 i = 0; i < forests; i++) {
+		const koord center = koord::koord_random(static_cast<uint16>(w), static_cast<uint16>(h));
+		const koord r = koord::koord_random(static_cast<uint16>(max_size), static_cast<uint16>(max_size));
+		create_forest(center, koord(static_cast<sint16>(r.x + max_size), static_cast<sint16>(r.y + max_size)));
+	}
+	fill_trees(dichte);
+}
+
+// The tree
+
+void *baum_t::operator new(size_t size)
+{
+	return freelist_t::gimme_node(size);
+}
+
+void baum_t::operator delete(void *node, size_t size)
+{
+	freelist_t::putback_node(size, node);
+}
+
+baum_t::baum_t(koord3d pos) : obj_t(pos)
+{
+	const uint16 id = random_tree_for_climate_intern(climate_of(pos.get_2d()));
+	tree_id = id == 0xFFFF ? 0 : static_cast<uint8>(id);
+	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	planting_month = static_cast<uint16>(month - static_cast<sint32>(velrand(AGE_LIMIT - 1)));
+	const grund_t *gr = welt() ? welt()->lookup(pos) : nullptr;
+	calc_off(gr ? gr->get_grund_hang() : 0);
+	calc_image();
+}
+
+baum_t::baum_t(koord3d pos, const tree_desc_t *desc) : obj_t(pos)
+{
+	const auto at = std::ranges::find(tree_list, desc);
+	assert(at != tree_list.end() && desc);
+	tree_id = static_cast<uint8>(at - tree_list.begin());
+	planting_month = static_cast<uint16>(welt() ? welt()->get_current_month() : 0);
+	const grund_t *gr = welt() ? welt()->lookup(pos) : nullptr;
+	calc_off(gr ? gr->get_grund_hang() : 0);
+	calc_image();
+}
+
+baum_t::baum_t(koord3d pos, uint8 id, sint32 age, uint8 slope) : obj_t(pos), tree_id(id)
+{
+	planting_month = static_cast<uint16>((welt() ? welt()->get_current_month() : 0) - age);
+	calc_off(slope);
+	calc_image();
+}
+
+baum_t::baum_t(loadsave_t *file)
+{
+	planting_month = static_cast<uint16>(welt() ? welt()->get_current_month() : 0);
+	rdwr(file);
+}
+
+const tree_desc_t *baum_t::get_desc() const
+{
+	if (tree_id >= tree_list.get_count()) {
+		dbg->fatal("baum_t::get_desc()", "%s: index out of bounds: %i not in 0..%d", "baum_t", tree_id,
+		    static_cast<int>(tree_list.get_count()) - 1);
+	}
+	return tree_list[tree_id];
+}
+
+uint32 baum_t::get_age() const
+{
+	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	return static_cast<uint16>(month - planting_month);
+}
+
+uint32 baum_t::spread() const
+{
+	// Trees on one tile differ by the number of objects that stood there when they were placed.
+	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+	const uint32 on_tile = gr ? gr->obj_count() : 0;
+	const koord3d p = get_pos();
+	return static_cast<uint32>(p.x) * 7u + static_cast<uint32>(p.y) * 13u + on_tile * 11u;
+}
+
+void baum_t::calc_off(uint8 slope, sint8 x, sint8 y)
+{
+	const koord3d p = get_pos();
+	const uint32 r = spread() + static_cast<uint32>(p.x + p.y + p.z + slope);
+	sint32 ix = x, iy = y;
+	if (x == -128) {
+		ix = static_cast<sint32>((r + tree_id) % 32);
+	}
+	if (y == -128) {
+		iy = static_cast<sint32>((r + get_age()) % 32);
+	}
+	const sint32 s = (ix & 1) ^ iy;
+	const sint32 sw = slope % 3, se = (slope / 3) % 3, ne = (slope / 9) % 3, nw = slope / 27;
+	const sint32 step = env_t::pak_tile_height_step;
+	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
+	if (hgt >= step) {
+		hgt = (step - 1) & 15;
+	}
+	zoff = static_cast<uint8>(hgt & 15);
+	set_xoff(static_cast<sint8>(ix + s - 32));
+	set_yoff(static_cast<sint8>((s - ix) / 2 - zoff));
+}
+
+void baum_t::recalc_off()
+{
+	const sint32 a = get_xoff() + 32, b = 2 * (zoff + get_yoff());
+	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+	calc_off(gr ? gr->get_grund_hang() : 0, static_cast<sint8>((a - b) / 2), static_cast<sint8>((a + b) / 2));
+}
+
+void baum_t::rotate90()
+{
+	const sint32 t = zoff + get_yoff();
+	const sint8 old_xoff = get_xoff();
+	obj_t::rotate90();
+	set_xoff(static_cast<sint8>(-2 * t));
+	set_yoff(static_cast<sint8>(old_xoff / 2 - zoff));
+}
+
+void baum_t::calc_image()
+{
+	const karte_t *w = welt();
+	if (!w) {
+		season = 0;
+		return;
+	}
+	uint8 s = w->get_season();
+	const sint16 z = get_pos().z;
+	if (z >= w->get_snowline() || climate_of(get_pos().get_2d()) == arctic_climate) {
+		s = 4;
+	}
+	else if (s == 0 && z == w->get_snowline() - 1) {
+		s = w->get_last_month() >= 6 ? 1 : 3;
+	}
+	season = s;
+}
+
+image_id baum_t::get_image() const
+{
+	if (env_t::hide_trees) {
+		return env_t::hide_with_transparency ? IMG_EMPTY : tree_id_to_image[tree_id][season][0];
+	}
+	return tree_id_to_image[tree_id][season][get_age_index(get_age())];
+}
+
+image_id baum_t::get_outline_image() const
+{
+	return tree_id_to_image[tree_id][season][get_age_index(get_age())];
+}
+
+bool baum_t::saee_baum()
+{
+	const sint16 dx = static_cast<sint16>(velrand(5));
+	const sint16 dy = static_cast<sint16>(velrand(5));
+	const koord k = get_pos().get_2d() + koord(dx - 2, dy - 2);
+	return plant_tree_on_coordinate(k, get_desc(), true, false);
+}
+
+bool baum_t::check_season(bool)
+{
+	const uint32 age = get_age();
+	if (age >= SOWING_AGE && age <= SOWING_AGE + 3) {
+		const uint8 n = static_cast<uint8>(velrand(welt()->get_settings().max_no_of_trees_on_square) + 1);
+		uint8 planted = 0, failed = 0;
+		while (planted < n && failed < n) {
+			if (saee_baum()) {
+				planted++;
+			}
+			else {
+				failed++;
+			}
+		}
+		planting_month -= 4;
+	}
+	if (age >= AGE_LIMIT) {
+		mark_image_dirty(get_image(), 0);
+		return false;
+	}
+	const uint8 old_season = season;
+	calc_image();
+	if (season != old_season) {
+		mark_image_dirty(get_image(), 0);
+	}
+	return true;
+}
+
+void baum_t::cleanup(player_t *player)
+{
+	player_t::book_construction_costs(player, welt()->get_settings().cost_remove_tree, get_pos().get_2d(), ignore_wt);
+	mark_image_dirty(get_image(), 0);
+}
+
+void baum_t::info(cbuffer_t &buf) const
+{
+	obj_t::info(buf);
+	const tree_desc_t *desc = get_desc();
+	if (!desc) {
+		return;
+	}
+	buf.append(translator::translate(desc->get_name()));
+	buf.append("\n");
+	const uint32 age = get_age();
+	buf.printf(translator::translate("%i years %i months old."), static_cast<int>(age / 12), static_cast<int>(age % 12));
+	if (*desc->get_author_text()) {
+		buf.append("\n\n");
+		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
+	}
+}
+
+void baum_t::show_info()
+{
+	if (env_t::tree_info) {
+		obj_t::show_info();
+	}
+}
+
+void baum_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "baum_t");
+	obj_t::rdwr(file);
+	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	sint32 age = static_cast<sint32>(static_cast<uint32>(month - planting_month) << 18);
+	file->rdwr_long(age);
+	if (file->is_loading()) {
+		planting_month = static_cast<uint16>(month - (age >> 18));
+	}
+	if (file->is_saving()) {
+		const char *name = get_desc()->get_name();
+		file->rdwr_str(name);
+	}
+	else {
+		char name[128] = {};
+		file->rdwr_str(name, sizeof(name));
+		const tree_desc_t *desc = find_by_name(desc_table, name);
+		if (!desc) {
+			desc = find_by_name(desc_table, translator::compatibility_name(name));
+		}
+		const auto at = desc ? std::ranges::find(tree_list, desc) : tree_list.end();
+		if (at != tree_list.end()) {
+			tree_id = static_cast<uint8>(at - tree_list.begin());
+		}
+		else {
+			tree_id = tree_list.empty() ? 255 : static_cast<uint8>(tree_list.get_count() - 1);
+		}
+	}
+	if (file->get_version_number() >= 111001) {
+		uint8 z = zoff;
+		file->rdwr_byte(z);
+		zoff = z & 15;
+	}
+	else if (file->is_loading()) {
+		set_xoff(-128);
+	}
+}
+
+bool baum_t::replace_missing_kind()
+{
+	if (tree_id < tree_list.get_count() && tree_list[tree_id]) {
+		return true;
+	}
+	const uint16 id = random_tree_for_climate_intern(climate_of(get_pos().get_2d()));
+	if (id == 0xFFFF) {
+		return false;
+	}
+	tree_id = static_cast<uint8>(id);
+	calc_image();
+	return true;
+}
+
+void baum_t::finish_rd()
+{
+	if (get_xoff() == -128) {
+		const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+		calc_off(gr ? gr->get_grund_hang() : 0);
+	}
+	calc_image();
 }

@@ -1,0 +1,83 @@
+#include <gmock/gmock.h>
+
+#include "player/velplayer.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+using PlayerSlotTest = world_test_t;
+
+TEST_F(PlayerSlotTest, NewPlayersNeedAFreeSlotAndAKnownKind)
+{
+	ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+	const std::tuple<uint8, uint8, const char *> refused[] = {
+	    {15, 1, "Id invalid/already in use!"}, {3, 1, "Id invalid/already in use!"}, {5, 7, "Unknown AI type!"}};
+	for (const auto &[slot, kind, error] : refused) {
+		EXPECT_STREQ(world->init_new_player(slot, kind), error) << int(slot);
+	}
+	EXPECT_EQ(world->get_player(5), nullptr);
+	EXPECT_EQ(world->init_new_player(6, 0), nullptr);
+	EXPECT_EQ(world->get_player(6), nullptr);
+}
+
+TEST_F(PlayerSlotTest, RemovingKeepsThePublicPlayerAndRenewsTheFirst)
+{
+	player_t *pub = world->get_player(1), *first = world->get_player(0);
+	world->remove_player(1);
+	EXPECT_EQ(world->get_player(1), pub);
+	world->remove_player(0);
+	ASSERT_NE(world->get_player(0), nullptr);
+	EXPECT_NE(world->get_player(0), first);
+	EXPECT_EQ(world->get_active_player(), world->get_player(0));
+	world->init_new_player(4, 1);
+	world->switch_active_player(4, true);
+	world->remove_player(4);
+	EXPECT_EQ(world->get_active_player_nr(), 0);
+}
+
+TEST_F(PlayerSlotTest, ChangePlayerOperations)
+{
+	EXPECT_FALSE(world->change_player_tool(1, 4, 2, false, true));
+	EXPECT_EQ(world->get_player(4), nullptr);
+	EXPECT_TRUE(world->change_player_tool(1, 4, 2, true, false));
+	EXPECT_EQ(world->get_player(4), nullptr);
+	EXPECT_TRUE(world->change_player_tool(1, 4, 2, true, true));
+	ASSERT_NE(world->get_player(4), nullptr);
+	EXPECT_TRUE(world->get_player(4)->is_active());
+	EXPECT_FALSE(world->change_player_tool(1, 4, 1, true, true));
+	EXPECT_TRUE(world->change_player_tool(3, 4, 0, false, true));
+	EXPECT_EQ(world->get_player(4), nullptr);
+	EXPECT_FALSE(world->change_player_tool(3, 4, 0, false, true));
+	const bool freeplay = world->get_settings().freeplay;
+	EXPECT_FALSE(world->change_player_tool(2, 0, 0, false, true));
+	EXPECT_TRUE(world->change_player_tool(2, 0, 0, true, true));
+	EXPECT_NE(world->get_settings().freeplay, freeplay);
+	EXPECT_FALSE(world->change_player_tool(9, 0, 0, true, true));
+}
+
+TEST_F(PlayerSlotTest, SwitchingToAnEmptySlotTakesTheNextOccupiedOne)
+{
+	world->switch_active_player(5, true);
+	EXPECT_EQ(world->get_active_player_nr(), 0);
+	world->init_new_player(6, 1);
+	world->switch_active_player(5, true);
+	EXPECT_EQ(world->get_active_player_nr(), 6);
+	world->switch_active_player(1, true);
+	EXPECT_EQ(world->get_active_player_nr(), 1);
+}
+
+TEST_F(PlayerSlotTest, ClearedHashesLockOnlyPlayersWithAPassword)
+{
+	pwd_hash_t hash;
+	hash[0] = 7;
+	world->get_player(0)->set_password_hash(hash);
+	world->store_player_password_hash(0, hash);
+	world->clear_player_password_hashes();
+	EXPECT_TRUE(world->get_player_password_hash(0).empty());
+	EXPECT_TRUE(world->get_player(0)->is_locked());
+	EXPECT_FALSE(world->get_player(1)->is_locked());
+}
+
+} // namespace

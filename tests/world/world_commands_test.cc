@@ -1,0 +1,177 @@
+#include <gmock/gmock.h>
+
+#include "network/memory_rw.h"
+#include "support/test_support.h"
+#include "network/network_cmd.h"
+#include "veltool.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+/// Notes where it worked, and in which order.
+class recording_tool_t : public tool_t {
+public:
+	explicit recording_tool_t(std::vector<int> &log, bool safe_here = false) : tool_t(0x1000 | 99), log(log), safe_here(safe_here) {}
+	const char *work(player_t *, koord3d pos) override
+	{
+		log.push_back(pos.x);
+		return nullptr;
+	}
+	bool is_work_here_network_save(player_t *, koord3d) override { return safe_here; }
+
+	std::vector<int> &log;
+	bool safe_here;
+};
+
+class WorldCommandTest : public world_test_t {
+protected:
+	WorldCommandTest() { env_t::networkmode = true; }
+	~WorldCommandTest() override
+	{
+		world->clear_command_queue();
+		env_t::networkmode = false;
+	}
+
+	nwc_tool_t *work_at(uint32 step, sint16 x, tool_t *tool, uint32 checklist_step = 0, checklist_t check = {})
+	{
+		return new nwc_tool_t(step, world->get_map_counter(), check, checklist_step, tool, 0, koord3d(x, 0, 0), false);
+	}
+
+	/// Runs the queue at each sync step in turn.
+	void run_steps(uint32 from, uint32 to)
+	{
+		for (uint32 s = from; s <= to; s++) {
+			world->network_game_set_pause(false, s);
+			world->process_network_commands(nullptr);
+		}
+	}
+};
+
+TEST_F(WorldCommandTest, CommandsRunAtTheirStepInArrivalOrderAlikeOnTwoWorlds)
+{
+	std::vector<std::vector<int>> runs;
+	for (int run = 0; run < 2; run++) {
+		make_world(8, 8);
+		std::vector<int> log;
+		recording_tool_t tool(log);
+		world->network_game_set_pause(false, 100);
+		world->command_queue_append(work_at(102, 1, &tool));
+		world->command_queue_append(work_at(101, 2, &tool));
+		world->command_queue_append(work_at(102, 3, &tool));
+		world->command_queue_append(work_at(104, 4, &tool));
+		EXPECT_EQ(world->get_next_command_step(), 101u);
+		run_steps(100, 100);
+		EXPECT_TRUE(log.empty());
+		run_steps(101, 101);
+		EXPECT_THAT(log, ElementsAre(2));
+		run_steps(102, 103);
+		EXPECT_THAT(log, ElementsAre(2, 1, 3));
+		EXPECT_EQ(world->get_next_command_step(), 104u);
+		run_steps(104, 104);
+		EXPECT_EQ(world->get_next_command_step(), 0xFFFFFFFFu);
+		runs.push_back(log);
+	}
+	EXPECT_EQ(runs[0], runs[1]);
+}
+
+TEST_F(WorldCommandTest, ToolCommandsCompareTheirChecklistWhileItIsKept)
+{
+	std::vector<int> log;
+	recording_tool_t tool(log);
+	const checklist_t kept{11, 1, 2, 3}, other{12, 1, 2, 3};
+	world->network_game_set_pause(false, 100);
+	world->set_checklist_at(90, kept);
+	// Agrees; too old to compare (64 or more steps back); disagrees.
+	world->command_queue_append(work_at(100, 1, &tool, 90, kept));
+	world->command_queue_append(work_at(100, 2, &tool, 30, other));
+	world->process_network_commands(nullptr);
+	EXPECT_THAT(log, ElementsAre(1, 2));
+	EXPECT_TRUE(env_t::networkmode);
+
+	log_capture_t capture;
+	world->command_queue_append(work_at(100, 3, &tool, 90, other));
+	world->command_queue_append(work_at(105, 4, &tool));
+	world->process_network_commands(nullptr);
+	EXPECT_THAT(log, ElementsAre(1, 2));
+	EXPECT_THAT(capture.text(), HasSubstr("skipping command due to checklist mismatch : sync_step=90 server=[rand=12"));
+	// A client leaves the game, and its queue with it.
+	EXPECT_FALSE(env_t::networkmode);
+	EXPECT_EQ(world->get_next_command_step(), 0xFFFFFFFFu);
+}
+
+TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
+{
+	world->network_game_set_pause(false, 50);
+	const checklist_t own{5, 6, 7, 8};
+	world->set_checklist_at(50, own);
+	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), own));
+	world->process_network_commands(nullptr);
+	EXPECT_TRUE(env_t::networkmode);
+
+	// A late check is dropped; a late tool command means the client lost the game.
+	std::vector<int> log;
+	recording_tool_t tool(log);
+	world->do_network_world_command(std::make_unique<nwc_check_t>(40, world->get_map_counter(), own).get());
+	EXPECT_TRUE(env_t::networkmode);
+	// A command of another world is not executed.
+	world->do_network_world_command(
+	    std::make_unique<nwc_tool_t>(50, world->get_map_counter() + 1, own, 0, &tool, 0, koord3d(1, 0, 0), false).get());
+	EXPECT_TRUE(log.empty());
+	EXPECT_TRUE(env_t::networkmode);
+	world->do_network_world_command(std::unique_ptr<nwc_tool_t>(work_at(49, 1, &tool)).get());
+	EXPECT_TRUE(log.empty());
+	EXPECT_FALSE(env_t::networkmode);
+
+	env_t::networkmode = true;
+	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}));
+	world->process_network_commands(nullptr);
+	EXPECT_FALSE(env_t::networkmode);
+}
+
+TEST_F(WorldCommandTest, WorkRunsAtOnceOnlyWhereItIsNetworkSafe)
+{
+	std::vector<int> log;
+	recording_tool_t safe(log, true), unsafe(log, false);
+	world->network_game_set_pause(false, 20);
+	bool suspended = true;
+	EXPECT_EQ(world->call_work(&safe, world->get_player(0), koord3d(7, 0, 0), suspended), nullptr);
+	EXPECT_FALSE(suspended);
+	EXPECT_THAT(log, ElementsAre(7));
+	EXPECT_EQ(world->call_work(&unsafe, world->get_player(0), koord3d(8, 0, 0), suspended), nullptr);
+	EXPECT_TRUE(suspended);
+	EXPECT_THAT(log, ElementsAre(7));
+	EXPECT_EQ(world->get_next_command_step(), 20 + env_t::server_frames_ahead);
+	run_steps(21, 20 + env_t::server_frames_ahead);
+	EXPECT_THAT(log, ElementsAre(7, 8));
+
+	env_t::networkmode = false;
+	EXPECT_EQ(world->call_work(&unsafe, world->get_player(0), koord3d(9, 0, 0), suspended), nullptr);
+	EXPECT_THAT(log, ElementsAre(7, 8, 9));
+}
+
+TEST(Checklist, StreamFormIsTenBytesAndPrintsBothSides)
+{
+	checklist_t check{0x01020304, 5, 6, 7};
+	uint8 buffer[16] = {};
+	memory_rw_t out(buffer, sizeof(buffer), true);
+	check.rdwr(&out);
+	EXPECT_EQ(out.get_position(), 10u);
+	EXPECT_EQ(buffer[0], 0x04);
+	EXPECT_EQ(buffer[4], 5);
+	checklist_t back;
+	memory_rw_t in(buffer, sizeof(buffer), false);
+	back.rdwr(&in);
+	EXPECT_EQ(back, check);
+
+	char text[160] = {};
+	check.print(text, sizeof(text), "server");
+	back.print(text, sizeof(text), "client");
+	EXPECT_STREQ(text, "server=[rand=16909060 halt=5 line=6 cnvy=7] client=[rand=16909060 halt=5 line=6 cnvy=7] ");
+	char small[20] = {};
+	check.print(small, sizeof(small), "server");
+	EXPECT_EQ(strlen(small), sizeof(small) - 1);
+}
+
+} // namespace
