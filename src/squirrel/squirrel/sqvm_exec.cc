@@ -180,6 +180,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQOP_GETFIELDK] = &&L_GETFIELDK;
 		labels[SQOP_GETFIELD] = &&L_GETFIELD;
 		labels[SQOP_SETFIELD] = &&L_SETFIELD;
+		labels[SQOP_CALL] = &&L_CALL;
+		labels[SQOP_RETURN] = &&L_RETURN;
 		labels_ready = true;
 	}
 	// Budget accounting and the jump to the next instruction's handler.
@@ -409,6 +411,62 @@ L_SETFIELD: {
 			}
 			DISPATCH();
 		}
+	}
+	goto L_COMPLEX;
+}
+L_CALL: {
+	// The common call: a script function with exactly its parameters, nothing bound, no hook.
+	const SQObjectPtr &c = stk[cur->W];
+	if (sqtype(c) == OT_CLOSURE && !_debughook) {
+		SQClosure *clo = _closure(c);
+		SQFunctionProto *f = clo->_function;
+		const SQInteger newbase = _stackbase + cur->B;
+		const SQInteger newtop = newbase + f->_stacksize;
+		if (!f->_bgenerator && !f->_varparams && f->_nparameters == cur->C && !clo->_env &&
+			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+			SYNC_OUT();
+			CallInfo *nci = &_callsstack[_callsstacksize++];
+			nci->_prevstkbase = SQInt32(newbase - _stackbase);
+			nci->_prevtop = SQInt32(_top - _stackbase);
+			nci->_etraps = 0;
+			nci->_ncalls = 1;
+			nci->_generator = nullptr;
+			nci->_root = SQFalse;
+			nci->_closure = c;
+			nci->_literals = f->_literals;
+			nci->_ip = f->_instructions;
+			nci->_target = SQInt32((signed char)cur->A);
+			ci = nci;
+			_stackbase = newbase;
+			_top = newtop;
+			SYNC_IN();
+			DISPATCH();
+		}
+	}
+	goto L_COMPLEX;
+}
+L_RETURN: {
+	if (!ci->_generator && !ci->_root && ci->_etraps == 0 && !_debughook && !_openouters) {
+		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
+		if (ci->_target != -1) {
+			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
+			if (cur->A != 0xFF) {
+				dest = stk[cur->W];
+			} else {
+				dest.Null();
+			}
+		}
+		const SQInteger last_top = _top;
+		_callsstacksize--;
+		ci->_closure.Null();
+		_stackbase = callerbase;
+		_top = callerbase + ci->_prevtop;
+		ci = &_callsstack[_callsstacksize - 1];
+		for (SQInteger i = last_top; i >= _top; i--) {
+			_stack._vals[i].Null();
+		}
+		SYNC_IN();
+		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
