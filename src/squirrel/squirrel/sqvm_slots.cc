@@ -530,13 +530,14 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
 			return true;
 		}
 		if (_generator(o1)->_state == SQGenerator::eSuspended) {
+			SQObjectPtr gen = o1;
 			SQInteger idx = 0;
 			if (sqtype(o4) == OT_INTEGER) {
 				idx = _integer(o4) + 1;
 			}
 			o2 = idx;
 			o4 = idx;
-			if (!_generator(o1)->Resume(this, o3)) {
+			if (!_generator(gen)->Resume(this, o3)) {
 				return false;
 			}
 			jump = 0;
