@@ -194,6 +194,27 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		goto *labels[cur->op]; \
 	}
 
+	// A loop's step usually ends in a jump back to its comparison: both run without going
+	// through the dispatch table, each still counted against the budget.
+#define LOOP_BACK() \
+	{ \
+		if (ip->op == SQOP_CMPJUMP && ops > 0) { \
+			ops--; \
+			cur = ip++; \
+			goto L_CMPJUMP; \
+		} \
+		DISPATCH(); \
+	}
+#define JUMP_BACK() \
+	{ \
+		if (ip->op == SQOP_JUMP && ops > 0) { \
+			ops--; \
+			ip += 1 + ip->W; \
+			LOOP_BACK(); \
+		} \
+		DISPATCH(); \
+	}
+
 exec:
 	SYNC_IN();
 	DISPATCH();
@@ -239,7 +260,7 @@ L_LOADBOOL:
 	DISPATCH();
 L_JUMP:
 	ip += cur->W;
-	DISPATCH();
+	LOOP_BACK();
 L_JUMPIFFALSE:
 	if (IsFalse(stk[cur->A])) {
 		ip += cur->W;
@@ -319,7 +340,7 @@ L_INCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
 		_integer(a) = SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
-		DISPATCH();
+		JUMP_BACK();
 	}
 	goto L_COMPLEX;
 }
@@ -329,7 +350,7 @@ L_POSTINCLOCAL: {
 		const SQInteger old = _integer(a);
 		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
 		set_int(stk[cur->A], old);
-		DISPATCH();
+		JUMP_BACK();
 	}
 	goto L_COMPLEX;
 }
