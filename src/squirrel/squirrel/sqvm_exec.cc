@@ -181,6 +181,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQOP_GETFIELD] = &&L_GETFIELD;
 		labels[SQOP_SETFIELD] = &&L_SETFIELD;
 		labels[SQOP_CALL] = &&L_CALL;
+		labels[SQOP_COMPARE] = &&L_COMPARE;
 		labels[SQOP_RETURN] = &&L_RETURN;
 		labels_ready = true;
 	}
@@ -331,6 +332,22 @@ L_CMPJUMP: {
 		}
 		if (!res) {
 			ip += cur->W;
+		}
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
+L_COMPARE: {
+	const SQObjectPtr &l = stk[cur->B];
+	const SQObjectPtr &r = stk[cur->W];
+	if ((sqtype(l) | sqtype(r)) == OT_INTEGER) {
+		const SQInteger a = _integer(l), b = _integer(r);
+		switch (cur->C) {
+		case CMPOP_GT: set_bool(stk[cur->A], a > b); break;
+		case CMPOP_GE: set_bool(stk[cur->A], a >= b); break;
+		case CMPOP_LT: set_bool(stk[cur->A], a < b); break;
+		case CMPOP_LE: set_bool(stk[cur->A], a <= b); break;
+		default: set_int(stk[cur->A], a == b ? 0 : (a > b ? 1 : -1)); break;
 		}
 		DISPATCH();
 	}
