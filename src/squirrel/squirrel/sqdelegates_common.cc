@@ -108,8 +108,10 @@ SQInteger default_delegate_tofloat(HSQUIRRELVM v)
 	}
 	case OT_INTEGER:
 	case OT_FLOAT:
-	case OT_BOOL:
 		sq_pushfloat(v, tofloat(o));
+		return 1;
+	case OT_BOOL:
+		sq_pushfloat(v, _integer(o) ? 1.0f : 0.0f);
 		return 1;
 	default:
 		sq_pushnull(v);
