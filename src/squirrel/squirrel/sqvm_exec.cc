@@ -62,6 +62,13 @@ inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 	b._unVal = v;
 }
 
+// A slot found directly in a table or an instance (or its class) needs no delegation.
+inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr &val)
+{
+	return (sqtype(o) == OT_TABLE && _table(o)->Get(key, val)) ||
+		(sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val));
+}
+
 inline SQFloat float_bits(SQInt32 w)
 {
 	SQFloat f;
@@ -378,13 +385,11 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_PREPMETHODK: {
-	// A method found directly in a table or an instance's class needs no delegation.
 	bool found;
 	{
 		const SQObjectPtr &o = stk[cur->B];
 		SQObjectPtr val;
-		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
-			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		found = direct_get(o, literals[cur->W], val);
 		if (found) {
 			stk[cur->C] = o;
 			swap_obj(stk[cur->A], val);
@@ -400,8 +405,7 @@ L_GETFIELDK: {
 	{
 		const SQObjectPtr &o = stk[cur->B];
 		SQObjectPtr val;
-		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
-			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		found = direct_get(o, literals[cur->W], val);
 		if (found) {
 			swap_obj(stk[cur->A], val);
 		}
