@@ -358,3 +358,18 @@ TEST_F(SqVmTest, BaseLibrary)
 	EXPECT_EQ(sq_test_err(), "to err");
 	EXPECT_EQ(run("local old = setroottable(null); print(typeof old)"), "table");
 }
+
+TEST_F(SqVmTest, ThreadsStartWithTheBudgetTheirCreatorHasLeft)
+{
+	EXPECT_EQ(run("local t = newthread(function(x) { print(x * 2); }); print(typeof t)"), "thread");
+	sq_pushroottable(v);
+	HSQUIRRELVM t = sq_newthread(v, 32);
+	EXPECT_GT(t->_ops_remaining, 0);
+	const char *src = "print(\"in thread\")";
+	ASSERT_EQ(sq_compilebuffer(t, src, SQInteger(std::strlen(src)), "t", SQFalse), SQ_OK);
+	sq_pushroottable(t);
+	sq_test_out().clear();
+	EXPECT_EQ(sq_call(t, 1, SQFalse, SQFalse), SQ_OK);
+	EXPECT_EQ(sq_test_out(), "in thread");
+	sq_settop(v, 0);
+}
