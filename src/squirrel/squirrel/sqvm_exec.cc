@@ -65,8 +65,27 @@ inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 // A slot found directly in a table or an instance (or its class) needs no delegation.
 inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr &val)
 {
-	return (sqtype(o) == OT_TABLE && _table(o)->Get(key, val)) ||
-		(sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val));
+	if (sqtype(o) == OT_TABLE) {
+		SQTable *t = _table(o);
+		if (sqtype(key) == OT_STRING) {
+			// Strings are interned: the node is found by its stored hash and the address.
+			SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+			do {
+				if (sqtype(n->key) == OT_STRING && _rawval(n->key) == _rawval(key)) {
+					if (sqtype(n->val) == OT_WEAKREF) {
+						break;
+					}
+					val = n->val;
+					return true;
+				}
+			} while ((n = n->next));
+			if (!n) {
+				return false;
+			}
+		}
+		return t->Get(key, val);
+	}
+	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
 }
 
 inline SQFloat float_bits(SQInt32 w)
