@@ -1,0 +1,33 @@
+// Streams: the abstract stream, the script class "stream" and the declaration of stream classes.
+#pragma once
+
+#include "squirrel/squirrel.h"
+
+#define SQSTD_STREAM_TYPE_TAG 0x80000000
+#define SQSTD_FILE_TYPE_TAG (SQSTD_STREAM_TYPE_TAG | 0x00000001)
+#define SQSTD_BLOB_TYPE_TAG (SQSTD_STREAM_TYPE_TAG | 0x00000002)
+
+// Seek origins.
+#define SQ_SEEK_CUR 0
+#define SQ_SEEK_END 1
+#define SQ_SEEK_SET 2
+
+struct SQStream {
+	virtual ~SQStream() = default;
+	// Copies up to size bytes and advances the position; the number copied.
+	virtual SQInteger Read(void *buffer, SQInteger size) = 0;
+	virtual SQInteger Write(const void *buffer, SQInteger size) = 0;
+	// 0 on success.
+	virtual SQInteger Flush() = 0;
+	virtual SQInteger Tell() = 0;
+	virtual SQInteger Len() = 0;
+	// 0 on success, -1 otherwise (nothing changes then).
+	virtual SQInteger Seek(SQInteger offset, SQInteger origin) = 0;
+	virtual bool IsValid() = 0;
+	virtual bool EOS() = 0;
+};
+
+// Declares a stream class derived from "std_stream" into the table on top of the stack, and the
+// global functions with it; 0, or -1.
+SQRESULT declare_stream(HSQUIRRELVM v, const SQChar *name, SQUserPointer typetag, const SQChar *reg_name,
+	const SQRegFunction *methods, const SQRegFunction *globals);
