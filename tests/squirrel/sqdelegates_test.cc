@@ -143,4 +143,21 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 		sq_script_case_t{"print.getroot()", "!closure expected"},
 		sq_script_case_t{"function g() { yield 1; } local x = g(); print(x.getstatus()); resume x; resume x; print(\" \" + x.getstatus())",
 			"suspended dead"},
-		sq_script_case_t{"local x; function g() { print(x.getstatus()); yield 1; } x = g(); resume x", "running"}));
+		sq_script_case_t{"local x; function g() { print(x.getstatus()); yield 1; } x = g(); resume x", "running"},
+		sq_script_case_t{"local th = newthread(function(x) { local y = suspend(x * 2); return y + 1; }); print(th.getstatus()); "
+						 "print(\" \" + th.call(5) + \" \" + th.getstatus()); print(\" \" + th.wakeup(10) + \" \" + th.getstatus())",
+			"idle 10 suspended 11 idle"},
+		sq_script_case_t{"local th = newthread(function() {}); th.wakeup()", "!cannot wakeup a idle thread"},
+		sq_script_case_t{"local th; th = newthread(function() { th.wakeup(); }); th.call()", "!cannot wakeup a running thread"},
+		sq_script_case_t{"local th = newthread(function() { print(this == getroottable()); return 3; }); print(th.call())", "true3"},
+		sq_script_case_t{"local th = newthread(function() { suspend(1); print(\"after\"); }); th.call(); "
+						 "print(th.wakeupthrow(\"x\", false) == null); print(\" \" + th.getstatus()); print(th.call())",
+			"true idle1"},
+		sq_script_case_t{"local th = newthread(function() { suspend(1); }); th.call(); th.wakeupthrow(\"boom\")", "!boom"},
+		sq_script_case_t{"local th = newthread(function() { try { suspend(1); } catch (e) { return \"caught \" + e; } }); th.call(); "
+						 "print(th.wakeupthrow(\"e1\"))",
+			"caught e1"},
+		sq_script_case_t{"local th = newthread(function() { throw \"in thread\"; }); th.call()", "!in thread"},
+		sq_script_case_t{"function inner() { suspend(0); } local th = newthread(function() { inner(); }); th.call(); "
+						 "local i = th.getstackinfos(0); print(i.func + \" \" + (th.getstackinfos(9) == null))",
+			"inner true"}));
