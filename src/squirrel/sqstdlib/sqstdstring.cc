@@ -87,14 +87,20 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger fmtidx, SQInteger *outlen, SQChar
 			return sq_throwerror(v, "format too long");
 		}
 		const SQChar conv = n < len ? format[n] : 0;
-		std::string spec = "%" + std::string(format + start, size_t(n - start));
+		// '%', the directive, a length modifier and the conversion.
+		char spec[max_format_len + 5] = "%";
+		std::memcpy(spec + 1, format + start, size_t(n - start));
+		const auto conversion = [&](const char *tail) {
+			std::strcpy(spec + 1 + (n - start), tail);
+			return spec;
+		};
 		switch (conv) {
 		case 's': {
 			const SQChar *str;
 			if (SQ_FAILED(sq_getstring(v, nparam, &str))) {
 				return sq_throwerror(v, "string expected for the specified format");
 			}
-			append_printf(out, (spec + "s").c_str(), str);
+			append_printf(out, conversion("s"), str);
 			break;
 		}
 		case 'd':
@@ -110,9 +116,10 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger fmtidx, SQInteger *outlen, SQChar
 				return sq_throwerror(v, "integer expected for the specified format");
 			}
 			if (conv == 'c') {
-				append_printf(out, (spec + "c").c_str(), int(static_cast<unsigned char>(i & 0xFF)));
+				append_printf(out, conversion("c"), int(static_cast<unsigned char>(i & 0xFF)));
 			} else {
-				append_printf(out, (spec + "ll" + conv).c_str(), static_cast<long long>(i));
+				const char tail[] = {'l', 'l', conv, 0};
+				append_printf(out, conversion(tail), static_cast<long long>(i));
 			}
 			break;
 		}
@@ -126,7 +133,8 @@ SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger fmtidx, SQInteger *outlen, SQChar
 			if ((t != OT_INTEGER && t != OT_FLOAT) || SQ_FAILED(sq_getfloat(v, nparam, &f))) {
 				return sq_throwerror(v, "float expected for the specified format");
 			}
-			append_printf(out, (spec + conv).c_str(), double(f));
+			const char tail[] = {conv, 0};
+			append_printf(out, conversion(tail), double(f));
 			break;
 		}
 		default: return sq_throwerror(v, "invalid format");
