@@ -230,6 +230,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 			cur = ip++; \
 			goto L_CMPJUMP; \
 		} \
+		if (ip->op == SQOP_LOADINT && ops > 0) { \
+			ops--; \
+			cur = ip++; \
+			goto L_LOADINT; \
+		} \
 		DISPATCH(); \
 	}
 #define JUMP_BACK() \
@@ -267,6 +272,19 @@ L_LOADCONST:
 	DISPATCH();
 L_LOADINT:
 	set_int(stk[cur->A], cur->W);
+	// An integer constant mostly feeds the next instruction: go there directly.
+	if (ops > 0) {
+		switch (ip->op) {
+		case SQOP_CMPJUMP: ops--; cur = ip++; goto L_CMPJUMP;
+		case SQOP_MOD: ops--; cur = ip++; goto L_MOD;
+		case SQOP_ADD: ops--; cur = ip++; goto L_ADD;
+		case SQOP_SUB: ops--; cur = ip++; goto L_SUB;
+		case SQOP_MUL: ops--; cur = ip++; goto L_MUL;
+		case SQOP_DIV: ops--; cur = ip++; goto L_DIV;
+		case SQOP_COMPARE: ops--; cur = ip++; goto L_COMPARE;
+		default: break;
+		}
+	}
 	DISPATCH();
 L_LOADFLOAT:
 	set_float(stk[cur->A], float_bits(cur->W));
