@@ -25,7 +25,11 @@ INSTANTIATE_TEST_SUITE_P(Format, SqLibCalls,
 		sq_script_case_t{"print(format(\"%s-%s\", \"a\", \"b\", \"c\"))", "a-b"},
 		sq_script_case_t{"print(format(\"%5s|%-3d|%+d|%o|%X|%e\", \"ab\", 7, 3, 8, 255, 1.5))", "   ab|7  |+3|10|FF|1.500000e+00"},
 		sq_script_case_t{"print(format(\"a\\x00b\").len())", "3"},
-		sq_script_case_t{"printf(\"%s\", \"100%\")", "100%"}));
+		sq_script_case_t{"printf(\"%s\", \"100%\")", "100%"},
+		sq_script_case_t{"local s = \"x\"; for (local i = 0; i < 20; i++) s += s; print(format(\"%99s%s\", s, s).len())", "2097152"},
+		sq_script_case_t{"local f = \"\"; for (local i = 0; i < 5000; i++) f += \"%99.99f\"; local a = [this, f]; "
+						 "for (local i = 0; i < 5000; i++) a.append(1.0); print(format.acall(a).len())",
+			"505000"}));
 
 INSTANTIATE_TEST_SUITE_P(StringFunctions, SqLibCalls,
 	::testing::Values(

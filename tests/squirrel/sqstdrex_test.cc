@@ -117,6 +117,10 @@ TEST(SqRex, Search)
 		{"a+b+c", "aabbc", "0-5"},
 		{"[-a]+", "x-a-", "1-4"},
 		{"\\t", "a\tb", "1-2"},
+		{"a*?", "aa?", "0-3"},
+		{"a{2}{", "aa{", "0-3"},
+		{"[a\\-z]+", "x-az", "1-4"},
+		{"[\\n-\\r]", "a\rb", "1-2"},
 	};
 	for (const auto &[pattern, subject, expected] : cases) {
 		EXPECT_EQ(search(pattern, subject), expected) << pattern << " in " << subject;
