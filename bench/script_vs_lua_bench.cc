@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -155,7 +156,8 @@ void BM_ScriptVsLua(benchmark::State &state)
 {
 	const program_t &p = programs[state.range(0)];
 	state.SetLabel(p.name);
-	double sq_total = 0, lua_total = 0;
+	// The best of the runs: the build machine is shared, and load only ever adds time.
+	double sq_best = 1e30, lua_best = 1e30;
 	for (auto _ : state) {
 		long long sq_result, lua_result;
 		const double sq = run_squirrel(p, sq_result);
@@ -165,15 +167,14 @@ void BM_ScriptVsLua(benchmark::State &state)
 			return;
 		}
 		state.SetIterationTime(sq);
-		sq_total += sq;
-		lua_total += lua;
+		sq_best = std::min(sq_best, sq);
+		lua_best = std::min(lua_best, lua);
 	}
-	const double n = double(state.iterations());
-	state.counters["engine_ms"] = 1000 * sq_total / n;
-	state.counters["lua_ms"] = 1000 * lua_total / n;
-	state.counters["ratio"] = sq_total / lua_total;
+	state.counters["engine_ms"] = 1000 * sq_best;
+	state.counters["lua_ms"] = 1000 * lua_best;
+	state.counters["ratio"] = sq_best / lua_best;
 }
 
-BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

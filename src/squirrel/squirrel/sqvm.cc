@@ -274,8 +274,11 @@ void SQVM::LeaveFrame()
 	if (_openouters) {
 		CloseOuters(&_stack._vals[last_stackbase]);
 	}
+	// Only objects need letting go; other values above the top are never read before written.
 	for (SQInteger i = last_top; i >= _top; i--) {
-		_stack._vals[i].Null();
+		if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
+			_stack._vals[i].Null();
+		}
 	}
 }
 

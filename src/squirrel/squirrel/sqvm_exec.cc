@@ -247,6 +247,24 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		DISPATCH(); \
 	}
 
+	// The increment that ends a loop body follows its arithmetic: go there directly.
+#define STEP_FAST() \
+	{ \
+		if (ops > 0) { \
+			if (ip->op == SQOP_POSTINCLOCAL) { \
+				ops--; \
+				cur = ip++; \
+				goto L_POSTINCLOCAL; \
+			} \
+			if (ip->op == SQOP_INCLOCAL) { \
+				ops--; \
+				cur = ip++; \
+				goto L_INCLOCAL; \
+			} \
+		} \
+		DISPATCH(); \
+	}
+
 exec:
 	SYNC_IN();
 	DISPATCH();
@@ -330,7 +348,7 @@ L_EQUAL: {
 		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
 		if (tmask == OT_INTEGER) { \
 			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
-			DISPATCH(); \
+			STEP_FAST(); \
 		} \
 		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
 			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
@@ -541,8 +559,11 @@ L_RETURN: {
 		_stackbase = callerbase;
 		_top = callerbase + ci->_prevtop;
 		ci = &_callsstack[_callsstacksize - 1];
+		// Only objects need letting go; other values above the top are never read before written.
 		for (SQInteger i = last_top; i >= _top; i--) {
-			_stack._vals[i].Null();
+			if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
+				_stack._vals[i].Null();
+			}
 		}
 		SYNC_IN();
 		DISPATCH();
