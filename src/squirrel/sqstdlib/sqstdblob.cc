@@ -100,23 +100,9 @@ SQInteger SQBlob::Seek(SQInteger offset, SQInteger origin)
 
 namespace {
 
-SQBlob *get_blob(HSQUIRRELVM v)
-{
-	SQUserPointer p = nullptr;
-	if (SQ_FAILED(sq_getinstanceup(v, 1, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG)))) {
-		sq_throwerror(v, "invalid type tag");
-		return nullptr;
-	}
-	SQBlob *self = static_cast<SQBlob *>(p);
-	if (!self || !self->IsValid()) {
-		sq_throwerror(v, "the blob is invalid");
-		return nullptr;
-	}
-	return self;
-}
-
 #define SETUP_BLOB(v) \
-	SQBlob *self = get_blob(v); \
+	SQBlob *self = static_cast<SQBlob *>( \
+		sqstd_getstream(v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), "the blob is invalid")); \
 	if (!self) { \
 		return SQ_ERROR; \
 	}

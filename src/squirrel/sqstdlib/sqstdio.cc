@@ -308,14 +308,22 @@ SQRESULT sqstd_writeclosuretofile(HSQUIRRELVM v, const SQChar *filename)
 
 namespace {
 
-SQInteger _g_io_loadfile(HSQUIRRELVM v)
+// The path and the optional printerror flag of loadfile and dofile.
+const SQChar *load_args(HSQUIRRELVM v, SQBool &printerror)
 {
 	const SQChar *filename;
-	SQBool printerror = SQFalse;
+	printerror = SQFalse;
 	sq_getstring(v, 2, &filename);
 	if (sq_gettop(v) >= 3) {
 		sq_getbool(v, 3, &printerror);
 	}
+	return filename;
+}
+
+SQInteger _g_io_loadfile(HSQUIRRELVM v)
+{
+	SQBool printerror;
+	const SQChar *filename = load_args(v, printerror);
 	return SQ_SUCCEEDED(sqstd_loadfile(v, filename, printerror)) ? 1 : SQ_ERROR;
 }
 
@@ -328,12 +336,8 @@ SQInteger _g_io_writeclosuretofile(HSQUIRRELVM v)
 
 SQInteger _g_io_dofile(HSQUIRRELVM v)
 {
-	const SQChar *filename;
-	SQBool printerror = SQFalse;
-	sq_getstring(v, 2, &filename);
-	if (sq_gettop(v) >= 3) {
-		sq_getbool(v, 3, &printerror);
-	}
+	SQBool printerror;
+	const SQChar *filename = load_args(v, printerror);
 	sq_push(v, 1);
 	return SQ_SUCCEEDED(sqstd_dofile(v, filename, SQTrue, printerror)) ? 1 : SQ_ERROR;
 }

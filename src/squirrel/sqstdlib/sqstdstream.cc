@@ -7,24 +7,8 @@
 
 namespace {
 
-// The stream of "this"; null with the error raised.
-SQStream *get_stream(HSQUIRRELVM v)
-{
-	SQUserPointer p = nullptr;
-	if (SQ_FAILED(sq_getinstanceup(v, 1, &p, reinterpret_cast<SQUserPointer>(SQSTD_STREAM_TYPE_TAG)))) {
-		sq_throwerror(v, "invalid type tag");
-		return nullptr;
-	}
-	SQStream *self = static_cast<SQStream *>(p);
-	if (!self || !self->IsValid()) {
-		sq_throwerror(v, "the stream is invalid");
-		return nullptr;
-	}
-	return self;
-}
-
 #define SETUP_STREAM(v) \
-	SQStream *self = get_stream(v); \
+	SQStream *self = sqstd_getstream(v, reinterpret_cast<SQUserPointer>(SQSTD_STREAM_TYPE_TAG), "the stream is invalid"); \
 	if (!self) { \
 		return SQ_ERROR; \
 	}
@@ -50,11 +34,14 @@ SQInteger _stream_readblob(HSQUIRRELVM v)
 	return 1;
 }
 
-template <typename T> SQInteger read_value(HSQUIRRELVM v, SQStream *self, T &t)
+// Reads one value of type T and pushes it as Pushed.
+template <typename T, typename Pushed> SQInteger read_push(HSQUIRRELVM v, SQStream *self, void (*push)(HSQUIRRELVM, Pushed))
 {
+	T t;
 	if (self->Read(&t, SQInteger(sizeof(t))) != SQInteger(sizeof(t))) {
 		return sq_throwerror(v, "io error");
 	}
+	push(v, Pushed(t));
 	return 1;
 }
 
@@ -64,57 +51,16 @@ SQInteger _stream_readn(HSQUIRRELVM v)
 	SQInteger format;
 	sq_getinteger(v, 2, &format);
 	switch (format) {
-	case 'l': {
-		SQInteger i;
-		if (SQ_FAILED(read_value(v, self, i))) return SQ_ERROR;
-		sq_pushinteger(v, i);
-		break;
-	}
-	case 'i': {
-		SQInt32 i;
-		if (SQ_FAILED(read_value(v, self, i))) return SQ_ERROR;
-		sq_pushinteger(v, i);
-		break;
-	}
-	case 's': {
-		short s;
-		if (SQ_FAILED(read_value(v, self, s))) return SQ_ERROR;
-		sq_pushinteger(v, s);
-		break;
-	}
-	case 'w': {
-		unsigned short w;
-		if (SQ_FAILED(read_value(v, self, w))) return SQ_ERROR;
-		sq_pushinteger(v, w);
-		break;
-	}
-	case 'c': {
-		signed char c;
-		if (SQ_FAILED(read_value(v, self, c))) return SQ_ERROR;
-		sq_pushinteger(v, c);
-		break;
-	}
-	case 'b': {
-		unsigned char c;
-		if (SQ_FAILED(read_value(v, self, c))) return SQ_ERROR;
-		sq_pushinteger(v, c);
-		break;
-	}
-	case 'f': {
-		float f;
-		if (SQ_FAILED(read_value(v, self, f))) return SQ_ERROR;
-		sq_pushfloat(v, f);
-		break;
-	}
-	case 'd': {
-		double d;
-		if (SQ_FAILED(read_value(v, self, d))) return SQ_ERROR;
-		sq_pushfloat(v, SQFloat(d));
-		break;
-	}
+	case 'l': return read_push<SQInteger>(v, self, sq_pushinteger);
+	case 'i': return read_push<SQInt32>(v, self, sq_pushinteger);
+	case 's': return read_push<short>(v, self, sq_pushinteger);
+	case 'w': return read_push<unsigned short>(v, self, sq_pushinteger);
+	case 'c': return read_push<signed char>(v, self, sq_pushinteger);
+	case 'b': return read_push<unsigned char>(v, self, sq_pushinteger);
+	case 'f': return read_push<float>(v, self, sq_pushfloat);
+	case 'd': return read_push<double>(v, self, sq_pushfloat);
 	default: return sq_throwerror(v, "invalid format");
 	}
-	return 1;
 }
 
 SQInteger _stream_writeblob(HSQUIRRELVM v)
@@ -259,6 +205,21 @@ void init_streamclass(HSQUIRRELVM v)
 }
 
 } // namespace
+
+SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid)
+{
+	SQUserPointer p = nullptr;
+	if (SQ_FAILED(sq_getinstanceup(v, 1, &p, typetag))) {
+		sq_throwerror(v, "invalid type tag");
+		return nullptr;
+	}
+	SQStream *self = static_cast<SQStream *>(p);
+	if (!self || !self->IsValid()) {
+		sq_throwerror(v, invalid);
+		return nullptr;
+	}
+	return self;
+}
 
 SQRESULT declare_stream(HSQUIRRELVM v, const SQChar *name, SQUserPointer typetag, const SQChar *reg_name,
 	const SQRegFunction *methods, const SQRegFunction *globals)

@@ -27,6 +27,10 @@ struct SQStream {
 	virtual bool EOS() = 0;
 };
 
+// The stream of "this" when its class chain carries typetag and it is valid; null with the error
+// "invalid type tag" or the given message raised.
+SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid);
+
 // Declares a stream class derived from "std_stream" into the table on top of the stack, and the
 // global functions with it; 0, or -1.
 SQRESULT declare_stream(HSQUIRRELVM v, const SQChar *name, SQUserPointer typetag, const SQChar *reg_name,
