@@ -110,6 +110,16 @@ TEST_F(SqIoTest, CompiledStreamRoundTrip)
 	ASSERT_EQ(sqstd_writeclosuretofile(v, path.c_str()), SQ_OK);
 	sq_pop(v, 1);
 	EXPECT_EQ(load_and_run(path), "round1");
+	// Every truncation of the compiled file fails to load, and nothing is left on the stack.
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	ASSERT_GT(bytes.size(), 8u);
+	const SQInteger top = sq_gettop(v);
+	for (size_t n = 2; n < bytes.size(); n++) {
+		const std::string cut = write("cut.cnut", bytes.substr(0, n));
+		EXPECT_TRUE(SQ_FAILED(sqstd_loadfile(v, cut.c_str(), SQFalse))) << n;
+		EXPECT_EQ(sq_gettop(v), top) << n;
+	}
 	sq_pushnull(v);
 	EXPECT_TRUE(SQ_FAILED(sqstd_writeclosuretofile(v, (dir / "no/such/dir").string().c_str())));
 	EXPECT_EQ(last_error(), "cannot open the file");
