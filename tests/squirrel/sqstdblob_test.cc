@@ -57,7 +57,12 @@ INSTANTIATE_TEST_SUITE_P(Blob, SqBlobCases,
 		sq_script_case_t{"class X {} blob.tell.call(X())", "!invalid type tag"},
 		sq_script_case_t{"class X {} blob.resize.call(X(), 1)", "!invalid type tag"},
 		sq_script_case_t{"class S extends stream {} local s = S(); clone s", "!this object cannot be cloned"},
-		sq_script_case_t{"print(blob(1).flush())", "1"}));
+		sq_script_case_t{"print(blob(1).flush())", "1"},
+		sq_script_case_t{"local r = regexp(\"a\"); blob.constructor.call(r, 4)", "!invalid type tag"},
+		sq_script_case_t{"local b = blob(2); regexp.constructor.call(b, \"a\")", "!the object is not a regexp"},
+		sq_script_case_t{"local b = blob(2); b.constructor(5); print(b.len())", "5"},
+		sq_script_case_t{"class B extends blob { function first() { return this[0]; } } local b = B(1); b[0] = 3; print(b.first())", "3"},
+		sq_script_case_t{"local r = regexp(\"a\"); r.constructor(\"b\"); print(r.match(\"b\"))", "true"}));
 
 TEST_F(SqLibTest, BlobHostFunctions)
 {

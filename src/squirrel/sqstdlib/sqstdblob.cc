@@ -3,6 +3,7 @@
 #include <new>
 
 #include "squirrel/sqstdlib/sqstdblob.h"
+#include "squirrel/sqstdlib/sqstdreg.h"
 
 namespace {
 
@@ -209,19 +210,10 @@ SQInteger _blob_releasehook(SQUserPointer p, SQInteger)
 	return 1;
 }
 
-// Attaches the blob to "this"; a blob already attached (a second construction) is freed.
 SQRESULT attach_blob(HSQUIRRELVM v, SQBlob *b)
 {
-	SQUserPointer old = nullptr;
-	if (sq_getreleasehook(v, 1) == _blob_releasehook && SQ_SUCCEEDED(sq_getinstanceup(v, 1, &old, nullptr))) {
-		delete static_cast<SQBlob *>(old);
-	}
-	if (SQ_FAILED(sq_setinstanceup(v, 1, b))) {
-		delete b;
-		return sq_throwerror(v, "cannot create blob");
-	}
-	sq_setreleasehook(v, 1, _blob_releasehook);
-	return SQ_OK;
+	return sqstd_attach(
+		v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), _blob_releasehook, b, "invalid type tag");
 }
 
 SQInteger _blob_constructor(HSQUIRRELVM v)

@@ -140,12 +140,10 @@ SQInteger _file_constructor(HSQUIRRELVM v)
 		return sq_throwerror(v, "wrong parameter");
 	}
 	SQFile *f = new SQFile(newf, owns);
-	if (SQ_FAILED(sq_setinstanceup(v, 1, f))) {
-		delete f;
-		return sq_throwerror(v, "cannot create file instance");
-	}
-	sq_setreleasehook(v, 1, _file_releasehook);
-	return 0;
+	return SQ_SUCCEEDED(sqstd_attach(v, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG), _file_releasehook, f,
+			   "invalid type tag"))
+		? 0
+		: SQ_ERROR;
 }
 
 SQInteger _file_close(HSQUIRRELVM v)

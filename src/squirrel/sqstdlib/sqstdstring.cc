@@ -437,14 +437,7 @@ SQInteger _regexp_constructor(HSQUIRRELVM v)
 	if (!rex) {
 		return sq_throwerror(v, error);
 	}
-	// A second construction of the same instance frees the first expression.
-	SQUserPointer old = nullptr;
-	if (sq_getreleasehook(v, 1) == _rexobj_releasehook && SQ_SUCCEEDED(sq_getinstanceup(v, 1, &old, nullptr))) {
-		sqstd_rex_free(static_cast<SQRex *>(old));
-	}
-	sq_setinstanceup(v, 1, rex);
-	sq_setreleasehook(v, 1, _rexobj_releasehook);
-	return 0;
+	return SQ_SUCCEEDED(sqstd_attach(v, nullptr, _rexobj_releasehook, rex, "the object is not a regexp")) ? 0 : SQ_ERROR;
 }
 
 SQInteger _regexp__typeof(HSQUIRRELVM v)
