@@ -62,7 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Blob, SqBlobCases,
 		sq_script_case_t{"local b = blob(2); regexp.constructor.call(b, \"a\")", "!the object is not a regexp"},
 		sq_script_case_t{"local b = blob(2); b.constructor(5); print(b.len())", "5"},
 		sq_script_case_t{"class B extends blob { function first() { return this[0]; } } local b = B(1); b[0] = 3; print(b.first())", "3"},
-		sq_script_case_t{"local r = regexp(\"a\"); r.constructor(\"b\"); print(r.match(\"b\"))", "true"}));
+		sq_script_case_t{"local r = regexp(\"a\"); r.constructor(\"b\"); print(r.match(\"b\"))", "true"},
+		sq_script_case_t{"local b = blob.instance(); regexp.constructor.call(b, \"a\"); b.len()", "!invalid type tag"},
+		sq_script_case_t{"local b = blob.instance(); regexp.constructor.call(b, \"a\"); b[0]", "!invalid type tag"},
+		sq_script_case_t{"local b = blob.instance(); regexp.constructor.call(b, \"a\"); blob().writeblob(b)", "!invalid parameter"},
+		sq_script_case_t{"local b = blob.instance(); regexp.constructor.call(b, \"a\"); clone b", "!the blob is invalid"},
+		sq_script_case_t{"blob.instance().len()", "!the stream is invalid"}));
 
 TEST_F(SqLibTest, BlobHostFunctions)
 {

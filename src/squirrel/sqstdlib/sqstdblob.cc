@@ -103,7 +103,8 @@ namespace {
 
 #define SETUP_BLOB(v) \
 	SQBlob *self = static_cast<SQBlob *>( \
-		sqstd_getstream(v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), "the blob is invalid")); \
+		sqstd_getstream(v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), "the blob is invalid", \
+			sqstd_blob_releasehook)); \
 	if (!self) { \
 		return SQ_ERROR; \
 	}
@@ -204,16 +205,10 @@ SQInteger _blob__typeof(HSQUIRRELVM v)
 	return 1;
 }
 
-SQInteger _blob_releasehook(SQUserPointer p, SQInteger)
-{
-	delete static_cast<SQBlob *>(p);
-	return 1;
-}
-
 SQRESULT attach_blob(HSQUIRRELVM v, SQBlob *b)
 {
 	return sqstd_attach(
-		v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), _blob_releasehook, b, "invalid type tag");
+		v, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG), sqstd_blob_releasehook, b, "invalid type tag");
 }
 
 SQInteger _blob_constructor(HSQUIRRELVM v)
@@ -236,8 +231,9 @@ SQInteger _blob_constructor(HSQUIRRELVM v)
 SQInteger _blob__cloned(HSQUIRRELVM v)
 {
 	SQUserPointer p = nullptr;
-	if (SQ_FAILED(sq_getinstanceup(v, 2, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p) {
-		return SQ_ERROR;
+	if (SQ_FAILED(sq_getinstanceup(v, 2, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p ||
+		sq_getreleasehook(v, 2) != sqstd_blob_releasehook) {
+		return sq_throwerror(v, "the blob is invalid");
 	}
 	SQBlob *other = static_cast<SQBlob *>(p);
 	SQBlob *thisone = new SQBlob(other->Len());
@@ -300,10 +296,17 @@ const SQRegFunction bloblib_funcs[] = {
 
 } // namespace
 
+SQInteger sqstd_blob_releasehook(SQUserPointer p, SQInteger)
+{
+	delete static_cast<SQBlob *>(p);
+	return 1;
+}
+
 SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer *ptr)
 {
 	SQUserPointer p = nullptr;
-	if (SQ_FAILED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p) {
+	if (SQ_FAILED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p ||
+		sq_getreleasehook(v, idx) != sqstd_blob_releasehook) {
 		return SQ_ERROR;
 	}
 	*ptr = static_cast<SQBlob *>(p)->GetBuf();
@@ -313,7 +316,8 @@ SQRESULT sqstd_getblob(HSQUIRRELVM v, SQInteger idx, SQUserPointer *ptr)
 SQInteger sqstd_getblobsize(HSQUIRRELVM v, SQInteger idx)
 {
 	SQUserPointer p = nullptr;
-	if (SQ_FAILED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p) {
+	if (SQ_FAILED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_BLOB_TYPE_TAG))) || !p ||
+		sq_getreleasehook(v, idx) != sqstd_blob_releasehook) {
 		return -1;
 	}
 	return static_cast<SQBlob *>(p)->Len();

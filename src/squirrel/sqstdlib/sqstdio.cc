@@ -96,12 +96,6 @@ SQInteger _file__typeof(HSQUIRRELVM v)
 	return 1;
 }
 
-SQInteger _file_releasehook(SQUserPointer p, SQInteger)
-{
-	delete static_cast<SQFile *>(p);
-	return 1;
-}
-
 // A C library mode string: r, w or a, then any of b and +.
 bool valid_mode(const SQChar *mode)
 {
@@ -140,7 +134,7 @@ SQInteger _file_constructor(HSQUIRRELVM v)
 		return sq_throwerror(v, "wrong parameter");
 	}
 	SQFile *f = new SQFile(newf, owns);
-	return SQ_SUCCEEDED(sqstd_attach(v, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG), _file_releasehook, f,
+	return SQ_SUCCEEDED(sqstd_attach(v, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG), sqstd_file_releasehook, f,
 			   "invalid type tag"))
 		? 0
 		: SQ_ERROR;
@@ -149,7 +143,8 @@ SQInteger _file_constructor(HSQUIRRELVM v)
 SQInteger _file_close(HSQUIRRELVM v)
 {
 	SQUserPointer p = nullptr;
-	if (SQ_SUCCEEDED(sq_getinstanceup(v, 1, &p, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG))) && p) {
+	if (SQ_SUCCEEDED(sq_getinstanceup(v, 1, &p, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG))) && p &&
+		sq_getreleasehook(v, 1) == sqstd_file_releasehook) {
 		static_cast<SQFile *>(p)->Close();
 	} else {
 		sq_reseterror(v);
@@ -238,6 +233,12 @@ struct file_closer_t {
 };
 
 } // namespace
+
+SQInteger sqstd_file_releasehook(SQUserPointer p, SQInteger)
+{
+	delete static_cast<SQFile *>(p);
+	return 1;
+}
 
 SQRESULT sqstd_loadfile(HSQUIRRELVM v, const SQChar *filename, SQBool printerror)
 {
@@ -375,7 +376,8 @@ SQRESULT sqstd_createfile(HSQUIRRELVM v, SQFILE file, SQBool owns)
 SQRESULT sqstd_getfile(HSQUIRRELVM v, SQInteger idx, SQFILE *file)
 {
 	SQUserPointer p = nullptr;
-	if (SQ_SUCCEEDED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG))) && p) {
+	if (SQ_SUCCEEDED(sq_getinstanceup(v, idx, &p, reinterpret_cast<SQUserPointer>(SQSTD_FILE_TYPE_TAG))) && p &&
+		sq_getreleasehook(v, idx) == sqstd_file_releasehook) {
 		*file = static_cast<SQFile *>(p)->GetHandle();
 		return SQ_OK;
 	}

@@ -206,10 +206,15 @@ void init_streamclass(HSQUIRRELVM v)
 
 } // namespace
 
-SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid)
+SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid, SQRELEASEHOOK hook)
 {
 	SQUserPointer p = nullptr;
 	if (SQ_FAILED(sq_getinstanceup(v, 1, &p, typetag))) {
+		sq_throwerror(v, "invalid type tag");
+		return nullptr;
+	}
+	const SQRELEASEHOOK held = sq_getreleasehook(v, 1);
+	if (p && (hook ? held != hook : held != sqstd_blob_releasehook && held != sqstd_file_releasehook)) {
 		sq_throwerror(v, "invalid type tag");
 		return nullptr;
 	}

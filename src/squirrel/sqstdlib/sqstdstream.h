@@ -27,9 +27,15 @@ struct SQStream {
 	virtual bool EOS() = 0;
 };
 
-// The stream of "this" when its class chain carries typetag and it is valid; null with the error
-// "invalid type tag" or the given message raised.
-SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid);
+// The release hooks that free the native objects of blob and file instances: an instance holding
+// either is known to hold a stream.
+SQInteger sqstd_blob_releasehook(SQUserPointer p, SQInteger size);
+SQInteger sqstd_file_releasehook(SQUserPointer p, SQInteger size);
+
+// The stream of "this" when its class chain carries typetag, its native object is a stream freed
+// by hook (null: any stream) and it is valid; null with the error "invalid type tag" or the given
+// message raised.
+SQStream *sqstd_getstream(HSQUIRRELVM v, SQUserPointer typetag, const SQChar *invalid, SQRELEASEHOOK hook = nullptr);
 
 // Declares a stream class derived from "std_stream" into the table on top of the stack, and the
 // global functions with it; 0, or -1.
