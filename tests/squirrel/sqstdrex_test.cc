@@ -206,3 +206,43 @@ TEST(SqRex, HostileInputStaysBounded)
 	ASSERT_NE(lit, nullptr);
 	EXPECT_TRUE(sqstd_rex_search(lit.get(), subject.c_str(), nullptr, nullptr));
 }
+
+// Random patterns and subjects from the characters that matter to the parser: whatever compiles
+// searches and matches without reading outside the subject (the sanitizers watch).
+TEST(SqRex, RandomPatternsStayInBounds)
+{
+	const char alphabet[] = "ab()[]^$.*+?{}|,-\\12mdwsbB:";
+	unsigned int seed = 12345;
+	const auto next = [&seed]() {
+		seed = seed * 1103515245u + 12345u;
+		return (seed >> 16) & 0x7FFF;
+	};
+	int compiled = 0;
+	for (int i = 0; i < 20000; i++) {
+		std::string pattern, subject;
+		const unsigned int plen = 1 + next() % 12, slen = next() % 10;
+		for (unsigned int k = 0; k < plen; k++) {
+			pattern += alphabet[next() % (sizeof(alphabet) - 1)];
+		}
+		for (unsigned int k = 0; k < slen; k++) {
+			subject += "ab( )12"[next() % 7];
+		}
+		rex_ptr r = compile(pattern);
+		if (!r) {
+			continue;
+		}
+		compiled++;
+		const SQChar *b = nullptr, *e = nullptr;
+		if (sqstd_rex_search(r.get(), subject.c_str(), &b, &e)) {
+			EXPECT_GE(b, subject.c_str()) << pattern;
+			EXPECT_LE(e, subject.c_str() + subject.size()) << pattern;
+			EXPECT_LE(b, e) << pattern;
+		}
+		sqstd_rex_match(r.get(), subject.c_str());
+		for (SQInteger n = 0; n < sqstd_rex_getsubexpcount(r.get()); n++) {
+			SQRexMatch m;
+			ASSERT_TRUE(sqstd_rex_getsubexp(r.get(), n, &m));
+		}
+	}
+	EXPECT_GT(compiled, 1000);
+}
