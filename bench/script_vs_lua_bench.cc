@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,8 @@
 #include <unistd.h>
 
 #include "squirrel/sq_extensions.h"
+#include "squirrel/sqstdlib/sqstdmath.h"
+#include "squirrel/sqstdlib/sqstdstring.h"
 #include "squirrel/squirrel.h"
 
 namespace {
@@ -74,12 +77,34 @@ const program_t programs[] = {
 		"qsort(a, 0, n - 1, cmp)\n"
 		"local ok = 1 for i = 1, n - 1 do if a[i - 1] > a[i] then ok = 0 end end\n"
 		"result = a[0] % 1000 + a[n // 2] % 1000 + ok"},
+	{"library_sort",
+		"local n = 200000, a = array(n), x = 1;\n"
+		"for (local i = 0; i < n; i++) { x = (x * 1103515245 + 12345) % 2147483648; a[i] = x; }\n"
+		"local b = clone a; a.sort(); b.sort(function(p, q) { return q <=> p; });\n"
+		"local ok = 1; for (local i = 1; i < n; i++) if (a[i - 1] > a[i] || b[i - 1] < b[i]) ok = 0;\n"
+		"result <- a[0] % 1000 + b[0] % 1000 + ok;",
+		"local n, a, x = 200000, {}, 1\n"
+		"for i = 1, n do x = (x * 1103515245 + 12345) % 2147483648; a[i] = x end\n"
+		"local b = {} for i = 1, n do b[i] = a[i] end table.sort(a) table.sort(b, function(p, q) return p > q end)\n"
+		"local ok = 1 for i = 2, n do if a[i - 1] > a[i] or b[i - 1] < b[i] then ok = 0 end end\n"
+		"result = a[1] % 1000 + b[1] % 1000 + ok"},
+	{"string_building",
+		"local total = 0;\n"
+		"for (local i = 0; i < 200000; i++) { local s = format(\"%05d-%s\", i, \"ab\"); total += s.len() + s.slice(2, 4).tointeger(); }\n"
+		"result <- total;",
+		"local total = 0\n"
+		"for i = 0, 199999 do local s = string.format(\"%05d-%s\", i, \"ab\"); total = total + #s + tonumber(string.sub(s, 3, 4)) end\n"
+		"result = total"},
 };
 
 // Runs the program in a fresh machine; its seconds, and its result in result.
 double run_squirrel(const program_t &p, long long &result)
 {
 	HSQUIRRELVM v = sq_open(1024);
+	sq_pushroottable(v);
+	sqstd_register_mathlib(v);
+	sqstd_register_stringlib(v);
+	sq_pop(v, 1);
 	if (SQ_FAILED(sq_compilebuffer(v, p.squirrel, SQInteger(std::strlen(p.squirrel)), p.name, SQFalse))) {
 		sq_close(v);
 		return -1;
@@ -131,7 +156,8 @@ void BM_ScriptVsLua(benchmark::State &state)
 {
 	const program_t &p = programs[state.range(0)];
 	state.SetLabel(p.name);
-	double sq_total = 0, lua_total = 0;
+	// The best of the runs: the build machine is shared, and load only ever adds time.
+	double sq_best = 1e30, lua_best = 1e30;
 	for (auto _ : state) {
 		long long sq_result, lua_result;
 		const double sq = run_squirrel(p, sq_result);
@@ -141,15 +167,14 @@ void BM_ScriptVsLua(benchmark::State &state)
 			return;
 		}
 		state.SetIterationTime(sq);
-		sq_total += sq;
-		lua_total += lua;
+		sq_best = std::min(sq_best, sq);
+		lua_best = std::min(lua_best, lua);
 	}
-	const double n = double(state.iterations());
-	state.counters["engine_ms"] = 1000 * sq_total / n;
-	state.counters["lua_ms"] = 1000 * lua_total / n;
-	state.counters["ratio"] = sq_total / lua_total;
+	state.counters["engine_ms"] = 1000 * sq_best;
+	state.counters["lua_ms"] = 1000 * lua_best;
+	state.counters["ratio"] = sq_best / lua_best;
 }
 
-BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 5)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -14,6 +14,9 @@
 #include "squirrel/squirrel/sqvm.h"
 #include "squirrel/sq_extensions.h"
 #include "squirrel/sqstdlib/sqstdaux.h"
+#include "squirrel/sqstdlib/sqstdmath.h"
+#include "squirrel/sqstdlib/sqstdstring.h"
+#include "squirrel/sqstdlib/sqstdsystem.h"
 
 namespace {
 
@@ -174,6 +177,12 @@ int run_script(const std::string &text, const char *file, const char *out)
 	HSQUIRRELVM v = sq_open(1024);
 	sq_setprintfunc(v, print_out, print_err);
 	sqstd_seterrorhandlers(v);
+	// The libraries the game's script host registers.
+	sq_pushroottable(v);
+	sqstd_register_mathlib(v);
+	sqstd_register_stringlib(v);
+	sqstd_register_systemlib(v);
+	sq_pop(v, 1);
 	int status = 0;
 	if (!load_script(v, text, file)) {
 		status = 1;

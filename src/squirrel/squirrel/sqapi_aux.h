@@ -16,6 +16,10 @@ SQRESULT sq_aux_invalidtype(HSQUIRRELVM v, SQObjectType type);
 // the stack cannot move, the value is refused with an error instead.
 void sq_aux_push(HSQUIRRELVM v, const SQObjectPtr &o);
 
+// Pushes the description table of the call level steps below the innermost one (func, src, line,
+// locals) and returns 1; 0 without pushing when there is no such call.
+SQInteger sq_aux_callstackinfos(HSQUIRRELVM v, SQInteger level);
+
 #define _GETSAFE_OBJ(v, idx, type, o) \
 	{ \
 		if (!sq_aux_gettypedarg(v, idx, type, &o)) { \

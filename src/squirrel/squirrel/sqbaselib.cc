@@ -82,8 +82,9 @@ SQInteger base_enabledebuginfo(HSQUIRRELVM v)
 	return 0;
 }
 
-// Describes the call level steps below the innermost one, or null.
-SQInteger __getcallstackinfos(HSQUIRRELVM v, SQInteger level)
+} // namespace
+
+SQInteger sq_aux_callstackinfos(HSQUIRRELVM v, SQInteger level)
 {
 	SQStackInfos si;
 	SQInteger seq = 0;
@@ -117,11 +118,13 @@ SQInteger __getcallstackinfos(HSQUIRRELVM v, SQInteger level)
 	return 0;
 }
 
+namespace {
+
 SQInteger base_getstackinfos(HSQUIRRELVM v)
 {
 	SQInteger level;
 	sq_getinteger(v, -1, &level);
-	return __getcallstackinfos(v, level);
+	return sq_aux_callstackinfos(v, level);
 }
 
 SQInteger base_assert(HSQUIRRELVM v)

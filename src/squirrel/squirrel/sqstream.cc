@@ -134,10 +134,18 @@ bool check_code(const SQFunctionProto *f)
 	const SQInteger n = f->_ninstructions;
 	auto slot = [ss](SQInteger s) { return s >= 0 && s < ss; };
 	auto lit = [f](SQInteger k) { return k >= 0 && k < f->_nliterals; };
+	// Execution can never run past the last instruction.
+	if (n == 0) {
+		return false;
+	}
+	const unsigned char last = f->_instructions[n - 1].op;
+	if (last != SQOP_RETURN && last != SQOP_JUMP && last != SQOP_THROW) {
+		return false;
+	}
 	for (SQInteger i = 0; i < n; i++) {
 		const SQInstruction &ins = f->_instructions[i];
 		const SQInteger a = ins.A, w = ins.W, b = ins.B, c = ins.C;
-		auto jump = [i, n](SQInteger off) { return i + 1 + off >= 0 && i + 1 + off <= n; };
+		auto jump = [i, n](SQInteger off) { return i + 1 + off >= 0 && i + 1 + off < n; };
 		auto target = [&](SQInteger t) { return t == 0xFF || slot(t); };
 		bool ok = true;
 		switch (ins.op) {
@@ -212,7 +220,7 @@ bool check_code(const SQFunctionProto *f)
 		case SQOP_MAKECLOSURE: ok = slot(a) && w >= 0 && w < f->_nfunctions; break;
 		case SQOP_YIELD: ok = (a == 0xFF || slot(w)) && (w == 0xFF || slot(w)) && b <= ss; break;
 		case SQOP_RESUME: ok = slot(a) && slot(w); break;
-		case SQOP_FOREACH: ok = slot(a) && b + 2 < ss && jump(w); break;
+		case SQOP_FOREACH: ok = slot(a) && b + 2 < ss && (a < b || a > b + 2) && jump(w) && i + 2 < n; break;
 		case SQOP_ENDFOREACH: ok = slot(a) && jump(w - 1); break;
 		case SQOP_PUSHTRAP: ok = slot(a) && jump(w); break;
 		case SQOP_POPTRAP: break;
@@ -401,8 +409,9 @@ bool SQFunctionProto::Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectP
 	for (SQInteger i = 0; ok && i < nparameters; i++) {
 		ok = sqtype(f->_parameters[i]) == OT_STRING;
 	}
+	// Default values are evaluated by the enclosing function into its own slots.
 	for (SQInteger i = 0; ok && i < ndefaultparams; i++) {
-		ok = f->_defaultparams[i] >= 0 && f->_defaultparams[i] < f->_stacksize;
+		ok = parent && f->_defaultparams[i] >= 0 && f->_defaultparams[i] < parent->_stacksize;
 	}
 	for (SQInteger i = 0; ok && i < nlocalvarinfos; i++) {
 		ok = f->_localvarinfos[i]._pos >= 0 && f->_localvarinfos[i]._pos < f->_stacksize;
@@ -412,6 +421,9 @@ bool SQFunctionProto::Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectP
 		for (SQInteger k = 0; ok && k < child->_noutervalues; k++) {
 			const SQOuterVar &ov = child->_outervalues[k];
 			ok = ov._type != otLOCAL || _integer(ov._src) < f->_stacksize;
+		}
+		for (SQInteger k = 0; ok && k < child->_ndefaultparams; k++) {
+			ok = child->_defaultparams[k] < f->_stacksize;
 		}
 	}
 	if (!ok || !check_code(f)) {

@@ -39,6 +39,12 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize)
 		_debughook = friendvm->_debughook;
 		_debughook_native = friendvm->_debughook_native;
 		_debughook_closure = friendvm->_debughook_closure;
+		// A thread would otherwise start with no budget and could never run; it gets what its
+		// creator has left, so its work stays bounded as well.
+		if (friendvm->_ops_remaining > 0) {
+			AddOps(friendvm->_ops_remaining);
+		}
+		_ops_strict = friendvm->_ops_strict;
 	}
 	return true;
 }
@@ -268,8 +274,11 @@ void SQVM::LeaveFrame()
 	if (_openouters) {
 		CloseOuters(&_stack._vals[last_stackbase]);
 	}
+	// Only objects need letting go; other values above the top are never read before written.
 	for (SQInteger i = last_top; i >= _top; i--) {
-		_stack._vals[i].Null();
+		if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
+			_stack._vals[i].Null();
+		}
 	}
 }
 

@@ -62,6 +62,32 @@ inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 	b._unVal = v;
 }
 
+// A slot found directly in a table or an instance (or its class) needs no delegation.
+inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr &val)
+{
+	if (sqtype(o) == OT_TABLE) {
+		SQTable *t = _table(o);
+		if (sqtype(key) == OT_STRING) {
+			// Strings are interned: the node is found by its stored hash and the address.
+			SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+			do {
+				if (sqtype(n->key) == OT_STRING && _rawval(n->key) == _rawval(key)) {
+					if (sqtype(n->val) == OT_WEAKREF) {
+						break;
+					}
+					val = n->val;
+					return true;
+				}
+			} while ((n = n->next));
+			if (!n) {
+				return false;
+			}
+		}
+		return t->Get(key, val);
+	}
+	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
+}
+
 inline SQFloat float_bits(SQInt32 w)
 {
 	SQFloat f;
@@ -180,6 +206,9 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQOP_GETFIELDK] = &&L_GETFIELDK;
 		labels[SQOP_GETFIELD] = &&L_GETFIELD;
 		labels[SQOP_SETFIELD] = &&L_SETFIELD;
+		labels[SQOP_CALL] = &&L_CALL;
+		labels[SQOP_COMPARE] = &&L_COMPARE;
+		labels[SQOP_RETURN] = &&L_RETURN;
 		labels_ready = true;
 	}
 	// Budget accounting and the jump to the next instruction's handler.
@@ -190,6 +219,50 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		} \
 		cur = ip++; \
 		goto *labels[cur->op]; \
+	}
+
+	// A loop's step usually ends in a jump back to its comparison: both run without going
+	// through the dispatch table, each still counted against the budget.
+#define LOOP_BACK() \
+	{ \
+		if (ip->op == SQOP_CMPJUMP && ops > 0) { \
+			ops--; \
+			cur = ip++; \
+			goto L_CMPJUMP; \
+		} \
+		if (ip->op == SQOP_LOADINT && ops > 0) { \
+			ops--; \
+			cur = ip++; \
+			goto L_LOADINT; \
+		} \
+		DISPATCH(); \
+	}
+#define JUMP_BACK() \
+	{ \
+		if (ip->op == SQOP_JUMP && ops > 0) { \
+			ops--; \
+			ip += 1 + ip->W; \
+			LOOP_BACK(); \
+		} \
+		DISPATCH(); \
+	}
+
+	// The increment that ends a loop body follows its arithmetic: go there directly.
+#define STEP_FAST() \
+	{ \
+		if (ops > 0) { \
+			if (ip->op == SQOP_POSTINCLOCAL) { \
+				ops--; \
+				cur = ip++; \
+				goto L_POSTINCLOCAL; \
+			} \
+			if (ip->op == SQOP_INCLOCAL) { \
+				ops--; \
+				cur = ip++; \
+				goto L_INCLOCAL; \
+			} \
+		} \
+		DISPATCH(); \
 	}
 
 exec:
@@ -217,6 +290,19 @@ L_LOADCONST:
 	DISPATCH();
 L_LOADINT:
 	set_int(stk[cur->A], cur->W);
+	// An integer constant mostly feeds the next instruction: go there directly.
+	if (ops > 0) {
+		switch (ip->op) {
+		case SQOP_CMPJUMP: ops--; cur = ip++; goto L_CMPJUMP;
+		case SQOP_MOD: ops--; cur = ip++; goto L_MOD;
+		case SQOP_ADD: ops--; cur = ip++; goto L_ADD;
+		case SQOP_SUB: ops--; cur = ip++; goto L_SUB;
+		case SQOP_MUL: ops--; cur = ip++; goto L_MUL;
+		case SQOP_DIV: ops--; cur = ip++; goto L_DIV;
+		case SQOP_COMPARE: ops--; cur = ip++; goto L_COMPARE;
+		default: break;
+		}
+	}
 	DISPATCH();
 L_LOADFLOAT:
 	set_float(stk[cur->A], float_bits(cur->W));
@@ -237,7 +323,7 @@ L_LOADBOOL:
 	DISPATCH();
 L_JUMP:
 	ip += cur->W;
-	DISPATCH();
+	LOOP_BACK();
 L_JUMPIFFALSE:
 	if (IsFalse(stk[cur->A])) {
 		ip += cur->W;
@@ -262,7 +348,7 @@ L_EQUAL: {
 		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
 		if (tmask == OT_INTEGER) { \
 			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
-			DISPATCH(); \
+			STEP_FAST(); \
 		} \
 		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
 			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
@@ -313,11 +399,27 @@ L_CMPJUMP: {
 	}
 	goto L_COMPLEX;
 }
+L_COMPARE: {
+	const SQObjectPtr &l = stk[cur->B];
+	const SQObjectPtr &r = stk[cur->W];
+	if ((sqtype(l) | sqtype(r)) == OT_INTEGER) {
+		const SQInteger a = _integer(l), b = _integer(r);
+		switch (cur->C) {
+		case CMPOP_GT: set_bool(stk[cur->A], a > b); break;
+		case CMPOP_GE: set_bool(stk[cur->A], a >= b); break;
+		case CMPOP_LT: set_bool(stk[cur->A], a < b); break;
+		case CMPOP_LE: set_bool(stk[cur->A], a <= b); break;
+		default: set_int(stk[cur->A], a == b ? 0 : (a > b ? 1 : -1)); break;
+		}
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
 L_INCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
 		_integer(a) = SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
-		DISPATCH();
+		JUMP_BACK();
 	}
 	goto L_COMPLEX;
 }
@@ -327,7 +429,7 @@ L_POSTINCLOCAL: {
 		const SQInteger old = _integer(a);
 		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
 		set_int(stk[cur->A], old);
-		DISPATCH();
+		JUMP_BACK();
 	}
 	goto L_COMPLEX;
 }
@@ -338,13 +440,11 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_PREPMETHODK: {
-	// A method found directly in a table or an instance's class needs no delegation.
 	bool found;
 	{
 		const SQObjectPtr &o = stk[cur->B];
 		SQObjectPtr val;
-		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
-			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		found = direct_get(o, literals[cur->W], val);
 		if (found) {
 			stk[cur->C] = o;
 			swap_obj(stk[cur->A], val);
@@ -360,8 +460,7 @@ L_GETFIELDK: {
 	{
 		const SQObjectPtr &o = stk[cur->B];
 		SQObjectPtr val;
-		found = (sqtype(o) == OT_TABLE && _table(o)->Get(literals[cur->W], val)) ||
-			(sqtype(o) == OT_INSTANCE && _instance(o)->Get(literals[cur->W], val));
+		found = direct_get(o, literals[cur->W], val);
 		if (found) {
 			swap_obj(stk[cur->A], val);
 		}
@@ -409,6 +508,65 @@ L_SETFIELD: {
 			}
 			DISPATCH();
 		}
+	}
+	goto L_COMPLEX;
+}
+L_CALL: {
+	// The common call: a script function with exactly its parameters, nothing bound, no hook.
+	const SQObjectPtr &c = stk[cur->W];
+	if (sqtype(c) == OT_CLOSURE && !_debughook) {
+		SQClosure *clo = _closure(c);
+		SQFunctionProto *f = clo->_function;
+		const SQInteger newbase = _stackbase + cur->B;
+		const SQInteger newtop = newbase + f->_stacksize;
+		if (!f->_bgenerator && !f->_varparams && f->_nparameters == cur->C && !clo->_env &&
+			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+			SYNC_OUT();
+			CallInfo *nci = &_callsstack[_callsstacksize++];
+			nci->_prevstkbase = SQInt32(newbase - _stackbase);
+			nci->_prevtop = SQInt32(_top - _stackbase);
+			nci->_etraps = 0;
+			nci->_ncalls = 1;
+			nci->_generator = nullptr;
+			nci->_root = SQFalse;
+			nci->_closure = c;
+			nci->_literals = f->_literals;
+			nci->_ip = f->_instructions;
+			nci->_target = SQInt32((signed char)cur->A);
+			ci = nci;
+			_stackbase = newbase;
+			_top = newtop;
+			SYNC_IN();
+			DISPATCH();
+		}
+	}
+	goto L_COMPLEX;
+}
+L_RETURN: {
+	if (!ci->_generator && !ci->_root && ci->_etraps == 0 && !_debughook && !_openouters) {
+		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
+		if (ci->_target != -1) {
+			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
+			if (cur->A != 0xFF) {
+				dest = stk[cur->W];
+			} else {
+				dest.Null();
+			}
+		}
+		const SQInteger last_top = _top;
+		_callsstacksize--;
+		ci->_closure.Null();
+		_stackbase = callerbase;
+		_top = callerbase + ci->_prevtop;
+		ci = &_callsstack[_callsstacksize - 1];
+		// Only objects need letting go; other values above the top are never read before written.
+		for (SQInteger i = last_top; i >= _top; i--) {
+			if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
+				_stack._vals[i].Null();
+			}
+		}
+		SYNC_IN();
+		DISPATCH();
 	}
 	goto L_COMPLEX;
 }

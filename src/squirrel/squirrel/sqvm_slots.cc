@@ -463,40 +463,24 @@ bool SQVM::CLOSURE_OP(SQObjectPtr &target, SQFunctionProto *func)
 bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjectPtr &o4, SQInteger, int exitpos,
 	int &jump)
 {
-	SQInteger nrefidx;
+	SQInteger nrefidx = -2;
 	switch (sqtype(o1)) {
-	case OT_TABLE:
-		if ((nrefidx = _table(o1)->Next(false, o4, o2, o3)) == -1) {
+	case OT_TABLE: nrefidx = _table(o1)->Next(false, o4, o2, o3); break;
+	case OT_ARRAY: nrefidx = _array(o1)->Next(o4, o2, o3); break;
+	case OT_STRING: nrefidx = _string(o1)->Next(o4, o2, o3); break;
+	case OT_CLASS: nrefidx = _class(o1)->Next(o4, o2, o3); break;
+	default: break;
+	}
+	if (nrefidx != -2) {
+		if (nrefidx == -1) {
 			jump = exitpos;
 			return true;
 		}
 		o4 = nrefidx;
 		jump = 1;
 		return true;
-	case OT_ARRAY:
-		if ((nrefidx = _array(o1)->Next(o4, o2, o3)) == -1) {
-			jump = exitpos;
-			return true;
-		}
-		o4 = nrefidx;
-		jump = 1;
-		return true;
-	case OT_STRING:
-		if ((nrefidx = _string(o1)->Next(o4, o2, o3)) == -1) {
-			jump = exitpos;
-			return true;
-		}
-		o4 = nrefidx;
-		jump = 1;
-		return true;
-	case OT_CLASS:
-		if ((nrefidx = _class(o1)->Next(o4, o2, o3)) == -1) {
-			jump = exitpos;
-			return true;
-		}
-		o4 = nrefidx;
-		jump = 1;
-		return true;
+	}
+	switch (sqtype(o1)) {
 	case OT_USERDATA:
 	case OT_INSTANCE:
 		if (_delegable(o1)->_delegate || sqtype(o1) == OT_INSTANCE) {
@@ -530,13 +514,14 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
 			return true;
 		}
 		if (_generator(o1)->_state == SQGenerator::eSuspended) {
+			SQObjectPtr gen = o1;
 			SQInteger idx = 0;
 			if (sqtype(o4) == OT_INTEGER) {
 				idx = _integer(o4) + 1;
 			}
 			o2 = idx;
 			o4 = idx;
-			if (!_generator(o1)->Resume(this, o3)) {
+			if (!_generator(gen)->Resume(this, o3)) {
 				return false;
 			}
 			jump = 0;

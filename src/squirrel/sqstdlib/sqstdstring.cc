@@ -1,0 +1,482 @@
+// The string library: formatting, trimming, splitting, escaping, prefix tests and the regexp class.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "squirrel/sqstdlib/sqstdreg.h"
+#include "squirrel/sqstdlib/sqstdstring.h"
+
+namespace {
+
+// Flags, width, point and precision of one directive together.
+const size_t max_format_len = 20;
+
+bool is_space(int c)
+{
+	return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool is_digit(int c)
+{
+	return c >= '0' && c <= '9';
+}
+
+// Appends what the C library prints for one value.
+template <typename T> void append_printf(std::string &out, const char *spec, T value)
+{
+	const int n = std::snprintf(nullptr, 0, spec, value);
+	if (n <= 0) {
+		return;
+	}
+	const size_t at = out.size();
+	out.resize(at + size_t(n) + 1);
+	std::snprintf(&out[at], size_t(n) + 1, spec, value);
+	out.resize(at + size_t(n));
+}
+
+} // namespace
+
+SQRESULT sqstd_format(HSQUIRRELVM v, SQInteger fmtidx, SQInteger *outlen, SQChar **output)
+{
+	const SQChar *format;
+	SQInteger len;
+	if (SQ_FAILED(sq_getstringandsize(v, fmtidx, &format, &len))) {
+		return SQ_ERROR;
+	}
+	std::string out;
+	out.reserve(size_t(len) + 2);
+	SQInteger nparam = fmtidx + 1;
+	const SQInteger top = sq_gettop(v);
+	SQInteger n = 0;
+	while (n < len) {
+		if (format[n] != '%') {
+			out += format[n++];
+			continue;
+		}
+		if (n + 1 < len && format[n + 1] == '%') {
+			out += '%';
+			n += 2;
+			continue;
+		}
+		n++;
+		if (nparam > top) {
+			return sq_throwerror(v, "not enough parameters for the given format string");
+		}
+		const SQInteger start = n;
+		while (n < len && std::strchr("-+ #0", format[n]) && format[n] != 0) {
+			n++;
+		}
+		int digits = 0;
+		while (n < len && is_digit(format[n])) {
+			if (++digits > 2) {
+				return sq_throwerror(v, "width format too long");
+			}
+			n++;
+		}
+		if (n < len && format[n] == '.') {
+			n++;
+			digits = 0;
+			while (n < len && is_digit(format[n])) {
+				if (++digits > 2) {
+					return sq_throwerror(v, "precision format too long");
+				}
+				n++;
+			}
+		}
+		if (size_t(n - start) > max_format_len) {
+			return sq_throwerror(v, "format too long");
+		}
+		const SQChar conv = n < len ? format[n] : 0;
+		// '%', the directive, a length modifier and the conversion.
+		char spec[max_format_len + 5] = "%";
+		std::memcpy(spec + 1, format + start, size_t(n - start));
+		const auto conversion = [&](const char *tail) {
+			std::strcpy(spec + 1 + (n - start), tail);
+			return spec;
+		};
+		switch (conv) {
+		case 's': {
+			const SQChar *str;
+			if (SQ_FAILED(sq_getstring(v, nparam, &str))) {
+				return sq_throwerror(v, "string expected for the specified format");
+			}
+			append_printf(out, conversion("s"), str);
+			break;
+		}
+		case 'd':
+		case 'i':
+		case 'o':
+		case 'u':
+		case 'x':
+		case 'X':
+		case 'c': {
+			SQInteger i;
+			const SQObjectType t = sq_gettype(v, nparam);
+			if ((t != OT_INTEGER && t != OT_FLOAT && t != OT_BOOL) || SQ_FAILED(sq_getinteger(v, nparam, &i))) {
+				return sq_throwerror(v, "integer expected for the specified format");
+			}
+			if (conv == 'c') {
+				append_printf(out, conversion("c"), int(static_cast<unsigned char>(i & 0xFF)));
+			} else {
+				const char tail[] = {'l', 'l', conv, 0};
+				append_printf(out, conversion(tail), static_cast<long long>(i));
+			}
+			break;
+		}
+		case 'f':
+		case 'e':
+		case 'E':
+		case 'g':
+		case 'G': {
+			SQFloat f;
+			const SQObjectType t = sq_gettype(v, nparam);
+			if ((t != OT_INTEGER && t != OT_FLOAT) || SQ_FAILED(sq_getfloat(v, nparam, &f))) {
+				return sq_throwerror(v, "float expected for the specified format");
+			}
+			const char tail[] = {conv, 0};
+			append_printf(out, conversion(tail), double(f));
+			break;
+		}
+		default: return sq_throwerror(v, "invalid format");
+		}
+		n++;
+		nparam++;
+	}
+	SQChar *dest = sq_getscratchpad(v, SQInteger(out.size()) + 1);
+	std::memcpy(dest, out.data(), out.size());
+	dest[out.size()] = 0;
+	*outlen = SQInteger(out.size());
+	*output = dest;
+	return SQ_OK;
+}
+
+namespace {
+
+SQInteger _string_printf(HSQUIRRELVM v)
+{
+	SQChar *dest = nullptr;
+	SQInteger length = 0;
+	if (SQ_FAILED(sqstd_format(v, 2, &length, &dest))) {
+		return SQ_ERROR;
+	}
+	if (SQPRINTFUNCTION printfn = sq_getprintfunc(v)) {
+		printfn(v, "%s", dest);
+	}
+	return 0;
+}
+
+SQInteger _string_format(HSQUIRRELVM v)
+{
+	SQChar *dest = nullptr;
+	SQInteger length = 0;
+	if (SQ_FAILED(sqstd_format(v, 2, &length, &dest))) {
+		return SQ_ERROR;
+	}
+	sq_pushstring(v, dest, length);
+	return 1;
+}
+
+// The first byte that is not white space; the scan also stops at a zero byte.
+const SQChar *strip_start(const SQChar *s)
+{
+	while (*s && is_space(static_cast<unsigned char>(*s))) {
+		s++;
+	}
+	return s;
+}
+
+// Just after the last byte that is not white space.
+const SQChar *strip_end(const SQChar *s, SQInteger len)
+{
+	const SQChar *e = s + len;
+	while (e > s && is_space(static_cast<unsigned char>(e[-1]))) {
+		e--;
+	}
+	return e;
+}
+
+SQInteger _string_strip(HSQUIRRELVM v)
+{
+	const SQChar *str;
+	SQInteger len;
+	sq_getstringandsize(v, 2, &str, &len);
+	const SQChar *start = strip_start(str);
+	const SQChar *end = strip_end(str, len);
+	sq_pushstring(v, start, end > start ? end - start : 0);
+	return 1;
+}
+
+SQInteger _string_lstrip(HSQUIRRELVM v)
+{
+	const SQChar *str;
+	sq_getstring(v, 2, &str);
+	sq_pushstring(v, strip_start(str), -1);
+	return 1;
+}
+
+SQInteger _string_rstrip(HSQUIRRELVM v)
+{
+	const SQChar *str;
+	SQInteger len;
+	sq_getstringandsize(v, 2, &str, &len);
+	sq_pushstring(v, str, strip_end(str, len) - str);
+	return 1;
+}
+
+SQInteger _string_split(HSQUIRRELVM v)
+{
+	const SQChar *str, *seps;
+	SQInteger seplen;
+	sq_getstring(v, 2, &str);
+	sq_getstringandsize(v, 3, &seps, &seplen);
+	if (seplen == 0) {
+		return sq_throwerror(v, "empty separators string");
+	}
+	const std::string text(str);
+	sq_newarray(v, 0);
+	size_t piece = 0;
+	for (size_t i = 0; i < text.size(); i++) {
+		if (std::memchr(seps, text[i], size_t(seplen))) {
+			sq_pushstring(v, text.data() + piece, SQInteger(i - piece));
+			sq_arrayappend(v, -2);
+			piece = i + 1;
+		}
+	}
+	if (piece < text.size()) {
+		sq_pushstring(v, text.data() + piece, SQInteger(text.size() - piece));
+		sq_arrayappend(v, -2);
+	}
+	return 1;
+}
+
+SQInteger _string_escape(HSQUIRRELVM v)
+{
+	const SQChar *str;
+	SQInteger size;
+	sq_getstringandsize(v, 2, &str, &size);
+	if (size == 0) {
+		sq_push(v, 2);
+		return 1;
+	}
+	SQChar *dest = sq_getscratchpad(v, size * 4);
+	SQChar *resstr = dest;
+	SQInteger escaped = 0;
+	for (SQInteger n = 0; n < size; n++) {
+		const unsigned char c = static_cast<unsigned char>(str[n]);
+		SQChar esc = 0;
+		switch (c) {
+		case 0: esc = '0'; break;
+		case '\a': esc = 'a'; break;
+		case '\b': esc = 'b'; break;
+		case '\t': esc = 't'; break;
+		case '\n': esc = 'n'; break;
+		case '\v': esc = 'v'; break;
+		case '\f': esc = 'f'; break;
+		case '\r': esc = 'r'; break;
+		case '"':
+		case '\'':
+		case '\\': esc = SQChar(c); break;
+		default: break;
+		}
+		if (esc) {
+			*dest++ = '\\';
+			*dest++ = esc;
+			escaped++;
+		} else if (c >= 0x20 && c <= 0x7E) {
+			*dest++ = SQChar(c);
+		} else {
+			static const char hex[] = "0123456789abcdef";
+			*dest++ = '\\';
+			*dest++ = 'x';
+			*dest++ = hex[c >> 4];
+			*dest++ = hex[c & 15];
+			escaped++;
+		}
+	}
+	if (escaped) {
+		sq_pushstring(v, resstr, dest - resstr);
+	} else {
+		sq_push(v, 2);
+	}
+	return 1;
+}
+
+SQInteger _string_startswith(HSQUIRRELVM v)
+{
+	const SQChar *str, *cmp;
+	SQInteger len, cmplen;
+	sq_getstringandsize(v, 2, &str, &len);
+	sq_getstringandsize(v, 3, &cmp, &cmplen);
+	sq_pushbool(v, cmplen <= len && std::memcmp(str, cmp, size_t(cmplen)) == 0);
+	return 1;
+}
+
+SQInteger _string_endswith(HSQUIRRELVM v)
+{
+	const SQChar *str, *cmp;
+	SQInteger len, cmplen;
+	sq_getstringandsize(v, 2, &str, &len);
+	sq_getstringandsize(v, 3, &cmp, &cmplen);
+	sq_pushbool(v, cmplen <= len && std::memcmp(str + len - cmplen, cmp, size_t(cmplen)) == 0);
+	return 1;
+}
+
+// The regexp class.
+
+SQInteger _rexobj_releasehook(SQUserPointer p, SQInteger)
+{
+	sqstd_rex_free(static_cast<SQRex *>(p));
+	return 1;
+}
+
+// The compiled expression of "this"; an instance of another class fails instead of lending its data.
+SQRex *get_rex(HSQUIRRELVM v)
+{
+	SQUserPointer p = nullptr;
+	if (sq_gettype(v, 1) != OT_INSTANCE || sq_getreleasehook(v, 1) != _rexobj_releasehook ||
+		SQ_FAILED(sq_getinstanceup(v, 1, &p, nullptr)) || !p) {
+		sq_throwerror(v, "the object is not a regexp");
+		return nullptr;
+	}
+	return static_cast<SQRex *>(p);
+}
+
+void push_range(HSQUIRRELVM v, SQInteger begin, SQInteger end)
+{
+	sq_newtable(v);
+	sq_pushstring(v, "begin", -1);
+	sq_pushinteger(v, begin);
+	sq_rawset(v, -3);
+	sq_pushstring(v, "end", -1);
+	sq_pushinteger(v, end);
+	sq_rawset(v, -3);
+}
+
+// The text to search from the optional start offset; false when the offset lies outside it.
+bool search_text(HSQUIRRELVM v, const SQChar *&str, const SQChar *&from)
+{
+	SQInteger start = 0;
+	sq_getstring(v, 2, &str);
+	if (sq_gettop(v) > 2) {
+		sq_getinteger(v, 3, &start);
+	}
+	const SQInteger len = SQInteger(std::strlen(str));
+	if (start < 0 || start > len) {
+		return false;
+	}
+	from = str + start;
+	return true;
+}
+
+SQInteger _regexp_search(HSQUIRRELVM v)
+{
+	SQRex *self = get_rex(v);
+	if (!self) {
+		return SQ_ERROR;
+	}
+	const SQChar *str, *from, *begin, *end;
+	if (search_text(v, str, from) && sqstd_rex_search(self, from, &begin, &end)) {
+		push_range(v, begin - str, end - str);
+		return 1;
+	}
+	return 0;
+}
+
+SQInteger _regexp_capture(HSQUIRRELVM v)
+{
+	SQRex *self = get_rex(v);
+	if (!self) {
+		return SQ_ERROR;
+	}
+	const SQChar *str, *from, *begin, *end;
+	if (search_text(v, str, from) && sqstd_rex_search(self, from, &begin, &end)) {
+		const SQInteger n = sqstd_rex_getsubexpcount(self);
+		sq_newarray(v, 0);
+		for (SQInteger i = 0; i < n; i++) {
+			SQRexMatch match;
+			sqstd_rex_getsubexp(self, i, &match);
+			if (match.len > 0) {
+				push_range(v, match.begin - str, match.begin - str + match.len);
+			} else {
+				push_range(v, 0, 0);
+			}
+			sq_arrayappend(v, -2);
+		}
+		return 1;
+	}
+	return 0;
+}
+
+SQInteger _regexp_match(HSQUIRRELVM v)
+{
+	SQRex *self = get_rex(v);
+	if (!self) {
+		return SQ_ERROR;
+	}
+	const SQChar *str;
+	sq_getstring(v, 2, &str);
+	sq_pushbool(v, sqstd_rex_match(self, str) ? SQTrue : SQFalse);
+	return 1;
+}
+
+SQInteger _regexp_subexpcount(HSQUIRRELVM v)
+{
+	SQRex *self = get_rex(v);
+	if (!self) {
+		return SQ_ERROR;
+	}
+	sq_pushinteger(v, sqstd_rex_getsubexpcount(self));
+	return 1;
+}
+
+SQInteger _regexp_constructor(HSQUIRRELVM v)
+{
+	const SQChar *error = nullptr, *pattern;
+	sq_getstring(v, 2, &pattern);
+	SQRex *rex = sqstd_rex_compile(pattern, &error);
+	if (!rex) {
+		return sq_throwerror(v, error);
+	}
+	return SQ_SUCCEEDED(sqstd_attach(v, nullptr, _rexobj_releasehook, rex, "the object is not a regexp")) ? 0 : SQ_ERROR;
+}
+
+SQInteger _regexp__typeof(HSQUIRRELVM v)
+{
+	sq_pushstring(v, "regexp", -1);
+	return 1;
+}
+
+const SQRegFunction rexobj_funcs[] = {
+	{"constructor", _regexp_constructor, 2, ".s"},
+	{"search", _regexp_search, -2, "xsn"},
+	{"match", _regexp_match, 2, "xs"},
+	{"capture", _regexp_capture, -2, "xsn"},
+	{"subexpcount", _regexp_subexpcount, 1, "x"},
+	{"_typeof", _regexp__typeof, 1, "x"},
+	{nullptr, nullptr, 0, nullptr},
+};
+
+const SQRegFunction stringlib_funcs[] = {
+	{"format", _string_format, -2, ".s"},
+	{"printf", _string_printf, -2, ".s"},
+	{"strip", _string_strip, 2, ".s"},
+	{"lstrip", _string_lstrip, 2, ".s"},
+	{"rstrip", _string_rstrip, 2, ".s"},
+	{"split", _string_split, 3, ".ss"},
+	{"escape", _string_escape, 2, ".s"},
+	{"startswith", _string_startswith, 3, ".ss"},
+	{"endswith", _string_endswith, 3, ".ss"},
+	{nullptr, nullptr, 0, nullptr},
+};
+
+} // namespace
+
+SQRESULT sqstd_register_stringlib(HSQUIRRELVM v)
+{
+	sq_pushstring(v, "regexp", -1);
+	sq_newclass(v, SQFalse);
+	sqstd_register_funcs(v, rexobj_funcs);
+	sq_newslot(v, -3, SQFalse);
+	sqstd_register_funcs(v, stringlib_funcs);
+	return 1;
+}

@@ -1,0 +1,27 @@
+// Helpers shared by the default delegates.
+#pragma once
+
+#include "squirrel/squirrel/sqobject.h"
+
+// Parses a number as tointeger() and tofloat() do; false when nothing could be parsed.
+bool sq_str2num(const SQChar *s, SQObjectPtr &res, SQInteger base);
+// The start and end of a slice call (defaults 0 and the length of "this"), not yet checked.
+bool sq_get_slice_params(HSQUIRRELVM v, SQInteger &sidx, SQInteger &eidx, SQObjectPtr &o);
+
+// Brings negative indices into range and checks them against the length; raises on failure.
+inline SQRESULT sq_check_slice(HSQUIRRELVM v, SQInteger &sidx, SQInteger &eidx, SQInteger len)
+{
+	if (sidx < 0) {
+		sidx = len + sidx;
+	}
+	if (eidx < 0) {
+		eidx = len + eidx;
+	}
+	if (eidx < sidx) {
+		return sq_throwerror(v, "wrong indexes");
+	}
+	if (eidx > len || sidx < 0) {
+		return sq_throwerror(v, "slice out of range");
+	}
+	return SQ_OK;
+}

@@ -1,0 +1,42 @@
+// The cycle collector, asked for by scripts and the host.
+#include "sq_vm_fixture.h"
+
+// Each cycle is made in a call of its own, so that no stale stack slot still refers to it.
+TEST_F(SqVmTest, CollectorFreesCycles)
+{
+	EXPECT_EQ(run("print(collectgarbage())"), "0");
+	EXPECT_EQ(run("local t = {}; t.me <- t;"), "");
+	EXPECT_EQ(run("print(collectgarbage() + \" \" + collectgarbage())"), "1 0");
+	// Finalising one instance frees the other by counting.
+	EXPECT_EQ(run("class N { other = null } local a = N(), b = N(); a.other = b; b.other = a;"), "");
+	EXPECT_EQ(run("print((collectgarbage() >= 1) + \" \" + collectgarbage())"), "true 0");
+	EXPECT_EQ(run("local a = {}, b = {}; a.b <- b; b.a <- a;"), "");
+	EXPECT_EQ(run("local r = resurrectunreachable(); print(typeof r + \" \" + typeof r[0] + typeof r[1]);"), "array tabletable");
+	EXPECT_EQ(run("print(typeof resurrectunreachable())"), "array");
+	EXPECT_EQ(run("print(collectgarbage() + \" \" + typeof resurrectunreachable())"), "1 null");
+}
+
+TEST_F(SqVmTest, CollectorKeepsPinnedObjects)
+{
+	sq_newtable(v);
+	HSQOBJECT t;
+	sq_getstackobj(v, -1, &t);
+	sq_addref(v, &t);
+	// The table holds itself, then the stack forgets it; only the pin keeps it.
+	sq_pushstring(v, "me", -1);
+	sq_push(v, -2);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+	EXPECT_EQ(sq_collectgarbage(v), 0);
+	EXPECT_EQ(sq_getrefcount(v, &t), 1u);
+	EXPECT_EQ(sq_release(v, &t), SQTrue);
+	EXPECT_GE(sq_collectgarbage(v), 1);
+}
+
+TEST_F(SqVmTest, CollectorMarksLongChainsWithoutDeepRecursion)
+{
+	EXPECT_EQ(run("local head = null; for (local i = 0; i < 200000; i++) { local n = {}; n.next <- head; head = n; } "
+				  "local c = {}; c.me <- c; c.list <- head;"),
+		"");
+	EXPECT_EQ(run("print(collectgarbage() >= 1)"), "true");
+}
