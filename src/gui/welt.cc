@@ -31,34 +31,29 @@ welt_gui_t::welt_gui_t(settings_t *settings) : gui_frame_t(translator::translate
 	new_component<gui_label_t>("1WORLD_CHOOSE", text);
 	new_component<gui_divider_t>();
 
+	struct field_t {
+		const char *label;
+		gui_numberinput_t &input;
+		sint32 value, min, max, step;
+		bool wrap;
+	} const fields[] = {
+	    {"2WORLD_CHOOSE", inp_map_number, std::abs(settings->map_number), 0, 0x7FFFFFFF, 1, true},
+	    {"Breite", inp_x_size, settings->size_x, 8, 32766, size_step(settings->size_x), false},
+	    {"Hoehe", inp_y_size, settings->size_y, 8, 32766, size_step(settings->size_y), false},
+	    {"5WORLD_CHOOSE", inp_number_of_towns, std::abs(settings->city_count), 0, 999, 1, true},
+	    {"Median Citizen per town", inp_town_size, settings->mean_citizen_count, 0, 999999, 50, true},
+	    {"Intercity road len:", inp_intercity_road_len, env_t::intercity_road_length, 0, 9999, 20, true},
+	    {"No. of Factories", inp_other_industries, std::abs(settings->factory_count), 0, 999, 1, true},
+	    {"Tourist attractions", inp_tourist_attractions, std::abs(settings->tourist_attractions), 0, 999, 1, true},
+	    {"Use timeline start year", inp_intro_date, settings->starting_year, 1, 2999, 10, true},
+	};
 	add_table(2, 0);
-	new_component<gui_label_t>("2WORLD_CHOOSE", text);
-	inp_map_number.init(std::abs(settings->map_number), 0, 0x7FFFFFFF, 1, true, 10);
-	add_component(&inp_map_number);
-	new_component<gui_label_t>("Breite", text);
-	inp_x_size.init(settings->size_x, 8, 32766, size_step(settings->size_x), false);
-	add_component(&inp_x_size);
-	new_component<gui_label_t>("Hoehe", text);
-	inp_y_size.init(settings->size_y, 8, 32766, size_step(settings->size_y), false);
-	add_component(&inp_y_size);
-	new_component<gui_label_t>("5WORLD_CHOOSE", text);
-	inp_number_of_towns.init(std::abs(settings->city_count), 0, 999);
-	add_component(&inp_number_of_towns);
-	new_component<gui_label_t>("Median Citizen per town", text);
-	inp_town_size.init(settings->mean_citizen_count, 0, 999999, 50);
-	add_component(&inp_town_size);
-	new_component<gui_label_t>("Intercity road len:", text);
-	inp_intercity_road_len.init(env_t::intercity_road_length, 0, 9999, 20);
-	add_component(&inp_intercity_road_len);
-	new_component<gui_label_t>("No. of Factories", text);
-	inp_other_industries.init(std::abs(settings->factory_count), 0, 999);
-	add_component(&inp_other_industries);
-	new_component<gui_label_t>("Tourist attractions", text);
-	inp_tourist_attractions.init(std::abs(settings->tourist_attractions), 0, 999);
-	add_component(&inp_tourist_attractions);
-	new_component<gui_label_t>("Use timeline start year", text);
-	inp_intro_date.init(settings->starting_year, 1, 2999, 10);
-	add_component(&inp_intro_date);
+	for (const field_t &field : fields) {
+		new_component<gui_label_t>(field.label, text);
+		field.input.init(field.value, field.min, field.max, field.step, field.wrap, field.max > 999999 ? 10 : 5);
+		field.input.add_listener(this);
+		add_component(&field.input);
+	}
 	end_table();
 	new_component<gui_divider_t>();
 
@@ -72,10 +67,6 @@ welt_gui_t::welt_gui_t(settings_t *settings) : gui_frame_t(translator::translate
 	}
 	end_table();
 
-	for (gui_numberinput_t *input : {&inp_map_number, &inp_x_size, &inp_y_size, &inp_number_of_towns, &inp_town_size,
-	         &inp_intercity_road_len, &inp_other_industries, &inp_tourist_attractions, &inp_intro_date}) {
-		input->add_listener(this);
-	}
 	set_resizemode(diagonal_resize);
 	reset_min_windowsize();
 	set_windowsize(get_min_windowsize());

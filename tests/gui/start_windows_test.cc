@@ -1,4 +1,5 @@
 // The windows of the start-up: the file dialog base, the pak set and language choosers and the help window.
+#include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 
@@ -9,9 +10,11 @@
 #include "gui/pakselector.h"
 #include "gui/savegame_frame.h"
 #include "gui/sprachen.h"
+#include "gui/welt.h"
 #include "gui/velwin.h"
 #include "utils/velstring.h"
 #include "velmain.h"
+#include "velworld.h"
 
 using namespace testing;
 
@@ -244,4 +247,55 @@ TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font
 	EXPECT_EQ(translator::get_language(), german);
 	EXPECT_TRUE(buttons[0].button->pressed);
 	EXPECT_FALSE(buttons[1].button->pressed);
+}
+
+namespace {
+
+/// The button with that text anywhere in a window's tables.
+button_t *find_button(gui_container_t *container, const char *text)
+{
+	for (gui_component_t *c : container->get_components()) {
+		if (auto *button = dynamic_cast<button_t *>(c); button && button->get_text() && !strcmp(button->get_text(), text)) {
+			return button;
+		}
+		if (auto *inner = dynamic_cast<gui_container_t *>(c)) {
+			if (button_t *found = find_button(inner, text)) {
+				return found;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST_F(start_windows_test_t, starting_a_new_world_builds_it_from_the_settings_and_keeps_them)
+{
+	karte_t world;
+	settings_t &defaults = env_t::default_settings;
+	const settings_t kept = defaults;
+	defaults.size_x = 16;
+	defaults.size_y = 12;
+	welt_gui_t *dialog = new welt_gui_t(&defaults);
+	ASSERT_GE(create_win(dialog, w_info, magic_welt_gui_t), 0);
+	button_t *start = find_button(dialog, "Starte Spiel");
+	ASSERT_NE(start, nullptr);
+	dialog->action_triggered(start, value_t());
+	EXPECT_EQ(world.get_size_x(), 16);
+	EXPECT_EQ(world.get_size_y(), 12);
+	EXPECT_FALSE(win_is_open(dialog)) << "starting closes the dialog";
+	EXPECT_TRUE(std::filesystem::exists(user_dir + "default.sve")) << "the settings are kept for the next time";
+	defaults = kept;
+}
+
+TEST_F(start_windows_test_t, quitting_from_the_new_world_dialog_ends_the_game)
+{
+	env_t::quit_velmardon = false;
+	welt_gui_t *dialog = new welt_gui_t(&env_t::default_settings);
+	ASSERT_GE(create_win(dialog, w_info, magic_welt_gui_t), 0);
+	button_t *quit = find_button(dialog, "Beenden");
+	ASSERT_NE(quit, nullptr);
+	dialog->action_triggered(quit, value_t());
+	EXPECT_TRUE(env_t::quit_velmardon);
+	env_t::quit_velmardon = false;
 }
