@@ -7,13 +7,14 @@
 #include "bauer/vehicle_builder.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/font.h"
 #include "display/velgraph16.h"
 #include "support/display_fixture.h"
 #include "velskin.h"
 
 namespace {
 
-constexpr int CELL = 64, ROW = 96, WIDTH = 3200, HEIGHT = 4800;
+constexpr int CELL = 64, ROW = 96, WIDTH = 3200, HEIGHT = 3200;
 
 struct channels_t {
 	int r, g, b; ///< 0 to 31 each
@@ -43,7 +44,7 @@ protected:
 			places.push_back(next);
 			next.x += width;
 		}
-		return next.y + ROW <= HEIGHT;
+		return next.y + 2 * ROW <= HEIGHT;
 	}
 
 	/// The colour at a place of an image as the sheet shows it.
@@ -66,12 +67,18 @@ TEST_F(ContactSheet, ShowsEveryImageOfThePakset)
 	for (image_id id = 0; id < count; id++) {
 		display_img_aux(id, places[id].x, places[id].y, 0, false, false, 0);
 	}
+	// Below the images, a line in the bitmap font that the build makes.
+	const scr_coord_val text_y = places.back().y + ROW + 8;
+	ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/prop.fnt"), 0);
+	const scr_coord_val text_width = display_text_proportional_len_clip_rgb(8, text_y,
+	    "Velmardon: Straßenbahn, Güterzug, Café – 1 234,50 €", align_left, color_idx_to_rgb(COL_BLACK), false);
+	EXPECT_GT(text_width, 200);
 	const std::string folder = VELU_PROGRAM_DIR "../pakset/";
 	std::filesystem::remove_all(folder + "screenshot");
 	std::filesystem::create_directories(folder + "screenshot");
 	{
 		const scoped_chdir_t in_folder(folder);
-		ASSERT_TRUE(display_snapshot(0, 0, WIDTH, places.back().y + ROW));
+		ASSERT_TRUE(display_snapshot(0, 0, WIDTH, text_y + 24));
 	}
 	std::filesystem::rename(folder + "screenshot/velscr00.bmp", folder + "contact_sheet.bmp");
 

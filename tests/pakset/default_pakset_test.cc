@@ -6,12 +6,20 @@
 #include <map>
 #include <set>
 
+#include "bauer/brueckenbauer.h"
+#include "bauer/fabrikbauer.h"
+#include "bauer/hausbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/font.h"
 #include "network/pakset_info.h"
+#include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "velskin.h"
@@ -79,6 +87,56 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 			EXPECT_NE(desc->get_image_id(direction, nullptr), IMG_EMPTY) << name << " " << int(direction);
 		}
 	}
+	// The supply chain: mines and a farm with fields feed the mill and the factory, whose goods a city store takes.
+	const struct {
+		const char *factory;
+		std::vector<std::string> inputs, outputs;
+	} chain[] = {
+	    {"coal_mine", {}, {"Coal"}},
+	    {"iron_mine", {}, {"Iron ore"}},
+	    {"grain_farm", {}, {"Grain"}},
+	    {"steel_mill", {"Coal", "Iron ore"}, {"Steel"}},
+	    {"goods_factory", {"Steel"}, {"Goods"}},
+	    {"department_store", {"Goods", "Grain"}, {}},
+	};
+	for (const auto &[name, inputs, outputs] : chain) {
+		const factory_desc_t *desc = factory_builder_t::get_desc(name);
+		ASSERT_NE(desc, nullptr) << name;
+		ASSERT_EQ(desc->supplier_count, inputs.size()) << name;
+		ASSERT_EQ(desc->product_count, outputs.size()) << name;
+		for (uint16 i = 0; i < desc->supplier_count; i++) {
+			EXPECT_STREQ(desc->get_supplier(i)->get_goods()->get_name(), inputs[i].c_str()) << name;
+		}
+		for (uint16 i = 0; i < desc->product_count; i++) {
+			EXPECT_STREQ(desc->get_product(i)->get_goods()->get_name(), outputs[i].c_str()) << name;
+		}
+	}
+	const field_group_desc_t *fields = factory_builder_t::get_desc("grain_farm")->get_field_group();
+	ASSERT_NE(fields, nullptr);
+	ASSERT_EQ(fields->field_classes, 1);
+	EXPECT_NE(fields->get_field_class(0)->get_images(), nullptr) << "the field skin is found";
+
+	// Signs: four directions, a traffic light two phases of eight posts, a signal four aspects of four directions.
+	const struct {
+		const char *name;
+		uint32 images;
+		bool traffic_light, simple_signal, pre_signal;
+	} signs[] = {
+	    {"one_way_sign", 4, false, false, false},
+	    {"traffic_light", 16, true, false, false},
+	    {"block_signal", 16, false, true, false},
+	    {"pre_signal", 16, false, false, true},
+	};
+	for (const auto &[name, images, traffic_light, simple_signal, pre_signal] : signs) {
+		const roadsign_desc_t *desc = roadsign_t::find_desc(name);
+		ASSERT_NE(desc, nullptr) << name;
+		EXPECT_EQ(desc->get_images().get_count(), images) << name;
+		EXPECT_EQ(desc->is_traffic_light(), traffic_light) << name;
+		EXPECT_EQ(desc->is_simple_signal(), simple_signal) << name;
+		EXPECT_EQ(desc->is_pre_signal(), pre_signal) << name;
+		EXPECT_TRUE(desc->get_cursor().get_images().has_image(1)) << name << " has a tool";
+	}
+
 	// The icons of every tool that the menu configuration names.
 	EXPECT_EQ(skinverwaltung_t::tool_icons_general->get_count(), 42u);
 	EXPECT_EQ(skinverwaltung_t::tool_icons_simple->get_count(), 39u);
@@ -91,7 +149,8 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 TEST(DefaultPakset, BuildsTheSameFilesFromTheSourcesEveryTime)
 {
 	const temp_dir_t first, second;
-	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	const std::string builder =
+	    PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
 	const std::string sources = (SOURCES / "pakset").string() + "/*.tab";
 	ASSERT_EQ(run(builder + first.path() + " " + sources), 0);
 	ASSERT_EQ(run(builder + second.path() + " " + sources), 0);
@@ -108,7 +167,8 @@ TEST(DefaultPakset, BuilderRefusesABrokenSource)
 {
 	const temp_dir_t folder;
 	const std::string source = folder.write("broken.tab", "obj=vehicle\n-\n");
-	const std::string builder = PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
+	const std::string builder =
+	    PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
 	EXPECT_NE(run(builder + folder.path() + "out " + source), 0);
 	EXPECT_FALSE(fs::exists(folder.path() + "out")) << "nothing is written from a broken source";
 }
@@ -120,7 +180,8 @@ TEST(DefaultPakset, ProgramFolderNamesThePaksetAndHoldsWhatStartUpReads)
 	         "config/cityrules.tab", "config/speedbonus.tab", "sound/sound.tab", "music/music.tab"}) {
 		EXPECT_TRUE(fs::exists(PAKSET + file)) << file;
 	}
-	for (const char *file : {"text/en.tab", "text/de.tab", "font/prop.fnt", "font/DejaVuSans.ttf", "themes/themes.tab"}) {
+	for (const char *file :
+	    {"text/en.tab", "text/de.tab", "font/prop.fnt", "font/DejaVuSans.ttf", "themes/themes.tab"}) {
 		EXPECT_TRUE(fs::exists(PROGRAM + file)) << file;
 	}
 	const std::string theme_pak = read_tab(PROGRAM + "themes/themes.tab", {"themeimages"})["themeimages"];
@@ -183,7 +244,8 @@ TEST(DefaultPakset, MenuConfigurationFitsTheToolsAndTheirIcons)
 	for (int t = 0; t < toolbars; t++) {
 		int entries = 0;
 		for (int e = 0;; e++) {
-			const std::string value = menu.get(("toolbar[" + std::to_string(t) + "][" + std::to_string(e) + "]").c_str());
+			const std::string value =
+			    menu.get(("toolbar[" + std::to_string(t) + "][" + std::to_string(e) + "]").c_str());
 			if (value.empty()) {
 				break;
 			}
@@ -261,9 +323,15 @@ ISOLATED_TEST(DefaultPakset, ThemePakHoldsEveryWindowElement)
 		const skin_desc_t *const &skin;
 		uint16 images;
 	} skins[] = {
-	    {skinverwaltung_t::button, 45}, {skinverwaltung_t::round_button, 27}, {skinverwaltung_t::check_button, 3},
-	    {skinverwaltung_t::posbutton, 3}, {skinverwaltung_t::scrollbar, 24}, {skinverwaltung_t::divider, 3},
-	    {skinverwaltung_t::editfield, 9}, {skinverwaltung_t::listbox, 9}, {skinverwaltung_t::back, 9},
+	    {skinverwaltung_t::button, 45},
+	    {skinverwaltung_t::round_button, 27},
+	    {skinverwaltung_t::check_button, 3},
+	    {skinverwaltung_t::posbutton, 3},
+	    {skinverwaltung_t::scrollbar, 24},
+	    {skinverwaltung_t::divider, 3},
+	    {skinverwaltung_t::editfield, 9},
+	    {skinverwaltung_t::listbox, 9},
+	    {skinverwaltung_t::back, 9},
 	    {skinverwaltung_t::gadget, 9},
 	};
 	for (const auto &[skin, images] : skins) {
@@ -289,4 +357,44 @@ TEST(DefaultPakset, BuiltBitmapFontIsTheDisplaysDefault)
 	EXPECT_EQ(std::stoul(font.substr(chars + 7)), glyphs);
 	EXPECT_GT(glyphs, 300u) << "Latin letters with their accents";
 	EXPECT_NE(font.find("ENCODING 228\n"), std::string::npos) << "a-umlaut for the German texts";
+
+	// The game's own reader takes it as a bitmap font with the letters of both languages.
+	font_t loaded;
+	ASSERT_TRUE(load_font(&loaded, (PROGRAM + "font/prop.fnt").c_str()));
+	EXPECT_GE(loaded.height, 10);
+	EXPECT_LE(loaded.height, 23);
+	for (utf32 c : {utf32('A'), utf32('g'), utf32(0xE4), utf32(0xDF), utf32(0x20AC)}) {
+		ASSERT_TRUE(loaded.has_glyph(c)) << c;
+		EXPECT_GT(loaded.get_glyph(c)->width, 0) << c;
+	}
+	EXPECT_GT(loaded.screen_width['W'], loaded.screen_width['i']) << "a proportional font";
+}
+
+ISOLATED_TEST(DefaultPakset, ToolSkinsHoldIconAndCursorWhereEachToolLooks)
+{
+	ASSERT_TRUE(obj_reader_t::load(PAKSET.c_str(), ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	// A cursor's arrow begins in the top left corner of its image; an icon's rounded plate does not.
+	const auto is_cursor = [](const skin_desc_t &skin, uint32 i) {
+		const image_t *image = skin.get_image(i);
+		return image && image->x == 0 && image->y == 0;
+	};
+	const struct {
+		const char *object;
+		const skin_desc_t &skin;
+		uint32 cursor;
+	} tools[] = {
+	    {"road", way_builder_t::get_desc("road")->get_cursor(), 0},
+	    {"overheadline", wayobj_t::find_desc("overheadline")->get_cursor(), 1},
+	    {"one_way_sign", roadsign_t::find_desc("one_way_sign")->get_cursor(), 1},
+	    {"road_bridge", bridge_builder_t::get_desc("road_bridge")->get_cursor(), 0},
+	    {"rail_tunnel", tunnel_builder_t::get_desc("rail_tunnel")->get_cursor(), 0},
+	    {"bus_stop", hausbauer_t::get_desc("bus_stop")->get_cursor(), 0},
+	    {"train_depot", hausbauer_t::get_desc("train_depot")->get_cursor(), 0},
+	};
+	for (const auto &[object, skin, cursor] : tools) {
+		ASSERT_EQ(skin.get_count(), 2) << object;
+		EXPECT_TRUE(is_cursor(skin, cursor)) << object;
+		EXPECT_FALSE(is_cursor(skin, 1 - cursor)) << object;
+	}
 }

@@ -99,11 +99,11 @@ TEST(TransitionMask, IsStrongAtTheRaisedCorners)
 		int col, row;
 		int first_step, second_step;
 	} cases[] = {
-	    {9, 63, 63, 31, 0},  // north-east one step up
-	    {9, 0, 0, 0, 0},     // the opposite corner
-	    {27, 63, 0, 31, 0},  // north-west
-	    {1, 0, 0, 31, 0},    // south-west
-	    {3, 0, 63, 31, 0},   // south-east
+	    {9, 63, 63, 31, 0},   // north-east one step up
+	    {9, 0, 0, 0, 0},      // the opposite corner
+	    {27, 63, 0, 31, 0},   // north-west
+	    {1, 0, 0, 31, 0},     // south-west
+	    {3, 0, 63, 31, 0},    // south-east
 	    {18, 63, 63, 31, 31}, // north-east two steps up
 	    {80, 32, 32, 31, 31},
 	};

@@ -285,6 +285,21 @@ TEST_F(StepTest, SnowLineAndSeasonFollowTheMonth)
 	EXPECT_EQ(world->get_snowline(), summer - (summer - winter) * 2 / 100);
 }
 
+TEST(StepSeasons, MonthsShorterThan4096TicksKeepTheShareOfTheirStart)
+{
+	// Months of 2^10 ticks are shorter than the 4096 ticks that the share is counted in.
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 4;
+	sets.bits_per_month = 10;
+	karte_t world;
+	world.init(&sets, nullptr);
+	const sint32 summer = sets.climate_borders[arctic_climate] + 1, winter = sets.winter_snowline;
+	world.sync_step(512, true, false);
+	world.recalc_season_snowline(false);
+	// (512 / 4096) * (95 - 99) is 0 in whole numbers: still 99 percent.
+	EXPECT_EQ(world.get_snowline(), summer - (summer - winter) * 99 / 100);
+}
+
 TEST(StepSeasons, RecheckCoversSmallMapsInOneStepAndLargeOnesIn16)
 {
 	for (const auto &[size, steps] : {std::pair<sint16, int>{100, 1}, {1024, 16}}) {

@@ -48,14 +48,17 @@ std::vector<short> synthesize(const std::string &kind, double seconds, double pi
 			v = (std::fmod(t * 220 * pitch, 1.0) < 0.5 ? 0.5 : -0.5) * (f < 0.45 || f > 0.55 ? 1 : 0);
 		}
 		else if (kind == "cash") {
-			v = (std::sin(TWO_PI * 2093 * pitch * t) + 0.6 * std::sin(TWO_PI * 2637 * pitch * t)) * std::exp(-t * 8) * 0.6;
+			v = (std::sin(TWO_PI * 2093 * pitch * t) + 0.6 * std::sin(TWO_PI * 2637 * pitch * t)) * std::exp(-t * 8) *
+			    0.6;
 		}
 		else if (kind == "bell") {
 			const double ring = std::fmod(t, 0.5);
-			v = (std::sin(TWO_PI * 880 * pitch * t) + 0.5 * std::sin(TWO_PI * 1320 * pitch * t)) * std::exp(-ring * 9) * 0.6;
+			v = (std::sin(TWO_PI * 880 * pitch * t) + 0.5 * std::sin(TWO_PI * 1320 * pitch * t)) * std::exp(-ring * 9) *
+			    0.6;
 		}
 		else if (kind == "horn") {
-			v = 0.4 * (std::sin(TWO_PI * 330 * pitch * t) + std::sin(TWO_PI * 415 * pitch * t)) * (f < 0.85 ? 1 : (1 - f) / 0.15);
+			v = 0.4 * (std::sin(TWO_PI * 330 * pitch * t) + std::sin(TWO_PI * 415 * pitch * t)) *
+			    (f < 0.85 ? 1 : (1 - f) / 0.15);
 		}
 		else if (kind == "whistle") {
 			v = 0.6 * std::sin(TWO_PI * (1000 * pitch + 40 * std::sin(TWO_PI * 6 * t)) * t) + 0.1 * noise(i, seed);

@@ -16,7 +16,10 @@ rgb_t parse_color(std::string_view text, rgb_t fallback)
 	unsigned value = 0;
 	for (size_t i = 1; i < 7; i++) {
 		const char c = text[i];
-		const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+		const int digit = c >= '0' && c <= '9' ? c - '0'
+		    : c >= 'a' && c <= 'f'             ? c - 'a' + 10
+		    : c >= 'A' && c <= 'F'             ? c - 'A' + 10
+		                                       : -1;
 		if (digit < 0) {
 			return fallback;
 		}
@@ -124,8 +127,8 @@ void canvas_t::polygon(
 		}
 		std::ranges::sort(crossings);
 		for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
-			for (int x = std::max(0, int(std::ceil(crossings[i] - 0.5))); x < std::min<double>(w, crossings[i + 1] - 0.5);
-			     x++) {
+			for (int x = std::max(0, int(std::ceil(crossings[i] - 0.5)));
+			     x < std::min<double>(w, crossings[i + 1] - 0.5); x++) {
 				set(x, y, shader ? shader(x, y) : code);
 			}
 		}
@@ -151,11 +154,16 @@ pak_node_t canvas_t::image_node(bool zoomable) const
 double face_light(face_t face)
 {
 	switch (face) {
-	case face_t::top: return 1.0;
-	case face_t::south: return 0.8;
-	case face_t::west: return 0.85;
-	case face_t::east: return 0.6;
-	case face_t::north: return 0.7;
+	case face_t::top:
+		return 1.0;
+	case face_t::south:
+		return 0.8;
+	case face_t::west:
+		return 0.85;
+	case face_t::east:
+		return 0.6;
+	case face_t::north:
+		return 0.7;
 	}
 	return 1.0;
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "descriptor/writer/pak_writer.h"
 #include "descriptor/writer/image_encoder.h"
+#include "descriptor/writer/pak_writer.h"
 #include "display/image_format.h"
 
 struct rgb_t {
@@ -58,8 +58,8 @@ public:
 	void line(point_t a, point_t b, PIXVAL code, double width = 1);
 	void ellipse(point_t centre, double rx, double ry, PIXVAL code);
 	/// Fills the pixels whose centres lie inside the polygon; `shader` may choose each pixel's code.
-	void polygon(const std::vector<point_t> &corners, PIXVAL code,
-	    const std::function<PIXVAL(int x, int y)> &shader = nullptr);
+	void polygon(
+	    const std::vector<point_t> &corners, PIXVAL code, const std::function<PIXVAL(int x, int y)> &shader = nullptr);
 	/// Draws `other` on top with its top left corner at (x, y).
 	void paste(const canvas_t &other, int x, int y);
 

@@ -37,8 +37,12 @@ canvas_t ground_texture(texture_t kind, rgb_t color, int seed)
 					light *= 0.8;
 				}
 				break;
-			case texture_t::sand: light = 0.9 + 0.08 * coarse + 0.1 * grain; break;
-			case texture_t::earth: light = 0.8 + 0.2 * coarse + 0.15 * grain; break;
+			case texture_t::sand:
+				light = 0.9 + 0.08 * coarse + 0.1 * grain;
+				break;
+			case texture_t::earth:
+				light = 0.8 + 0.2 * coarse + 0.15 * grain;
+				break;
 			case texture_t::rock:
 				light = 0.7 + 0.35 * coarse + 0.1 * fine;
 				if (std::abs(periodic_noise(s, t, 8, seed + 3) - 0.5) < 0.03) {
@@ -70,7 +74,8 @@ void paint_surface(canvas_t &canvas, int slope, const std::function<PIXVAL(doubl
 		for (int i = std::max(0, sum - SAMPLES); i <= std::min(sum, SAMPLES); i++) {
 			const double u = double(i) / SAMPLES, v = double(sum - i) / SAMPLES;
 			const point_t p = iso(u, v, corners.height(u, v) * HEIGHT_STEP);
-			const int x = std::clamp(int(std::floor(p.x)), 0, TILE - 1), y = std::clamp(int(std::floor(p.y)), 0, TILE - 1);
+			const int x = std::clamp(int(std::floor(p.x)), 0, TILE - 1),
+			          y = std::clamp(int(std::floor(p.y)), 0, TILE - 1);
 			const PIXVAL code = paint(u, v);
 			if (code != CLEAR_PIXEL) {
 				canvas.set(x, y, code);
@@ -214,7 +219,8 @@ canvas_t shore_line(int slope, rgb_t color)
 	const corners_t c(slope);
 	paint_surface(canvas, slope, [&](double u, double v) {
 		const double h = c.height(u, v);
-		return h < 0.18 && h > 0.02 ? pixel(color * (0.9 + 0.2 * hash_noise(int(u * 40), int(v * 40), 5))) : CLEAR_PIXEL;
+		return h < 0.18 && h > 0.02 ? pixel(color * (0.9 + 0.2 * hash_noise(int(u * 40), int(v * 40), 5)))
+		                            : CLEAR_PIXEL;
 	});
 	return canvas;
 }

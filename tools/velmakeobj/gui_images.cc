@@ -109,8 +109,8 @@ std::string glyph_painter_t::bdf(int size) const
 			count++;
 		}
 	}
-	return format_string("STARTFONT 2.1\nFONT DejaVuSans-%d\nSIZE %d 75 75\nFONTBOUNDINGBOX 16 %d 0 %d\nCHARS %d\n", size,
-	           size, height, descent, count) +
+	return format_string("STARTFONT 2.1\nFONT DejaVuSans-%d\nSIZE %d 75 75\nFONTBOUNDINGBOX 16 %d 0 %d\nCHARS %d\n",
+	           size, size, height, descent, count) +
 	    glyphs + "ENDFONT\n";
 }
 
@@ -120,7 +120,8 @@ canvas_t icon_image(const glyph_painter_t &font, std::string_view glyph, rgb_t c
 	const int r = size / 6;
 	for (int y = 1; y < size - 1; y++) {
 		for (int x = 1; x < size - 1; x++) {
-			const int dx = std::max({r + 1 - x, x - (size - 2 - r), 0}), dy = std::max({r + 1 - y, y - (size - 2 - r), 0});
+			const int dx = std::max({r + 1 - x, x - (size - 2 - r), 0}),
+			          dy = std::max({r + 1 - y, y - (size - 2 - r), 0});
 			if (dx * dx + dy * dy <= r * r) {
 				const double light = 1.1 - 0.35 * y / size;
 				canvas.set(x, y, pixel(color * light));
@@ -192,7 +193,13 @@ canvas_t arrow_button(const glyph_painter_t &font, const char *glyph, int state,
 	for (int y = 0; y < 14; y++) {
 		for (int x = 0; x < 14; x++) {
 			const bool light = x == 0 || y == 0, dark = x == 13 || y == 13;
-			canvas.set(x, y, pixel(state == 1 ? (light ? face * 0.6 : dark ? face * 1.2 : face) : (light ? face * 1.25 : dark ? face * 0.55 : face)));
+			canvas.set(x, y,
+			    pixel(state == 1 ? (light         ? face * 0.6
+			                               : dark ? face * 1.2
+			                                      : face)
+			                     : (light         ? face * 1.25
+			                               : dark ? face * 0.55
+			                                      : face)));
 		}
 	}
 	font.draw(canvas, glyph, 7, 7, 10, pixel(state == 2 ? color * 0.7 : rgb_t{20, 20, 20}));
@@ -224,7 +231,10 @@ canvas_t theme_image(const glyph_painter_t &font, std::string_view skin, int ind
 	if (skin == "Button" || skin == "Roundbutton") {
 		const bool colored = index >= 27;
 		const int state = (index % 27) / 9, i = index % 3, j = index % 9 / 3;
-		const rgb_t face = colored ? rgb_t{200, 200, 200} : state == 1 ? color * 0.85 : state == 2 ? color.mix({200, 200, 200}, 0.5) : color;
+		const rgb_t face = colored ? rgb_t{200, 200, 200}
+		    : state == 1           ? color * 0.85
+		    : state == 2           ? color.mix({200, 200, 200}, 0.5)
+		                           : color;
 		canvas_t piece = state == 1 ? frame_piece(i, j, face, dark, light) : frame_piece(i, j, face, light, dark);
 		if (skin == "Roundbutton" && i != 1 && j != 1) {
 			piece.set(i == 0 ? 0 : PIECE - 1, j == 0 ? 0 : PIECE - 1, CLEAR_PIXEL);

@@ -9,6 +9,7 @@
 
 #include "dataobj/environment.h"
 #include "objects.h"
+#include "utils/atomic_file.h"
 #include "veldebug.h"
 
 namespace {
@@ -16,13 +17,15 @@ namespace {
 bool write_file(const std::filesystem::path &path, const std::string &content)
 {
 	std::filesystem::create_directories(path.parent_path());
-	FILE *file = fopen(path.c_str(), "wb");
-	if (!file) {
-		fprintf(stderr, "cannot write %s\n", path.c_str());
-		return false;
+	atomic_file_t file;
+	if (file.open(path.c_str())) {
+		file.write(content.data(), content.size());
+		if (file.commit() == 0) {
+			return true;
+		}
 	}
-	const bool ok = fwrite(content.data(), 1, content.size(), file) == content.size();
-	return fclose(file) == 0 && ok;
+	fprintf(stderr, "cannot write %s\n", path.c_str());
+	return false;
 }
 
 } // namespace

@@ -24,8 +24,9 @@ point_t add(point_t a, point_t b, double f = 1)
 std::vector<point_t> oriented_rect(point_t centre, point_t along, double length, double width)
 {
 	const point_t side{-along.y, along.x};
-	return {add(add(centre, along, -length / 2), side, -width / 2), add(add(centre, along, length / 2), side, -width / 2),
-	    add(add(centre, along, length / 2), side, width / 2), add(add(centre, along, -length / 2), side, width / 2)};
+	return {add(add(centre, along, -length / 2), side, -width / 2),
+	    add(add(centre, along, length / 2), side, -width / 2), add(add(centre, along, length / 2), side, width / 2),
+	    add(add(centre, along, -length / 2), side, width / 2)};
 }
 
 } // namespace
@@ -101,7 +102,8 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 				part(cab > 0 ? 0.25 : -0.5, cab > 0 ? 0.5 : -0.25, 0.265, 7, 10, GLASS, false, false);
 			}
 			else {
-				part(cab > 0 ? -0.5 : -0.22, cab > 0 ? 0.22 : 0.5, 0.28, 2, loaded ? 13 : 5, loaded ? look.color : STEEL, false);
+				part(cab > 0 ? -0.5 : -0.22, cab > 0 ? 0.22 : 0.5, 0.28, 2, loaded ? 13 : 5,
+				    loaded ? look.color : STEEL, false);
 			}
 		};
 		part(-0.5, 0.5, 0.2, 0, 2, BLACK, false);
@@ -146,7 +148,8 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 	else if (s == "ship") {
 		const point_t side{-along.y, along.x};
 		const auto at = [&](double a, double b) { return add(add(centre, along, a * len), side, b); };
-		const std::vector<point_t> hull = {at(-0.5, -0.16), at(0.25, -0.16), at(0.5, 0), at(0.25, 0.16), at(-0.5, 0.16)};
+		const std::vector<point_t> hull = {
+		    at(-0.5, -0.16), at(0.25, -0.16), at(0.5, 0), at(0.25, 0.16), at(-0.5, 0.16)};
 		draw_prism(canvas, hull, -2, 4, look.color, false);
 		draw_prism(canvas, hull, 4, 6, look.color, true);
 		part(-0.4, 0.0, 0.18, 6, 13, WHITE, false);
@@ -278,7 +281,7 @@ PIXVAL way_pixel(way_style_t style, double d, double along, double u, double v)
 		}
 		if (d < (style == way_style_t::tram ? 0.2 : 0.18)) {
 			return pixel(style == way_style_t::tram ? rgb_t{150, 145, 135} * (0.9 + 0.1 * grain)
-			                                         : rgb_t{120, 110, 100} * (0.75 + 0.3 * grain));
+			                                        : rgb_t{120, 110, 100} * (0.75 + 0.3 * grain));
 		}
 		return CLEAR_PIXEL;
 	}
@@ -293,7 +296,8 @@ PIXVAL way_pixel(way_style_t style, double d, double along, double u, double v)
 		}
 		return d < 0.36 ? pixel(rgb_t{70, 70, 75} * (0.9 + 0.1 * grain)) : CLEAR_PIXEL;
 	case way_style_t::powerline:
-	case way_style_t::overhead: return CLEAR_PIXEL;
+	case way_style_t::overhead:
+		return CLEAR_PIXEL;
 	}
 	return CLEAR_PIXEL;
 }
@@ -368,8 +372,11 @@ canvas_t way_image(way_style_t style, way_kind_t kind, int index, bool front)
 canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 {
 	canvas_t canvas(TILE, TILE * 2);
-	const bool north_south = index == 0 || index == 10 || index == 12 || (index >= 2 && index <= 9 && index % 2 == 1) ||
-	    (index >= 14 && index % 2 == 1);
+	// The slope under each start and ramp image (2 to 9, 14 to 21); 0 for the spans and pillars.
+	static constexpr int slopes[22] = {0, 0, 4, 36, 28, 12, 36, 4, 12, 28, 0, 0, 0, 0, 8, 72, 56, 24, 72, 8, 24, 56};
+	const int slope = slopes[index];
+	const bool north_south = slope ? slope % 9 == 4 || slope % 9 == 8 || slope == 36 || slope == 72
+	                               : index == 0 || index == 10 || index == 12;
 	if (index == 10 || index == 11) {
 		if (!front) {
 			draw_prism(canvas, {{0.42, 0.42}, {0.58, 0.42}, {0.58, 0.58}, {0.42, 0.58}}, -64, -4, color * 0.8);
@@ -378,13 +385,11 @@ canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 	}
 	const std::vector<point_t> deck = north_south ? std::vector<point_t>{{0.25, 0}, {0.75, 0}, {0.75, 1}, {0.25, 1}}
 	                                              : std::vector<point_t>{{0, 0.25}, {1, 0.25}, {1, 0.75}, {0, 0.75}};
-	const bool ramp = (index >= 6 && index <= 9) || index >= 18;
-	const double rise = ramp ? (index >= 18 ? 2 : 1) * HEIGHT_STEP : 0;
+	const bool ramp = slope != 0;
 	if (!front) {
 		if (ramp) {
-			// The deck climbs from the low end to the bridge height.
+			// The deck follows the slope from the low end to the bridge height.
 			canvas_t surface(TILE, TILE);
-			const int slope = way_slope(index % 4 + (index >= 18 ? 4 : 0));
 			paint_way(surface, slope, [&](double u, double v) {
 				const bool on = north_south ? u > 0.25 && u < 0.75 : v > 0.25 && v < 0.75;
 				if (!on) {
@@ -395,7 +400,6 @@ canvas_t bridge_image(way_style_t style, int index, bool front, rgb_t color)
 				return way != CLEAR_PIXEL ? way : pixel(color);
 			});
 			canvas.paste(surface, 0, 0);
-			(void)rise;
 		}
 		else {
 			draw_prism(canvas, deck, -5, 0, color);
@@ -432,7 +436,8 @@ canvas_t tunnel_image(int index, bool front, rgb_t color)
 	const bool north_south = index % 4 == 0 || index % 4 == 1;
 	const double edge = index % 4 == 0 || index % 4 == 3 ? 1.0 : 0.0;
 	const auto at = [&](double along, double z) {
-		const point_t p = north_south ? point_t{along, edge == 1.0 ? 0.75 : 0.25} : point_t{edge == 1.0 ? 0.75 : 0.25, along};
+		const point_t p =
+		    north_south ? point_t{along, edge == 1.0 ? 0.75 : 0.25} : point_t{edge == 1.0 ? 0.75 : 0.25, along};
 		return iso(p.x, p.y, c.height(p.x, p.y) * HEIGHT_STEP + z);
 	};
 	std::vector<point_t> arch, opening;
@@ -472,8 +477,9 @@ canvas_t crossing_image(int direction, bool closed, bool front)
 	const bool road_north_south = direction == 0;
 	const point_t post = front ? (road_north_south ? point_t{0.8, 0.75} : point_t{0.75, 0.8})
 	                           : (road_north_south ? point_t{0.2, 0.25} : point_t{0.25, 0.2});
-	draw_prism(canvas, {{post.x - 0.03, post.y - 0.03}, {post.x + 0.03, post.y - 0.03}, {post.x + 0.03, post.y + 0.03},
-	                       {post.x - 0.03, post.y + 0.03}},
+	draw_prism(canvas,
+	    {{post.x - 0.03, post.y - 0.03}, {post.x + 0.03, post.y - 0.03}, {post.x + 0.03, post.y + 0.03},
+	        {post.x - 0.03, post.y + 0.03}},
 	    0, 12, WHITE * 0.8);
 	const point_t across = road_north_south ? point_t{-1, 0} : point_t{0, -1};
 	const point_t tip = closed ? add(post, across, front ? 0.55 : -0.55) : post;
@@ -482,8 +488,8 @@ canvas_t crossing_image(int direction, bool closed, bool front)
 		const double t0 = k / 6.0, t1 = (k + 1) / 6.0;
 		const point_t a{post.x + (tip.x - post.x) * t0, post.y + (tip.y - post.y) * t0};
 		const point_t b{post.x + (tip.x - post.x) * t1, post.y + (tip.y - post.y) * t1};
-		canvas.line(iso(a.x, a.y, 9 + (tip_z - 9) * t0), iso(b.x, b.y, 9 + (tip_z - 9) * t1), pixel(k % 2 ? WHITE : RED),
-		    2);
+		canvas.line(
+		    iso(a.x, a.y, 9 + (tip_z - 9) * t0), iso(b.x, b.y, 9 + (tip_z - 9) * t1), pixel(k % 2 ? WHITE : RED), 2);
 	}
 	canvas.ellipse(iso(post.x, post.y, 14), 2, 2, pixel(closed ? RED : rgb_t{80, 30, 30}));
 	return canvas;
@@ -492,7 +498,8 @@ canvas_t crossing_image(int direction, bool closed, bool front)
 canvas_t sign_image(std::string_view style, int direction, int aspect)
 {
 	canvas_t canvas(TILE, TILE);
-	static constexpr point_t places[4] = {{0.85, 0.7}, {0.15, 0.3}, {0.3, 0.85}, {0.7, 0.15}}; // north, south, west, east
+	static constexpr point_t places[4] = {
+	    {0.85, 0.7}, {0.15, 0.3}, {0.3, 0.85}, {0.7, 0.15}}; // north, south, west, east
 	const point_t p = places[direction & 3];
 	const bool signal = style == "signal" || style == "presignal";
 	const double height = signal ? 22 : 14;
@@ -520,6 +527,22 @@ canvas_t sign_image(std::string_view style, int direction, int aspect)
 	return canvas;
 }
 
+canvas_t traffic_light_image(int post, int phase)
+{
+	canvas_t canvas(TILE, TILE);
+	static constexpr point_t places[8] = {
+	    {0.2, 0.9}, {0.8, 0.1}, {0.9, 0.8}, {0.1, 0.2}, {0.9, 0.9}, {0.1, 0.1}, {0.9, 0.1}, {0.1, 0.9}};
+	const point_t p = places[post & 7];
+	// Posts beside the north and south entries face north-south traffic.
+	const bool faces_north_south = post == 0 || post == 1 || post == 4 || post == 5;
+	const bool go = faces_north_south == (phase == 1);
+	canvas.line(iso(p.x, p.y, 0), iso(p.x, p.y, 16), pixel(BLACK), 1);
+	const point_t head = iso(p.x, p.y, 16);
+	canvas.rect(int(head.x) - 2, int(head.y) - 2, 5, 10, pixel(BLACK));
+	canvas.ellipse({head.x + 0.5, head.y + (go ? 6 : 1)}, 1.6, 1.6, pixel(go ? GREEN : RED));
+	return canvas;
+}
+
 canvas_t building_image(const building_look_t &look, bool front)
 {
 	canvas_t canvas(TILE, TILE);
@@ -535,9 +558,11 @@ canvas_t building_image(const building_look_t &look, bool front)
 			const double z0 = b.z0 + 3 + f * (b.z1 - b.z0 - 2) / floors, z1 = z0 + 3;
 			for (double t = 0.15; t < 0.9; t += 0.25) {
 				const double u0 = b.u0 + (b.u1 - b.u0) * t, u1 = u0 + (b.u1 - b.u0) * 0.12;
-				canvas.polygon({iso(u0, b.v1, z0), iso(u1, b.v1, z0), iso(u1, b.v1, z1), iso(u0, b.v1, z1)}, pixel(GLASS));
+				canvas.polygon(
+				    {iso(u0, b.v1, z0), iso(u1, b.v1, z0), iso(u1, b.v1, z1), iso(u0, b.v1, z1)}, pixel(GLASS));
 				const double v0 = b.v0 + (b.v1 - b.v0) * t, v1 = v0 + (b.v1 - b.v0) * 0.12;
-				canvas.polygon({iso(b.u1, v0, z0), iso(b.u1, v1, z0), iso(b.u1, v1, z1), iso(b.u1, v0, z1)}, pixel(GLASS * 0.8));
+				canvas.polygon(
+				    {iso(b.u1, v0, z0), iso(b.u1, v1, z0), iso(b.u1, v1, z1), iso(b.u1, v0, z1)}, pixel(GLASS * 0.8));
 			}
 		}
 	};
@@ -552,10 +577,12 @@ canvas_t building_image(const building_look_t &look, bool front)
 		draw_box(canvas, b, look.wall * (0.9 + 0.2 * noise));
 		windows(b, floors);
 		if (s == "shop") {
-			canvas.polygon({iso(0.15, 0.85, 2), iso(0.85, 0.85, 2), iso(0.85, 0.85, 5), iso(0.15, 0.85, 5)}, player_pixel(5));
+			canvas.polygon(
+			    {iso(0.15, 0.85, 2), iso(0.85, 0.85, 2), iso(0.85, 0.85, 5), iso(0.15, 0.85, 5)}, player_pixel(5));
 		}
 		if (s == "industry") {
-			draw_prism(canvas, {{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}}, height, height + 12, rgb_t{140, 70, 50});
+			draw_prism(
+			    canvas, {{0.2, 0.2}, {0.3, 0.2}, {0.3, 0.3}, {0.2, 0.3}}, height, height + 12, rgb_t{140, 70, 50});
 		}
 		else if (s == "headquarters") {
 			draw_player_box(canvas, {0.15, 0.15, 0.85, 0.85, height, height + 3});
@@ -566,7 +593,8 @@ canvas_t building_image(const building_look_t &look, bool front)
 			draw_roof(canvas, b, s == "townhall" ? 10 : 8, look.roof, (look.layout + look.x) % 2 == 0);
 		}
 		if (s == "townhall") {
-			draw_prism(canvas, {{0.42, 0.42}, {0.58, 0.42}, {0.58, 0.58}, {0.42, 0.58}}, height, height + 14, look.wall);
+			draw_prism(
+			    canvas, {{0.42, 0.42}, {0.58, 0.42}, {0.58, 0.58}, {0.42, 0.58}}, height, height + 14, look.wall);
 			canvas.ellipse(iso(0.58, 0.58, height + 9), 2, 2, pixel(WHITE));
 		}
 	}
@@ -591,15 +619,18 @@ canvas_t building_image(const building_look_t &look, bool front)
 	else if (s == "depot") {
 		const box_t b{0.1, 0.1, 0.9, 0.9, 0, 18};
 		draw_box(canvas, b, look.wall);
+		// A band in the owner's colour under the eaves.
+		draw_prism(canvas, {{b.u0, b.v0}, {b.u1, b.v0}, {b.u1, b.v1}, {b.u0, b.v1}}, 14, 17, look.wall, true, false);
 		draw_roof(canvas, b, 8, look.roof, look.layout % 2 == 1);
 		// The door faces the way: south for layout 0, east for 1.
 		if (look.layout % 2 == 0) {
-			canvas.polygon({iso(0.3, 0.9, 0), iso(0.7, 0.9, 0), iso(0.7, 0.9, 13), iso(0.3, 0.9, 13)}, pixel(BLACK * 1.5));
+			canvas.polygon(
+			    {iso(0.3, 0.9, 0), iso(0.7, 0.9, 0), iso(0.7, 0.9, 13), iso(0.3, 0.9, 13)}, pixel(BLACK * 1.5));
 		}
 		else {
-			canvas.polygon({iso(0.9, 0.3, 0), iso(0.9, 0.7, 0), iso(0.9, 0.7, 13), iso(0.9, 0.3, 13)}, pixel(BLACK * 1.5));
+			canvas.polygon(
+			    {iso(0.9, 0.3, 0), iso(0.9, 0.7, 0), iso(0.9, 0.7, 13), iso(0.9, 0.3, 13)}, pixel(BLACK * 1.5));
 		}
-		draw_player_box(canvas, {0.1, 0.1, 0.9, 0.9, 18, 19});
 	}
 	else if (s == "station") {
 		const bool north_south = look.layout % 2 == 0;
@@ -610,8 +641,9 @@ canvas_t building_image(const building_look_t &look, bool front)
 		const point_t p1 = north_south ? point_t{0.87, 0.8} : point_t{0.8, 0.87};
 		canvas.line(iso(p0.x, p0.y, 3), iso(p0.x, p0.y, 18), pixel(BLACK));
 		canvas.line(iso(p1.x, p1.y, 3), iso(p1.x, p1.y, 18), pixel(BLACK));
-		const std::vector<point_t> roof = north_south ? std::vector<point_t>{{0.72, 0.05}, {1, 0.05}, {1, 0.95}, {0.72, 0.95}}
-		                                              : std::vector<point_t>{{0.05, 0.72}, {0.95, 0.72}, {0.95, 1}, {0.05, 1}};
+		const std::vector<point_t> roof = north_south
+		    ? std::vector<point_t>{{0.72, 0.05}, {1, 0.05}, {1, 0.95}, {0.72, 0.95}}
+		    : std::vector<point_t>{{0.05, 0.72}, {0.95, 0.72}, {0.95, 1}, {0.05, 1}};
 		draw_prism(canvas, roof, 18, 20, look.roof, true);
 		canvas.rect(int(iso(p0.x, p0.y, 12).x) - 2, int(iso(p0.x, p0.y, 12).y), 5, 3, pixel(look.wall));
 	}
@@ -621,12 +653,13 @@ canvas_t building_image(const building_look_t &look, bool front)
 		draw_box(canvas, hall, look.wall);
 		for (int k = 0; k < 3; k++) {
 			const double u0 = 0.1 + k * 0.8 / 3, u1 = u0 + 0.8 / 3;
-			canvas.polygon({iso(u0, 0.2, hall.z1), iso(u0, 0.9, hall.z1 + 6), iso(u1, 0.9, hall.z1), iso(u1, 0.2, hall.z1)},
+			canvas.polygon(
+			    {iso(u0, 0.2, hall.z1), iso(u0, 0.9, hall.z1 + 6), iso(u1, 0.9, hall.z1), iso(u1, 0.2, hall.z1)},
 			    pixel(look.roof * (0.85 + 0.1 * k)));
 		}
 		if ((look.x + look.y) % 2 == 0) {
-			draw_prism(canvas, {{0.15, 0.25}, {0.27, 0.25}, {0.27, 0.37}, {0.15, 0.37}}, hall.z1, hall.z1 + 22 - 10 * look.y,
-			    rgb_t{150, 70, 50});
+			draw_prism(canvas, {{0.15, 0.25}, {0.27, 0.25}, {0.27, 0.37}, {0.15, 0.37}}, hall.z1,
+			    hall.z1 + 22 - 10 * look.y, rgb_t{150, 70, 50});
 		}
 		windows(hall, 1);
 	}
@@ -656,9 +689,8 @@ canvas_t tree_image(std::string_view style, rgb_t leaves, int age, int season)
 	if (style == "conifer") {
 		for (int k = 0; k < 3; k++) {
 			const double y = base.y - (8 + k * 7) * size, half = (9 - k * 2.5) * size;
-			canvas.polygon({{base.x - half, y}, {base.x + half, y}, {base.x, y - 12 * size}}, 0, [&](int x, int) {
-				return pixel(c * (x < base.x ? 1.0 : 0.75));
-			});
+			canvas.polygon({{base.x - half, y}, {base.x + half, y}, {base.x, y - 12 * size}}, 0,
+			    [&](int x, int) { return pixel(c * (x < base.x ? 1.0 : 0.75)); });
 		}
 	}
 	else if (style == "palm") {
@@ -666,7 +698,8 @@ canvas_t tree_image(std::string_view style, rgb_t leaves, int age, int season)
 		canvas.line(base, top, pixel(WOOD), 2);
 		for (int k = 0; k < 6; k++) {
 			const double a = 3.14159265 * (0.1 + 0.8 * k / 5);
-			canvas.line(top, {top.x + 12 * size * std::cos(a + 3.14159265), top.y + 6 * size * std::sin(a) - 2}, pixel(c), 2);
+			canvas.line(
+			    top, {top.x + 12 * size * std::cos(a + 3.14159265), top.y + 6 * size * std::sin(a) - 2}, pixel(c), 2);
 		}
 	}
 	else {
@@ -674,7 +707,8 @@ canvas_t tree_image(std::string_view style, rgb_t leaves, int age, int season)
 		for (int k = 0; k < 40; k++) {
 			const double a = 6.2831853 * hash_noise(k, age, 1), r = 9 * size * std::sqrt(hash_noise(k, age, 2));
 			const point_t p{crown.x + r * std::cos(a), crown.y + 0.8 * r * std::sin(a)};
-			canvas.ellipse(p, 3 * size + 1, 3 * size + 1, pixel(c * (0.75 + 0.3 * (p.x < crown.x ? 1 : 0) + 0.1 * hash_noise(k, 3, 3))));
+			canvas.ellipse(p, 3 * size + 1, 3 * size + 1,
+			    pixel(c * (0.75 + 0.3 * (p.x < crown.x ? 1 : 0) + 0.1 * hash_noise(k, 3, 3))));
 		}
 	}
 	return canvas;

@@ -151,7 +151,8 @@ pak_node_t object_builder_t::ground(tabfileobj_t &block, const std::string &name
 	if (name == "ClimateTexture") {
 		for (int k = 0; k < 8; k++) {
 			const std::vector<std::string> f = fields(text(block, format_string("texture[%d]", k).c_str(), "grass"));
-			lists.push_back({ground_texture(parse_texture(f[0]), parse_color(f.size() > 1 ? f[1] : "", color), k * 17)});
+			lists.push_back(
+			    {ground_texture(parse_texture(f[0]), parse_color(f.size() > 1 ? f[1] : "", color), k * 17)});
 		}
 	}
 	else if (name == "LightTexture") {
@@ -270,7 +271,8 @@ pak_node_t object_builder_t::skin(tabfileobj_t &block, obj_type type, const std:
 			image = canvas_t(size * 2, size);
 			image.rect(0, 0, size * 2, size, pixel(c * 0.35));
 			for (int k = 0; k < 5; k++) {
-				image.line({0, size * (0.6 + 0.08 * k)}, {size * 2.0, size * (0.45 + 0.08 * k)}, pixel(c * (0.6 + 0.1 * k)));
+				image.line(
+				    {0, size * (0.6 + 0.08 * k)}, {size * 2.0, size * (0.45 + 0.08 * k)}, pixel(c * (0.6 + 0.1 * k)));
 			}
 			font.draw(image, "Velmardon", size, size * 0.4, size / 3, pixel({250, 240, 200}));
 		}
@@ -282,7 +284,8 @@ pak_node_t object_builder_t::skin(tabfileobj_t &block, obj_type type, const std:
 			image = way_image(way_style_t::cityroad, way_kind_t::flat, ribi);
 			for (PIXVAL &code : image.pixels) {
 				// Only the pavement beside the carriageway.
-				if (code != CLEAR_PIXEL && ((code >> 10) & 31) < 18) {
+				const int red = code >> 10 & 31;
+				if (code != CLEAR_PIXEL && (red < 13 || red > 23)) {
 					code = CLEAR_PIXEL;
 				}
 			}
@@ -376,7 +379,8 @@ pak_node_t object_builder_t::way_object(tabfileobj_t &block, const std::string &
 	canvas_t picture = way_image(style, way_kind_t::flat, 5);
 	picture.paste(way_image(style, way_kind_t::flat, 5, true), 0, 0);
 	// The way-object tool takes its icon from image 0 and its cursor from image 1.
-	return node.add_child(tool_skin("", picture, text(block, "icon_glyph"), parse_color(text(block, "icon_color")), true));
+	return node.add_child(
+	    tool_skin("", picture, text(block, "icon_glyph"), parse_color(text(block, "icon_color")), true));
 }
 
 pak_node_t object_builder_t::bridge(tabfileobj_t &block, const std::string &name)
@@ -472,16 +476,27 @@ pak_node_t object_builder_t::sign(tabfileobj_t &block, const std::string &name)
 	    .add_uint8(waytype(text(block, "waytype", "road")))
 	    .add_uint16(date(block, "intro_year", 1900))
 	    .add_uint16(date(block, "retire_year", 2999));
-	const int aspects = style == "signal" || style == "presignal" ? 4 : style == "trafficlight" ? 2 : 1;
 	std::vector<canvas_t> images;
-	for (int aspect = 0; aspect < aspects; aspect++) {
-		for (int direction = 0; direction < 4; direction++) {
-			images.push_back(sign_image(style, direction, aspect));
+	if (style == "trafficlight") {
+		// Two phases of eight posts each: the first lets east-west traffic go, the second north-south.
+		for (int phase = 0; phase < 2; phase++) {
+			for (int post = 0; post < 8; post++) {
+				images.push_back(traffic_light_image(post, phase));
+			}
+		}
+	}
+	else {
+		const int aspects = style == "signal" || style == "presignal" ? 4 : 1;
+		for (int aspect = 0; aspect < aspects; aspect++) {
+			for (int direction = 0; direction < 4; direction++) {
+				images.push_back(sign_image(style, direction, aspect));
+			}
 		}
 	}
 	node.add_child(list_of(images));
 	canvas_t picture(TILE, TILE);
-	picture.paste(sign_image(style, 0, aspects > 1 ? 1 : 0), -14, -6);
+	picture.paste(
+	    style == "trafficlight" ? traffic_light_image(0, 1) : sign_image(style, 0, style == "oneway" ? 0 : 1), -14, -6);
 	return node.add_child(tool_skin("", picture, "", parse_color(text(block, "icon_color")), true));
 }
 
@@ -539,9 +554,10 @@ pak_node_t object_builder_t::vehicle(tabfileobj_t &block, const std::string &nam
 pak_node_t object_builder_t::building(tabfileobj_t &block, const std::string &name, bool for_factory)
 {
 	static constexpr std::pair<const char *, int> types[] = {{"res", building_desc_t::residential},
-	    {"com", building_desc_t::commercial}, {"ind", building_desc_t::industrial}, {"cur", building_desc_t::attraction_city},
-	    {"land", building_desc_t::attraction_land}, {"mon", building_desc_t::monument}, {"tow", building_desc_t::townhall},
-	    {"hq", building_desc_t::headquarter}, {"depot", building_desc_t::depot}, {"stop", building_desc_t::station},
+	    {"com", building_desc_t::commercial}, {"ind", building_desc_t::industrial},
+	    {"cur", building_desc_t::attraction_city}, {"land", building_desc_t::attraction_land},
+	    {"mon", building_desc_t::monument}, {"tow", building_desc_t::townhall}, {"hq", building_desc_t::headquarter},
+	    {"depot", building_desc_t::depot}, {"stop", building_desc_t::station},
 	    {"extension", building_desc_t::station_extension}, {"harbour", building_desc_t::harbour},
 	    {"factory", building_desc_t::factory}};
 	const std::string type_name = for_factory ? "factory" : text(block, "type", "res");
@@ -599,8 +615,8 @@ pak_node_t object_builder_t::building(tabfileobj_t &block, const std::string &na
 	if (with_cursor) {
 		look.layout = 0;
 		look.x = look.y = 0;
-		node.add_child(tool_skin("", building_image(look, false), text(block, "icon_glyph"),
-		    parse_color(text(block, "icon_color")), false));
+		node.add_child(tool_skin(
+		    "", building_image(look, false), text(block, "icon_glyph"), parse_color(text(block, "icon_color")), false));
 	}
 	return node;
 }
@@ -618,14 +634,16 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 	for (int i = 0; i < 8; i++) {
 		const std::string good = text(block, format_string("inputgood[%d]", i).c_str());
 		if (!good.empty()) {
-			inputs.push_back({good, {block.get_int(format_string("inputcapacity[%d]", i).c_str(), 100),
-			                            block.get_int(format_string("inputsupplier[%d]", i).c_str(), 2),
-			                            block.get_int(format_string("inputfactor[%d]", i).c_str(), 100) * 256 / 100}});
+			inputs.push_back({good,
+			    {block.get_int(format_string("inputcapacity[%d]", i).c_str(), 100),
+			        block.get_int(format_string("inputsupplier[%d]", i).c_str(), 2),
+			        block.get_int(format_string("inputfactor[%d]", i).c_str(), 100) * 256 / 100}});
 		}
 		const std::string product = text(block, format_string("outputgood[%d]", i).c_str());
 		if (!product.empty()) {
-			outputs.push_back({product, {block.get_int(format_string("outputcapacity[%d]", i).c_str(), 100),
-			                               block.get_int(format_string("outputfactor[%d]", i).c_str(), 100) * 256 / 100}});
+			outputs.push_back({product,
+			    {block.get_int(format_string("outputcapacity[%d]", i).c_str(), 100),
+			        block.get_int(format_string("outputfactor[%d]", i).c_str(), 100) * 256 / 100}});
 		}
 	}
 	pak_node_t node(obj_factory);
@@ -635,7 +653,7 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 	    .add_uint16(block.get_int("range", 10))
 	    .add_uint16(block.get_int("distributionweight", 10))
 	    .add_uint8(block.get_int("mapcolor", 100))
-	    .add_uint8(0)
+	    .add_uint8(text(block, "fields").empty() ? 0 : 1)
 	    .add_uint16(inputs.size())
 	    .add_uint16(outputs.size())
 	    .add_uint16(block.get_int("level", 1))
@@ -652,7 +670,8 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 	    .add_uint32(block.get_int("sound_interval", 0xFFFFFFFFu >> 1));
 	add_sound(node, text(block, "sound"));
 	node.add_child(building(block, name, true));
-	const koord smoke_tile = block.get_koord("smoketile", {0, 0}), smoke_offset = block.get_koord("smokeoffset", {0, 0});
+	const koord smoke_tile = block.get_koord("smoketile", {0, 0}),
+	            smoke_offset = block.get_koord("smokeoffset", {0, 0});
 	pak_node_t smoke(obj_fsmoke);
 	smoke.add_uint16(smoke_tile.x).add_uint16(smoke_tile.y).add_uint16(smoke_offset.x).add_uint16(smoke_offset.y);
 	node.add_child(smoke.add_child(xref_node(obj_smoke, text(block, "smoke"), false)));
@@ -666,6 +685,37 @@ pak_node_t object_builder_t::factory(tabfileobj_t &block, const std::string &nam
 		product.add_version(1).add_uint16(values[0]).add_uint16(values[1]);
 		node.add_child(product.add_child(xref_node(obj_good, good, true)));
 	}
+	// Fields around the factory: fields=probability,max,min,start and one class per field skin.
+	const std::string field_text = text(block, "fields");
+	if (!field_text.empty()) {
+		const std::vector<std::string> f = fields(field_text);
+		const auto number = [&](size_t i, int fallback) { return i < f.size() ? std::atoi(f[i].c_str()) : fallback; };
+		pak_node_t group(obj_ffield);
+		group.add_version(3)
+		    .add_uint16(number(0, 1000))
+		    .add_uint16(number(1, 6))
+		    .add_uint16(number(2, 2))
+		    .add_uint16(number(3, 2));
+		std::vector<pak_node_t> classes;
+		for (int i = 0; i < 8; i++) {
+			const std::string skin = text(block, format_string("field[%d]", i).c_str());
+			if (skin.empty()) {
+				break;
+			}
+			pak_node_t field_class(obj_ffldclass);
+			field_class.add_version(1)
+			    .add_uint8(0)
+			    .add_uint16(block.get_int(format_string("field_production[%d]", i).c_str(), 4))
+			    .add_uint16(block.get_int(format_string("field_storage[%d]", i).c_str(), 100))
+			    .add_uint16(block.get_int(format_string("field_weight[%d]", i).c_str(), 1000));
+			classes.push_back(field_class.add_child(xref_node(obj_field, skin, false)));
+		}
+		group.add_uint16(classes.size());
+		for (pak_node_t &field_class : classes) {
+			group.add_child(std::move(field_class));
+		}
+		node.add_child(std::move(group));
+	}
 	return node;
 }
 
@@ -675,7 +725,10 @@ pak_node_t object_builder_t::tree(tabfileobj_t &block, const std::string &name)
 	const rgb_t leaves = parse_color(text(block, "color"), {60, 130, 50});
 	const int seasons = std::clamp(block.get_int("seasons", 4), 1, 5);
 	pak_node_t node = object(obj_tree, name, block);
-	node.add_version(2).add_uint16(climates(block)).add_uint8(block.get_int("distributionweight", 3)).add_uint8(seasons);
+	node.add_version(2)
+	    .add_uint16(climates(block))
+	    .add_uint8(block.get_int("distributionweight", 3))
+	    .add_uint8(seasons);
 	std::vector<std::vector<canvas_t>> ages;
 	for (int age = 0; age < 5; age++) {
 		std::vector<canvas_t> images;
@@ -775,7 +828,8 @@ bool object_builder_t::add(tabfileobj_t &block, const std::string &where, build_
 		std::string data = wav_file(synthesize(text(block, "sound"), block.get_int("length", 500) / 1000.0,
 		    block.get_int("pitch", 100) / 100.0, block.get_int("seed", 1)));
 		if (data.size() <= 44) {
-			fprintf(stderr, "%s: unknown sound '%s' for %s\n", where.c_str(), text(block, "sound").c_str(), file.c_str());
+			fprintf(
+			    stderr, "%s: unknown sound '%s' for %s\n", where.c_str(), text(block, "sound").c_str(), file.c_str());
 			ok = false;
 		}
 		return data;
@@ -862,8 +916,8 @@ bool object_builder_t::add(tabfileobj_t &block, const std::string &where, build_
 		node.add_child(text_node(name));
 	}
 	else if (kind == "music") {
-		const std::string data =
-		    midi_file(text(block, "melody"), text(block, "bass"), block.get_int("tempo", 120), block.get_int("program", 0));
+		const std::string data = midi_file(
+		    text(block, "melody"), text(block, "bass"), block.get_int("tempo", 120), block.get_int("program", 0));
 		if (data.empty()) {
 			fprintf(stderr, "%s: a note of %s cannot be read\n", where.c_str(), name.c_str());
 			return false;

@@ -42,6 +42,6 @@ private:
 	pak_node_t pedestrian(tabfileobj_t &block, const std::string &name);
 	pak_node_t good(tabfileobj_t &block, const std::string &name);
 	/// A cursor skin of the tool that builds an object: the cursor and the icon in `icon_first` order.
-	pak_node_t tool_skin(std::string_view name, const canvas_t &picture, std::string_view glyph, rgb_t color,
-	    bool icon_first);
+	pak_node_t tool_skin(
+	    std::string_view name, const canvas_t &picture, std::string_view glyph, rgb_t color, bool icon_first);
 };
