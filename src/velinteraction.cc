@@ -1,6 +1,8 @@
 #include "velinteraction.h"
 
 #include <cassert>
+#include <string>
+#include <utility>
 
 #include "dataobj/environment.h"
 #include "display/velgraph16.h"
@@ -12,6 +14,7 @@
 #include "veldebug.h"
 #include "velevent.h"
 #include "velsys.h"
+#include "velversion.h"
 #include "velworld.h"
 
 interaction_t::interaction_t() : viewport(karte_t::world ? karte_t::world->get_viewport() : nullptr)
@@ -62,6 +65,21 @@ void interaction_t::interactive_event(const event_t &ev)
 	}
 }
 
+void interaction_t::save_on_quit()
+{
+	karte_t *world = karte_t::world;
+	if (!world || env_t::server || !env_t::reload_and_save_on_quit || env_t::networkmode) {
+		// The server's restore save comes with network play.
+		return;
+	}
+	const std::string name =
+	    "autosave-" + env_t::objfilename.substr(0, env_t::objfilename.empty() ? 0 : env_t::objfilename.size() - 1) + ".sve";
+	const bool restore_ui = std::exchange(env_t::restore_UI, true);
+	dr_chdir(env_t::user_dir);
+	world->save(name.c_str(), true, SAVEGAME_VERSION, false);
+	env_t::restore_UI = restore_ui;
+}
+
 bool interaction_t::process_event(event_t &ev)
 {
 	if (ev.event_class == EVC_IGNORE) {
@@ -69,6 +87,7 @@ bool interaction_t::process_event(event_t &ev)
 	}
 	if (ev.event_class == EVC_SYSTEM && ev.event_code == SYS_QUIT) {
 		env_t::quit_velmardon = true;
+		save_on_quit();
 		destroy_all_win(true);
 		return true;
 	}

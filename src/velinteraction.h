@@ -19,6 +19,9 @@ public:
 	void move_view(const event_t &ev);
 
 private:
+	/// A single-player game is saved on quitting, so that the next start goes on from there.
+	void save_on_quit();
+
 	viewport_t *viewport;
 	bool is_dragging = false;
 };

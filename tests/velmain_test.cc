@@ -191,6 +191,34 @@ TEST_F(StartUp, ASavedGameIsLoadedAndItsLoopEndsInTheGivenMonth)
 	EXPECT_THAT(result.output, Not(HasSubstr("init with default map")));
 }
 
+TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
+{
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, nullptr);
+		std::filesystem::create_directories(user_folder + "save");
+		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	const command_result_t first = run_until_marker("cd " + dir.path() +
+	        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -objects pak -load mini",
+	    "Running world", 120);
+	EXPECT_EQ(first.status, 0) << first.output;
+	ASSERT_TRUE(std::filesystem::exists(autosave)) << first.output;
+
+	// The next start without a game to load takes the saved one up again.
+	const command_result_t second = run_until_marker("cd " + dir.path() +
+	        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -objects pak",
+	    "Running world", 120);
+	EXPECT_EQ(second.status, 0) << second.output;
+	EXPECT_THAT(second.output, Not(HasSubstr("init with default map")));
+	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
+}
+
 TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)
 {
 	const command_result_t result = run("-objects pak -server_admin_pw s3cr3t-word");
