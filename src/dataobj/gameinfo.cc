@@ -87,7 +87,9 @@ gameinfo_t::gameinfo_t(const karte_t *world)
 			player_kinds[slot] = static_cast<uint8>(player->get_ai_id() | (player->get_password_hash().empty() ? 0 : 0x80));
 		}
 	}
-	pak_checksum = pakset_info_t::general.is_valid() ? pakset_info_t::general : checksum_t();
+	if (pakset_info_t::general.is_valid()) {
+		pak_checksum = pakset_info_t::general;
+	}
 }
 
 gameinfo_t::gameinfo_t(loadsave_t *file)
