@@ -6,8 +6,12 @@
 #include <map>
 #include <set>
 
+#include "bauer/brueckenbauer.h"
 #include "bauer/fabrikbauer.h"
+#include "bauer/hausbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
@@ -15,6 +19,7 @@
 #include "display/font.h"
 #include "network/pakset_info.h"
 #include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "velskin.h"
@@ -363,4 +368,33 @@ TEST(DefaultPakset, BuiltBitmapFontIsTheDisplaysDefault)
 		EXPECT_GT(loaded.get_glyph(c)->width, 0) << c;
 	}
 	EXPECT_GT(loaded.screen_width['W'], loaded.screen_width['i']) << "a proportional font";
+}
+
+ISOLATED_TEST(DefaultPakset, ToolSkinsHoldIconAndCursorWhereEachToolLooks)
+{
+	ASSERT_TRUE(obj_reader_t::load(PAKSET.c_str(), ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	// A cursor's arrow begins in the top left corner of its image; an icon's rounded plate does not.
+	const auto is_cursor = [](const skin_desc_t &skin, uint32 i) {
+		const image_t *image = skin.get_image(i);
+		return image && image->x == 0 && image->y == 0;
+	};
+	const struct {
+		const char *object;
+		const skin_desc_t &skin;
+		uint32 cursor;
+	} tools[] = {
+	    {"road", way_builder_t::get_desc("road")->get_cursor(), 0},
+	    {"overheadline", wayobj_t::find_desc("overheadline")->get_cursor(), 1},
+	    {"one_way_sign", roadsign_t::find_desc("one_way_sign")->get_cursor(), 1},
+	    {"road_bridge", bridge_builder_t::get_desc("road_bridge")->get_cursor(), 0},
+	    {"rail_tunnel", tunnel_builder_t::get_desc("rail_tunnel")->get_cursor(), 0},
+	    {"bus_stop", hausbauer_t::get_desc("bus_stop")->get_cursor(), 0},
+	    {"train_depot", hausbauer_t::get_desc("train_depot")->get_cursor(), 0},
+	};
+	for (const auto &[object, skin, cursor] : tools) {
+		ASSERT_EQ(skin.get_count(), 2) << object;
+		EXPECT_TRUE(is_cursor(skin, cursor)) << object;
+		EXPECT_FALSE(is_cursor(skin, 1 - cursor)) << object;
+	}
 }

@@ -5,6 +5,7 @@
 #include "boden/fundament.h"
 #include "boden/wasser.h"
 #include "display/velgraph16.h"
+#include "display/viewport.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
 #include "world/world_support.h"
@@ -99,6 +100,77 @@ TEST_F(GroundImageTest, ImagesFollowSlopeClimateSnowAndWater)
 		EXPECT_EQ(centre, pixel(x + ix + w / 2, 300 + iy + h / 2)) << i;
 	}
 	EXPECT_NE(pixel(0 * 80 + 32, 88), pixel(3 * 80 + 32, 88)) << "temperate and desert differ";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GroundImageTest, ASmallMapDrawsItsGroundsAndObjects)
+{
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 6;
+	world->init(&sets, nullptr);
+	for (sint16 x = 0; x < 6; x++) {
+		world->access(koord(x, 2))->set_climate(desert_climate);
+		world->lookup_surface(koord(x, 2))->calc_image();
+	}
+	// An object with an image of its own on one tile: a small red block.
+	const image_id block = add_image({{0x7C00, 0x7C00, 0x7C00, 0x7C00}, {0x7C00, 0x7C00, 0x7C00, 0x7C00}},
+	    scr_coord{30, 40}, false);
+	auto *marker = new test_obj_t(obj_t::gebaeude);
+	marker->image = block;
+	grund_t *marked = world->lookup_surface(koord(3, 3));
+	marker->set_pos(marked->get_pos());
+	marked->obj_add(marker);
+
+	ASSERT_EQ(tile_raster_width, 64) << "the tiles of the fixture's grounds";
+	world->get_viewport()->metrics_updated();
+	world->get_viewport()->change_world_position(koord3d(3, 3, 0));
+	fill_screen(0);
+	const auto screen_of = [&](koord k) {
+		return world->get_viewport()->get_screen_coord(world->lookup_surface(k)->get_pos());
+	};
+	for (sint16 y = 0; y < 6; y++) {
+		for (sint16 x = 0; x < 6; x++) {
+			const scr_coord at = screen_of(koord(x, y));
+			world->lookup_surface(koord(x, y))->display_if_visible(at.x, at.y, 64, 0, false);
+		}
+	}
+	for (sint16 y = 0; y < 6; y++) {
+		for (sint16 x = 0; x < 6; x++) {
+			const scr_coord at = screen_of(koord(x, y));
+			world->access(koord(x, y))->display_obj(at.x, at.y, 64, true, -128, 127, 0);
+		}
+	}
+	const std::string folder = VELU_PROGRAM_DIR "../test/world_map/";
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder + "screenshot");
+	{
+		const scoped_chdir_t in_folder(folder);
+		ASSERT_TRUE(display_snapshot(0, 0, 640, 480));
+	}
+	EXPECT_TRUE(std::filesystem::exists(folder + "screenshot/velscr00.bmp"));
+
+	const image_id flat = ground_desc_t::get_climate_tile(temperate_climate, 0);
+	const image_id desert = ground_desc_t::get_climate_tile(desert_climate, 0);
+	// The middle of a flat tile's diamond, in the lower half of its square.
+	const auto centre_of = [&](koord k) {
+		const scr_coord at = screen_of(k);
+		return pixel(at.x + 32, at.y + 48);
+	};
+	// Draw the two textures and the block apart, below the map, and compare.
+	display_img_aux(flat, 0, 400, 0, true, false, 0);
+	display_img_aux(desert, 100, 400, 0, true, false, 0);
+	display_img_aux(block, 200, 400, 0, true, false, 0);
+	const PIXVAL flat_pixel = pixel(32, 448), desert_pixel = pixel(132, 448), red = pixel(231, 440);
+	ASSERT_NE(flat_pixel, desert_pixel);
+	EXPECT_EQ(centre_of(koord(1, 1)), flat_pixel);
+	EXPECT_EQ(centre_of(koord(4, 2)), desert_pixel);
+	EXPECT_EQ(centre_of(koord(5, 5)), flat_pixel);
+	const scr_coord at = screen_of(koord(3, 3));
+	EXPECT_EQ(pixel(at.x + 31, at.y + 40), red) << "the object stands on its tile";
+	EXPECT_NE(centre_of(koord(2, 3)), red);
 }
 
 } // namespace
