@@ -394,6 +394,9 @@ public:
 	void set_scenario(scenario_t *scenario);
 	message_t *get_message() const { return msg.get(); }
 	records_t *get_records() const { return records.get(); }
+	sint32 get_record_speed(waytype_t type) const;
+	/// A convoy's speed at a place, for the speed records of this month.
+	void notify_record(convoihandle_t cnv, waytype_t type, sint32 speed, koord pos);
 
 	bool is_unclean_rotation() const { return unclean_rotation; }
 	void set_unclean_rotation() { unclean_rotation = true; }
@@ -456,6 +459,13 @@ public:
 		WORLD_TRANSPORTED_GOODS, MAX_WORLD_COST };
 	sint64 get_finance_history_month(int month, int type) const { return month_history[month][type]; }
 	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
+	/// Adds to row 0 of both tables.
+	void buche(sint64 amount, player_cost type);
+	/// Recomputes row 0 of both tables.
+	void update_history();
+	/// Recomputes the older rows after loading; with player_only only the transported goods.
+	void restore_history(bool player_only);
+
 
 private:
 	/// The most tiles a loaded game may have; larger sizes are damage.

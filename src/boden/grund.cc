@@ -100,11 +100,6 @@ void grund_t::calc_image()
 	calc_image_internal(false);
 }
 
-void grund_t::calc_back_image(sint8, slope_t::type)
-{
-	back_image_nr = 0;
-}
-
 void grund_t::mark_image_dirty()
 {
 	if (imageid == IMG_EMPTY || !karte_t::world || !welt()->get_viewport()) {
@@ -280,24 +275,6 @@ void grund_t::open_info_window()
 	// The ground information window comes with the object windows.
 }
 
-void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16, sint8 clip_num, bool) const
-{
-	if (imageid != IMG_EMPTY && !is_water()) {
-		display_normal(imageid, xpos, ypos, 0, true, get_flag(dirty), clip_num);
-	}
-}
-
-void grund_t::display_if_visible(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_grid)
-{
-	if (is_visible()) {
-		display_boden(xpos, ypos, raster_tile_width, clip_num, force_grid);
-	}
-	else if (get_flag(dirty)) {
-		mark_image_dirty();
-	}
-}
-
-void grund_t::display_border(sint16, sint16, sint16, sint8) {}
 
 void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
 {

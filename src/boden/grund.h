@@ -120,6 +120,10 @@ public:
 	image_id get_image() const { return imageid; }
 	void set_image(image_id image) { imageid = image; }
 	sint8 get_back_image_nr() const { return back_image_nr; }
+	/// The first image of the back wall of the west (leftback) or north side; IMG_EMPTY without one.
+	image_id get_back_image(int leftback) const;
+	/// Whether the ground passes the drawing test of the underground mode.
+	bool is_shown() const;
 
 	objlist_t &get_objlist() { return objlist; }
 	const objlist_t &get_objlist() const { return objlist; }

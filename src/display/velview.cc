@@ -1,20 +1,435 @@
 #include "display/velview.h"
 
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "descriptor/ground_desc.h"
+#include "display/font.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "obj/zeiger.h"
+#include "player/velplayer.h"
+#include "utils/velrandom.h"
+#include "utils/velthread.h"
+#include "veldebug.h"
+#include "velplan.h"
+#include "velticker.h"
 #include "velworld.h"
 
-void main_view_t::display(bool dirty)
+namespace {
+
+struct strip_param_t {
+	main_view_t *view = nullptr;
+	sint16 x = 0, y = 0, w = 0, h = 0;
+	koord lt, wh;
+	sint16 y_min = 0, y_max = 0;
+	sint8 clip_num = 0;
+};
+
+bool spawned_threads = false;
+/// True once a drawing thread could not be started: then the main thread draws alone.
+bool can_multithreading = false;
+uint8 spawned_count = 0;
+/// Never destroyed: the workers wait at them until the program ends, and a condition with waiters cannot go.
+velthread_barrier_t &display_barrier_start = *new velthread_barrier_t, &display_barrier_end = *new velthread_barrier_t;
+std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
+
+std::mutex hide_mutex;
+std::condition_variable waiting_cond, hiding_cond;
+bool threads_req_pause = false;
+uint8 num_threads_paused = 0;
+
+/// Workers wait here until all of them have started, so that a failed start leaves none blocked at a barrier.
+std::mutex gate_mutex;
+std::condition_variable gate_cond;
+enum class gate_t { closed, run, quit } gate = gate_t::closed;
+
+constexpr std::array<uint8, 12> days_per_month = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+void display_region_thread(strip_param_t *param)
 {
-	// The ground is drawn by the map's own drawing; here only the area around it.
-	if (dirty || (welt && welt->is_background_dirty())) {
-		display_fillbox_wh_rgb(0, 0, display_get_width(), display_get_height(), color_idx_to_rgb(0), true);
-		if (welt) {
-			welt->unset_background_dirty();
+	{
+		std::unique_lock<std::mutex> lock(gate_mutex);
+		gate_cond.wait(lock, [] { return gate != gate_t::closed; });
+		if (gate == gate_t::quit) {
+			return;
 		}
+	}
+	while (true) {
+		velthread_barrier_wait(&display_barrier_start);
+		clear_all_poly_clip(param->clip_num);
+		display_set_clip_wh(param->x, param->y, param->w, param->h, param->clip_num);
+		param->view->display_region(param->lt, param->wh, param->y_min, param->y_max, false, true, param->clip_num);
+		velthread_barrier_wait(&display_barrier_end);
+	}
+}
+
+/// The approximate distance of a tile from the cursor.
+int cursor_distance(koord k, koord cursor)
+{
+	const int dx = abs(k.x - cursor.x), dy = abs(k.y - cursor.y);
+	const int lo = std::min(dx, dy), hi = std::max(dx, dy);
+	return hi - lo + ((lo * 181 + 64) >> 7);
+}
+
+sint16 ground_row(sint16 ypos, sint16 img, sint8 height)
+{
+	return static_cast<sint16>(ypos - ((img * env_t::pak_tile_height_step * height) >> 6));
+}
+
+} // namespace
+
+main_view_t::main_view_t(karte_t *world) : welt(world), viewport(world ? world->get_viewport() : nullptr)
+{
+	if (!welt || !viewport) {
+		dbg->fatal("main_view_t::main_view_t()", "welt && viewport");
 	}
 }
 
 void main_view_t::clear_prepared()
 {
+	if (karte_t::world && karte_t::world->get_viewport()) {
+		karte_t::world->get_viewport()->set_prepared_area(rect_t());
+	}
+}
+
+bool main_view_t::is_single_threaded()
+{
+	return can_multithreading;
+}
+
+void main_view_t::display_background(sint16 x, sint16 y, sint16 w, sint16 h, bool dirty)
+{
+	if (!(env_t::draw_earth_border && env_t::draw_outside_tile)) {
+		display_fillbox_wh_rgb(x, y, w, h, env_t::background_color, dirty);
+	}
+}
+
+void main_view_t::display(bool force_dirty)
+{
+	display_set_image_procs(true);
+	const uint32 rs = get_random_seed();
+	const sint16 img = std::max<sint16>(tile_raster_width, 4);
+
+	const sint16 disp_width = display_get_width(), disp_real_height = display_get_height();
+	const sint16 menu_height = env_t::iconsize.h;
+	const sint16 disp_height = static_cast<sint16>(
+	    disp_real_height - menu_height - (ticker::empty() ? 0 : large_font_total_height + 3));
+	display_set_clip_wh(0, menu_height, disp_width, disp_height);
+
+	if (force_dirty || welt->is_dirty()) {
+		welt->unset_dirty();
+		mark_screen_dirty();
+		welt->set_background_dirty();
+	}
+
+	// Day and night
+	int level = 0;
+	if (grund_t::underground_mode != grund_t::ugm_all) {
+		level = env_t::daynight_level;
+		if (env_t::night_shift) {
+			const uint32 shift = welt->get_ticks_per_world_month_shift();
+			const uint32 t = welt->get_ticks() % welt->get_ticks_per_world_month();
+			sint64 idx;
+			if (env_t::show_month < 2) {
+				idx = shift >= 4 ? (sint64(t) * 3) >> (shift - 4) : sint64(t) * 3;
+			}
+			else {
+				const sint64 day = sint64(days_per_month[welt->get_last_month() % 12]) * t;
+				idx = ((shift >= 17 ? day >> (shift - 17) : day << (17 - shift)) * 3) >> 13;
+			}
+			level = ::hours2night[idx % 48] + env_t::daynight_level;
+		}
+	}
+	display_day_night_shift(level);
+
+	// Background
+	if (grund_t::underground_mode != grund_t::ugm_none) {
+		display_fillbox_wh_rgb(0, menu_height, disp_width, disp_height, color_idx_to_rgb(240), false);
+	}
+	else if (welt->is_background_dirty() && outside_shown) {
+		display_background(0, menu_height, disp_width, disp_height, false);
+		welt->unset_background_dirty();
+		outside_shown = false;
+	}
+
+	// The visible rows, and the tiles the world prepares for them
+	const koord ij = viewport->get_world_position() + viewport->get_viewport_ij_offset();
+	const sint16 x_off = viewport->get_x_off(), y_off = viewport->get_y_off();
+	const sint8 hmax_ground = grund_t::underground_mode == grund_t::ugm_level ? grund_t::underground_level : 127;
+	const sint16 dpy_width = static_cast<sint16>(disp_width / img + 2);
+	const sint16 dpy_height = static_cast<sint16>((disp_real_height * 4) / img);
+	const sint8 lowest = std::min(hmax_ground, welt->get_minimum_height());
+	const sint16 y_min = static_cast<sint16>(
+	    (4 * (menu_height - img) - img / 2 - 1 - y_off + 4 * ((img * env_t::pak_tile_height_step * lowest) >> 6)) / img);
+	const sint16 y_max = static_cast<sint16>(dpy_height + 16);
+	{
+		const sint16 q = static_cast<sint16>((disp_width - x_off) / std::max<sint16>(img / 2, 1));
+		const sint16 extra = static_cast<sint16>((welt->get_maximum_height() - welt->get_minimum_height()) / 2);
+		const koord lo(static_cast<sint16>(((y_min - 2 - ((y_min + dpy_width) & 1)) >> 1) + ij.x),
+		    static_cast<sint16>(((y_min - q - 1) >> 1) + ij.y));
+		const koord hi(static_cast<sint16>(((dpy_height + 16 + q - 1) >> 1) + ij.x + extra),
+		    static_cast<sint16>(((dpy_height + 18 + ((dpy_height + 16 + dpy_width) & 1)) >> 1) + ij.y + extra));
+		rect_t area(lo, hi - lo + koord(1, 1));
+		area.mask(rect_t(koord(0, 0), welt->get_size()));
+		if (area != viewport->get_prepared_area()) {
+			welt->prepare_tiles(area, viewport->get_prepared_area());
+			viewport->set_prepared_area(area);
+		}
+	}
+
+	// Grounds and objects
+	const uint8 n = std::clamp<uint8>(env_t::num_threads, 1, MAX_CLIP_RECORDS);
+	// One thread draws alone; the workers, once started, wait for the next frame with more.
+	if (can_multithreading || n == 1) {
+		clear_all_poly_clip(0);
+		display_region(koord(0, menu_height), koord(disp_width, disp_height), y_min, y_max, false, false, 0);
+	}
+	else {
+		if (!spawned_threads) {
+			velthread_barrier_init(&display_barrier_start, nullptr, n);
+			velthread_barrier_init(&display_barrier_end, nullptr, n);
+			for (uint8 i = 0; i + 1 < n; i++) {
+				ka[i].view = this;
+				try {
+					std::thread(display_region_thread, &ka[i]).detach();
+					spawned_count++;
+				}
+				catch (const std::system_error &) {
+					can_multithreading = true;
+					dbg->error("main_view_t::display()", "cannot multi-thread, error at thread #%i", i + 1);
+					break;
+				}
+			}
+			{
+				std::lock_guard<std::mutex> lock(gate_mutex);
+				gate = can_multithreading ? gate_t::quit : gate_t::run;
+			}
+			gate_cond.notify_all();
+			spawned_threads = true;
+			if (can_multithreading) {
+				return;
+			}
+		}
+		// The barriers were made for the first frame's thread count, which the strips keep.
+		const uint8 strips = static_cast<uint8>(display_barrier_start.count);
+		const sint16 sw = static_cast<sint16>(disp_width / strips);
+		for (uint8 i = 0; i + 1 < strips; i++) {
+			ka[i].view = this;
+			ka[i].x = static_cast<sint16>(i * sw);
+			ka[i].y = menu_height;
+			ka[i].w = sw;
+			ka[i].h = disp_height;
+			ka[i].lt = koord(static_cast<sint16>(i * sw - img / 2), menu_height);
+			ka[i].wh = koord(static_cast<sint16>(sw + img), disp_height);
+			ka[i].y_min = y_min;
+			ka[i].y_max = y_max;
+			ka[i].clip_num = static_cast<sint8>(i);
+		}
+		threads_req_pause = false;
+		num_threads_paused = 0;
+		velthread_barrier_wait(&display_barrier_start);
+		const sint16 x0 = static_cast<sint16>((strips - 1) * sw);
+		const sint8 last = static_cast<sint8>(strips - 1);
+		clear_all_poly_clip(last);
+		display_set_clip_wh(x0, menu_height, static_cast<sint16>(disp_width - x0), disp_height, last);
+		display_region(koord(static_cast<sint16>(x0 - img / 2), menu_height),
+		    koord(static_cast<sint16>(disp_width - x0 + img), disp_height), y_min, y_max, false, true, last);
+		velthread_barrier_wait(&display_barrier_end);
+		clear_all_poly_clip(0);
+		display_set_clip_wh(0, menu_height, disp_width, disp_height);
+	}
+
+	// Overlays, on as long as rows below the screen still show some
+	bool drew = true;
+	for (sint16 y = y_min; y < y_max || drew; y++) {
+		drew = false;
+		const sint16 ypos = static_cast<sint16>(y * (img / 4) + y_off);
+		for (sint16 x = static_cast<sint16>(-2 - ((y + dpy_width) & 1)); x * (img / 2) + x_off < disp_width; x += 2) {
+			const sint16 xpos = static_cast<sint16>(x * (img / 2) + x_off);
+			if (xpos + img <= 0) {
+				continue;
+			}
+			const koord k(static_cast<sint16>(((y + x) >> 1) + ij.x), static_cast<sint16>(((y - x) >> 1) + ij.y));
+			const planquadrat_t *plan = welt->access(k);
+			const grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+			if (!gr) {
+				continue;
+			}
+			const sint16 yypos = ground_row(ypos, img, std::min(gr->get_hoehe(), hmax_ground));
+			if (yypos - img < disp_real_height && yypos + img >= menu_height) {
+				plan->display_overlay(xpos, yypos);
+				drew = true;
+			}
+		}
+		if (y > y_max + 4 * 128) {
+			break;
+		}
+	}
+
+	// Cursor
+	if (zeiger_t *cursor = welt->get_zeiger(); cursor && cursor->get_pos() != koord3d::invalid) {
+		const scr_coord p = viewport->get_screen_coord(cursor->get_pos(), koord(0, 0));
+		const scr_coord o = viewport->scale_offset(koord(cursor->get_xoff(), cursor->get_yoff()));
+		const bool dirty = cursor->get_flag(obj_t::dirty);
+		if (cursor->get_yoff() == zeiger_t::MARKS_AREA) {
+			if (const grund_t *gr = welt->lookup(cursor->get_pos()); gr && gr->is_visible()) {
+				image_id image = gr->get_image();
+				if (image == IMG_EMPTY) {
+					image = gr->hat_wege() ? gr->obj_bei(0)->get_image() : ground_desc_t::get_ground_tile(gr);
+				}
+				display_rezoomed_img_blend(image, p.x, p.y, 0, env_t::cursor_overlay_color | 0x280000, false, dirty, 0);
+			}
+		}
+		cursor->display(p.x + o.x, p.y + o.y, 0);
+		cursor->clear_flag(obj_t::dirty);
+	}
+
+	// Money texts
+	if (env_t::show_money_message == 0) {
+		for (uint8 i = 0; i < karte_t::MAX_PLAYER_COUNT; i++) {
+			if (player_t *player = welt->get_player(i)) {
+				player->display_messages();
+			}
+		}
+	}
+	else if (env_t::show_money_message == 1 && welt->get_active_player()) {
+		welt->get_active_player()->display_messages();
+	}
+
+	if (rs != get_random_seed()) {
+		dbg->fatal("main_view_t::display()", "rs == get_random_seed()");
+	}
+}
+
+void main_view_t::display_tile_objects(
+    koord pos, sint16 xpos, sint16 yypos, sint16 img, bool hide, bool threaded, sint8 clip_num)
+{
+	const planquadrat_t *plan = welt->access_nocheck(pos);
+	const grund_t *gr = plan->get_kartenboden();
+	const sint8 h = gr->get_hoehe();
+	const sint8 hmin = std::min(h, grund_t::underground_level);
+	const sint8 hmax = grund_t::underground_mode == grund_t::ugm_all ? static_cast<sint8>(gr->ist_tunnel() ? h : h - 1)
+	                                                                  : grund_t::underground_level;
+	const auto draw = [&] { plan->display_obj(xpos, yypos, img, true, hmin, hmax, clip_num); };
+	if (!hide) {
+		draw();
+		return;
+	}
+	const auto draw_hidden = [&] {
+		const bool trees = env_t::hide_trees;
+		const uint8 buildings = env_t::hide_buildings;
+		env_t::hide_trees = true;
+		env_t::hide_buildings = 2;
+		draw();
+		env_t::hide_trees = trees;
+		env_t::hide_buildings = buildings;
+	};
+	if (!threaded) {
+		draw_hidden();
+		return;
+	}
+	std::unique_lock<std::mutex> lock(hide_mutex);
+	while (threads_req_pause) {
+		num_threads_paused++;
+		waiting_cond.notify_all();
+		hiding_cond.wait(lock, [] { return !threads_req_pause; });
+		num_threads_paused--;
+	}
+	threads_req_pause = true;
+	const uint32 others = display_barrier_start.count - 1;
+	waiting_cond.wait(lock, [others] { return num_threads_paused >= others; });
+	draw_hidden();
+	threads_req_pause = false;
+	hiding_cond.notify_all();
+}
+
+void main_view_t::display_region(koord lt, koord wh, sint16 y_min, sint16 y_max, bool, bool threaded, sint8 clip_num)
+{
+	const sint16 img = std::max<sint16>(tile_raster_width, 4);
+	const koord ij = viewport->get_world_position() + viewport->get_viewport_ij_offset();
+	const sint16 x_off = viewport->get_x_off(), y_off = viewport->get_y_off();
+	const sint16 dpy_width = static_cast<sint16>(display_get_width() / img + 2);
+	const sint8 hmax_ground = grund_t::underground_mode == grund_t::ugm_level ? grund_t::underground_level : 127;
+	const zeiger_t *cursor = welt->get_zeiger();
+	const koord cursor_pos = cursor && cursor->get_pos() != koord3d::invalid ? cursor->get_pos().get_2d() : koord(-1000, -1000);
+	const koord map = welt->get_size();
+
+	const auto for_row = [&](sint16 y, auto &&visit) {
+		const sint16 ypos = static_cast<sint16>(y * (img / 4) + y_off);
+		for (sint16 x = static_cast<sint16>(-2 - ((y + dpy_width) & 1)); x * (img / 2) + x_off < lt.x + wh.x; x += 2) {
+			const sint16 xpos = static_cast<sint16>(x * (img / 2) + x_off);
+			if (xpos + img <= lt.x) {
+				continue;
+			}
+			visit(koord(static_cast<sint16>(((y + x) >> 1) + ij.x), static_cast<sint16>(((y - x) >> 1) + ij.y)), xpos, ypos);
+		}
+	};
+
+	// Grounds
+	for (sint16 y = y_min; y < y_max; y++) {
+		bool row_drew = false;
+		for_row(y, [&](koord k, sint16 xpos, sint16 ypos) {
+			planquadrat_t *plan = welt->access(k);
+			grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+			if (!gr) {
+				outside_shown = true;
+				if (env_t::draw_outside_tile && ground_desc_t::outside) {
+					const image_id outside = ground_desc_t::outside->get_images().get_image_id(0, 0);
+					display_normal(outside, xpos, ground_row(ypos, img, welt->get_minimum_height()), 0, true, false, clip_num);
+				}
+				return;
+			}
+			const sint16 yypos = ground_row(ypos, img, std::min(gr->get_hoehe(), hmax_ground));
+			if (yypos - img < lt.y + wh.y && yypos + img > lt.y) {
+				const int d = cursor_distance(k, cursor_pos);
+				if (env_t::hide_under_cursor && d <= env_t::cursor_hide_range + 2) {
+					gr->set_flag(grund_t::dirty);
+				}
+				gr->display_if_visible(xpos, yypos, img, clip_num, env_t::hide_under_cursor && d <= env_t::cursor_hide_range);
+				row_drew = true;
+			}
+			else if (env_t::draw_earth_border && (k.x == map.x - 1 || k.y == map.y - 1)) {
+				gr->display_border(xpos, yypos, img, clip_num);
+			}
+		});
+		if (row_drew && y == y_max - 1 && y_max < 32000) {
+			y_max++;
+		}
+		if (!row_drew && y == y_min) {
+			y_min++;
+		}
+	}
+
+	// Objects
+	const bool all_hidden = env_t::hide_trees && env_t::hide_buildings == 2;
+	for (sint16 y = y_min; y < y_max; y++) {
+		for_row(y, [&](koord k, sint16 xpos, sint16 ypos) {
+			const planquadrat_t *plan = welt->access(k);
+			const grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+			if (!gr) {
+				return;
+			}
+			const sint16 yypos = ground_row(ypos, img, std::min(gr->get_hoehe(), hmax_ground));
+			if (yypos - 3 * img < lt.y + wh.y && yypos + img > lt.y) {
+				const bool hide = env_t::hide_under_cursor && !all_hidden &&
+				                  cursor_distance(k, cursor_pos) <= env_t::cursor_hide_range;
+				display_tile_objects(k, xpos, yypos, img, hide, threaded, clip_num);
+			}
+		});
+	}
+	if (threaded) {
+		std::lock_guard<std::mutex> lock(hide_mutex);
+		num_threads_paused++;
+		waiting_cond.notify_all();
+	}
 }

@@ -200,3 +200,24 @@ TEST(WorldMissingPaks, TheFirstReportOfANameHolds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, FourQuarterTurnsGiveBackTheSameWorld)
+{
+	world->get_player(0)->set_headquarter(1, koord(2, 7));
+	const std::string before = save([&](loadsave_t &file) { world->save(&file, true); });
+	const std::string described = describe(*world);
+	world->rotate90();
+	EXPECT_EQ(world->get_size(), koord(H, W));
+	EXPECT_NE(describe(*world), described);
+	world->rotate90();
+	world->rotate90();
+	world->rotate90();
+	EXPECT_EQ(describe(*world), described);
+	EXPECT_EQ(world->get_player(0)->get_headquarter_pos(), koord(2, 7));
+	EXPECT_EQ(world->get_message()->get_list().front()->pos, koord(3, 4));
+	EXPECT_EQ(save([&](loadsave_t &file) { world->save(&file, true); }), before);
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
+#include <algorithm>
+#include <cstdlib>
+
+#include "boden/grund.h"
+#include "boden/wasser.h"
+#include "dataobj/environment.h"
+#include "descriptor/ground_desc.h"
+#include "display/velgraph16.h"
+#include "velworld.h"
+
+namespace {
+
+/// The four corners of a slope: south-west, south-east, north-east, north-west.
+struct corners_t {
+	sint8 sw, se, ne, nw;
+	explicit corners_t(slope_t::type s) :
+	    sw(sint8(s % 3)), se(sint8((s / 3) % 3)), ne(sint8((s / 9) % 3)), nw(sint8(s / 27))
+	{
+	}
+};
+
+/// The first image of a row of a special ground; IMG_EMPTY for a missing row or ground.
+image_id row_image(const ground_desc_t *desc, int row)
+{
+	return desc ? desc->get_images().get_image_id(uint32(row), 0) : IMG_EMPTY;
+}
+
+/// In the sliced view a ground above the slice, or a surface tunnel exactly at it, is drawn flat.
+slope_t::type slice_slope(const grund_t *gr)
+{
+	if (grund_t::underground_mode == grund_t::ugm_level &&
+	    (gr->get_hoehe() > grund_t::underground_level ||
+	        (gr->ist_tunnel() && gr->ist_karten_boden() && gr->get_hoehe() == grund_t::underground_level))) {
+		return slope_t::flat;
+	}
+	return gr->get_grund_hang();
+}
+
+sint8 slice_height(sint8 z)
+{
+	return grund_t::underground_mode == grund_t::ugm_level ? std::min(z, grund_t::underground_level) : z;
+}
+
+constexpr sint16 wall_image_offset[2] = {0, 11};
+constexpr sint8 lookup_hgt[5] = {6, 3, 0, 1, 2};
+
+} // namespace
+
+bool grund_t::is_shown() const
+{
+	if (!ist_karten_boden()) {
+		return true;
+	}
+	switch (underground_mode) {
+		case ugm_none:
+			return true;
+		case ugm_all:
+			return ist_tunnel();
+		default:
+			return pos.z <= underground_level;
+	}
+}
+
+image_id grund_t::get_back_image(int leftback) const
+{
+	if (back_image_nr == 0) {
+		return IMG_EMPTY;
+	}
+	const int a = abs(back_image_nr);
+	const int row = leftback ? a / 11 + 11 : a % 11;
+	return row_image(back_image_nr < 0 ? ground_desc_t::fundament : ground_desc_t::slopes, row);
+}
+
+void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
+{
+	clear_flag(draw_as_obj);
+	back_image_nr = 0;
+	if (underground_mode == ugm_all || !ist_karten_boden() || !karte_t::world) {
+		return;
+	}
+	const karte_t *w = welt();
+	const koord k = pos.get_2d();
+	const corners_t own(slope_this);
+	bool foundation = get_typ() == fundament;
+	const bool visible = is_visible();
+	int result = 0;
+	uint8 fences = 0;
+	for (int side = 0; side < 2; side++) {
+		const grund_t *n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
+		if (!n) {
+			continue;
+		}
+		const sint8 left = side == 0 ? own.sw : own.nw, right = side == 0 ? own.nw : own.ne;
+		const sint8 base = std::min(left, right);
+		const int own_l = left - base, own_r = right - base;
+		const sint8 zn = slice_height(n->get_hoehe());
+		const corners_t nc(slice_slope(n));
+		int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
+		int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
+		const bool n_visible = n->is_visible();
+		if (underground_mode == ugm_level) {
+			if (visible && !n_visible) {
+				nb_l++;
+				nb_r++;
+				set_flag(draw_as_obj);
+				if (own_l == own_r) {
+					fences |= uint8(1 << side);
+				}
+			}
+			else if (!visible && n_visible) {
+				nb_l = std::max(nb_l, 1);
+				nb_r = std::max(nb_r, 1);
+			}
+		}
+		if (own_l == own_r && (nb_l < own_l || nb_r < own_r)) {
+			const ribi_t::ribi dir = side == 0 ? ribi_t::west : ribi_t::north;
+			const bool way_crosses = hat_wege() && (get_weg_ribi_unmasked(any_wt) & dir);
+			if (!way_crosses && !(is_water() && n->is_water()) && (visible || n_visible)) {
+				fences |= uint8(1 << side);
+			}
+		}
+		if (nb_l > own_l || nb_r > own_r) {
+			int m = std::min(nb_l, nb_r);
+			while (m > 2 || (nb_l != nb_r && m >= 1)) {
+				const int step = m > 1 ? 2 : 1;
+				nb_l -= step;
+				nb_r -= step;
+				m -= 2;
+			}
+			int code;
+			if (nb_l * nb_r < 0) {
+				code = nb_l < 0 ? 9 : 10;
+			}
+			else {
+				code = std::max(nb_l, 0) + 3 * std::max(nb_r, 0);
+			}
+			result += side == 0 ? code : 11 * code;
+			foundation |= n->get_typ() == fundament;
+		}
+	}
+	if (result == 0 && fences) {
+		result = 121 + fences;
+	}
+	back_image_nr = sint8(foundation ? -result : result);
+}
+
+void grund_t::display_if_visible(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_grid)
+{
+	if (!is_shown()) {
+		if (get_flag(dirty)) {
+			mark_rect_dirty_clip(xpos, ypos + raster_tile_width / 2, xpos + raster_tile_width - 1,
+			    ypos + raster_tile_width - 1, clip_num);
+		}
+		return;
+	}
+	if (env_t::draw_earth_border && karte_t::world) {
+		const koord last = welt()->get_size_max();
+		if (pos.x == last.x || pos.y == last.y) {
+			display_border(xpos, ypos, raster_tile_width, clip_num);
+		}
+	}
+	if (!get_flag(draw_as_obj)) {
+		display_boden(xpos, ypos, raster_tile_width, clip_num, force_grid);
+	}
+}
+
+void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, bool force_show_grid) const
+{
+	const bool dirty_flag = get_flag(dirty);
+	const sint16 h0 = env_t::pak_tile_height_step;
+	const corners_t own(slice_slope(this));
+	const sint8 level = underground_mode == ugm_none ? 127 : underground_level;
+
+	// Back walls, the lower pieces first
+	const int v = back_image_nr;
+	if (v != 0 && abs(v) < 122 && karte_t::world) {
+		const ground_desc_t *walls = v < 0 ? ground_desc_t::fundament : ground_desc_t::slopes;
+		const int codes[2] = {abs(v) % 11, abs(v) / 11};
+		for (int i = 0; i < 2; i++) {
+			if (codes[i] == 0) {
+				continue;
+			}
+			const sint8 f = i == 0 ? std::min(own.sw, own.nw) : std::min(own.nw, own.ne);
+			const sint8 z = slice_height(pos.z);
+			if (level < f + z) {
+				continue;
+			}
+			sint16 y = static_cast<sint16>(ypos - ((w * f * h0) >> 6));
+			if (const grund_t *n = welt()->lookup_surface(pos.get_2d() + (i == 0 ? koord(-1, 0) : koord(0, -1)))) {
+				const corners_t nc(slice_slope(n));
+				int j = i == 0 ? nc.ne : nc.sw, kk = nc.se;
+				if (!is_shown() && n->is_visible()) {
+					j = std::max(j, 1);
+					kk = std::max(kk, 1);
+				}
+				int rest = std::min(j, kk) + slice_height(n->get_hoehe()) - f - z +
+				           (underground_mode == ugm_level && n->get_hoehe() > underground_level ? 1 : 0);
+				const auto piece = [&](int high, int low) {
+					const image_id img = row_image(walls, high);
+					return img != IMG_EMPTY ? img : row_image(walls, low);
+				};
+				if (j == kk) {
+					while (rest > 2) {
+						display_normal(piece(23 + 2 * i, 11 * i + 8), xpos, y, 0, true, dirty_flag, clip_num);
+						y = static_cast<sint16>(y - ((w * h0) >> 5));
+						rest -= 2;
+					}
+				}
+				else {
+					while (rest > 0) {
+						const bool two = rest > 1;
+						display_normal(two ? piece(23 + 2 * i, 11 * i + 8) : piece(22 + 2 * i, 11 * i + 4), xpos, y, 0,
+						    true, dirty_flag, clip_num);
+						y = static_cast<sint16>(y - (two ? (w * h0) >> 5 : (w * h0) >> 6));
+						rest -= 2;
+					}
+				}
+			}
+			display_normal(row_image(walls, codes[i] + wall_image_offset[i]), xpos, y, 0, true, dirty_flag, clip_num);
+		}
+	}
+	else if (abs(v) >= 122 && ground_desc_t::fences) {
+		const image_id fence =
+		    ground_desc_t::fences->get_images().get_image_id(uint32(abs(v) - 122 + (v < 0 ? 3 : 0)), 0);
+		display_normal(fence, xpos, static_cast<sint16>(ypos - ((h0 * w >> 6) * own.nw)), 0, true, dirty_flag, clip_num);
+	}
+
+	// The ground itself
+	if (imageid == IMG_EMPTY) {
+		if (dirty_flag) {
+			mark_rect_dirty_clip(xpos, ypos + w / 2, xpos + w - 1, ypos + w - 1, clip_num);
+		}
+		return;
+	}
+	if (is_water()) {
+		const image_id sea =
+		    ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(imageid, wasser_t::stage) : IMG_EMPTY;
+		if (underground_mode == ugm_all) {
+			display_blend(sea, xpos, ypos, 0, 0x400000, false, dirty_flag || wasser_t::change_stage, clip_num);
+		}
+		else {
+			display_normal(sea, xpos, ypos, 0, true, dirty_flag || wasser_t::change_stage, clip_num);
+		}
+		return;
+	}
+	if (!is_shown()) {
+		return;
+	}
+	display_normal(imageid, xpos, ypos, 0, true, dirty_flag, clip_num);
+	if ((show_grid || force_show_grid) && ground_desc_t::borders) {
+		const slope_t::type s = slice_slope(this);
+		const uint8 b = ground_desc_t::double_grounds ? uint8(s % 3 + (s / 9) * 3)
+		                                              : uint8(((ground_desc_t::slopetable[s] >> 1) & 6) |
+		                                                      (ground_desc_t::slopetable[s] & 1));
+		display_normal(ground_desc_t::borders->get_images().get_image_id(b, 0), xpos, ypos, 0, true, dirty_flag, clip_num);
+	}
+	// The ways lie on the ground, before the other objects.
+	if (hat_wege()) {
+		for (uint8 i = 0; i < get_first_obj_index(); i++) {
+			obj_bei(i)->display(xpos, ypos, clip_num);
+		}
+	}
+}
+
+void grund_t::display_border(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num)
+{
+	const karte_t *world = welt();
+	const sint8 water = world->get_groundwater();
+	if (pos.z < water) {
+		return;
+	}
+	const sint16 hs = static_cast<sint16>((env_t::pak_tile_height_step * w) >> 6);
+	const int e = pos.z - water;
+	const sint16 u = static_cast<sint16>(ypos + w / 4 + e * hs);
+	const corners_t c(get_grund_hang());
+	const koord last = world->get_size_max();
+	const auto wall = [&](sint16 x, sint8 left, sint8 right, int one, int two, int top) {
+		const int lowest = std::min(left, right);
+		int k = -lowest;
+		sint16 y = u;
+		if (k < e && ((e + lowest) & 1)) {
+			display_normal(row_image(ground_desc_t::slopes, one), x, y, 0, true, false, clip_num);
+			y = static_cast<sint16>(y - hs);
+			k++;
+		}
+		while (k < e) {
+			display_normal(row_image(ground_desc_t::slopes, two), x, y, 0, true, false, clip_num);
+			y = static_cast<sint16>(y - 2 * hs);
+			k += 2;
+		}
+		display_normal(row_image(ground_desc_t::slopes, top), x, y, 0, true, false, clip_num);
+	};
+	if (pos.y == last.y) {
+		wall(static_cast<sint16>(xpos - w / 2), c.sw, c.se, 15, 19, lookup_hgt[c.sw - c.se + 2] + 11);
+	}
+	if (pos.x == last.x) {
+		wall(static_cast<sint16>(xpos + w / 2), c.se, c.ne, 4, 8, lookup_hgt[c.se - c.ne + 2]);
+	}
+}

@@ -1,0 +1,160 @@
+// Draws a hilly world through the world view at two zoom levels, on one and on several threads, and leaves the
+// screenshots under test/world_view/.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "display/velgraph16.h"
+#include "display/velview.h"
+#include "display/viewport.h"
+#include "support/display_fixture.h"
+#include "support/ground_fixture.h"
+#include "velplan.h"
+#include "velworld.h"
+
+using namespace testing;
+
+namespace {
+
+constexpr sint16 MAP = 24;
+constexpr scr_coord_val WIDTH = 640, HEIGHT = 480;
+
+class WorldViewTest : public display_test_t {
+protected:
+	WorldViewTest() : display_test_t({WIDTH, HEIGHT})
+	{
+		env_t::iconsize = {32, 32};
+		env_t::background_color = color_idx_to_rgb(COL_BLACK);
+		env_t::num_threads = 1;
+		env_t::show_money_message = 0;
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = MAP;
+		sets.groundwater = -2;
+		// Hills in the west half, a plain in the east, a lake in the north corner.
+		std::vector<sint8> heights((MAP + 1) * (MAP + 1));
+		for (int y = 0; y <= MAP; y++) {
+			for (int x = 0; x <= MAP; x++) {
+				sint8 h = x < 12 ? sint8((x * 2 + y) % 5 / 2) : 0;
+				if (x + y < 5) {
+					h = -3;
+				}
+				heights[x + y * (MAP + 1)] = h;
+			}
+		}
+		world = std::make_unique<karte_t>();
+		world->init(&sets, heights.data());
+		world->get_viewport()->metrics_updated();
+		world->get_viewport()->change_world_position(koord3d(MAP / 2, MAP / 2, 0));
+	}
+
+	~WorldViewTest() override
+	{
+		set_zoom_factor(ZOOM_NEUTRAL);
+		env_t::num_threads = 1;
+	}
+
+	/// Draws a frame from a black screen and returns all pixels.
+	pixels_t frame(uint8 threads)
+	{
+		env_t::num_threads = threads;
+		fill_screen(0);
+		world->set_dirty();
+		main_view_t view(world.get());
+		view.display(true);
+		return pixels({0, 0, WIDTH, HEIGHT});
+	}
+
+	void screenshot(const std::string &name)
+	{
+		const std::string folder = VELU_PROGRAM_DIR "../test/world_view/" + name + "/";
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder + "screenshot");
+		const scoped_chdir_t in_folder(folder);
+		ASSERT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
+		// The snapshot counter runs on through the program, so any picture will do.
+		EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
+	}
+
+	/// Where the view drew the centre of the image of the ground at k.
+	scr_coord image_centre(koord k) const
+	{
+		const grund_t *gr = world->lookup_surface(k);
+		const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
+		scr_coord_val ix, iy, w, h;
+		display_get_image_offset(gr->get_image(), &ix, &iy, &w, &h);
+		return scr_coord(p.x + ix + w / 2, p.y + iy + h / 2);
+	}
+
+	const test_grounds_t grounds;
+	std::unique_ptr<karte_t> world;
+};
+
+TEST_F(WorldViewTest, AHillyWorldAtTwoZoomLevels)
+{
+	for (const int zoom : {ZOOM_NEUTRAL + 2, ZOOM_NEUTRAL}) {
+		SCOPED_TRACE(zoom);
+		set_zoom_factor(zoom);
+		world->get_viewport()->metrics_updated();
+		world->get_viewport()->change_world_position(koord3d(MAP / 2, MAP / 2, 0));
+		const pixels_t drawn = frame(1);
+		screenshot(zoom == ZOOM_NEUTRAL ? "zoom_neutral" : "zoom_out");
+
+		// The plain tiles show their climate's colour in the middle of their image.
+		for (const koord k : {koord(14, 12), koord(16, 14), koord(13, 10)}) {
+			const scr_coord c = image_centre(k);
+			ASSERT_TRUE(c.x >= 0 && c.y >= 32 && c.x < WIDTH && c.y < HEIGHT) << k.get_str();
+			const grund_t *gr = world->lookup_surface(k);
+			EXPECT_EQ(gr->get_grund_hang(), slope_t::flat);
+			const PIXVAL shown = pixel(c.x, c.y);
+			fill_screen(0);
+			display_img_aux(gr->get_image(), 200, 200, 0, true, false, 0);
+			scr_coord_val ix, iy, w, h;
+			display_get_image_offset(gr->get_image(), &ix, &iy, &w, &h);
+			EXPECT_EQ(shown, pixel(200 + ix + w / 2, 200 + iy + h / 2)) << k.get_str();
+			EXPECT_NE(shown, 0) << k.get_str();
+			for (size_t i = 0; i < drawn.size(); i++) {
+				*pixel_address(scr_coord_val(i % WIDTH), scr_coord_val(i / WIDTH)) = drawn[i];
+			}
+		}
+		// The icon bar stays untouched, the corners outside the map keep the background.
+		EXPECT_EQ(pixel(5, 5), 0);
+		const scr_coord off_map = world->get_viewport()->get_screen_coord(koord3d(MAP + 2, MAP / 2, 0));
+		if (zoom != ZOOM_NEUTRAL) {
+			ASSERT_TRUE(off_map.x + tile_raster_width / 2 < WIDTH && off_map.y + tile_raster_width / 2 < HEIGHT);
+			EXPECT_EQ(pixel(off_map.x + tile_raster_width / 2, off_map.y + tile_raster_width * 3 / 4), env_t::background_color)
+			    << "beyond the east edge of the map";
+		}
+		// Hills: some tile of the west half stands higher than its plain neighbour row.
+		const scr_coord hill = world->get_viewport()->get_screen_coord(koord3d(6, 12, 1));
+		if (hill.x >= 0 && hill.x < WIDTH && hill.y >= 32 && hill.y < HEIGHT) {
+			EXPECT_NE(pixel(hill.x + tile_raster_width / 2, hill.y + tile_raster_width * 3 / 4), env_t::background_color);
+		}
+	}
+}
+
+TEST_F(WorldViewTest, StripsOnSeveralThreadsDrawTheSamePixels)
+{
+	const pixels_t single = frame(1);
+	// The threads are started once per program run; another count than the first only follows the first.
+	for (const uint8 threads : {uint8(1), uint8(8)}) {
+		EXPECT_EQ(frame(threads), single) << int(threads);
+	}
+	EXPECT_FALSE(main_view_t::is_single_threaded());
+}
+
+TEST_F(WorldViewTest, AViewOffTheMapShowsOnlyTheBackground)
+{
+	env_t::background_color = color_idx_to_rgb(COL_WHITE);
+	world->get_viewport()->change_world_position(koord(-200, -200), 0, 0);
+	world->get_viewport()->set_viewport_ij_offset(koord(-400, -400));
+	const pixels_t drawn = frame(1);
+	for (scr_coord_val y = 32; y < HEIGHT; y += 37) {
+		for (scr_coord_val x = 0; x < WIDTH; x += 41) {
+			ASSERT_EQ(pixel(x, y), env_t::background_color) << x << "," << y;
+		}
+	}
+}
+
+} // namespace
