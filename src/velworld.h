@@ -449,6 +449,12 @@ public:
 	void update_map();
 	void update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 
+	typedef void (karte_t::*xy_loop_func)(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2 };
+	/// Runs the function over the map in horizontal bands, one per thread, in blocks of columns. In the synchronous
+	/// form a band's block starts only after the band above has done the same block.
+	void world_xy_loop(xy_loop_func function, uint8 flags);
+
 	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.
 	void rotate90();
 

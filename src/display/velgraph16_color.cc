@@ -101,9 +101,7 @@ void colors_changed()
 /// Translates pixel codes for one player.
 class recoder_t {
 public:
-	/// Alpha codes always take their colours from the day/night tables, also when opaque pixels keep day colours.
-	recoder_t(const palette_t &palette, int player, const palette_t &alpha_palette) :
-	    palette(palette), alpha_palette(alpha_palette)
+	recoder_t(const palette_t &palette, int player) : palette(palette)
 	{
 		for (int i = 0; i < PLAYER_CODE_COUNT; i++) {
 			shades[i] = palette.specialcolormap[uint8(player_offsets[player][i / SHADE_COUNT] + i % SHADE_COUNT)];
@@ -144,13 +142,12 @@ private:
 			}
 			const unsigned alpha = codes[i] - ALPHA_CODE_BASE;
 			const unsigned number = alpha / ALPHA_LEVELS;
-			colors[i] = number < PLAYER_CODE_COUNT ? shades[number] : alpha_palette.transparent_map[number];
+			colors[i] = number < PLAYER_CODE_COUNT ? shades[number] : palette.transparent_map[number];
 			opacities[i] = alpha % ALPHA_LEVELS + 1;
 		}
 	}
 
 	const palette_t &palette;
-	const palette_t &alpha_palette;
 	PIXVAL shades[PLAYER_CODE_COUNT];
 };
 
@@ -205,7 +202,7 @@ void display_set_player_color_scheme(int player, uint8 first, uint8 second)
 size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target)
 {
 	target.resize(std::max<size_t>(target.size(), 2 * (skip_image_lines(source, lines) - source)));
-	const recoder_t recoder(daynight ? day_night : all_day, player, day_night);
+	const recoder_t recoder(daynight ? day_night : all_day, player);
 	PIXVAL *out = target.data();
 	for (int y = 0; y < lines; y++) {
 		do {

@@ -34,11 +34,10 @@ rebuild_slot_t &slot_of(image_id n)
 	return rebuild_slots[n % std::size(rebuild_slots)];
 }
 
-/// Only the plain player codes make an image take the drawing player's colours; alpha codes of player colours alone
-/// are drawn for player 0.
 bool is_player_code(PIXVAL code)
 {
-	return code >= PLAYER_CODE_BASE && code < LIGHT_CODE_BASE;
+	return (code >= PLAYER_CODE_BASE && code < LIGHT_CODE_BASE) ||
+	    (code >= ALPHA_CODE_BASE && code < alpha_code(PLAYER_CODE_COUNT, 1));
 }
 
 bool uses_player_colors(const image_t &image)

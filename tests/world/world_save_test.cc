@@ -221,3 +221,40 @@ TEST_F(WorldSaveTest, FourQuarterTurnsGiveBackTheSameWorld)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, BandThreadsGiveTheSameWorldOnOneAndEightThreads)
+{
+	const auto images = [](const karte_t &w) {
+		std::string out;
+		for (sint16 y = 0; y < w.get_size_y(); y++) {
+			for (sint16 x = 0; x < w.get_size_x(); x++) {
+				const grund_t *gr = w.lookup_surface(koord(x, y));
+				out += std::to_string(gr->get_image()) + "/" + std::to_string(gr->get_back_image_nr()) + " ";
+			}
+		}
+		return out;
+	};
+	const uint8 old_threads = env_t::num_threads;
+	std::string expected_images, expected_world;
+	const std::string file = save([&](loadsave_t &f) { world->save(&f, true); });
+	for (const uint8 threads : {uint8(1), uint8(8), uint8(12)}) {
+		SCOPED_TRACE(int(threads));
+		env_t::num_threads = threads;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &f) { EXPECT_TRUE(copy->load(&f)); });
+		copy->update_map();
+		if (expected_images.empty()) {
+			expected_images = images(*copy);
+			expected_world = describe(*copy);
+		}
+		EXPECT_EQ(images(*copy), expected_images);
+		EXPECT_EQ(describe(*copy), expected_world);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+	env_t::num_threads = old_threads;
+}
+
+} // namespace
