@@ -16,6 +16,7 @@
 #include "velfab.h"
 #include "velintr.h"
 #include "velmesg.h"
+#include "velversion.h"
 #include "velworld.h"
 
 void karte_t::buche(sint64 amount, player_cost type)
@@ -204,7 +205,7 @@ void karte_t::new_month()
 		char name[64];
 		snprintf(name, sizeof(name), "save/autosave%02i.sve", last_month + 1);
 		const std::string path = std::string(env_t::user_dir) + name;
-		save(path.c_str(), loadsave_t::autosave_mode != 0, env_t::savegame_version_str ? env_t::savegame_version_str : "", true);
+		save(path.c_str(), loadsave_t::autosave_mode != 0, env_t::savegame_version_str ? env_t::savegame_version_str : SAVEGAME_VERSION, true);
 	}
 }
 

@@ -183,6 +183,18 @@ TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
 		ASSERT_NE(news, nullptr);
 		EXPECT_THAT(news->msg, HasSubstr("cut.sve"));
 	}
+	// Flipped bytes give a usable world too, whatever they hit.
+	for (size_t at = 40; at < whole.size(); at += 1 + whole.size() / 61) {
+		SCOPED_TRACE(at);
+		world->init(&sets, nullptr);
+		std::string flipped = whole;
+		flipped[at] = char(flipped[at] ^ 0xA5);
+		write_file(cut, flipped);
+		world->load(cut.c_str());
+		ASSERT_GE(world->get_size().x, 1);
+		EXPECT_NE(world->lookup_surface(world->get_size_max()), nullptr);
+		EXPECT_NE(world->get_player(0), nullptr);
+	}
 	// Damage inside the settings is found before the running world goes.
 	world->init(&sets, nullptr);
 	write_file(cut, std::string_view(whole).substr(0, 60));
