@@ -243,7 +243,7 @@ void obj_t::mark_image_dirty(image_id image, sint16 yoff_px) const
 	const viewport_t *viewport = welt()->get_viewport();
 	const scr_coord s = viewport->get_screen_coord(pos, koord(xoff, yoff));
 	display_mark_img_dirty(image, s.x + vx, s.y + vy + yoff_px);
-	scr_coord_val ix, iy, w, h;
+	scr_coord_val ix = 0, iy = 0, w = 0, h = 0;
 	display_get_image_offset(image, &ix, &iy, &w, &h);
 	const int quarter = raster / 4;
 	const int d = quarter ? 3 - (yoff_px + yoff + iy) / quarter : 3;
