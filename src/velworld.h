@@ -294,6 +294,10 @@ public:
 	void do_network_world_command(network_world_command_t *cmd);
 	/// Sets the clock of a network game to sync step s; outside network games it pauses or resumes.
 	void network_game_set_pause(bool pause, uint32 s);
+	/// Tells the server list about this server: status 0 start, 1 still running, 2 end.
+	void announce_server(int status);
+	/// The form text of an announcement.
+	std::string get_announcement(int status) const;
 	/// Leaves a network game after a loss of synchronisation; the start screen follows.
 	void network_disconnect();
 	/// The slot of the active player when the last network game was left.

@@ -1,5 +1,7 @@
 #include "network/checksum.h"
 
+#include "dataobj/loadsave.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
@@ -72,5 +74,19 @@ void checksum_t::calc_checksum(checksum_t *other) const
 {
 	for (const uint8 byte : message_digest) {
 		other->input(byte);
+	}
+}
+
+void checksum_t::rdwr(loadsave_t *file)
+{
+	if (file->is_saving()) {
+		finish();
+	}
+	else {
+		sha.reset();
+		valid = true;
+	}
+	for (uint8 &byte : message_digest) {
+		file->rdwr_byte(byte);
 	}
 }

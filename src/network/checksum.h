@@ -42,6 +42,9 @@ public:
 	/// The first `len` digest bytes in hexadecimal, valid until the next call.
 	const char *get_str(size_t len = SHA1::DIGEST_SIZE) const;
 
+	/// The 20 digest bytes; an open checksum is finished before it is written, a read one is complete.
+	void rdwr(class loadsave_t *file);
+
 	/// Feeds this digest into the open checksum `other`.
 	void calc_checksum(checksum_t *other) const;
 

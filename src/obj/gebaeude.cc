@@ -355,6 +355,33 @@ bool gebaeude_t::is_same_building(const gebaeude_t *other) const
 	return a == b;
 }
 
+gebaeude_t *gebaeude_t::get_first_tile()
+{
+	if (!tile || !welt()) {
+		return this;
+	}
+	const building_desc_t *desc = tile->building;
+	const uint8 layout = tile->get_layout();
+	const koord size = desc->get_size(layout);
+	const koord3d origin = get_pos() - tile->get_offset();
+	for (sint16 i = 0; i < size.x; i++) {
+		for (sint16 j = 0; j < size.y; j++) {
+			const building_tile_desc_t *part = desc->get_tile(layout, i, j);
+			if (!part->has_image()) {
+				continue;
+			}
+			const grund_t *gr = welt()->lookup(origin + koord(i, j));
+			for (uint8 n = 0; gr && n < gr->get_objlist().get_top(); n++) {
+				auto *building = dynamic_cast<gebaeude_t *>(gr->obj_bei(n));
+				if (building && building->tile == part) {
+					return building;
+				}
+			}
+		}
+	}
+	return this;
+}
+
 void gebaeude_t::add_alter(uint32 months_as_ticks)
 {
 	construction_time -= std::min(construction_time, months_as_ticks);

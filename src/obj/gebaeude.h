@@ -57,6 +57,8 @@ public:
 	sint32 get_passagier_level() const;
 	sint32 get_mail_level() const;
 	bool is_same_building(const gebaeude_t *other) const;
+	/// The tile of the building's first tile with an image, or this one.
+	gebaeude_t *get_first_tile();
 	void mark_images_dirty() const;
 
 	bool is_townhall() const { return type_is(building_desc_t::townhall); }

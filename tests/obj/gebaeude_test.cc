@@ -199,6 +199,22 @@ TEST_F(BuildingTest, RotatingAFourLayoutBuildingMovesItsTiles)
 	EXPECT_FALSE(world->is_unsaveable());
 }
 
+TEST_F(BuildingTest, TilesOfOneBuildingFindTheirFirstTile)
+{
+	const building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(2, 2), 1, 1, 1);
+	gebaeude_t *parts[4];
+	for (sint16 i = 0; i < 4; i++) {
+		parts[i] = place(hall, koord(6 + i % 2, 6 + i / 2), 0, koord(i % 2, i / 2));
+	}
+	for (gebaeude_t *part : parts) {
+		EXPECT_EQ(part->get_first_tile(), parts[0]);
+		EXPECT_TRUE(part->is_same_building(parts[3]));
+	}
+	gebaeude_t *other = place(hall, koord(2, 2));
+	EXPECT_FALSE(other->is_same_building(parts[0]));
+	EXPECT_FALSE(other->is_same_building(nullptr));
+}
+
 TEST_F(BuildingTest, RecordsKeepTheTileAndUnknownNamesAreDropped)
 {
 	const building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(2, 2), 1, 1, 1);
