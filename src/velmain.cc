@@ -26,6 +26,8 @@
 #include "gui/velwin.h"
 #include "gui/welt.h"
 #include "network/network.h"
+#include "obj/baum.h"
+#include "obj/repositioning.h"
 #include "network/pakset_info.h"
 #include "player/velplayer.h"
 #include "utils/searchfolder.h"
@@ -421,6 +423,7 @@ void read_pak_config(const command_line_t &line, pak_fixed_values_t pak_fixed)
 	}
 	dbg->message("velmain()", "parse_veluconf() at %s: ", user_path("veluconf.tab").c_str());
 	read_config(user_path("veluconf.tab"), ignored, true);
+	repositioning_t::read_tabfile((std::string(env_t::program_dir) + env_t::objfilename + "config/reposition.tab").c_str());
 
 	if (line.value("-objects")) {
 		if (line.has("-addons")) {
@@ -885,6 +888,8 @@ int velu_main(int argc, char **argv)
 
 	load_or_build_world(world, view, line, game);
 	world->set_fast_forward(false);
+	baum_t::outline_color =
+	    env_t::hide_trees && env_t::hide_with_transparency ? uint32(color_idx_to_rgb(COL_BLACK)) | 0x280000 : 0;
 
 	if (!line.empty() && line.has("-times")) {
 		show_times(world, view);
@@ -899,6 +904,7 @@ int velu_main(int argc, char **argv)
 
 	intr_disable();
 	env_t::save_settings_file(settings_file.c_str());
+	repositioning_t::write_tabfile();
 	destroy_all_win(true);
 	tool_t::exit_menu();
 	delete world;
