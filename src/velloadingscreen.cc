@@ -47,7 +47,8 @@ void loadingscreen_t::display_logo()
 	if (first == IMG_EMPTY) {
 		return;
 	}
-	scr_coord_val x, y0, w0, h0;
+	// An image the renderer does not know leaves these as they are.
+	scr_coord_val x = 0, y0 = 0, w0 = 0, h0 = 0;
 	display_get_base_image_offset(first, &x, &y0, &w0, &h0);
 	const scr_coord_val width = display_get_width(), height = display_get_height();
 	const scr_coord_val left = width / 2 - w0, right = width / 2;

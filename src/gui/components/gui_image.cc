@@ -28,7 +28,7 @@ void gui_image_t::set_size(scr_size s)
 		gui_component_t::set_size(s);
 		return;
 	}
-	scr_coord_val x, y, w, h;
+	scr_coord_val x = 0, y = 0, w = 0, h = 0;
 	display_get_base_image_offset(id, &x, &y, &w, &h);
 	if (remove_enabled) {
 		remove_offset = scr_coord(-x, -y);
@@ -42,7 +42,7 @@ scr_size gui_image_t::get_min_size() const
 		return scr_size(0, 0);
 	}
 	assert(remove_enabled && "gui_image_t::get_min_size needs the offset removed");
-	scr_coord_val x, y, w, h;
+	scr_coord_val x = 0, y = 0, w = 0, h = 0;
 	display_get_base_image_offset(id, &x, &y, &w, &h);
 	return scr_size(w, h);
 }
@@ -52,7 +52,7 @@ void gui_image_t::draw(scr_coord offset)
 	if (id == IMG_EMPTY) {
 		return;
 	}
-	scr_coord_val ox, oy, w, h;
+	scr_coord_val ox = 0, oy = 0, w = 0, h = 0;
 	display_get_base_image_offset(id, &ox, &oy, &w, &h);
 	scr_coord_val x = offset.x;
 	scr_coord_val y = offset.y;

@@ -92,7 +92,7 @@ void gui_image_list_t::draw(scr_coord offset)
 				    x, y, grid.w, grid.h, color_idx_to_rgb(COL_LIGHT_GREY), color_idx_to_rgb(COL_DARK_GREY));
 			}
 			if (entry->image != IMG_EMPTY) {
-				scr_coord_val ox, oy, w, h;
+				scr_coord_val ox = 0, oy = 0, w = 0, h = 0;
 				display_get_base_image_offset(entry->image, &ox, &oy, &w, &h);
 				display_base_img(entry->image, x + 2 - ox, y + grid.h - 6 - oy - h, player_nr, false, true, 0);
 			}
@@ -176,7 +176,7 @@ void gui_building_t::init(const building_desc_t *new_desc, int new_layout)
 			const scr_coord p((x - y) * 2 * quarter, (x + y) * quarter);
 			image->set_pos(p);
 			images.append(image);
-			scr_coord_val ox, oy, w, h;
+			scr_coord_val ox = 0, oy = 0, w = 0, h = 0;
 			display_get_base_image_offset(id, &ox, &oy, &w, &h);
 			tl = scr_coord(std::min(tl.x, p.x + ox), std::min(tl.y, p.y + oy));
 			br = scr_coord(std::max(br.x, p.x + ox + w), std::max(br.y, p.y + oy + h));

@@ -32,7 +32,7 @@ void draw_tab_image(image_id image, scr_coord centre, sint8 player)
 	if (image == IMG_EMPTY) {
 		return;
 	}
-	scr_coord_val x, y, w, h;
+	scr_coord_val x = 0, y = 0, w = 0, h = 0;
 	display_get_base_image_offset(image, &x, &y, &w, &h);
 	display_base_img(image, centre.x - x - w / 2, centre.y - y - h / 2, player, false, true, 0);
 }
