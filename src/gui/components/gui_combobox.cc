@@ -15,16 +15,6 @@
 
 namespace {
 
-event_t translated(const event_t *ev, scr_coord by)
-{
-	event_t copy = *ev;
-	copy.mouse_x -= by.x;
-	copy.mouse_y -= by.y;
-	copy.click_x -= by.x;
-	copy.click_y -= by.y;
-	return copy;
-}
-
 } // namespace
 
 gui_combobox_t::gui_combobox_t(gui_scrolled_list_t::compare_function_t compare)
@@ -263,7 +253,7 @@ bool gui_combobox_t::infowin_event(const event_t *ev)
 			if (ev->click_x >= list_rect.x && ev->click_x < list_rect.get_right() && ev->click_y >= list_rect.y &&
 			    ev->click_y < list_rect.get_bottom()) {
 				const int before = drop_list.get_selection();
-				const event_t copy = translated(ev, list_offset);
+				const event_t copy = translate_event(*ev, list_offset);
 				if (!drop_list.gui_scrolled_list_t::infowin_event(&copy)) {
 					return true;
 				}
@@ -287,7 +277,7 @@ bool gui_combobox_t::infowin_event(const event_t *ev)
 	case EVC_WINDOW:
 		if (ev->event_code == WIN_CLOSE || ev->event_code == WIN_UNTOP) {
 			dbg->message("gui_combobox_t::infowin_event()", "close");
-			const event_t copy = translated(ev, text_field.get_pos() - pos);
+			const event_t copy = translate_event(*ev, text_field.get_pos() - pos);
 			text_field.infowin_event(&copy);
 			return true;
 		}
@@ -296,7 +286,7 @@ bool gui_combobox_t::infowin_event(const event_t *ev)
 		break;
 	}
 	if (!drop_list.get_selected_item() || selected_is_editable()) {
-		const event_t copy = translated(ev, text_field.get_pos() - pos);
+		const event_t copy = translate_event(*ev, text_field.get_pos() - pos);
 		return text_field.infowin_event(&copy);
 	}
 	return false;

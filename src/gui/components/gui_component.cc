@@ -1,5 +1,7 @@
 #include "gui/components/gui_component.h"
 
+#include "velevent.h"
+
 namespace {
 
 /// One axis of align_to(). `code` is 0 (none), 1 (start), 2 (centre) or 3 (end); `end_sign` is how the offset
@@ -53,4 +55,14 @@ void gui_component_t::align_to(gui_component_t *other, control_alignment_t align
 
 	set_pos(p);
 	set_size(s);
+}
+
+event_t translate_event(const event_t &ev, scr_coord offset)
+{
+	event_t copy = ev;
+	copy.mouse_x -= offset.x;
+	copy.mouse_y -= offset.y;
+	copy.click_x -= offset.x;
+	copy.click_y -= offset.y;
+	return copy;
 }

@@ -70,6 +70,9 @@ protected:
 	scr_size size;
 };
 
+/// The event with its positions made relative to a child at `offset`.
+event_t translate_event(const event_t &ev, scr_coord offset);
+
 /// Soaks up spare space in a table row (and column, with fill_y).
 class gui_fill_t : public gui_component_t {
 public:

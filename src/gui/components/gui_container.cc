@@ -7,16 +7,6 @@
 
 namespace {
 
-event_t translated(const event_t &ev, scr_coord offset)
-{
-	event_t copy = ev;
-	copy.mouse_x -= offset.x;
-	copy.mouse_y -= offset.y;
-	copy.click_x -= offset.x;
-	copy.click_y -= offset.y;
-	return copy;
-}
-
 bool is_window_level(event_class_t c)
 {
 	return c == EVC_WINDOW || c == EVC_WINDOW_RESIZE || c == EVC_WINDOW_MIN_SIZE;
@@ -114,7 +104,7 @@ bool gui_container_t::infowin_event(const event_t *ev)
 
 	if (ev->event_class == EVC_KEY) {
 		if (focused_component) {
-			const event_t copy = translated(*ev, focused_component->get_pos());
+			const event_t copy = translate_event(*ev, focused_component->get_pos());
 			if (focused_component->infowin_event(&copy)) {
 				if (ev->event_code != KEY_TAB || focused_component->get_focus()) {
 					delivering = false;
@@ -153,7 +143,7 @@ bool gui_container_t::infowin_event(const event_t *ev)
 				}
 			}
 			if (new_focus && !new_focus->get_focus()) {
-				const event_t copy = translated(*ev, new_focus->get_pos());
+				const event_t copy = translate_event(*ev, new_focus->get_pos());
 				new_focus->infowin_event(&copy);
 			}
 			swallowed = new_focus != focused_component;
@@ -174,7 +164,7 @@ bool gui_container_t::infowin_event(const event_t *ev)
 		const scr_coord_val ry = is_move ? ev->mouse_y : ev->click_y;
 
 		if (focused_component) {
-			const event_t copy = translated(*ev, focused_component->get_pos());
+			const event_t copy = translate_event(*ev, focused_component->get_pos());
 			if (focused_component->infowin_event(&copy)) {
 				swallowed = true;
 			}
@@ -197,7 +187,7 @@ bool gui_container_t::infowin_event(const event_t *ev)
 				if (list_changed) {
 					break;
 				}
-				const event_t copy = translated(*ev, c->get_pos());
+				const event_t copy = translate_event(*ev, c->get_pos());
 				swallowed = c->infowin_event(&copy);
 				if (c->get_focus() && ev->event_class == EVC_RELEASE && ev->event_code == BUTTON_LEFT &&
 				    c->getroffen(ev->click_x, ev->click_y)) {
@@ -219,7 +209,7 @@ bool gui_container_t::infowin_event(const event_t *ev)
 		gui_component_t *old_focus = focused_component;
 		focused_component = new_focus;
 		if (old_focus) {
-			event_t lost = translated(*ev, old_focus->get_pos());
+			event_t lost = translate_event(*ev, old_focus->get_pos());
 			lost.event_class = EVC_WINDOW;
 			lost.event_code = WIN_UNTOP;
 			old_focus->infowin_event(&lost);

@@ -9,16 +9,6 @@
 
 namespace {
 
-event_t translated(const event_t *ev, scr_coord by)
-{
-	event_t copy = *ev;
-	copy.mouse_x -= by.x;
-	copy.mouse_y -= by.y;
-	copy.click_x -= by.x;
-	copy.click_y -= by.y;
-	return copy;
-}
-
 bool contains(const gui_component_t &c, scr_coord_val x, scr_coord_val y)
 {
 	const scr_coord p = c.get_pos();
@@ -188,7 +178,7 @@ bool gui_scrollpane_t::infowin_event(const event_t *ev)
 		const bool allowed = bar == &vertical_bar ? allow_vertical : allow_horizontal;
 		if (allowed && bar->is_visible() && ev->event_class != EVC_KEY &&
 		    (contains(*bar, ev->mouse_x, ev->mouse_y) || contains(*bar, ev->click_x, ev->click_y))) {
-			const event_t copy = translated(ev, bar->get_pos());
+			const event_t copy = translate_event(*ev, bar->get_pos());
 			return bar->infowin_event(&copy);
 		}
 	}
@@ -206,7 +196,7 @@ bool gui_scrollpane_t::infowin_event(const event_t *ev)
 		return false;
 	}
 	const scr_coord cp = client->get_pos();
-	const event_t copy = translated(ev, scr_coord(cp.x - get_scroll_x(), cp.y - get_scroll_y()));
+	const event_t copy = translate_event(*ev, scr_coord(cp.x - get_scroll_x(), cp.y - get_scroll_y()));
 	gui_component_t *focus_before = client->get_focus();
 	const bool answer = client->infowin_event(&copy);
 	gui_component_t *focus_after = client->get_focus();

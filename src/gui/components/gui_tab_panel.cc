@@ -14,16 +14,6 @@
 
 namespace {
 
-event_t translated(const event_t *ev, scr_coord by)
-{
-	event_t copy = *ev;
-	copy.mouse_x -= by.x;
-	copy.mouse_y -= by.y;
-	copy.click_x -= by.x;
-	copy.click_y -= by.y;
-	return copy;
-}
-
 constexpr scr_coord_val IMAGE_TAB_WIDTH = 20;
 
 /// Centred on `centre`, in the colours of the player.
@@ -167,7 +157,7 @@ bool gui_tab_panel_t::infowin_event(const event_t *ev)
 	if (arrows_active() && ev->event_class != EVC_KEY && ev->event_code == BUTTON_LEFT) {
 		for (button_t *arrow : {&left_arrow, &right_arrow}) {
 			if (arrow->getroffen(ev->click_x, ev->click_y)) {
-				const event_t copy = translated(ev, arrow->get_pos());
+				const event_t copy = translate_event(*ev, arrow->get_pos());
 				return arrow->infowin_event(&copy);
 			}
 		}
@@ -176,7 +166,7 @@ bool gui_tab_panel_t::infowin_event(const event_t *ev)
 	if (ev->event_class == EVC_WINDOW || ev->event_class == EVC_WINDOW_RESIZE ||
 	    ev->event_class == EVC_WINDOW_MIN_SIZE) {
 		if (active) {
-			const event_t copy = translated(ev, active->get_pos());
+			const event_t copy = translate_event(*ev, active->get_pos());
 			active->infowin_event(&copy);
 		}
 		return false;
@@ -190,7 +180,7 @@ bool gui_tab_panel_t::infowin_event(const event_t *ev)
 			return true;
 		}
 		if (active) {
-			const event_t copy = translated(ev, active->get_pos());
+			const event_t copy = translate_event(*ev, active->get_pos());
 			return active->infowin_event(&copy);
 		}
 		return false;
@@ -221,7 +211,7 @@ bool gui_tab_panel_t::infowin_event(const event_t *ev)
 		const bool mouse_in = ev->mouse_x >= p.x && ev->mouse_x < p.x + s.w && ev->mouse_y >= p.y && ev->mouse_y < p.y + s.h;
 		const bool click_in = ev->click_x >= p.x && ev->click_x < p.x + s.w && ev->click_y >= p.y && ev->click_y < p.y + s.h;
 		if (mouse_in || click_in) {
-			const event_t copy = translated(ev, p);
+			const event_t copy = translate_event(*ev, p);
 			return active->infowin_event(&copy);
 		}
 	}
