@@ -6,6 +6,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "velplan.h"
@@ -68,7 +69,7 @@ wayobj_t *grund_t::get_wayobj(waytype_t wt) const
 	for (uint8 i = 0; i < objlist.get_top(); i++) {
 		obj_t *o = objlist.bei(i);
 		if (o->get_typ() == obj_t::wayobj && same(o->get_waytype()) == same(wt)) {
-			return reinterpret_cast<wayobj_t *>(o);
+			return static_cast<wayobj_t *>(o);
 		}
 	}
 	return nullptr;

@@ -74,3 +74,19 @@ crossing_desc_t *desc_factory_t::crossing(const std::string &name, waytype_t wt1
 	}
 	return keep(std::move(d));
 }
+
+way_obj_desc_t *desc_factory_t::way_obj(const std::string &name, waytype_t wt, sint32 speed, bool overhead)
+{
+	auto d = std::make_unique<way_obj_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->own_wtype = overhead ? overheadlines_wt : ignore_wt;
+	d->topspeed = speed;
+	d->price = 500;
+	d->maintenance = 10;
+	d->children = {text(name), text("Author")};
+	const uint16 counts[] = {16, 16, 4, 4, 4, 4};
+	for (size_t child = 2; child < 8; child++) {
+		d->children.push_back(list(child, counts[child - 2], {}));
+	}
+	return keep(std::move(d));
+}
