@@ -9,6 +9,7 @@
 #include "dataobj/loadsave.h"
 #include "obj/crossing.h"
 #include "obj/transformer.h"
+#include "obj/tunnel.h"
 #include "obj/wayobj.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
@@ -540,6 +541,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 		case obj_t::crossing: return new crossing_t(file);
 		case obj_t::leitung: return new leitung_t(file);
 		case obj_t::wayobj: return new wayobj_t(file);
+		case obj_t::tunnel: return new tunnel_t(file);
 		case obj_t::pumpe: return new pumpe_t(file);
 		case obj_t::senke: return new senke_t(file);
 		case obj_t::old_fundament: {

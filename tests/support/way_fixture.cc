@@ -90,3 +90,15 @@ way_obj_desc_t *desc_factory_t::way_obj(const std::string &name, waytype_t wt, s
 	}
 	return keep(std::move(d));
 }
+
+tunnel_desc_t *desc_factory_t::tunnel(const std::string &name, waytype_t wt, sint32 speed)
+{
+	auto d = std::make_unique<tunnel_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->topspeed = speed;
+	d->price = 2000;
+	d->maintenance = 300;
+	d->b_portals = 1;
+	d->children = {text(name), text("Author"), list(2, 16, {}), list(3, 16, {})};
+	return keep(std::move(d));
+}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "descriptor/crossing_desc.h"
+#include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
 #include "veltypes.h"
 
@@ -29,6 +30,8 @@ public:
 	way_desc_t *way(const std::string &name, waytype_t wt, sint32 speed, uint8 system_type, const way_options_t &o);
 	/// Along ways of wt; an overhead line when `overhead`. Children 2 to 7 as the descriptor reads them.
 	way_obj_desc_t *way_obj(const std::string &name, waytype_t wt, sint32 speed, bool overhead = true);
+	/// With broad portals: back images child 2 and front images child 3, sixteen each.
+	tunnel_desc_t *tunnel(const std::string &name, waytype_t wt, sint32 speed);
 	/// With open and closed images, entry 1 the snow image.
 	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
 
