@@ -102,3 +102,27 @@ tunnel_desc_t *desc_factory_t::tunnel(const std::string &name, waytype_t wt, sin
 	d->children = {text(name), text("Author"), list(2, 16, {}), list(3, 16, {})};
 	return keep(std::move(d));
 }
+
+bridge_desc_t *desc_factory_t::bridge(const std::string &name, waytype_t wt, sint32 speed,
+    const std::vector<int> &back_kinds, const std::vector<int> &front_kinds)
+{
+	auto d = std::make_unique<bridge_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->topspeed = speed;
+	d->price = 3000;
+	d->maintenance = 400;
+	d->pillars = 2;
+	d->offset = 2;
+	auto holes_except = [](size_t child, const std::vector<int> &kinds) {
+		std::vector<std::pair<size_t, uint16>> holes;
+		for (uint16 k = 0; k < 24; k++) {
+			if (std::ranges::find(kinds, int(k)) == kinds.end()) {
+				holes.emplace_back(child, k);
+			}
+		}
+		return holes;
+	};
+	d->children = {text(name), text("Author"), list(2, 24, holes_except(2, back_kinds)),
+	    list(3, 24, holes_except(3, front_kinds))};
+	return keep(std::move(d));
+}

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "descriptor/bridge_desc.h"
 #include "descriptor/crossing_desc.h"
 #include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
@@ -32,6 +33,9 @@ public:
 	way_obj_desc_t *way_obj(const std::string &name, waytype_t wt, sint32 speed, bool overhead = true);
 	/// With broad portals: back images child 2 and front images child 3, sixteen each.
 	tunnel_desc_t *tunnel(const std::string &name, waytype_t wt, sint32 speed);
+	/// Background images in child 2 and foreground images in child 3 for the kinds listed, at entry = kind.
+	bridge_desc_t *bridge(const std::string &name, waytype_t wt, sint32 speed, const std::vector<int> &back_kinds,
+	    const std::vector<int> &front_kinds);
 	/// With open and closed images, entry 1 the snow image.
 	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
 

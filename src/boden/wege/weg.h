@@ -86,6 +86,8 @@ public:
 	void count_sign();
 	void check_diagonal();
 	void set_images(image_type kind, uint8 value, bool snow, bool second_switch_set = false);
+	/// For a bridge, which draws its deck through the way.
+	void set_bridge_images(image_id background) { image = background, foreground_image = IMG_EMPTY; }
 
 	bool hat_gehweg() const { return flags & HAS_SIDEWALK; }
 	bool is_electrified() const { return flags & IS_ELECTRIFIED; }
