@@ -6,6 +6,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/roadsign.h"
 #include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
@@ -264,9 +265,16 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 			continue;
 		}
 		switch (o->get_typ()) {
-			case obj_t::roadsign:
+			case obj_t::roadsign: {
+				auto *sign = static_cast<roadsign_t *>(o);
+				if (sign->get_desc() && sign->get_desc()->get_waytype() == t && (sign->get_dir() & ~remaining)) {
+					cost -= sign->get_desc()->get_price();
+					delete o;
+				}
+				break;
+			}
 			case obj_t::signal:
-				if (o->get_waytype() == t && (o->get_typ() == obj_t::signal || remaining == ribi_t::none)) {
+				if (o->get_waytype() == t) {
 					delete o;
 				}
 				break;

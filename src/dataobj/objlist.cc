@@ -9,6 +9,7 @@
 #include "dataobj/loadsave.h"
 #include "obj/crossing.h"
 #include "obj/bruecke.h"
+#include "obj/roadsign.h"
 #include "obj/transformer.h"
 #include "obj/tunnel.h"
 #include "obj/wayobj.h"
@@ -542,6 +543,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 		case obj_t::crossing: return new crossing_t(file);
 		case obj_t::leitung: return new leitung_t(file);
 		case obj_t::wayobj: return new wayobj_t(file);
+		case obj_t::roadsign: return new roadsign_t(file);
 		case obj_t::tunnel: return new tunnel_t(file);
 		case obj_t::bruecke: return new bruecke_t(file);
 		case obj_t::pillar: {

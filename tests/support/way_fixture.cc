@@ -126,3 +126,13 @@ bridge_desc_t *desc_factory_t::bridge(const std::string &name, waytype_t wt, sin
 	    list(3, 24, holes_except(3, front_kinds))};
 	return keep(std::move(d));
 }
+
+roadsign_desc_t *desc_factory_t::sign(const std::string &name, waytype_t wt, uint16 flags, uint16 images)
+{
+	auto d = std::make_unique<roadsign_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->flags = flags;
+	d->price = 700;
+	d->children = {text(name), text("Author"), list(2, images, {})};
+	return keep(std::move(d));
+}

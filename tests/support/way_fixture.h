@@ -7,6 +7,7 @@
 
 #include "descriptor/bridge_desc.h"
 #include "descriptor/crossing_desc.h"
+#include "descriptor/roadsign_desc.h"
 #include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
 #include "veltypes.h"
@@ -36,6 +37,8 @@ public:
 	/// Background images in child 2 and foreground images in child 3 for the kinds listed, at entry = kind.
 	bridge_desc_t *bridge(const std::string &name, waytype_t wt, sint32 speed, const std::vector<int> &back_kinds,
 	    const std::vector<int> &front_kinds);
+	/// A sign of the flags with `images` images in child 2.
+	roadsign_desc_t *sign(const std::string &name, waytype_t wt, uint16 flags, uint16 images);
 	/// With open and closed images, entry 1 the snow image.
 	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
 
