@@ -399,6 +399,13 @@ void karte_t::rotate90()
 	}
 	map_size = saved;
 	viewport->rotate90(map_max.x);
+	for (auto &player : players) {
+		if (player) {
+			player->rotate90(map_max.x);
+		}
+	}
+	msg->rotate90(map_max.x);
+	update_map();
 	unclean_rotation = false;
 	set_dirty();
 }

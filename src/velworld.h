@@ -303,6 +303,9 @@ public:
 	void set_scenario(scenario_t *scenario);
 	message_t *get_message() const { return msg.get(); }
 	records_t *get_records() const { return records.get(); }
+	sint32 get_record_speed(waytype_t type) const;
+	/// A convoy's speed at a place, for the speed records of this month.
+	void notify_record(convoihandle_t cnv, waytype_t type, sint32 speed, koord pos);
 
 	bool is_unclean_rotation() const { return unclean_rotation; }
 	void set_unclean_rotation() { unclean_rotation = true; }
@@ -341,6 +344,12 @@ public:
 	void update_map();
 	void update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 
+	typedef void (karte_t::*xy_loop_func)(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2 };
+	/// Runs the function over the map in horizontal bands, one per thread, in blocks of columns. In the synchronous
+	/// form a band's block starts only after the band above has done the same block.
+	void world_xy_loop(xy_loop_func function, uint8 flags);
+
 	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.
 	void rotate90();
 
@@ -351,6 +360,13 @@ public:
 		WORLD_TRANSPORTED_GOODS, MAX_WORLD_COST };
 	sint64 get_finance_history_month(int month, int type) const { return month_history[month][type]; }
 	sint64 get_finance_history_year(int year, int type) const { return year_history[year][type]; }
+	/// Adds to row 0 of both tables.
+	void buche(sint64 amount, player_cost type);
+	/// Recomputes row 0 of both tables.
+	void update_history();
+	/// Recomputes the older rows after loading; with player_only only the transported goods.
+	void restore_history(bool player_only);
+
 
 private:
 	/// The most tiles a loaded game may have; larger sizes are damage.

@@ -51,9 +51,7 @@ void karte_t::update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16
 void karte_t::update_map()
 {
 	dbg->message("karte_t::update_map()", "%s", "");
-	if (plan) {
-		update_map_intern(0, map_size.x, 0, map_size.y);
-	}
+	world_xy_loop(&karte_t::update_map_intern, SYNCHRONOUS);
 	set_dirty();
 }
 
@@ -416,7 +414,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	season = uint8((last_month / 3 + 2) % 4);
 	recalc_season_snowline(false);
 
-	plans_finish_rd(0, map_size.x, 0, map_size.y);
+	world_xy_loop(&karte_t::plans_finish_rd, SYNCHRONOUS);
 	dbg->message("karte_t::load()", "laden_abschliesen for tiles finished");
 	for (auto &player : players) {
 		if (player) {

@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cassert>
 
-#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/powernet.h"
 #include "dataobj/scenario.h"
@@ -262,44 +261,3 @@ void karte_t::recalc_season_snowline(bool set_pending)
 	}
 }
 
-void karte_t::new_month()
-{
-	current_month++;
-	last_month++;
-	if (last_month > 11) {
-		last_month = 0;
-	}
-	for (weg_t *way : weg_t::get_alle_wege()) {
-		way->new_month();
-	}
-	// The statistics roll with the months of the world statistics; removing a failed company with the players.
-	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
-		if (i < convoi_array.get_count()) {
-			convoi_array[i]->new_month();
-		}
-	}
-	for (fabrik_t *fab : fab_list) {
-		fab->new_month();
-	}
-	for (stadt_t *city : cities) {
-		city->new_month(false);
-	}
-	for (auto &player : players) {
-		if (player) {
-			player->new_month();
-		}
-	}
-	if (last_month == 0) {
-		new_year();
-	}
-}
-
-void karte_t::new_year()
-{
-	last_year = current_month / 12;
-	for (auto &player : players) {
-		if (player) {
-			player->new_year();
-		}
-	}
-}

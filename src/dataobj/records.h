@@ -3,47 +3,40 @@
 #include <array>
 
 #include "dataobj/koord.h"
+#include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
 
+class convoi_t;
 class message_t;
+class player_t;
 
-/// The world's speed records, one per group of way types.
+/// The world's speed records, one per group of way types. A faster convoy is first a candidate; its record is
+/// announced once it still holds in a later month.
 class records_t {
 public:
 	explicit records_t(message_t *msg) : msg(msg) {}
 
-	void clear_speed_records() { speeds.fill(0); }
-	/// 0 for a way type without record.
-	sint32 get_record_speed(waytype_t type) const
-	{
-		const int slot = slot_of(type);
-		return slot < 0 ? 0 : speeds[slot];
-	}
+	void clear_speed_records();
+	/// The stored speed (the record minus one, in internal units); 0 for a way type without record.
+	sint32 get_record_speed(waytype_t type) const;
+	/// A convoy of the way type reports its speed at a place. Convoys name their way type themselves until their
+	/// vehicles tell it.
+	void notify_record(quickstone_tpl<convoi_t> cnv, waytype_t type, sint32 speed, koord pos, uint32 current_month);
+	/// Null until the record is announced.
+	const player_t *get_record_owner(waytype_t type) const;
 
 private:
-	static int slot_of(waytype_t type)
-	{
-		switch (type) {
-			case track_wt:
-			case tram_wt:
-				return 0;
-			case monorail_wt:
-				return 1;
-			case maglev_wt:
-				return 2;
-			case narrowgauge_wt:
-				return 3;
-			case road_wt:
-				return 4;
-			case water_wt:
-				return 5;
-			case air_wt:
-				return 6;
-			default:
-				return -1;
-		}
-	}
+	struct speed_record_t {
+		quickstone_tpl<convoi_t> cnv;
+		sint32 speed = 0;
+		koord pos = koord::invalid;
+		player_t *owner = nullptr;
+		uint32 year_month = 0;
+	};
+
+	/// -1 for a way type without record.
+	static int slot_of(waytype_t type);
 
 	message_t *msg;
-	std::array<sint32, 7> speeds = {};
+	std::array<speed_record_t, 7> records;
 };

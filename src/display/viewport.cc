@@ -57,8 +57,8 @@ scr_coord viewport_t::get_screen_coord(koord3d pos, koord off) const
 
 scr_coord viewport_t::scale_offset(koord v) const
 {
-	const sint16 s = scale(v.x, cached_tile_size);
-	return scr_coord(s, s);
+	// Each axis scales its own offset.
+	return scr_coord(scale(v.x, cached_tile_size), scale(v.y, cached_tile_size));
 }
 
 koord viewport_t::get_map2d_coord(koord3d pos) const

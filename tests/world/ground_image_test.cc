@@ -124,6 +124,13 @@ TEST_F(GroundImageTest, ASmallMapDrawsItsGroundsAndObjects)
 	marker->set_pos(marked->get_pos());
 	marked->obj_add(marker);
 
+	// The fixture's slope images are whole tiles, which as map-edge walls would cover the tiles behind them.
+	const bool old_border = env_t::draw_earth_border;
+	env_t::draw_earth_border = false;
+	struct restore_t {
+		bool value;
+		~restore_t() { env_t::draw_earth_border = value; }
+	} restore{old_border};
 	ASSERT_EQ(tile_raster_width, 64) << "the tiles of the fixture's grounds";
 	world->get_viewport()->metrics_updated();
 	world->get_viewport()->change_world_position(koord3d(3, 3, 0));

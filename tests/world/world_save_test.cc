@@ -183,6 +183,18 @@ TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
 		ASSERT_NE(news, nullptr);
 		EXPECT_THAT(news->msg, HasSubstr("cut.sve"));
 	}
+	// Flipped bytes give a usable world too, whatever they hit.
+	for (size_t at = 40; at < whole.size(); at += 1 + whole.size() / 61) {
+		SCOPED_TRACE(at);
+		world->init(&sets, nullptr);
+		std::string flipped = whole;
+		flipped[at] = char(flipped[at] ^ 0xA5);
+		write_file(cut, flipped);
+		world->load(cut.c_str());
+		ASSERT_GE(world->get_size().x, 1);
+		EXPECT_NE(world->lookup_surface(world->get_size_max()), nullptr);
+		EXPECT_NE(world->get_player(0), nullptr);
+	}
 	// Damage inside the settings is found before the running world goes.
 	world->init(&sets, nullptr);
 	write_file(cut, std::string_view(whole).substr(0, 60));
@@ -197,6 +209,64 @@ TEST(WorldMissingPaks, TheFirstReportOfANameHolds)
 	karte_t::add_missing_paks("Mill", karte_t::MISSING_FACTORY);
 	EXPECT_THAT(karte_t::get_missing_paks(),
 	    UnorderedElementsAre(Pair("Tower", karte_t::MISSING_BUILDING), Pair("Mill", karte_t::MISSING_FACTORY)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, FourQuarterTurnsGiveBackTheSameWorld)
+{
+	world->get_player(0)->set_headquarter(1, koord(2, 7));
+	const std::string before = save([&](loadsave_t &file) { world->save(&file, true); });
+	const std::string described = describe(*world);
+	world->rotate90();
+	EXPECT_EQ(world->get_size(), koord(H, W));
+	EXPECT_NE(describe(*world), described);
+	world->rotate90();
+	world->rotate90();
+	world->rotate90();
+	EXPECT_EQ(describe(*world), described);
+	EXPECT_EQ(world->get_player(0)->get_headquarter_pos(), koord(2, 7));
+	EXPECT_EQ(world->get_message()->get_list().front()->pos, koord(3, 4));
+	EXPECT_EQ(save([&](loadsave_t &file) { world->save(&file, true); }), before);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, BandThreadsGiveTheSameWorldOnOneAndEightThreads)
+{
+	const auto images = [](const karte_t &w) {
+		std::string out;
+		for (sint16 y = 0; y < w.get_size_y(); y++) {
+			for (sint16 x = 0; x < w.get_size_x(); x++) {
+				const grund_t *gr = w.lookup_surface(koord(x, y));
+				out += std::to_string(gr->get_image()) + "/" + std::to_string(gr->get_back_image_nr()) + " ";
+			}
+		}
+		return out;
+	};
+	const uint8 old_threads = env_t::num_threads;
+	std::string expected_images, expected_world;
+	const std::string file = save([&](loadsave_t &f) { world->save(&f, true); });
+	for (const uint8 threads : {uint8(1), uint8(8), uint8(12)}) {
+		SCOPED_TRACE(int(threads));
+		env_t::num_threads = threads;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &f) { EXPECT_TRUE(copy->load(&f)); });
+		copy->update_map();
+		if (expected_images.empty()) {
+			expected_images = images(*copy);
+			expected_world = describe(*copy);
+		}
+		EXPECT_EQ(images(*copy), expected_images);
+		EXPECT_EQ(describe(*copy), expected_world);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+	env_t::num_threads = old_threads;
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+// The map-band loop: a world function over the whole map, one horizontal band per thread.
+#include <algorithm>
+#include <memory>
+#include <semaphore>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "dataobj/environment.h"
+#include "utils/velrandom.h"
+#include "veldebug.h"
+#include "velworld.h"
+
+namespace {
+
+struct band_t {
+	sint16 y_min, y_max;
+	std::counting_semaphore<> *wait_for = nullptr, *post_to = nullptr;
+};
+
+} // namespace
+
+void karte_t::world_xy_loop(xy_loop_func function, uint8 flags)
+{
+	if (!plan) {
+		return;
+	}
+	set_random_mode(INTERACTIVE_RANDOM);
+	const bool synchronous = flags & SYNCHRONOUS;
+	const sint16 columns = static_cast<sint16>(map_size.x + ((flags & GRIDPOINTS) ? 1 : 0));
+	const sint16 rows = static_cast<sint16>(map_size.y + ((flags & GRIDPOINTS) ? 1 : 0));
+	const int n = std::clamp<int>(env_t::num_threads, 1, 12);
+	const sint16 block = static_cast<sint16>(std::max(1, std::min(columns / n, 64)));
+
+	std::vector<std::unique_ptr<std::counting_semaphore<>>> semaphores;
+	std::vector<band_t> bands(n);
+	for (int i = 0; i < n; i++) {
+		bands[i].y_min = static_cast<sint16>(rows * i / n);
+		bands[i].y_max = static_cast<sint16>(rows * (i + 1) / n);
+	}
+	if (synchronous) {
+		for (int i = 0; i + 1 < n; i++) {
+			semaphores.push_back(std::make_unique<std::counting_semaphore<>>(0));
+			bands[i].post_to = semaphores.back().get();
+			bands[i + 1].wait_for = semaphores.back().get();
+		}
+	}
+	const auto run_band = [this, function, columns, block](const band_t &band) {
+		for (sint16 x = 0; x < columns; x = static_cast<sint16>(std::min<int>(x + block, columns))) {
+			if (band.wait_for) {
+				band.wait_for->acquire();
+			}
+			(this->*function)(x, static_cast<sint16>(std::min<int>(x + block, columns)), band.y_min, band.y_max);
+			if (band.post_to) {
+				band.post_to->release();
+			}
+		}
+	};
+	// The threads live for one loop; a band whose thread cannot start runs here afterwards, in order.
+	std::vector<std::thread> workers;
+	int started = 0;
+	for (int i = 0; i + 1 < n; i++) {
+		try {
+			workers.emplace_back(run_band, std::cref(bands[i]));
+			started++;
+		}
+		catch (const std::system_error &) {
+			dbg->warning("karte_t::world_xy_loop()", "cannot multithread, error at thread #%i", i + 1);
+			break;
+		}
+	}
+	for (int i = started; i < n; i++) {
+		run_band(bands[i]);
+	}
+	for (std::thread &worker : workers) {
+		worker.join();
+	}
+	clear_random_mode(INTERACTIVE_RANDOM);
+}

@@ -1,0 +1,242 @@
+// Months, years and the world statistics.
+#include <algorithm>
+#include <cassert>
+#include <cstdio>
+
+#include "boden/wege/weg.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/records.h"
+#include "dataobj/scenario.h"
+#include "dataobj/translator.h"
+#include "display/velcolor.h"
+#include "player/velplayer.h"
+#include "velcity.h"
+#include "velconvoi.h"
+#include "veldebug.h"
+#include "velfab.h"
+#include "velintr.h"
+#include "velmesg.h"
+#include "velversion.h"
+#include "velworld.h"
+
+void karte_t::buche(sint64 amount, player_cost type)
+{
+	if (type >= MAX_WORLD_COST) {
+		dbg->fatal("karte_t::buche()", "type < MAX_WORLD_COST");
+	}
+	year_history[0][type] += amount;
+	month_history[0][type] += amount;
+}
+
+namespace {
+
+/// The cities' sums of one row of their month or year tables.
+struct city_sums_t {
+	sint64 citizens = 0, pas_transported = 0, pas_generated = 0, mail_sent = 0, mail_generated = 0, goods_arrived = 0,
+	       goods_needed = 0;
+
+	void add(const stadt_t *city, int row, bool month)
+	{
+		const auto get = [&](int type) {
+			return month ? city->get_finance_history_month(row, type) : city->get_finance_history_year(row, type);
+		};
+		citizens += get(stadt_t::HIST_CITIZENS);
+		pas_transported += get(stadt_t::HIST_PAS_TRANSPORTED);
+		pas_generated += get(stadt_t::HIST_PAS_GENERATED);
+		mail_sent += get(stadt_t::HIST_MAIL_TRANSPORTED);
+		mail_generated += get(stadt_t::HIST_MAIL_GENERATED);
+		goods_arrived += get(stadt_t::HIST_GOODS_RECEIVED);
+		goods_needed += get(stadt_t::HIST_GOODS_NEEDED);
+	}
+
+	/// Columns 0 and 6 to 10; growth is left to the caller.
+	void store(std::array<sint64, 12> &row) const
+	{
+		row[karte_t::WORLD_CITIZENS] = citizens;
+		row[karte_t::WORLD_PAS_RATIO] = pas_transported * 10000 / (pas_generated + 1);
+		row[karte_t::WORLD_PAS_GENERATED] = pas_generated;
+		row[karte_t::WORLD_MAIL_RATIO] = mail_sent * 10000 / (mail_generated + 1);
+		row[karte_t::WORLD_MAIL_GENERATED] = mail_generated;
+		row[karte_t::WORLD_GOODS_RATIO] = goods_arrived * 10000 / (goods_needed + 1);
+	}
+};
+
+template <class history_t>
+void roll(history_t &history)
+{
+	for (int row = int(history.size()) - 1; row > 0; row--) {
+		history[row] = history[row - 1];
+	}
+}
+
+} // namespace
+
+void karte_t::update_history()
+{
+	for (auto *history : {&year_history, &month_history}) {
+		(*history)[0][WORLD_FACTORIES] = fab_list.get_count();
+		(*history)[0][WORLD_CONVOIS] = convoi_array.get_count();
+		(*history)[0][WORLD_TOWNS] = cities.get_count();
+	}
+	city_sums_t month, year;
+	for (const stadt_t *city : cities) {
+		month.add(city, 0, true);
+		year.add(city, 0, false);
+	}
+	month.store(month_history[0]);
+	month_history[0][WORLD_GROWTH] = month.citizens - last_month_citizens;
+	year.store(year_history[0]);
+	year_history[0][WORLD_GROWTH] = year_history[1][WORLD_CITIZENS] ? year.citizens - year_history[1][WORLD_CITIZENS] : 0;
+
+	sint64 goods_month = 0, goods_year = 0;
+	for (auto &player : players) {
+		if (player) {
+			finance_t &f = *player->get_finance();
+			f.calc_finance_history();
+			goods_month += f.get_history_veh_month(TT_ALL, 0, ATV_TRANSPORTED_GOOD);
+			goods_year += f.get_history_veh_year(TT_ALL, 0, ATV_TRANSPORTED_GOOD);
+		}
+	}
+	month_history[0][WORLD_TRANSPORTED_GOODS] = goods_month;
+	year_history[0][WORLD_TRANSPORTED_GOODS] = goods_year;
+}
+
+void karte_t::restore_history(bool player_only)
+{
+	for (auto &player : players) {
+		if (player) {
+			player->get_finance()->calc_finance_history();
+		}
+	}
+	for (int row = 11; row > 0; row--) {
+		sint64 month_sum = 0, year_sum = 0;
+		for (auto &player : players) {
+			if (player) {
+				month_sum += player->get_finance()->get_history_veh_month(TT_ALL, row, ATV_TRANSPORTED);
+				year_sum += player->get_finance()->get_history_veh_year(TT_ALL, row, ATV_TRANSPORTED);
+			}
+		}
+		month_history[row][WORLD_TRANSPORTED_GOODS] = std::max(month_history[row][WORLD_TRANSPORTED_GOODS], month_sum);
+		year_history[row][WORLD_TRANSPORTED_GOODS] = std::max(year_history[row][WORLD_TRANSPORTED_GOODS], year_sum);
+	}
+	if (player_only) {
+		return;
+	}
+	for (const bool month : {true, false}) {
+		auto &history = month ? month_history : year_history;
+		sint64 older = -1;
+		for (int row = 11; row > 0; row--) {
+			city_sums_t sums;
+			for (const stadt_t *city : cities) {
+				sums.add(city, row, month);
+			}
+			sums.store(history[row]);
+			history[row][WORLD_GROWTH] = older < 0 ? 0 : sums.citizens - older;
+			older = sums.citizens;
+		}
+		if (month) {
+			last_month_citizens = history[1][WORLD_CITIZENS];
+		}
+	}
+	update_history();
+}
+
+void karte_t::new_month()
+{
+	update_history();
+	last_month_citizens = month_history[0][WORLD_CITIZENS];
+	roll(month_history);
+
+	current_month++;
+	last_month++;
+	bool locality_changed = false;
+	if (last_month > 11) {
+		last_month = 0;
+		const sint32 factor = settings.get_locality_factor(sint16(last_year + 1));
+		locality_changed = factor != koord::locality_factor;
+		koord::locality_factor = factor;
+	}
+	dbg->message("karte_t::new_month()", "Month (%d/%d) has started", last_month, last_year);
+
+	for (weg_t *way : weg_t::get_alle_wege()) {
+		way->new_month();
+	}
+	// Convoys may leave the list while they are stepped.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->new_month();
+		}
+	}
+	interrupt_check("karte_t::new_month() convoys");
+	for (fabrik_t *fab : fab_list) {
+		fab->new_month();
+	}
+	interrupt_check("karte_t::new_month() factories");
+	{
+		weighted_vector_tpl<stadt_t *> reweighted(cities.get_count());
+		for (stadt_t *city : cities) {
+			reweighted.append(city, uint32(std::max<sint32>(city->get_einwohner(), 0)));
+		}
+		cities = std::move(reweighted);
+	}
+	for (stadt_t *city : cities) {
+		city->new_month(locality_changed);
+	}
+	interrupt_check("karte_t::new_month() cities");
+
+	// Slots 0 and 1 only go when their own month end fails; the others also for bankruptcy in January.
+	for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
+		player_t *player = players[i].get();
+		if (!player) {
+			continue;
+		}
+		bool failed = i >= 2 && last_month == 0 && !settings.freeplay && player->get_finance()->is_bancrupted();
+		if (!failed) {
+			failed = !player->new_month();
+		}
+		if (failed) {
+			// Removing a company and handing over its property belongs to the player management.
+			dbg->warning("karte_t::new_month()", "player %i failed its month end", i);
+		}
+	}
+	if (last_month == 0) {
+		new_year();
+		interrupt_check("karte_t::new_month() new year");
+	}
+
+	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir) {
+		char name[64];
+		snprintf(name, sizeof(name), "save/autosave%02i.sve", last_month + 1);
+		const std::string path = std::string(env_t::user_dir) + name;
+		save(path.c_str(), loadsave_t::autosave_mode != 0, env_t::savegame_version_str ? env_t::savegame_version_str : SAVEGAME_VERSION, true);
+	}
+}
+
+void karte_t::new_year()
+{
+	last_year = current_month / 12;
+	roll(year_history);
+	dbg->message("karte_t::new_year()", "speedbonus for %d %i, %i, %i, %i, %i, %i, %i, %i", last_year, average_speed[0],
+	    average_speed[1], average_speed[2], average_speed[3], average_speed[4], average_speed[5], average_speed[6],
+	    average_speed[7]);
+	char buf[256];
+	snprintf(buf, sizeof(buf), translator::translate("Year %i has started."), last_year);
+	msg->add_message(buf, koord::invalid, message_t::general, color_idx_to_rgb(240));
+	// Convoys keep their yearly figures once they have them.
+	for (auto &player : players) {
+		if (player) {
+			player->new_year();
+		}
+	}
+}
+
+sint32 karte_t::get_record_speed(waytype_t type) const
+{
+	return records->get_record_speed(type);
+}
+
+void karte_t::notify_record(convoihandle_t cnv, waytype_t type, sint32 speed, koord pos)
+{
+	records->notify_record(cnv, type, speed, pos, uint32(current_month));
+}

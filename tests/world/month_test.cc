@@ -1,0 +1,91 @@
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "player/velplayer.h"
+#include "support/test_support.h"
+#include "velmesg.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+class MonthTest : public world_test_t {
+protected:
+	MonthTest() : world_test_t(8, 8) {}
+	~MonthTest() override
+	{
+		env_t::autosave = 0;
+		env_t::user_dir = old_user_dir;
+		env_t::networkmode = false;
+	}
+
+	int news_count(const char *text) const
+	{
+		int count = 0;
+		for (const message_t::node *n : world->get_message()->get_list()) {
+			count += strstr(n->msg, text) != nullptr;
+		}
+		return count;
+	}
+
+	const char *old_user_dir = env_t::user_dir;
+};
+
+TEST_F(MonthTest, BookingsReachBothTablesAndRollWithTheirMonths)
+{
+	world->buche(5, karte_t::WORLD_CITYCARS);
+	world->buche(2, karte_t::WORLD_CITYCARS);
+	EXPECT_EQ(world->get_finance_history_month(0, karte_t::WORLD_CITYCARS), 7);
+	EXPECT_EQ(world->get_finance_history_year(0, karte_t::WORLD_CITYCARS), 7);
+	world->step_month(1);
+	EXPECT_EQ(world->get_finance_history_month(1, karte_t::WORLD_CITYCARS), 7);
+	// Row 0 keeps its values until the month's bookings replace them.
+	EXPECT_EQ(world->get_finance_history_month(0, karte_t::WORLD_CITYCARS), 7);
+	// Without cities every ratio stays 0, and so does the growth of a year after one without citizens.
+	for (const auto column : {karte_t::WORLD_PAS_RATIO, karte_t::WORLD_MAIL_RATIO, karte_t::WORLD_GOODS_RATIO,
+	         karte_t::WORLD_GROWTH, karte_t::WORLD_TOWNS}) {
+		EXPECT_EQ(world->get_finance_history_month(1, column), 0) << int(column);
+		EXPECT_EQ(world->get_finance_history_year(0, column), 0) << int(column);
+	}
+	EXPECT_FATAL(world->buche(1, karte_t::MAX_WORLD_COST), "type < MAX_WORLD_COST");
+}
+
+TEST_F(MonthTest, JanuaryStartsTheYearOnce)
+{
+	const sint32 start = world->get_current_month();
+	const int to_january = (12 - world->get_last_month()) % 12;
+	world->step_month(sint16(to_january == 0 ? 12 : to_january));
+	EXPECT_EQ(world->get_last_month(), 0);
+	EXPECT_EQ(world->get_last_year(), world->get_current_month() / 12);
+	EXPECT_EQ(news_count("has started"), 1);
+	world->step_month(11);
+	EXPECT_EQ(news_count("has started"), 1);
+	world->step_month(1);
+	EXPECT_EQ(news_count("has started"), 2);
+	EXPECT_GT(world->get_current_month(), start);
+}
+
+TEST_F(MonthTest, AutosavesEveryFewMonthsButNotInNetworkGames)
+{
+	temp_dir_t dir;
+	const std::string user = dir.path();
+	std::filesystem::create_directories(user + "save");
+	env_t::user_dir = user.c_str();
+	env_t::autosave = 3;
+	world->step_month(sint16(12 - world->get_last_month()));
+	world->step_month(12);
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(user + "save")) {
+		names.push_back(entry.path().filename().string());
+	}
+	EXPECT_THAT(names, UnorderedElementsAre("autosave01.sve", "autosave04.sve", "autosave07.sve", "autosave10.sve"));
+	std::filesystem::remove_all(user + "save");
+	std::filesystem::create_directories(user + "save");
+	env_t::networkmode = true;
+	world->step_month(12);
+	EXPECT_TRUE(std::filesystem::is_empty(user + "save"));
+}
+
+} // namespace
