@@ -184,7 +184,23 @@ bool grund_t::weg_erweitern(waytype_t wt, ribi_t::ribi ribi)
 	}
 	weg->add_ribi(ribi);
 	weg->count_sign();
-	// Way objects follow in their own code; they extend themselves when they are built.
+	if (weg->has_wayobj()) {
+		wayobj_t *wo = get_wayobj(wt);
+		if (wo && !(wo->get_dir() & ribi)) {
+			for (ribi_t::ribi d : ribi_t::nsew) {
+				grund_t *next;
+				if (!(ribi & d) || !get_neighbour(next, wt, d)) {
+					continue;
+				}
+				if (wayobj_t *other = next->get_wayobj(wt)) {
+					wo->set_dir(wo->get_dir() | d);
+					other->set_dir(other->get_dir() | ribi_t::backward(d));
+					wo->calc_image();
+					other->calc_image();
+				}
+			}
+		}
+	}
 	calc_image();
 	set_flag(dirty);
 	return true;

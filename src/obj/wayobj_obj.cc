@@ -289,7 +289,7 @@ void wayobj_t::extend_wayobj(koord3d pos, player_t *player, ribi_t::ribi dir, co
 			continue;
 		}
 		grund_t *next;
-		if (gr->get_neighbour(next, invalid_wt, d)) {
+		if (gr->get_neighbour(next, as_track(desc->get_waytype()), d)) {
 			if (wayobj_t *other = next->get_wayobj(desc->get_waytype())) {
 				other->dir |= ribi_t::backward(d);
 				w->dir |= d;

@@ -89,3 +89,18 @@ TEST_F(WayObjectTest, ALineWithoutItsWayGoesAtTheNextSeasonCheck)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WayObjectTest, ExtendingTheWayExtendsItsLine)
+{
+	build(3, 4, track, ribi_t::north);
+	wayobj_t::extend_wayobj(at(3, 3), player, ribi_t::eastwest, slow_line, false);
+	wayobj_t::extend_wayobj(at(3, 4), player, ribi_t::none, slow_line, false);
+	ASSERT_EQ(line_at(3, 4)->get_dir(), ribi_t::none) << "the track does not connect yet";
+	ASSERT_TRUE(surface(3, 3)->weg_erweitern(track_wt, ribi_t::south));
+	EXPECT_EQ(line_at(3, 3)->get_dir() & ribi_t::south, ribi_t::south);
+	EXPECT_EQ(line_at(3, 4)->get_dir(), ribi_t::north);
+}
+
+} // namespace
