@@ -10,6 +10,7 @@
 #include "obj/crossing.h"
 #include "obj/bruecke.h"
 #include "obj/roadsign.h"
+#include "obj/signal.h"
 #include "obj/transformer.h"
 #include "obj/tunnel.h"
 #include "obj/wayobj.h"
@@ -544,6 +545,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 		case obj_t::leitung: return new leitung_t(file);
 		case obj_t::wayobj: return new wayobj_t(file);
 		case obj_t::roadsign: return new roadsign_t(file);
+		case obj_t::signal: return new signal_t(file);
 		case obj_t::tunnel: return new tunnel_t(file);
 		case obj_t::bruecke: return new bruecke_t(file);
 		case obj_t::pillar: {

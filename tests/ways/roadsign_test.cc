@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "obj/roadsign.h"
+#include "obj/signal.h"
 #include "player/velplayer.h"
 #include "ways/way_support.h"
 
@@ -83,6 +84,60 @@ TEST_F(RoadsignTest, ClearingARoadRemovesTheSignsOfCutDirections)
 	EXPECT_TRUE(surface(3, 3)->remove_everything_from_way(world->get_player(0), road_wt, ribi_t::west));
 	EXPECT_EQ(surface(3, 3)->suche_obj(obj_t::roadsign), nullptr);
 	EXPECT_EQ(surface(3, 3)->get_weg_ribi_unmasked(road_wt), ribi_t::west);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadsignTest, SignalsShowTheirAspectForTheWaysDirections)
+{
+	const roadsign_desc_t *block = descs.sign("block", track_wt, roadsign_desc_t::SIGNAL, 24);
+	weg_t *rail = build(3, 3, track, ribi_t::northsouth);
+	auto *s = new signal_t(world->get_player(0), surface(3, 3)->get_pos(), ribi_t::north, block);
+	surface(3, 3)->obj_add(s);
+	s->set_dir(ribi_t::north);
+	EXPECT_EQ(rail->get_ribi(), ribi_t::south) << "masks its way";
+	EXPECT_TRUE(rail->has_signal());
+	EXPECT_EQ(s->get_image(), img::image(2, 1)) << "a single direction shows the other ones: south";
+	s->set_state(2);
+	s->calc_image();
+	EXPECT_EQ(s->get_image(), img::image(2, 8 + 1));
+	rail->set_electrify(true);
+	s->calc_image();
+	EXPECT_EQ(s->get_image(), img::image(2, 8 + 8 + 1)) << "the electrified group";
+	s->set_dir(ribi_t::northsouth);
+	EXPECT_EQ(s->get_image(), img::image(2, 8 + 8 + 1));
+	EXPECT_EQ(s->get_front_image(), img::image(2, 8 + 8 + 0));
+	delete s;
+	EXPECT_EQ(rail->get_ribi(), ribi_t::northsouth);
+	EXPECT_FALSE(rail->has_signal());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadsignTest, ElectrifiedSignalImagesNeverShareAnEntryWithAnAspect)
+{
+	using f = roadsign_desc_t;
+	const struct {
+		uint16 flags;
+		uint16 images;
+		uint8 state;
+		int expected; ///< the entry of the south image on an electrified track
+	} cases[] = {{f::SIGNAL, 16, 1, 8 + 4 + 1}, {f::SIGNAL | f::PRE_SIGNAL, 24, 2, 12 + 8 + 1},
+	    {f::SIGNAL | f::LONGBLOCK_SIGNAL, 32, 3, 16 + 12 + 1}, {f::SIGNAL | f::LONGBLOCK_SIGNAL, 20, 2, 8 + 1}};
+	weg_t *rail = build(3, 3, track, ribi_t::northsouth);
+	rail->set_electrify(true);
+	for (const auto &[flags, images, state, expected] : cases) {
+		const roadsign_desc_t *kind = descs.sign("signal", track_wt, flags, images);
+		signal_t s(nullptr, surface(3, 3)->get_pos(), ribi_t::north, kind, true);
+		s.set_flag(obj_t::not_on_map);
+		s.set_state(state);
+		s.calc_image();
+		EXPECT_EQ(s.get_image(), img::image(2, expected)) << flags << " " << images;
+	}
 }
 
 } // namespace
