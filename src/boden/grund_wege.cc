@@ -6,6 +6,8 @@
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "velplan.h"
@@ -68,7 +70,7 @@ wayobj_t *grund_t::get_wayobj(waytype_t wt) const
 	for (uint8 i = 0; i < objlist.get_top(); i++) {
 		obj_t *o = objlist.bei(i);
 		if (o->get_typ() == obj_t::wayobj && same(o->get_waytype()) == same(wt)) {
-			return reinterpret_cast<wayobj_t *>(o);
+			return static_cast<wayobj_t *>(o);
 		}
 	}
 	return nullptr;
@@ -182,7 +184,23 @@ bool grund_t::weg_erweitern(waytype_t wt, ribi_t::ribi ribi)
 	}
 	weg->add_ribi(ribi);
 	weg->count_sign();
-	// Way objects follow in their own code; they extend themselves when they are built.
+	if (weg->has_wayobj()) {
+		wayobj_t *wo = get_wayobj(wt);
+		if (wo && !(wo->get_dir() & ribi)) {
+			for (ribi_t::ribi d : ribi_t::nsew) {
+				grund_t *next;
+				if (!(ribi & d) || !get_neighbour(next, wt, d)) {
+					continue;
+				}
+				if (wayobj_t *other = next->get_wayobj(wt)) {
+					wo->set_dir(wo->get_dir() | d);
+					other->set_dir(other->get_dir() | ribi_t::backward(d));
+					wo->calc_image();
+					other->calc_image();
+				}
+			}
+		}
+	}
 	calc_image();
 	set_flag(dirty);
 	return true;
@@ -263,9 +281,16 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 			continue;
 		}
 		switch (o->get_typ()) {
-			case obj_t::roadsign:
+			case obj_t::roadsign: {
+				auto *sign = static_cast<roadsign_t *>(o);
+				if (sign->get_desc() && sign->get_desc()->get_waytype() == t && (sign->get_dir() & ~remaining)) {
+					cost -= sign->get_desc()->get_price();
+					delete o;
+				}
+				break;
+			}
 			case obj_t::signal:
-				if (o->get_waytype() == t && (o->get_typ() == obj_t::signal || remaining == ribi_t::none)) {
+				if (o->get_waytype() == t) {
 					delete o;
 				}
 				break;

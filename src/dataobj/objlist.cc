@@ -13,7 +13,12 @@
 #include "tpl/freelist.h"
 #include "dataobj/loadsave.h"
 #include "obj/crossing.h"
+#include "obj/bruecke.h"
+#include "obj/roadsign.h"
+#include "obj/signal.h"
 #include "obj/transformer.h"
+#include "obj/tunnel.h"
+#include "obj/wayobj.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
 #include "utils/log.h"
@@ -548,6 +553,20 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 	switch (id) {
 		case obj_t::crossing: return new crossing_t(file);
 		case obj_t::leitung: return new leitung_t(file);
+		case obj_t::wayobj: return new wayobj_t(file);
+		case obj_t::roadsign: return new roadsign_t(file);
+		case obj_t::signal: return new signal_t(file);
+		case obj_t::tunnel: return new tunnel_t(file);
+		case obj_t::bruecke: return new bruecke_t(file);
+		case obj_t::pillar: {
+			auto *p = new pillar_t(file);
+			if (!p->get_desc() || p->get_desc()->pillars == 0) {
+				p->set_flag(obj_t::not_on_map);
+				delete p;
+				return nullptr;
+			}
+			return p;
+		}
 		case obj_t::pumpe: return new pumpe_t(file);
 		case obj_t::senke: return new senke_t(file);
 		case obj_t::baum:

@@ -2,9 +2,14 @@
 
 #include "descriptor/roadsign_desc.h"
 #include "tpl/stringhashtable_tpl.h"
+#include "velobj.h"
+#include "velworld.h"
 
-/// Keeps the kinds of signs and signals.
-class roadsign_t {
+class weg_t;
+
+/// A sign beside a way: one-way signs, private-way signs, traffic lights and the base of signals. It closes the
+/// directions of its way that it does not let pass. Also keeps the kinds of signs and signals.
+class roadsign_t : public obj_t, public sync_steppable {
 public:
 	/// The last plain track signal that was loaded; may be null.
 	static inline const roadsign_desc_t *default_signal = nullptr;
@@ -17,6 +22,63 @@ public:
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();
+
+	roadsign_t(player_t *owner, koord3d pos, ribi_t::ribi dir, const roadsign_desc_t *desc, bool preview = false);
+	explicit roadsign_t(loadsave_t *file);
+	/// Opens its way's directions again.
+	~roadsign_t() override;
+
+	/// Charges the player the price.
+	void cleanup(player_t *player) override;
+	const char *get_name() const override { return "Roadsign"; }
+	typ get_typ() const override { return roadsign; }
+	waytype_t get_waytype() const override { return desc ? desc->get_waytype() : invalid_wt; }
+	void rotate90() override;
+	image_id get_image() const override { return image; }
+	image_id get_front_image() const override { return foreground_image; }
+	void rdwr(loadsave_t *file) override;
+	void finish_rd() override;
+	void calc_image() override;
+	/// Switches a traffic light's phases and a private-way sign's image; always stays in the list.
+	sync_result sync_step(uint32 delta_t) override;
+
+	/// Sets the way's mask for a one-way sign or signal, and the images.
+	void set_dir(ribi_t::ribi d);
+	ribi_t::ribi get_dir() const { return dir; }
+	uint8 get_state() const { return state; }
+	void set_state(uint8 s) { state = s & 3; }
+	const roadsign_desc_t *get_desc() const { return desc; }
+	bool is_automatic() const { return automatic; }
+	uint8 get_ticks_ns() const { return phase0_ticks; }
+	uint8 get_ticks_ow() const { return phase1_ticks; }
+	void set_ticks(uint8 ns, uint8 ow, uint8 offset) { phase0_ticks = ns, phase1_ticks = ow, phase_offset = offset; }
+	uint16 get_private_mask() const { return uint16(phase0_ticks | (phase1_ticks << 8)); }
+	void set_private_mask(uint16 mask) { phase0_ticks = uint8(mask), phase1_ticks = uint8(mask >> 8); }
+	uint8 get_phase_dirs() const { return phase_dirs; }
+
+protected:
+	/// The way the sign acts on: tram signs act on the track.
+	weg_t *find_way() const;
+	void set_images(image_id back, image_id front)
+	{
+		image = back;
+		foreground_image = front;
+	}
+	void decide_automatic();
+
+	const roadsign_desc_t *desc = nullptr;
+	image_id image = IMG_EMPTY;
+	image_id foreground_image = IMG_EMPTY;
+	uint8 state : 2 = 0;
+	uint8 dir : 4 = 0;
+	uint8 automatic : 1 = 0;
+	uint8 preview : 1 = 0;
+	uint8 phase0_ticks = 16;
+	uint8 phase1_ticks = 16;
+	uint8 phase_offset = 0;
+	uint8 phase_dirs = 165;
+	bool parent_convoy_only = false;
+	uint8 lane_choice = 4;
 
 private:
 	static inline stringhashtable_tpl<roadsign_desc_t *> table;

@@ -74,3 +74,65 @@ crossing_desc_t *desc_factory_t::crossing(const std::string &name, waytype_t wt1
 	}
 	return keep(std::move(d));
 }
+
+way_obj_desc_t *desc_factory_t::way_obj(const std::string &name, waytype_t wt, sint32 speed, bool overhead)
+{
+	auto d = std::make_unique<way_obj_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->own_wtype = overhead ? overheadlines_wt : ignore_wt;
+	d->topspeed = speed;
+	d->price = 500;
+	d->maintenance = 10;
+	d->children = {text(name), text("Author")};
+	const uint16 counts[] = {16, 16, 4, 4, 4, 4};
+	for (size_t child = 2; child < 8; child++) {
+		d->children.push_back(list(child, counts[child - 2], {}));
+	}
+	return keep(std::move(d));
+}
+
+tunnel_desc_t *desc_factory_t::tunnel(const std::string &name, waytype_t wt, sint32 speed)
+{
+	auto d = std::make_unique<tunnel_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->topspeed = speed;
+	d->price = 2000;
+	d->maintenance = 300;
+	d->b_portals = 1;
+	d->children = {text(name), text("Author"), list(2, 16, {}), list(3, 16, {})};
+	return keep(std::move(d));
+}
+
+bridge_desc_t *desc_factory_t::bridge(const std::string &name, waytype_t wt, sint32 speed,
+    const std::vector<int> &back_kinds, const std::vector<int> &front_kinds)
+{
+	auto d = std::make_unique<bridge_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->topspeed = speed;
+	d->price = 3000;
+	d->maintenance = 400;
+	d->pillars = 2;
+	d->offset = 2;
+	auto holes_except = [](size_t child, const std::vector<int> &kinds) {
+		std::vector<std::pair<size_t, uint16>> holes;
+		for (uint16 k = 0; k < 24; k++) {
+			if (std::ranges::find(kinds, int(k)) == kinds.end()) {
+				holes.emplace_back(child, k);
+			}
+		}
+		return holes;
+	};
+	d->children = {text(name), text("Author"), list(2, 24, holes_except(2, back_kinds)),
+	    list(3, 24, holes_except(3, front_kinds))};
+	return keep(std::move(d));
+}
+
+roadsign_desc_t *desc_factory_t::sign(const std::string &name, waytype_t wt, uint16 flags, uint16 images)
+{
+	auto d = std::make_unique<roadsign_desc_t>();
+	d->wtype = static_cast<uint8>(wt);
+	d->flags = flags;
+	d->price = 700;
+	d->children = {text(name), text("Author"), list(2, images, {})};
+	return keep(std::move(d));
+}

@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "descriptor/bridge_desc.h"
 #include "descriptor/crossing_desc.h"
+#include "descriptor/roadsign_desc.h"
+#include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
+#include "veltypes.h"
 
 /// Image entry i of child list c is c * 100 + i. Registers nothing and owns every node it makes.
 class desc_factory_t {
@@ -26,6 +30,15 @@ public:
 		return way(name, wt, speed, system_type, way_options_t{});
 	}
 	way_desc_t *way(const std::string &name, waytype_t wt, sint32 speed, uint8 system_type, const way_options_t &o);
+	/// Along ways of wt; an overhead line when `overhead`. Children 2 to 7 as the descriptor reads them.
+	way_obj_desc_t *way_obj(const std::string &name, waytype_t wt, sint32 speed, bool overhead = true);
+	/// With broad portals: back images child 2 and front images child 3, sixteen each.
+	tunnel_desc_t *tunnel(const std::string &name, waytype_t wt, sint32 speed);
+	/// Background images in child 2 and foreground images in child 3 for the kinds listed, at entry = kind.
+	bridge_desc_t *bridge(const std::string &name, waytype_t wt, sint32 speed, const std::vector<int> &back_kinds,
+	    const std::vector<int> &front_kinds);
+	/// A sign of the flags with `images` images in child 2.
+	roadsign_desc_t *sign(const std::string &name, waytype_t wt, uint16 flags, uint16 images);
 	/// With open and closed images, entry 1 the snow image.
 	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
 

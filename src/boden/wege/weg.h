@@ -84,8 +84,12 @@ public:
 
 	/// Rebuilds the sign, signal and crossing flags and applies a crossing's speed limit.
 	void count_sign();
+	/// For a sign that leaves the way; it is still in the list while it goes.
+	void clear_sign_flags() { flags &= ~(HAS_SIGN | HAS_SIGNAL); }
 	void check_diagonal();
 	void set_images(image_type kind, uint8 value, bool snow, bool second_switch_set = false);
+	/// For a bridge, which draws its deck through the way.
+	void set_bridge_images(image_id background) { image = background, foreground_image = IMG_EMPTY; }
 
 	bool hat_gehweg() const { return flags & HAS_SIDEWALK; }
 	bool is_electrified() const { return flags & IS_ELECTRIFIED; }

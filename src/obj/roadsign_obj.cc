@@ -1,0 +1,294 @@
+// Signs on the map: the masks they put on their ways, their images and phases, and their record.
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "obj/roadsign.h"
+#include "player/velplayer.h"
+#include "veldebug.h"
+
+namespace {
+
+constexpr ribi_t::ribi turn_clockwise(ribi_t::ribi r)
+{
+	return ((r << 1) | (r >> 3)) & 15;
+}
+
+constexpr uint16 MASKING = roadsign_desc_t::ONE_WAY | roadsign_desc_t::ANY_SIGNAL;
+
+} // namespace
+
+roadsign_t::roadsign_t(player_t *owner, koord3d pos, ribi_t::ribi d, const roadsign_desc_t *desc, bool preview) :
+    obj_t(pos), desc(desc), dir(d & 15), preview(preview)
+{
+	set_owner(owner);
+	if (desc && desc->is_private_way()) {
+		set_private_mask(owner ? uint16(1 << owner->get_player_nr()) : 0);
+	}
+	decide_automatic();
+	if (automatic && !preview) {
+		welt()->sync_add(this);
+	}
+}
+
+roadsign_t::roadsign_t(loadsave_t *file)
+{
+	rdwr(file);
+	decide_automatic();
+	if (!automatic) {
+		state = 0;
+	}
+	else {
+		welt()->sync_add(this);
+	}
+}
+
+void roadsign_t::decide_automatic()
+{
+	automatic = 0;
+	if (!desc) {
+		return;
+	}
+	const uint16 count = desc->get_images().get_count();
+	if (count >= 5) {
+		automatic = desc->get_waytype() == road_wt || desc->is_private_way();
+	}
+	else if (count >= 3) {
+		automatic = desc->is_private_way();
+	}
+}
+
+weg_t *roadsign_t::find_way() const
+{
+	const grund_t *gr = karte_t::world ? welt()->lookup(get_pos()) : nullptr;
+	if (!gr || !desc) {
+		return nullptr;
+	}
+	const waytype_t wt = desc->get_waytype() == tram_wt ? track_wt : desc->get_waytype();
+	return gr->get_weg(wt);
+}
+
+roadsign_t::~roadsign_t()
+{
+	if (desc && !preview && karte_t::world && !get_flag(not_on_map)) {
+		if (weg_t *way = find_way()) {
+			if (desc->flags & MASKING) {
+				way->set_ribi_mask(ribi_t::none);
+			}
+			way->clear_sign_flags();
+		}
+		else {
+			dbg->error("roadsign_t::~roadsign_t()", "roadsign_t %p was deleted but ground has no way of type %d!",
+			    static_cast<void *>(this), desc->get_waytype());
+		}
+	}
+	if (automatic && !preview && karte_t::world) {
+		welt()->sync_remove(this);
+	}
+}
+
+void roadsign_t::cleanup(player_t *player)
+{
+	if (desc) {
+		player_t::book_construction_costs(player, -desc->get_price(), get_pos().get_2d(), desc->get_waytype());
+	}
+}
+
+void roadsign_t::set_dir(ribi_t::ribi d)
+{
+	const ribi_t::ribi old = dir;
+	dir = d & 15;
+	if (!preview) {
+		if (weg_t *way = find_way()) {
+			way->count_sign();
+			if (desc->flags & MASKING) {
+				way->set_ribi_mask(ribi_t::is_single(dir) ? dir : ribi_t::none);
+				dbg->message("roadsign_t::set_dir()", "ribi %i", dir);
+			}
+		}
+	}
+	mark_image_dirty(image, 0);
+	mark_image_dirty(foreground_image, 0);
+	set_images(IMG_EMPTY, IMG_EMPTY);
+	calc_image();
+	if (preview) {
+		dir = old;
+	}
+}
+
+void roadsign_t::finish_rd()
+{
+	// The way's mask was cleared when the way was loaded; the sign puts its own back.
+	if (weg_t *way = find_way()) {
+		way->count_sign();
+		if (desc && (desc->flags & MASKING)) {
+			way->set_ribi_mask(ribi_t::is_single(dir) ? dir : ribi_t::none);
+		}
+	}
+	calc_image();
+}
+
+void roadsign_t::calc_image()
+{
+	set_flag(dirty);
+	const grund_t *gr = karte_t::world ? welt()->lookup(get_pos()) : nullptr;
+	if (!gr || !desc) {
+		return;
+	}
+	const image_list_t &images = desc->get_images();
+	set_yoff(static_cast<sint8>(-gr->get_weg_yoff()));
+	if (desc->is_private_way()) {
+		const player_t *active = welt()->get_active_player();
+		const bool may_pass = active && (get_private_mask() >> active->get_player_nr()) & 1;
+		set_images(images.get_image_id((dir & ribi_t::north ? 0 : 1) + (may_pass ? 2 : 0)), IMG_EMPTY);
+		return;
+	}
+	if (automatic) {
+		const weg_t *road = gr->get_weg(road_wt);
+		if (!road) {
+			set_images(IMG_EMPTY, foreground_image);
+			return;
+		}
+		const ribi_t::ribi a = road->get_ribi_unmasked();
+		const int u = dir & ribi_t::north ? 8 : 0;
+		image_id front = foreground_image;
+		if (a & ribi_t::south) {
+			front = images.get_image_id(u + (a & ribi_t::east ? 4 : 0));
+		}
+		else if (a & ribi_t::east) {
+			front = images.get_image_id(u + 2);
+		}
+		image_id back = IMG_EMPTY;
+		if (a & ribi_t::west) {
+			back = images.get_image_id(u + (a & ribi_t::north ? 5 : 3));
+		}
+		else if (a & ribi_t::north) {
+			back = images.get_image_id(u + 1);
+		}
+		set_images(back, front);
+		return;
+	}
+	// Entries: north 0, south 1, west 2, east 3.
+	image_id back = IMG_EMPTY, front = IMG_EMPTY;
+	if (dir & ribi_t::east) {
+		front = images.get_image_id(3);
+	}
+	if (dir & ribi_t::north) {
+		(front == IMG_EMPTY ? front : back) = images.get_image_id(0);
+	}
+	if (dir & ribi_t::west) {
+		back = images.get_image_id(2);
+	}
+	if (dir & ribi_t::south) {
+		(back == IMG_EMPTY ? back : front) = images.get_image_id(1);
+	}
+	if ((desc->flags & roadsign_desc_t::ONLY_BACK_IMAGE) && front != IMG_EMPTY) {
+		back = front;
+		front = IMG_EMPTY;
+	}
+	set_images(back, front);
+}
+
+sync_steppable::sync_result roadsign_t::sync_step(uint32)
+{
+	if (!desc) {
+		return SYNC_OK;
+	}
+	if (desc->is_private_way()) {
+		calc_image();
+		return SYNC_OK;
+	}
+	const uint32 cycle = uint32(phase0_ticks) + phase1_ticks;
+	if (cycle == 0) {
+		return SYNC_OK;
+	}
+	const uint32 t = (welt()->get_ticks() / 1024 + phase_offset) % cycle;
+	const uint8 phase = t >= phase0_ticks ? 1 : 0;
+	if (phase != state) {
+		state = phase;
+		dir = phase ? (phase_dirs >> 4) : (phase_dirs & 15);
+		calc_image();
+	}
+	return SYNC_OK;
+}
+
+void roadsign_t::rotate90()
+{
+	obj_t::rotate90();
+	if (automatic && desc && !desc->is_private_way()) {
+		phase_dirs = uint8(turn_clockwise(phase_dirs & 15) | (turn_clockwise(phase_dirs >> 4) << 4));
+	}
+	dir = turn_clockwise(dir);
+}
+
+void roadsign_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "roadsign_t");
+	obj_t::rdwr(file);
+	const uint32 v = file->get_version_number();
+	const uint8 edition = file->get_edition_number();
+	if (edition >= 14 || (env_t::previous_MELQ_data && v > 120005)) {
+		file->rdwr_byte(lane_choice);
+	}
+	else if (file->is_loading()) {
+		lane_choice = 4;
+	}
+	if (v >= 102003) {
+		file->rdwr_byte(phase0_ticks);
+		file->rdwr_byte(phase1_ticks);
+	}
+	else {
+		uint8 ignored = 0;
+		file->rdwr_byte(ignored);
+		phase0_ticks = phase1_ticks = 16;
+	}
+	if (v >= 110007) {
+		file->rdwr_byte(phase_offset);
+	}
+	else if (file->is_loading()) {
+		phase_offset = 0;
+	}
+	if ((env_t::previous_MELQ_data && v > 120006) || edition >= 14) {
+		file->rdwr_byte(phase_dirs);
+	}
+	else if (file->is_loading()) {
+		phase_dirs = 165;
+	}
+	uint8 s = state, d = dir;
+	file->rdwr_byte(s);
+	file->rdwr_byte(d);
+	if (file->is_loading()) {
+		state = s & 3;
+		dir = (v < 89000 ? ribi_t::backward(d & 15) : d) & 15;
+	}
+	if (edition >= 22) {
+		file->rdwr_bool(parent_convoy_only);
+	}
+	else if (file->is_loading()) {
+		parent_convoy_only = false;
+	}
+	if (file->is_saving()) {
+		const char *name = desc ? desc->get_name() : "";
+		file->rdwr_str(name);
+	}
+	else {
+		char name[128] = {};
+		file->rdwr_str(name, sizeof(name));
+		desc = find_desc(name);
+		if (!desc) {
+			desc = find_desc(translator::compatibility_name(name));
+			if (desc) {
+				dbg->warning("roadsign_t::rwdr", "roadsign/signal %s at %d,%d replaced by %s", name, get_pos().x,
+				    get_pos().y, desc->get_name());
+			}
+			else {
+				dbg->warning("roadsign_t::rwdr", "description %s for roadsign/signal at %d,%d not found! (may be ignored)",
+				    name, get_pos().x, get_pos().y);
+			}
+		}
+		if (v <= 110006 && desc && desc->is_private_way()) {
+			set_private_mask(0xFFFD);
+		}
+	}
+}
