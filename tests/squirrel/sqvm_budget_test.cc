@@ -184,3 +184,32 @@ TEST_F(SqVmTest, BlockerTableAndInstanceAccess)
 	EXPECT_EQ(sq_raise_error(v, "n=%d", 3), SQ_ERROR);
 	EXPECT_EQ(last_error(), "n=3");
 }
+
+TEST_F(SqVmTest, BudgetCountsInstructionsInsideCalledFunctions)
+{
+	// Each further call adds the call's own instructions and the callee's, whatever path runs them.
+	const struct {
+		const char *function;
+		SQInteger per_call; // PREPMETHODK, LOADINT, CALL and the callee's instructions
+	} cases[] = {
+	    {"function f(n) { local a = 1; local b = 2; local c = 3; local d = 4; }", 3 + 5},
+	    {"function f(n) { return n < 2 ? n : n - 1; }", 3 + 5},
+	    {"function f(n) { if (n > 0) return f(n - 1); return 0; }", 3 + 3 * 6 + 4}, // tail calls
+	};
+	for (const auto &c : cases) {
+		SQInteger total[2];
+		for (int calls = 1; calls <= 2; calls++) {
+			std::string src = std::string(c.function) + "\n";
+			for (int i = 0; i < calls; i++) {
+				src += "f(3);\n";
+			}
+			prepare(v, src.c_str());
+			v->AddOps(1000 - v->_ops_remaining);
+			const SQInteger before = v->OpsTotal();
+			ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << last_error();
+			sq_pop(v, 1);
+			total[calls - 1] = v->OpsTotal() - before;
+		}
+		EXPECT_EQ(total[1] - total[0], c.per_call) << c.function;
+	}
+}

@@ -52,6 +52,20 @@ inline void set_bool(SQObjectPtr &t, bool v)
 	}
 }
 
+// An assignment over a slot holding no object: count the new value up and copy it, no call.
+inline void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
+{
+	if (ISREFCOUNTED(sqtype(t))) {
+		t = s;
+		return;
+	}
+	if (ISREFCOUNTED(sqtype(s))) {
+		s._unVal.pRefCounted->_uiRef++;
+	}
+	t._type = s._type;
+	t._unVal = s._unVal;
+}
+
 inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 {
 	const SQObjectType t = a._type;
@@ -75,7 +89,7 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 					if (sqtype(n->val) == OT_WEAKREF) {
 						break;
 					}
-					val = n->val;
+					copy_obj(val, n->val);
 					return true;
 				}
 			} while ((n = n->next));
@@ -286,12 +300,52 @@ L_BUDGET: {
 	goto *labels[cur->op];
 }
 L_LOADCONST:
-	stk[cur->A] = literals[cur->W];
+	copy_obj(stk[cur->A], literals[cur->W]);
 	DISPATCH();
 L_LOADINT:
 	set_int(stk[cur->A], cur->W);
-	// An integer constant mostly feeds the next instruction: go there directly.
+	// An integer constant mostly feeds the next instruction: go there directly, and when that
+	// compares with it or divides by it, do so here with the constant at hand.
 	if (ops > 0) {
+		SQInstruction *n = ip;
+		const SQInteger k = cur->W;
+		if (n->op == SQOP_CMPJUMP && n->A == cur->A && n->C != CMPOP_THREEWAY && sqtype(stk[n->B]) == OT_INTEGER) {
+			const SQInteger a = _integer(stk[n->B]);
+			bool res;
+			switch (n->C) {
+			case CMPOP_GT: res = a > k; break;
+			case CMPOP_GE: res = a >= k; break;
+			case CMPOP_LT: res = a < k; break;
+			default: res = a <= k; break;
+			}
+			ops--;
+			cur = n;
+			ip = n + 1;
+			if (!res) {
+				ip += n->W;
+			}
+			DISPATCH();
+		}
+		if (n->op == SQOP_MOD && n->W == cur->A && k != 0 && k != -1 && sqtype(stk[n->B]) == OT_INTEGER) {
+			ops--;
+			cur = n;
+			ip = n + 1;
+			set_int(stk[n->A], _integer(stk[n->B]) % k);
+			if (ip->op == SQOP_ADD && ops > 0) {
+				ops--;
+				cur = ip++;
+				goto L_ADD;
+			}
+			DISPATCH();
+		}
+		if ((n->op == SQOP_SUB || n->op == SQOP_ADD) && n->W == cur->A && sqtype(stk[n->B]) == OT_INTEGER) {
+			const SQUnsignedInteger a = SQUnsignedInteger(_integer(stk[n->B]));
+			ops--;
+			cur = n;
+			ip = n + 1;
+			set_int(stk[n->A], SQInteger(n->op == SQOP_SUB ? a - SQUnsignedInteger(k) : a + SQUnsignedInteger(k)));
+			STEP_FAST();
+		}
 		switch (ip->op) {
 		case SQOP_CMPJUMP: ops--; cur = ip++; goto L_CMPJUMP;
 		case SQOP_MOD: ops--; cur = ip++; goto L_MOD;
@@ -312,7 +366,7 @@ L_LOADCONST2:
 	stk[cur->B] = literals[cur->C];
 	DISPATCH();
 L_MOVE:
-	stk[cur->A] = stk[cur->W];
+	copy_obj(stk[cur->A], stk[cur->W]);
 	DISPATCH();
 L_MOVE2:
 	stk[cur->A] = stk[cur->W];
@@ -446,7 +500,7 @@ L_PREPMETHODK: {
 		SQObjectPtr val;
 		found = direct_get(o, literals[cur->W], val);
 		if (found) {
-			stk[cur->C] = o;
+			copy_obj(stk[cur->C], o);
 			swap_obj(stk[cur->A], val);
 		}
 	}
@@ -521,7 +575,7 @@ L_CALL: {
 		const SQInteger newtop = newbase + f->_stacksize;
 		if (!f->_bgenerator && !f->_varparams && f->_nparameters == cur->C && !clo->_env &&
 			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
-			SYNC_OUT();
+			ci->_ip = ip;
 			CallInfo *nci = &_callsstack[_callsstacksize++];
 			nci->_prevstkbase = SQInt32(newbase - _stackbase);
 			nci->_prevtop = SQInt32(_top - _stackbase);
@@ -529,14 +583,16 @@ L_CALL: {
 			nci->_ncalls = 1;
 			nci->_generator = nullptr;
 			nci->_root = SQFalse;
-			nci->_closure = c;
+			copy_obj(nci->_closure, c);
 			nci->_literals = f->_literals;
 			nci->_ip = f->_instructions;
 			nci->_target = SQInt32((signed char)cur->A);
 			ci = nci;
 			_stackbase = newbase;
 			_top = newtop;
-			SYNC_IN();
+			ip = f->_instructions;
+			stk = _stack._vals + newbase;
+			literals = f->_literals;
 			DISPATCH();
 		}
 	}
@@ -548,7 +604,7 @@ L_RETURN: {
 		if (ci->_target != -1) {
 			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
 			if (cur->A != 0xFF) {
-				dest = stk[cur->W];
+				copy_obj(dest, stk[cur->W]);
 			} else {
 				dest.Null();
 			}
@@ -560,12 +616,15 @@ L_RETURN: {
 		_top = callerbase + ci->_prevtop;
 		ci = &_callsstack[_callsstacksize - 1];
 		// Only objects need letting go; other values above the top are never read before written.
-		for (SQInteger i = last_top; i >= _top; i--) {
-			if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
-				_stack._vals[i].Null();
+		for (SQObjectPtr *p = _stack._vals + _top, *end = _stack._vals + last_top; p <= end; p++) {
+			if (ISREFCOUNTED(sqtype(*p))) {
+				p->Null();
 			}
 		}
-		SYNC_IN();
+		// The budget stays in ops: the callee's instructions count.
+		ip = ci->_ip;
+		stk = _stack._vals + _stackbase;
+		literals = ci->_literals;
 		DISPATCH();
 	}
 	goto L_COMPLEX;
