@@ -213,3 +213,52 @@ TEST_F(SqVmTest, BudgetCountsInstructionsInsideCalledFunctions)
 		EXPECT_EQ(total[1] - total[0], c.per_call) << c.function;
 	}
 }
+
+TEST_F(SqVmTest, BudgetCountsEveryInstructionOfALoopStep)
+{
+	// A step of an empty counting loop: the bound, the comparison, the increment and the jump back.
+	const struct {
+		const char *loop; // N is the number of steps
+		SQInteger per_step;
+	} cases[] = {
+	    {"for (local i = 0; i < N; i++) ;", 4},
+	    {"for (local i = 1; i <= N; i++) ;", 4},
+	    {"for (local i = N; i > 0; i--) ;", 4},
+	    {"for (local i = N - 1; i >= 0; i--) ;", 4},
+	    {"local s = 0; for (local i = 0; i < N; i++) s += i % 7;", 7},
+	    {"local i = 0; while (i < N) i++;", 4},
+	};
+	for (const auto &c : cases) {
+		SQInteger total[2];
+		for (int steps = 10; steps <= 11; steps++) {
+			std::string src = c.loop;
+			src.replace(src.find('N'), 1, std::to_string(steps));
+			prepare(v, src.c_str());
+			v->AddOps(1000 - v->_ops_remaining);
+			const SQInteger before = v->OpsTotal();
+			ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << last_error();
+			sq_pop(v, 1);
+			total[steps - 10] = v->OpsTotal() - before;
+		}
+		EXPECT_EQ(total[1] - total[0], c.per_step) << c.loop;
+	}
+}
+
+TEST_F(SqVmTest, CountingLoopsRunTheirSteps)
+{
+	const sq_script_case_t cases[] = {
+	    {"for (local i = 0; i < 5; i++) print(i)", "01234"},
+	    {"for (local i = 5; i > 0; i--) print(i)", "54321"},
+	    {"for (local i = 0; i <= 3; i++) print(i)", "0123"},
+	    {"for (local i = 3; i >= 0; i--) print(i)", "3210"},
+	    {"for (local i = 0; i < 0; i++) print(i); print(\"-\")", "-"},
+	    {"for (local i = 0; i < 5; i++) { print(i); i++ }", "024"},
+	    {"for (local i = 0.5; i < 3; i++) print(i)", "0.51.52.5"},
+	    {"local s = 0; for (local i = -3; i < 3; i++) s += i % 2; print(s)", "-1"},
+	    {"local n = 0; for (local i = 0; i < 4; i++) for (local j = i; j < 4; j++) n++; print(n)", "10"},
+	    {"local i = 0; while (i < 3) { print(i); i++; }", "012"},
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(run(c.script), c.expected) << c.script;
+	}
+}

@@ -481,8 +481,32 @@ L_POSTINCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER && cur->A != cur->W) {
 		const SQInteger old = _integer(a);
-		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
+		const SQInteger now = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
+		_integer(a) = now;
 		set_int(stk[cur->A], old);
+		// A loop's step: the jump back, the bound loaded and compared with the local, in one go.
+		if (ip->op == SQOP_JUMP && ops >= 3) {
+			SQInstruction *t = ip + 1 + ip->W;
+			if (t->op == SQOP_LOADINT && t[1].op == SQOP_CMPJUMP && t[1].A == t->A && t[1].B == cur->W &&
+				t->A != cur->W && t[1].C != CMPOP_THREEWAY) {
+				const SQInteger k = t->W;
+				set_int(stk[t->A], k);
+				bool res;
+				switch (t[1].C) {
+				case CMPOP_GT: res = now > k; break;
+				case CMPOP_GE: res = now >= k; break;
+				case CMPOP_LT: res = now < k; break;
+				default: res = now <= k; break;
+				}
+				ops -= 3;
+				cur = t + 1;
+				ip = t + 2;
+				if (!res) {
+					ip += cur->W;
+				}
+				DISPATCH();
+			}
+		}
 		JUMP_BACK();
 	}
 	goto L_COMPLEX;
@@ -494,6 +518,22 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_PREPMETHODK: {
+	// A method of a table found among its own slots: straight into the target slots.
+	if (sqtype(stk[cur->B]) == OT_TABLE && sqtype(literals[cur->W]) == OT_STRING) {
+		SQTable *t = _table(stk[cur->B]);
+		const SQObjectPtr &key = literals[cur->W];
+		const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+		do {
+			if (sqtype(n->key) == OT_STRING && _rawval(n->key) == _rawval(key)) {
+				break;
+			}
+		} while ((n = n->next));
+		if (n && sqtype(n->val) != OT_WEAKREF) {
+			copy_obj(stk[cur->C], stk[cur->B]);
+			copy_obj(stk[cur->A], n->val);
+			DISPATCH();
+		}
+	}
 	bool found;
 	{
 		const SQObjectPtr &o = stk[cur->B];
