@@ -1,4 +1,6 @@
 // The operation budget and suspension, driven as the script host drives them.
+#include <string>
+
 #include "sq_vm_fixture.h"
 
 #include "squirrel/squirrel/sqvm.h"
@@ -10,6 +12,17 @@ void prepare(HSQUIRRELVM v, const char *src)
 {
 	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "budget", SQFalse)));
 	sq_pushroottable(v);
+}
+
+// The instructions one run of the script counts against a strict budget.
+SQInteger counted_ops(HSQUIRRELVM v, const std::string &src)
+{
+	prepare(v, src.c_str());
+	v->AddOps(1000 - v->_ops_remaining);
+	const SQInteger before = v->OpsTotal();
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << src;
+	sq_pop(v, 1);
+	return v->OpsTotal() - before;
 }
 
 SQInteger native_suspend(HSQUIRRELVM v)
@@ -197,20 +210,8 @@ TEST_F(SqVmTest, BudgetCountsInstructionsInsideCalledFunctions)
 	    {"function f(n) { if (n > 0) return f(n - 1); return 0; }", 3 + 3 * 6 + 4}, // tail calls
 	};
 	for (const auto &c : cases) {
-		SQInteger total[2];
-		for (int calls = 1; calls <= 2; calls++) {
-			std::string src = std::string(c.function) + "\n";
-			for (int i = 0; i < calls; i++) {
-				src += "f(3);\n";
-			}
-			prepare(v, src.c_str());
-			v->AddOps(1000 - v->_ops_remaining);
-			const SQInteger before = v->OpsTotal();
-			ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << last_error();
-			sq_pop(v, 1);
-			total[calls - 1] = v->OpsTotal() - before;
-		}
-		EXPECT_EQ(total[1] - total[0], c.per_call) << c.function;
+		const std::string once = std::string(c.function) + "\nf(3);\n";
+		EXPECT_EQ(counted_ops(v, once + "f(3);\n") - counted_ops(v, once), c.per_call) << c.function;
 	}
 }
 
@@ -229,18 +230,10 @@ TEST_F(SqVmTest, BudgetCountsEveryInstructionOfALoopStep)
 	    {"local i = 0; while (i < N) i++;", 4},
 	};
 	for (const auto &c : cases) {
-		SQInteger total[2];
-		for (int steps = 10; steps <= 11; steps++) {
-			std::string src = c.loop;
-			src.replace(src.find('N'), 1, std::to_string(steps));
-			prepare(v, src.c_str());
-			v->AddOps(1000 - v->_ops_remaining);
-			const SQInteger before = v->OpsTotal();
-			ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << last_error();
-			sq_pop(v, 1);
-			total[steps - 10] = v->OpsTotal() - before;
-		}
-		EXPECT_EQ(total[1] - total[0], c.per_step) << c.loop;
+		std::string ten = c.loop, eleven = c.loop;
+		ten.replace(ten.find('N'), 1, "10");
+		eleven.replace(eleven.find('N'), 1, "11");
+		EXPECT_EQ(counted_ops(v, eleven) - counted_ops(v, ten), c.per_step) << c.loop;
 	}
 }
 
