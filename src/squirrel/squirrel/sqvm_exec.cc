@@ -135,6 +135,30 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 
 	switch (et) {
 	case EXEC_CALL: {
+		// A plain script function with exactly its parameters: its frame set up here.
+		if (sqtype(closure) == OT_CLOSURE && !_debughook) {
+			SQClosure *clo = _closure(closure);
+			SQFunctionProto *f = clo->_function;
+			const SQInteger newtop = stackbase + f->_stacksize;
+			if (!f->_bgenerator && !f->_varparams && f->_nparameters == nargs && !clo->_env &&
+				newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+				CallInfo *nci = &_callsstack[_callsstacksize++];
+				nci->_prevstkbase = SQInt32(stackbase - _stackbase);
+				nci->_prevtop = SQInt32(_top - _stackbase);
+				nci->_etraps = 0;
+				nci->_ncalls = 1;
+				nci->_generator = nullptr;
+				nci->_root = SQTrue;
+				nci->_closure = closure;
+				nci->_literals = f->_literals;
+				nci->_ip = f->_instructions;
+				nci->_target = SQInt32(stackbase - _stackbase);
+				ci = nci;
+				_stackbase = stackbase;
+				_top = newtop;
+				break;
+			}
+		}
 		temp_reg = closure;
 		if (!StartCall(_closure(temp_reg), stackbase - _stackbase, nargs, stackbase, false)) {
 			if (_callsstacksize > frames_before) {
@@ -639,7 +663,18 @@ L_CALL: {
 	goto L_COMPLEX;
 }
 L_RETURN: {
-	if (!ci->_generator && !ci->_root && ci->_etraps == 0 && !_debughook && !_openouters) {
+	if (!ci->_generator && ci->_etraps == 0 && !_debughook && !_openouters) {
+		if (ci->_root) {
+			// Back to the native caller: the result goes out, the frame is left as Return does.
+			SYNC_OUT();
+			SQObjectPtr res;
+			if (cur->A != 0xFF) {
+				res = stk[cur->W];
+			}
+			LeaveFrame();
+			outres = res;
+			return true;
+		}
 		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
 		if (ci->_target != -1) {
 			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
