@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <unistd.h>
 
@@ -97,7 +97,16 @@ const program_t programs[] = {
 		"result = total"},
 };
 
-// Runs the program in a fresh machine; its seconds, and its result in result.
+// The process's processor time, the clock lua5.4's os.clock reads, so a loaded machine
+// does not count against one side only.
+double cpu_seconds()
+{
+	timespec t{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+	return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Runs the program in a fresh machine; its processor seconds, and its result in result.
 double run_squirrel(const program_t &p, long long &result)
 {
 	HSQUIRRELVM v = sq_open(1024);
@@ -110,9 +119,9 @@ double run_squirrel(const program_t &p, long long &result)
 		return -1;
 	}
 	sq_pushroottable(v);
-	const auto t0 = std::chrono::steady_clock::now();
+	const double t0 = cpu_seconds();
 	const SQRESULT r = sq_call_restricted(v, 1, SQFalse, SQTrue, SQInteger(1) << 60);
-	const auto t1 = std::chrono::steady_clock::now();
+	const double t1 = cpu_seconds();
 	result = -1;
 	if (SQ_SUCCEEDED(r)) {
 		sq_pushroottable(v);
@@ -122,7 +131,7 @@ double run_squirrel(const program_t &p, long long &result)
 		}
 	}
 	sq_close(v);
-	return SQ_SUCCEEDED(r) ? std::chrono::duration<double>(t1 - t0).count() : -1;
+	return SQ_SUCCEEDED(r) ? t1 - t0 : -1;
 }
 
 // Runs the program in lua5.4; the seconds its own clock measured, and its result.

@@ -95,6 +95,28 @@ INSTANTIATE_TEST_SUITE_P(ArrayDelegate, SqLibCases,
 		sq_script_case_t{"local a = [3, 1, 2, 5, 4]; a.sort(function(x, y) { a.clear(); return 1; })",
 			"!the array was resized while it was sorted"},
 		sq_script_case_t{"[1, \"a\"].sort()", "!comparison between '1' and 'a'"},
+		// Compare functions of every calling shape: defaults, variable arguments, bound
+		// environment, the root table as this, a float or bool result, a native function.
+		sq_script_case_t{"local a = [3, 1, 2]; a.sort(function(x, y, z = -1) { return (x <=> y) * z; }); "
+						 "print(a[0] + \"\" + a[1] + a[2])",
+			"321"},
+		sq_script_case_t{"local a = [3, 1, 2]; a.sort(function(...) { return vargv[1] <=> vargv[0]; }); "
+						 "print(a[0] + \"\" + a[1] + a[2])",
+			"321"},
+		sq_script_case_t{"local a = [3, 1, 2]; local o = {k = -1}; a.sort((function(x, y) { return (x <=> y) * k; }).bindenv(o)); "
+						 "print(a[0] + \"\" + a[1] + a[2])",
+			"321"},
+		sq_script_case_t{"::k <- -1; local a = [3, 1, 2, 5, 4]; a.sort(function(x, y) { return (x <=> y) * k; }); "
+						 "print(a[0] + \"\" + a[1] + a[2] + a[3] + a[4])",
+			"54321"},
+		sq_script_case_t{"local a = [3, 1, 2]; a.sort(function(x, y) { return x < y ? -1.5 : 2.5; }); print(a[0] + \"\" + a[1] + a[2])",
+			"123"},
+		sq_script_case_t{"local a = [3, 1, 2]; a.sort(function(x, y) { local t = [x]; return y <=> t[0]; }); "
+						 "print(a[0] + \"\" + a[1] + a[2])",
+			"321"},
+		sq_script_case_t{"local a = [3, 1, 2]; local n = 0; a.sort(function(x, y) { n++; return x <=> y; }); "
+						 "print(a[0] + \"\" + a[1] + a[2] + (n > 0))",
+			"123true"},
 		sq_script_case_t{"local a = [1, 2, 3]; print(a.slice(1).len() + \" \" + a.slice(-1)[0])", "2 3"},
 		sq_script_case_t{"[1, 2, 3].slice(2, 1)", "!wrong indexes"},
 		sq_script_case_t{"[1, 2, 3].slice(0, 4)", "!slice out of range"},

@@ -1,4 +1,6 @@
 // The operation budget and suspension, driven as the script host drives them.
+#include <string>
+
 #include "sq_vm_fixture.h"
 
 #include "squirrel/squirrel/sqvm.h"
@@ -10,6 +12,17 @@ void prepare(HSQUIRRELVM v, const char *src)
 {
 	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "budget", SQFalse)));
 	sq_pushroottable(v);
+}
+
+// The instructions one run of the script counts against a strict budget.
+SQInteger counted_ops(HSQUIRRELVM v, const std::string &src)
+{
+	prepare(v, src.c_str());
+	v->AddOps(1000 - v->_ops_remaining);
+	const SQInteger before = v->OpsTotal();
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK) << src;
+	sq_pop(v, 1);
+	return v->OpsTotal() - before;
 }
 
 SQInteger native_suspend(HSQUIRRELVM v)
@@ -183,4 +196,62 @@ TEST_F(SqVmTest, BlockerTableAndInstanceAccess)
 	EXPECT_EQ(last_error(), "Expected instance of class <unknown>.");
 	EXPECT_EQ(sq_raise_error(v, "n=%d", 3), SQ_ERROR);
 	EXPECT_EQ(last_error(), "n=3");
+}
+
+TEST_F(SqVmTest, BudgetCountsInstructionsInsideCalledFunctions)
+{
+	// Each further call adds the call's own instructions and the callee's, whatever path runs them.
+	const struct {
+		const char *function;
+		SQInteger per_call; // PREPMETHODK, LOADINT, CALL and the callee's instructions
+	} cases[] = {
+	    {"function f(n) { local a = 1; local b = 2; local c = 3; local d = 4; }", 3 + 5},
+	    {"function f(n) { return n < 2 ? n : n - 1; }", 3 + 5},
+	    {"function f(n) { if (n > 0) return f(n - 1); return 0; }", 3 + 3 * 6 + 4}, // tail calls
+	};
+	for (const auto &c : cases) {
+		const std::string once = std::string(c.function) + "\nf(3);\n";
+		EXPECT_EQ(counted_ops(v, once + "f(3);\n") - counted_ops(v, once), c.per_call) << c.function;
+	}
+}
+
+TEST_F(SqVmTest, BudgetCountsEveryInstructionOfALoopStep)
+{
+	// A step of an empty counting loop: the bound, the comparison, the increment and the jump back.
+	const struct {
+		const char *loop; // N is the number of steps
+		SQInteger per_step;
+	} cases[] = {
+	    {"for (local i = 0; i < N; i++) ;", 4},
+	    {"for (local i = 1; i <= N; i++) ;", 4},
+	    {"for (local i = N; i > 0; i--) ;", 4},
+	    {"for (local i = N - 1; i >= 0; i--) ;", 4},
+	    {"local s = 0; for (local i = 0; i < N; i++) s += i % 7;", 7},
+	    {"local i = 0; while (i < N) i++;", 4},
+	};
+	for (const auto &c : cases) {
+		std::string ten = c.loop, eleven = c.loop;
+		ten.replace(ten.find('N'), 1, "10");
+		eleven.replace(eleven.find('N'), 1, "11");
+		EXPECT_EQ(counted_ops(v, eleven) - counted_ops(v, ten), c.per_step) << c.loop;
+	}
+}
+
+TEST_F(SqVmTest, CountingLoopsRunTheirSteps)
+{
+	const sq_script_case_t cases[] = {
+	    {"for (local i = 0; i < 5; i++) print(i)", "01234"},
+	    {"for (local i = 5; i > 0; i--) print(i)", "54321"},
+	    {"for (local i = 0; i <= 3; i++) print(i)", "0123"},
+	    {"for (local i = 3; i >= 0; i--) print(i)", "3210"},
+	    {"for (local i = 0; i < 0; i++) print(i); print(\"-\")", "-"},
+	    {"for (local i = 0; i < 5; i++) { print(i); i++ }", "024"},
+	    {"for (local i = 0.5; i < 3; i++) print(i)", "0.51.52.5"},
+	    {"local s = 0; for (local i = -3; i < 3; i++) s += i % 2; print(s)", "-1"},
+	    {"local n = 0; for (local i = 0; i < 4; i++) for (local j = i; j < 4; j++) n++; print(n)", "10"},
+	    {"local i = 0; while (i < 3) { print(i); i++; }", "012"},
+	};
+	for (const auto &c : cases) {
+		EXPECT_EQ(run(c.script), c.expected) << c.script;
+	}
 }

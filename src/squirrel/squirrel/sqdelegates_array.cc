@@ -257,8 +257,47 @@ struct array_sorter_t {
 		return true;
 	}
 
+	// A script function called straight on the machine's stack, as sq_call would call it.
+	bool call_closure(SQInteger i, SQInteger j, SQInteger &ret)
+	{
+		const SQInteger base = v->_top;
+		SQObjectPtr *slots = v->_stack._vals + base;
+		if (!element(i, slots[2]) || !element(j, slots[3])) {
+			slots[2].Null();
+			return false;
+		}
+		slots[0] = func;
+		slots[1] = v->_roottable;
+		v->_top = base + 4;
+		SQObjectPtr res;
+		const bool ok = v->Execute(func, 3, base + 1, res, SQFalse, SQVM::EXEC_CALL, false);
+		while (v->_top > base) {
+			v->Pop();
+		}
+		if (!ok) {
+			if (sqtype(v->_lasterror) != OT_STRING) {
+				v->Raise_Error("compare func failed");
+			}
+			return false;
+		}
+		if (sqtype(res) == OT_INTEGER) {
+			ret = _integer(res);
+		} else if (sq_isnumeric(res)) {
+			ret = tointeger(res);
+		} else if (sq_isbool(res)) {
+			ret = _integer(res) ? 1 : 0;
+		} else {
+			v->Raise_Error("numeric value expected as return value of the compare function");
+			return false;
+		}
+		return true;
+	}
+
 	bool compare(SQInteger i, SQInteger j, SQInteger &ret)
 	{
+		if (sqtype(func) == OT_CLOSURE && !v->_suspended && v->_top + 4 <= SQInteger(v->_stack.size())) {
+			return call_closure(i, j, ret);
+		}
 		SQObjectPtr a, b;
 		if (!element(i, a) || !element(j, b)) {
 			return false;

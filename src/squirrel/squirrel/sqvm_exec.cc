@@ -52,6 +52,20 @@ inline void set_bool(SQObjectPtr &t, bool v)
 	}
 }
 
+// An assignment over a slot holding no object: count the new value up and copy it, no call.
+inline void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
+{
+	if (ISREFCOUNTED(sqtype(t))) {
+		t = s;
+		return;
+	}
+	if (ISREFCOUNTED(sqtype(s))) {
+		s._unVal.pRefCounted->_uiRef++;
+	}
+	t._type = s._type;
+	t._unVal = s._unVal;
+}
+
 inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 {
 	const SQObjectType t = a._type;
@@ -75,7 +89,7 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 					if (sqtype(n->val) == OT_WEAKREF) {
 						break;
 					}
-					val = n->val;
+					copy_obj(val, n->val);
 					return true;
 				}
 			} while ((n = n->next));
@@ -121,6 +135,30 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 
 	switch (et) {
 	case EXEC_CALL: {
+		// A plain script function with exactly its parameters: its frame set up here.
+		if (sqtype(closure) == OT_CLOSURE && !_debughook) {
+			SQClosure *clo = _closure(closure);
+			SQFunctionProto *f = clo->_function;
+			const SQInteger newtop = stackbase + f->_stacksize;
+			if (!f->_bgenerator && !f->_varparams && f->_nparameters == nargs && !clo->_env &&
+				newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+				CallInfo *nci = &_callsstack[_callsstacksize++];
+				nci->_prevstkbase = SQInt32(stackbase - _stackbase);
+				nci->_prevtop = SQInt32(_top - _stackbase);
+				nci->_etraps = 0;
+				nci->_ncalls = 1;
+				nci->_generator = nullptr;
+				nci->_root = SQTrue;
+				nci->_closure = closure;
+				nci->_literals = f->_literals;
+				nci->_ip = f->_instructions;
+				nci->_target = SQInt32(stackbase - _stackbase);
+				ci = nci;
+				_stackbase = stackbase;
+				_top = newtop;
+				break;
+			}
+		}
 		temp_reg = closure;
 		if (!StartCall(_closure(temp_reg), stackbase - _stackbase, nargs, stackbase, false)) {
 			if (_callsstacksize > frames_before) {
@@ -286,12 +324,52 @@ L_BUDGET: {
 	goto *labels[cur->op];
 }
 L_LOADCONST:
-	stk[cur->A] = literals[cur->W];
+	copy_obj(stk[cur->A], literals[cur->W]);
 	DISPATCH();
 L_LOADINT:
 	set_int(stk[cur->A], cur->W);
-	// An integer constant mostly feeds the next instruction: go there directly.
+	// An integer constant mostly feeds the next instruction: go there directly, and when that
+	// compares with it or divides by it, do so here with the constant at hand.
 	if (ops > 0) {
+		SQInstruction *n = ip;
+		const SQInteger k = cur->W;
+		if (n->op == SQOP_CMPJUMP && n->A == cur->A && n->C != CMPOP_THREEWAY && sqtype(stk[n->B]) == OT_INTEGER) {
+			const SQInteger a = _integer(stk[n->B]);
+			bool res;
+			switch (n->C) {
+			case CMPOP_GT: res = a > k; break;
+			case CMPOP_GE: res = a >= k; break;
+			case CMPOP_LT: res = a < k; break;
+			default: res = a <= k; break;
+			}
+			ops--;
+			cur = n;
+			ip = n + 1;
+			if (!res) {
+				ip += n->W;
+			}
+			DISPATCH();
+		}
+		if (n->op == SQOP_MOD && n->W == cur->A && k != 0 && k != -1 && sqtype(stk[n->B]) == OT_INTEGER) {
+			ops--;
+			cur = n;
+			ip = n + 1;
+			set_int(stk[n->A], _integer(stk[n->B]) % k);
+			if (ip->op == SQOP_ADD && ops > 0) {
+				ops--;
+				cur = ip++;
+				goto L_ADD;
+			}
+			DISPATCH();
+		}
+		if ((n->op == SQOP_SUB || n->op == SQOP_ADD) && n->W == cur->A && sqtype(stk[n->B]) == OT_INTEGER) {
+			const SQUnsignedInteger a = SQUnsignedInteger(_integer(stk[n->B]));
+			ops--;
+			cur = n;
+			ip = n + 1;
+			set_int(stk[n->A], SQInteger(n->op == SQOP_SUB ? a - SQUnsignedInteger(k) : a + SQUnsignedInteger(k)));
+			STEP_FAST();
+		}
 		switch (ip->op) {
 		case SQOP_CMPJUMP: ops--; cur = ip++; goto L_CMPJUMP;
 		case SQOP_MOD: ops--; cur = ip++; goto L_MOD;
@@ -312,7 +390,7 @@ L_LOADCONST2:
 	stk[cur->B] = literals[cur->C];
 	DISPATCH();
 L_MOVE:
-	stk[cur->A] = stk[cur->W];
+	copy_obj(stk[cur->A], stk[cur->W]);
 	DISPATCH();
 L_MOVE2:
 	stk[cur->A] = stk[cur->W];
@@ -427,8 +505,32 @@ L_POSTINCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER && cur->A != cur->W) {
 		const SQInteger old = _integer(a);
-		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
+		const SQInteger now = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
+		_integer(a) = now;
 		set_int(stk[cur->A], old);
+		// A loop's step: the jump back, the bound loaded and compared with the local, in one go.
+		if (ip->op == SQOP_JUMP && ops >= 3) {
+			SQInstruction *t = ip + 1 + ip->W;
+			if (t->op == SQOP_LOADINT && t[1].op == SQOP_CMPJUMP && t[1].A == t->A && t[1].B == cur->W &&
+				t->A != cur->W && t[1].C != CMPOP_THREEWAY) {
+				const SQInteger k = t->W;
+				set_int(stk[t->A], k);
+				bool res;
+				switch (t[1].C) {
+				case CMPOP_GT: res = now > k; break;
+				case CMPOP_GE: res = now >= k; break;
+				case CMPOP_LT: res = now < k; break;
+				default: res = now <= k; break;
+				}
+				ops -= 3;
+				cur = t + 1;
+				ip = t + 2;
+				if (!res) {
+					ip += cur->W;
+				}
+				DISPATCH();
+			}
+		}
 		JUMP_BACK();
 	}
 	goto L_COMPLEX;
@@ -440,13 +542,29 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_PREPMETHODK: {
+	// A method of a table found among its own slots: straight into the target slots.
+	if (sqtype(stk[cur->B]) == OT_TABLE && sqtype(literals[cur->W]) == OT_STRING) {
+		SQTable *t = _table(stk[cur->B]);
+		const SQObjectPtr &key = literals[cur->W];
+		const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+		do {
+			if (sqtype(n->key) == OT_STRING && _rawval(n->key) == _rawval(key)) {
+				break;
+			}
+		} while ((n = n->next));
+		if (n && sqtype(n->val) != OT_WEAKREF) {
+			copy_obj(stk[cur->C], stk[cur->B]);
+			copy_obj(stk[cur->A], n->val);
+			DISPATCH();
+		}
+	}
 	bool found;
 	{
 		const SQObjectPtr &o = stk[cur->B];
 		SQObjectPtr val;
 		found = direct_get(o, literals[cur->W], val);
 		if (found) {
-			stk[cur->C] = o;
+			copy_obj(stk[cur->C], o);
 			swap_obj(stk[cur->A], val);
 		}
 	}
@@ -521,7 +639,7 @@ L_CALL: {
 		const SQInteger newtop = newbase + f->_stacksize;
 		if (!f->_bgenerator && !f->_varparams && f->_nparameters == cur->C && !clo->_env &&
 			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
-			SYNC_OUT();
+			ci->_ip = ip;
 			CallInfo *nci = &_callsstack[_callsstacksize++];
 			nci->_prevstkbase = SQInt32(newbase - _stackbase);
 			nci->_prevtop = SQInt32(_top - _stackbase);
@@ -529,26 +647,39 @@ L_CALL: {
 			nci->_ncalls = 1;
 			nci->_generator = nullptr;
 			nci->_root = SQFalse;
-			nci->_closure = c;
+			copy_obj(nci->_closure, c);
 			nci->_literals = f->_literals;
 			nci->_ip = f->_instructions;
 			nci->_target = SQInt32((signed char)cur->A);
 			ci = nci;
 			_stackbase = newbase;
 			_top = newtop;
-			SYNC_IN();
+			ip = f->_instructions;
+			stk = _stack._vals + newbase;
+			literals = f->_literals;
 			DISPATCH();
 		}
 	}
 	goto L_COMPLEX;
 }
 L_RETURN: {
-	if (!ci->_generator && !ci->_root && ci->_etraps == 0 && !_debughook && !_openouters) {
+	if (!ci->_generator && ci->_etraps == 0 && !_debughook && !_openouters) {
+		if (ci->_root) {
+			// Back to the native caller: the result goes out, the frame is left as Return does.
+			SYNC_OUT();
+			SQObjectPtr res;
+			if (cur->A != 0xFF) {
+				res = stk[cur->W];
+			}
+			LeaveFrame();
+			outres = res;
+			return true;
+		}
 		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
 		if (ci->_target != -1) {
 			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
 			if (cur->A != 0xFF) {
-				dest = stk[cur->W];
+				copy_obj(dest, stk[cur->W]);
 			} else {
 				dest.Null();
 			}
@@ -560,12 +691,15 @@ L_RETURN: {
 		_top = callerbase + ci->_prevtop;
 		ci = &_callsstack[_callsstacksize - 1];
 		// Only objects need letting go; other values above the top are never read before written.
-		for (SQInteger i = last_top; i >= _top; i--) {
-			if (ISREFCOUNTED(sqtype(_stack._vals[i]))) {
-				_stack._vals[i].Null();
+		for (SQObjectPtr *p = _stack._vals + _top, *end = _stack._vals + last_top; p <= end; p++) {
+			if (ISREFCOUNTED(sqtype(*p))) {
+				p->Null();
 			}
 		}
-		SYNC_IN();
+		// The budget stays in ops: the callee's instructions count.
+		ip = ci->_ip;
+		stk = _stack._vals + _stackbase;
+		literals = ci->_literals;
 		DISPATCH();
 	}
 	goto L_COMPLEX;

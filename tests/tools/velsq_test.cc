@@ -1,0 +1,152 @@
+// The velsq tool run as a process: running, compiling to a closure stream, listing, exit statuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/test_support.h"
+
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace {
+
+struct velsq_result_t {
+	int status;
+	std::string out;
+	std::string err;
+};
+
+class VelsqTest : public ::testing::Test {
+protected:
+	velsq_result_t run(const std::string &arguments)
+	{
+		const std::string err_file = dir.path("stderr.txt");
+		const command_result_t r = run_command("'" VELSQ_PROGRAM "' " + arguments + " 2>'" + err_file + "'");
+		return {r.status, r.output, read_file(err_file)};
+	}
+
+	temp_dir_t dir;
+};
+
+TEST_F(VelsqTest, RunsScriptsWithExitStatus)
+{
+	struct case_t {
+		const char *script;
+		int status;
+		const char *out; // exact standard output
+		const char *err; // part of standard error; "" means it stays empty
+	};
+	const case_t cases[] = {
+	    {"print(\"hello \" + (6 * 7) + \"\\n\")", 0, "hello 42\n", ""},
+	    {"function f(n) { return n < 2 ? n : f(n - 1) + f(n - 2) }\nprint(f(15))", 0, "610", ""},
+	    {"print(::sqrt(16.0) + \" \" + ::format(\"%03d\", 7))", 0, "4 007", ""},
+	    {"local a = [3, 1, 2]; a.sort(); foreach (x in a) print(x)", 0, "123", ""},
+	    // Run-time errors: the message and the call stack go to standard error, output so far stays.
+	    {"print(\"before\")\nfunction g() { throw \"boom\" }\ng()", 1, "before", "Error: [boom]"},
+	    {"local t = {}\nprint(t.missing)", 1, "", "the index 'missing' does not exist"},
+	    {"function g() { throw \"x\" }\ng()", 1, "", "CALLSTACK"},
+	    // Compile errors name the file and line.
+	    {"local x = ;", 1, "", "line = (1)"},
+	    {"print(1)\nfunction (", 1, "", "line = (2)"},
+	};
+	for (const case_t &c : cases) {
+		SCOPED_TRACE(c.script);
+		const std::string file = dir.write("script.nut", c.script);
+		const velsq_result_t r = run("'" + file + "'");
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.out, c.out);
+		if (*c.err) {
+			EXPECT_THAT(r.err, HasSubstr(c.err));
+		}
+		else {
+			EXPECT_THAT(r.err, IsEmpty());
+		}
+		if (c.status == 1 && std::string(c.script).find("line") == std::string::npos) {
+			EXPECT_THAT(r.err, Not(IsEmpty()));
+		}
+	}
+}
+
+TEST_F(VelsqTest, CompiledStreamRunsLikeTheSource)
+{
+	const std::string script = "local s = 0\nfor (local i = 1; i <= 10; i++) s += i * i\n"
+	                           "function greet(name) { return \"hi \" + name }\nprint(s + \" \" + greet(\"x\") + \" \" + 2.5)\n";
+	const std::string file = dir.write("prog.nut", script);
+	const std::string compiled = dir.path("prog.cnut");
+
+	const velsq_result_t c = run("-c '" + file + "' '" + compiled + "'");
+	EXPECT_EQ(c.status, 0) << c.err;
+	EXPECT_THAT(c.out, IsEmpty()); // compiling does not run the script
+	EXPECT_THAT(c.err, IsEmpty());
+	const std::string stream = read_file(compiled);
+	ASSERT_GE(stream.size(), 2u);
+	EXPECT_EQ((unsigned char)stream[0], 0xFA);
+	EXPECT_EQ((unsigned char)stream[1], 0xFA);
+
+	const velsq_result_t from_source = run("'" + file + "'");
+	const velsq_result_t from_stream = run("'" + compiled + "'");
+	EXPECT_EQ(from_source.status, 0);
+	EXPECT_EQ(from_source.out, "385 hi x 2.5");
+	EXPECT_EQ(from_stream.status, 0) << from_stream.err;
+	EXPECT_EQ(from_stream.out, from_source.out);
+
+	// A cut stream is refused with a message, not run.
+	const std::string cut = dir.write("cut.cnut", stream.substr(0, stream.size() / 2));
+	const velsq_result_t damaged = run("'" + cut + "'");
+	EXPECT_EQ(damaged.status, 1);
+	EXPECT_THAT(damaged.out, IsEmpty());
+	EXPECT_THAT(damaged.err, HasSubstr("corrupted"));
+}
+
+TEST_F(VelsqTest, CompileErrorsWriteNoStream)
+{
+	const std::string file = dir.write("bad.nut", "local = 1");
+	const velsq_result_t r = run("-c '" + file + "' '" + dir.path("bad.cnut") + "'");
+	EXPECT_EQ(r.status, 1);
+	EXPECT_THAT(r.err, HasSubstr("error"));
+	EXPECT_EQ(run_command("test -e '" + dir.path("bad.cnut") + "'").status, 1);
+}
+
+TEST_F(VelsqTest, ListsFunctionsAndInstructions)
+{
+	const std::string file = dir.write("list.nut", "function add(a, b) { return a + b }\nprint(add(1, 2))\n");
+	const velsq_result_t r = run("-d '" + file + "'");
+	EXPECT_EQ(r.status, 0) << r.err;
+	EXPECT_THAT(r.out, HasSubstr("/0 add: stack"));
+	EXPECT_THAT(r.out, HasSubstr("parameters this a b"));
+	EXPECT_THAT(r.out, HasSubstr(" ADD "));
+	EXPECT_THAT(r.out, HasSubstr("literal"));
+	EXPECT_THAT(r.out, StartsWith("function main")); // listing does not run the script
+	EXPECT_THAT(r.err, IsEmpty());
+
+	const velsq_result_t bad = run("-d '" + dir.write("bad.nut", "if (") + "'");
+	EXPECT_EQ(bad.status, 1);
+	EXPECT_THAT(bad.err, HasSubstr("error"));
+}
+
+TEST_F(VelsqTest, BadCommandLines)
+{
+	struct case_t {
+		std::string arguments;
+		int status;
+		const char *err;
+	};
+	const case_t cases[] = {
+	    {"", 2, "usage"},
+	    {"'" + dir.path("missing.nut") + "'", 1, "cannot open"},
+	    {"a.nut b.nut", 2, "usage"},
+	    {"-c '" + dir.write("ok.nut", "print(1)") + "' '" + dir.path("no/such/dir/out.cnut") + "'", 1, "cannot write"},
+	};
+	for (const case_t &c : cases) {
+		SCOPED_TRACE(c.arguments);
+		const velsq_result_t r = run(c.arguments);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_THAT(r.out, IsEmpty());
+		EXPECT_THAT(r.err, HasSubstr(c.err));
+	}
+}
+
+} // namespace
