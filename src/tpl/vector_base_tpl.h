@@ -87,7 +87,10 @@ protected:
 		const count_t last = count;
 		if (index < last) {
 			std::construct_at(data + last, std::move(data[last - 1]));
-			std::move_backward(data + index, data + last - 1, data + last);
+			// Skipping the empty move also keeps the optimiser from warning about it.
+			if (index + 1 < last) {
+				std::move_backward(data + index, data + last - 1, data + last);
+			}
 			data[index] = std::move(element);
 		}
 		else {
