@@ -70,6 +70,16 @@ void grund_t::clear_ground_texts()
 	ground_texts().clear();
 }
 
+void grund_t::enlarge_map(sint16, sint16)
+{
+	std::map<sint64, std::string> entered;
+	for (auto &[key, text] : ground_texts()) {
+		const koord3d pos(sint16(key & 0x7FFF), sint16((key >> 16) & 0x7FFF), sint8(key >> 32));
+		entered[text_key(pos)] = std::move(text);
+	}
+	ground_texts() = std::move(entered);
+}
+
 void *grund_t::operator new(size_t size)
 {
 	return freelist_t::gimme_node(size);

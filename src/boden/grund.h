@@ -49,6 +49,8 @@ public:
 	static void set_underground_mode(uint8 mode, sint8 level);
 	/// Frees the tile texts; for the end of the program and for tests.
 	static void clear_ground_texts();
+	/// Enters the tile texts again after the map grew; their keys do not depend on its size.
+	static void enlarge_map(sint16 new_size_x, sint16 new_size_y);
 
 	explicit grund_t(koord3d pos);
 	virtual ~grund_t();

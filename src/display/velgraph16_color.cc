@@ -142,7 +142,8 @@ private:
 			}
 			const unsigned alpha = codes[i] - ALPHA_CODE_BASE;
 			const unsigned number = alpha / ALPHA_LEVELS;
-			colors[i] = number < PLAYER_CODE_COUNT ? shades[number] : palette.transparent_map[number];
+			// Translucent colours darken at night even in day colours.
+			colors[i] = number < PLAYER_CODE_COUNT ? shades[number] : day_night.transparent_map[number];
 			opacities[i] = alpha % ALPHA_LEVELS + 1;
 		}
 	}

@@ -36,8 +36,8 @@ rebuild_slot_t &slot_of(image_id n)
 
 bool is_player_code(PIXVAL code)
 {
-	return (code >= PLAYER_CODE_BASE && code < LIGHT_CODE_BASE) ||
-	    (code >= ALPHA_CODE_BASE && code < alpha_code(PLAYER_CODE_COUNT, 1));
+	// Translucent player shades alone do not count: such images are drawn for player 0.
+	return code >= PLAYER_CODE_BASE && code < LIGHT_CODE_BASE;
 }
 
 bool uses_player_colors(const image_t &image)

@@ -1,9 +1,15 @@
 #include "gui/messagebox.h"
 
+#include <algorithm>
+
+#include "boden/grund.h"
+
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
+#include "velplan.h"
 #include "velskin.h"
+#include "velworld.h"
 
 news_window::news_window(const char *text, FLAGGED_PIXVAL color)
     : base_infowin_t(translator::translate("Meldung")), title_color(color)
@@ -40,4 +46,30 @@ void news_img::init(image_id image)
 	picture.set_image(image, true);
 	picture.set_size(picture.get_min_size());
 	set_embedded(&picture);
+}
+
+namespace {
+
+koord3d surface_at(koord position)
+{
+	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(position) : nullptr;
+	const grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+	return gr ? gr->get_pos() : koord3d::invalid;
+}
+
+} // namespace
+
+news_loc::news_loc(const char *text, koord position, FLAGGED_PIXVAL color)
+    : news_window(text, color),
+      view(surface_at(position), scr_size(std::max<scr_coord_val>(64, base_tile_raster_width),
+                                     std::max<scr_coord_val>(56, base_tile_raster_width * 7 / 8)))
+{
+	set_embedded(&view);
+}
+
+void news_loc::map_rotate90(sint16 size_y)
+{
+	koord3d pos = view.get_location();
+	pos.rotate90(size_y);
+	view.set_location(pos);
 }

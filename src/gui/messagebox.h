@@ -4,6 +4,7 @@
 #include "display/velimg.h"
 #include "gui/base_info.h"
 #include "gui/components/gui_image.h"
+#include "gui/components/gui_world_view.h"
 
 class news_window : public base_infowin_t {
 public:
@@ -32,4 +33,18 @@ private:
 	void init(image_id image);
 
 	gui_image_t picture;
+};
+
+/// A message with a small view of a map position in the corner; a click into it moves the main view there.
+class news_loc : public news_window {
+public:
+	/// Shows the surface ground of the square at position; a position off the map shows nothing and gives no
+	/// position to go to.
+	news_loc(const char *text, koord position, FLAGGED_PIXVAL color);
+
+	koord3d get_weltpos(bool) override { return view.get_location(); }
+	void map_rotate90(sint16 size_y) override;
+
+private:
+	location_view_t view;
 };

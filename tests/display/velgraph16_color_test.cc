@@ -74,6 +74,23 @@ TEST_F(color_test, night_darkens_colours_and_turns_the_lights_on)
 	}
 }
 
+TEST_F(color_test, translucent_colours_darken_at_night_also_in_day_colours)
+{
+	const image_id glass = add_image({{alpha_code(FIRST_ALPHA_COLOR + 1000, 16)}});
+	const image_id thin_glass = add_image({{alpha_code(FIRST_ALPHA_COLOR + 1000, 15)}});
+	for (const image_id n : {glass, thin_glass}) {
+		SCOPED_TRACE(n);
+		display_day_night_shift(0);
+		const PIXVAL by_day = drawn(n);
+		ASSERT_NE(by_day, 0);
+		EXPECT_EQ(drawn(n, 0, false), by_day);
+		display_day_night_shift(4);
+		const PIXVAL at_night = drawn(n);
+		EXPECT_NE(at_night, by_day);
+		EXPECT_EQ(drawn(n, 0, false), at_night);
+	}
+}
+
 TEST_F(color_test, players_have_their_own_copies_until_their_scheme_changes)
 {
 	const image_id first = add_image({{PLAYER_CODE_BASE + 2}});
@@ -82,7 +99,8 @@ TEST_F(color_test, players_have_their_own_copies_until_their_scheme_changes)
 	for (sint8 player = 0; player < 16; player++) {
 		EXPECT_EQ(drawn(first, player), color_idx_to_rgb(8 * player + 2));
 		EXPECT_EQ(drawn(second, player), color_idx_to_rgb(8 * player + 24 + 5));
-		EXPECT_EQ(drawn(glass, player), 2 * RGB565.quarter(color_idx_to_rgb(8 * player + 7)));
+		// Translucent player shades alone do not make an image one of player colours: it shows player 0's.
+		EXPECT_EQ(drawn(glass, player), 2 * RGB565.quarter(color_idx_to_rgb(7)));
 	}
 	EXPECT_EQ(drawn(first, -1), color_idx_to_rgb(2));
 

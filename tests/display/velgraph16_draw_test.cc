@@ -152,9 +152,53 @@ protected:
 			return format.pack(RGB555.red(code), RGB555.green(code) * green_scale, RGB555.blue(code));
 		}
 		const int number = (code - ALPHA_CODE_BASE) / 31 - 31, opacity = (code - ALPHA_CODE_BASE) % 31 + 1;
-		const PIXVAL color = format.pack((number >> 7) * 4, (number >> 3 & 15) * 2 * green_scale, (number & 7) * 4);
+		const PIXVAL color = night_alpha.empty()
+		                         ? format.pack((number >> 7) * 4, (number >> 3 & 15) * 2 * green_scale, (number & 7) * 4)
+		                         : night_alpha[number];
 		return opacity % 8 == 0 ? format.quarter(back) * (4 - opacity / 8) + format.quarter(color) * (opacity / 8)
 		                        : by_channels(back, color, opacity);
+	}
+
+	/// The screen colours of the alpha colours as the main view blends them now, from one draw at opacity 31
+	/// over black and one over white.
+	std::vector<PIXVAL> blended_alpha_colors()
+	{
+		rows_t probe(ALPHA_COLOR_COUNT / 128, pixels_t(128));
+		for (int i = 0; i < ALPHA_COLOR_COUNT; i++) {
+			probe[i / 128][i % 128] = alpha_code(FIRST_ALPHA_COLOR + i, 31);
+		}
+		const image_id n = add_image(probe);
+		const scr_rect area(0, 0, 128, ALPHA_COLOR_COUNT / 128);
+		display_set_clip_wh(0, 0, 128, 64);
+		fill_screen(0);
+		display_base_img(n, 0, 0, 0, true, false, 0);
+		const pixels_t over_black = pixels(area);
+		const PIXVAL white = format.pack(31, format.green_max, 31);
+		fill_screen(white);
+		display_base_img(n, 0, 0, 0, true, false, 0);
+		const pixels_t over_white = pixels(area);
+		std::vector<PIXVAL> colors(ALPHA_COLOR_COUNT);
+		for (int i = 0; i < ALPHA_COLOR_COUNT; i++) {
+			// Over white a channel shows its value or one more; over black the two candidates differ.
+			const auto channel = [&](int w, int b, int max, auto get) {
+				for (const int candidate : {w, w - 1}) {
+					const int on_black = candidate * 31 >> 5, on_white = max + ((candidate - max) * 31 >> 5);
+					if (candidate >= 0 && get(over_black[i]) == on_black && get(over_white[i]) == on_white) {
+						return candidate;
+					}
+				}
+				ADD_FAILURE() << "no colour blends to " << w << " and " << b;
+				return 0;
+			};
+			const int red = channel(format.red(over_white[i]), format.red(over_black[i]), 31,
+			    [&](PIXVAL c) { return int(format.red(c)); });
+			const int green = channel(format.green(over_white[i]), format.green(over_black[i]), format.green_max,
+			    [&](PIXVAL c) { return int(format.green(c)); });
+			const int blue = channel(format.blue(over_white[i]), format.blue(over_black[i]), 31,
+			    [&](PIXVAL c) { return int(format.blue(c)); });
+			colors[i] = format.pack(red, green, blue);
+		}
+		return colors;
 	}
 
 	/// Has draw() put `rows` at the origin over noise, whole and cut on all sides.
@@ -177,7 +221,8 @@ protected:
 	}
 
 	/// The main view by day without zoom, then a view in a window in day colours on a zoomed map at night.
-	static void in_both_views(const std::function<void()> &test)
+	/// At night the translucent colours darken also in day colours.
+	void in_both_views(const std::function<void()> &test)
 	{
 		display_set_image_procs(true);
 		test();
@@ -186,8 +231,14 @@ protected:
 		display_day_night_shift(3);
 		display_set_image_procs(false);
 		EXPECT_EQ(current_tile_raster_width, 64);
+		night_alpha = blended_alpha_colors();
+		EXPECT_NE(night_alpha[ALPHA_COLOR_COUNT - 1], format.pack(31, format.green_max, 31));
 		test();
+		night_alpha.clear();
 	}
+
+	/// By colour number after the player and light colours; empty for the day colours.
+	std::vector<PIXVAL> night_alpha;
 
 	pixel_format_t format;
 	const rows_t rows = random_rows(true);

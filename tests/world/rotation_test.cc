@@ -54,6 +54,26 @@ TEST_F(RotationTest, AQuarterTurnMovesSquaresHeightsAndObjects)
 	EXPECT_EQ(world->get_settings().rotation, 0);
 }
 
+TEST_F(RotationTest, TextsKeepTheirGroundsWhenTheMapGrows)
+{
+	const struct {
+		sint16 x, y;
+		sint8 z;
+		const char *text;
+	} texts[] = {{0, 0, 0, "corner"}, {4, 2, -3, "low"}, {2, 1, 12, "high"}, {3, 0, -128, "deepest"}};
+	std::vector<std::unique_ptr<boden_t>> grounds;
+	for (const auto &t : texts) {
+		grounds.push_back(std::make_unique<boden_t>(koord3d(t.x, t.y, t.z), slope_t::flat));
+		grounds.back()->set_text(t.text);
+	}
+	grund_t::enlarge_map(40, 30);
+	for (size_t i = 0; i < std::size(texts); i++) {
+		EXPECT_STREQ(grounds[i]->get_text(), texts[i].text) << i;
+	}
+	grounds.clear();
+	grund_t::clear_ground_texts();
+}
+
 TEST_F(RotationTest, AMapThatCannotBeTornDownIsTurnedFirst)
 {
 	log_capture_t log;

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "control_fixture.h"
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "display/velgraph16.h"
 #include "gui/base_info.h"
 #include "gui/components/gui_image.h"
 #include "gui/gui_theme.h"
 #include "gui/messagebox.h"
 #include "velskin.h"
+#include "velworld.h"
 
 namespace {
 
@@ -73,6 +77,43 @@ TEST_F(News, InfoWindowFollowsItsText)
 	EXPECT_GE(window.get_windowsize().h, 200 + gui_theme_t::gui_titlebar_height);
 	window.set_embedded(nullptr);
 	EXPECT_EQ(window.get_text_area().get_reserved_area(), scr_size(0, 0));
+}
+
+TEST_F(News, LocationViewFollowsTheTileSizeAndTheMapsTurns)
+{
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 8;
+	sets.size_y = 6;
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	const sint16 saved_raster = base_tile_raster_width;
+	const struct {
+		sint16 raster;
+		scr_size view;
+	} sizes[] = {{32, {64, 56}}, {64, {64, 56}}, {128, {128, 112}}};
+	for (const auto &c : sizes) {
+		SCOPED_TRACE(c.raster);
+		base_tile_raster_width = c.raster;
+		news_loc news("AAAA", koord(2, 5), 0x1234);
+		ASSERT_NE(news.get_embedded(), nullptr);
+		EXPECT_EQ(news.get_embedded()->get_size(), c.view);
+		EXPECT_EQ(news.get_titlecolor(), 0x1234u);
+	}
+	base_tile_raster_width = saved_raster;
+
+	const grund_t *ground = world->lookup_surface(koord(2, 5));
+	news_loc news("AAAA", koord(2, 5), 0x1234);
+	EXPECT_EQ(news.get_weltpos(true), ground->get_pos());
+	for (int turn = 0; turn < 4; turn++) {
+		world->rotate90();
+		news.map_rotate90(world->get_size_max().x);
+		EXPECT_EQ(news.get_weltpos(true), ground->get_pos()) << turn;
+	}
+	EXPECT_EQ(news.get_weltpos(true).get_2d(), koord(2, 5));
+
+	// Off the map there is nothing to show and nowhere to go.
+	news_loc off_map("AAAA", koord(8, 1), 0x1234);
+	EXPECT_EQ(off_map.get_weltpos(true), koord3d::invalid);
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+#include "dataobj/marker.h"
+
+#include <cstring>
+
+#include "boden/grund.h"
+
+marker_t marker_t::the_instance;
+marker_t marker_t::second_instance;
+
+marker_t &marker_t::instance(int width, int height)
+{
+	the_instance.init(width, height);
+	return the_instance;
+}
+
+marker_t &marker_t::instance_second(int width, int height)
+{
+	second_instance.init(width, height);
+	return second_instance;
+}
+
+void marker_t::init(int width, int height)
+{
+	row_width = width;
+	const sint64 tiles = width > 0 && height > 0 ? sint64(width) * height : 0;
+	const sint32 length = sint32((tiles + 7) / 8);
+	if (length != byte_count) {
+		surface_bits.reset(length > 0 ? new uint8[length] : nullptr);
+		byte_count = length;
+	}
+	unmark_all();
+}
+
+void marker_t::unmark_all()
+{
+	if (byte_count > 0) {
+		memset(surface_bits.get(), 0, byte_count);
+	}
+	other_marks.clear();
+}
+
+sint64 marker_t::bit_of(const grund_t *gr) const
+{
+	if (!gr->ist_karten_boden()) {
+		return -1;
+	}
+	const koord3d pos = gr->get_pos();
+	if (pos.x < 0 || pos.y < 0 || pos.x >= row_width) {
+		return -1;
+	}
+	const sint64 bit = sint64(pos.y) * row_width + pos.x;
+	return bit < sint64(byte_count) * 8 ? bit : -1;
+}
+
+// Surface grounds outside the field (a map larger than the marker was set up for) are kept in the table, so that
+// their marks hold too.
+void marker_t::mark(const grund_t *gr)
+{
+	if (!gr) {
+		return;
+	}
+	const sint64 bit = bit_of(gr);
+	if (bit >= 0) {
+		surface_bits[bit / 8] |= uint8(1u << (bit % 8));
+	}
+	else {
+		other_marks.set(gr, true);
+	}
+}
+
+void marker_t::unmark(const grund_t *gr)
+{
+	if (!gr) {
+		return;
+	}
+	const sint64 bit = bit_of(gr);
+	if (bit >= 0) {
+		surface_bits[bit / 8] &= uint8(~(1u << (bit % 8)));
+	}
+	else {
+		other_marks.remove(gr);
+	}
+}
+
+bool marker_t::is_marked(const grund_t *gr) const
+{
+	if (!gr) {
+		return false;
+	}
+	const sint64 bit = bit_of(gr);
+	if (bit >= 0) {
+		return surface_bits[bit / 8] & (1u << (bit % 8));
+	}
+	return other_marks.get(gr);
+}
+
+bool marker_t::test_and_mark(const grund_t *gr)
+{
+	if (!gr) {
+		return false;
+	}
+	const sint64 bit = bit_of(gr);
+	if (bit >= 0) {
+		uint8 &byte = surface_bits[bit / 8];
+		const uint8 mask = uint8(1u << (bit % 8));
+		const bool was = byte & mask;
+		byte |= mask;
+		return was;
+	}
+	return other_marks.set(gr, true);
+}

@@ -1,0 +1,46 @@
+// Marks of the grounds a search has visited: one bit per tile for surface grounds, a table for the others.
+#pragma once
+
+#include <memory>
+
+#include "tpl/ptrhashtable_tpl.h"
+#include "veltypes.h"
+
+class grund_t;
+
+class marker_t {
+public:
+	/// The first marker, emptied for a map of the given size.
+	static marker_t &instance(int width, int height);
+	/// The second one, for a search that runs inside another.
+	static marker_t &instance_second(int width, int height);
+
+	marker_t() = default;
+	marker_t(const marker_t &) = delete;
+	marker_t &operator=(const marker_t &) = delete;
+
+	/// Keeps the bit field when its length stays, else allocates a new one; empties everything either way.
+	void init(int width, int height);
+	void unmark_all();
+
+	void mark(const grund_t *gr);
+	void unmark(const grund_t *gr);
+	bool is_marked(const grund_t *gr) const;
+	/// Marks the ground and tells whether it was marked before.
+	bool test_and_mark(const grund_t *gr);
+
+	sint32 get_byte_count() const { return byte_count; }
+	const uint8 *get_surface_bits() const { return surface_bits.get(); }
+
+private:
+	/// The bit of a surface ground, or -1 when the ground is not one or lies outside the field.
+	sint64 bit_of(const grund_t *gr) const;
+
+	std::unique_ptr<uint8[]> surface_bits;
+	sint32 byte_count = 0;
+	sint32 row_width = 0;
+	ptrhashtable_tpl<const grund_t *, bool> other_marks;
+
+	static marker_t the_instance;
+	static marker_t second_instance;
+};

@@ -1,0 +1,27 @@
+// Harness of saved worlds: a small running world loads the input, which may replace it or leave it standing.
+#include <memory>
+
+#include "dataobj/environment.h"
+#include "fuzz/fuzz_harness.h"
+#include "velworld.h"
+
+void fuzz_world(const uint8_t *data, size_t size)
+{
+	const std::string path = fuzz_input_file("world.sve", data, size);
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 6;
+	sets.size_y = 5;
+	// Outside the guard: a fatal error leaves the world's frames, and the world is released here after it.
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	fuzz_guard([&] {
+		world->load(path.c_str());
+		// Whatever the file held, the world that stays must be whole.
+		if (world->get_size().x < 1 || world->get_size().y < 1 || !world->lookup_surface(world->get_size_max()) ||
+		    !world->get_player(0)) {
+			std::abort();
+		}
+	});
+	world.reset();
+	env_t::default_settings = settings_t();
+}

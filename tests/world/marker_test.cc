@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "boden/brueckenboden.h"
+#include "boden/tunnelboden.h"
+#include "dataobj/marker.h"
+#include "world/world_support.h"
+
+namespace {
+
+class MarkerTest : public world_test_t {
+protected:
+	MarkerTest() : world_test_t(3, 3) {}
+
+	tunnelboden_t tunnel{koord3d(1, 1, -1), slope_t::flat};
+	brueckenboden_t bridge{koord3d(2, 0, 2), slope_t::flat, slope_t::flat};
+};
+
+TEST_F(MarkerTest, SurfaceTilesAreBitsRowByRow)
+{
+	marker_t &marker = marker_t::instance(3, 3);
+	ASSERT_EQ(marker.get_byte_count(), 2);
+	const struct {
+		sint16 x, y;
+		int byte;
+		uint8 bit;
+	} cases[] = {{0, 0, 0, 0x01}, {2, 0, 0, 0x04}, {1, 1, 0, 0x10}, {1, 2, 0, 0x80}, {2, 2, 1, 0x01}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+		marker.unmark_all();
+		EXPECT_FALSE(marker.test_and_mark(surface(c.x, c.y)));
+		EXPECT_EQ(marker.get_surface_bits()[c.byte], c.bit);
+		EXPECT_EQ(marker.get_surface_bits()[1 - c.byte], 0);
+		EXPECT_TRUE(marker.is_marked(surface(c.x, c.y)));
+		EXPECT_TRUE(marker.test_and_mark(surface(c.x, c.y)));
+		marker.unmark(surface(c.x, c.y));
+		EXPECT_FALSE(marker.is_marked(surface(c.x, c.y)));
+	}
+}
+
+TEST_F(MarkerTest, OtherGroundsAreMarkedApartFromTheSurfaceBelow)
+{
+	marker_t &marker = marker_t::instance(3, 3);
+	EXPECT_FALSE(marker.test_and_mark(&bridge));
+	EXPECT_TRUE(marker.test_and_mark(&bridge));
+	EXPECT_FALSE(marker.is_marked(surface(2, 0)));
+
+	marker.mark(surface(1, 1));
+	EXPECT_FALSE(marker.is_marked(&tunnel));
+	marker.mark(&tunnel);
+	marker.unmark(surface(1, 1));
+	EXPECT_TRUE(marker.is_marked(&tunnel));
+	marker.unmark(&tunnel);
+	EXPECT_FALSE(marker.is_marked(&tunnel));
+	// Unmarking what was never marked changes nothing.
+	marker.unmark(&tunnel);
+	marker.unmark(surface(0, 0));
+	EXPECT_TRUE(marker.is_marked(&bridge));
+	EXPECT_EQ(marker.get_surface_bits()[0] | marker.get_surface_bits()[1], 0);
+
+	// Null is never marked.
+	marker.mark(nullptr);
+	EXPECT_FALSE(marker.is_marked(nullptr));
+	EXPECT_FALSE(marker.test_and_mark(nullptr));
+}
+
+TEST_F(MarkerTest, InstancesStartEmptyAndKeepTheirFieldWhileTheSizeStays)
+{
+	marker_t &first = marker_t::instance(3, 3);
+	first.mark(surface(2, 2));
+	first.mark(&bridge);
+	marker_t &second = marker_t::instance_second(3, 3);
+	EXPECT_NE(&first, &second);
+	second.mark(surface(0, 0));
+	EXPECT_TRUE(first.is_marked(surface(2, 2)));
+	EXPECT_FALSE(first.is_marked(surface(0, 0)));
+
+	const uint8 *field = first.get_surface_bits();
+	EXPECT_EQ(&marker_t::instance(3, 3), &first);
+	EXPECT_EQ(first.get_surface_bits(), field);
+	EXPECT_FALSE(first.is_marked(surface(2, 2)));
+	EXPECT_FALSE(first.is_marked(&bridge));
+
+	marker_t::instance(40, 30);
+	EXPECT_EQ(first.get_byte_count(), 150);
+	EXPECT_FALSE(first.is_marked(surface(2, 2)));
+	marker_t::instance(0, 0);
+	EXPECT_EQ(first.get_byte_count(), 0);
+	EXPECT_EQ(first.get_surface_bits(), nullptr);
+}
+
+TEST_F(MarkerTest, SurfacesOutsideTheFieldAreStillMarked)
+{
+	// Set up for a smaller map than the world's: the far tiles have no bit, but their marks hold.
+	marker_t &marker = marker_t::instance(2, 2);
+	EXPECT_FALSE(marker.test_and_mark(surface(2, 2)));
+	EXPECT_TRUE(marker.test_and_mark(surface(2, 2)));
+	EXPECT_FALSE(marker.is_marked(surface(2, 1)));
+	EXPECT_EQ(marker.get_surface_bits()[0], 0);
+}
+
+} // namespace
