@@ -81,16 +81,20 @@ protected:
 		capacity = n;
 	}
 
+	/// Puts the element at the end. Needs a free slot.
+	void place_last(T &&element)
+	{
+		std::construct_at(data + count, std::move(element));
+		count++;
+	}
+
 	/// Inserts before `index`, or at the end when there is no such element. Needs a free slot.
 	void place(size_t index, T &&element)
 	{
 		const count_t last = count;
 		if (index < last) {
 			std::construct_at(data + last, std::move(data[last - 1]));
-			// Skipping the empty move also keeps the optimiser from warning about it.
-			if (index + 1 < last) {
-				std::move_backward(data + index, data + last - 1, data + last);
-			}
+			std::move_backward(data + index, data + last - 1, data + last);
 			data[index] = std::move(element);
 		}
 		else {

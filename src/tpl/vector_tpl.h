@@ -15,7 +15,13 @@ public:
 	/// Makes room for exactly n elements; never shrinks and does not change the count.
 	void resize(uint32 n) { this->reserve(n); }
 
-	void append(T element) { insert_at(this->count, std::move(element)); }
+	void append(T element)
+	{
+		if (this->count == this->capacity) [[unlikely]] {
+			resize(this->capacity ? this->capacity * 2 : 1);
+		}
+		this->place_last(std::move(element));
+	}
 
 	/// False, and no change, when an equal element is present.
 	bool append_unique(const T &element)
