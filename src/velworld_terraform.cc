@@ -46,6 +46,35 @@ bool is_double(slope_t::type slope)
 	return slope % 3 == 2 || slope / 3 % 3 == 2 || slope / 9 % 3 == 2 || slope / 27 == 2;
 }
 
+/// A tile's corners into the grid; the far corners only on the map's east and south edges, where no other tile
+/// holds them.
+void set_tile_corners(karte_t &world, koord k, const sint8 (&now)[4])
+{
+	const koord last = world.get_size_max();
+	world.set_grid_hgt(k, now[NW]);
+	if (k.x == last.x) {
+		world.set_grid_hgt(k + koord(1, 0), now[NE]);
+		world.set_grid_hgt(k + koord(1, 1), now[SE]);
+	}
+	if (k.y == last.y) {
+		world.set_grid_hgt(k + koord(0, 1), now[SW]);
+		world.set_grid_hgt(k + koord(1, 1), now[SE]);
+	}
+}
+
+/// The images of a changed tile and of the neighbours whose back walls face it.
+void recalc_tile_images(karte_t &world, koord k)
+{
+	const koord last = world.get_size_max();
+	world.lookup_kartenboden(k)->calc_image();
+	if (k.x + 1 < last.x) {
+		world.lookup_kartenboden(k + koord(1, 0))->calc_image();
+	}
+	if (k.y + 1 < last.y) {
+		world.lookup_kartenboden(k + koord(0, 1))->calc_image();
+	}
+}
+
 } // namespace
 
 // The terraformer
@@ -381,22 +410,8 @@ int karte_t::raise_to(sint16 x, sint16 y, const sint8 (&h)[4])
 		access_nocheck(k)->angehoben();
 		set_water_hgt(k, static_cast<sint8>(groundwater - 4));
 	}
-	set_grid_hgt(k, now[NW]);
-	if (x == map_max.x) {
-		set_grid_hgt(k + koord(1, 0), now[NE]);
-		set_grid_hgt(k + koord(1, 1), now[SE]);
-	}
-	if (y == map_max.y) {
-		set_grid_hgt(k + koord(0, 1), now[SW]);
-		set_grid_hgt(k + koord(1, 1), now[SE]);
-	}
-	lookup_kartenboden(k)->calc_image();
-	if (x + 1 < map_max.x) {
-		lookup_kartenboden(k + koord(1, 0))->calc_image();
-	}
-	if (y + 1 < map_max.y) {
-		lookup_kartenboden(k + koord(0, 1))->calc_image();
-	}
+	set_tile_corners(*this, k, now);
+	recalc_tile_images(*this, k);
 	return sum;
 }
 
@@ -466,15 +481,7 @@ int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
 		gr->set_grund_hang(slope);
 		access_nocheck(k)->abgesenkt();
 	}
-	set_grid_hgt(k, now[NW]);
-	if (x == map_max.x) {
-		set_grid_hgt(k + koord(1, 0), now[NE]);
-		set_grid_hgt(k + koord(1, 1), now[SE]);
-	}
-	if (y == map_max.y) {
-		set_grid_hgt(k + koord(0, 1), now[SW]);
-		set_grid_hgt(k + koord(1, 1), now[SE]);
-	}
+	set_tile_corners(*this, k, now);
 	for (const koord a : neighbours) {
 		const koord n = k + a;
 		if (!is_within_limits(n) || get_water_hgt(n) <= o) {
@@ -489,13 +496,7 @@ int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
 		set_water_hgt(n, o);
 		access_nocheck(n)->correct_water();
 	}
-	lookup_kartenboden(k)->calc_image();
-	if (x + 1 < map_max.x) {
-		lookup_kartenboden(k + koord(1, 0))->calc_image();
-	}
-	if (y + 1 < map_max.y) {
-		lookup_kartenboden(k + koord(0, 1))->calc_image();
-	}
+	recalc_tile_images(*this, k);
 	return sum;
 }
 

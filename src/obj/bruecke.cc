@@ -45,42 +45,24 @@ bool bruecke_t::is_snowy() const
 	return climate_or_height_snow(get_pos(), gr ? sint16(gr->get_hoehe() + gr->get_vmove_top()) : get_pos().z);
 }
 
-image_id bruecke_t::get_background(bridge_desc_t::img_t kind, bool snow) const
+image_id bruecke_t::get_layer_image(bridge_desc_t::img_t kind, bool snow, bool front) const
 {
 	if (!desc) {
 		return IMG_EMPTY;
 	}
 	const bool seasonal = snow && desc->seasons;
-	auto pick = [&](bool front, int k) {
-		const image_id s = seasonal ? desc->get_images(true, front).get_image_id(k) : IMG_EMPTY;
-		return s != IMG_EMPTY ? s : desc->get_images(false, front).get_image_id(k);
+	auto pick = [&](bool layer, int k) {
+		const image_id s = seasonal ? desc->get_images(true, layer).get_image_id(k) : IMG_EMPTY;
+		return s != IMG_EMPTY ? s : desc->get_images(false, layer).get_image_id(k);
 	};
-	if (const image_id own = pick(false, kind); own != IMG_EMPTY) {
+	if (const image_id own = pick(front, kind); own != IMG_EMPTY) {
 		return own;
 	}
-	if (pick(true, kind) != IMG_EMPTY) {
+	// The kind has an image in the other layer only: this layer shows nothing rather than the plain piece.
+	if (pick(!front, kind) != IMG_EMPTY) {
 		return IMG_EMPTY;
 	}
-	return pick(false, single_img[kind]);
-}
-
-image_id bruecke_t::get_foreground(bridge_desc_t::img_t kind, bool snow) const
-{
-	if (!desc) {
-		return IMG_EMPTY;
-	}
-	const bool seasonal = snow && desc->seasons;
-	auto pick = [&](bool front, int k) {
-		const image_id s = seasonal ? desc->get_images(true, front).get_image_id(k) : IMG_EMPTY;
-		return s != IMG_EMPTY ? s : desc->get_images(false, front).get_image_id(k);
-	};
-	if (const image_id own = pick(true, kind); own != IMG_EMPTY) {
-		return own;
-	}
-	if (pick(false, kind) != IMG_EMPTY) {
-		return IMG_EMPTY;
-	}
-	return pick(true, single_img[kind]);
+	return pick(front, single_img[kind]);
 }
 
 image_id bruecke_t::get_front_image() const

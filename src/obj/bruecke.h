@@ -26,8 +26,8 @@ public:
 	void calc_image() override;
 
 	/// The background image of a kind, as the way shows it.
-	image_id get_background(bridge_desc_t::img_t kind, bool snow) const;
-	image_id get_foreground(bridge_desc_t::img_t kind, bool snow) const;
+	image_id get_background(bridge_desc_t::img_t kind, bool snow) const { return get_layer_image(kind, snow, false); }
+	image_id get_foreground(bridge_desc_t::img_t kind, bool snow) const { return get_layer_image(kind, snow, true); }
 	const bridge_desc_t *get_desc() const { return desc; }
 	bridge_desc_t::img_t get_img() const { return img; }
 
@@ -35,6 +35,8 @@ public:
 	static const uint8 rotate90_img[24];
 
 private:
+	/// The kind's image of the front or back layer, in snow where the bridge has seasons.
+	image_id get_layer_image(bridge_desc_t::img_t kind, bool snow, bool front) const;
 	bool is_snowy() const;
 
 	const bridge_desc_t *desc = nullptr;
