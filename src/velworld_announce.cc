@@ -5,7 +5,10 @@
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "network/network.h"
+#include "network/network_http.h"
+#include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "velhalt.h"
 #include "velsys.h"
@@ -85,8 +88,7 @@ std::string karte_t::get_announcement(int status) const
 	}
 	append_number(text, "&active=", active);
 	append_number(text, "&locked=", locked);
-	// The network layer counts its playing clients; none are known here.
-	append_number(text, "&clients=", 0);
+	append_number(text, "&clients=", socket_list_t::playing_clients);
 	append_number(text, "&towns=", cities.get_count());
 	append_number(text, "&citizens=", cities.get_sum_weight());
 	append_number(text, "&factories=", fab_list.get_count());
@@ -101,8 +103,24 @@ void karte_t::announce_server(int status)
 	if (!env_t::server || !env_t::server_announce) {
 		return;
 	}
+	if (status != 2 && env_t::easy_server) {
+		cbuffer_t address, alt_address;
+		if (get_external_IP(address, alt_address)) {
+			if (status == 1 && (env_t::server_dns != address.get_str() || env_t::server_alt_dns != alt_address.get_str())) {
+				// The list still shows the old address: end it before the new one starts.
+				announce_server(2);
+				char ip[256] = "", alt_ip[256] = "";
+				prepare_for_server(ip, alt_ip, env_t::server_port);
+				status = 0;
+			}
+			env_t::server_dns = address.get_str();
+			env_t::server_alt_dns = alt_address.get_str();
+		}
+	}
 	const std::string text = get_announcement(status);
-	// The list server's HTTP post belongs to the network layer; until it exists nothing leaves this machine.
-	dbg->message("announce_server()", "announcement of %u bytes prepared", static_cast<unsigned>(text.size()));
+	if (const char *err = network_http_post(env_t::announce_address.c_str(), "/announce", text.c_str(), nullptr)) {
+		// The next periodic announcement tries again.
+		dbg->warning("announce_server()", "%s", err);
+	}
 	server_last_announce_time = dr_time();
 }

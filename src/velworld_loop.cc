@@ -56,6 +56,9 @@ bool karte_t::interactive(uint32 quit_month)
 		scenario->stop();
 	}
 	reset_timer();
+	if (is_network_game() && env_t::server_announce) {
+		announce_server(0);
+	}
 	bool quit = false;
 	do {
 		if (step_mode == NORMAL) {
@@ -109,9 +112,16 @@ bool karte_t::interactive(uint32 quit_month)
 				interrupt_check("karte_t::interactive()");
 			}
 		}
+		if (is_network_game() && env_t::server_announce && env_t::server_announce_interval > 0 &&
+		    dr_time() - server_last_announce_time >= uint32(env_t::server_announce_interval) * 1000) {
+			announce_server(1);
+		}
 	} while (!finish_loop && sint64(current_month) < sint64(quit_month));
 	if (!quit && sint64(current_month) >= sint64(quit_month)) {
 		env_t::quit_velmardon = true;
+	}
+	if (is_network_game() && env_t::server_announce) {
+		announce_server(2);
 	}
 	intr_enable();
 	display_show_pointer(true);

@@ -4,8 +4,12 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
+#include "dataobj/translator.h"
 #include "display/viewport.h"
+#include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "tool/simple_tool.h"
+#include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
@@ -24,6 +28,9 @@ constexpr sint32 mfactor[12] = {99, 95, 80, 50, 25, 10, 0, 5, 20, 35, 65, 85};
 constexpr uint8 month_to_season[12] = {2, 2, 2, 3, 3, 0, 0, 0, 0, 1, 1, 2};
 
 constexpr uint32 MAX_SYNC_DELTA = 10000;
+
+/// The playing clients that the last world step saw.
+uint32 last_clients = 0;
 
 } // namespace
 
@@ -199,6 +206,27 @@ void karte_t::step()
 	interrupt_check("karte_t::step 2");
 
 	recalc_season_snowline(true);
+
+	if (env_t::server && socket_list_t::playing_clients != last_clients) {
+		if (env_t::server_announce) {
+			announce_server(1);
+		}
+		// Clients waiting for their nickname get the player tools here once the network commands have them.
+		last_clients = socket_list_t::playing_clients;
+		if (tool_t *tool = create_tool(tool_add_message_t::ID)) {
+			cbuffer_t text;
+			text.printf("%d,", 32768);
+			const char *master = "Now %u clients connected.";
+			const int language = settings.get_name_language_id();
+			const char *format = language >= 0 && language < translator::get_language_count()
+			    ? translator::translate(master, language)
+			    : translator::translate(master);
+			text.printf(cbuffer_t::check_format_strings(master, format) ? format : master, last_clients);
+			tool->default_param = text.get_str();
+			set_tool(tool, nullptr);
+			delete tool;
+		}
+	}
 
 	if (scenario && scenario->is_scripted()) {
 		// The scenario's script runs with the script host.

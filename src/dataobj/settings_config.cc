@@ -410,6 +410,10 @@ void parse_network_keys(config_t &config)
 	config.text("server_admin_pw", env_t::server_admin_pw);
 	config.text("nickname", env_t::nickname);
 	config.text("server_motd_filename", env_t::server_motd_filename);
+	config.text("server_list_address", env_t::server_list_address);
+	config.text("announce_address", env_t::announce_address);
+	config.text("address_service", env_t::address_service);
+	config.text("address_service_ipv4", env_t::address_service_ipv4);
 
 	if (env_t::server) {
 		env_t::server_port = env_t::server;

@@ -67,16 +67,6 @@ bool network_init_server(int port)
 	return true;
 }
 
-bool prepare_for_server(char *, char *, int)
-{
-	dbg->warning("prepare_for_server()", "no address service is configured");
-	return false;
-}
-
-void remove_port_forwarding(int)
-{
-}
-
 void network_core_shutdown()
 {
 	for (int fd : listen_sockets) {
