@@ -8,7 +8,6 @@
 #include "display/viewport.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
-#include "tool/simple_tool.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
@@ -19,6 +18,7 @@
 #include "velfab.h"
 #include "velhalt.h"
 #include "velticker.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "display/velcolor.h"
 #include "player/velplayer.h"
-#include "tool/simple_tool.h"
+#include "veltool.h"
 #include "velmesg.h"
 #include "world/world_support.h"
 

@@ -1,4 +1,5 @@
-#include "tool/simple_tool.h"
+// The command tools that windows and the network create by number.
+#include "veltool.h"
 
 #include <cstdlib>
 #include <cstring>
