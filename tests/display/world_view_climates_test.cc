@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <functional>
 
+#include "bauer/wegbauer.h"
 #include "boden/grund.h"
+#include "boden/wege/strasse.h"
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
@@ -208,6 +210,29 @@ TEST_F(WorldViewClimatesTest, TransitionsBeachesAndSnowShowOverTheGround)
 		const koord high = find([&](const grund_t *gr, const planquadrat_t *) { return gr->get_hoehe() > snowline; });
 		if (high != koord::invalid) {
 			EXPECT_GT(count(drawn, box_of(high), is_snowy), 200) << high.get_str();
+		}
+
+		// A road with a sidewalk keeps its tile clear of the transitions; one without does not.
+		{
+			grund_t *gr = world->lookup_surface(transition);
+			planquadrat_t *plan = world->access(transition);
+			const way_desc_t *desc = way_builder_t::get_desc("road");
+			ASSERT_NE(desc, nullptr);
+			weg_t *road = weg_t::alloc(road_wt);
+			road->set_desc(desc);
+			gr->neuen_weg_bauen(road, ribi_t::northsouth, world->get_public_player());
+			const auto alone = [&](bool with_corners) {
+				const uint8 data = kept[size_t(transition.y) * MAP + transition.x];
+				plan->set_climate_data(with_corners ? data : data & 7);
+				fill_screen(0);
+				gr->display_boden(300, 300, 64, 0, false);
+				return pixels({250, 200, 160, 200});
+			};
+			EXPECT_NE(alone(true), alone(false)) << "a plain road";
+			static_cast<strasse_t *>(gr->get_weg(road_wt))->set_gehweg(true);
+			EXPECT_EQ(alone(true), alone(false)) << "a road with a sidewalk";
+			gr->weg_entfernen(road_wt, true);
+			plan->set_climate_data(kept[size_t(transition.y) * MAP + transition.x] & 7);
 		}
 
 		// The same land in one climate: no sand, no transitions, and the beach tile looks as its neighbours do.
