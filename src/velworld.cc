@@ -14,7 +14,9 @@
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/sound_desc.h"
+#include "display/velview.h"
 #include "display/viewport.h"
+#include "gui/components/gui_world_view.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
@@ -162,6 +164,8 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	ticks_per_world_month = 1u << ticks_per_world_month_shift;
 	next_month_ticks = ticks_per_world_month;
 	recalc_season_snowline(false);
+	init_height_to_climate();
+	recalc_transitions_loop(0, map_size.x, 0, map_size.y);
 	for (uint32 i = 0; i < uint32(map_size.x) * map_size.y; i++) {
 		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
 			plan[i].get_ground_at(g)->calc_image();
@@ -331,7 +335,8 @@ void karte_t::prepare_tiles(const rect_t &new_area, const rect_t &old_area)
 void karte_t::update_underground()
 {
 	dbg->message("karte_t::update_underground()", "karte_t::update_underground_map()");
-	// The world view drops its prepared images here once it exists.
+	main_view_t::clear_prepared();
+	world_view_t::invalidate_all();
 	set_dirty();
 }
 

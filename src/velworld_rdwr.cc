@@ -265,6 +265,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);
+	init_height_to_climate();
 	map_size = koord(sint16(settings.size_x), sint16(settings.size_y));
 	map_max = map_size - koord(1, 1);
 	viewport->set_viewport_ij_offset(koord(0, 0));

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "dataobj/environment.h"
+#include "boden/grund.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/viewport.h"
@@ -114,7 +115,24 @@ void karte_t::sync_step(uint32 delta_t, bool do_sync_step, bool display)
 				players[i]->age_messages(delta_t);
 			}
 		}
-		// Following a convoy comes with the convoys.
+		// Following a convoy: centring on its first vehicle comes with the vehicles.
+		const convoihandle_t followed = viewport ? viewport->get_follow_convoi() : convoihandle_t();
+		if (env_t::follow_convoi_underground && followed.is_bound() && followed->get_pos() != koord3d::invalid) {
+			const koord3d at = followed->get_pos();
+			const grund_t *surface = lookup_kartenboden(at.get_2d());
+			const uint8 old_mode = grund_t::underground_mode;
+			const sint8 old_level = grund_t::underground_level;
+			if (surface && surface->get_hoehe() > at.z) {
+				grund_t::set_underground_mode(env_t::follow_convoi_underground, at.z);
+			}
+			else {
+				grund_t::set_underground_mode(grund_t::ugm_none, 0);
+			}
+			if (old_mode != grund_t::ugm_none ||
+			    (grund_t::underground_mode != grund_t::ugm_none && grund_t::underground_level != old_level)) {
+				update_underground();
+			}
+		}
 		intr_refresh_display(false);
 		update_frame_sleep_time();
 	}

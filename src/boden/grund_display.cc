@@ -4,9 +4,11 @@
 
 #include "boden/grund.h"
 #include "boden/wasser.h"
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -42,8 +44,112 @@ sint8 slice_height(sint8 z)
 	return grund_t::underground_mode == grund_t::ugm_level ? std::min(z, grund_t::underground_level) : z;
 }
 
+/// For each corner (south-west, south-east, north-east, north-west): the neighbours of koord::neighbours that meet
+/// there, each with its own corner (same order) that touches it.
+constexpr int corner_meets[4][3][2] = {
+    {{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}}, {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
+
 constexpr sint16 wall_image_offset[2] = {0, 11};
 constexpr sint8 lookup_hgt[5] = {6, 3, 0, 1, 2};
+
+/// Climate transitions, beaches and snow over the image of a plain ground.
+void display_climate_overlays(const grund_t *gr, sint16 xpos, sint16 ypos, sint8 clip_num)
+{
+	const weg_t *road = gr->get_weg(road_wt);
+	if (road && road->hat_gehweg()) {
+		return;
+	}
+	const karte_t *w = karte_t::world;
+	const koord3d pos = gr->get_pos();
+	const koord k = pos.get_2d();
+	const planquadrat_t *plan = w->access(k);
+	if (!plan) {
+		return;
+	}
+	const bool dirty_flag = gr->get_flag(grund_t::dirty);
+	const slope_t::type slope = gr->get_disp_slope();
+	const sint16 snowline = w->get_snowline();
+	const uint8 transitions = plan->get_climate_data() >> 4;
+	if (transitions && !gr->is_water()) {
+		const climate own = plan->get_climate();
+		sint8 heights[8][4];
+		w->get_neighbour_heights(k, heights);
+		climate neighbour_climate[8];
+		for (int n = 0; n < 8; n++) {
+			neighbour_climate[n] = w->access_nocheck(w->get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
+		}
+		const sint8 corner_height[4] = {sint8(pos.z + slope_t::corner_sw(slope)), sint8(pos.z + slope_t::corner_se(slope)),
+		    sint8(pos.z + slope_t::corner_ne(slope)), sint8(pos.z + slope_t::corner_nw(slope))};
+		climate highest[4], lowest[4];
+		for (int c = 0; c < 4; c++) {
+			highest[c] = own;
+			lowest[c] = arctic_climate;
+			for (const auto &[n, their_corner] : corner_meets[c]) {
+				if (heights[n][their_corner] == corner_height[c]) {
+					highest[c] = std::max(highest[c], neighbour_climate[n]);
+					lowest[c] = std::min(lowest[c], neighbour_climate[n]);
+				}
+			}
+		}
+		uint8 drawn = 0, water_corners = 0;
+		for (int c = 0; c < 4; c++) {
+			const uint8 bit = uint8(1 << c);
+			if (!(transitions & bit)) {
+				continue;
+			}
+			if (lowest[c] == water_climate) {
+				water_corners |= bit;
+			}
+			if ((drawn & bit) || highest[c] <= own || pos.z >= snowline) {
+				continue;
+			}
+			// One mask for all corners that the same climate reaches over.
+			uint8 corners = bit;
+			for (int later = c + 1; later < 4; later++) {
+				if ((transitions & (1 << later)) && highest[later] == highest[c]) {
+					corners |= uint8(1 << later);
+				}
+			}
+			drawn |= corners;
+			display_alpha(ground_desc_t::get_climate_tile(highest[c], slope),
+			    ground_desc_t::get_alpha_tile(slope, corners), ALPHA_GREEN | ALPHA_BLUE, xpos, ypos, 0, 0, true,
+			    dirty_flag, clip_num);
+		}
+		if (water_corners) {
+			const image_id beach = ground_desc_t::get_beach_tile(slope, water_corners);
+			if (slope != slope_t::flat) {
+				display_alpha(ground_desc_t::get_water_tile(slope, uint16(wasser_t::stage)), beach, ALPHA_RED, xpos,
+				    ypos, 0, 0, true, dirty_flag || wasser_t::change_stage, clip_num);
+				if (ground_desc_t::shore) {
+					const image_array_t &shore = ground_desc_t::shore->get_images();
+					image_id line = pos.z >= snowline ? shore.get_image_id(slope, 1) : IMG_EMPTY;
+					if (line == IMG_EMPTY) {
+						line = shore.get_image_id(slope, 0);
+					}
+					display_normal(line, xpos, ypos, 0, true, dirty_flag, clip_num);
+				}
+			}
+			else if (ground_desc_t::sea) {
+				display_alpha(ground_desc_t::sea->get_images().get_image_id(0, 0), beach, ALPHA_RED, xpos, ypos, 0, 0,
+				    true, dirty_flag || wasser_t::change_stage, clip_num);
+			}
+		}
+	}
+	// Snow creeps down the slopes that reach up to the snow line.
+	if (slope != slope_t::flat && slope < slope_t::max_number) {
+		uint32 snow_flags = 0;
+		if (pos.z == snowline - 2 && slope_t::is_doubles(slope)) {
+			snow_flags = ALPHA_BLUE;
+		}
+		else if (pos.z == snowline - 1) {
+			snow_flags = ALPHA_GREEN | ALPHA_BLUE;
+		}
+		if (snow_flags) {
+			display_alpha(ground_desc_t::get_snow_tile(slope), ground_desc_t::get_alpha_tile(slope), snow_flags, xpos,
+			    ypos, 0, 0, true, dirty_flag, clip_num);
+		}
+	}
+}
 
 } // namespace
 
@@ -248,6 +354,10 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 		return;
 	}
 	display_normal(imageid, xpos, ypos, 0, true, dirty_flag, clip_num);
+	// The square's climates belong to its surface; grounds below or above it draw their image alone.
+	if (karte_t::world && ist_karten_boden()) {
+		display_climate_overlays(this, xpos, ypos, clip_num);
+	}
 	if ((show_grid || force_show_grid) && ground_desc_t::borders) {
 		const slope_t::type s = slice_slope(this);
 		const uint8 b = ground_desc_t::double_grounds ? uint8(s % 3 + (s / 9) * 3)

@@ -1,5 +1,6 @@
 #include "gui/welt.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dataobj/environment.h"
@@ -9,6 +10,7 @@
 #include "gui/components/gui_label.h"
 #include "gui/components/gui_textarea.h"
 #include "gui/gui_theme.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "velmesg.h"
 #include "velversion.h"
@@ -47,14 +49,24 @@ welt_gui_t::welt_gui_t(settings_t *settings) : gui_frame_t(translator::translate
 	    {"Tourist attractions", inp_tourist_attractions, std::abs(settings->tourist_attractions), 0, 999, 1, true},
 	    {"Use timeline start year", inp_intro_date, settings->starting_year, 1, 2999, 10, true},
 	};
-	add_table(2, 0);
+	// The map number and size beside the preview, the other fields below.
+	add_table(3, 1);
+	add_table(2, 3);
 	for (const field_t &field : fields) {
+		if (&field == &fields[3]) {
+			end_table();
+			new_component<gui_fill_t>();
+			add_component(&map_preview);
+			end_table();
+			add_table(2, 0);
+		}
 		new_component<gui_label_t>(field.label, text);
 		field.input.init(field.value, field.min, field.max, field.step, field.wrap, field.max > 999999 ? 10 : 5);
 		field.input.add_listener(this);
 		add_component(&field.input);
 	}
 	end_table();
+	update_preview(false);
 	new_component<gui_divider_t>();
 
 	gui_aligned_container_t *buttons = add_table(2, 1);
@@ -70,6 +82,32 @@ welt_gui_t::welt_gui_t(settings_t *settings) : gui_frame_t(translator::translate
 	set_resizemode(diagonal_resize);
 	reset_min_windowsize();
 	set_windowsize(get_min_windowsize());
+}
+
+void welt_gui_t::resize_preview()
+{
+	const float ratio = float(settings->size_x) / float(std::max<sint32>(1, settings->size_y));
+	uint16 w = 62, h = 62;
+	if (ratio > 1) {
+		h = uint16(std::max(14, int(62 / ratio)));
+	}
+	else {
+		w = uint16(std::max(14, int(ratio * 62)));
+	}
+	if (!map || uint32(w) * h != uint32(map->get_width()) * map->get_height() || w != map->get_width()) {
+		map = std::make_unique<array2d_tpl<PIXVAL>>(w, h);
+	}
+}
+
+void welt_gui_t::update_preview(bool)
+{
+	// Height maps and random landscapes come with world generation; a new world is level land one step above the
+	// water, which is what the preview shows.
+	resize_preview();
+	const sint16 water = settings->groundwater;
+	map->fill(minimap_t::calc_height_color(sint16(water + 1), water));
+	settings->heightfield.clear();
+	map_preview.set_map_data(map.get());
 }
 
 bool welt_gui_t::infowin_event(const event_t *ev)
@@ -135,10 +173,13 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 	}
 	else if (creator == &start_game_button) {
 		start_game();
+		return true;
 	}
 	else if (creator == &quit_game) {
 		destroy_all_win(true);
 		env_t::quit_velmardon = true;
+		return true;
 	}
+	update_preview(false);
 	return true;
 }

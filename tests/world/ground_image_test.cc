@@ -97,6 +97,11 @@ TEST_F(GroundImageTest, ImagesFollowSlopeClimateSnowAndWater)
 		const PIXVAL centre = pixel(x + ix + w / 2, 40 + iy + h / 2);
 		EXPECT_NE(centre, 0) << i;
 		display_img_aux(cases[i].expected, x, 300, 0, true, false, 0);
+		if (cases[i].z == snowline - 1 && cases[i].slope != slope_t::flat) {
+			// Snow reaches down over the raised corners of a slope one level below the snow line.
+			display_alpha(ground_desc_t::get_snow_tile(cases[i].slope), ground_desc_t::get_alpha_tile(cases[i].slope),
+			    ALPHA_GREEN | ALPHA_BLUE, x, 300, 0, 0, true, false, 0);
+		}
 		EXPECT_EQ(centre, pixel(x + ix + w / 2, 300 + iy + h / 2)) << i;
 	}
 	EXPECT_NE(pixel(0 * 80 + 32, 88), pixel(3 * 80 + 32, 88)) << "temperate and desert differ";

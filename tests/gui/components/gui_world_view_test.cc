@@ -8,6 +8,8 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "display/velview.h"
+#include "gui/components/gui_obj_view_t.h"
 #include "gui/components/gui_world_view.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
@@ -19,6 +21,19 @@ using namespace testing;
 namespace {
 
 constexpr PIXVAL BACKGROUND = 0x1234;
+constexpr PIXVAL MARK = 0x7C1F;
+
+/// A map object of a chosen type, drawn as a small square of one colour in the middle of its tile.
+class square_obj_t : public obj_t {
+public:
+	square_obj_t(koord3d pos, typ type, image_id image) : obj_t(pos), type(type), image(image) {}
+	typ get_typ() const override { return type; }
+	image_id get_image() const override { return image; }
+
+private:
+	typ type;
+	image_id image;
+};
 
 class WorldViewComponentTest : public display_test_t {
 protected:
@@ -166,6 +181,100 @@ TEST_F(WorldViewComponentTest, ALeftClickCentresTheMainViewOnTheLocation)
 	const koord clicked = world->get_viewport()->get_world_position();
 	world->get_viewport()->change_world_position(koord3d(2, 3, 0));
 	EXPECT_EQ(world->get_viewport()->get_world_position(), clicked);
+}
+
+TEST_F(WorldViewComponentTest, AnObjectViewFollowsItsObject)
+{
+	const std::vector<pixels_t> rows(6, pixels_t(6, MARK));
+	const image_id square = add_image(rows, scr_coord(29, 40));
+	fill_screen(0);
+	display_base_img(square, 0, 0, 0, false, false, 0);
+	const PIXVAL mark = pixel(31, 42);
+	ASSERT_NE(mark, 0);
+	square_obj_t thing(world->lookup_surface(koord(3, 3))->get_pos(), obj_t::baum, square);
+	world->lookup_surface(koord(3, 3))->obj_add(&thing);
+	obj_view_t view(&thing, scr_size(130, 114));
+	EXPECT_EQ(view.get_obj(), &thing);
+	EXPECT_EQ(view.get_location(), thing.get_pos());
+	EXPECT_THAT(world_view_t::get_view_list(), Contains(&view));
+
+	// What a fixed view of the same place shows, and where the object stands in it: the middle of the lower part.
+	const auto drawn = [&](world_view_t &v) {
+		fill_screen(0);
+		v.draw(scr_coord(50, 50));
+		return pixels({50, 50, 130, 114});
+	};
+	location_view_t fixed(thing.get_pos(), scr_size(130, 114));
+	const pixels_t at_first = drawn(view);
+	EXPECT_EQ(at_first, drawn(fixed));
+	const scr_coord inner(51, 51), tile(inner.x + (128 - 64) / 2, inner.y + 112 - 64);
+	EXPECT_EQ(pixel(tile.x + 31, tile.y + 42), mark);
+	{
+		const std::string folder = VELU_PROGRAM_DIR "../test/world_view_component/obj_view/";
+		std::filesystem::remove_all(folder);
+		std::filesystem::create_directories(folder + "screenshot");
+		const scoped_chdir_t in_folder(folder);
+		EXPECT_TRUE(display_snapshot(50, 50, 130, 114));
+	}
+
+	// Moved to another tile, the view goes with it.
+	world->lookup_surface(koord(3, 3))->obj_remove(&thing);
+	thing.set_pos(world->lookup_surface(koord(6, 2))->get_pos());
+	world->lookup_surface(koord(6, 2))->obj_add(&thing);
+	EXPECT_EQ(view.get_location(), koord3d(6, 2, thing.get_pos().z));
+	drawn(view);
+	EXPECT_EQ(pixel(tile.x + 31, tile.y + 42), mark);
+	fixed.set_location(thing.get_pos());
+	EXPECT_EQ(drawn(view), drawn(fixed));
+
+	// Within its tile: a quarter tile east moves the picture a quarter tile west, keeping the object in the middle.
+	thing.set_xoff(16);
+	const pixels_t shifted = drawn(view);
+	EXPECT_EQ(pixel(tile.x + 31, tile.y + 42), mark);
+	EXPECT_NE(shifted, drawn(fixed));
+	world->lookup_surface(koord(6, 2))->obj_remove(&thing);
+	thing.set_flag(obj_t::not_on_map);
+}
+
+TEST_F(WorldViewComponentTest, AnAircraftsViewReachesFurtherUp)
+{
+	const struct {
+		obj_t::typ type;
+		koord first, taller;
+	} cases[] = {{obj_t::baum, koord(-4, -2), koord(-5, -3)}, {obj_t::air_vehicle, koord(-7, -5), koord(-8, -6)}};
+	for (const auto &[type, first, taller] : cases) {
+		square_obj_t thing(koord3d(3, 3, 0), type, IMG_EMPTY);
+		thing.set_flag(obj_t::not_on_map);
+		// Row pairs from -((5 + 1) & ~1) = -6, or -((11 + 1) & ~1) = -12 for an aircraft.
+		obj_view_t view(&thing, scr_size(64, 56));
+		ASSERT_FALSE(view.get_offsets().empty());
+		EXPECT_EQ(view.get_offsets().front(), first) << int(type);
+		EXPECT_EQ(view.get_offsets().back(), koord(4, 1)) << int(type);
+		// Three half tiles more of height add a row pair above.
+		view.set_size(scr_size(64, 120));
+		EXPECT_EQ(view.get_offsets().front(), taller) << int(type);
+	}
+}
+
+TEST_F(WorldViewComponentTest, ChangingTheUndergroundViewMakesEveryViewPrepareAgain)
+{
+	main_view_t main_view(world.get());
+	location_view_t view(koord3d(4, 4, 0), scr_size(64, 56));
+	view.draw(scr_coord(0, 0));
+	ASSERT_FALSE(view.get_prepared_area().has_no_area());
+	world->get_viewport()->set_prepared_area(rect_t(koord(0, 0), 4, 4));
+
+	grund_t::set_underground_mode(grund_t::ugm_all, 0);
+	world->update_underground();
+	EXPECT_TRUE(view.get_prepared_area().has_no_area());
+	EXPECT_TRUE(world->get_viewport()->get_prepared_area().has_no_area());
+	EXPECT_TRUE(world->is_dirty());
+
+	// The next draw prepares the whole rectangle again, in the new mode: the background of the underground view.
+	fill_screen(0);
+	view.draw(scr_coord(0, 0));
+	EXPECT_FALSE(view.get_prepared_area().has_no_area());
+	EXPECT_EQ(pixel(2, 2), color_idx_to_rgb(240));
 }
 
 } // namespace
