@@ -5,11 +5,14 @@
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqclass.h"
 #include "squirrel/squirrel/sqclosure.h"
+#include "squirrel/squirrel/sqfuncproto.h"
 #include "squirrel/squirrel/sqgenerator.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
 #include "squirrel/squirrel/sqvm.h"
+
+const void *const *sq_exec_labels = nullptr;
 
 namespace {
 
@@ -102,6 +105,12 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
 }
 
+// Bytes from a function's instructions to its prepared handlers.
+inline SQInteger xcode_offset(const SQFunctionProto *f)
+{
+	return f->_ninstructions * SQInteger(sizeof(SQInstruction));
+}
+
 inline SQFloat float_bits(SQInt32 w)
 {
 	SQFloat f;
@@ -129,6 +138,57 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		return false;
 	}
 	native_depth_guard_t depth(&_nnativecalls);
+	static const void *labels[256];
+	static bool labels_ready = false;
+	if (!labels_ready) {
+		for (const void *&l : labels) {
+			l = &&L_COMPLEX;
+		}
+		labels[SQOP_LOADCONST] = &&L_LOADCONST;
+		labels[SQOP_LOADINT] = &&L_LOADINT;
+		labels[SQOP_LOADFLOAT] = &&L_LOADFLOAT;
+		labels[SQOP_LOADCONST2] = &&L_LOADCONST2;
+		labels[SQOP_MOVE] = &&L_MOVE;
+		labels[SQOP_MOVE2] = &&L_MOVE2;
+		labels[SQOP_LOADBOOL] = &&L_LOADBOOL;
+		labels[SQOP_JUMP] = &&L_JUMP;
+		labels[SQOP_JUMPIFFALSE] = &&L_JUMPIFFALSE;
+		labels[SQOP_EQUAL] = &&L_EQUAL;
+		labels[SQOP_NOTEQUAL] = &&L_EQUAL;
+		labels[SQOP_ADD] = &&L_ADD;
+		labels[SQOP_SUB] = &&L_SUB;
+		labels[SQOP_MUL] = &&L_MUL;
+		labels[SQOP_MOD] = &&L_MOD;
+		labels[SQOP_DIV] = &&L_DIV;
+		labels[SQOP_CMPJUMP] = &&L_CMPJUMP;
+		labels[SQOP_INCLOCAL] = &&L_INCLOCAL;
+		labels[SQOP_POSTINCLOCAL] = &&L_POSTINCLOCAL;
+		labels[SQOP_LOADOUTER] = &&L_LOADOUTER;
+		labels[SQOP_PREPMETHODK] = &&L_PREPMETHODK;
+		labels[SQOP_GETFIELDK] = &&L_GETFIELDK;
+		labels[SQOP_GETFIELD] = &&L_GETFIELD;
+		labels[SQOP_SETFIELD] = &&L_SETFIELD;
+		labels[SQOP_CALL] = &&L_CALL;
+		labels[SQOP_COMPARE] = &&L_COMPARE;
+		labels[SQOP_RETURN] = &&L_RETURN;
+		labels[SQXOP_LOADINT_CMPJUMP] = &&L_X_LOADINT_CMPJUMP;
+		labels[SQXOP_LOADINT_ADD] = &&L_X_LOADINT_ADD;
+		labels[SQXOP_LOADINT_SUB] = &&L_X_LOADINT_SUB;
+		labels[SQXOP_LOADINT_MUL] = &&L_X_LOADINT_MUL;
+		labels[SQXOP_LOADINT_MOD] = &&L_X_LOADINT_MOD;
+		labels[SQXOP_LOADINT_DIV] = &&L_X_LOADINT_DIV;
+		labels[SQXOP_POSTINC_JUMP_K] = &&L_X_POSTINC_JUMP_K;
+		labels[SQXOP_POSTINC_JUMP_L] = &&L_X_POSTINC_JUMP_L;
+		labels[SQXOP_INC_JUMP_K] = &&L_X_INC_JUMP_K;
+		labels[SQXOP_INC_JUMP_L] = &&L_X_INC_JUMP_L;
+		labels[SQXOP_MOVE_JUMP] = &&L_X_MOVE_JUMP;
+		labels[SQXOP_ADD_RETURN] = &&L_X_ADD_RETURN;
+		labels[SQXOP_LOADINT_ADD_CALL] = &&L_X_LOADINT_ADD_CALL;
+		labels[SQXOP_LOADINT_SUB_CALL] = &&L_X_LOADINT_SUB_CALL;
+		labels[SQXOP_PREPMETHODK_S] = &&L_X_PREPMETHODK_S;
+		sq_exec_labels = labels;
+		labels_ready = true;
+	}
 	SQInteger traps = 0;
 	const SQInstruction *cur = nullptr;
 	const SQInteger frames_before = _callsstacksize;
@@ -140,7 +200,8 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 			SQClosure *clo = _closure(closure);
 			SQFunctionProto *f = clo->_function;
 			const SQInteger newtop = stackbase + f->_stacksize;
-			if (!f->_bgenerator && !f->_varparams && f->_nparameters == nargs && !clo->_env &&
+			f->Prepare();
+			if (f->_callparams == nargs && !clo->_env &&
 				newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
 				CallInfo *nci = &_callsstack[_callsstacksize++];
 				nci->_prevstkbase = SQInt32(stackbase - _stackbase);
@@ -196,13 +257,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 
 	// The instruction pointer, the budget and the frame's slots live in locals while simple
 	// instructions run; everything else writes them back first and reads them again after.
+	// Dispatch reads the handler of the function's prepared code, xoff bytes after the running
+	// instruction.
 	SQInstruction *ip;
 	SQInteger ops;
 	SQObjectPtr *stk;
 	SQObjectPtr *literals;
+	SQInteger xoff;
 #define SYNC_OUT() \
 	{ \
 		ci->_ip = ip; \
+		ci->_xoff = SQInt32(xoff); \
 		_ops_remaining = ops; \
 	}
 #define SYNC_IN() \
@@ -211,96 +276,37 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		ops = _ops_remaining; \
 		stk = _stack._vals + _stackbase; \
 		literals = ci->_literals; \
+		SQFunctionProto *sync_f = _closure(ci->_closure)->_function; \
+		sync_f->Prepare(); \
+		xoff = xcode_offset(sync_f); \
 	}
-#define LSTK(a) stk[(a)]
 
-	static const void *labels[256];
-	static bool labels_ready = false;
-	if (!labels_ready) {
-		for (const void *&l : labels) {
-			l = &&L_COMPLEX;
-		}
-		labels[SQOP_LOADCONST] = &&L_LOADCONST;
-		labels[SQOP_LOADINT] = &&L_LOADINT;
-		labels[SQOP_LOADFLOAT] = &&L_LOADFLOAT;
-		labels[SQOP_LOADCONST2] = &&L_LOADCONST2;
-		labels[SQOP_MOVE] = &&L_MOVE;
-		labels[SQOP_MOVE2] = &&L_MOVE2;
-		labels[SQOP_LOADBOOL] = &&L_LOADBOOL;
-		labels[SQOP_JUMP] = &&L_JUMP;
-		labels[SQOP_JUMPIFFALSE] = &&L_JUMPIFFALSE;
-		labels[SQOP_EQUAL] = &&L_EQUAL;
-		labels[SQOP_NOTEQUAL] = &&L_EQUAL;
-		labels[SQOP_ADD] = &&L_ADD;
-		labels[SQOP_SUB] = &&L_SUB;
-		labels[SQOP_MUL] = &&L_MUL;
-		labels[SQOP_MOD] = &&L_MOD;
-		labels[SQOP_DIV] = &&L_DIV;
-		labels[SQOP_CMPJUMP] = &&L_CMPJUMP;
-		labels[SQOP_INCLOCAL] = &&L_INCLOCAL;
-		labels[SQOP_POSTINCLOCAL] = &&L_POSTINCLOCAL;
-		labels[SQOP_LOADOUTER] = &&L_LOADOUTER;
-		labels[SQOP_PREPMETHODK] = &&L_PREPMETHODK;
-		labels[SQOP_GETFIELDK] = &&L_GETFIELDK;
-		labels[SQOP_GETFIELD] = &&L_GETFIELD;
-		labels[SQOP_SETFIELD] = &&L_SETFIELD;
-		labels[SQOP_CALL] = &&L_CALL;
-		labels[SQOP_COMPARE] = &&L_COMPARE;
-		labels[SQOP_RETURN] = &&L_RETURN;
-		labels_ready = true;
-	}
 	// Budget accounting and the jump to the next instruction's handler.
+#define XHANDLER(ins) (*reinterpret_cast<const void *const *>(reinterpret_cast<const char *>(ins) + xoff))
 #define DISPATCH() \
 	{ \
-		if (ops-- <= 0) { \
+		if (--ops < 0) { \
 			goto L_BUDGET; \
 		} \
 		cur = ip++; \
-		goto *labels[cur->op]; \
+		goto *XHANDLER(cur); \
 	}
-
-	// A loop's step usually ends in a jump back to its comparison: both run without going
-	// through the dispatch table, each still counted against the budget.
-#define LOOP_BACK() \
-	{ \
-		if (ip->op == SQOP_CMPJUMP && ops > 0) { \
-			ops--; \
-			cur = ip++; \
-			goto L_CMPJUMP; \
-		} \
-		if (ip->op == SQOP_LOADINT && ops > 0) { \
-			ops--; \
-			cur = ip++; \
-			goto L_LOADINT; \
-		} \
-		DISPATCH(); \
+	// A fused handler of n instructions: the first is paid for by its dispatch, the others here;
+	// without budget for them all the first runs alone.
+#define FUSED(n, FIRST) \
+	if (ops < (n) - 1) { \
+		goto FIRST; \
 	}
-#define JUMP_BACK() \
-	{ \
-		if (ip->op == SQOP_JUMP && ops > 0) { \
-			ops--; \
-			ip += 1 + ip->W; \
-			LOOP_BACK(); \
+	// Loops and tests mostly ask "less than": that one without the switch.
+#define INT_COMPARE(res, a, b, code) \
+	if ((code) == CMPOP_LT) { \
+		res = (a) < (b); \
+	} else { \
+		switch (code) { \
+		case CMPOP_GT: res = (a) > (b); break; \
+		case CMPOP_GE: res = (a) >= (b); break; \
+		default: res = (a) <= (b); break; \
 		} \
-		DISPATCH(); \
-	}
-
-	// The increment that ends a loop body follows its arithmetic: go there directly.
-#define STEP_FAST() \
-	{ \
-		if (ops > 0) { \
-			if (ip->op == SQOP_POSTINCLOCAL) { \
-				ops--; \
-				cur = ip++; \
-				goto L_POSTINCLOCAL; \
-			} \
-			if (ip->op == SQOP_INCLOCAL) { \
-				ops--; \
-				cur = ip++; \
-				goto L_INCLOCAL; \
-			} \
-		} \
-		DISPATCH(); \
 	}
 
 exec:
@@ -321,66 +327,13 @@ L_BUDGET: {
 		goto exception_trap;
 	}
 	cur = ip++;
-	goto *labels[cur->op];
+	goto *XHANDLER(cur);
 }
 L_LOADCONST:
 	copy_obj(stk[cur->A], literals[cur->W]);
 	DISPATCH();
 L_LOADINT:
 	set_int(stk[cur->A], cur->W);
-	// An integer constant mostly feeds the next instruction: go there directly, and when that
-	// compares with it or divides by it, do so here with the constant at hand.
-	if (ops > 0) {
-		SQInstruction *n = ip;
-		const SQInteger k = cur->W;
-		if (n->op == SQOP_CMPJUMP && n->A == cur->A && n->C != CMPOP_THREEWAY && sqtype(stk[n->B]) == OT_INTEGER) {
-			const SQInteger a = _integer(stk[n->B]);
-			bool res;
-			switch (n->C) {
-			case CMPOP_GT: res = a > k; break;
-			case CMPOP_GE: res = a >= k; break;
-			case CMPOP_LT: res = a < k; break;
-			default: res = a <= k; break;
-			}
-			ops--;
-			cur = n;
-			ip = n + 1;
-			if (!res) {
-				ip += n->W;
-			}
-			DISPATCH();
-		}
-		if (n->op == SQOP_MOD && n->W == cur->A && k != 0 && k != -1 && sqtype(stk[n->B]) == OT_INTEGER) {
-			ops--;
-			cur = n;
-			ip = n + 1;
-			set_int(stk[n->A], _integer(stk[n->B]) % k);
-			if (ip->op == SQOP_ADD && ops > 0) {
-				ops--;
-				cur = ip++;
-				goto L_ADD;
-			}
-			DISPATCH();
-		}
-		if ((n->op == SQOP_SUB || n->op == SQOP_ADD) && n->W == cur->A && sqtype(stk[n->B]) == OT_INTEGER) {
-			const SQUnsignedInteger a = SQUnsignedInteger(_integer(stk[n->B]));
-			ops--;
-			cur = n;
-			ip = n + 1;
-			set_int(stk[n->A], SQInteger(n->op == SQOP_SUB ? a - SQUnsignedInteger(k) : a + SQUnsignedInteger(k)));
-			STEP_FAST();
-		}
-		switch (ip->op) {
-		case SQOP_CMPJUMP: ops--; cur = ip++; goto L_CMPJUMP;
-		case SQOP_MOD: ops--; cur = ip++; goto L_MOD;
-		case SQOP_ADD: ops--; cur = ip++; goto L_ADD;
-		case SQOP_SUB: ops--; cur = ip++; goto L_SUB;
-		case SQOP_MUL: ops--; cur = ip++; goto L_MUL;
-		case SQOP_DIV: ops--; cur = ip++; goto L_DIV;
-		case SQOP_COMPARE: ops--; cur = ip++; goto L_COMPARE;
-		default: break;
-		}
-	}
 	DISPATCH();
 L_LOADFLOAT:
 	set_float(stk[cur->A], float_bits(cur->W));
@@ -401,7 +354,7 @@ L_LOADBOOL:
 	DISPATCH();
 L_JUMP:
 	ip += cur->W;
-	LOOP_BACK();
+	DISPATCH();
 L_JUMPIFFALSE:
 	if (IsFalse(stk[cur->A])) {
 		ip += cur->W;
@@ -426,7 +379,7 @@ L_EQUAL: {
 		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
 		if (tmask == OT_INTEGER) { \
 			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
-			STEP_FAST(); \
+			DISPATCH(); \
 		} \
 		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
 			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
@@ -464,12 +417,7 @@ L_CMPJUMP: {
 	if ((sqtype(l) | sqtype(r)) == OT_INTEGER && cur->C != CMPOP_THREEWAY) {
 		const SQInteger a = _integer(l), b = _integer(r);
 		bool res;
-		switch (cur->C) {
-		case CMPOP_GT: res = a > b; break;
-		case CMPOP_GE: res = a >= b; break;
-		case CMPOP_LT: res = a < b; break;
-		default: res = a <= b; break;
-		}
+		INT_COMPARE(res, a, b, cur->C);
 		if (!res) {
 			ip += cur->W;
 		}
@@ -497,7 +445,7 @@ L_INCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
 		_integer(a) = SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
-		JUMP_BACK();
+		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
@@ -505,35 +453,139 @@ L_POSTINCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER && cur->A != cur->W) {
 		const SQInteger old = _integer(a);
-		const SQInteger now = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
-		_integer(a) = now;
+		_integer(a) = SQInteger(SQUnsignedInteger(old) + SQUnsignedInteger(SQInteger((signed char)cur->C)));
 		set_int(stk[cur->A], old);
-		// A loop's step: the jump back, the bound loaded and compared with the local, in one go.
-		if (ip->op == SQOP_JUMP && ops >= 3) {
-			SQInstruction *t = ip + 1 + ip->W;
-			if (t->op == SQOP_LOADINT && t[1].op == SQOP_CMPJUMP && t[1].A == t->A && t[1].B == cur->W &&
-				t->A != cur->W && t[1].C != CMPOP_THREEWAY) {
-				const SQInteger k = t->W;
-				set_int(stk[t->A], k);
-				bool res;
-				switch (t[1].C) {
-				case CMPOP_GT: res = now > k; break;
-				case CMPOP_GE: res = now >= k; break;
-				case CMPOP_LT: res = now < k; break;
-				default: res = now <= k; break;
-				}
-				ops -= 3;
-				cur = t + 1;
-				ip = t + 2;
-				if (!res) {
-					ip += cur->W;
-				}
-				DISPATCH();
-			}
-		}
-		JUMP_BACK();
+		DISPATCH();
 	}
 	goto L_COMPLEX;
+}
+
+// Fused forms (see sq_prepare_code): each checks at run time only the types of its values.
+L_X_LOADINT_CMPJUMP: {
+	FUSED(2, L_LOADINT);
+	const SQInteger k = cur->W;
+	set_int(stk[cur->A], k);
+	ops--;
+	cur = ip++;
+	const SQObjectPtr &l = stk[cur->B];
+	if (sqtype(l) != OT_INTEGER) {
+		goto L_CMPJUMP;
+	}
+	bool res;
+	INT_COMPARE(res, _integer(l), k, cur->C);
+	if (!res) {
+		ip += cur->W;
+	}
+	DISPATCH();
+}
+#define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
+#define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
+	{ \
+		FUSED(N, L_LOADINT); \
+		const SQInteger k = cur->W; \
+		set_int(stk[cur->A], k); \
+		ops--; \
+		cur = ip++; \
+		const SQObjectPtr &l = stk[cur->B]; \
+		if (sqtype(l) != OT_INTEGER) { \
+			goto SECOND; \
+		} \
+		const SQInteger a = _integer(l); \
+		set_int(stk[cur->A], (EXPR)); \
+		THEN; \
+	}
+// An argument computed right before the call: on into the call.
+#define ON_TO_CALL \
+	{ \
+		ops--; \
+		cur = ip++; \
+		goto L_CALL; \
+	}
+L_X_LOADINT_ADD_CALL:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, ON_TO_CALL)
+L_X_LOADINT_SUB_CALL:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, ON_TO_CALL)
+L_X_LOADINT_ADD:
+	LOADINT_ARITH(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD)
+L_X_LOADINT_SUB:
+	LOADINT_ARITH(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB)
+L_X_LOADINT_MUL:
+	LOADINT_ARITH(SQInteger(SQUnsignedInteger(a) * SQUnsignedInteger(k)), L_MUL)
+L_X_LOADINT_MOD:
+	LOADINT_ARITH(a % k, L_MOD)
+L_X_LOADINT_DIV:
+	LOADINT_ARITH(a / k, L_DIV)
+// A loop's step: the increment of its counter, the jump back and the comparison (with the bound
+// loaded first, or in a slot).
+#define LOOP_STEP(POST, CONST_BOUND, FIRST) \
+	{ \
+		SQObjectPtr &a = stk[cur->W]; \
+		FUSED((CONST_BOUND) ? 4 : 3, FIRST); \
+		if (sqtype(a) != OT_INTEGER) { \
+			goto FIRST; \
+		} \
+		const SQInteger now = \
+			SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C))); \
+		SQInstruction *t = ip + 1 + ip->W; \
+		const SQInteger old = _integer(a); \
+		_integer(a) = now; \
+		/* The old value is dropped at once when the bound is loaded into the same slot. */ \
+		if ((POST) && !((CONST_BOUND) && t->A == cur->A)) { \
+			set_int(stk[cur->A], old); \
+		} \
+		ops--; \
+		if (CONST_BOUND) { \
+			const SQInteger k = t->W; \
+			set_int(stk[t->A], k); \
+			ops -= 2; \
+			cur = t + 1; \
+			ip = t + 2; \
+			bool res; \
+			INT_COMPARE(res, now, k, cur->C); \
+			if (!res) { \
+				ip += cur->W; \
+			} \
+			DISPATCH(); \
+		} \
+		cur = t; \
+		ip = t + 1; \
+		ops--; \
+		const SQObjectPtr &b = stk[cur->A]; \
+		if (sqtype(b) != OT_INTEGER) { \
+			goto L_CMPJUMP; \
+		} \
+		bool res; \
+		INT_COMPARE(res, now, _integer(b), cur->C); \
+		if (!res) { \
+			ip += cur->W; \
+		} \
+		DISPATCH(); \
+	}
+L_X_POSTINC_JUMP_K:
+	LOOP_STEP(true, true, L_POSTINCLOCAL)
+L_X_POSTINC_JUMP_L:
+	LOOP_STEP(true, false, L_POSTINCLOCAL)
+L_X_INC_JUMP_K:
+	LOOP_STEP(false, true, L_INCLOCAL)
+L_X_INC_JUMP_L:
+	LOOP_STEP(false, false, L_INCLOCAL)
+L_X_MOVE_JUMP:
+	FUSED(2, L_MOVE);
+	copy_obj(stk[cur->A], stk[cur->W]);
+	ops--;
+	ip += 1 + ip->W;
+	DISPATCH();
+L_X_ADD_RETURN: {
+	FUSED(2, L_ADD);
+	const SQObjectPtr &o1 = stk[cur->B];
+	const SQObjectPtr &o2 = stk[cur->W];
+	if ((sqtype(o1) | sqtype(o2)) != OT_INTEGER) {
+		goto L_ADD;
+	}
+	set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) + SQUnsignedInteger(_integer(o2))));
+	ops--;
+	cur = ip++;
+	goto L_RETURN;
 }
 L_LOADOUTER: {
 	SQOuter *otr = _outer(_closure(ci->_closure)->_outervalues[cur->W]);
@@ -541,8 +593,25 @@ L_LOADOUTER: {
 	DISPATCH();
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
-L_PREPMETHODK: {
+L_X_PREPMETHODK_S:
 	// A method of a table found among its own slots: straight into the target slots.
+	if (sqtype(stk[cur->B]) == OT_TABLE) {
+		SQTable *t = _table(stk[cur->B]);
+		const SQObjectPtr &key = literals[cur->W];
+		const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+		do {
+			if (_rawval(n->key) == _rawval(key) && sqtype(n->key) == OT_STRING) {
+				if (sqtype(n->val) == OT_WEAKREF) {
+					break;
+				}
+				copy_obj(stk[cur->C], stk[cur->B]);
+				copy_obj(stk[cur->A], n->val);
+				DISPATCH();
+			}
+		} while ((n = n->next));
+	}
+	goto L_PREPMETHODK;
+L_PREPMETHODK: {
 	if (sqtype(stk[cur->B]) == OT_TABLE && sqtype(literals[cur->W]) == OT_STRING) {
 		SQTable *t = _table(stk[cur->B]);
 		const SQObjectPtr &key = literals[cur->W];
@@ -632,14 +701,15 @@ L_SETFIELD: {
 L_CALL: {
 	// The common call: a script function with exactly its parameters, nothing bound, no hook.
 	const SQObjectPtr &c = stk[cur->W];
-	if (sqtype(c) == OT_CLOSURE && !_debughook) {
+	if (sqtype(c) == OT_CLOSURE) {
 		SQClosure *clo = _closure(c);
 		SQFunctionProto *f = clo->_function;
 		const SQInteger newbase = _stackbase + cur->B;
 		const SQInteger newtop = newbase + f->_stacksize;
-		if (!f->_bgenerator && !f->_varparams && f->_nparameters == cur->C && !clo->_env &&
+		if (f->_callparams == cur->C && !clo->_env && !_debughook &&
 			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
 			ci->_ip = ip;
+			ci->_xoff = SQInt32(xoff);
 			CallInfo *nci = &_callsstack[_callsstacksize++];
 			nci->_prevstkbase = SQInt32(newbase - _stackbase);
 			nci->_prevtop = SQInt32(_top - _stackbase);
@@ -657,6 +727,7 @@ L_CALL: {
 			ip = f->_instructions;
 			stk = _stack._vals + newbase;
 			literals = f->_literals;
+			xoff = xcode_offset(f);
 			DISPATCH();
 		}
 	}
@@ -684,22 +755,31 @@ L_RETURN: {
 				dest.Null();
 			}
 		}
-		const SQInteger last_top = _top;
+		SQObjectPtr *p = stk + (_top - _stackbase);
 		_callsstacksize--;
 		ci->_closure.Null();
 		_stackbase = callerbase;
 		_top = callerbase + ci->_prevtop;
-		ci = &_callsstack[_callsstacksize - 1];
+		ci--;
 		// Only objects need letting go; other values above the top are never read before written.
-		for (SQObjectPtr *p = _stack._vals + _top, *end = _stack._vals + last_top; p <= end; p++) {
-			if (ISREFCOUNTED(sqtype(*p))) {
-				p->Null();
+		// Two slots a round: a frame leaves a few.
+		SQObjectPtr *const low = _stack._vals + _top;
+		for (; p > low; p -= 2) {
+			if (ISREFCOUNTED(sqtype(p[0]))) {
+				p[0].Null();
 			}
+			if (ISREFCOUNTED(sqtype(p[-1]))) {
+				p[-1].Null();
+			}
+		}
+		if (p == low && ISREFCOUNTED(sqtype(*p))) {
+			p->Null();
 		}
 		// The budget stays in ops: the callee's instructions count.
 		ip = ci->_ip;
 		stk = _stack._vals + _stackbase;
 		literals = ci->_literals;
+		xoff = ci->_xoff;
 		DISPATCH();
 	}
 	goto L_COMPLEX;
