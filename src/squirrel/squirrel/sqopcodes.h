@@ -89,6 +89,12 @@ enum SQFusedOpcode : unsigned char {
 	SQXOP_LOADINT_ADD_CALL = 76, // LOADINT k, ADD with it on the right, CALL
 	SQXOP_LOADINT_SUB_CALL = 77,
 	SQXOP_PREPMETHODK_S = 78,    // PREPMETHODK whose key is a string
+	// The comparing ones above with "less than": one more than their general form.
+	SQXOP_LOADINT_CMPJUMP_LT = 79,
+	SQXOP_POSTINC_JUMP_K_LT = 80,
+	SQXOP_POSTINC_JUMP_L_LT = 81,
+	SQXOP_INC_JUMP_K_LT = 82,
+	SQXOP_INC_JUMP_L_LT = 83,
 	SQXOP_UNKNOWN = 255          // a code above 60: skipped
 };
 

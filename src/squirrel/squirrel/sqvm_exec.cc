@@ -186,6 +186,11 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQXOP_LOADINT_ADD_CALL] = &&L_X_LOADINT_ADD_CALL;
 		labels[SQXOP_LOADINT_SUB_CALL] = &&L_X_LOADINT_SUB_CALL;
 		labels[SQXOP_PREPMETHODK_S] = &&L_X_PREPMETHODK_S;
+		labels[SQXOP_LOADINT_CMPJUMP_LT] = &&L_X_LOADINT_CMPJUMP_LT;
+		labels[SQXOP_POSTINC_JUMP_K_LT] = &&L_X_POSTINC_JUMP_K_LT;
+		labels[SQXOP_POSTINC_JUMP_L_LT] = &&L_X_POSTINC_JUMP_L_LT;
+		labels[SQXOP_INC_JUMP_K_LT] = &&L_X_INC_JUMP_K_LT;
+		labels[SQXOP_INC_JUMP_L_LT] = &&L_X_INC_JUMP_L_LT;
 		sq_exec_labels = labels;
 		labels_ready = true;
 	}
@@ -285,7 +290,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 #define XHANDLER(ins) (*reinterpret_cast<const void *const *>(reinterpret_cast<const char *>(ins) + xoff))
 #define DISPATCH() \
 	{ \
-		if (--ops < 0) { \
+		if (__builtin_expect(--ops < 0, 0)) { \
 			goto L_BUDGET; \
 		} \
 		cur = ip++; \
@@ -461,23 +466,28 @@ L_POSTINCLOCAL: {
 }
 
 // Fused forms (see sq_prepare_code): each checks at run time only the types of its values.
-L_X_LOADINT_CMPJUMP: {
-	FUSED(2, L_LOADINT);
-	const SQInteger k = cur->W;
-	set_int(stk[cur->A], k);
-	ops--;
-	cur = ip++;
-	const SQObjectPtr &l = stk[cur->B];
-	if (sqtype(l) != OT_INTEGER) {
-		goto L_CMPJUMP;
+#define LOADINT_CMPJUMP(CODE) \
+	{ \
+		FUSED(2, L_LOADINT); \
+		const SQInteger k = cur->W; \
+		set_int(stk[cur->A], k); \
+		ops--; \
+		cur = ip++; \
+		const SQObjectPtr &l = stk[cur->B]; \
+		if (sqtype(l) != OT_INTEGER) { \
+			goto L_CMPJUMP; \
+		} \
+		bool res; \
+		INT_COMPARE(res, _integer(l), k, CODE); \
+		if (!res) { \
+			ip += cur->W; \
+		} \
+		DISPATCH(); \
 	}
-	bool res;
-	INT_COMPARE(res, _integer(l), k, cur->C);
-	if (!res) {
-		ip += cur->W;
-	}
-	DISPATCH();
-}
+L_X_LOADINT_CMPJUMP:
+	LOADINT_CMPJUMP(cur->C)
+L_X_LOADINT_CMPJUMP_LT:
+	LOADINT_CMPJUMP(CMPOP_LT)
 #define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
 #define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
 	{ \
@@ -517,7 +527,7 @@ L_X_LOADINT_DIV:
 	LOADINT_ARITH(a / k, L_DIV)
 // A loop's step: the increment of its counter, the jump back and the comparison (with the bound
 // loaded first, or in a slot).
-#define LOOP_STEP(POST, CONST_BOUND, FIRST) \
+#define LOOP_STEP(POST, CONST_BOUND, FIRST, CODE) \
 	{ \
 		SQObjectPtr &a = stk[cur->W]; \
 		FUSED((CONST_BOUND) ? 4 : 3, FIRST); \
@@ -541,7 +551,7 @@ L_X_LOADINT_DIV:
 			cur = t + 1; \
 			ip = t + 2; \
 			bool res; \
-			INT_COMPARE(res, now, k, cur->C); \
+			INT_COMPARE(res, now, k, CODE); \
 			if (!res) { \
 				ip += cur->W; \
 			} \
@@ -555,20 +565,28 @@ L_X_LOADINT_DIV:
 			goto L_CMPJUMP; \
 		} \
 		bool res; \
-		INT_COMPARE(res, now, _integer(b), cur->C); \
+		INT_COMPARE(res, now, _integer(b), CODE); \
 		if (!res) { \
 			ip += cur->W; \
 		} \
 		DISPATCH(); \
 	}
 L_X_POSTINC_JUMP_K:
-	LOOP_STEP(true, true, L_POSTINCLOCAL)
+	LOOP_STEP(true, true, L_POSTINCLOCAL, cur->C)
 L_X_POSTINC_JUMP_L:
-	LOOP_STEP(true, false, L_POSTINCLOCAL)
+	LOOP_STEP(true, false, L_POSTINCLOCAL, cur->C)
 L_X_INC_JUMP_K:
-	LOOP_STEP(false, true, L_INCLOCAL)
+	LOOP_STEP(false, true, L_INCLOCAL, cur->C)
 L_X_INC_JUMP_L:
-	LOOP_STEP(false, false, L_INCLOCAL)
+	LOOP_STEP(false, false, L_INCLOCAL, cur->C)
+L_X_POSTINC_JUMP_K_LT:
+	LOOP_STEP(true, true, L_POSTINCLOCAL, CMPOP_LT)
+L_X_POSTINC_JUMP_L_LT:
+	LOOP_STEP(true, false, L_POSTINCLOCAL, CMPOP_LT)
+L_X_INC_JUMP_K_LT:
+	LOOP_STEP(false, true, L_INCLOCAL, CMPOP_LT)
+L_X_INC_JUMP_L_LT:
+	LOOP_STEP(false, false, L_INCLOCAL, CMPOP_LT)
 L_X_MOVE_JUMP:
 	FUSED(2, L_MOVE);
 	copy_obj(stk[cur->A], stk[cur->W]);

@@ -28,11 +28,17 @@ unsigned char loop_step(const SQInstruction *code, SQInteger n, SQInteger i, uns
 	}
 	const SQInstruction &a = code[t];
 	if (a.op == SQOP_CMPJUMP && a.B == w && plain_compare(a.C)) {
+		if (a.C == CMPOP_LT) {
+			return post ? SQXOP_POSTINC_JUMP_L_LT : SQXOP_INC_JUMP_L_LT;
+		}
 		return post ? SQXOP_POSTINC_JUMP_L : SQXOP_INC_JUMP_L;
 	}
 	if (a.op == SQOP_LOADINT && t + 1 < n) {
 		const SQInstruction &b = code[t + 1];
 		if (b.op == SQOP_CMPJUMP && b.A == a.A && b.B == w && a.A != w && plain_compare(b.C)) {
+			if (b.C == CMPOP_LT) {
+				return post ? SQXOP_POSTINC_JUMP_K_LT : SQXOP_INC_JUMP_K_LT;
+			}
 			return post ? SQXOP_POSTINC_JUMP_K : SQXOP_INC_JUMP_K;
 		}
 	}
@@ -52,7 +58,7 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		}
 		const SQInt32 k = ins.W;
 		if (next.op == SQOP_CMPJUMP && next.A == ins.A && plain_compare(next.C)) {
-			return SQXOP_LOADINT_CMPJUMP;
+			return next.C == CMPOP_LT ? SQXOP_LOADINT_CMPJUMP_LT : SQXOP_LOADINT_CMPJUMP;
 		}
 		if (next.W != SQInt32(ins.A)) {
 			return 0;
