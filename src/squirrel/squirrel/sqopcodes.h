@@ -95,6 +95,7 @@ enum SQFusedOpcode : unsigned char {
 	SQXOP_POSTINC_JUMP_L_LT = 81,
 	SQXOP_INC_JUMP_K_LT = 82,
 	SQXOP_INC_JUMP_L_LT = 83,
+	SQXOP_MOVE_JUMP_RETURN = 84, // MOVE, JUMP to a RETURN
 	SQXOP_UNKNOWN = 255          // a code above 60: skipped
 };
 

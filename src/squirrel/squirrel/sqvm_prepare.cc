@@ -85,8 +85,13 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		return loop_step(code, n, i, (unsigned char)ins.W, false);
 	case SQOP_PREPMETHODK:
 		return ins.W >= 0 && ins.W < nliterals && sqtype(literals[ins.W]) == OT_STRING ? SQXOP_PREPMETHODK_S : 0;
-	case SQOP_MOVE:
-		return has_next && next.op == SQOP_JUMP && jump_target(code, n, i + 1) >= 0 ? SQXOP_MOVE_JUMP : 0;
+	case SQOP_MOVE: {
+		const SQInteger t = has_next && next.op == SQOP_JUMP ? jump_target(code, n, i + 1) : -1;
+		if (t < 0) {
+			return 0;
+		}
+		return code[t].op == SQOP_RETURN ? SQXOP_MOVE_JUMP_RETURN : SQXOP_MOVE_JUMP;
+	}
 	case SQOP_ADD:
 		return has_next && next.op == SQOP_RETURN && next.A != 0xFF && next.W == SQInt32(ins.A) ? SQXOP_ADD_RETURN
 																							   : 0;
