@@ -38,6 +38,11 @@ typedef sqvector<SQOuterVar> SQOuterVarVec;
 typedef sqvector<SQLocalVarInfo> SQLocalVarInfoVec;
 typedef sqvector<SQLineInfo> SQLineInfoVec;
 
+// Fills out with the interpreter's handler of each instruction: labels indexed by the fused code
+// that starts there, or by its own op.
+void sq_prepare_code(const SQInstruction *code, SQInteger n, const SQObjectPtr *literals, SQInteger nliterals,
+	const void *const *labels, const void **out);
+
 struct SQFunctionProto : public SQCollectable {
 	// One allocation sized for all arrays: instructions, literals, parameters, functions, outer
 	// values, line records, local variable records, default parameters.
@@ -83,7 +88,23 @@ struct SQFunctionProto : public SQCollectable {
 	SQInteger _ninstructions = 0;
 	SQInstruction *_instructions = nullptr;
 
+	// The interpreter's handler for each instruction (right after the instructions, the same
+	// stride, so _ninstructions records on), some of them for runs of instructions; built on the
+	// first call, as the code is final then.
+	const void **_xcode = nullptr;
+	void Prepare()
+	{
+		if (!_prepared) {
+			PrepareCode();
+		}
+	}
+	// _nparameters once the code is prepared, when a call needs no more than its frame: no
+	// generator, no variable arguments. -1 otherwise.
+	SQInteger _callparams = -1;
+	bool _prepared = false;
+
 private:
+	void PrepareCode();
 	explicit SQFunctionProto(SQSharedState *ss);
 	~SQFunctionProto() override;
 	SQUnsignedInteger _allocsize = 0;

@@ -71,6 +71,34 @@ enum SQOpcode : unsigned char {
 // Number of opcodes; codes at or above it are skipped like empty instructions.
 constexpr int SQOP_COUNT = 61;
 
+// The interpreter's own codes for runs of instructions it executes in one step, each still counted
+// per instruction; they live only in a function's prepared code, never in a stream.
+enum SQFusedOpcode : unsigned char {
+	SQXOP_LOADINT_CMPJUMP = 64,  // LOADINT k, CMPJUMP comparing with it
+	SQXOP_LOADINT_ADD = 65,      // LOADINT k, ADD with it on the right
+	SQXOP_LOADINT_SUB = 66,
+	SQXOP_LOADINT_MUL = 67,
+	SQXOP_LOADINT_MOD = 68,      // k neither 0 nor -1
+	SQXOP_LOADINT_DIV = 69,      // k neither 0 nor -1
+	SQXOP_POSTINC_JUMP_K = 70,   // POSTINCLOCAL, JUMP to LOADINT k, CMPJUMP of the local with it
+	SQXOP_POSTINC_JUMP_L = 71,   // POSTINCLOCAL, JUMP to CMPJUMP of the local with another slot
+	SQXOP_INC_JUMP_K = 72,       // INCLOCAL, the same jump back
+	SQXOP_INC_JUMP_L = 73,
+	SQXOP_MOVE_JUMP = 74,        // MOVE, JUMP
+	SQXOP_ADD_RETURN = 75,       // ADD, RETURN of its target
+	SQXOP_LOADINT_ADD_CALL = 76, // LOADINT k, ADD with it on the right, CALL
+	SQXOP_LOADINT_SUB_CALL = 77,
+	SQXOP_PREPMETHODK_S = 78,    // PREPMETHODK whose key is a string
+	// The comparing ones above with "less than": one more than their general form.
+	SQXOP_LOADINT_CMPJUMP_LT = 79,
+	SQXOP_POSTINC_JUMP_K_LT = 80,
+	SQXOP_POSTINC_JUMP_L_LT = 81,
+	SQXOP_INC_JUMP_K_LT = 82,
+	SQXOP_INC_JUMP_L_LT = 83,
+	SQXOP_MOVE_JUMP_RETURN = 84, // MOVE, JUMP to a RETURN
+	SQXOP_UNKNOWN = 255          // a code above 60: skipped
+};
+
 // The opcode's name, or null for a code above 60.
 const SQChar *sq_opcode_name(unsigned int op);
 
@@ -130,3 +158,6 @@ struct SQInstruction {
 static_assert(sizeof(SQInstruction) == 8);
 
 typedef sqvector<SQInstruction> SQInstructionVec;
+
+// The interpreter's handlers by code, set up on its first run (before any code is prepared).
+extern const void *const *sq_exec_labels;

@@ -285,6 +285,7 @@ void SQVM::LeaveFrame()
 bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInteger stackbase, bool tailcall)
 {
 	SQFunctionProto *func = closure->_function;
+	func->Prepare();
 	const SQInteger paramssize = func->_nparameters;
 	const SQInteger newtop = stackbase + func->_stacksize;
 	SQInteger nargs = args;

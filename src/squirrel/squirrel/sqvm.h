@@ -32,6 +32,9 @@ struct SQVM : public SQCollectable {
 		SQInt32 _prevtop = 0;
 		SQInt32 _target = -1;
 		SQInt32 _ncalls = 0;
+		// The interpreter's offset to the prepared code of the frame's function, kept when the
+		// frame calls out.
+		SQInt32 _xoff = 0;
 		SQBool _root = SQFalse;
 	};
 

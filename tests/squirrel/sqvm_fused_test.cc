@@ -1,0 +1,204 @@
+// Runs of instructions the interpreter executes in one step: the same results as one at a time,
+// whatever the values' types, the budget left or the way the frames were entered.
+#include <cstring>
+#include <string>
+
+#include "sq_vm_fixture.h"
+
+#include "squirrel/squirrel/sqclosure.h"
+#include "squirrel/squirrel/sqfuncproto.h"
+#include "squirrel/squirrel/sqvm.h"
+
+namespace {
+
+SQInteger native_wait(HSQUIRRELVM v)
+{
+	sq_pushinteger(v, 20);
+	return sq_suspendvm(v);
+}
+
+void register_wait(HSQUIRRELVM v)
+{
+	sq_pushroottable(v);
+	sq_pushstring(v, "wait", -1);
+	sq_newclosure(v, native_wait, 0);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+}
+
+// Loops of every shape, constant arithmetic and comparisons, calls with computed arguments.
+const char *const mixed_work = "function fib(n) { return n < 2 ? n : fib(n - 1) + fib(n - 2); }\n"
+							   "local s = 0;\n"
+							   "for (local i = 0; i < 6; i++) s += i % 4;\n"
+							   "local n = 4;\n"
+							   "for (local i = 0; i < n; ++i) s += i * 3;\n"
+							   "for (local i = 5; i > 0; i--) s -= i / 2;\n"
+							   "local j = 0; while (j < 3) j++;\n"
+							   "print(s + \" \" + j + \" \" + fib(6));";
+const char *const mixed_work_output = "19 3 8";
+
+} // namespace
+
+TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
+{
+	const sq_script_case_t cases[] = {
+		// A constant and arithmetic on values that are no integers.
+		{"local x = \"k\"; print(x + 1)", "k1"},
+		{"local f = 2.5; print(f - 1)", "1.5"},
+		{"local f = 2.5; print(f * 2)", "5"},
+		{"local f = 7.0; print(f % 2)", "1"},
+		{"local f = 7.0; print(f / 2)", "3.5"},
+		{"local a = -7; print(a % 7 + \" \" + a % 4 + \" \" + a / 2 + \" \" + a * 3)", "0 -3 -3 -21"},
+		{"local m = 9223372036854775807; print(m + 1)", "-9223372036854775808"},
+		{"local m = 9223372036854775807; print(m * 2)", "-2"},
+		{"local t = {}; print(t - 1)", "!arith op - on between 'table' and 'integer'"},
+		// Comparisons with a constant.
+		{"local x = 1.5; if (x < 2) print(\"lt\")", "lt"},
+		{"local x = 2; if (x >= 2) print(\"ge\"); if (x > 2) print(\"gt\"); if (x <= 2) print(\"le\")", "gele"},
+		{"local s = \"a\"; if (s < 2) print(1)", "!comparison between 'a' and '2'"},
+		// Loop steps: counters and bounds of other types, changed in the body, wrapping around.
+		{"for (local i = 0; i < 3; i++) { print(i); if (i == 1) i = 1.5; }", "012.5"},
+		{"for (local i = 0; i < 3; i++) { print(i); i = \"a\"; }", "0!comparison between 'a1' and '3'"},
+		{"local n = 2.5; for (local i = 0; i < n; i++) print(i)", "012"},
+		{"local n = 3; for (local i = 0; i < n; i++) { print(i); n = 1; }", "0"},
+		{"for (local i = 0; i < 3; ++i) print(i)", "012"},
+		{"local n = 3; for (local i = 0; i < n; ++i) print(i)", "012"},
+		{"local n = 3; for (local i = 0; i <= n; i++) print(i)", "0123"},
+		{"local z = 0; for (local i = 3; i > z; i--) print(i)", "321"},
+		{"local z = 0; for (local i = 3; i >= z; i--) print(i)", "3210"},
+		{"local c = 0; for (local i = 9223372036854775806; i > 0; i++) c++; print(c)", "2"},
+		{"local i = 0; local j = 0; while (i < 3) j = i++; print(i + \" \" + j)", "3 2"},
+		{"local i = 0.5; while (i < 3) i++; print(i)", "3.5"},
+		// A choice's value, and a sum returned.
+		{"function f(a) { return a ? a : \"none\"; } print(f(\"x\") + f(null))", "xnone"},
+		{"function g(a, b) { return a + b; } print(g(\"p\", \"q\") + g(1, 2) + g(0.5, 1))", "pq31.5"},
+		// An argument computed right before the call, of any callee.
+		{"function h(x) { return x; } local y = 2.5; print(h(y - 1) + h(3 + 1))", "5.5"},
+		{"local y = 5; print(y - 1)", "4"},
+		{"class C { v = 0; constructor(x) { v = x; } } local y = 3; print(C(y + 1).v)", "4"},
+		{"local y = 1; local t = {}; t.f <- function(x) { return x * 10; }; print(t.f(y + 1))", "20"},
+		{"local y = 1; local z = null; z(y + 1)", "!attempt to call 'null'"},
+		// A method by its name: tables, delegates, classes, a missing one.
+		{"local t = {f = function() { return 7; }}; print(t.f())", "7"},
+		{"local s = \"abc\"; print(s.len())", "3"},
+		{"class C { function m() { return 5; } } print(C().m())", "5"},
+		{"local t = {}; t.zz()", "!the index 'zz' does not exist"},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+TEST_F(SqVmTest, FusedRunsStopWhereverTheBudgetEnds)
+{
+	// The whole program's count, then every allowance from 2 on (a resumption with 1 only makes up
+	// for the overrun): each stop comes after exactly the allowance, and the interrupted
+	// instruction is counted again when it runs.
+	const SQInteger top = sq_gettop(v);
+	ASSERT_EQ(run(mixed_work), mixed_work_output);
+	const std::string src = mixed_work;
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), SQInteger(src.size()), "budget", SQFalse)));
+	sq_pushroottable(v);
+	v->AddOps(SQInteger(1) << 20);
+	SQInteger before = v->OpsTotal();
+	ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 0), SQ_OK);
+	const SQInteger total = v->OpsTotal() - before;
+	sq_settop(v, top);
+	ASSERT_GT(total, 100);
+	for (SQInteger allowance = 2; allowance <= 40; allowance++) {
+		sq_test_out().clear();
+		ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src.data(), SQInteger(src.size()), "budget", SQFalse)));
+		sq_pushroottable(v);
+		v->AddOps(0 - v->_ops_remaining);
+		before = v->OpsTotal();
+		ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, allowance), SQ_OK);
+		SQInteger stops = 0;
+		while (sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && stops <= total) {
+			EXPECT_EQ(v->_ops_remaining, -1) << allowance;
+			stops++;
+			const SQInteger at = v->OpsTotal();
+			ASSERT_EQ(sq_resumevm(v, SQFalse, allowance), SQ_OK);
+			if (sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED) {
+				EXPECT_EQ(v->OpsTotal() - at, allowance) << allowance;
+			}
+		}
+		EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE) << allowance;
+		EXPECT_EQ(v->OpsTotal() - before, total + stops) << allowance;
+		EXPECT_EQ(sq_test_out(), mixed_work_output) << allowance;
+		sq_settop(v, top);
+
+		// Strict: the instruction after the allowance fails.
+		if (allowance < total) {
+			v->AddOps(0 - v->_ops_remaining);
+			before = v->OpsTotal();
+			EXPECT_EQ(run(src, allowance), "!script took too long: remain = -1 grac = 500") << allowance;
+			EXPECT_EQ(v->OpsTotal() - before, allowance + 1) << allowance;
+		}
+	}
+}
+
+TEST_F(SqVmTest, FusedCallsReturnIntoEveryKindOfFrame)
+{
+	register_wait(v);
+	const sq_script_case_t cases[] = {
+		// A generator's body calls and is resumed in between.
+		{"function f(x) { return x + 1; } function g() { yield f(1); yield f(2) * 10; }\n"
+		 "local x = g(); print(resume x); print(resume x)",
+			"230"},
+		// Tail calls, defaults, variable arguments and outers beside the plain calls.
+		{"function t(n, a = 0) { if (n == 0) return a; return t(n - 1, a + n); } print(t(100))", "5050"},
+		{"function v(...) { return vargv.len(); } function p(n) { return v(n, n - 1) + v(); } print(p(3))", "2"},
+		{"local k = 5; function o(n) { return n < 1 ? k : o(n - 1) + 1; } print(o(3))", "8"},
+		{"function d(n) { if (n == 0) throw \"deep\"; return d(n - 1) + 1; } try { d(50) } catch (e) print(e)",
+			"deep"},
+		// Deep enough that the stack and the frames grow during calls.
+		{"function r(n) { return n == 0 ? 0 : 1 + r(n - 1); } print(r(5000))", "5000"},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+
+	// A machine suspended inside a callee, resumed later, returns through the callers' frames.
+	const SQInteger top = sq_gettop(v);
+	const char *src = "function inner(n) { return wait() + n; } function outer(n) { return inner(n - 1) * 2; }\n"
+					  "print(outer(3) + outer(4));";
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "wait", SQFalse)));
+	sq_pushroottable(v);
+	sq_test_out().clear();
+	ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 100000), SQ_OK);
+	for (int round = 0; round < 2; round++) {
+		ASSERT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED) << round;
+		sq_pushinteger(v, 10 * (round + 1));
+		sq_setwakeupretvalue(v);
+		ASSERT_EQ(sq_resumevm(v, SQFalse, 100000), SQ_OK);
+	}
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
+	EXPECT_EQ(sq_test_out(), "70"); // (10 + 2) * 2 + (20 + 3) * 2
+	sq_settop(v, top);
+}
+
+TEST_F(SqVmTest, CodesAboveTheInstructionSetAreSkipped)
+{
+	// The interpreter's own codes for fused runs mean nothing in a function's code.
+	const char *src = "local a = 1; a = 2; print(a);";
+	for (unsigned op = SQOP_COUNT; op < 256; op++) {
+		const SQInteger top = sq_gettop(v);
+		ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "ops", SQFalse)));
+		HSQOBJECT o;
+		sq_getstackobj(v, -1, &o);
+		SQFunctionProto *f = _closure(o)->_function;
+		bool patched = false;
+		for (SQInteger i = 0; i < f->_ninstructions && !patched; i++) {
+			if (f->_instructions[i].op == SQOP_LOADINT && f->_instructions[i].W == 2) {
+				f->_instructions[i].op = (unsigned char)op;
+				patched = true;
+			}
+		}
+		ASSERT_TRUE(patched);
+		sq_pushroottable(v);
+		sq_test_out().clear();
+		EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 1000), SQ_OK) << op;
+		EXPECT_EQ(sq_test_out(), "1") << op;
+		sq_settop(v, top);
+	}
+}
