@@ -161,6 +161,7 @@ void roadsign_t::calc_image()
 		height_offsets(gr, left, back_y, front_y);
 		const weg_t *road = gr->get_weg(road_wt);
 		if (!road) {
+			set_xoff(0);
 			set_yoff(back_y);
 			set_images(IMG_EMPTY, foreground_image);
 			return;

@@ -124,13 +124,13 @@ void roadsign_t::set_dir(ribi_t::ribi d)
 void roadsign_t::finish_rd()
 {
 	// The way's mask was cleared when the way was loaded; the sign puts its own back.
-	if (weg_t *way = find_way()) {
-		way->count_sign();
-		if (desc && (desc->flags & MASKING)) {
-			way->set_ribi_mask(ribi_t::is_single(dir) ? dir : ribi_t::none);
-		}
+	weg_t *way = find_way();
+	if (!way) {
+		dbg->error("roadsign_t::finish_rd", "roadsing: way/ground missing at %i,%i => ignore", get_pos().x, get_pos().y);
+		return;
 	}
-	calc_image();
+	set_dir(dir);
+	way->count_sign();
 }
 
 koord3d roadsign_t::get_intersection() const
