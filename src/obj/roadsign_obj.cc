@@ -126,7 +126,8 @@ void roadsign_t::finish_rd()
 	// The way's mask was cleared when the way was loaded; the sign puts its own back.
 	weg_t *way = find_way();
 	if (!way) {
-		dbg->error("roadsign_t::finish_rd", "roadsing: way/ground missing at %i,%i => ignore", get_pos().x, get_pos().y);
+		dbg->error(
+		    "roadsign_t::finish_rd", "roadsing: way/ground missing at %i,%i => ignore", get_pos().x, get_pos().y);
 		return;
 	}
 	set_dir(dir);

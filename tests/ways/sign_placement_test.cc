@@ -114,9 +114,10 @@ TEST_F(SignPlacementTest, TramSignsFollowTheSignalSide)
 {
 	roadsign_desc_t *tram_sign = descs.sign("tram stop sign", tram_wt, roadsign_desc_t::NONE, 4);
 	tram_sign->offset_left = 4;
-	build(3, 3, tram, ribi_t::northsouth);
+	weg_t *rails = build(3, 3, tram, ribi_t::northsouth);
 	world->get_settings().drive_left = true;
 	roadsign_t *s = place(3, 3, tram_sign, ribi_t::east);
+	EXPECT_TRUE(rails->has_sign()) << "a tram sign is a sign of its track";
 	EXPECT_EQ(placed(s), (placed_t{NO, entry(3), 0, 0, 0, 0}));
 	world->get_settings().signals_on_left = true;
 	s->set_dir(ribi_t::east);
