@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include "bauer/brueckenbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/wege/kanal.h"
 #include "boden/wege/runway.h"
@@ -30,19 +32,29 @@ protected:
 	class fixture_t : public way_world_test_t {
 	public:
 		void TestBody() override {}
+		using way_world_test_t::build;
 		using way_world_test_t::descs;
+		using way_world_test_t::road;
+		using way_world_test_t::surface;
 		using way_world_test_t::world;
 	};
 
-	/// Saves the object, reads it back with the loading constructor and deletes both.
+	/// Saves the object and reads it back with the loading constructor.
 	template <class obj_type>
-	void round_trip(std::unique_ptr<obj_type> saved)
+	std::unique_ptr<obj_type> reload(std::unique_ptr<obj_type> saved)
 	{
 		saved->set_flag(obj_t::not_on_map);
 		save([&](loadsave_t &file) { saved->rdwr(&file); });
 		std::unique_ptr<obj_type> loaded;
 		load([&](loadsave_t &file) { loaded = std::make_unique<obj_type>(&file); });
-		loaded->set_flag(obj_t::not_on_map);
+		return loaded;
+	}
+
+	/// Saves the object, reads it back and deletes both.
+	template <class obj_type>
+	void round_trip(std::unique_ptr<obj_type> saved)
+	{
+		reload(std::move(saved))->set_flag(obj_t::not_on_map);
 	}
 
 	template <class way_type>
@@ -108,6 +120,54 @@ TEST_F(MissingPakTest, EveryRecordReportsItsMissingKind)
 		EXPECT_EQ(found->second, level) << name;
 	}
 	EXPECT_FALSE(karte_t::get_missing_paks().contains("road")) << "a known kind is not missing";
+}
+
+TEST_F(MissingPakTest, ALoadedBridgeOrTunnelWithoutItsKindTakesTheBestForItsWay)
+{
+	fixture_t &f = *world_fixture;
+	desc_factory_t &descs = f.descs;
+	const struct {
+		const char *name;
+		sint32 speed, maintenance;
+	} kinds[] = {{"slow", 60, 100}, {"fast", 120, 200}, {"faster", 140, 300}};
+	for (const auto &[name, speed, maintenance] : kinds) {
+		bridge_desc_t *b = descs.bridge(std::string(name) + " bridge", road_wt, speed, {0}, {});
+		descs.add_cursor(b, 4, std::string(name) + " bridge");
+		b->maintenance = maintenance;
+		bridge_builder_t::register_desc(b);
+		tunnel_desc_t *t = descs.tunnel(std::string(name) + " tunnel", road_wt, speed);
+		t->maintenance = maintenance;
+		tunnel_builder_t::register_desc(t);
+	}
+	bridge_desc_t *lost_bridge = descs.bridge("gone bridge", road_wt, 50, {0}, {});
+	descs.add_cursor(lost_bridge, 4, "gone bridge");
+	weg_t *way = f.build(3, 3, f.road, ribi_t::northsouth);
+	ASSERT_NE(way, nullptr);
+	grund_t *gr = f.surface(3, 3);
+
+	std::unique_ptr<bruecke_t> bridge =
+	    reload(std::make_unique<bruecke_t>(gr->get_pos(), nullptr, lost_bridge, bridge_desc_t::ns_segment));
+	EXPECT_EQ(bridge->get_desc(), nullptr);
+	bridge->set_pos(gr->get_pos());
+	gr->obj_add(bridge.get());
+	bridge->finish_rd();
+	ASSERT_NE(bridge->get_desc(), nullptr);
+	EXPECT_STREQ(bridge->get_desc()->get_name(), "fast bridge") << "the cheapest that reaches the way's 100 km/h";
+	EXPECT_EQ(way->get_max_speed(), 120);
+	bridge.release(); // the ground has it now
+
+	std::unique_ptr<tunnel_t> tunnel =
+	    reload(std::make_unique<tunnel_t>(gr->get_pos(), nullptr, descs.tunnel("gone tunnel", road_wt, 50)));
+	EXPECT_EQ(tunnel->get_desc(), nullptr);
+	tunnel->set_pos(gr->get_pos());
+	gr->obj_add(tunnel.get());
+	tunnel->finish_rd();
+	ASSERT_NE(tunnel->get_desc(), nullptr);
+	EXPECT_STREQ(tunnel->get_desc()->get_name(), "faster tunnel") << "none reaches 450 km/h: the fastest";
+	tunnel.release(); // the ground has it now
+	f.world.reset();
+	bridge_builder_t::reset();
+	tunnel_builder_t::reset();
 }
 
 } // namespace
