@@ -30,7 +30,8 @@ public:
 	static const vector_tpl<const roadsign_desc_t *> &get_available_signs(waytype_t wt);
 	/// The kinds of the way type that have a building tool and are available now, in the toolbar's order.
 	static vector_tpl<const roadsign_desc_t *> get_menu_signs(waytype_t wt);
-	/// The toolbar's order: by way type, then by the flags without the signal bit, choose signs last, then by name.
+	/// The toolbar's order: by way type, then by the flags without the signal bit (a choose sign counting 120
+	/// more), then by name.
 	static bool menu_order(const roadsign_desc_t *a, const roadsign_desc_t *b);
 
 	/// Forgets every kind, for the next pak set.
@@ -97,7 +98,7 @@ protected:
 	void decide_automatic();
 
 	/// Whether the sign stands on the left of its way.
-	bool is_on_left(const grund_t *gr) const;
+	bool is_on_left() const;
 	/// The background's y offset (the object's) and the foreground's by the ground's way slope.
 	void height_offsets(const grund_t *gr, bool left, sint8 &back_y, sint8 &front_y) const;
 	/// Seen from above, a portal shows only the directions on its side of the hill.

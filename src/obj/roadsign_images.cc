@@ -27,7 +27,7 @@ sint8 slope_steps(slope_t::type s)
 
 } // namespace
 
-bool roadsign_t::is_on_left(const grund_t *) const
+bool roadsign_t::is_on_left() const
 {
 	if (!desc || desc->offset_left == 0 || desc->get_waytype() == air_wt) {
 		return false;
@@ -144,7 +144,7 @@ void roadsign_t::calc_image()
 		return;
 	}
 	foreground_xoffset = foreground_yoffset = 0;
-	const bool left = is_on_left(gr);
+	const bool left = is_on_left();
 	const image_list_t &images = desc->get_images();
 	if (desc->is_private_way()) {
 		const slope_t::type s = gr->get_weg_hang();
