@@ -1,12 +1,22 @@
 #include "bauer/brueckenbauer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "descriptor/desc_registry.h"
+#include "velworld.h"
 
 namespace {
 
 stringhashtable_tpl<bridge_desc_t *> desc_table;
+
+uint16 timeline_date()
+{
+	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
+		return 0;
+	}
+	return static_cast<uint16>(karte_t::world->get_current_month());
+}
 
 } // namespace
 
@@ -20,20 +30,40 @@ const bridge_desc_t *bridge_builder_t::get_desc(const char *name)
 	return find_by_name(desc_table, name);
 }
 
-const bridge_desc_t *bridge_builder_t::find_bridge(waytype_t wtyp, sint32 speed, uint16 time)
+const bridge_desc_t *bridge_builder_t::find_bridge(waytype_t wtyp, sint32 min_speed, uint16 time)
 {
 	const bridge_desc_t *best = nullptr;
 	for (const auto &[name, desc] : desc_table) {
 		if (desc->get_waytype() != wtyp || !desc->is_available(time)) {
 			continue;
 		}
-		if (!best || (desc->topspeed > best->topspeed ? desc->topspeed <= speed
-		                                                : desc->topspeed < best->topspeed && best->topspeed > speed) ||
-		    (desc->topspeed == best->topspeed && strcmp(desc->get_name(), best->get_name()) < 0)) {
+		if (!best || (best->get_topspeed() < min_speed && best->get_topspeed() < desc->get_topspeed()) ||
+		    (desc->get_topspeed() >= min_speed && desc->maintenance < best->maintenance)) {
 			best = desc;
 		}
 	}
 	return best;
+}
+
+const vector_tpl<const bridge_desc_t *> &bridge_builder_t::get_available_bridges(waytype_t wtyp)
+{
+	static vector_tpl<const bridge_desc_t *> available;
+	available.clear();
+	const uint16 now = timeline_date();
+	for (const auto &[name, desc] : desc_table) {
+		if (desc->get_waytype() == wtyp && desc->is_available(now)) {
+			available.append(desc);
+		}
+	}
+	return available;
+}
+
+vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t wtyp)
+{
+	vector_tpl<const bridge_desc_t *> list = get_available_bridges(wtyp);
+	std::stable_sort(list.begin(), list.end(),
+	    [](const bridge_desc_t *a, const bridge_desc_t *b) { return a->get_topspeed() < b->get_topspeed(); });
+	return list;
 }
 
 void bridge_builder_t::reset()

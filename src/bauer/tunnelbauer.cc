@@ -1,12 +1,22 @@
 #include "bauer/tunnelbauer.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "descriptor/desc_registry.h"
+#include "velworld.h"
 
 namespace {
 
 stringhashtable_tpl<tunnel_desc_t *> tunnel_by_name;
+
+uint16 timeline_date()
+{
+	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
+		return 0;
+	}
+	return static_cast<uint16>(karte_t::world->get_current_month());
+}
 
 } // namespace
 
@@ -20,20 +30,47 @@ const tunnel_desc_t *tunnel_builder_t::get_desc(const char *name)
 	return find_by_name(tunnel_by_name, name);
 }
 
-const tunnel_desc_t *tunnel_builder_t::get_tunnel_desc(waytype_t wtyp, sint32 speed, uint16 time)
+const tunnel_desc_t *tunnel_builder_t::get_tunnel_desc(waytype_t wtyp, sint32 min_speed, uint16 time)
 {
 	const tunnel_desc_t *best = nullptr;
 	for (const auto &[name, desc] : tunnel_by_name) {
 		if (desc->get_waytype() != wtyp || !desc->is_available(time)) {
 			continue;
 		}
-		if (!best || (desc->topspeed > best->topspeed ? desc->topspeed <= speed
-		                                                : desc->topspeed < best->topspeed && best->topspeed > speed) ||
-		    (desc->topspeed == best->topspeed && strcmp(desc->get_name(), best->get_name()) < 0)) {
+		if (!best || (best->get_topspeed() < min_speed && desc->get_topspeed() > best->get_topspeed()) ||
+		    (desc->get_topspeed() >= min_speed && desc->maintenance < best->maintenance)) {
 			best = desc;
 		}
 	}
 	return best;
+}
+
+const vector_tpl<const tunnel_desc_t *> &tunnel_builder_t::get_available_tunnels(waytype_t wtyp)
+{
+	static vector_tpl<const tunnel_desc_t *> dummy;
+	dummy.clear();
+	const uint16 now = timeline_date();
+	for (const auto &[name, desc] : tunnel_by_name) {
+		if (desc->get_waytype() == wtyp && desc->is_available(now)) {
+			dummy.append(desc);
+		}
+	}
+	return dummy;
+}
+
+vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t wtyp)
+{
+	vector_tpl<const tunnel_desc_t *> list = get_available_tunnels(wtyp);
+	std::stable_sort(list.begin(), list.end(), [](const tunnel_desc_t *a, const tunnel_desc_t *b) {
+		if (a->get_topspeed() != b->get_topspeed()) {
+			return a->get_topspeed() < b->get_topspeed();
+		}
+		if (a->intro_date != b->intro_date) {
+			return a->intro_date < b->intro_date;
+		}
+		return strcmp(a->get_name(), b->get_name()) < 0;
+	});
+	return list;
 }
 
 void tunnel_builder_t::reset()

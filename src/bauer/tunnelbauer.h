@@ -1,6 +1,7 @@
 #pragma once
 
 #include "descriptor/tunnel_desc.h"
+#include "tpl/vector_tpl.h"
 
 /// Keeps the tunnel descriptors.
 class tunnel_builder_t {
@@ -9,8 +10,14 @@ public:
 	/// Null for an unknown or a null name.
 	static const tunnel_desc_t *get_desc(const char *name);
 
-	/// Of the tunnels of the way type available at the time (0 any), the fastest up to the speed, else the slowest.
-	static const tunnel_desc_t *get_tunnel_desc(waytype_t wtyp, sint32 speed, uint16 time);
+	/// Of the tunnels of the way type available at the time (0 any): among those that reach the speed the one of the
+	/// lowest maintenance, else the fastest; ties keep the earlier in the registry's order.
+	static const tunnel_desc_t *get_tunnel_desc(waytype_t wtyp, sint32 min_speed, uint16 time);
+	/// The tunnels of the way type available at the world's timeline date, in the registry's order. One list,
+	/// refilled by every call.
+	static const vector_tpl<const tunnel_desc_t *> &get_available_tunnels(waytype_t wtyp);
+	/// The same in the toolbar's order: by top speed, then introduction date, then name.
+	static vector_tpl<const tunnel_desc_t *> get_menu_tunnels(waytype_t wtyp);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

@@ -6,6 +6,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/groundobj.h"
 #include "obj/roadsign.h"
 #include "obj/wayobj.h"
 #include "player/velplayer.h"
@@ -254,6 +255,9 @@ sint64 grund_t::remove_trees()
 		amount -= welt()->get_settings().cost_remove_tree;
 	}
 	while (obj_t *o = suche_obj(obj_t::groundobj)) {
+		if (const groundobj_desc_t *d = static_cast<groundobj_t *>(o)->get_desc()) {
+			amount += d->price;
+		}
 		delete o;
 	}
 	return amount;
@@ -275,6 +279,8 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 		rem &= ~ribi_t::doppelr[ribi_type(slope)];
 	}
 	ribi_t::ribi remaining = rem & weg->get_ribi_unmasked();
+	// Tram signs and tram way objects belong to the track they stand on.
+	auto on_this_way = [t](waytype_t of_object) { return (of_object == tram_wt ? track_wt : of_object) == t; };
 	for (uint8 i = objlist.get_top(); i-- > 0;) {
 		obj_t *o = objlist.bei(i);
 		if (!o || o->get_typ() == obj_t::weg) {
@@ -283,22 +289,29 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 		switch (o->get_typ()) {
 			case obj_t::roadsign: {
 				auto *sign = static_cast<roadsign_t *>(o);
-				if (sign->get_desc() && sign->get_desc()->get_waytype() == t && (sign->get_dir() & ~remaining)) {
+				if (sign->get_desc() && on_this_way(sign->get_desc()->get_waytype()) &&
+				    (sign->get_dir() & ~remaining)) {
 					cost -= sign->get_desc()->get_price();
 					delete o;
 				}
 				break;
 			}
-			case obj_t::signal:
-				if (o->get_waytype() == t) {
+			case obj_t::signal: {
+				auto *signal = static_cast<roadsign_t *>(o);
+				if (signal->get_desc() && on_this_way(signal->get_desc()->get_waytype())) {
+					cost -= signal->get_desc()->get_price();
 					delete o;
 				}
 				break;
-			case obj_t::wayobj:
-				if (remaining == ribi_t::none && o->get_waytype() == t) {
+			}
+			case obj_t::wayobj: {
+				auto *wo = static_cast<wayobj_t *>(o);
+				if (remaining == ribi_t::none && wo->get_desc() && on_this_way(wo->get_desc()->get_waytype())) {
+					cost -= wo->get_desc()->get_price();
 					delete o;
 				}
 				break;
+			}
 			case obj_t::private_car:
 			case obj_t::pedestrian:
 				if (t == road_wt) {
@@ -337,10 +350,11 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 			}
 			if (get_typ() == tunnelboden && !hat_wege()) {
 				objlist.loesche_alle(player, get_first_obj_index());
-				welt()->access(pos.get_2d())->kartenboden_setzen(new boden_t(pos, slope));
-				// This ground is deleted now.
+				// This ground is deleted by the replacement: nothing of it may be read afterwards.
+				const koord here = pos.get_2d();
+				welt()->access(here)->kartenboden_setzen(new boden_t(pos, slope));
 				if (cost) {
-					player_t::book_construction_costs(player, cost, pos.get_2d(), finance);
+					player_t::book_construction_costs(player, cost, here, finance);
 				}
 				return true;
 			}

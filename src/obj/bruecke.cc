@@ -215,6 +215,7 @@ void bruecke_t::rdwr(loadsave_t *file)
 		if (!desc) {
 			dbg->warning("bruecke_t::rdwr()", "unknown bridge \"%s\" at (%i,%i) will be replaced with best match!", name,
 			    get_pos().x, get_pos().y);
+			karte_t::add_missing_paks(name, karte_t::MISSING_BRIDGE);
 		}
 	}
 	sint32 kind = img;

@@ -294,6 +294,7 @@ void leitung_t::rdwr(loadsave_t *file)
 		desc = way_builder_t::get_desc(translator::compatibility_name(name));
 		if (!desc) {
 			desc = way_builder_t::leitung_desc;
+			karte_t::add_missing_paks(name, karte_t::MISSING_WAY);
 		}
 		dbg->warning("leitung_t::rdwr()", "Unknown powerline %s replaced by %s", name,
 		    desc ? desc->get_name() : "nothing");

@@ -1,6 +1,28 @@
 #include "obj/roadsign.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "descriptor/desc_registry.h"
+
+namespace {
+
+/// The world's timeline date, 0 without timeline or without a world.
+uint16 timeline_date()
+{
+	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
+		return 0;
+	}
+	return static_cast<uint16>(karte_t::world->get_current_month());
+}
+
+/// Whether the sign gets a building tool: its cursor list has an image at entry 1.
+bool has_builder(const roadsign_desc_t *desc)
+{
+	return desc->get_cursor().get_count() >= 2 && desc->get_cursor().get_image_id(1) != IMG_EMPTY;
+}
+
+} // namespace
 
 bool roadsign_t::register_desc(roadsign_desc_t *desc)
 {
@@ -22,6 +44,56 @@ bool roadsign_t::successfully_loaded()
 const roadsign_desc_t *roadsign_t::find_desc(const char *name)
 {
 	return find_by_name(table, name);
+}
+
+const roadsign_desc_t *roadsign_t::roadsign_search(uint16 flags, waytype_t wt, uint16 date)
+{
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() == wt && desc->flags == flags && desc->is_available(date)) {
+			return desc;
+		}
+	}
+	return nullptr;
+}
+
+const vector_tpl<const roadsign_desc_t *> &roadsign_t::get_available_signs(waytype_t wt)
+{
+	static vector_tpl<const roadsign_desc_t *> available;
+	available.clear();
+	const uint16 date = timeline_date();
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() == wt && desc->is_available(date)) {
+			available.append(desc);
+		}
+	}
+	return available;
+}
+
+bool roadsign_t::menu_order(const roadsign_desc_t *a, const roadsign_desc_t *b)
+{
+	if (a->get_waytype() != b->get_waytype()) {
+		return a->get_waytype() < b->get_waytype();
+	}
+	auto key = [](const roadsign_desc_t *d) {
+		return (d->flags & ~roadsign_desc_t::SIGNAL) + (d->is_choose_sign() ? 120 : 0);
+	};
+	if (key(a) != key(b)) {
+		return key(a) < key(b);
+	}
+	return strcmp(a->get_name(), b->get_name()) < 0;
+}
+
+vector_tpl<const roadsign_desc_t *> roadsign_t::get_menu_signs(waytype_t wt)
+{
+	vector_tpl<const roadsign_desc_t *> list;
+	const uint16 date = timeline_date();
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() == wt && has_builder(desc) && desc->is_available(date)) {
+			list.append(desc);
+		}
+	}
+	std::stable_sort(list.begin(), list.end(), menu_order);
+	return list;
 }
 
 void roadsign_t::reset()

@@ -1,11 +1,12 @@
 // Signs on the map: the masks they put on their ways, their images and phases, and their record.
 #include "boden/grund.h"
-#include "boden/wege/weg.h"
+#include "boden/wege/strasse.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "obj/roadsign.h"
 #include "player/velplayer.h"
+#include "utils/cbuffer_t.h"
 #include "veldebug.h"
 
 namespace {
@@ -16,6 +17,9 @@ constexpr ribi_t::ribi turn_clockwise(ribi_t::ribi r)
 }
 
 constexpr uint16 MASKING = roadsign_desc_t::ONE_WAY | roadsign_desc_t::ANY_SIGNAL;
+
+/// How far a one-way sign looks for its junction.
+constexpr int MAX_INTERSECTION_STEPS = 500;
 
 } // namespace
 
@@ -120,74 +124,85 @@ void roadsign_t::set_dir(ribi_t::ribi d)
 void roadsign_t::finish_rd()
 {
 	// The way's mask was cleared when the way was loaded; the sign puts its own back.
-	if (weg_t *way = find_way()) {
-		way->count_sign();
-		if (desc && (desc->flags & MASKING)) {
-			way->set_ribi_mask(ribi_t::is_single(dir) ? dir : ribi_t::none);
-		}
+	weg_t *way = find_way();
+	if (!way) {
+		dbg->error(
+		    "roadsign_t::finish_rd", "roadsing: way/ground missing at %i,%i => ignore", get_pos().x, get_pos().y);
+		return;
 	}
-	calc_image();
+	set_dir(dir);
+	way->count_sign();
 }
 
-void roadsign_t::calc_image()
+koord3d roadsign_t::get_intersection() const
 {
-	set_flag(dirty);
 	const grund_t *gr = karte_t::world ? welt()->lookup(get_pos()) : nullptr;
-	if (!gr || !desc) {
+	const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
+	if (!road) {
+		return koord3d::invalid;
+	}
+	ribi_t::ribi remaining = road->get_ribi_unmasked() & ~dir;
+	for (int step = 0; step < MAX_INTERSECTION_STEPS && ribi_t::is_single(remaining); step++) {
+		grund_t *next;
+		if (!gr->get_neighbour(next, road_wt, remaining)) {
+			return koord3d::invalid;
+		}
+		const auto *next_road = static_cast<const strasse_t *>(next->get_weg(road_wt));
+		if (!next_road || next_road->get_overtaking_mode() > strasse_t::overtaking_oneway) {
+			return koord3d::invalid;
+		}
+		const ribi_t::ribi r = next_road->get_ribi_unmasked();
+		if (ribi_t::is_threeway(r)) {
+			return next->get_pos();
+		}
+		remaining = r & ~ribi_t::backward(remaining);
+		gr = next;
+	}
+	return koord3d::invalid;
+}
+
+void roadsign_t::show_info()
+{
+	if (desc && desc->is_single_way()) {
+		intersection = get_intersection();
+		if (intersection == koord3d::invalid) {
+			lane_choice = 4;
+		}
+		else {
+			lane_choice &= ~4;
+		}
+	}
+	obj_t::show_info();
+}
+
+void roadsign_t::info(cbuffer_t &buf) const
+{
+	obj_t::info(buf);
+	if (!desc) {
 		return;
 	}
-	const image_list_t &images = desc->get_images();
-	set_yoff(static_cast<sint8>(-gr->get_weg_yoff()));
-	if (desc->is_private_way()) {
-		const player_t *active = welt()->get_active_player();
-		const bool may_pass = active && (get_private_mask() >> active->get_player_nr()) & 1;
-		set_images(images.get_image_id((dir & ribi_t::north ? 0 : 1) + (may_pass ? 2 : 0)), IMG_EMPTY);
-		return;
-	}
-	if (automatic) {
-		const weg_t *road = gr->get_weg(road_wt);
-		if (!road) {
-			set_images(IMG_EMPTY, foreground_image);
-			return;
+	if (!desc->is_private_way()) {
+		buf.append(translator::translate("Roadsign"));
+		buf.append("\n");
+		if (desc->is_single_way()) {
+			buf.append(translator::translate("\nsingle way"));
 		}
-		const ribi_t::ribi a = road->get_ribi_unmasked();
-		const int u = dir & ribi_t::north ? 8 : 0;
-		image_id front = foreground_image;
-		if (a & ribi_t::south) {
-			front = images.get_image_id(u + (a & ribi_t::east ? 4 : 0));
+		if (desc->min_speed != 0) {
+			buf.printf("%s%d", translator::translate("\nminimum speed:"), (desc->min_speed * 5 + 31) / 64);
 		}
-		else if (a & ribi_t::east) {
-			front = images.get_image_id(u + 2);
+		buf.printf("%s%u\n", translator::translate("\ndirection:"), unsigned(dir));
+		if (automatic) {
+			buf.append(translator::translate("\nSet phases:"));
 		}
-		image_id back = IMG_EMPTY;
-		if (a & ribi_t::west) {
-			back = images.get_image_id(u + (a & ribi_t::north ? 5 : 3));
+		if (desc->is_single_way() && intersection != koord3d::invalid) {
+			buf.printf("%s(%d,%d,%d)\n", translator::translate("intersection:"), intersection.x, intersection.y,
+			    intersection.z);
 		}
-		else if (a & ribi_t::north) {
-			back = images.get_image_id(u + 1);
-		}
-		set_images(back, front);
-		return;
 	}
-	// Entries: north 0, south 1, west 2, east 3.
-	image_id back = IMG_EMPTY, front = IMG_EMPTY;
-	if (dir & ribi_t::east) {
-		front = images.get_image_id(3);
+	if (desc->get_author_text()[0]) {
+		buf.append("\n");
+		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
 	}
-	if (dir & ribi_t::north) {
-		(front == IMG_EMPTY ? front : back) = images.get_image_id(0);
-	}
-	if (dir & ribi_t::west) {
-		back = images.get_image_id(2);
-	}
-	if (dir & ribi_t::south) {
-		(back == IMG_EMPTY ? back : front) = images.get_image_id(1);
-	}
-	if ((desc->flags & roadsign_desc_t::ONLY_BACK_IMAGE) && front != IMG_EMPTY) {
-		back = front;
-		front = IMG_EMPTY;
-	}
-	set_images(back, front);
 }
 
 sync_steppable::sync_result roadsign_t::sync_step(uint32)
@@ -285,6 +300,7 @@ void roadsign_t::rdwr(loadsave_t *file)
 			else {
 				dbg->warning("roadsign_t::rwdr", "description %s for roadsign/signal at %d,%d not found! (may be ignored)",
 				    name, get_pos().x, get_pos().y);
+				karte_t::add_missing_paks(name, karte_t::MISSING_SIGN);
 			}
 		}
 		if (v <= 110006 && desc && desc->is_private_way()) {

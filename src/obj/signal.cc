@@ -27,6 +27,7 @@ void signal_t::info(cbuffer_t &buf) const
 void signal_t::calc_image()
 {
 	foreground_image = IMG_EMPTY;
+	foreground_xoffset = foreground_yoffset = 0;
 	const grund_t *gr = karte_t::world ? welt()->lookup(get_pos()) : nullptr;
 	const weg_t *way = gr ? find_way() : nullptr;
 	if (!way) {
@@ -36,6 +37,7 @@ void signal_t::calc_image()
 		return;
 	}
 	set_flag(dirty);
+	const bool left = welt()->get_settings().signals_on_left && desc->offset_left != 0;
 	const image_list_t &images = desc->get_images();
 	uint32 base = 0;
 	if (way->is_electrified() && images.get_count() >= 16) {
@@ -46,27 +48,13 @@ void signal_t::calc_image()
 		                                                                             : 2;
 		base = 4 * aspects;
 	}
-	auto entry = [&](int k) {
+	auto entry = [&](uint32 k) {
 		const uint32 index = base + 4 * state + k;
 		// A list too short for the electrified image shows the plain one.
 		return images.get_image_id(index < images.get_count() ? index : 4 * state + k);
 	};
+	const image_id entries[4] = {entry(0), entry(1), entry(2), entry(3)};
 	const ribi_t::ribi r = way->get_ribi_unmasked();
 	const ribi_t::ribi dirs = ribi_t::is_single(dir) ? r & ~dir : r;
-	set_yoff(static_cast<sint8>(-gr->get_weg_yoff()));
-	// Entries: north 0, south 1, west 2, east 3; the right-hand side of the way.
-	image_id back = IMG_EMPTY, front = IMG_EMPTY;
-	if (dirs & ribi_t::east) {
-		front = entry(3);
-	}
-	if (dirs & ribi_t::north) {
-		(front == IMG_EMPTY ? front : back) = entry(0);
-	}
-	if (dirs & ribi_t::west) {
-		back = entry(2);
-	}
-	if (dirs & ribi_t::south) {
-		(back == IMG_EMPTY ? back : front) = entry(1);
-	}
-	set_images(back, front);
+	place_by_directions(gr, cut_at_portal(gr, dirs), left, entries, false);
 }

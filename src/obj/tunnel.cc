@@ -182,5 +182,6 @@ void tunnel_t::rdwr(loadsave_t *file)
 	}
 	if (!desc) {
 		dbg->warning("tunnel_t::rdwr()", "tunnel %s not found, chosen after loading", name);
+		karte_t::add_missing_paks(name, karte_t::MISSING_WAY);
 	}
 }

@@ -1,6 +1,21 @@
 #include "obj/wayobj.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "descriptor/desc_registry.h"
+#include "velworld.h"
+
+bool compare_wayobj_desc(const way_obj_desc_t *a, const way_obj_desc_t *b)
+{
+	if (a->get_waytype() != b->get_waytype()) {
+		return a->get_waytype() < b->get_waytype();
+	}
+	if (a->get_topspeed() != b->get_topspeed()) {
+		return a->get_topspeed() < b->get_topspeed();
+	}
+	return strcmp(a->get_name(), b->get_name()) < 0;
+}
 
 bool wayobj_t::register_desc(way_obj_desc_t *desc)
 {
@@ -27,6 +42,24 @@ bool wayobj_t::successfully_loaded()
 const way_obj_desc_t *wayobj_t::find_desc(const char *name)
 {
 	return find_by_name(table, name);
+}
+
+vector_tpl<const way_obj_desc_t *> wayobj_t::get_menu_wayobjs(waytype_t wt)
+{
+	const bool timeline = karte_t::world && (karte_t::world->get_settings().use_timeline & 1);
+	const uint16 now = timeline ? static_cast<uint16>(karte_t::world->get_current_month()) : 0;
+	vector_tpl<const way_obj_desc_t *> list;
+	for (const auto &[name, desc] : table) {
+		const skin_desc_t &cursor = desc->get_cursor();
+		const bool has_builder = cursor.get_count() >= 2 && cursor.get_image_id(1) != IMG_EMPTY;
+		if (desc->get_waytype() == wt && has_builder && desc->is_available(now)) {
+			dbg->message(
+			    "wayobj_t::fill_menu()", "try to add %s(%p)", desc->get_name(), static_cast<const void *>(desc));
+			list.append(desc);
+		}
+	}
+	std::stable_sort(list.begin(), list.end(), compare_wayobj_desc);
+	return list;
 }
 
 void wayobj_t::reset()

@@ -5,10 +5,14 @@
 #include "dataobj/ribi.h"
 #include "descriptor/way_desc.h"
 #include "tpl/stringhashtable_tpl.h"
+#include "tpl/vector_tpl.h"
 #include "velobj.h"
 
 class grund_t;
 class weg_t;
+
+/// The toolbar's order of way objects: by way type, then top speed, then name.
+bool compare_wayobj_desc(const way_obj_desc_t *a, const way_obj_desc_t *b);
 
 /// Something that runs along a way, such as the overhead line that electrifies a track. Also keeps the kinds of
 /// way objects.
@@ -24,6 +28,9 @@ public:
 	static const way_obj_desc_t *find_desc(const char *name);
 	/// The first overhead line for the way type available at the time (0 any).
 	static const way_obj_desc_t *get_overhead_line(waytype_t wt, uint16 time);
+
+	/// The kinds along ways of the type that have a building tool and are available now, in the toolbar's order.
+	static vector_tpl<const way_obj_desc_t *> get_menu_wayobjs(waytype_t wt);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();
@@ -63,6 +70,8 @@ public:
 private:
 	/// The way this object runs along: tram counts as track.
 	weg_t *find_way(const grund_t *gr) const;
+	/// An object along any way also runs along the second way of its ground.
+	weg_t *second_way(const grund_t *gr) const;
 	image_id pick_image(bool front) const;
 
 	static inline stringhashtable_tpl<way_obj_desc_t *> table;

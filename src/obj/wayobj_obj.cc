@@ -5,6 +5,8 @@
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "obj/bruecke.h"
+#include "obj/tunnel.h"
 #include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
@@ -97,7 +99,19 @@ wayobj_t::~wayobj_t()
 			else if (way->get_desc()) {
 				way->set_max_speed(static_cast<uint16>(way->get_desc()->get_topspeed()));
 			}
-			// Tunnels and bridges set their own limits with their objects.
+			// In a tunnel or on a bridge the structure's limit holds.
+			if (gr->ist_tunnel()) {
+				if (const auto *t = static_cast<const tunnel_t *>(gr->get_objlist().suche(obj_t::tunnel, 1));
+				    t && t->get_desc()) {
+					way->set_max_speed(static_cast<uint16>(t->get_desc()->get_topspeed()));
+				}
+			}
+			else if (gr->ist_bruecke()) {
+				if (const auto *b = static_cast<const bruecke_t *>(gr->get_objlist().suche(obj_t::bruecke, 1));
+				    b && b->get_desc()) {
+					way->set_max_speed(static_cast<uint16>(b->get_desc()->get_topspeed()));
+				}
+			}
 		}
 		else {
 			dbg->warning("wayobj_t::~wayobj_t()", "ground was not a way!");
@@ -154,9 +168,14 @@ void wayobj_t::finish_rd()
 	}
 	if (desc && desc->is_overhead_line()) {
 		if (way) {
-			way->set_electrify(true);
-			if (desc->get_topspeed() < way->get_max_speed()) {
-				way->set_max_speed(static_cast<uint16>(desc->get_topspeed()));
+			for (weg_t *w : {way, second_way(gr)}) {
+				if (!w) {
+					continue;
+				}
+				w->set_electrify(true);
+				if (desc->get_topspeed() < w->get_max_speed()) {
+					w->set_max_speed(static_cast<uint16>(desc->get_topspeed()));
+				}
 			}
 		}
 		else {
@@ -171,6 +190,14 @@ void wayobj_t::finish_rd()
 			owner->add_maintenance(desc->maintenance, desc->get_waytype());
 		}
 	}
+}
+
+weg_t *wayobj_t::second_way(const grund_t *gr) const
+{
+	if (!gr || !desc || desc->get_waytype() != any_wt || !gr->has_two_ways()) {
+		return nullptr;
+	}
+	return static_cast<weg_t *>(gr->obj_bei(1));
 }
 
 ribi_t::ribi wayobj_t::find_next_ribi(const grund_t *gr, ribi_t::ribi dir, waytype_t wt)
@@ -202,7 +229,11 @@ void wayobj_t::calc_image()
 		return;
 	}
 	set_yoff(static_cast<sint8>(-gr->get_weg_yoff()));
-	dir &= way->get_ribi_unmasked();
+	ribi_t::ribi way_dirs = way->get_ribi_unmasked();
+	if (const weg_t *second = second_way(gr)) {
+		way_dirs |= second->get_ribi_unmasked();
+	}
+	dir &= way_dirs;
 	hang = gr->get_weg_hang();
 	if (hang != slope_t::flat) {
 		return;
@@ -336,5 +367,6 @@ void wayobj_t::rdwr(loadsave_t *file)
 	else {
 		dbg->warning("wayobj_t::rdwr()", "description %s for wayobj_t at %d,%d not found, will be removed!", name,
 		    get_pos().x, get_pos().y);
+		karte_t::add_missing_paks(name, karte_t::MISSING_WAYOBJ);
 	}
 }

@@ -4,6 +4,7 @@
 
 #include "descriptor/image.h"
 #include "descriptor/image_list.h"
+#include "descriptor/skin_desc.h"
 
 obj_desc_t *desc_factory_t::text(const std::string &s)
 {
@@ -135,4 +136,14 @@ roadsign_desc_t *desc_factory_t::sign(const std::string &name, waytype_t wt, uin
 	d->price = 700;
 	d->children = {text(name), text("Author"), list(2, images, {})};
 	return keep(std::move(d));
+}
+
+void desc_factory_t::add_cursor(obj_desc_t *desc, size_t slot, const std::string &name)
+{
+	auto skin = std::make_unique<skin_desc_t>();
+	skin->children = {text(name), text("Author"), list(90, 2, {})};
+	if (desc->children.size() <= slot) {
+		desc->children.resize(slot + 1, nullptr);
+	}
+	desc->children[slot] = keep(std::move(skin));
 }

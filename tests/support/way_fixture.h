@@ -39,6 +39,9 @@ public:
 	    const std::vector<int> &front_kinds);
 	/// A sign of the flags with `images` images in child 2.
 	roadsign_desc_t *sign(const std::string &name, waytype_t wt, uint16 flags, uint16 images);
+	/// Gives the descriptor a cursor skin of two images (cursor and icon) in the child slot, as the building tools
+	/// want it. A bridge goes by the name of its cursor.
+	void add_cursor(obj_desc_t *desc, size_t slot, const std::string &name = "cursor");
 	/// With open and closed images, entry 1 the snow image.
 	crossing_desc_t *crossing(const std::string &name, waytype_t wt1, waytype_t wt2, sint32 speed1, sint32 speed2);
 

@@ -3,6 +3,7 @@
 #include "obj/roadsign.h"
 #include "obj/signal.h"
 #include "player/velplayer.h"
+#include "support/test_support.h"
 #include "ways/way_support.h"
 
 using namespace testing;
@@ -138,6 +139,29 @@ TEST_F(RoadsignTest, ElectrifiedSignalImagesNeverShareAnEntryWithAnAspect)
 		s.calc_image();
 		EXPECT_EQ(s.get_image(), img::image(2, expected)) << flags << " " << images;
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadsignTest, AfterLoadingASignMasksItsWayAgain)
+{
+	const roadsign_desc_t *one_way = descs.sign("one way", road_wt, roadsign_desc_t::ONE_WAY, 4);
+	weg_t *street = build(3, 3, road, ribi_t::northsouth);
+	roadsign_t *s = place(3, 3, one_way, ribi_t::north);
+	street->set_ribi_mask(ribi_t::none);
+	street->clear_sign_flags();
+	s->finish_rd();
+	EXPECT_EQ(street->get_ribi_mask(), ribi_t::north);
+	EXPECT_TRUE(street->has_sign());
+	EXPECT_NE(s->get_front_image(), IMG_EMPTY);
+
+	auto *lost = new roadsign_t(nullptr, surface(5, 5)->get_pos(), ribi_t::north, one_way);
+	surface(5, 5)->obj_add(lost);
+	log_capture_t log;
+	lost->finish_rd();
+	EXPECT_THAT(log.text(), HasSubstr("way/ground missing at 5,5 => ignore"));
 }
 
 } // namespace

@@ -103,4 +103,22 @@ TEST_F(WayObjectTest, ExtendingTheWayExtendsItsLine)
 	EXPECT_EQ(line_at(3, 4)->get_dir(), ribi_t::north);
 }
 
+TEST_F(WayObjectTest, ALineAlongAnyWayServesBothWaysOfItsGround)
+{
+	const way_obj_desc_t *any_line = descs.way_obj("any catenary", any_wt, 70);
+	weg_t *street = build(6, 6, road, ribi_t::northsouth);
+	weg_t *rail = build(6, 6, track, ribi_t::eastwest);
+	ASSERT_TRUE(street && rail);
+	wayobj_t::extend_wayobj(at(6, 6), player, ribi_t::all, any_line, false);
+	wayobj_t *line = surface(6, 6)->get_wayobj(any_wt);
+	ASSERT_NE(line, nullptr);
+	EXPECT_EQ(line->get_dir(), ribi_t::all) << "the directions of both ways";
+	for (const weg_t *w : {street, rail}) {
+		EXPECT_TRUE(w->is_electrified()) << w->get_name();
+		EXPECT_EQ(w->get_max_speed(), 70) << w->get_name();
+	}
+	delete line;
+	EXPECT_FALSE(street->is_electrified()) << "removal serves the first way";
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "dataobj/translator.h"
 #include "utils/cbuffer_t.h"
 #include "veldebug.h"
+#include "velworld.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ const way_desc_t *rdwr_desc_name(loadsave_t *file, const way_desc_t *current, co
 	const way_desc_t *d = way_builder_t::get_desc(translator::compatibility_name(name));
 	if (!d) {
 		d = fallback;
+		karte_t::add_missing_paks(name, karte_t::MISSING_WAY);
 	}
 	dbg->warning(reporter, warning, name, d ? d->get_name() : "nothing", saved_speed);
 	return d;
@@ -220,6 +222,7 @@ void runway_t::rdwr(loadsave_t *file)
 		    saved_speed > 250 ? type_runway : type_flat);
 		if (!d) {
 			d = default_runway;
+			karte_t::add_missing_paks(name, karte_t::MISSING_WAY);
 		}
 		dbg->warning("runway_t::rdwr()", "Unknown runway %s replaced by %s (old_max_speed %i)", name,
 		    d ? d->get_name() : "nothing", saved_speed);

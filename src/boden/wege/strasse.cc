@@ -302,6 +302,7 @@ void strasse_t::rdwr(loadsave_t *file)
 		const way_desc_t *replacement = default_strasse;
 		dbg->warning("strasse_t::rdwr()", "Unknown street %s replaced by %s (old_max_speed %i)", name,
 		    replacement ? replacement->get_name() : "nothing", get_max_speed());
+		karte_t::add_missing_paks(name, karte_t::MISSING_WAY);
 		d = replacement;
 	}
 	const uint16 saved_speed = get_max_speed();

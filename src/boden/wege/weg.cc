@@ -437,11 +437,13 @@ void weg_t::count_sign()
 	const waytype_t own = desc ? desc->get_waytype() : get_waytype();
 	for (uint8 i = start; i < gr->get_objlist().get_top(); i++) {
 		const obj_t *o = gr->obj_bei(i);
-		if (o->get_typ() == obj_t::roadsign && o->get_waytype() == own) {
+		// Tram signs act on the track they stand on.
+		const waytype_t acts_on = o->get_waytype() == tram_wt ? track_wt : o->get_waytype();
+		if (o->get_typ() == obj_t::roadsign && acts_on == own) {
 			flags |= HAS_SIGN;
 			break;
 		}
-		if (o->get_typ() == obj_t::signal && o->get_waytype() == own) {
+		if (o->get_typ() == obj_t::signal && acts_on == own) {
 			flags |= HAS_SIGNAL;
 			break;
 		}
