@@ -10,6 +10,7 @@
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velcity.h"
 #include "velconvoi.h"
@@ -17,6 +18,7 @@
 #include "velfab.h"
 #include "velintr.h"
 #include "velmesg.h"
+#include "veltool.h"
 #include "velversion.h"
 #include "velworld.h"
 
@@ -185,19 +187,14 @@ void karte_t::new_month()
 	}
 	interrupt_check("karte_t::new_month() cities");
 
-	// Slots 0 and 1 only go when their own month end fails; the others also for bankruptcy in January.
-	for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
-		player_t *player = players[i].get();
-		if (!player) {
-			continue;
+	// Slots 0 and 1 only go when their own month end fails (slot 1 never goes); the others also for bankruptcy in
+	// January.
+	for (uint8 i = 0; i < MAX_PLAYER_COUNT; i++) {
+		if (i >= 2 && players[i] && last_month == 0 && !settings.freeplay && players[i]->get_finance()->is_bancrupted()) {
+			remove_player(i);
 		}
-		bool failed = i >= 2 && last_month == 0 && !settings.freeplay && player->get_finance()->is_bancrupted();
-		if (!failed) {
-			failed = !player->new_month();
-		}
-		if (failed) {
-			// Removing a company and handing over its property belongs to the player management.
-			dbg->warning("karte_t::new_month()", "player %i failed its month end", i);
+		if (players[i] && !players[i]->new_month()) {
+			remove_player(i);
 		}
 	}
 	if (last_month == 0) {
@@ -205,7 +202,12 @@ void karte_t::new_month()
 		interrupt_check("karte_t::new_month() new year");
 	}
 
-	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir) {
+	tool_t::update_toolbars();
+
+	// Not while the player is choosing a file to save or load.
+	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
+	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir &&
+	    !file_dialog_open) {
 		char name[64];
 		snprintf(name, sizeof(name), "save/autosave%02i.sve", last_month + 1);
 		const std::string path = std::string(env_t::user_dir) + name;
