@@ -16,6 +16,7 @@
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "player/velplayer.h"
+#include "utils/velrandom.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "velmesg.h"
@@ -293,6 +294,18 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	settings.filename.clear();
 	loaded_rotation = settings.rotation;
 	load_version = v;
+	if (env_t::networkmode) {
+		setvelrand(settings.random_seed, 0xFFFFFFFFu);
+		if (const int language = settings.get_name_language_id(); language >= 0) {
+			translator::init_custom_names(language);
+		}
+	}
+	// A client takes the server's game as it is.
+	if (!(env_t::networkmode && !env_t::server) && settings.allow_player_change &&
+	    env_t::default_settings.use_timeline <= 1) {
+		settings.use_timeline = env_t::default_settings.use_timeline;
+		dbg->message("karte_t::load()", "timeline: reset to %i", settings.use_timeline);
+	}
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);
@@ -490,6 +503,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		xml_tag_t motd(file, "motd_t");
 		std::string text;
 		file->rdwr_str(text);
+		if (text.size() >= MOTD_SIZE) {
+			text.resize(MOTD_SIZE - 1);
+		}
+		if (!text.empty() && !env_t::server) {
+			auto *frame = new help_frame_t();
+			frame->set_text(text.c_str());
+			create_win(frame, w_info, magic_motd);
+		}
 	}
 	if (v > 102003) {
 		uint8 active = 0;

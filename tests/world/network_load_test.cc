@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "display/viewport.h"
+#include "gui/gui_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "player/velplayer.h"
@@ -95,6 +96,42 @@ TEST_F(NetworkLoadTest, WithRestoredWindowsANetworkGameShowsNoReport)
 	env_t::networkmode = false;
 	ASSERT_TRUE(world->load("client0-network.sve"));
 	EXPECT_EQ(win_get_open_count(), 1) << "the news that the game was loaded";
+}
+
+TEST_F(NetworkLoadTest, TheActivePlayerReturnsOnlyWithRestoredWindows)
+{
+	world->init_new_player(3, 1);
+	world->switch_active_player(3, true);
+	save_as("game.sve");
+	for (const bool restore : {false, true}) {
+		SCOPED_TRACE(restore);
+		env_t::restore_UI = restore;
+		ASSERT_TRUE(world->load("game.sve"));
+		EXPECT_EQ(world->get_active_player_nr(), restore ? 3 : 0);
+	}
+}
+
+TEST_F(NetworkLoadTest, TheMessageOfTheDayShowsOnClientsOnly)
+{
+	const std::string user = dir.path();
+	const char *old_user_dir = env_t::user_dir;
+	env_t::user_dir = user.c_str();
+	env_t::server_motd_filename = "motd.txt";
+	write_file(user + "motd.txt", "<title>Welcome</title>Be nice.");
+	save_as("game.sve");
+	env_t::server_motd_filename.clear();
+	for (const uint16 port : {uint16(0), uint16(13353)}) {
+		SCOPED_TRACE(port);
+		network_server_port = port;
+		destroy_all_win(true);
+		ASSERT_TRUE(world->load("game.sve"));
+		auto *motd = win_get_magic(magic_motd);
+		EXPECT_EQ(motd != nullptr, port == 0);
+		if (motd) {
+			EXPECT_STREQ(motd->get_name(), "Welcome");
+		}
+	}
+	env_t::user_dir = old_user_dir;
 }
 
 } // namespace
