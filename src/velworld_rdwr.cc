@@ -33,6 +33,12 @@ namespace {
 constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
 constexpr size_t MOTD_SIZE = 32760;
 
+/// A news window; `timed` ones close by themselves.
+void open_news(const char *text, bool timed)
+{
+	create_win(new news_img(text), timed ? w_time_delete : w_info, magic_none);
+}
+
 } // namespace
 
 void karte_t::add_missing_paks(const char *name, missing_level_t level)
@@ -122,8 +128,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 		}
 		if (unclean_rotation) {
 			dbg->error("karte_t::save()", "Map cannot be saved in any rotation!");
-			msg->add_message(translator::translate("Map may be not saveable in any rotation!"), koord::invalid,
-			    message_t::general);
+			open_news(translator::translate("Map may be not saveable in any rotation!"), false);
 		}
 	}
 	if (unsaveable) {
@@ -238,13 +243,16 @@ void karte_t::save(loadsave_t *file, bool silent)
 bool karte_t::save(const char *filename, bool autosave, const char *version_str, bool silent)
 {
 	dbg->message("karte_t::save()", "saving game to '%s'", filename);
+	display_show_load_pointer(true);
+	struct pointer_t {
+		~pointer_t() { display_show_load_pointer(false); }
+	} hide_pointer_at_end;
 	loadsave_t file;
 	// The stream writes under a temporary name of its own and replaces the file only once the whole game is in.
 	if (!file.wr_open(filename, autosave ? loadsave_t::autosave_mode : loadsave_t::save_mode,
 	        autosave ? loadsave_t::autosave_level : loadsave_t::save_level, env_t::objfilename.c_str(), version_str)) {
 		dbg->error("karte_t::save()", "cannot open file for writing! check permissions!");
-		msg->add_message(translator::translate("Kann Spielstand\nnicht speichern.\n"), koord::invalid,
-		    message_t::general | message_t::local_flag);
+		open_news(translator::translate("Kann Spielstand\nnicht speichern.\n"), false);
 		return false;
 	}
 	save(&file, silent);
@@ -252,12 +260,11 @@ bool karte_t::save(const char *filename, bool autosave, const char *version_str,
 	if (const char *error = file.close()) {
 		char buf[512];
 		snprintf(buf, sizeof(buf), translator::translate("Error during saving:\n%s"), error);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+		open_news(buf, true);
 		return false;
 	}
 	if (!silent) {
-		msg->add_message(translator::translate("Spielstand wurde\ngespeichert!\n"), koord::invalid,
-		    message_t::general | message_t::local_flag);
+		open_news(translator::translate("Spielstand wurde\ngespeichert!\n"), true);
 		settings.filename = filename;
 	}
 	return true;
@@ -544,12 +551,6 @@ bool karte_t::load(loadsave_t *file)
 }
 
 namespace {
-
-/// A news window; `timed` ones close by themselves.
-void open_news(const char *text, bool timed)
-{
-	create_win(new news_img(text), timed ? w_time_delete : w_info, magic_none);
-}
 
 std::string network_save_name(const char *format, int number)
 {

@@ -88,6 +88,8 @@ TEST_F(NetworkLoadTest, JoiningWithoutANetworkLayerRefusesAndKeepsTheWorld)
 TEST_F(NetworkLoadTest, WithRestoredWindowsANetworkGameShowsNoReport)
 {
 	save_as("client0-network.sve");
+	EXPECT_EQ(win_get_open_count(), 1) << "the news that the game was saved";
+	destroy_all_win(true);
 	env_t::networkmode = true;
 	env_t::restore_UI = true;
 	ASSERT_TRUE(world->load("client0-network.sve"));
