@@ -491,6 +491,8 @@ public:
 	void update_history();
 	/// Recomputes the older rows after loading; with player_only only the transported goods.
 	void restore_history(bool player_only);
+	/// The reference speeds and the city road for the date; announces the vehicles that appear or retire now.
+	void recalc_average_speed();
 
 
 private:

@@ -3,7 +3,10 @@
 #include <cassert>
 #include <cstdio>
 
+#include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
 #include "boden/wege/weg.h"
+#include "descriptor/vehicle_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
@@ -202,6 +205,8 @@ void karte_t::new_month()
 		interrupt_check("karte_t::new_month() new year");
 	}
 
+	recalc_average_speed();
+	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();
 
 	// Not while the player is choosing a file to save or load.
@@ -230,6 +235,45 @@ void karte_t::new_year()
 		if (player) {
 			player->new_year();
 		}
+	}
+}
+
+void karte_t::recalc_average_speed()
+{
+	const bool timeline = settings.use_timeline & 1;
+	const sint32 now = timeline ? current_month : 0;
+	static const waytype_t bonus_kinds[8] = {
+	    road_wt, track_wt, water_wt, air_wt, monorail_wt, maglev_wt, tram_wt, narrowgauge_wt};
+	for (int i = 0; i < 8; i++) {
+		average_speed[i] = vehicle_builder_t::get_speedbonus(now, bonus_kinds[i]);
+	}
+	if (timeline && msg) {
+		static const struct {
+			waytype_t wt;
+			const char *kind;
+		} vehicle_kinds[] = {{road_wt, "road vehicle"}, {track_wt, "rail car"}, {water_wt, "water vehicle"},
+		    {monorail_wt, "monorail vehicle"}, {maglev_wt, "maglev vehicle"}, {tram_wt, "street car"},
+		    {narrowgauge_wt, "narrowgauge vehicle"}, {air_wt, "airplane"}};
+		for (const auto &[wt, kind] : vehicle_kinds) {
+			const char *kind_name = translator::translate(kind);
+			for (const vehicle_desc_t *desc : vehicle_builder_t::get_info(wt)) {
+				const char *format = desc->intro_date == current_month    ? "New %s now available:\n%s\n"
+				                     : desc->retire_date == current_month ? "Production of %s has been stopped:\n%s\n"
+				                                                          : nullptr;
+				if (format) {
+					char buf[512];
+					snprintf(buf, sizeof(buf), translator::translate(format), kind_name,
+					    translator::translate(desc->get_name()));
+					msg->add_message(buf, koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76),
+					    desc->get_image_id(ribi_t::dir_south, nullptr));
+				}
+			}
+		}
+	}
+	city_road = settings.get_city_road_type(uint16(now));
+	if (!city_road) {
+		dbg->message("karte_t::recalc_average_speed()", "Month %d has started", last_month);
+		city_road = way_builder_t::weg_search(road_wt, 50, uint16(now), type_flat);
 	}
 }
 

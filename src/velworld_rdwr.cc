@@ -338,6 +338,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	sync_steps = sync_steps_barrier = 0;
 	step_mode = PAUSE_FLAG;
 	dbg->message("karte_t::load()", "savegame loading at tick count %i", ticks);
+	recalc_average_speed();
+	koord::locality_factor = settings.get_locality_factor(sint16(last_year));
 
 	dbg->message("karte_t::load()", "init player");
 	for (uint8 i = 0; i < MAX_PLAYER_COUNT; i++) {
@@ -690,6 +692,7 @@ bool karte_t::load(const char *filename)
 	}
 	set_dirty();
 	reset_timer();
+	recalc_average_speed();
 	is_sound = true;
 	tool_t::update_toolbars();
 	if (!tool_t::general_tool.empty() && active_player) {
