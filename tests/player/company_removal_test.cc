@@ -8,6 +8,7 @@
 #include "player/ai_passenger.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
+#include "velhalt.h"
 #include "velmesg.h"
 #include "ways/way_support.h"
 
@@ -100,6 +101,28 @@ TEST_F(CompanyRemovalTest, RoadsAndCanalsPassToThePublicServiceTheRestIsTornDown
 	EXPECT_FALSE(company->is_active());
 	EXPECT_EQ(company->get_finance()->get_account_balance(), -1);
 	EXPECT_EQ(news_count("was liquidated."), 1);
+}
+
+TEST_F(CompanyRemovalTest, ItsStationsCloseAndItsTracksInPublicStationsStay)
+{
+	weg_t *in_public = build(1, 1, track, ribi_t::east, company);
+	ASSERT_NE(build(2, 2, track, ribi_t::east, company), nullptr);
+	const halthandle_t public_stop = haltestelle_t::create(pub, haltestelle_t::railstation);
+	public_stop->add_grund(surface(1, 1));
+	const halthandle_t own_stop = haltestelle_t::create(company, haltestelle_t::railstation);
+	own_stop->add_grund(surface(2, 2));
+	const sint64 public_rail = maintenance(pub, TT_RAILWAY);
+
+	company->ai_bankrupt();
+
+	EXPECT_FALSE(own_stop.is_bound());
+	EXPECT_FALSE(surface(2, 2)->is_halt());
+	EXPECT_EQ(surface(2, 2)->get_weg(track_wt), nullptr);
+	ASSERT_EQ(surface(1, 1)->get_weg(track_wt), in_public);
+	EXPECT_EQ(in_public->get_owner(), pub);
+	EXPECT_EQ(maintenance(pub, TT_RAILWAY), public_rail + 500);
+	EXPECT_EQ(maintenance(company, TT_RAILWAY), 0);
+	haltestelle_t::destroy_all();
 }
 
 TEST_F(CompanyRemovalTest, AFreedSlotIsEmptyAndTheNetworkIsTold)
