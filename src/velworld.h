@@ -10,6 +10,7 @@
 #include "dataobj/settings.h"
 #include "network/checklist.h"
 #include "network/pwd_hash.h"
+#include "tpl/plainstringhashtable_tpl.h"
 #include "tpl/quickstone_tpl.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
@@ -418,8 +419,17 @@ public:
 	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
 	/// Null on success, else "Id invalid/already in use!" or "Unknown AI type!".
 	const char *init_new_player(uint8 slot, uint8 kind);
-	/// Never slot 1; slot 0 gets a fresh human player.
+	/// Never slot 1; slot 0 gets a fresh human player. The company is wound up first.
 	void remove_player(uint8 slot);
+	/// Tells the network layer's bookkeeping that the company of a slot is gone; null outside network builds.
+	static inline void (*company_removed_hook)(uint8 slot) = nullptr;
+	/// The network layer's connection to a server, which receives the server's game into the client's file: an
+	/// error text or null. Null while no network layer is linked in.
+	static inline const char *(*network_connect_hook)(const char *address, karte_t *world) = nullptr;
+	/// This client's id in the network game.
+	static inline uint32 (*network_client_id_hook)() = nullptr;
+	/// Sets every player's lock from the password hashes a server keeps.
+	static inline void (*init_player_lock_hook)(karte_t *world) = nullptr;
 	/// Operation 1 creates, 2 toggles free play, 3 removes; without exec it only answers whether it may.
 	bool change_player_tool(uint8 operation, uint8 slot, uint16 param, bool public_player_unlocked, bool exec);
 	void call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call);
@@ -446,7 +456,13 @@ public:
 	};
 	/// The first report of a name holds.
 	static void add_missing_paks(const char *name, missing_level_t level);
-	static const std::map<std::string, missing_level_t> &get_missing_paks() { return missing_pak_names; }
+	/// In bucket order, as the report lists them.
+	static const plainstringhashtable_tpl<missing_level_t> &get_missing_paks() { return missing_pak_names; }
+	/// The marked-up text of the missing-pak report; empty when nothing is missing.
+	static std::string get_missing_paks_text();
+	/// The saved games that a network server writes for joining clients and that a client receives.
+	static std::string server_network_save_name();
+	static std::string client_network_save_name();
 	/// Writes the whole game; false after a news message when the file could not be written, leaving an old one as
 	/// it was.
 	bool save(const char *filename, bool autosave, const char *version_str, bool silent);
@@ -483,14 +499,18 @@ public:
 	void update_history();
 	/// Recomputes the older rows after loading; with player_only only the transported goods.
 	void restore_history(bool player_only);
+	/// The reference speeds and the city road for the date; announces the vehicles that appear or retire now.
+	void recalc_average_speed();
 
 
 private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
 	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
-	static inline std::map<std::string, missing_level_t> missing_pak_names;
+	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
+	/// The help window listing the missing pak objects, and the log warning naming the severe ones.
+	void report_missing_paks() const;
 	void new_month();
 	void new_year();
 	/// After a while without input, the sound of the ground under the cursor.

@@ -3,13 +3,17 @@
 #include <cassert>
 #include <cstdio>
 
+#include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
 #include "boden/wege/weg.h"
+#include "descriptor/vehicle_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velcity.h"
 #include "velconvoi.h"
@@ -17,6 +21,7 @@
 #include "velfab.h"
 #include "velintr.h"
 #include "velmesg.h"
+#include "veltool.h"
 #include "velversion.h"
 #include "velworld.h"
 
@@ -185,19 +190,14 @@ void karte_t::new_month()
 	}
 	interrupt_check("karte_t::new_month() cities");
 
-	// Slots 0 and 1 only go when their own month end fails; the others also for bankruptcy in January.
-	for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
-		player_t *player = players[i].get();
-		if (!player) {
-			continue;
+	// Slots 0 and 1 only go when their own month end fails (slot 1 never goes); the others also for bankruptcy in
+	// January.
+	for (uint8 i = 0; i < MAX_PLAYER_COUNT; i++) {
+		if (i >= 2 && players[i] && last_month == 0 && !settings.freeplay && players[i]->get_finance()->is_bancrupted()) {
+			remove_player(i);
 		}
-		bool failed = i >= 2 && last_month == 0 && !settings.freeplay && player->get_finance()->is_bancrupted();
-		if (!failed) {
-			failed = !player->new_month();
-		}
-		if (failed) {
-			// Removing a company and handing over its property belongs to the player management.
-			dbg->warning("karte_t::new_month()", "player %i failed its month end", i);
+		if (players[i] && !players[i]->new_month()) {
+			remove_player(i);
 		}
 	}
 	if (last_month == 0) {
@@ -205,7 +205,14 @@ void karte_t::new_month()
 		interrupt_check("karte_t::new_month() new year");
 	}
 
-	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir) {
+	recalc_average_speed();
+	interrupt_check("karte_t::new_month() average speed");
+	tool_t::update_toolbars();
+
+	// Not while the player is choosing a file to save or load.
+	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
+	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir &&
+	    !file_dialog_open) {
 		char name[64];
 		snprintf(name, sizeof(name), "save/autosave%02i.sve", last_month + 1);
 		const std::string path = std::string(env_t::user_dir) + name;
@@ -228,6 +235,45 @@ void karte_t::new_year()
 		if (player) {
 			player->new_year();
 		}
+	}
+}
+
+void karte_t::recalc_average_speed()
+{
+	const bool timeline = settings.use_timeline & 1;
+	const sint32 now = timeline ? current_month : 0;
+	static const waytype_t bonus_kinds[8] = {
+	    road_wt, track_wt, water_wt, air_wt, monorail_wt, maglev_wt, tram_wt, narrowgauge_wt};
+	for (int i = 0; i < 8; i++) {
+		average_speed[i] = vehicle_builder_t::get_speedbonus(now, bonus_kinds[i]);
+	}
+	if (timeline && msg) {
+		static const struct {
+			waytype_t wt;
+			const char *kind;
+		} vehicle_kinds[] = {{road_wt, "road vehicle"}, {track_wt, "rail car"}, {water_wt, "water vehicle"},
+		    {monorail_wt, "monorail vehicle"}, {maglev_wt, "maglev vehicle"}, {tram_wt, "street car"},
+		    {narrowgauge_wt, "narrowgauge vehicle"}, {air_wt, "airplane"}};
+		for (const auto &[wt, kind] : vehicle_kinds) {
+			const char *kind_name = translator::translate(kind);
+			for (const vehicle_desc_t *desc : vehicle_builder_t::get_info(wt)) {
+				const char *format = desc->intro_date == current_month    ? "New %s now available:\n%s\n"
+				                     : desc->retire_date == current_month ? "Production of %s has been stopped:\n%s\n"
+				                                                          : nullptr;
+				if (format) {
+					char buf[512];
+					snprintf(buf, sizeof(buf), translator::translate(format), kind_name,
+					    translator::translate(desc->get_name()));
+					msg->add_message(buf, koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76),
+					    desc->get_image_id(ribi_t::dir_south, nullptr));
+				}
+			}
+		}
+	}
+	city_road = settings.get_city_road_type(uint16(now));
+	if (!city_road) {
+		dbg->message("karte_t::recalc_average_speed()", "Month %d has started", last_month);
+		city_road = way_builder_t::weg_search(road_wt, 50, uint16(now), type_flat);
 	}
 }
 

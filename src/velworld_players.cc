@@ -2,7 +2,13 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "display/velgraph16.h"
+#include "gui/messagebox.h"
+#include "gui/velwin.h"
 #include "obj/zeiger.h"
+#include "player/ai_goods.h"
+#include "player/ai_passenger.h"
+#include "player/ai_scripted.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
@@ -25,32 +31,56 @@ const char *karte_t::init_new_player(uint8 slot, uint8 kind)
 		settings.player_type[slot] = 0;
 		return nullptr;
 	}
-	if (kind > 4) {
-		return "Unknown AI type!";
+	switch (kind) {
+		case 1:
+			players[slot] = std::make_unique<player_t>(slot);
+			break;
+		case 2:
+			players[slot] = std::make_unique<ai_goods_t>(slot);
+			break;
+		case 3:
+			players[slot] = std::make_unique<ai_passenger_t>(slot);
+			break;
+		case 4:
+			players[slot] = std::make_unique<ai_scripted_t>(slot);
+			break;
+		default:
+			return "Unknown AI type!";
 	}
-	// The computer players are companies like any other until their own classes take over.
-	players[slot] = std::make_unique<player_t>(slot);
 	settings.player_type[slot] = kind;
 	return nullptr;
 }
+
+namespace {
+
+/// The news that the local company is bankrupt, in the upper middle of the screen.
+void open_bankrupt_news()
+{
+	create_win(display_get_width() / 2 - 128, 40, new news_img("Bankrott:\n\nDu bist bankrott.\n"), w_info, magic_none);
+}
+
+} // namespace
 
 void karte_t::remove_player(uint8 slot)
 {
 	if (slot == 1 || slot > LAST_SLOT || !players[slot]) {
 		return;
 	}
-	if (get_tool(slot)) {
-		selected_tool[slot] = nullptr;
-	}
+	players[slot]->ai_bankrupt();
 	players[slot].reset();
 	settings.player_type[slot] = 0;
+	if (company_removed_hook) {
+		company_removed_hook(slot);
+	}
 	if (slot == 0) {
-		players[0] = std::make_unique<player_t>(0);
-		settings.player_type[0] = 1;
+		init_new_player(0, 1);
 	}
 	if (slot == active_player_nr) {
 		active_player_nr = 0;
 		active_player = players[0].get();
+		if (env_t::server == 0) {
+			open_bankrupt_news();
+		}
 	}
 }
 
@@ -117,6 +147,9 @@ void karte_t::switch_active_player(uint8 slot, bool silent)
 	if (!settings.allow_player_change && pub && pub->is_locked()) {
 		active_player_nr = 0;
 		active_player = players[0].get();
+		if (target != 0) {
+			create_win(new news_img("On this map, you are not\nallowed to change player!\n"), w_time_delete, magic_none);
+		}
 	}
 	else if (players[target]) {
 		if (cursor) {
@@ -135,6 +168,7 @@ void karte_t::switch_active_player(uint8 slot, bool silent)
 			msg->add_message(text, koord::invalid, message_t::ai | message_t::local_flag,
 			    message_t::PLAYER_FLAG | active_player_nr);
 		}
+		tool_t::update_toolbars();
 		set_dirty();
 	}
 	if (tool_t *tool = selected_tool[active_player_nr]; tool && cursor) {

@@ -9,14 +9,21 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
+#include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/help_frame.h"
+#include "gui/messagebox.h"
+#include "gui/velwin.h"
+#include "network/network.h"
 #include "player/velplayer.h"
+#include "utils/velrandom.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "velmesg.h"
 #include "velplan.h"
 #include "velsys.h"
 #include "velticker.h"
+#include "veltool.h"
 #include "velversion.h"
 #include "velworld.h"
 
@@ -26,14 +33,42 @@ namespace {
 constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
 constexpr size_t MOTD_SIZE = 32760;
 
+/// A news window; `timed` ones close by themselves.
+void open_news(const char *text, bool timed)
+{
+	create_win(new news_img(text), timed ? w_time_delete : w_info, magic_none);
+}
+
 } // namespace
 
 void karte_t::add_missing_paks(const char *name, missing_level_t level)
 {
-	auto [it, added] = missing_pak_names.try_emplace(name, level);
-	if (!added && it->second == MISSING_NONE) {
-		it->second = level;
+	if (!name || missing_pak_names.get(name) != MISSING_NONE) {
+		return;
 	}
+	missing_pak_names.set(name, level);
+}
+
+std::string karte_t::get_missing_paks_text()
+{
+	if (missing_pak_names.empty()) {
+		return {};
+	}
+	std::string severe, visual;
+	for (const auto &[name, level] : missing_pak_names) {
+		std::string &list = level <= MISSING_WAYOBJ ? severe : visual;
+		list += translator::translate(name.c_str());
+		list += "<br>\n";
+	}
+	std::string text = std::string("<title>") + translator::translate("Missing pakfiles") + "</title>\n";
+	const auto section = [&](const char *heading, const std::string &names) {
+		if (!names.empty()) {
+			text += std::string("<h1>") + translator::translate(heading) + "</h1><br>\n<br>\n" + names + "<br>\n";
+		}
+	};
+	section("Pak which may cause severe errors:", severe);
+	section("Pak which may cause visual errors:", visual);
+	return text;
 }
 
 void karte_t::update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
@@ -93,8 +128,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 		}
 		if (unclean_rotation) {
 			dbg->error("karte_t::save()", "Map cannot be saved in any rotation!");
-			msg->add_message(translator::translate("Map may be not saveable in any rotation!"), koord::invalid,
-			    message_t::general);
+			open_news(translator::translate("Map may be not saveable in any rotation!"), false);
 		}
 	}
 	if (unsaveable) {
@@ -103,13 +137,16 @@ void karte_t::save(loadsave_t *file, bool silent)
 	file->set_buffered(true);
 	const uint32 v = file->get_version_number();
 
-	// The settings keep their values in memory; the file gets the player kinds of the slots that exist.
+	// The settings keep their values in memory; the file gets the player kinds of the slots that exist, and the
+	// players' own automation flags, which loading takes from the players again: a loaded game saves to the
+	// same bytes.
 	{
 		settings_t written = settings;
 		for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
 			if (!players[i]) {
 				written.player_type[i] = 0;
 			}
+			written.player_active[i] = players[i] && players[i]->is_active();
 		}
 		written.city_count = sint32(cities.get_count());
 		written.rdwr(file);
@@ -206,13 +243,16 @@ void karte_t::save(loadsave_t *file, bool silent)
 bool karte_t::save(const char *filename, bool autosave, const char *version_str, bool silent)
 {
 	dbg->message("karte_t::save()", "saving game to '%s'", filename);
+	display_show_load_pointer(true);
+	struct pointer_t {
+		~pointer_t() { display_show_load_pointer(false); }
+	} hide_pointer_at_end;
 	loadsave_t file;
 	// The stream writes under a temporary name of its own and replaces the file only once the whole game is in.
 	if (!file.wr_open(filename, autosave ? loadsave_t::autosave_mode : loadsave_t::save_mode,
 	        autosave ? loadsave_t::autosave_level : loadsave_t::save_level, env_t::objfilename.c_str(), version_str)) {
 		dbg->error("karte_t::save()", "cannot open file for writing! check permissions!");
-		msg->add_message(translator::translate("Kann Spielstand\nnicht speichern.\n"), koord::invalid,
-		    message_t::general | message_t::local_flag);
+		open_news(translator::translate("Kann Spielstand\nnicht speichern.\n"), false);
 		return false;
 	}
 	save(&file, silent);
@@ -220,12 +260,11 @@ bool karte_t::save(const char *filename, bool autosave, const char *version_str,
 	if (const char *error = file.close()) {
 		char buf[512];
 		snprintf(buf, sizeof(buf), translator::translate("Error during saving:\n%s"), error);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+		open_news(buf, true);
 		return false;
 	}
 	if (!silent) {
-		msg->add_message(translator::translate("Spielstand wurde\ngespeichert!\n"), koord::invalid,
-		    message_t::general | message_t::local_flag);
+		open_news(translator::translate("Spielstand wurde\ngespeichert!\n"), true);
 		settings.filename = filename;
 	}
 	return true;
@@ -262,6 +301,18 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	settings.filename.clear();
 	loaded_rotation = settings.rotation;
 	load_version = v;
+	if (env_t::networkmode) {
+		setvelrand(settings.random_seed, 0xFFFFFFFFu);
+		if (const int language = settings.get_name_language_id(); language >= 0) {
+			translator::init_custom_names(language);
+		}
+	}
+	// A client takes the server's game as it is.
+	if (!(env_t::networkmode && !env_t::server) && settings.allow_player_change &&
+	    env_t::default_settings.use_timeline <= 1) {
+		settings.use_timeline = env_t::default_settings.use_timeline;
+		dbg->message("karte_t::load()", "timeline: reset to %i", settings.use_timeline);
+	}
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);
@@ -288,11 +339,25 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	sync_steps = sync_steps_barrier = 0;
 	step_mode = PAUSE_FLAG;
 	dbg->message("karte_t::load()", "savegame loading at tick count %i", ticks);
+	recalc_average_speed();
+	koord::locality_factor = settings.get_locality_factor(sint16(last_year));
 
 	dbg->message("karte_t::load()", "init player");
-	for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
-		const bool exists = v > 100999 ? settings.player_type[i] != 0 && i != player_t::PLAYER_UNOWNED : i < 8;
-		players[i].reset(exists ? new player_t(uint8(i)) : nullptr);
+	for (uint8 i = 0; i < MAX_PLAYER_COUNT; i++) {
+		players[i].reset();
+		uint8 kind = settings.player_type[i];
+		if (v <= 100999) {
+			// Such games hold eight companies; the empty ones were computer players.
+			kind = i >= 8 ? 0 : i == 3 ? 3 : kind == 0 ? 2 : kind;
+		}
+		if (kind != 0 && (i == player_t::PLAYER_UNOWNED || init_new_player(i, kind))) {
+			file->report_corrupt("karte_t::load()", "player slot %i of unknown kind %i", i, kind);
+			return false;
+		}
+	}
+	if (!players[0] || !players[1]) {
+		file->report_corrupt("karte_t::load()", "the first company or the public service is missing");
+		return false;
 	}
 	active_player = players[0].get();
 	active_player_nr = 0;
@@ -396,6 +461,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			players[i]->rdwr(file);
 		}
 	}
+	for (int i = 0; i < MAX_PLAYER_COUNT; i++) {
+		settings.player_active[i] = players[i] && players[i]->is_active();
+	}
 	dbg->message("karte_t::load()", "players loaded");
 	if (v > 102004) {
 		msg->rdwr(file);
@@ -445,6 +513,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		xml_tag_t motd(file, "motd_t");
 		std::string text;
 		file->rdwr_str(text);
+		if (text.size() >= MOTD_SIZE) {
+			text.resize(MOTD_SIZE - 1);
+		}
+		if (!text.empty() && !env_t::server) {
+			auto *frame = new help_frame_t();
+			frame->set_text(text.c_str());
+			create_win(frame, w_info, magic_motd);
+		}
 	}
 	if (v > 102003) {
 		uint8 active = 0;
@@ -477,21 +553,85 @@ bool karte_t::load(loadsave_t *file)
 	return loaded;
 }
 
+namespace {
+
+std::string network_save_name(const char *format, int number)
+{
+	char name[64];
+	snprintf(name, sizeof(name), format, number);
+	return name;
+}
+
+} // namespace
+
+std::string karte_t::server_network_save_name()
+{
+	return network_save_name("server%d-network.sve", env_t::server);
+}
+
+std::string karte_t::client_network_save_name()
+{
+	return network_save_name("client%i-network.sve", network_client_id_hook ? int(network_client_id_hook()) : 0);
+}
+
 bool karte_t::load(const char *filename)
 {
 	is_sound = false;
+	display_show_load_pointer(true);
 	missing_pak_names.clear();
 	dbg->message("karte_t::load()", "loading game from '%s'", filename);
+	const auto hide_pointer = [] { display_show_load_pointer(false); };
+
+	// Loading the running game again keeps the view where it is.
+	koord kept_view = koord::invalid;
+	if (!settings.filename.empty() && strncmp(filename, settings.filename.c_str(), settings.filename.size()) == 0) {
+		kept_view = viewport->get_world_position();
+	}
+
+	std::string path = filename;
+	if (strncmp(filename, "net:", 4) == 0) {
+		if (env_t::networkmode) {
+			network_core_shutdown();
+		}
+		if (env_t::user_dir) {
+			dr_chdir(env_t::user_dir);
+		}
+		const char *error =
+		    network_connect_hook ? network_connect_hook(filename + 4, this) : "Could not connect to server!";
+		if (error) {
+			open_news(translator::translate(error), false);
+			hide_pointer();
+			step_mode = NORMAL;
+			is_sound = true;
+			return false;
+		}
+		env_t::networkmode = true;
+		path = client_network_save_name();
+	}
+	else if (env_t::networkmode) {
+		if (env_t::server) {
+			if (path != server_network_save_name()) {
+				dbg->warning("karte_t::load()", "disconnecting all clients");
+			}
+		}
+		else if (path != client_network_save_name()) {
+			dbg->warning("karte_t::load()", "finished network mode");
+			network_disconnect();
+			finish_loop = false;
+		}
+	}
+
 	loadsave_t file;
 	const auto refuse = [&](const char *text) {
-		dbg->warning("karte_t::load()", "%s: %s", filename, translator::translate(text));
-		msg->add_message(translator::translate(text), koord::invalid, message_t::general | message_t::local_flag);
+		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
+		open_news(translator::translate(text), false);
+		hide_pointer();
 		is_sound = true;
 		return false;
 	};
 	const uint32 own =
 	    loadsave_t::int_version(env_t::savegame_version_str ? env_t::savegame_version_str : SAVEGAME_VERSION).number;
-	if (!file.rd_open(filename)) {
+	if (!file.rd_open(path.c_str())) {
 		const uint32 v = file.get_version_number();
 		return refuse(v == 0 || v > own ? "WRONGSAVE" : "Kann Spielstand\nnicht laden.\n");
 	}
@@ -500,32 +640,85 @@ bool karte_t::load(const char *filename)
 	}
 	dbg->message("karte_t::load()", "Savegame version is %u", file.get_version_number());
 	const bool loaded = load(&file);
+	settings.filename = filename;
 	if (const char *error = file.close(); error || !loaded) {
 		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s: %s", filename, error ? error : "damaged");
+		snprintf(buf, sizeof(buf), "%s: %s", path.c_str(), error ? error : "damaged");
 		dbg->error("karte_t::load()", "%s", buf);
 		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+		hide_pointer();
 		is_sound = true;
 		return false;
 	}
-	step_mode = NORMAL;
+	if (env_t::networkmode) {
+		clear_command_queue();
+	}
+	if (env_t::networkmode && env_t::server) {
+		step_mode = FIX_RATIO;
+		settings.allow_player_change = 1;
+		if (const translator::lang_info *lang = translator::get_lang()) {
+			tstrncpy(settings.name_language_iso, lang->iso.c_str(), 3);
+		}
+		if (path == server_network_save_name()) {
+			const std::string hashes = std::string(env_t::user_dir ? env_t::user_dir : "") +
+			                           network_save_name("server%d-pwdhash.sve", env_t::server);
+			loadsave_t pwd_file;
+			if (pwd_file.rd_open(hashes.c_str())) {
+				rdwr_player_password_hashes(&pwd_file);
+				pwd_file.close();
+			}
+			if (init_player_lock_hook) {
+				init_player_lock_hook(this);
+			}
+		}
+	}
+	else if (env_t::networkmode) {
+		step_mode = FIX_RATIO | PAUSE_FLAG;
+		switch_active_player(last_active_player_nr, true);
+		if (is_within_limits(kept_view)) {
+			viewport->change_world_position(koord3d(kept_view, 0));
+		}
+	}
+	else {
+		step_mode = NORMAL;
+	}
+
 	if (scenario->has_loading_failed()) {
+		open_news(translator::translate("Loading scenario failed."), false);
 		scenario = std::make_unique<scenario_t>(this);
 	}
-	if (!missing_pak_names.empty()) {
-		std::string severe, visual;
-		for (const auto &[name, level] : missing_pak_names) {
-			(level <= MISSING_WAYOBJ ? severe : visual) += std::string(translator::translate(name.c_str())) + "\n";
-		}
-		if (!severe.empty()) {
-			dbg->warning("karte_t::load()", "The following paks are missing and may cause errors\n%s", severe.c_str());
-		}
+	else if (!(env_t::networkmode && env_t::restore_UI)) {
+		report_missing_paks();
+		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
-	msg->add_message(translator::translate("Spielstand wurde\ngeladen!\n"), koord::invalid,
-	    message_t::general | message_t::local_flag);
 	set_dirty();
 	reset_timer();
+	recalc_average_speed();
 	is_sound = true;
-	settings.filename = filename;
+	tool_t::update_toolbars();
+	if (!tool_t::general_tool.empty() && active_player) {
+		set_tool(tool_t::general_tool[0], active_player);
+	}
+	hide_pointer();
 	return true;
+}
+
+void karte_t::report_missing_paks() const
+{
+	if (missing_pak_names.empty()) {
+		return;
+	}
+	std::string severe;
+	for (const auto &[name, level] : missing_pak_names) {
+		if (level <= MISSING_WAYOBJ) {
+			severe += "\n";
+			severe += name.c_str();
+		}
+	}
+	if (!severe.empty()) {
+		dbg->warning("karte_t::load()", "The following paks are missing and may cause errors%s", severe.c_str());
+	}
+	auto *frame = new help_frame_t();
+	frame->set_text(get_missing_paks_text().c_str());
+	create_win(frame, w_info, magic_pakset_info_t);
 }

@@ -1,9 +1,14 @@
 #include "dataobj/gameinfo.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
 #include "boden/grund.h"
+#include "boden/wege/weg.h"
+#include "descriptor/factory_desc.h"
+#include "obj/gebaeude.h"
+#include "velfab.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
@@ -18,16 +23,81 @@ namespace {
 
 constexpr size_t MAX_TEXT = 1024;
 
-/// The picture's colour of a tile; the minimap's own colours take over once it exists.
-PIXVAL ground_colour(const grund_t *gr)
+/// The minimap's height colours: water from deep to shallow, then land from low to high.
+constexpr uint8 map_type_color[36] = {97, 99, 19, 21, 23, 160, 161, 162, 163, 164, 165, 166, 167, 205, 206, 207, 172, 174,
+    159, 158, 157, 156, 154, 115, 114, 113, 112, 216, 217, 218, 219, 220, 221, 222, 223, 224};
+
+PIXVAL height_colour(const karte_t *world, sint16 height, sint16 groundwater)
 {
+	sint32 d = height - groundwater;
+	if (d > 0) {
+		const sint32 top = std::max<sint32>(world->get_settings().world_maximum_height, 1);
+		d = (d * 31 + top - 1) / top;
+	}
+	return color_idx_to_rgb(map_type_color[std::clamp<sint32>(d + 4, 0, 35)]);
+}
+
+/// The factory's map colour when a building of a factory stands on the ground, else -1.
+int factory_colour(const grund_t *gr)
+{
+	const auto *building = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+	const fabrik_t *fab = building ? building->get_fabrik() : nullptr;
+	return fab && fab->get_desc() ? fab->get_desc()->color : -1;
+}
+
+/// The minimap's colour of a ground; a missing ground has the lowest land colour.
+PIXVAL ground_colour(const karte_t *world, const grund_t *gr)
+{
+	const sint8 groundwater = world->get_groundwater();
 	if (!gr) {
-		return color_idx_to_rgb(0);
+		return height_colour(world, sint16(groundwater + 1), groundwater);
 	}
-	if (gr->is_water()) {
-		return color_idx_to_rgb(147);
+	if (gr->is_halt()) {
+		return color_idx_to_rgb(131);
 	}
-	return color_idx_to_rgb(static_cast<uint16>(160 + std::clamp<int>(gr->get_hoehe(), 0, 7)));
+	const koord k = gr->get_pos().get_2d();
+	switch (gr->get_typ()) {
+		case grund_t::wasser: {
+			if (const int colour = factory_colour(gr); colour >= 0) {
+				return color_idx_to_rgb(uint16(colour));
+			}
+			return height_colour(world, sint16(world->get_grid_hgt(k) + gr->get_grund_hang() % 3), world->get_water_hgt(k));
+		}
+		case grund_t::fundament: {
+			const int colour = factory_colour(gr);
+			return color_idx_to_rgb(uint16(colour >= 0 ? colour : 212));
+		}
+		case grund_t::tunnelboden:
+			return color_idx_to_rgb(189);
+		case grund_t::brueckenboden:
+			return color_idx_to_rgb(232);
+		case grund_t::monorailboden:
+			return color_idx_to_rgb(155);
+		default:
+			break;
+	}
+	if (const weg_t *way = gr->get_weg(any_wt)) {
+		switch (way->get_waytype()) {
+			case road_wt:
+				return color_idx_to_rgb(208);
+			case track_wt:
+			case tram_wt:
+				return color_idx_to_rgb(185);
+			case water_wt:
+				return color_idx_to_rgb(147);
+			case air_wt:
+				return color_idx_to_rgb(28);
+			default:
+				return color_idx_to_rgb(135);
+		}
+	}
+	if (gr->suche_obj(obj_t::leitung)) {
+		return color_idx_to_rgb(55);
+	}
+	if (gr->get_hoehe() > groundwater) {
+		return height_colour(world, sint16(gr->get_hoehe() + gr->get_grund_hang() % 3), groundwater);
+	}
+	return height_colour(world, sint16(groundwater + 1), groundwater);
 }
 
 void rdwr_text(loadsave_t *file, std::string &text)
@@ -52,7 +122,7 @@ gameinfo_t::gameinfo_t(const karte_t *world)
 	for (int j = 0; j < PICTURE_SIZE; j++) {
 		for (int i = 0; i < PICTURE_SIZE; i++) {
 			const koord k(static_cast<sint16>(map_width * i / PICTURE_SIZE), static_cast<sint16>(map_height * j / PICTURE_SIZE));
-			const PIXVAL colour = ground_colour(world->lookup_kartenboden(k));
+			const PIXVAL colour = ground_colour(world, world->lookup_kartenboden(k));
 			map_colours.at(i, j) = colour;
 			map_indices.at(i, j) = color_rgb_to_idx(colour);
 		}

@@ -10,6 +10,8 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/messagebox.h"
+#include "gui/velwin.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "velmesg.h"
@@ -228,6 +230,9 @@ bool player_t::check_month_end()
 			};
 			if (local && !env_t::networkmode) {
 				if (wealth < 0) {
+					destroy_all_win(true);
+					create_win(display_get_width() / 2 - 128, 40, new news_img("Bankrott:\n\nDu bist bankrott.\n"), w_info,
+					    magic_none);
 					ticker::add_msg(translator::translate("Bankrott:\n\nDu bist bankrott.\n"), koord::invalid,
 					    0x800000 + player_color_1 + 1);
 					world->stop(false);

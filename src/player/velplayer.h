@@ -11,6 +11,7 @@
 #include "tpl/vector_tpl.h"
 #include "veltypes.h"
 
+class grund_t;
 class karte_t;
 class loadsave_t;
 
@@ -117,6 +118,13 @@ public:
 	/// Records nothing until init_undo() was called.
 	void add_undo(koord3d pos);
 	const vector_tpl<koord3d> &get_undo_list() const { return last_built; }
+	/// Removes the recorded ways again and returns their summed cost; 0, forgetting the list, when any recorded
+	/// tile changed kind or holds an object that may not go with its way.
+	sint64 undo();
+
+	/// Dissolves the company: its convoys and stations go, its property passes to the public service or is torn
+	/// down. The world calls it before it deletes the player.
+	void ai_bankrupt();
 
 private:
 	struct income_message_t {
@@ -127,6 +135,8 @@ private:
 	};
 
 	void book(accounting_type_vehicles atv, sint64 amount, waytype_t wt) { finance->book(atv, amount, wt); }
+	/// The company's objects on one ground during its dissolution.
+	void hand_over_or_remove(grund_t *gr);
 	/// Checks debts and abandonment at a month end; false removes the player.
 	bool check_month_end();
 

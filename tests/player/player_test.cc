@@ -2,6 +2,7 @@
 
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "world/world_support.h"
 
@@ -10,7 +11,11 @@ namespace {
 class PlayerTest : public world_test_t {
 protected:
 	PlayerTest() : world_test_t(64, 64) { world->get_viewport()->change_world_position(koord(10, 10)); }
-	~PlayerTest() override { env_t::networkmode = false; }
+	~PlayerTest() override
+	{
+		env_t::networkmode = false;
+		destroy_all_win(true);
+	}
 
 	player_t &first() { return *world->get_player(0); }
 	/// The Manhattan distance from the view at which texts stop.
@@ -77,6 +82,7 @@ TEST_F(PlayerTest, DebtsOfTheLocalCompanyGiveNewsThenBankruptcy)
 	p.get_finance()->set_account_balance(-1000000);
 	ASSERT_TRUE(p.new_month());
 	EXPECT_EQ(p.get_account_overdrawn(), 2);
+	EXPECT_EQ(win_get_open_count(), 1) << "only the bankruptcy news stays open";
 	p.get_finance()->set_account_balance(5);
 	ASSERT_TRUE(p.new_month());
 	EXPECT_EQ(p.get_account_overdrawn(), 0);

@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "bauer/vehicle_builder.h"
+#include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
 #include "velmesg.h"
@@ -86,6 +88,31 @@ TEST_F(MonthTest, AutosavesEveryFewMonthsButNotInNetworkGames)
 	env_t::networkmode = true;
 	world->step_month(12);
 	EXPECT_TRUE(std::filesystem::is_empty(user + "save"));
+}
+
+TEST_F(MonthTest, WithTheTimelineVehiclesAreAnnouncedWhenTheyAppearAndRetire)
+{
+	text_desc_t name, author;
+	name.text = "Rocket";
+	vehicle_desc_t rocket;
+	rocket.children = {&name, &author};
+	rocket.wtype = road_wt;
+	rocket.intro_date = uint16(world->get_current_month() + 1);
+	rocket.retire_date = uint16(world->get_current_month() + 3);
+	vehicle_builder_t::register_desc(&rocket);
+	for (const uint8 timeline : {0, 1}) {
+		SCOPED_TRACE(int(timeline));
+		world->get_settings().use_timeline = timeline;
+		world->get_message()->clear();
+		rocket.intro_date = uint16(world->get_current_month() + 1);
+		rocket.retire_date = uint16(world->get_current_month() + 3);
+		world->step_month(1);
+		EXPECT_EQ(news_count("New road vehicle now available:\nRocket\n"), timeline);
+		world->step_month(2);
+		EXPECT_EQ(news_count("Production of road vehicle has been stopped:\nRocket\n"), timeline);
+		EXPECT_EQ(news_count("Rocket"), 2 * timeline) << "once each";
+	}
+	vehicle_builder_t::reset();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "world/world_support.h"
 
@@ -7,7 +8,10 @@ using namespace testing;
 
 namespace {
 
-using PlayerSlotTest = world_test_t;
+class PlayerSlotTest : public world_test_t {
+protected:
+	~PlayerSlotTest() override { destroy_all_win(true); }
+};
 
 TEST_F(PlayerSlotTest, NewPlayersNeedAFreeSlotAndAKnownKind)
 {
@@ -27,7 +31,9 @@ TEST_F(PlayerSlotTest, RemovingKeepsThePublicPlayerAndRenewsTheFirst)
 	player_t *pub = world->get_player(1), *first = world->get_player(0);
 	world->remove_player(1);
 	EXPECT_EQ(world->get_player(1), pub);
+	EXPECT_EQ(win_get_open_count(), 0);
 	world->remove_player(0);
+	EXPECT_EQ(win_get_open_count(), 1) << "the active company's bankruptcy news";
 	ASSERT_NE(world->get_player(0), nullptr);
 	EXPECT_NE(world->get_player(0), first);
 	EXPECT_EQ(world->get_active_player(), world->get_player(0));

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
@@ -20,6 +21,8 @@ protected:
 	static constexpr sint16 W = 12, H = 9;
 
 	WorldSaveTest() { make_hilly(*world, 2); }
+	/// Loading and saving leave their news windows open.
+	~WorldSaveTest() override { destroy_all_win(true); }
 
 	/// Slopes up to the given steps per corner; files before 0.102.2 keep only single ones.
 	static void make_hilly(karte_t &w, int steps)
@@ -207,8 +210,10 @@ TEST(WorldMissingPaks, TheFirstReportOfANameHolds)
 	karte_t::add_missing_paks("Tower", karte_t::MISSING_BUILDING);
 	karte_t::add_missing_paks("Tower", karte_t::MISSING_WAY);
 	karte_t::add_missing_paks("Mill", karte_t::MISSING_FACTORY);
-	EXPECT_THAT(karte_t::get_missing_paks(),
-	    UnorderedElementsAre(Pair("Tower", karte_t::MISSING_BUILDING), Pair("Mill", karte_t::MISSING_FACTORY)));
+	const auto &table = karte_t::get_missing_paks();
+	EXPECT_EQ(table.get_count(), 2u);
+	EXPECT_EQ(table.get("Tower"), karte_t::MISSING_BUILDING);
+	EXPECT_EQ(table.get("Mill"), karte_t::MISSING_FACTORY);
 }
 
 } // namespace

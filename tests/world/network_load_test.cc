@@ -1,0 +1,139 @@
+#include <gmock/gmock.h>
+
+#include "display/viewport.h"
+#include "gui/gui_frame.h"
+#include "gui/velwin.h"
+#include "network/network.h"
+#include "player/velplayer.h"
+#include "support/test_support.h"
+#include "velversion.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+/// A saved game in the current folder of the test, and the network state put back afterwards.
+class NetworkLoadTest : public world_test_t {
+protected:
+	NetworkLoadTest() { world->get_viewport()->change_world_position(koord3d(1, 1, 0)); }
+	~NetworkLoadTest() override
+	{
+		destroy_all_win(true);
+		env_t::networkmode = false;
+		env_t::restore_UI = false;
+		network_server_port = 0;
+		karte_t::network_client_id_hook = nullptr;
+		karte_t::network_connect_hook = nullptr;
+	}
+
+	void save_as(const std::string &name) { ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, false)); }
+	koord view() const { return world->get_viewport()->get_world_position(); }
+
+	temp_dir_t dir;
+	scoped_chdir_t in_dir{dir.path()};
+};
+
+TEST_F(NetworkLoadTest, AClientKeepsItsViewOnlyForItsOwnGameAndLeavesForAnotherFile)
+{
+	karte_t::network_client_id_hook = [] { return uint32(7); };
+	ASSERT_EQ(karte_t::client_network_save_name(), "client7-network.sve");
+	save_as("client7-network.sve");
+	save_as("local.sve");
+
+	env_t::networkmode = true;
+	world->get_settings().filename = "client7-network.sve";
+	world->get_viewport()->change_world_position(koord3d(5, 6, 0));
+	ASSERT_TRUE(world->load("client7-network.sve"));
+	EXPECT_TRUE(env_t::networkmode);
+	EXPECT_EQ(world->get_step_mode(), karte_t::FIX_RATIO | karte_t::PAUSE_FLAG);
+	EXPECT_EQ(view(), koord(5, 6)) << "the current game keeps its view";
+
+	world->get_viewport()->change_world_position(koord3d(5, 6, 0));
+	ASSERT_TRUE(world->load("local.sve"));
+	EXPECT_FALSE(env_t::networkmode) << "a local file ends the network game";
+	EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
+	EXPECT_EQ(view(), koord(1, 1));
+}
+
+TEST_F(NetworkLoadTest, AServerRunsWithFixedFramesAndAllowsChangingPlayers)
+{
+	network_server_port = 13353;
+	ASSERT_EQ(karte_t::server_network_save_name(), "server13353-network.sve");
+	world->get_settings().allow_player_change = 0;
+	save_as("server13353-network.sve");
+	env_t::networkmode = true;
+	ASSERT_TRUE(world->load("server13353-network.sve"));
+	EXPECT_EQ(world->get_step_mode(), karte_t::FIX_RATIO);
+	EXPECT_EQ(world->get_settings().allow_player_change, 1);
+	EXPECT_TRUE(env_t::networkmode) << "a server keeps serving";
+}
+
+TEST_F(NetworkLoadTest, JoiningWithoutANetworkLayerRefusesAndKeepsTheWorld)
+{
+	EXPECT_FALSE(world->load("net:127.0.0.1:13353"));
+	EXPECT_FALSE(env_t::networkmode);
+	EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
+	karte_t::network_connect_hook = [](const char *address, karte_t *) -> const char * {
+		return strcmp(address, "example:1") == 0 ? nullptr : "Server did not respond!";
+	};
+	EXPECT_FALSE(world->load("net:nowhere:2"));
+	karte_t::network_client_id_hook = [] { return uint32(3); };
+	save_as("client3-network.sve");
+	ASSERT_TRUE(world->load("net:example:1"));
+	EXPECT_TRUE(env_t::networkmode);
+	EXPECT_EQ(world->get_settings().filename, "net:example:1");
+}
+
+TEST_F(NetworkLoadTest, WithRestoredWindowsANetworkGameShowsNoReport)
+{
+	save_as("client0-network.sve");
+	EXPECT_EQ(win_get_open_count(), 1) << "the news that the game was saved";
+	destroy_all_win(true);
+	env_t::networkmode = true;
+	env_t::restore_UI = true;
+	ASSERT_TRUE(world->load("client0-network.sve"));
+	EXPECT_EQ(win_get_open_count(), 0);
+	env_t::restore_UI = false;
+	env_t::networkmode = false;
+	ASSERT_TRUE(world->load("client0-network.sve"));
+	EXPECT_EQ(win_get_open_count(), 1) << "the news that the game was loaded";
+}
+
+TEST_F(NetworkLoadTest, TheActivePlayerReturnsOnlyWithRestoredWindows)
+{
+	world->init_new_player(3, 1);
+	world->switch_active_player(3, true);
+	save_as("game.sve");
+	for (const bool restore : {false, true}) {
+		SCOPED_TRACE(restore);
+		env_t::restore_UI = restore;
+		ASSERT_TRUE(world->load("game.sve"));
+		EXPECT_EQ(world->get_active_player_nr(), restore ? 3 : 0);
+	}
+}
+
+TEST_F(NetworkLoadTest, TheMessageOfTheDayShowsOnClientsOnly)
+{
+	const std::string user = dir.path();
+	const char *old_user_dir = env_t::user_dir;
+	env_t::user_dir = user.c_str();
+	env_t::server_motd_filename = "motd.txt";
+	write_file(user + "motd.txt", "<title>Welcome</title>Be nice.");
+	save_as("game.sve");
+	env_t::server_motd_filename.clear();
+	for (const uint16 port : {uint16(0), uint16(13353)}) {
+		SCOPED_TRACE(port);
+		network_server_port = port;
+		destroy_all_win(true);
+		ASSERT_TRUE(world->load("game.sve"));
+		auto *motd = win_get_magic(magic_motd);
+		EXPECT_EQ(motd != nullptr, port == 0);
+		if (motd) {
+			EXPECT_STREQ(motd->get_name(), "Welcome");
+		}
+	}
+	env_t::user_dir = old_user_dir;
+}
+
+} // namespace
