@@ -291,6 +291,10 @@ public:
 	void clear_command_queue() const;
 	/// Executes the queued commands that are due at the current sync step.
 	void process_network_commands(sint32 *ms_difference);
+	/// A client's clock toward the server's step that a check or step command carries; raises the barrier to it.
+	void adjust_to_server_step(const network_world_command_t *cmd, sint32 *ms_difference);
+	/// One frame of the fixed frame time of a network game; a client waits at the server's step.
+	void network_frame(sint32 &ms_difference);
 	void do_network_world_command(network_world_command_t *cmd);
 	/// Sets the clock of a network game to sync step s; outside network games it pauses or resumes.
 	void network_game_set_pause(bool pause, uint32 s);
@@ -298,6 +302,8 @@ public:
 	void announce_server(int status);
 	/// The form text of an announcement.
 	std::string get_announcement(int status) const;
+	/// Back to single play, or serving on env_t::server_port (with easy_server: finding the own address and announcing).
+	void switch_server(bool as_server, bool use_easy_server);
 	/// Leaves a network game after a loss of synchronisation; the start screen follows.
 	void network_disconnect();
 	/// The slot of the active player when the last network game was left.
