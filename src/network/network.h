@@ -48,6 +48,8 @@ void remove_port_forwarding(int port);
 /// Joins the server's game: on success (null) the game is in "client<id>-network.sve" in the current folder and the
 /// server connection plays. Otherwise the error text.
 const char *network_connect(const char *address, karte_t *world);
+/// Asks a server for the preview of its game. Null or the error text.
+const char *network_gameinfo(const char *address, class gameinfo_t *info);
 /// The server's sending of a file to a client, announced by the game command. Null or the error text.
 const char *network_send_file(uint32 client_id, const char *path);
 /// Receives length raw bytes into the file save_as, which it replaces. Null or the error text.

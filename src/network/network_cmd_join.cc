@@ -79,6 +79,7 @@ bool nwc_gameinfo_t::execute(karte_t *world)
 		loadsave_t file;
 		if (file.wr_open(info_name, loadsave_t::xml_bzip2, 1, "info", NETWORK_VERSION_TEXT)) {
 			gameinfo_t info(world);
+			info.set_client_count(uint8(socket_list_t::get_playing_clients()));
 			info.rdwr(&file);
 			file.close();
 		}
@@ -583,6 +584,47 @@ const char *network_connect(const char *address, karte_t *world)
 	dbg->warning("network_connect", "%s", err);
 	if (!socket_list_t::remove_client(sock)) {
 		network_close_socket(sock);
+	}
+	return err;
+}
+
+const char *network_gameinfo(const char *address, gameinfo_t *info)
+{
+	const char *err = nullptr;
+	const int sock = network_open_address(address, err);
+	if (sock < 0) {
+		return err;
+	}
+	socket_list_t::add_client(sock, 0);
+	nwc_gameinfo_t request;
+	bool other = false;
+	std::unique_ptr<network_command_t> cmd;
+	if (!request.send(sock)) {
+		err = "send of NWC_GAMEINFO failed";
+	}
+	else if (!(cmd = wait_for_command(network_command_t::NWC_GAMEINFO, 1, 10000, other))) {
+		err = other ? "Protocol error (expected NWC_GAMEINFO)" : "Server did not respond!";
+	}
+	else if (const uint32 len = static_cast<const nwc_gameinfo_t *>(cmd.get())->len; len == 0) {
+		err = "Server busy";
+	}
+	else {
+		const std::string name = "client" + std::to_string(len) + "-network.sve";
+		err = network_receive_file(sock, name.c_str(), len, 10000);
+		loadsave_t file;
+		if (file.rd_open(name.c_str())) {
+			*info = gameinfo_t(&file);
+			file.close();
+		}
+		else {
+			err = file.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new"
+			                                                                       : "Server busy";
+		}
+		remove(name.c_str());
+	}
+	socket_list_t::remove_client(sock);
+	if (err) {
+		dbg->warning("network_gameinfo", "%s", err);
 	}
 	return err;
 }

@@ -16,6 +16,8 @@
 #include "network/network_support.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
+#include "dataobj/gameinfo.h"
+#include "player/velplayer.h"
 #include "veltool.h"
 #include "velsys.h"
 #include "world/world_support.h"
@@ -55,7 +57,7 @@ std::string checklist_text(const checklist_t &c)
 }
 
 /// How the client misbehaves.
-enum class client_fault { none, random_seed, random_seed_then_tool };
+enum class client_fault { none, random_seed, random_seed_then_tool, gameinfo_query };
 
 /// What the client saw, one line per item, written to the pipe.
 struct client_report_t {
@@ -108,6 +110,15 @@ protected:
 
 	int client_steps(const std::string &address, client_fault fault, client_report_t &report)
 	{
+		if (fault == client_fault::gameinfo_query) {
+			gameinfo_t info(world.get());
+			if (const char *err = network_gameinfo(address.c_str(), &info)) {
+				report.add(std::string("error ") + err);
+				return 1;
+			}
+			report.add("info " + std::to_string(info.get_map_width()) + "x" + std::to_string(info.get_map_height()));
+			return 0;
+		}
 		if (const char *err = network_connect(address.c_str(), world.get())) {
 			report.add(std::string("error ") + err);
 			return 1;
@@ -159,6 +170,9 @@ protected:
 		for (const std::string &w : work_log) {
 			report.add("work " + w);
 		}
+		const player_t *first = world->get_player(0);
+		report.add("company 0 hash empty " + std::to_string(first->get_password_hash().empty()) + " locked " +
+		           std::to_string(first->is_locked()));
 		for (sint16 x = 2; x <= 4; x++) {
 			report.add("height " + std::to_string(x) + " " + std::to_string(world->get_grid_hgt(koord(x, x))));
 		}
@@ -283,6 +297,37 @@ TEST_F(NetworkGameTest, ClientJoinsAndBothRunTheSameToolsAtTheSameSteps)
 	}
 	EXPECT_GE(compared, 60);
 	EXPECT_THAT(capture.text(), Not(HasSubstr("checklist mismatch")));
+}
+
+TEST_F(NetworkGameTest, PasswordLocksTheCompanyForTheClientAndNeverLeavesTheServer)
+{
+	pwd_hash_t hash;
+	hash[0] = 0x5A;
+	world->get_player(0)->set_password_hash(hash);
+	world->store_player_password_hash(0, hash);
+	log_capture_t capture;
+	const std::string report = serve(client_fault::none);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	// The game that reached the client carries no hash, and the client may not act for the company.
+	EXPECT_THAT(lines_with(report, "company 0 "), ElementsAre("hash empty 1 locked 1"));
+	EXPECT_THAT(capture.text(), HasSubstr("client 1 not allowed to act as player 0"));
+	ASSERT_EQ(work_log.size(), 1u);
+	EXPECT_THAT(work_log[0], EndsWith(":3"));
+	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
+	// The server got its hash back after sending the game.
+	EXPECT_EQ(world->get_player(0)->get_password_hash(), hash);
+	EXPECT_FALSE(world->get_player(0)->is_locked());
+}
+
+TEST_F(NetworkGameTest, GameInformationOfARunningServer)
+{
+	make_world(12, 9);
+	world->get_settings().frames_per_second = 100;
+	const std::string report = serve(client_fault::gameinfo_query);
+	EXPECT_THAT(lines_with(report, "info "), ElementsAre("12x9")) << report;
+	EXPECT_THAT(report, HasSubstr("exit 0"));
+	EXPECT_FALSE(std::filesystem::exists("serverinfo.sve"));
+	EXPECT_EQ(socket_list_t::connected_clients, 0u);
 }
 
 TEST_F(NetworkGameTest, ClientWithAnotherRandomSeedLeavesAtTheNextCheck)
