@@ -155,7 +155,7 @@ void karte_t::process_network_commands(sint32 *ms_difference)
 				continue;
 			}
 		}
-		if (id == network_command_t::NWC_CHECK || id == network_command_t::NWC_STEP) {
+		if ((id == network_command_t::NWC_CHECK || id == network_command_t::NWC_STEP) && !env_t::server) {
 			adjust_to_server_step(static_cast<const network_world_command_t *>(cmd.get()), ms_difference);
 		}
 		if (!cmd->execute(this)) {

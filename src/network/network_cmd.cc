@@ -186,3 +186,12 @@ void nwc_check_t::rdwr()
 		packet->set_error();
 	}
 }
+
+void nwc_step_t::rdwr()
+{
+	network_world_command_t::rdwr();
+	if (packet->is_loading() && env_t::server) {
+		// Steps go only from the server to the clients.
+		packet->set_error();
+	}
+}

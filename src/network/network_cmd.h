@@ -141,6 +141,9 @@ public:
 	nwc_step_t() = default;
 	nwc_step_t(uint32 sync_step, uint32 map_counter) : network_world_command_t(NWC_STEP, sync_step, map_counter) {}
 
+	/// A server refuses a step that a client sent.
+	void rdwr() override;
+
 	/// Not queued: the world has taken the step.
 	bool execute(karte_t *) override { return true; }
 	const char *get_name() const override { return "nwc_step_t"; }
@@ -155,6 +158,7 @@ public:
 	{
 	}
 
+	/// A server refuses a synchronisation that a client sent: only the server orders one.
 	void rdwr() override;
 	void do_command(karte_t *world) override;
 	const char *get_name() const override { return "nwc_sync_t"; }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <sys/socket.h>
 #include <string>
@@ -17,6 +18,7 @@
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "utils/csv.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veltool.h"
@@ -48,6 +50,16 @@ bool send_file_bytes(int sock, FILE *file)
 void continue_random_of_saved_game(karte_t *world)
 {
 	setvelrand(world->get_settings().random_seed, KEEP_SEED);
+}
+
+/// One record of the chat log; a nickname cannot add fields or lines.
+void chat_log(std::initializer_list<const char *> fields)
+{
+	CSV_t csv;
+	for (const char *field : fields) {
+		csv.add_field(field ? field : "");
+	}
+	dbg->warning("__ChatLog__", "%s", csv.get_str());
 }
 
 std::string checklists_text(const checklist_t &server, const checklist_t &client)
@@ -171,9 +183,7 @@ void nwc_nick_t::server_tools(karte_t *world, uint32 client_id, uint8 what, cons
 				}
 			}
 		}
-		dbg->warning("__ChatLog__", "%s", ("namechange," + std::to_string(client_id) + "," + info.address.get_str() +
-		                                      "," + name + "," + nick)
-		                                      .c_str());
+		chat_log({"namechange", std::to_string(client_id).c_str(), info.address.get_str(), name, nick});
 		info.nickname = nick;
 		if (client_id != 0) {
 			nwc_nick_t change(nick);
@@ -187,9 +197,8 @@ void nwc_nick_t::server_tools(karte_t *world, uint32 client_id, uint8 what, cons
 	case WELCOME:
 	case FAREWELL:
 		snprintf(notice, sizeof(notice), translate(what == WELCOME ? "Welcome, %s!" : "%s has left."), name);
-		dbg->warning("__ChatLog__", "%s", (std::string(what == WELCOME ? "connect," : "disconnect,") +
-		                                      std::to_string(client_id) + "," + info.address.get_str() + "," + name)
-		                                      .c_str());
+		chat_log({what == WELCOME ? "connect" : "disconnect", std::to_string(client_id).c_str(),
+		    info.address.get_str(), name});
 		break;
 	default: return;
 	}
@@ -312,6 +321,9 @@ void nwc_sync_t::rdwr()
 	network_world_command_t::rdwr();
 	packet->rdwr_long(client_id);
 	packet->rdwr_long(new_map_counter);
+	if (packet->is_loading() && env_t::server) {
+		packet->set_error();
+	}
 }
 
 void nwc_sync_t::do_command(karte_t *world)

@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 #include "network/network_support.h"
 #include "player/velplayer.h"
+#include "support/test_support.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -21,6 +23,7 @@ protected:
 		world->init_new_player(2, 1);
 		world->init_new_player(5, 1);
 		network_server_port = 4000;
+		env_t::nickname.clear();
 		socket_list_t::list.clear();
 		socket_list_t::reset();
 		int listening[2];
@@ -57,18 +60,28 @@ protected:
 		EXPECT_TRUE(owned->execute(world.get()));
 	}
 
-	/// The unlock set of the server's last answer to the client, or -1 without one.
-	int answer_to(uint32 client)
+	/// The server's next command to the client, or null when it sent none.
+	std::unique_ptr<network_command_t> next_to(uint32 client)
 	{
 		packet_t *p = new packet_t(peers[client - 1]);
 		for (int i = 0; i < 10 && !p->is_ready() && !p->has_failed(); i++) {
 			if (!network_wait_socket(peers[client - 1], false, 0)) {
 				delete p;
-				return -1;
+				return nullptr;
 			}
 			p->recv();
 		}
+		// As a client reads it.
+		const uint16 port = std::exchange(network_server_port, 0);
 		std::unique_ptr<network_command_t> cmd(network_command_t::read_from_packet(p));
+		network_server_port = port;
+		return cmd;
+	}
+
+	/// The unlock set of the server's last answer to the client, or -1 without one.
+	int answer_to(uint32 client)
+	{
+		std::unique_ptr<network_command_t> cmd = next_to(client);
 		if (!cmd || cmd->get_id() != network_command_t::NWC_AUTH_PLAYER) {
 			return -1;
 		}
@@ -146,6 +159,27 @@ TEST_F(AuthTest, ServerLocksEveryCompanyWhoseHashItDoesNotKnow)
 	EXPECT_FALSE(world->get_player(5)->is_locked());
 	EXPECT_FALSE(world->get_player(0)->is_locked());
 	EXPECT_EQ(socket_list_t::get_client(0).player_unlocked, 0x7FFF & ~(1 << 2));
+}
+
+TEST_F(AuthTest, NicknamesThatAreTakenOrReservedAreRefused)
+{
+	log_capture_t capture;
+	from_client(1, new nwc_nick_t("Bob,\"the\" builder"));
+	EXPECT_EQ(socket_list_t::get_client(1).nickname, "Bob,\"the\" builder");
+	std::unique_ptr<network_command_t> told = next_to(1);
+	ASSERT_NE(told, nullptr);
+	EXPECT_EQ(static_cast<nwc_nick_t *>(told.get())->nickname, "Bob,\"the\" builder");
+	// The nickname stays one field of the chat log.
+	EXPECT_THAT(capture.text(), HasSubstr("namechange,1,0.0.0.0,,\"Bob,\"\"the\"\" builder\""));
+	for (const char *refused : {"Bob,\"the\" builder", "Admin", "Server#0"}) {
+		SCOPED_TRACE(refused);
+		from_client(2, new nwc_nick_t(refused));
+		EXPECT_EQ(socket_list_t::get_client(2).nickname, nullptr);
+		EXPECT_EQ(next_to(2), nullptr);
+	}
+	// The same name again changes nothing and tells nobody.
+	from_client(1, new nwc_nick_t("Bob,\"the\" builder"));
+	EXPECT_EQ(next_to(1), nullptr);
 }
 
 TEST_F(AuthTest, CompanyChangesNeedThePublicPlayer)
