@@ -16,9 +16,9 @@ using namespace testing;
 namespace {
 
 /// A server with two playing clients, each the far end of a socket pair, and companies in slots 0, 1, 2 and 5.
-class AuthTest : public world_test_t {
+class ServerClientsTest : public world_test_t {
 protected:
-	AuthTest()
+	ServerClientsTest()
 	{
 		world->init_new_player(2, 1);
 		world->init_new_player(5, 1);
@@ -38,7 +38,7 @@ protected:
 			socket_list_t::change_state(socket_list_t::get_client_id(fd[0]), socket_info_t::playing);
 		}
 	}
-	~AuthTest() override
+	~ServerClientsTest() override
 	{
 		network_core_shutdown();
 		for (int peer : peers) {
@@ -100,7 +100,7 @@ protected:
 	int peers[2] = {-1, -1};
 };
 
-TEST_F(AuthTest, PasswordChangesReachEveryOtherClient)
+TEST_F(ServerClientsTest, PasswordChangesReachEveryOtherClient)
 {
 	unlocked(1) = unlocked(2) = 1 << 2;
 	// Client 1 sets a password: client 2 loses the company, client 1 keeps it and hears its set.
@@ -118,7 +118,7 @@ TEST_F(AuthTest, PasswordChangesReachEveryOtherClient)
 	EXPECT_EQ(answer_to(1), 1 << 2);
 }
 
-TEST_F(AuthTest, UnlockingWithThePasswordOrThePublicPlayer)
+TEST_F(ServerClientsTest, UnlockingWithThePasswordOrThePublicPlayer)
 {
 	world->get_player(5)->set_password_hash(hash_of(9));
 	const struct {
@@ -149,7 +149,7 @@ TEST_F(AuthTest, UnlockingWithThePasswordOrThePublicPlayer)
 	}
 }
 
-TEST_F(AuthTest, ServerLocksEveryCompanyWhoseHashItDoesNotKnow)
+TEST_F(ServerClientsTest, ServerLocksEveryCompanyWhoseHashItDoesNotKnow)
 {
 	world->get_player(2)->set_password_hash(hash_of(3));
 	world->get_player(5)->set_password_hash(hash_of(4));
@@ -161,7 +161,7 @@ TEST_F(AuthTest, ServerLocksEveryCompanyWhoseHashItDoesNotKnow)
 	EXPECT_EQ(socket_list_t::get_client(0).player_unlocked, 0x7FFF & ~(1 << 2));
 }
 
-TEST_F(AuthTest, NicknamesThatAreTakenOrReservedAreRefused)
+TEST_F(ServerClientsTest, NicknamesThatAreTakenOrReservedAreRefused)
 {
 	log_capture_t capture;
 	from_client(1, new nwc_nick_t("Bob,\"the\" builder"));
@@ -182,7 +182,52 @@ TEST_F(AuthTest, NicknamesThatAreTakenOrReservedAreRefused)
 	EXPECT_EQ(next_to(1), nullptr);
 }
 
-TEST_F(AuthTest, CompanyChangesNeedThePublicPlayer)
+TEST_F(ServerClientsTest, OneJoinAtATime)
+{
+	const struct {
+		const char *what;
+		int pending;
+		const char *nick;
+		uint8 answer;
+		const char *given;
+	} cases[] = {
+	    {"another join under way", 99, "Carl", 0, "Carl"},
+	    {"a nickname that is taken", -1, "Server#0", 1, "Client#2"},
+	    {"free", -1, "Carl", 1, "Carl"},
+	};
+	for (const auto &[what, pending, nick, answer, given] : cases) {
+		SCOPED_TRACE(what);
+		nwc_join_t::pending_join_client = pending;
+		from_client(2, new nwc_join_t(nick));
+		std::unique_ptr<network_command_t> reply = next_to(2);
+		ASSERT_NE(reply, nullptr);
+		ASSERT_EQ(reply->get_id(), network_command_t::NWC_JOIN);
+		const auto *join = static_cast<const nwc_join_t *>(reply.get());
+		EXPECT_EQ(join->answer, answer);
+		EXPECT_EQ(join->client_id, 2u);
+		EXPECT_EQ(join->nickname, given);
+		std::unique_ptr<network_command_t> sync = next_to(2);
+		if (answer == 1) {
+			// The synchronisation at the next step, with a new map counter; the server waits for this client.
+			ASSERT_NE(sync, nullptr);
+			ASSERT_EQ(sync->get_id(), network_command_t::NWC_SYNC);
+			EXPECT_EQ(static_cast<const nwc_sync_t *>(sync.get())->client_id, 2u);
+			EXPECT_EQ(static_cast<const nwc_sync_t *>(sync.get())->sync_step, world->get_sync_steps() + 1);
+			EXPECT_EQ(nwc_join_t::pending_join_client, socket_list_t::get_client(2).socket);
+		}
+		else {
+			EXPECT_EQ(sync, nullptr);
+			EXPECT_EQ(nwc_join_t::pending_join_client, 99);
+		}
+		// The server's own copy of the synchronisation.
+		while (network_command_t *own = network_get_received_command()) {
+			delete own;
+		}
+	}
+	nwc_join_t::pending_join_client = -1;
+}
+
+TEST_F(ServerClientsTest, CompanyChangesNeedThePublicPlayer)
 {
 	const uint32 mc = world->get_map_counter();
 	// Without the public player a client may create a human company but neither a computer player nor remove one.
