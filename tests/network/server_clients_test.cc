@@ -8,6 +8,7 @@
 
 #include "network/network_support.h"
 #include "player/velplayer.h"
+#include "veltool.h"
 #include "support/test_support.h"
 #include "world/world_support.h"
 
@@ -225,6 +226,55 @@ TEST_F(ServerClientsTest, OneJoinAtATime)
 		}
 	}
 	nwc_join_t::pending_join_client = -1;
+}
+
+tool_t *create_plain_tool(int id)
+{
+	return new tool_t(uint16(id));
+}
+
+TEST_F(ServerClientsTest, ToolRequestsActOnlyForUnlockedCompanies)
+{
+	nwc_tool_t::tool_factory = create_plain_tool;
+	constexpr uint16 ROAD = 0x1005, MESSAGE = 0x2020, FACTORY = 0x1019;
+	const struct {
+		const char *what;
+		uint16 tool_id;
+		uint8 plnr, flags;
+		uint16 unlocks;
+		int sent_as;
+	} cases[] = {
+	    {"own company", ROAD, 3, 0, 1 << 3, 3},
+	    {"another company", ROAD, 4, 0, 1 << 3, -1},
+	    {"a message as another company", MESSAGE, 4, 0, 1 << 3, 15},
+	    {"an editor tool with the public player", FACTORY, 0, 0, (1 << 0) | (1 << 1), 1},
+	    {"an editor tool without the public player", FACTORY, 0, 0, 1 << 0, -1},
+	    {"a scenario flag from a client", ROAD, 4, tool_t::WFL_NO_CHK, 0, -1},
+	};
+	for (const auto &[what, tool_id, plnr, flags, unlocks, sent_as] : cases) {
+		SCOPED_TRACE(what);
+		unlocked(1) = unlocks;
+		log_capture_t capture;
+		tool_t tool(tool_id);
+		tool.flags = flags;
+		auto *request = new nwc_tool_t(nullptr, &tool, koord3d(1, 1, 0), 0, world->get_map_counter(), false);
+		request->plnr = plnr;
+		from_client(1, request);
+		std::unique_ptr<network_command_t> copy(network_get_received_command());
+		if (sent_as < 0) {
+			EXPECT_EQ(copy, nullptr);
+			EXPECT_THAT(capture.text(), HasSubstr("not allowed to act as player"));
+			continue;
+		}
+		ASSERT_NE(copy, nullptr);
+		const auto *cmd = static_cast<const nwc_tool_t *>(copy.get());
+		EXPECT_TRUE(cmd->exec);
+		EXPECT_EQ(cmd->plnr, sent_as);
+		EXPECT_EQ(cmd->client, 1u);
+		EXPECT_EQ(cmd->sync_step, world->get_sync_steps() + 1);
+		EXPECT_EQ(cmd->flags & tool_t::WFL_NO_CHK, 0);
+	}
+	nwc_tool_t::tool_factory = nullptr;
 }
 
 TEST_F(ServerClientsTest, CompanyChangesNeedThePublicPlayer)

@@ -158,6 +158,19 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	EXPECT_FALSE(env_t::networkmode);
 }
 
+TEST_F(WorldCommandTest, OnlyLateMessagesAreDroppedQuietly)
+{
+	world->network_game_set_pause(false, 50);
+	tool_t message(0x2020), road(0x1005);
+	for (tool_t *tool : {&message, &road}) {
+		std::unique_ptr<nwc_tool_t> late(work_at(49, 1, tool));
+		EXPECT_EQ(late->ignore_old_events(), tool == &message);
+		// Arriving late: the message is dropped, anything else means this client lost the game.
+		EXPECT_TRUE(late->execute(world.get()));
+		EXPECT_EQ(env_t::networkmode, tool == &message);
+	}
+}
+
 TEST_F(WorldCommandTest, WorkRunsAtOnceOnlyWhereItIsNetworkSafe)
 {
 	std::vector<int> log;
