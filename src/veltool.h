@@ -11,6 +11,7 @@
 #include "veltypes.h"
 
 class gui_frame_t;
+class memory_rw_t;
 class player_t;
 class toolbar_t;
 
@@ -55,7 +56,11 @@ public:
 	virtual void init_cursor(class zeiger_t *) const {}
 	virtual bool check_valid_pos(koord) const { return true; }
 	virtual waytype_t get_waytype() const { return invalid_wt; }
+	/// The tool's own data that travels with its network command (the first click of a two-click tool).
+	virtual void rdwr_custom_data(memory_rw_t *) {}
 
+	/// The key of a script waiting for the result of the tool; 0 for none.
+	uint32 callback_id = 0;
 	image_id icon = IMG_EMPTY;
 	const char *default_param = nullptr;
 

@@ -300,6 +300,10 @@ public:
 	void clear_command_queue() const;
 	/// Executes the queued commands that are due at the current sync step.
 	void process_network_commands(sint32 *ms_difference);
+	/// A client's clock toward the server's step that a check or step command carries; raises the barrier to it.
+	void adjust_to_server_step(const network_world_command_t *cmd, sint32 *ms_difference);
+	/// One frame of the fixed frame time of a network game; a client waits at the server's step.
+	void network_frame(sint32 &ms_difference);
 	void do_network_world_command(network_world_command_t *cmd);
 	/// Sets the clock of a network game to sync step s; outside network games it pauses or resumes.
 	void network_game_set_pause(bool pause, uint32 s);
@@ -307,6 +311,8 @@ public:
 	void announce_server(int status);
 	/// The form text of an announcement.
 	std::string get_announcement(int status) const;
+	/// Back to single play, or serving on env_t::server_port (with easy_server: finding the own address and announcing).
+	void switch_server(bool as_server, bool use_easy_server);
 	/// Leaves a network game after a loss of synchronisation; the start screen follows.
 	void network_disconnect();
 	/// The slot of the active player when the last network game was left.
@@ -421,15 +427,6 @@ public:
 	const char *init_new_player(uint8 slot, uint8 kind);
 	/// Never slot 1; slot 0 gets a fresh human player. The company is wound up first.
 	void remove_player(uint8 slot);
-	/// Tells the network layer's bookkeeping that the company of a slot is gone; null outside network builds.
-	static inline void (*company_removed_hook)(uint8 slot) = nullptr;
-	/// The network layer's connection to a server, which receives the server's game into the client's file: an
-	/// error text or null. Null while no network layer is linked in.
-	static inline const char *(*network_connect_hook)(const char *address, karte_t *world) = nullptr;
-	/// This client's id in the network game.
-	static inline uint32 (*network_client_id_hook)() = nullptr;
-	/// Sets every player's lock from the password hashes a server keeps.
-	static inline void (*init_player_lock_hook)(karte_t *world) = nullptr;
 	/// Operation 1 creates, 2 toggles free play, 3 removes; without exec it only answers whether it may.
 	bool change_player_tool(uint8 operation, uint8 slot, uint16 param, bool public_player_unlocked, bool exec);
 	void call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call);

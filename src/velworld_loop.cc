@@ -5,6 +5,9 @@
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
 #include "display/velgraph16.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
@@ -55,7 +58,15 @@ bool karte_t::interactive(uint32 quit_month)
 	if (scenario && scenario->has_loading_failed()) {
 		scenario->stop();
 	}
+	if (env_t::networkmode) {
+		last_checklists.fill(checklist_t());
+	}
+	sint32 ms_difference = 0;
 	reset_timer();
+	if (env_t::server) {
+		step_mode |= FIX_RATIO;
+		reset_timer();
+	}
 	if (is_network_game() && env_t::server_announce) {
 		announce_server(0);
 	}
@@ -69,10 +80,18 @@ bool karte_t::interactive(uint32 quit_month)
 			env_t::quit_velmardon = true;
 			break;
 		}
-		interrupt_check("karte_t::interactive()");
-		if (const uint32 now = dr_time(); sint32(next_step_time - now) > 0) {
-			dr_sleep(std::min<uint32>(MAX_SLEEP_MS, next_step_time - now));
+		if (env_t::networkmode) {
+			process_network_commands(&ms_difference);
+			if (!env_t::networkmode) {
+				continue;
+			}
+		}
+		else {
 			interrupt_check("karte_t::interactive()");
+			if (const uint32 now = dr_time(); sint32(next_step_time - now) > 0) {
+				dr_sleep(std::min<uint32>(MAX_SLEEP_MS, next_step_time - now));
+				interrupt_check("karte_t::interactive()");
+			}
 		}
 		const uint32 now = dr_time();
 		if (sint32(now - next_step_time) >= 0) {
@@ -80,22 +99,13 @@ bool karte_t::interactive(uint32 quit_month)
 				sync_step(0, false, true);
 				idle_time = 100;
 			}
+			else if (env_t::networkmode && !env_t::server && sync_steps >= sync_steps_barrier) {
+				// Not beyond the server's step.
+				sync_step(0, false, true);
+				next_step_time = now + fix_ratio_frame_time;
+			}
 			else if (step_mode & FIX_RATIO) {
-				const uint32 ft = fix_ratio_frame_time;
-				next_step_time += ft;
-				sync_step(ft * time_multiplier / 16, true, true);
-				if (++network_frame_count == settings.frames_per_step) {
-					set_random_mode(STEP_RANDOM);
-					step();
-					clear_random_mode(STEP_RANDOM);
-					network_frame_count = 0;
-				}
-				sync_steps = settings.frames_per_step * steps + network_frame_count;
-				checklist_t &check = last_checklists[sync_steps % 64];
-				check.random_seed = get_random_seed();
-				if (env_t::networkmode) {
-					process_network_commands(nullptr);
-				}
+				network_frame(ms_difference);
 			}
 			else if (step_mode == FAST_FORWARD) {
 				sync_step(100, true, false);
@@ -126,6 +136,52 @@ bool karte_t::interactive(uint32 quit_month)
 	intr_enable();
 	display_show_pointer(true);
 	return finish_loop;
+}
+
+void karte_t::network_frame(sint32 &ms_difference)
+{
+	const uint32 ft = fix_ratio_frame_time;
+	if (env_t::server) {
+		next_step_time += ft;
+	}
+	else {
+		const uint32 now = dr_time();
+		if (sint32(now - next_step_time) > 0) {
+			ms_difference += sint32(now - next_step_time);
+			next_step_time = now;
+		}
+		const sint32 c = std::clamp<sint32>(ms_difference, -2 * sint32(ft), 8 * sint32(ft)) / 10;
+		next_step_time += ft - c;
+		ms_difference -= c;
+	}
+	sync_step(ft * time_multiplier / 16, true, true);
+	if (++network_frame_count == settings.frames_per_step) {
+		set_random_mode(STEP_RANDOM);
+		step();
+		clear_random_mode(STEP_RANDOM);
+		network_frame_count = 0;
+	}
+	sync_steps = settings.frames_per_step * steps + network_frame_count;
+	checklist_t &check = last_checklists[sync_steps % 64];
+	check.random_seed = get_random_seed();
+	if (!env_t::server || !env_t::networkmode) {
+		return;
+	}
+	const sint64 lag = sint64(dr_time()) - sint64(next_step_time);
+	const uint32 between = std::max<uint32>(env_t::server_sync_steps_between_checks, 1);
+	if ((network_frame_count != 0 || lag <= sint64(ft * env_t::server_frames_ahead / 2)) && sync_steps % between != 0) {
+		network_send_all(new nwc_step_t(sync_steps, map_counter), true);
+	}
+	else {
+		if (lag > sint64(ft * settings.frames_per_step)) {
+			dbg->warning("karte_t::interactive", "server lagging by %lli", static_cast<long long>(lag));
+		}
+		network_send_all(new nwc_check_t(sync_steps + 1, map_counter, check, sync_steps), true);
+	}
+	if (nwc_join_t::pending_join_client == -1 && env_t::pause_server_no_clients &&
+	    socket_list_t::get_playing_clients() == 0 && !is_paused()) {
+		set_pause(true);
+	}
 }
 
 void karte_t::play_ambient_sound()

@@ -5,6 +5,7 @@
 #include "display/velgraph16.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
+#include "network/network_cmd_player.h"
 #include "obj/zeiger.h"
 #include "player/ai_goods.h"
 #include "player/ai_passenger.h"
@@ -69,9 +70,7 @@ void karte_t::remove_player(uint8 slot)
 	players[slot]->ai_bankrupt();
 	players[slot].reset();
 	settings.player_type[slot] = 0;
-	if (company_removed_hook) {
-		company_removed_hook(slot);
-	}
+	nwc_chg_player_t::company_removed(slot);
 	if (slot == 0) {
 		init_new_player(0, 1);
 	}

@@ -15,6 +15,7 @@
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_cmd_player.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
@@ -571,7 +572,7 @@ std::string karte_t::server_network_save_name()
 
 std::string karte_t::client_network_save_name()
 {
-	return network_save_name("client%i-network.sve", network_client_id_hook ? int(network_client_id_hook()) : 0);
+	return network_save_name("client%i-network.sve", int(network_get_client_id()));
 }
 
 bool karte_t::load(const char *filename)
@@ -596,8 +597,7 @@ bool karte_t::load(const char *filename)
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
-		const char *error =
-		    network_connect_hook ? network_connect_hook(filename + 4, this) : "Could not connect to server!";
+		const char *error = network_connect(filename + 4, this);
 		if (error) {
 			open_news(translator::translate(error), false);
 			hide_pointer();
@@ -667,9 +667,7 @@ bool karte_t::load(const char *filename)
 				rdwr_player_password_hashes(&pwd_file);
 				pwd_file.close();
 			}
-			if (init_player_lock_hook) {
-				init_player_lock_hook(this);
-			}
+			nwc_auth_player_t::init_player_lock_server(this);
 		}
 	}
 	else if (env_t::networkmode) {

@@ -7,6 +7,7 @@
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/viewport.h"
+#include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
@@ -229,7 +230,13 @@ void karte_t::step()
 		if (env_t::server_announce) {
 			announce_server(1);
 		}
-		// Clients waiting for their nickname get the player tools here once the network commands have them.
+		// Tell everyone who has left, once; the entry is free again afterwards.
+		for (uint32 i = 0; i < socket_list_t::get_count(); i++) {
+			if (socket_list_t::list[i]->state == socket_info_t::has_left) {
+				nwc_nick_t::server_tools(this, i, 2, nullptr);
+				socket_list_t::change_state(i, socket_info_t::inactive);
+			}
+		}
 		last_clients = socket_list_t::playing_clients;
 		if (tool_t *tool = create_tool(tool_add_message_t::ID)) {
 			cbuffer_t text;

@@ -1,16 +1,25 @@
 // Tools on the world side: selecting and working them here or as network commands, and the command queue.
 #include <algorithm>
+#include <cstdio>
 #include <deque>
 #include <memory>
 
 #include "dataobj/environment.h"
+#include "dataobj/translator.h"
+#include "display/velcolor.h"
+#include "display/velgraph16.h"
+#include "gui/messagebox.h"
+#include "gui/velwin.h"
+#include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_socket_list.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veltool.h"
 #include "velsys.h"
+#include "velticker.h"
 #include "velworld.h"
 
 namespace {
@@ -22,18 +31,6 @@ std::deque<std::unique_ptr<network_world_command_t>> command_queue;
 constexpr uint16 TOOL_CHANGE_PLAYER = 8220, TOOL_ADD_MESSAGE = 8224;
 
 } // namespace
-
-void nwc_tool_t::do_command(karte_t *world)
-{
-	player_t *player = world->get_player(player_nr);
-	if (init) {
-		world->local_set_tool(tool, player);
-		return;
-	}
-	tool->flags |= tool_t::WFL_LOCAL;
-	tool->work(player, pos);
-	tool->flags = 0;
-}
 
 void karte_t::set_tool(tool_t *tool, player_t *player)
 {
@@ -51,9 +48,8 @@ void karte_t::set_tool(tool_t *tool, player_t *player)
 		local_set_tool(tool, player);
 		return;
 	}
-	// The server sends every command back to all machines; a machine serving itself queues it for a later step.
-	command_queue_append(new nwc_tool_t(sync_steps + env_t::server_frames_ahead, map_counter,
-	    last_checklists[sync_steps % 64], sync_steps, tool, sp2num(player), get_cursor_pos(), true));
+	// The server sends the command back to every machine, itself included, for its next sync step.
+	network_send_server(new nwc_tool_t(player, tool, get_cursor_pos(), steps, map_counter, true));
 }
 
 void karte_t::local_set_tool(tool_t *tool, player_t *player)
@@ -85,8 +81,7 @@ void karte_t::local_set_tool(tool_t *tool, player_t *player)
 const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended)
 {
 	if (env_t::networkmode && !tool->is_work_network_save() && !tool->is_work_here_network_save(player, pos)) {
-		command_queue_append(new nwc_tool_t(sync_steps + env_t::server_frames_ahead, map_counter,
-		    last_checklists[sync_steps % 64], sync_steps, tool, sp2num(player), pos, false));
+		network_send_server(new nwc_tool_t(player, tool, pos, steps, map_counter, false));
 		suspended = true;
 		tool->init(player);
 		return nullptr;
@@ -117,17 +112,111 @@ void karte_t::clear_command_queue() const
 	command_queue.clear();
 }
 
+namespace {
+
+/// Whether a client's tool request may be broadcast: not ahead of the server, and with the server's checklist.
+bool accept_tool_request(karte_t *world, const nwc_tool_t *cmd)
+{
+	const uint32 steps_now = world->get_sync_steps();
+	if (cmd->last_sync_step > steps_now) {
+		dbg->warning("karte_t::process_network_commands", "client was too fast (skipping command)");
+		return false;
+	}
+	if (steps_now < cmd->last_sync_step + 64 && !(cmd->last_checklist == world->get_checklist_at(cmd->last_sync_step))) {
+		char buf[256] = {};
+		world->get_checklist_at(cmd->last_sync_step).print(buf, sizeof(buf), "server");
+		cmd->last_checklist.print(buf, sizeof(buf), "initiator");
+		dbg->warning("karte_t::process_network_commands", "kicking client due to checklist mismatch : sync_step=%u %s",
+		    cmd->last_sync_step, buf);
+		socket_list_t::remove_client(cmd->get_sender());
+		return false;
+	}
+	return true;
+}
+
+/// Waits no longer than the time until the next step, and at most 5 ms.
+int network_wait_ms(uint32 next_step_time)
+{
+	return int(std::clamp<sint64>(sint64(next_step_time) - sint64(dr_time()), 0, 5));
+}
+
+} // namespace
+
 void karte_t::process_network_commands(sint32 *ms_difference)
 {
-	if (ms_difference) {
-		*ms_difference = 0;
+	bool received = false;
+	while (network_command_t *raw = network_check_activity(this, received ? 0 : network_wait_ms(next_step_time))) {
+		received = true;
+		std::unique_ptr<network_command_t> cmd(raw);
+		const uint16 id = cmd->get_id();
+		if (id == network_command_t::NWC_TOOL && env_t::server) {
+			const auto *tool_cmd = static_cast<const nwc_tool_t *>(cmd.get());
+			if (!tool_cmd->exec && !accept_tool_request(this, tool_cmd)) {
+				continue;
+			}
+		}
+		if ((id == network_command_t::NWC_CHECK || id == network_command_t::NWC_STEP) && !env_t::server) {
+			adjust_to_server_step(static_cast<const network_world_command_t *>(cmd.get()), ms_difference);
+		}
+		if (!cmd->execute(this)) {
+			// The world's queue has it now.
+			cmd.release();
+		}
+		if (!env_t::networkmode) {
+			return;
+		}
 	}
-	// Receiving and sending through the sockets belong to the network layer; here the due commands run.
+	if (!received && !network_check_server_connection()) {
+		dbg->warning("karte_t::process_network_commands", "lost connection to server");
+		network_disconnect();
+		return;
+	}
+	network_process_send_queues(network_wait_ms(next_step_time));
 	while (!command_queue.empty() && command_queue.front()->get_sync_step() <= sync_steps) {
 		std::unique_ptr<network_world_command_t> cmd = std::move(command_queue.front());
 		command_queue.pop_front();
 		do_network_world_command(cmd.get());
+		if (!env_t::networkmode) {
+			return;
+		}
 	}
+}
+
+void karte_t::adjust_to_server_step(const network_world_command_t *cmd, sint32 *ms_difference)
+{
+	const uint32 s = cmd->get_sync_step();
+	if (ms_difference) {
+		*ms_difference = 0;
+	}
+	const sint64 behind = env_t::server_frames_ahead + env_t::additional_client_frames_behind;
+	const sint64 d = (sint64(s) - sint64(sync_steps) - behind) * sint64(fix_ratio_frame_time);
+	dbg->warning("NWC_CHECK", "time difference to server %lli", static_cast<long long>(d));
+	const sint64 now = dr_time();
+	const sint64 w = sint64(next_step_time) - now;
+	const bool check = cmd->get_id() == network_command_t::NWC_CHECK;
+	if (d < -behind * sint64(fix_ratio_frame_time) / 2) {
+		next_step_time = uint32(now - d);
+	}
+	else if (d < 0) {
+		if (w > -d) {
+			next_step_time = uint32(now - d);
+		}
+		else if (check && ms_difference) {
+			*ms_difference = sint32(d + w);
+		}
+	}
+	else if (d > 0) {
+		if (w > sint64(fix_ratio_frame_time) / 4) {
+			next_step_time = uint32(now);
+			if (ms_difference) {
+				*ms_difference = sint32(d);
+			}
+		}
+		else if (check && ms_difference) {
+			*ms_difference = sint32(d + w);
+		}
+	}
+	sync_steps_barrier = std::max(sync_steps_barrier, s);
 }
 
 void karte_t::do_network_world_command(network_world_command_t *cmd)
@@ -146,10 +235,10 @@ void karte_t::do_network_world_command(network_world_command_t *cmd)
 	}
 	if (cmd->get_id() == network_world_command_t::NWC_TOOL) {
 		const auto *tool_cmd = static_cast<const nwc_tool_t *>(cmd);
-		const uint32 c = tool_cmd->checklist_step;
-		if (sync_steps < c + 64 && !(tool_cmd->checklist == last_checklists[c % 64])) {
+		const uint32 c = tool_cmd->last_sync_step;
+		if (sync_steps < c + 64 && !(tool_cmd->last_checklist == last_checklists[c % 64])) {
 			char buf[256] = {};
-			tool_cmd->checklist.print(buf, sizeof(buf), "server");
+			tool_cmd->last_checklist.print(buf, sizeof(buf), "server");
 			last_checklists[c % 64].print(buf, sizeof(buf), "executor");
 			dbg->warning("karte_t::do_network_world_command()",
 			    "skipping command due to checklist mismatch : sync_step=%u %s", c, buf);
@@ -163,11 +252,12 @@ void karte_t::do_network_world_command(network_world_command_t *cmd)
 	}
 	if (cmd->get_id() == network_world_command_t::NWC_CHECK) {
 		const auto *check = static_cast<const nwc_check_t *>(cmd);
-		const checklist_t &own = last_checklists[cmd->get_sync_step() % 64];
+		// The server's checklist is that of the step before the one the check runs at.
+		const checklist_t &own = last_checklists[check->server_sync_step % 64];
 		char buf[256] = {};
 		check->server_checklist.print(buf, sizeof(buf), "server");
 		own.print(buf, sizeof(buf), "client");
-		dbg->warning("karte_t::do_network_world_command()", "sync_step=%u  %s", cmd->get_sync_step(), buf);
+		dbg->warning("karte_t::do_network_world_command()", "sync_step=%u  %s", check->server_sync_step, buf);
 		if (!(check->server_checklist == own)) {
 			dbg->warning("karte_t::do_network_world_command()", "disconnecting due to checklist mismatch");
 			network_disconnect();
@@ -204,14 +294,75 @@ void karte_t::network_game_set_pause(bool pause, uint32 s)
 	}
 }
 
+void karte_t::switch_server(bool as_server, bool use_easy_server)
+{
+	if (!as_server) {
+		if (env_t::server) {
+			if (env_t::server_announce) {
+				announce_server(2);
+			}
+			remove_port_forwarding(env_t::server);
+		}
+		network_core_shutdown();
+		env_t::easy_server = false;
+		clear_random_mode(INTERACTIVE_RANDOM);
+		step_mode = NORMAL;
+		reset_timer();
+		clear_command_queue();
+		last_active_player_nr = active_player_nr;
+		if (use_easy_server && env_t::fps <= 15) {
+			env_t::fps = 25;
+		}
+		return;
+	}
+	if (env_t::server) {
+		network_reset_server();
+	}
+	else {
+		env_t::networkmode = network_init_server(env_t::server_port);
+		if (!env_t::networkmode) {
+			return;
+		}
+		if (use_easy_server) {
+			char address[256] = {}, alternative[256] = {};
+			if (prepare_for_server(address, alternative, env_t::server_port)) {
+				env_t::server_dns = address;
+				if (env_t::server_name.empty()) {
+					env_t::server_name = std::string("Server at ") + address;
+				}
+				env_t::server_alt_dns = alternative;
+				env_t::server_announce = 1;
+				env_t::easy_server = true;
+				env_t::fps = std::min<uint32>(env_t::fps, 15);
+			}
+		}
+	}
+	reset_timer();
+	clear_command_queue();
+	settings.allow_player_change = 1;
+	if (const translator::lang_info *lang = translator::get_lang()) {
+		snprintf(settings.name_language_iso, sizeof(settings.name_language_iso), "%.2s", lang->iso.c_str());
+	}
+	nwc_auth_player_t::init_player_lock_server(this);
+	last_active_player_nr = active_player_nr;
+}
+
 void karte_t::network_disconnect()
 {
 	dbg->warning("karte_t::network_disconnect()", "Lost synchronisation with server.");
-	env_t::networkmode = false;
+	network_core_shutdown();
+	if (is_display_init()) {
+		destroy_all_win(true);
+		create_win(display_get_width() / 2 - 128, 40, new news_img("Lost synchronisation\nwith server."), w_info,
+		    magic_none);
+		ticker::add_msg(translator::translate("Lost synchronisation\nwith server."), koord::invalid,
+		    color_idx_to_rgb(240));
+	}
 	clear_random_mode(INTERACTIVE_RANDOM);
 	step_mode = NORMAL;
 	reset_timer();
 	clear_command_queue();
 	last_active_player_nr = active_player_nr;
 	finish_loop = true;
+	env_t::quit_velmardon = false;
 }

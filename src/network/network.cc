@@ -1,78 +1,386 @@
 #include "network/network.h"
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <netdb.h>
+#include <string>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "dataobj/environment.h"
-#include "tpl/vector_tpl.h"
-#include "veldebug.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+#include "utils/log.h"
 
 namespace {
 
-vector_tpl<int> listen_sockets;
+bool network_active = false;
+uint32 client_id = 0;
+/// Complete commands waiting to be executed; the queue owns them.
+std::deque<std::unique_ptr<network_command_t>> received_command_queue;
+char error_text[256];
 
-/// Binds every address that the name resolves to.
-void open_listen_socket(const char *host, int port)
+/// Resolves a name to stream addresses of any family; the caller frees the list.
+addrinfo *resolve(const char *host, const char *service, bool passive)
 {
 	addrinfo hints = {};
 	hints.ai_family = AF_UNSPEC;
 	hints.ai_socktype = SOCK_STREAM;
-	hints.ai_flags = AI_PASSIVE;
-	const std::string service = std::to_string(port);
+	hints.ai_flags = passive ? AI_PASSIVE : 0;
 	addrinfo *found = nullptr;
-	if (getaddrinfo(host, service.c_str(), &hints, &found) != 0) {
-		dbg->warning("network_init_server()", "cannot resolve '%s'", host ? host : "");
-		return;
+	const int result = getaddrinfo(host, service, &hints, &found);
+	if (result != 0) {
+		errno = 0;
+		return nullptr;
 	}
-	for (addrinfo *a = found; a; a = a->ai_next) {
-		const int fd = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
-		if (fd < 0) {
+	return found;
+}
+
+std::string numeric_text(const addrinfo *a)
+{
+	char host[NI_MAXHOST] = {};
+	const int result = getnameinfo(a->ai_addr, a->ai_addrlen, host, sizeof(host), nullptr, 0, NI_NUMERICHOST);
+	if (result != 0) {
+		dbg->warning("network_open_address", "Call to getnameinfo() failed with error: \"%s\"", gai_strerror(result));
+		return {};
+	}
+	return host;
+}
+
+/// host and port of "name", "name:port", "[v6]" or "[v6]:port".
+void split_address(const std::string &address, std::string &host, std::string &port)
+{
+	const size_t colon = address.rfind(':'), close = address.rfind(']'), open = address.find('[');
+	port = std::to_string(NETWORK_DEFAULT_PORT);
+	host = address;
+	if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
+		port = address.substr(colon + 1);
+		host = address.substr(0, colon);
+	}
+	if (open != std::string::npos && close != std::string::npos && open < close) {
+		host = address.substr(open + 1, close - open - 1);
+	}
+}
+
+/// The peer's IPv4 address with the first octet on top; 0 for other families.
+uint32 peer_ip(const sockaddr_storage &peer)
+{
+	if (peer.ss_family == AF_INET) {
+		return ntohl(reinterpret_cast<const sockaddr_in &>(peer).sin_addr.s_addr);
+	}
+	if (peer.ss_family == AF_INET6) {
+		const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr;
+		if (IN6_IS_ADDR_V4MAPPED(&v6)) {
+			return uint32(v6.s6_addr[12]) << 24 | uint32(v6.s6_addr[13]) << 16 | uint32(v6.s6_addr[14]) << 8 |
+			       v6.s6_addr[15];
+		}
+	}
+	return 0;
+}
+
+void clear_received_commands()
+{
+	received_command_queue.clear();
+}
+
+void accept_clients(const fd_set &set)
+{
+	uint32 position = 0;
+	for (int sock; (sock = socket_list_t::fd_isset(&set, true, position)) != -1;) {
+		sockaddr_storage peer = {};
+		socklen_t length = sizeof(peer);
+		const int client = accept(sock, reinterpret_cast<sockaddr *>(&peer), &length);
+		if (client < 0) {
 			continue;
 		}
-		const int on = 1;
-		setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
-		if (a->ai_family == AF_INET6) {
-			setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on));
-		}
-		if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 32) != 0) {
-			dbg->warning("network_init_server()", "cannot listen on port %d: %s", port, strerror(errno));
-			close(fd);
+		if (client >= FD_SETSIZE) {
+			// Beyond what the waits can watch.
+			dbg->warning("network_check_activity", "refused connection: socket %d is too high", client);
+			network_close_socket(client);
 			continue;
 		}
-		listen_sockets.append(fd);
+		const uint32 ip = peer_ip(peer);
+		if (blacklist.contains(net_address_t(ip, 0))) {
+			network_close_socket(client);
+			continue;
+		}
+		dbg->message("network_check_activity", "Accepted connection from: %s.", net_address_t(ip, 0).get_str());
+		socket_list_t::add_client(client, ip);
 	}
-	freeaddrinfo(found);
 }
 
 } // namespace
 
+void network_set_client_id(uint32 id)
+{
+	client_id = id;
+}
+
+uint32 network_get_client_id()
+{
+	return client_id;
+}
+
+bool network_is_active()
+{
+	return network_active;
+}
+
+int network_open_address(const char *address, const char *&err)
+{
+	err = nullptr;
+	if (!network_active) {
+		socket_list_t::reset();
+	}
+	network_active = true;
+	std::string host, port;
+	split_address(address, host, port);
+	for (uint32 i = 0; i < env_t::listen.get_count();) {
+		addrinfo *remote = resolve(host.c_str(), port.c_str(), false);
+		if (!remote) {
+			snprintf(error_text, sizeof(error_text), "Bad address %s", address);
+			err = error_text;
+			if (i + 1 >= env_t::listen.get_count()) {
+				return -1;
+			}
+			i++;
+			continue;
+		}
+		const std::string &local_name = env_t::listen[i];
+		dbg->message("network_open_address", "Preparing to bind address: %s", local_name.c_str());
+		addrinfo *local = resolve(local_name.empty() ? nullptr : local_name.c_str(), nullptr, true);
+		if (!local) {
+			dbg->warning("network_open_address", "Failed to getaddrinfo for %s, error was: %s", local_name.c_str(),
+			    "cannot resolve");
+			env_t::listen.remove_at(i);
+			freeaddrinfo(remote);
+			continue;
+		}
+		err = nullptr;
+		int connected = -1;
+		for (addrinfo *l = local; l && connected < 0; l = l->ai_next) {
+			const std::string text = numeric_text(l);
+			if (text.empty()) {
+				continue;
+			}
+			dbg->message("network_open_address", "Potential local address: %s", text.c_str());
+			const int sock = socket(l->ai_family, l->ai_socktype, l->ai_protocol);
+			if (sock < 0) {
+				dbg->message("network_open_address", "Could not create socket! Error: \"%s\"", strerror(errno));
+				continue;
+			}
+			if (sock >= FD_SETSIZE || bind(sock, l->ai_addr, l->ai_addrlen) != 0) {
+				dbg->message("network_open_address", "Unable to bind socket to local IP address! Error: \"%s\"",
+				    strerror(errno));
+				close(sock);
+				continue;
+			}
+			for (addrinfo *r = remote; r; r = r->ai_next) {
+				dbg->message("network_open_address", "Potential remote address: %s", numeric_text(r).c_str());
+				if (connect(sock, r->ai_addr, r->ai_addrlen) == 0) {
+					connected = sock;
+					break;
+				}
+				dbg->message("network_open_address", "Could not connect using this socket. Error: \"%s\"",
+				    strerror(errno));
+			}
+			if (connected < 0) {
+				close(sock);
+			}
+		}
+		freeaddrinfo(local);
+		freeaddrinfo(remote);
+		if (connected >= 0) {
+			return connected;
+		}
+		i++;
+	}
+	if (!err) {
+		snprintf(error_text, sizeof(error_text), "Could not connect to %s", address);
+		err = error_text;
+	}
+	return -1;
+}
+
 bool network_init_server(int port)
 {
 	if (port == 0) {
-		dbg->fatal("network_init_server()", "Trying to init server with no port");
+		dbg->fatal("network_init_server()", "Cannot host on port 0!");
 	}
-	if (env_t::listen.empty()) {
-		open_listen_socket(nullptr, port);
+	if (!network_active) {
+		socket_list_t::reset();
 	}
-	for (const std::string &address : env_t::listen) {
-		open_listen_socket(address.empty() ? nullptr : address.c_str(), port);
+	network_active = true;
+	socket_list_t::reset();
+	const std::string service = std::to_string(port);
+	for (const std::string &name : env_t::listen) {
+		dbg->message("network_init_server()", "Preparing to bind address: \"%s\"", name.c_str());
+		addrinfo *found = resolve(name.empty() ? nullptr : name.c_str(), service.c_str(), true);
+		if (!found) {
+			dbg->fatal("network_init_server()",
+			    "Call to getaddrinfo() failed for: \"%s\", error was: \"%s\" - check listen directive in veluconf.tab!",
+			    name.c_str(), "cannot resolve");
+		}
+		dbg->message("network_init_server()", "Attempting to bind listening sockets for: \"%s\"\n", name.c_str());
+		for (addrinfo *a = found; a; a = a->ai_next) {
+			const std::string text = numeric_text(a);
+			if (text.empty()) {
+				continue;
+			}
+			dbg->message("network_init_server()", "Potential bind address: %s", text.c_str());
+			const int sock = socket(a->ai_family, a->ai_socktype, a->ai_protocol);
+			if (sock < 0) {
+				dbg->warning("network_init_server()", "Could not create socket! Error: \"%s\"", strerror(errno));
+				continue;
+			}
+			const int on = 1;
+			if (a->ai_family == AF_INET6 && setsockopt(sock, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof(on)) != 0) {
+				dbg->warning("network_init_server()",
+				    "Call to setsockopt(IPV6_V6ONLY) failed for: \"%s\", error was: \"%s\"", text.c_str(),
+				    strerror(errno));
+				close(sock);
+				continue;
+			}
+			if (setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) != 0) {
+				dbg->warning("network_init_server()",
+				    "Call to setsockopt(SO_REUSEADDR) failed for: \"%s\", error was: \"%s\"", text.c_str(),
+				    strerror(errno));
+			}
+			if (bind(sock, a->ai_addr, a->ai_addrlen) != 0) {
+				dbg->fatal("network_init_server()", "Unable to bind socket to IP address: \"%s\", error was: \"%s\"",
+				    text.c_str(), strerror(errno));
+			}
+			if (::listen(sock, 32) != 0) {
+				dbg->fatal("network_init_server()",
+				    "Unable to set socket to listen for incoming connections on: \"%s\"", text.c_str());
+			}
+			dbg->message("network_init_server()", "Added valid listen socket for address: \"%s\"\n", text.c_str());
+			socket_list_t::add_server(sock);
+		}
+		freeaddrinfo(found);
 	}
-	if (listen_sockets.empty()) {
+	if (socket_list_t::server_sockets == 0) {
+		dbg->fatal("network_init_server()", "Unable to add any server sockets!");
+	}
+	printf("Server started, added %d server sockets\n", socket_list_t::server_sockets);
+	network_server_port = uint16(port);
+	client_id = 0;
+	clear_received_commands();
+	socket_list_t::reset_clients();
+	nwc_ready_t::clear_map_counters();
+	return true;
+}
+
+void network_reset_server()
+{
+	clear_received_commands();
+	socket_list_t::reset_clients();
+	nwc_ready_t::clear_map_counters();
+}
+
+network_command_t *network_get_received_command()
+{
+	if (received_command_queue.empty()) {
+		return nullptr;
+	}
+	network_command_t *cmd = received_command_queue.front().release();
+	received_command_queue.pop_front();
+	return cmd;
+}
+
+network_command_t *network_check_activity(karte_t *, int timeout_ms)
+{
+	fd_set set;
+	FD_ZERO(&set);
+	const int highest = socket_list_t::fill_set(&set);
+	timeval tv = {std::max(timeout_ms, 0) / 1000, std::max(timeout_ms, 0) % 1000 * 1000};
+	if (select(highest, &set, nullptr, nullptr, &tv) > 0) {
+		accept_clients(set);
+		uint32 position = socket_list_t::server_sockets;
+		for (int sock; (sock = socket_list_t::fd_isset(&set, false, position)) != -1;) {
+			const uint32 id = socket_list_t::get_client_id(sock);
+			if (id >= socket_list_t::get_count()) {
+				continue;
+			}
+			if (network_command_t *cmd = socket_list_t::get_client(id).receive_nwc()) {
+				received_command_queue.emplace_back(cmd);
+				dbg->warning("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
+				    cmd->get_name(), sock);
+			}
+		}
+	}
+	return network_get_received_command();
+}
+
+void network_process_send_queues(int timeout_ms)
+{
+	fd_set set;
+	FD_ZERO(&set);
+	const int highest = socket_list_t::fill_set(&set);
+	timeval tv = {std::max(timeout_ms, 0) / 1000, std::max(timeout_ms, 0) % 1000 * 1000};
+	int ready = select(highest, nullptr, &set, nullptr, &tv);
+	uint32 position = socket_list_t::server_sockets;
+	for (int sock; ready > 0 && (sock = socket_list_t::fd_isset(&set, false, position)) != -1; ready--) {
+		const uint32 id = socket_list_t::get_client_id(sock);
+		if (id < socket_list_t::get_count()) {
+			socket_list_t::get_client(id).process_send_queue();
+		}
+	}
+}
+
+bool network_check_server_connection()
+{
+	if (env_t::server) {
+		return true;
+	}
+	if (socket_list_t::get_playing_clients() == 0) {
 		return false;
 	}
-	network_server_port = uint16(port);
-	return true;
+	fd_set set;
+	FD_ZERO(&set);
+	const int highest = socket_list_t::fill_set(&set);
+	timeval tv = {0, 0};
+	return select(highest, nullptr, nullptr, &set, &tv) == 0;
+}
+
+void network_send_all(network_command_t *cmd, bool exclude_self, uint8 player_nr)
+{
+	if (!cmd) {
+		return;
+	}
+	std::unique_ptr<network_command_t> owned(cmd);
+	cmd->prepare_to_send();
+	socket_list_t::send_all(cmd, true, player_nr);
+	if (env_t::server && !exclude_self) {
+		cmd->get_packet()->sent_by_server();
+		received_command_queue.push_back(std::move(owned));
+	}
+}
+
+void network_send_server(network_command_t *cmd)
+{
+	if (!cmd) {
+		return;
+	}
+	std::unique_ptr<network_command_t> owned(cmd);
+	cmd->prepare_to_send();
+	if (env_t::server) {
+		cmd->get_packet()->sent_by_server();
+		received_command_queue.push_back(std::move(owned));
+		return;
+	}
+	socket_list_t::send_all(cmd, true, 255);
 }
 
 void network_core_shutdown()
 {
-	for (int fd : listen_sockets) {
-		close(fd);
-	}
-	listen_sockets.clear();
+	clear_received_commands();
+	socket_list_t::reset();
+	network_active = false;
 	env_t::networkmode = false;
 	network_server_port = 0;
 }

@@ -3,6 +3,7 @@
 #include "network/memory_rw.h"
 #include "support/test_support.h"
 #include "network/network_cmd.h"
+#include "network/network_support.h"
 #include "veltool.h"
 #include "world/world_support.h"
 
@@ -10,10 +11,14 @@ using namespace testing;
 
 namespace {
 
+/// Where the recording tools worked, in order; the tool commands make their own tools by id.
+std::vector<int> *work_log = nullptr;
+
 /// Notes where it worked, and in which order.
 class recording_tool_t : public tool_t {
 public:
-	explicit recording_tool_t(std::vector<int> &log, bool safe_here = false) : tool_t(0x1000 | 99), log(log), safe_here(safe_here) {}
+	static constexpr uint16 ID = 0x1000 | 9;
+	explicit recording_tool_t(std::vector<int> &log, bool safe_here = false) : tool_t(ID), log(log), safe_here(safe_here) {}
 	const char *work(player_t *, koord3d pos) override
 	{
 		log.push_back(pos.x);
@@ -25,18 +30,37 @@ public:
 	bool safe_here;
 };
 
+tool_t *create_recording_tool(int id)
+{
+	return id == recording_tool_t::ID && work_log ? new recording_tool_t(*work_log) : nullptr;
+}
+
 class WorldCommandTest : public world_test_t {
 protected:
-	WorldCommandTest() { env_t::networkmode = true; }
+	WorldCommandTest()
+	{
+		env_t::networkmode = true;
+		nwc_tool_t::tool_factory = create_recording_tool;
+	}
 	~WorldCommandTest() override
 	{
 		world->clear_command_queue();
 		env_t::networkmode = false;
+		nwc_tool_t::tool_factory = create_tool;
+		work_log = nullptr;
 	}
 
+	/// A client of a server that stays connected.
+	quiet_server_connection_t connection;
+
+	/// The server's copy of a work, ready to run at its step.
 	nwc_tool_t *work_at(uint32 step, sint16 x, tool_t *tool, uint32 checklist_step = 0, checklist_t check = {})
 	{
-		return new nwc_tool_t(step, world->get_map_counter(), check, checklist_step, tool, 0, koord3d(x, 0, 0), false);
+		auto *cmd = new nwc_tool_t(world->get_player(0), tool, koord3d(x, 0, 0), step, world->get_map_counter(), false);
+		cmd->last_sync_step = checklist_step;
+		cmd->last_checklist = check;
+		cmd->exec = true;
+		return cmd;
 	}
 
 	/// Runs the queue at each sync step in turn.
@@ -55,6 +79,7 @@ TEST_F(WorldCommandTest, CommandsRunAtTheirStepInArrivalOrderAlikeOnTwoWorlds)
 	for (int run = 0; run < 2; run++) {
 		make_world(8, 8);
 		std::vector<int> log;
+		work_log = &log;
 		recording_tool_t tool(log);
 		world->network_game_set_pause(false, 100);
 		world->command_queue_append(work_at(102, 1, &tool));
@@ -79,6 +104,7 @@ TEST_F(WorldCommandTest, CommandsRunAtTheirStepInArrivalOrderAlikeOnTwoWorlds)
 TEST_F(WorldCommandTest, ToolCommandsCompareTheirChecklistWhileItIsKept)
 {
 	std::vector<int> log;
+	work_log = &log;
 	recording_tool_t tool(log);
 	const checklist_t kept{11, 1, 2, 3}, other{12, 1, 2, 3};
 	world->network_game_set_pause(false, 100);
@@ -106,18 +132,20 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	world->network_game_set_pause(false, 50);
 	const checklist_t own{5, 6, 7, 8};
 	world->set_checklist_at(50, own);
-	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), own));
+	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), own, 50));
 	world->process_network_commands(nullptr);
 	EXPECT_TRUE(env_t::networkmode);
 
 	// A late check is dropped; a late tool command means the client lost the game.
 	std::vector<int> log;
+	work_log = &log;
 	recording_tool_t tool(log);
-	world->do_network_world_command(std::make_unique<nwc_check_t>(40, world->get_map_counter(), own).get());
+	world->do_network_world_command(std::make_unique<nwc_check_t>(40, world->get_map_counter(), own, 40).get());
 	EXPECT_TRUE(env_t::networkmode);
 	// A command of another world is not executed.
-	world->do_network_world_command(
-	    std::make_unique<nwc_tool_t>(50, world->get_map_counter() + 1, own, 0, &tool, 0, koord3d(1, 0, 0), false).get());
+	std::unique_ptr<nwc_tool_t> foreign(work_at(50, 1, &tool));
+	foreign->map_counter++;
+	world->do_network_world_command(foreign.get());
 	EXPECT_TRUE(log.empty());
 	EXPECT_TRUE(env_t::networkmode);
 	world->do_network_world_command(std::unique_ptr<nwc_tool_t>(work_at(49, 1, &tool)).get());
@@ -125,15 +153,32 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	EXPECT_FALSE(env_t::networkmode);
 
 	env_t::networkmode = true;
-	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}));
+	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}, 50));
 	world->process_network_commands(nullptr);
 	EXPECT_FALSE(env_t::networkmode);
+}
+
+TEST_F(WorldCommandTest, OnlyLateMessagesAreDroppedQuietly)
+{
+	world->network_game_set_pause(false, 50);
+	tool_t message(0x2020), road(0x1005);
+	for (tool_t *tool : {&message, &road}) {
+		std::unique_ptr<nwc_tool_t> late(work_at(49, 1, tool));
+		EXPECT_EQ(late->ignore_old_events(), tool == &message);
+		// Arriving late: the message is dropped, anything else means this client lost the game.
+		EXPECT_TRUE(late->execute(world.get()));
+		EXPECT_EQ(env_t::networkmode, tool == &message);
+	}
 }
 
 TEST_F(WorldCommandTest, WorkRunsAtOnceOnlyWhereItIsNetworkSafe)
 {
 	std::vector<int> log;
+	work_log = &log;
 	recording_tool_t safe(log, true), unsafe(log, false);
+	// A server of its own: the request goes to itself and comes back for the next sync step.
+	loopback_server_t server;
+	nwc_auth_player_t::init_player_lock_server(world.get());
 	world->network_game_set_pause(false, 20);
 	bool suspended = true;
 	EXPECT_EQ(world->call_work(&safe, world->get_player(0), koord3d(7, 0, 0), suspended), nullptr);
@@ -142,8 +187,10 @@ TEST_F(WorldCommandTest, WorkRunsAtOnceOnlyWhereItIsNetworkSafe)
 	EXPECT_EQ(world->call_work(&unsafe, world->get_player(0), koord3d(8, 0, 0), suspended), nullptr);
 	EXPECT_TRUE(suspended);
 	EXPECT_THAT(log, ElementsAre(7));
-	EXPECT_EQ(world->get_next_command_step(), 20 + env_t::server_frames_ahead);
-	run_steps(21, 20 + env_t::server_frames_ahead);
+	world->process_network_commands(nullptr);
+	EXPECT_EQ(world->get_next_command_step(), 21u);
+	EXPECT_THAT(log, ElementsAre(7));
+	run_steps(21, 21);
 	EXPECT_THAT(log, ElementsAre(7, 8));
 
 	env_t::networkmode = false;

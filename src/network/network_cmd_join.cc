@@ -1,0 +1,642 @@
+// Joining a game: the game information, nicknames, the join, the synchronisation and the ready reports.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <initializer_list>
+#include <optional>
+#include <sys/socket.h>
+#include <string>
+
+#include "dataobj/environment.h"
+#include "dataobj/gameinfo.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+#include "player/velplayer.h"
+#include "utils/csv.h"
+#include "utils/log.h"
+#include "utils/velrandom.h"
+#include "veltool.h"
+#include "velloadingscreen.h"
+#include "velsys.h"
+#include "velworld.h"
+
+namespace {
+
+constexpr const char *NETWORK_VERSION_TEXT = "0.121.0.24";
+
+/// Sends a file's bytes after its announcement, in pieces of 1024 bytes; false when a piece could not go out.
+bool send_file_bytes(int sock, FILE *file)
+{
+	char buffer[1024];
+	for (;;) {
+		const size_t read = fread(buffer, 1, sizeof(buffer), file);
+		if (read == 0) {
+			return true;
+		}
+		uint16 sent = 0;
+		if (!network_send_data(sock, buffer, uint16(read), sent, 250) || sent != read) {
+			return false;
+		}
+	}
+}
+
+/// Every machine goes on from the seed the game was saved with, whatever loading drew.
+void continue_random_of_saved_game(karte_t *world)
+{
+	setvelrand(world->get_settings().random_seed, KEEP_SEED);
+}
+
+/// One record of the chat log; a nickname cannot add fields or lines.
+void chat_log(std::initializer_list<const char *> fields)
+{
+	CSV_t csv;
+	for (const char *field : fields) {
+		csv.add_field(field ? field : "");
+	}
+	dbg->warning("__ChatLog__", "%s", csv.get_str());
+}
+
+std::string checklists_text(const checklist_t &server, const checklist_t &client)
+{
+	char buf[256] = {};
+	server.print(buf, sizeof(buf), "server");
+	client.print(buf, sizeof(buf), "client");
+	return buf;
+}
+
+} // namespace
+
+// Game information and the game file
+
+void nwc_gameinfo_t::rdwr()
+{
+	network_command_t::rdwr();
+	packet->rdwr_long(len);
+}
+
+bool nwc_gameinfo_t::execute(karte_t *world)
+{
+	if (!env_t::server) {
+		return true;
+	}
+	const int sock = get_sender();
+	const char *info_name = "serverinfo.sve";
+	{
+		loadsave_t file;
+		if (file.wr_open(info_name, loadsave_t::xml_bzip2, 1, "info", NETWORK_VERSION_TEXT)) {
+			gameinfo_t info(world);
+			info.set_client_count(uint8(socket_list_t::get_playing_clients()));
+			info.rdwr(&file);
+			file.close();
+		}
+	}
+	if (FILE *f = fopen(info_name, "rb")) {
+		fseek(f, 0, SEEK_END);
+		len = uint32(ftell(f));
+		fseek(f, 0, SEEK_SET);
+		nwc_gameinfo_t answer;
+		answer.len = len;
+		if (!answer.send(sock)) {
+			dbg->warning("nwc_gameinfo_t::execute", "send of NWC_GAMEINFO failed");
+		}
+		else if (!send_file_bytes(sock, f)) {
+			dbg->warning("nwc_gameinfo_t::execute", "Client closed connection during transfer");
+		}
+		fclose(f);
+		remove(info_name);
+	}
+	socket_list_t::remove_client(sock);
+	return true;
+}
+
+void nwc_game_t::rdwr()
+{
+	network_command_t::rdwr();
+	packet->rdwr_long(len);
+}
+
+// Nicknames
+
+void nwc_nick_t::rdwr()
+{
+	network_command_t::rdwr();
+	packet->rdwr_str(nickname);
+}
+
+bool nwc_nick_t::check_nickname(uint32 client_id)
+{
+	bool refused = !nickname || nickname == "Admin";
+	for (uint32 i = 0; i < socket_list_t::get_count() && !refused; i++) {
+		const socket_info_t &other = socket_list_t::get_client(i);
+		if (i != client_id && (i == 0 || other.state == socket_info_t::playing) && other.nickname == nickname) {
+			refused = true;
+		}
+	}
+	if (refused) {
+		nickname = ("Client#" + std::to_string(client_id)).c_str();
+	}
+	return !refused;
+}
+
+bool nwc_nick_t::execute(karte_t *world)
+{
+	if (!env_t::server) {
+		env_t::nickname = nickname ? nickname.c_str() : "(null)";
+		return true;
+	}
+	const uint32 client_id = socket_list_t::get_client_id(get_sender());
+	if (client_id >= socket_list_t::get_count()) {
+		return true;
+	}
+	if (check_nickname(client_id)) {
+		server_tools(world, client_id, CHANGE, nickname);
+	}
+	return true;
+}
+
+void nwc_nick_t::server_tools(karte_t *world, uint32 client_id, uint8 what, const char *nick)
+{
+	if (client_id >= socket_list_t::get_count()) {
+		return;
+	}
+	socket_info_t &info = socket_list_t::get_client(client_id);
+	const int language = world->get_settings().get_name_language_id();
+	auto translate = [&](const char *key) { return language >= 0 ? translator::translate(key, language) : key; };
+	char notice[512];
+	const char *name = info.nickname ? info.nickname.c_str() : "";
+	switch (what) {
+	case CHANGE: {
+		if (!nick || info.nickname == nick) {
+			return;
+		}
+		snprintf(notice, sizeof(notice), translate("%s now known as %s."), name, nick);
+		for (auto &clients : nwc_chg_player_t::company_active_clients) {
+			for (connection_info_t &who : clients) {
+				if (who.address.ip == info.address.ip && who.nickname == info.nickname) {
+					who.nickname = nick;
+				}
+			}
+		}
+		chat_log({"namechange", std::to_string(client_id).c_str(), info.address.get_str(), name, nick});
+		info.nickname = nick;
+		if (client_id != 0) {
+			nwc_nick_t change(nick);
+			change.send(info.socket);
+		}
+		else {
+			env_t::nickname = nick;
+		}
+		break;
+	}
+	case WELCOME:
+	case FAREWELL:
+		snprintf(notice, sizeof(notice), translate(what == WELCOME ? "Welcome, %s!" : "%s has left."), name);
+		chat_log({what == WELCOME ? "connect" : "disconnect", std::to_string(client_id).c_str(),
+		    info.address.get_str(), name});
+		break;
+	default: return;
+	}
+	const std::string text = std::string("32768,") + notice;
+	if (!nwc_tool_t::tool_factory) {
+		return;
+	}
+	if (tool_t *tool = nwc_tool_t::tool_factory(0x2020)) {
+		tool->default_param = text.c_str();
+		network_send_server(new nwc_tool_t(nullptr, tool, koord3d::invalid, 0, world->get_map_counter(), true));
+		delete tool;
+	}
+}
+
+// Joining
+
+void nwc_join_t::rdwr()
+{
+	nwc_nick_t::rdwr();
+	packet->rdwr_long(client_id);
+	packet->rdwr_byte(answer);
+}
+
+bool nwc_join_t::execute(karte_t *world)
+{
+	if (!env_t::server) {
+		return true;
+	}
+	dbg->message("nwc_join_t::execute", "nwc_join_t::execute");
+	const int sock = get_sender();
+	nwc_join_t reply;
+	reply.client_id = socket_list_t::get_client_id(sock);
+	const bool valid = reply.client_id < socket_list_t::get_count();
+	if (valid) {
+		check_nickname(reply.client_id);
+		reply.nickname = nickname;
+		socket_list_t::get_client(reply.client_id).nickname = nickname;
+	}
+	const bool active = valid && socket_list_t::get_client(reply.client_id).is_active();
+	reply.answer = pending_join_client == -1 && active ? 1 : 0;
+	dbg->message("nwc_join_t::execute", "client_id=%i active=%i pending_join_client=%i active=%d", reply.client_id,
+	    active, pending_join_client, reply.answer);
+	if (!reply.send(sock)) {
+		dbg->warning("nwc_join_t::execute", "send of NWC_JOIN failed");
+		return true;
+	}
+	if (reply.answer != 1) {
+		return true;
+	}
+	const uint32 new_map_counter = world->generate_new_map_counter();
+	nwc_sync_t sync(world->get_sync_steps() + 1, world->get_map_counter(), reply.client_id, new_map_counter);
+	if (!sync.send(sock)) {
+		dbg->warning("nwc_join_t::execute", "send of NWC_SYNC to the joining client failed");
+		return true;
+	}
+	network_send_all(new nwc_sync_t(sync.sync_step, sync.map_counter, reply.client_id, new_map_counter), false, 255);
+	pending_join_client = sock;
+	dbg->message("nwc_join_t::execute", "pending_join_client now %i", pending_join_client);
+	if (world->is_paused()) {
+		world->set_pause(false);
+	}
+	return true;
+}
+
+// Ready reports
+
+void nwc_ready_t::append_map_counter(uint32 counter)
+{
+	if (all_map_counters.size() >= 7) {
+		all_map_counters.pop_back();
+	}
+	all_map_counters.insert(all_map_counters.begin(), counter);
+}
+
+void nwc_ready_t::rdwr()
+{
+	network_command_t::rdwr();
+	packet->rdwr_long(sync_step);
+	packet->rdwr_long(map_counter);
+	checklist.rdwr(packet.get());
+}
+
+bool nwc_ready_t::execute(karte_t *world)
+{
+	if (!env_t::server) {
+		dbg->warning("nwc_ready_t::execute", "set sync_step=%d where map_counter=%d", sync_step, map_counter);
+		if (map_counter == world->get_map_counter()) {
+			world->network_game_set_pause(false, sync_step);
+			world->set_checklist_at(sync_step, checklist);
+		}
+		else {
+			world->network_disconnect();
+			dbg->warning("nwc_ready_t::execute", "disconnecting due to map counter mismatch");
+		}
+		return true;
+	}
+	const int sock = get_sender();
+	if (world->get_sync_steps() < sync_step + 64 && !(checklist == world->get_checklist_at(sync_step))) {
+		socket_list_t::remove_client(sock);
+		dbg->warning("nwc_ready_t::execute", "disconnect client due to checklist mismatch : sync_step=%u %s", sync_step,
+		    checklists_text(world->get_checklist_at(sync_step), checklist).c_str());
+		return true;
+	}
+	if (std::find(all_map_counters.begin(), all_map_counters.end(), map_counter) != all_map_counters.end()) {
+		nwc_ready_t answer(sync_step, map_counter, checklist);
+		if (!answer.send(sock)) {
+			dbg->warning("nwc_ready_t::execute", "send of NWC_READY failed");
+		}
+		return true;
+	}
+	socket_list_t::remove_client(sock);
+	dbg->warning("nwc_ready_t::execute", "disconnect client id=%u due to invalid map counter", our_client_id);
+	return true;
+}
+
+// The synchronisation
+
+void nwc_sync_t::rdwr()
+{
+	network_world_command_t::rdwr();
+	packet->rdwr_long(client_id);
+	packet->rdwr_long(new_map_counter);
+	if (packet->is_loading() && env_t::server) {
+		packet->set_error();
+	}
+}
+
+void nwc_sync_t::do_command(karte_t *world)
+{
+	dbg->warning("nwc_sync_t::do_command", "sync_steps %d", sync_step);
+	viewport_t *view = world->get_viewport();
+	const koord view_pos = view ? view->get_world_position() : koord(0, 0);
+	const sint16 x_off = view ? view->get_x_off() : 0, y_off = view ? view->get_y_off() : 0;
+	const uint8 active_nr = world->get_active_player_nr();
+	uint16 unlocked = 0;
+	for (uint8 i = 0; i < 15; i++) {
+		const player_t *player = world->get_player(i);
+		if (player && !player->is_locked()) {
+			unlocked |= uint16(1u << i);
+		}
+	}
+	const std::string folder = std::filesystem::current_path().string();
+	if (env_t::user_dir) {
+		dr_chdir(env_t::user_dir);
+	}
+	const bool old_restore_ui = env_t::restore_UI;
+	if (env_t::server) {
+		const std::string hash_name = "server" + std::to_string(env_t::server) + "-pwdhash.sve";
+		{
+			loadsave_t file;
+			if (file.wr_open(hash_name.c_str(), loadsave_t::zipped, 1, "hashes", NETWORK_VERSION_TEXT)) {
+				world->rdwr_player_password_hashes(&file);
+				file.close();
+			}
+		}
+		uint16 client_unlock = 0;
+		for (uint8 i = 0; i < 15; i++) {
+			player_t *player = world->get_player(i);
+			if (!player || player->get_password_hash().empty()) {
+				client_unlock |= uint16(1u << i);
+			}
+			else {
+				// The game that leaves this machine carries no password hashes.
+				player->set_password_hash(pwd_hash_t());
+			}
+		}
+		const std::string game_name = "server" + std::to_string(env_t::server) + "-network.sve";
+		env_t::restore_UI = true;
+		world->save(game_name.c_str(), false, NETWORK_VERSION_TEXT, true);
+		if (const char *err = network_send_file(client_id, game_name.c_str())) {
+			dbg->warning("nwc_sync_t::do_command", "send game failed with: %s", err);
+		}
+		const uint32 old_sync_steps = world->get_sync_steps();
+		world->load(game_name.c_str());
+		continue_random_of_saved_game(world);
+		{
+			loadsave_t file;
+			if (file.rd_open(hash_name.c_str())) {
+				world->rdwr_player_password_hashes(&file);
+				file.close();
+			}
+		}
+		env_t::restore_UI = old_restore_ui;
+		world->network_game_set_pause(false, old_sync_steps);
+		world->set_map_counter(new_map_counter);
+		nwc_ready_t::append_map_counter(new_map_counter);
+		if (client_id < socket_list_t::get_count() && socket_list_t::get_client(client_id).is_active() &&
+		    socket_list_t::get_client(client_id).socket >= 0) {
+			socket_info_t &info = socket_list_t::get_client(client_id);
+			nwc_ready_t ready(old_sync_steps, world->get_map_counter(), world->get_checklist_at(old_sync_steps));
+			if (ready.send(info.socket)) {
+				socket_list_t::change_state(client_id, socket_info_t::playing);
+				info.player_unlocked = client_unlock;
+				nwc_auth_player_t auth;
+				auth.unlock = client_unlock;
+				auth.send(info.socket);
+				nwc_nick_t::server_tools(world, client_id, nwc_nick_t::WELCOME, nullptr);
+			}
+			else {
+				dbg->warning("nwc_sync_t::do_command", "send of NWC_READY failed");
+			}
+		}
+		nwc_join_t::pending_join_client = -1;
+	}
+	else {
+		const std::string game_name = "client" + std::to_string(network_get_client_id()) + "-network.sve";
+		env_t::restore_UI = true;
+		world->save(game_name.c_str(), true, NETWORK_VERSION_TEXT, true);
+		const uint32 old_sync_steps = world->get_sync_steps();
+		world->load(game_name.c_str());
+		continue_random_of_saved_game(world);
+		env_t::restore_UI = old_restore_ui;
+		world->network_game_set_pause(true, old_sync_steps);
+		world->set_map_counter(new_map_counter);
+		network_send_server(
+		    new nwc_ready_t(old_sync_steps, world->get_map_counter(), world->get_checklist_at(old_sync_steps)));
+	}
+	dr_chdir(folder.c_str());
+	if ((view = world->get_viewport())) {
+		view->change_world_position(view_pos, x_off, y_off);
+	}
+	world->switch_active_player(active_nr, true);
+	for (uint8 i = 0; i < 15; i++) {
+		if (player_t *player = world->get_player(i)) {
+			player->set_locked(!(unlocked & (1u << i)));
+		}
+	}
+}
+
+// Files after their announcing command, and the client's join
+
+namespace {
+
+/// A progress bar where there is a screen to draw it on.
+struct progress_t {
+	progress_t(const char *text, unsigned maximum)
+	{
+		if (is_display_init()) {
+			screen.emplace(translator::translate(text), maximum);
+		}
+	}
+	void set(unsigned progress)
+	{
+		if (screen) {
+			screen->set_progress(progress);
+		}
+	}
+	std::optional<loadingscreen_t> screen;
+};
+
+/// Up to `waits` waits of wait_ms for a command; other commands than the wanted id are dropped and use up a wait.
+std::unique_ptr<network_command_t> wait_for_command(uint16 wanted, int waits, int wait_ms, bool &other)
+{
+	other = false;
+	for (int i = 0; i < waits; i++) {
+		std::unique_ptr<network_command_t> cmd(network_check_activity(nullptr, wait_ms));
+		if (cmd && cmd->get_id() == wanted) {
+			other = false;
+			return cmd;
+		}
+		other = cmd != nullptr;
+	}
+	return nullptr;
+}
+
+} // namespace
+
+const char *network_receive_file(int sock, const char *save_as, sint64 length, int timeout_ms)
+{
+	remove(save_as);
+	dbg->message("network_receive_file", "File size %li", long(length));
+	if (length <= 0) {
+		return nullptr;
+	}
+	progress_t progress("Transferring game ...", unsigned(length));
+	FILE *file = fopen(save_as, "wb");
+	if (!file) {
+		return "Not enough bytes transferred";
+	}
+	sint64 received = 0;
+	char buffer[4096];
+	while (received < length) {
+		if (timeout_ms > 0 && !network_wait_socket(sock, false, 10000)) {
+			dbg->warning("network_receive_file", "Timeout during transfer: %s", strerror(errno));
+			break;
+		}
+		const ssize_t got = recv(sock, buffer, size_t(std::min<sint64>(sizeof(buffer), length - received)), 0);
+		if (got <= 0) {
+			if (got < 0) {
+				dbg->warning("network_receive_file", "recv failed with %i", errno);
+			}
+			break;
+		}
+		fwrite(buffer, 1, size_t(got), file);
+		received += got;
+		progress.set(unsigned(received));
+	}
+	fclose(file);
+	return received < length ? "Not enough bytes transferred" : nullptr;
+}
+
+const char *network_send_file(uint32 client_index, const char *path)
+{
+	FILE *file = fopen(path, "rb");
+	if (!file) {
+		dbg->warning("network_send_file", "could not open file %s", path);
+		return "Could not open file";
+	}
+	fseek(file, 0, SEEK_END);
+	const long length = ftell(file);
+	fseek(file, 0, SEEK_SET);
+	const char *err = nullptr;
+	if (client_index >= socket_list_t::get_count() || !socket_list_t::get_client(client_index).is_active() ||
+	    socket_list_t::get_client(client_index).socket < 0) {
+		err = "Client closed connection during transfer";
+	}
+	else {
+		const int sock = socket_list_t::get_client(client_index).socket;
+		nwc_game_t announce{uint32(length)};
+		if (!announce.send(sock)) {
+			err = "Client closed connection during transfer";
+		}
+		else if (length > 0) {
+			progress_t progress("Transferring game ...", unsigned(length));
+			if (!send_file_bytes(sock, file)) {
+				socket_list_t::remove_client(sock);
+				err = "Client closed connection during transfer";
+			}
+		}
+	}
+	fclose(file);
+	return err;
+}
+
+const char *network_connect(const char *address, karte_t *world)
+{
+	const char *err = nullptr;
+	const int sock = network_open_address(address, err);
+	if (sock < 0) {
+		return err;
+	}
+	bool other = false;
+	std::unique_ptr<network_command_t> cmd;
+	nwc_join_t join(env_t::nickname.c_str());
+	if (!join.send(sock)) {
+		err = "send of NWC_JOIN failed";
+	}
+	if (!err) {
+		socket_list_t::reset();
+		socket_list_t::add_client(sock, 0);
+		cmd = wait_for_command(network_command_t::NWC_JOIN, 5, 10000, other);
+		if (!cmd) {
+			err = other ? "Protocol error (expected NWC_JOIN)" : "Server did not respond!";
+		}
+	}
+	if (!err) {
+		const auto *answer = static_cast<const nwc_join_t *>(cmd.get());
+		if (answer->answer != 1) {
+			err = "Server busy";
+		}
+		else {
+			env_t::nickname = answer->nickname ? answer->nickname.c_str() : "";
+			network_set_client_id(answer->client_id);
+		}
+	}
+	if (!err) {
+		cmd = wait_for_command(network_command_t::NWC_SYNC, 5, 10000, other);
+		if (!cmd) {
+			err = "Protocol error (expected NWC_SYNC)";
+		}
+		else if (world) {
+			// The game that follows is the one of the synchronisation, with its new map counter.
+			world->set_map_counter(static_cast<const nwc_sync_t *>(cmd.get())->new_map_counter);
+		}
+	}
+	if (!err) {
+		progress_t progress("Server preparing game ...", 300);
+		cmd.reset();
+		for (int i = 0; i < 300 && !cmd; i++) {
+			progress.set(unsigned(i));
+			cmd = wait_for_command(network_command_t::NWC_GAME, 1, 1000, other);
+		}
+		if (!cmd) {
+			err = "Protocol error (expected NWC_GAME)";
+		}
+	}
+	if (!err) {
+		const std::string name = "client" + std::to_string(network_get_client_id()) + "-network.sve";
+		err = network_receive_file(sock, name.c_str(), static_cast<const nwc_game_t *>(cmd.get())->len, 10000);
+	}
+	if (!err) {
+		socket_list_t::change_state(socket_list_t::get_client_id(sock), socket_info_t::playing);
+		return nullptr;
+	}
+	dbg->warning("network_connect", "%s", err);
+	if (!socket_list_t::remove_client(sock)) {
+		network_close_socket(sock);
+	}
+	return err;
+}
+
+const char *network_gameinfo(const char *address, gameinfo_t *info)
+{
+	const char *err = nullptr;
+	const int sock = network_open_address(address, err);
+	if (sock < 0) {
+		return err;
+	}
+	socket_list_t::add_client(sock, 0);
+	nwc_gameinfo_t request;
+	bool other = false;
+	std::unique_ptr<network_command_t> cmd;
+	if (!request.send(sock)) {
+		err = "send of NWC_GAMEINFO failed";
+	}
+	else if (!(cmd = wait_for_command(network_command_t::NWC_GAMEINFO, 1, 10000, other))) {
+		err = other ? "Protocol error (expected NWC_GAMEINFO)" : "Server did not respond!";
+	}
+	else if (const uint32 len = static_cast<const nwc_gameinfo_t *>(cmd.get())->len; len == 0) {
+		err = "Server busy";
+	}
+	else {
+		const std::string name = "client" + std::to_string(len) + "-network.sve";
+		err = network_receive_file(sock, name.c_str(), len, 10000);
+		loadsave_t file;
+		if (file.rd_open(name.c_str())) {
+			*info = gameinfo_t(&file);
+			file.close();
+		}
+		else {
+			err = file.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new"
+			                                                                       : "Server busy";
+		}
+		remove(name.c_str());
+	}
+	socket_list_t::remove_client(sock);
+	if (err) {
+		dbg->warning("network_gameinfo", "%s", err);
+	}
+	return err;
+}

@@ -1,0 +1,189 @@
+#include <algorithm>
+
+#include "dataobj/environment.h"
+#include "dataobj/scenario.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+#include "player/velplayer.h"
+#include "utils/log.h"
+#include "veltool.h"
+#include "velworld.h"
+
+namespace {
+
+constexpr uint16 TOOL_ADD_MESSAGE = 0x2020;
+
+/// Outside a scripted scenario these always act for the public player.
+bool is_editor_tool(uint16 id)
+{
+	static constexpr uint16 editor_tools[] = {0x100A, 0x1016, 0x1017, 0x1018, 0x1019, 0x101A, 0x101D, 0x2003, 0x2006,
+	    0x2012};
+	return std::find(std::begin(editor_tools), std::end(editor_tools), id) != std::end(editor_tools);
+}
+
+bool has_scripted_scenario(const karte_t *world)
+{
+	return world->get_scenario() && world->get_scenario()->is_scripted();
+}
+
+} // namespace
+
+nwc_tool_t::nwc_tool_t(player_t *player, tool_t *t, koord3d pos, uint32 sync_step, uint32 map_counter, bool init) :
+    network_broadcast_world_command_t(NWC_TOOL, sync_step, map_counter), pos(pos), init(init)
+{
+	plnr = player ? karte_t::sp2num(player) : 255;
+	tool_id = t->get_id();
+	wt = uint16(t->get_waytype());
+	defpar = t->get_default_param(player);
+	flags = t->flags;
+	callback_id = t->callback_id;
+	if (const karte_t *world = karte_t::world) {
+		last_sync_step = world->get_sync_steps();
+		last_checklist = world->get_checklist_at(last_sync_step);
+	}
+	if (player) {
+		memory_rw_t custom(custom_data, CUSTOM_DATA_SIZE, true);
+		t->rdwr_custom_data(&custom);
+		custom_data_size = uint16(custom.get_position());
+	}
+}
+
+nwc_tool_t::nwc_tool_t(const nwc_tool_t &request) :
+    network_broadcast_world_command_t(NWC_TOOL, request.sync_step, request.map_counter),
+    defpar(request.defpar), callback_id(request.callback_id), tool_id(request.tool_id), wt(request.wt),
+    pos(request.pos), flags(request.flags), plnr(request.plnr), init(request.init),
+    custom_data_size(request.custom_data_size)
+{
+	std::copy_n(request.custom_data, CUSTOM_DATA_SIZE, custom_data);
+	client = socket_list_t::get_client_id(request.get_sender());
+}
+
+nwc_tool_t::~nwc_tool_t()
+{
+	delete tool;
+}
+
+void nwc_tool_t::rdwr()
+{
+	network_broadcast_world_command_t::rdwr();
+	packet->rdwr_long(last_sync_step);
+	last_checklist.rdwr(packet.get());
+	packet->rdwr_byte(plnr);
+	sint16 x = pos.x, y = pos.y;
+	sint8 z = pos.z;
+	packet->rdwr_short(x);
+	packet->rdwr_short(y);
+	packet->rdwr_byte(z);
+	pos = koord3d(x, y, z);
+	packet->rdwr_short(tool_id);
+	packet->rdwr_short(wt);
+	packet->rdwr_str(defpar);
+	packet->rdwr_bool(init);
+	packet->rdwr_long(client);
+	packet->rdwr_byte(flags);
+	packet->rdwr_long(callback_id);
+	if (packet->is_saving()) {
+		packet->rdwr(custom_data, custom_data_size);
+	}
+	else {
+		// The rest of the packet; more than the buffer holds is cut.
+		const uint32 rest = packet->get_size() - std::min<uint32>(packet->get_position(), packet->get_size());
+		custom_data_size = uint16(std::min<uint32>(rest, CUSTOM_DATA_SIZE));
+		packet->rdwr(custom_data, custom_data_size);
+	}
+	dbg->warning("nwc_tool_t::rdwr", "rdwr id=%d client=%d plnr=%d pos=%s tool_id=%d defpar=%s init=%d flags=%d", id,
+	    client, plnr, pos.get_str(), tool_id, defpar ? defpar.c_str() : "", init, flags);
+}
+
+tool_t *nwc_tool_t::init_tool()
+{
+	delete tool;
+	tool = tool_factory ? tool_factory(tool_id) : nullptr;
+	if (tool) {
+		tool->default_param = defpar;
+		memory_rw_t custom(custom_data, custom_data_size, false);
+		tool->rdwr_custom_data(&custom);
+	}
+	return tool;
+}
+
+bool nwc_tool_t::ignore_old_events() const
+{
+	return tool_id == TOOL_ADD_MESSAGE;
+}
+
+network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
+{
+	tool_t *t = init_tool();
+	if (!t || (init ? t->is_init_network_save() : t->is_work_network_save())) {
+		return nullptr;
+	}
+	const uint32 sender = socket_list_t::get_client_id(get_sender());
+	if (sender >= socket_list_t::get_count()) {
+		return nullptr;
+	}
+	if (sender != 0) {
+		// Only the server may issue scenario tools.
+		flags &= ~tool_t::WFL_NO_CHK;
+	}
+	if (!(flags & tool_t::WFL_NO_CHK)) {
+		const bool scripted = has_scripted_scenario(world);
+		if (!scripted && is_editor_tool(tool_id)) {
+			plnr = 1;
+		}
+		if (plnr < 15) {
+			socket_info_t &info = socket_list_t::get_client(sender);
+			if (info.is_player_unlocked(plnr)) {
+				auto &active = nwc_chg_player_t::company_active_clients[plnr];
+				const connection_info_t who{info.address, info.nickname};
+				if (std::find(active.begin(), active.end(), who) == active.end()) {
+					active.push_back(who);
+				}
+			}
+			else if (tool_id == TOOL_ADD_MESSAGE) {
+				plnr = 15;
+			}
+			else {
+				dbg->warning("nwc_tool_t::clone", "client %d not allowed to act as player %d", sender, plnr);
+				return nullptr;
+			}
+		}
+	}
+	auto *copy = new nwc_tool_t(*this);
+	copy->last_sync_step = world->get_sync_steps();
+	copy->last_checklist = world->get_checklist_at(copy->last_sync_step);
+	dbg->warning("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d %s", copy->last_sync_step, tool_id,
+	    init ? "init" : "work");
+	return copy;
+}
+
+void nwc_tool_t::do_command(karte_t *world)
+{
+	if (!tool && !init_tool()) {
+		return;
+	}
+	dbg->message("nwc_tool_t::do_command", "steps %d tool_id %d %s", sync_step, tool_id, init ? "init" : "work");
+	const bool local = client == network_get_client_id();
+	player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
+	bool init_ok = true;
+	if (!init) {
+		tool->flags = 0;
+		init_ok = tool->init(player);
+	}
+	memory_rw_t custom(custom_data, custom_data_size, false);
+	tool->rdwr_custom_data(&custom);
+	tool->flags = local ? (flags | tool_t::WFL_LOCAL) : (flags & ~tool_t::WFL_LOCAL);
+	dbg->message("nwc_tool_t::do_command", "id=%d init=%d defpar=%s flag=%d", tool_id & 0xFFF, init,
+	    defpar ? defpar.c_str() : "", tool->flags);
+	if (init) {
+		tool->init(player);
+	}
+	else if (init_ok) {
+		if (const char *err = tool->work(player, pos)) {
+			dbg->warning("nwc_tool_t::do_command", "failed with '%s'", err);
+		}
+		tool->exit(player);
+	}
+	tool->flags = 0;
+}

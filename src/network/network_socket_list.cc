@@ -1,0 +1,358 @@
+#include "network/network_socket_list.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dataobj/environment.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_cmd_player.h"
+#include "utils/log.h"
+
+// Addresses
+
+net_address_t::net_address_t(uint32 ip, uint32 mask) : ip(ip), mask(mask)
+{
+	init_ipstr();
+}
+
+net_address_t::net_address_t(const char *str) : ip(0), mask(0)
+{
+	const char *part = str ? str : "";
+	for (int octet = 0; octet < 4; octet++) {
+		const uint32 value = uint32(atoi(part)) & 0xFF;
+		ip |= value << (24 - 8 * octet);
+		mask |= 0xFFu << (24 - 8 * octet);
+		part = strchr(part, '.');
+		if (!part) {
+			break;
+		}
+		part++;
+	}
+	init_ipstr();
+}
+
+void net_address_t::init_ipstr()
+{
+	snprintf(text, sizeof(text), "%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+}
+
+void net_address_t::rdwr(memory_rw_t *packet)
+{
+	packet->rdwr_long(ip);
+	packet->rdwr_long(mask);
+	if (packet->is_loading()) {
+		init_ipstr();
+	}
+}
+
+bool address_list_t::contains(const net_address_t &a) const
+{
+	for (const net_address_t &entry : *this) {
+		if (entry.matches(a)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void address_list_t::rdwr(memory_rw_t *packet)
+{
+	uint32 count = uint32(size());
+	packet->rdwr_long(count);
+	if (packet->is_saving()) {
+		for (net_address_t &entry : *this) {
+			entry.rdwr(packet);
+		}
+		return;
+	}
+	// A count beyond what the packet can hold is damage, not a reason to allocate.
+	for (uint32 i = 0; i < count && !packet->is_overflow(); i++) {
+		net_address_t entry;
+		entry.rdwr(packet);
+		if (!packet->is_overflow()) {
+			push_back(entry);
+		}
+	}
+}
+
+// Entries
+
+void socket_info_t::reset()
+{
+	packet.reset();
+	send_queue.clear();
+	if (socket != -1) {
+		network_close_socket(socket);
+	}
+	socket = -1;
+	player_unlocked = 0;
+	if (state != has_left) {
+		state = inactive;
+	}
+}
+
+network_command_t *socket_info_t::receive_nwc()
+{
+	if (!is_active() || socket < 0) {
+		return nullptr;
+	}
+	if (!packet) {
+		packet = std::make_unique<packet_t>(socket);
+	}
+	packet->recv();
+	if (packet->has_failed()) {
+		socket_list_t::remove_client(socket);
+		return nullptr;
+	}
+	if (!packet->is_ready()) {
+		return nullptr;
+	}
+	return network_command_t::read_from_packet(packet.release());
+}
+
+void socket_info_t::send_queue_append(packet_t *p)
+{
+	if (!p) {
+		return;
+	}
+	std::unique_ptr<packet_t> owned(p);
+	if (owned->has_failed()) {
+		return;
+	}
+	send_queue.push_back(std::move(owned));
+}
+
+void socket_info_t::process_send_queue()
+{
+	while (!send_queue.empty()) {
+		packet_t &head = *send_queue.front();
+		head.send(socket, false);
+		if (head.has_failed()) {
+			socket_list_t::remove_client(socket);
+			return;
+		}
+		if (!head.is_ready()) {
+			return;
+		}
+		send_queue.pop_front();
+	}
+}
+
+// The list
+
+socket_info_t &socket_list_t::get_client(uint32 client_id)
+{
+	assert(client_id < list.size() && "client_id < list.get_count()");
+	return *list[client_id];
+}
+
+void socket_list_t::reset()
+{
+	for (auto &entry : list) {
+		entry->reset();
+	}
+	connected_clients = playing_clients = server_sockets = 0;
+}
+
+void socket_list_t::reset_clients()
+{
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		list[i]->reset();
+	}
+	connected_clients = playing_clients = 0;
+}
+
+void socket_list_t::book_state_change(uint8 state, sint32 delta)
+{
+	if (state == socket_info_t::connected) {
+		connected_clients += delta;
+	}
+	else if (state == socket_info_t::playing) {
+		playing_clients += delta;
+	}
+}
+
+void socket_list_t::change_state(uint32 client_id, uint8 new_state)
+{
+	if (client_id >= list.size()) {
+		dbg->fatal("socket_list_t::change_state", "%s: index out of bounds: %i not in 0..%d", "socket_list_t",
+		    int(client_id), int(list.size()) - 1);
+	}
+	socket_info_t &entry = *list[client_id];
+	book_state_change(entry.state, -1);
+	entry.state = new_state;
+	entry.player_unlocked = 0;
+	book_state_change(new_state, +1);
+}
+
+void socket_list_t::add_server(int sock)
+{
+	assert(connected_clients == 0 && playing_clients == 0);
+	dbg->message("socket_list_t::add_server", "add server socket[%d]", sock);
+	uint32 index = server_sockets;
+	for (uint32 i = 0; i < server_sockets; i++) {
+		if (list[i]->socket == sock && list[i]->state == socket_info_t::server) {
+			return;
+		}
+		if (index == server_sockets && list[i]->state == socket_info_t::inactive) {
+			index = i;
+		}
+	}
+	if (index == server_sockets) {
+		list.insert(list.begin() + server_sockets, std::make_unique<socket_info_t>());
+		server_sockets++;
+	}
+	socket_info_t &entry = *list[index];
+	entry.socket = sock;
+	book_state_change(entry.state, -1);
+	entry.state = socket_info_t::server;
+	book_state_change(entry.state, +1);
+	entry.player_unlocked = 0;
+	if (index == 0) {
+		if (env_t::nickname.empty()) {
+			env_t::nickname = "Server#0";
+		}
+		entry.nickname = env_t::nickname.c_str();
+	}
+	network_set_socket_nodelay(sock);
+}
+
+void socket_list_t::add_client(int sock, uint32 ip)
+{
+	dbg->message("socket_list_t::add_client", "add client socket[%d] from %u", sock, ip);
+	uint32 index = uint32(list.size());
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		if (list[i]->socket == sock && list[i]->is_active()) {
+			return;
+		}
+		if (index == list.size() && list[i]->state == socket_info_t::inactive) {
+			index = i;
+		}
+	}
+	if (index == list.size()) {
+		list.push_back(std::make_unique<socket_info_t>());
+	}
+	socket_info_t &entry = *list[index];
+	entry.socket = sock;
+	entry.address = net_address_t(ip, 0);
+	entry.state = socket_info_t::connected;
+	book_state_change(entry.state, +1);
+	entry.player_unlocked = 0;
+	network_set_socket_nodelay(sock);
+}
+
+bool socket_list_t::remove_client(int sock)
+{
+	dbg->message("socket_list_t::remove_client", "remove client socket[%d]", sock);
+	for (auto &e : list) {
+		socket_info_t &entry = *e;
+		if (entry.socket != sock || sock < 0) {
+			continue;
+		}
+		book_state_change(entry.state, -1);
+		entry.state = env_t::server && entry.state == socket_info_t::playing ? socket_info_t::has_left
+		                                                                     : socket_info_t::inactive;
+		entry.player_unlocked = 0;
+		entry.reset();
+		return true;
+	}
+	return false;
+}
+
+bool socket_list_t::has_client(int sock)
+{
+	return get_client_id(sock) < list.size();
+}
+
+uint32 socket_list_t::get_client_id(int sock)
+{
+	for (uint32 i = 0; i < list.size(); i++) {
+		if (list[i]->is_active() && list[i]->socket == sock) {
+			return i;
+		}
+	}
+	return uint32(list.size());
+}
+
+void socket_list_t::unlock_player_all(uint8 player_nr, bool unlock, uint32 except_client)
+{
+	for (uint32 i = 0; i < list.size(); i++) {
+		socket_info_t &entry = *list[i];
+		if (i == except_client || (i != 0 && entry.state != socket_info_t::playing) || player_nr >= 15) {
+			continue;
+		}
+		const uint16 old = entry.player_unlocked;
+		const uint16 bit = uint16(1u << player_nr);
+		entry.player_unlocked = unlock ? (old | bit) : (old & ~bit);
+		if (entry.player_unlocked == old) {
+			continue;
+		}
+		dbg->warning("socket_list_t::unlock_player_all", "old = %d  new = %d  id = %d", old, entry.player_unlocked, i);
+		auto *answer = new nwc_auth_player_t();
+		answer->unlock = entry.player_unlocked;
+		if (i == 0) {
+			network_send_server(answer);
+		}
+		else {
+			answer->send(entry.socket);
+			delete answer;
+		}
+	}
+}
+
+void socket_list_t::send_all(network_command_t *cmd, bool only_game_clients, uint8 player_nr)
+{
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		socket_info_t &entry = *list[i];
+		const bool game_state = entry.state == socket_info_t::connected || entry.state == socket_info_t::playing;
+		if (!entry.is_active() || entry.socket < 0 || (only_game_clients && !game_state) ||
+		    (player_nr < 15 && !entry.is_player_unlocked(player_nr))) {
+			continue;
+		}
+		entry.send_queue_append(cmd->copy_packet());
+	}
+}
+
+int socket_list_t::fill_set(fd_set *set)
+{
+	int highest = 0;
+	for (const auto &entry : list) {
+		if (entry->is_active() && entry->socket >= 0 && entry->socket < FD_SETSIZE) {
+			FD_SET(entry->socket, set);
+			highest = std::max(highest, entry->socket);
+		}
+	}
+	return highest + 1;
+}
+
+int socket_list_t::fd_isset(const fd_set *set, bool server_range, uint32 &position)
+{
+	const uint32 end = server_range ? server_sockets : uint32(list.size());
+	while (position < end) {
+		const int sock = list[position++]->socket;
+		if (sock >= 0 && sock < FD_SETSIZE && FD_ISSET(sock, set)) {
+			return sock;
+		}
+	}
+	return -1;
+}
+
+void socket_list_t::rdwr(memory_rw_t *packet, std::vector<std::unique_ptr<socket_info_t>> *l)
+{
+	assert((packet->is_saving() || l != &socket_list_t::list) && "p->is_saving() || list!=&socket_list_t::list");
+	uint32 count = uint32(l->size());
+	packet->rdwr_long(count);
+	for (uint32 i = 0; i < count && !packet->is_overflow(); i++) {
+		if (packet->is_loading()) {
+			l->push_back(std::make_unique<socket_info_t>());
+		}
+		socket_info_t &entry = packet->is_loading() ? *l->back() : *(*l)[i];
+		packet->rdwr_byte(entry.state);
+		if (entry.state == socket_info_t::playing) {
+			entry.rdwr(packet);
+		}
+	}
+}

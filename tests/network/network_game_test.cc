@@ -1,0 +1,355 @@
+// A server and a client, each a process of its own, playing one game over the loopback interface.
+#include <gmock/gmock.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "network/network_support.h"
+#include "support/test_support.h"
+#include "utils/velrandom.h"
+#include "dataobj/gameinfo.h"
+#include "player/velplayer.h"
+#include "veltool.h"
+#include "velsys.h"
+#include "world/world_support.h"
+
+using namespace testing;
+
+namespace {
+
+/// Where the tool worked, as "step:x" in order.
+std::vector<std::string> work_log;
+
+/// Raises a grid corner and draws a synchronous random number: a change that every machine must make alike.
+class raise_corner_tool_t : public tool_t {
+public:
+	static constexpr uint16 ID = 0x1000 | 7;
+	raise_corner_tool_t() : tool_t(ID) {}
+	const char *work(player_t *, koord3d pos) override
+	{
+		karte_t *w = karte_t::world;
+		w->set_grid_hgt(pos.get_2d(), sint8(w->get_grid_hgt(pos.get_2d()) + 1));
+		velrand(1000);
+		work_log.push_back(std::to_string(w->get_sync_steps()) + ":" + std::to_string(pos.x));
+		return nullptr;
+	}
+};
+
+tool_t *create_test_tool(int id)
+{
+	return id == raise_corner_tool_t::ID ? new raise_corner_tool_t() : nullptr;
+}
+
+std::string checklist_text(const checklist_t &c)
+{
+	char buf[128] = {};
+	c.print(buf, sizeof(buf), "c");
+	return buf;
+}
+
+/// How the client misbehaves.
+enum class client_fault { none, random_seed, random_seed_then_tool, gameinfo_query };
+
+/// What the client saw, one line per item, written to the pipe.
+struct client_report_t {
+	std::string text;
+	void add(const std::string &line) { text += line + "\n"; }
+};
+
+class NetworkGameTest : public world_test_t {
+protected:
+	NetworkGameTest() : world_test_t(8, 8)
+	{
+		old_folder = std::filesystem::current_path();
+		std::filesystem::current_path(folder.path());
+		nwc_tool_t::tool_factory = create_test_tool;
+		work_log.clear();
+		world->get_settings().frames_per_second = 100;
+		world->get_settings().random_seed = 4711;
+	}
+	~NetworkGameTest() override
+	{
+		nwc_tool_t::tool_factory = nullptr;
+		env_t::server_sync_steps_between_checks = 24;
+		std::filesystem::current_path(old_folder);
+	}
+
+	/// The client's side, in the forked process; never returns.
+	[[noreturn]] void run_client(int out, const std::string &address, client_fault fault)
+	{
+		client_report_t report;
+		// The server's sockets belong to the parent.
+		network_core_shutdown();
+		log_capture_t capture;
+		const int code = client_steps(address, fault, report);
+		if (capture.text().find("disconnecting due to checklist mismatch") != std::string::npos) {
+			report.add("check mismatch");
+		}
+		if (code != 0) {
+			// What the client logged, for the failure message.
+			std::istringstream lines(capture.text());
+			for (std::string line; std::getline(lines, line);) {
+				if (line.rfind("Warning", 0) == 0 || line.rfind("Error", 0) == 0) {
+					report.add("log " + line);
+				}
+			}
+		}
+		report.add("exit " + std::to_string(code));
+		const ssize_t written = write(out, report.text.data(), report.text.size());
+		_exit(written == ssize_t(report.text.size()) ? code : 99);
+	}
+
+	int client_steps(const std::string &address, client_fault fault, client_report_t &report)
+	{
+		if (fault == client_fault::gameinfo_query) {
+			gameinfo_t info(world.get());
+			if (const char *err = network_gameinfo(address.c_str(), &info)) {
+				report.add(std::string("error ") + err);
+				return 1;
+			}
+			report.add("info " + std::to_string(info.get_map_width()) + "x" + std::to_string(info.get_map_height()));
+			return 0;
+		}
+		if (const char *err = network_connect(address.c_str(), world.get())) {
+			report.add(std::string("error ") + err);
+			return 1;
+		}
+		const std::string game = "client" + std::to_string(network_get_client_id()) + "-network.sve";
+		report.add("received " + std::to_string(std::filesystem::exists(game)));
+		const uint32 map_counter = world->get_map_counter();
+		if (!world->load(game.c_str())) {
+			report.add("load failed");
+			return 3;
+		}
+		world->set_map_counter(map_counter);
+		env_t::networkmode = true;
+		setvelrand(world->get_settings().random_seed, KEEP_SEED);
+		raise_corner_tool_t tool;
+		sint32 ms = 0;
+		uint32 start = 0;
+		const uint32 deadline = dr_time() + 30000;
+		while (dr_time() < deadline) {
+			world->process_network_commands(&ms);
+			if (!env_t::networkmode) {
+				report.add("disconnected");
+				break;
+			}
+			if (world->is_paused() || world->get_sync_steps() >= world->get_sync_steps_barrier()) {
+				continue;
+			}
+			world->network_frame(ms);
+			const uint32 now = world->get_sync_steps();
+			report.add("check " + std::to_string(now) + " " + checklist_text(world->get_checklist_at(now)));
+			if (start == 0) {
+				start = now;
+			}
+			if (now == start + 10) {
+				bool suspended = false;
+				world->call_work(&tool, world->get_player(0), koord3d(2, 2, 0), suspended);
+			}
+			if (fault != client_fault::none && now == start + 30) {
+				velrand(1000);
+			}
+			if (fault == client_fault::random_seed_then_tool && now == start + 32) {
+				bool suspended = false;
+				world->call_work(&tool, world->get_player(0), koord3d(4, 4, 0), suspended);
+			}
+			if (now >= start + 80) {
+				break;
+			}
+		}
+		for (const std::string &w : work_log) {
+			report.add("work " + w);
+		}
+		const player_t *first = world->get_player(0);
+		report.add("company 0 hash empty " + std::to_string(first->get_password_hash().empty()) + " locked " +
+		           std::to_string(first->is_locked()));
+		for (sint16 x = 2; x <= 4; x++) {
+			report.add("height " + std::to_string(x) + " " + std::to_string(world->get_grid_hgt(koord(x, x))));
+		}
+		return env_t::networkmode ? 0 : 2;
+	}
+
+	/// Serves until the client has exited; the client's report.
+	std::string serve(client_fault fault)
+	{
+		loopback_server_t server;
+		nwc_auth_player_t::init_player_lock_server(world.get());
+		world->network_game_set_pause(false, 0);
+		int pipe_fd[2];
+		EXPECT_EQ(pipe(pipe_fd), 0);
+		const pid_t child = fork();
+		if (child == 0) {
+			close(pipe_fd[0]);
+			run_client(pipe_fd[1], server.address, fault);
+		}
+		close(pipe_fd[1]);
+		fcntl(pipe_fd[0], F_SETFL, O_NONBLOCK);
+		raise_corner_tool_t tool;
+		sint32 ms = 0;
+		uint32 joined = 0;
+		std::string report;
+		const uint32 deadline = dr_time() + 40000;
+		int status = -1;
+		while (dr_time() < deadline) {
+			world->process_network_commands(&ms);
+			if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+				world->network_frame(ms);
+				const uint32 now = world->get_sync_steps();
+				server_checks[now] = checklist_text(world->get_checklist_at(now));
+				if (joined == 0 && socket_list_t::get_playing_clients() > 0) {
+					joined = now;
+				}
+				if (joined != 0 && now == joined + 20) {
+					bool suspended = false;
+					world->call_work(&tool, world->get_player(0), koord3d(3, 3, 0), suspended);
+				}
+			}
+			char buf[4096];
+			for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
+				report.append(buf, size_t(got));
+			}
+			if (waitpid(child, &status, WNOHANG) == child) {
+				break;
+			}
+			status = -1;
+		}
+		if (status == -1) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+			ADD_FAILURE() << "the client did not finish";
+		}
+		char buf[4096];
+		for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
+			report.append(buf, size_t(got));
+		}
+		close(pipe_fd[0]);
+		// Let the server see the client go.
+		for (int i = 0; i < 20 && socket_list_t::get_playing_clients() > 0; i++) {
+			world->process_network_commands(&ms);
+		}
+		server_playing_after = socket_list_t::get_playing_clients();
+		return report;
+	}
+
+	/// The warnings and errors of a log text.
+	static std::string warnings(const std::string &log)
+	{
+		std::string found;
+		std::istringstream in(log);
+		for (std::string line; std::getline(in, line);) {
+			if ((line.rfind("Warning", 0) == 0 && line.find("nwc_step_t") == std::string::npos) ||
+			    line.rfind("Error", 0) == 0) {
+				found += line + "\n";
+			}
+		}
+		return found;
+	}
+
+	static std::vector<std::string> lines_with(const std::string &report, const std::string &prefix)
+	{
+		std::vector<std::string> found;
+		std::istringstream in(report);
+		for (std::string line; std::getline(in, line);) {
+			if (line.rfind(prefix, 0) == 0) {
+				found.push_back(line.substr(prefix.size()));
+			}
+		}
+		return found;
+	}
+
+	temp_dir_t folder;
+	std::filesystem::path old_folder;
+	std::map<uint32, std::string> server_checks;
+	uint32 server_playing_after = 99;
+};
+
+TEST_F(NetworkGameTest, ClientJoinsAndBothRunTheSameToolsAtTheSameSteps)
+{
+	log_capture_t capture;
+	const std::string report = serve(client_fault::none);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	EXPECT_THAT(lines_with(report, "received "), ElementsAre("1"));
+	// The same work at the same sync step on both machines, the client's and the server's.
+	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
+	ASSERT_EQ(work_log.size(), 2u);
+	EXPECT_THAT(lines_with(report, "height "), ElementsAre("2 " + std::to_string(world->get_grid_hgt(koord(2, 2))),
+	                                                "3 " + std::to_string(world->get_grid_hgt(koord(3, 3))),
+	                                                "4 " + std::to_string(world->get_grid_hgt(koord(4, 4)))));
+	// Every step that both recorded has the same checklist.
+	int compared = 0;
+	for (const std::string &line : lines_with(report, "check ")) {
+		const uint32 step = uint32(std::stoul(line));
+		const auto server = server_checks.find(step);
+		if (server != server_checks.end()) {
+			EXPECT_EQ(line.substr(line.find(' ') + 1), server->second) << "step " << step;
+			compared++;
+		}
+	}
+	EXPECT_GE(compared, 60);
+	EXPECT_THAT(capture.text(), Not(HasSubstr("checklist mismatch")));
+}
+
+TEST_F(NetworkGameTest, PasswordLocksTheCompanyForTheClientAndNeverLeavesTheServer)
+{
+	pwd_hash_t hash;
+	hash[0] = 0x5A;
+	world->get_player(0)->set_password_hash(hash);
+	world->store_player_password_hash(0, hash);
+	log_capture_t capture;
+	const std::string report = serve(client_fault::none);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	// The game that reached the client carries no hash, and the client may not act for the company.
+	EXPECT_THAT(lines_with(report, "company 0 "), ElementsAre("hash empty 1 locked 1"));
+	EXPECT_THAT(capture.text(), HasSubstr("client 1 not allowed to act as player 0"));
+	ASSERT_EQ(work_log.size(), 1u);
+	EXPECT_THAT(work_log[0], EndsWith(":3"));
+	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
+	// The server got its hash back after sending the game.
+	EXPECT_EQ(world->get_player(0)->get_password_hash(), hash);
+	EXPECT_FALSE(world->get_player(0)->is_locked());
+}
+
+TEST_F(NetworkGameTest, GameInformationOfARunningServer)
+{
+	make_world(12, 9);
+	world->get_settings().frames_per_second = 100;
+	const std::string report = serve(client_fault::gameinfo_query);
+	EXPECT_THAT(lines_with(report, "info "), ElementsAre("12x9")) << report;
+	EXPECT_THAT(report, HasSubstr("exit 0"));
+	EXPECT_FALSE(std::filesystem::exists("serverinfo.sve"));
+	EXPECT_EQ(socket_list_t::connected_clients, 0u);
+}
+
+TEST_F(NetworkGameTest, ClientWithAnotherRandomSeedLeavesAtTheNextCheck)
+{
+	env_t::server_sync_steps_between_checks = 4;
+	const std::string report = serve(client_fault::random_seed);
+	EXPECT_THAT(report, HasSubstr("check mismatch")) << report;
+	EXPECT_THAT(report, HasSubstr("exit 2"));
+	EXPECT_EQ(server_playing_after, 0u);
+}
+
+TEST_F(NetworkGameTest, ServerKicksAClientWhoseToolCarriesAnotherChecklist)
+{
+	// No check reaches the client before its tool does.
+	env_t::server_sync_steps_between_checks = 100000;
+	log_capture_t capture;
+	const std::string report = serve(client_fault::random_seed_then_tool);
+	EXPECT_THAT(capture.text(), HasSubstr("kicking client due to checklist mismatch"));
+	EXPECT_THAT(report, HasSubstr("disconnected")) << report;
+	EXPECT_EQ(server_playing_after, 0u);
+	// The kicked client's work never ran on the server.
+	EXPECT_EQ(world->get_grid_hgt(koord(4, 4)), world->get_grid_hgt(koord(5, 5)));
+}
+
+} // namespace

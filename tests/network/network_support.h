@@ -1,0 +1,44 @@
+// Servers and peers on the loopback interface for the network tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dataobj/environment.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+
+/// A port on 127.0.0.1 that nobody listens on now.
+int free_loopback_port();
+
+/// This process serves on a free loopback port for the life of the object.
+class loopback_server_t {
+public:
+	loopback_server_t();
+	~loopback_server_t();
+	loopback_server_t(const loopback_server_t &) = delete;
+	loopback_server_t &operator=(const loopback_server_t &) = delete;
+
+	int port;
+	std::string address;
+
+private:
+	vector_tpl<std::string> old_listen;
+};
+
+/// A plain TCP connection to a port on 127.0.0.1, for raw bytes; -1 on failure.
+int connect_loopback(int port);
+
+/// A client's connection to a server that is only the other end of a socket pair: it stays open and says nothing.
+class quiet_server_connection_t {
+public:
+	quiet_server_connection_t();
+	~quiet_server_connection_t();
+	quiet_server_connection_t(const quiet_server_connection_t &) = delete;
+	quiet_server_connection_t &operator=(const quiet_server_connection_t &) = delete;
+
+	/// The server's end.
+	int peer = -1;
+};
