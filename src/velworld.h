@@ -427,6 +427,10 @@ public:
 	const char *init_new_player(uint8 slot, uint8 kind);
 	/// Never slot 1; slot 0 gets a fresh human player. The company is wound up first.
 	void remove_player(uint8 slot);
+	/// The network layer's connection to a server, which receives the server's game into the client's file: an
+	/// error text or null; and this client's id. Tests put stand-ins here.
+	static const char *(*network_connect_hook)(const char *address, karte_t *world);
+	static uint32 (*network_client_id_hook)();
 	/// Operation 1 creates, 2 toggles free play, 3 removes; without exec it only answers whether it may.
 	bool change_player_tool(uint8 operation, uint8 slot, uint16 param, bool public_player_unlocked, bool exec);
 	void call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call);

@@ -42,6 +42,9 @@ void open_news(const char *text, bool timed)
 
 } // namespace
 
+const char *(*karte_t::network_connect_hook)(const char *address, karte_t *world) = network_connect;
+uint32 (*karte_t::network_client_id_hook)() = network_get_client_id;
+
 void karte_t::add_missing_paks(const char *name, missing_level_t level)
 {
 	if (!name || missing_pak_names.get(name) != MISSING_NONE) {
@@ -572,7 +575,7 @@ std::string karte_t::server_network_save_name()
 
 std::string karte_t::client_network_save_name()
 {
-	return network_save_name("client%i-network.sve", int(network_get_client_id()));
+	return network_save_name("client%i-network.sve", int(network_client_id_hook()));
 }
 
 bool karte_t::load(const char *filename)
@@ -597,7 +600,7 @@ bool karte_t::load(const char *filename)
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
-		const char *error = network_connect(filename + 4, this);
+		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
 			open_news(translator::translate(error), false);
 			hide_pointer();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "boden/wege/weg.h"
+#include "network/network_cmd_player.h"
 #include "obj/leitung.h"
 #include "player/ai_goods.h"
 #include "player/ai_passenger.h"
@@ -129,11 +130,11 @@ TEST_F(CompanyRemovalTest, AFreedSlotIsEmptyAndTheNetworkIsTold)
 {
 	auto *line = new leitung_t(surface(2, 2)->get_pos(), company);
 	surface(2, 2)->obj_add(line);
-	static int told = -1;
-	karte_t::company_removed_hook = [](uint8 slot) { told = slot; };
+	nwc_chg_player_t::company_creator[3] = std::make_unique<connection_info_t>();
+	nwc_chg_player_t::company_active_clients[3].emplace_back();
 	world->remove_player(3);
-	karte_t::company_removed_hook = nullptr;
-	EXPECT_EQ(told, 3);
+	EXPECT_EQ(nwc_chg_player_t::company_creator[3], nullptr) << "the network forgets the company's founder";
+	EXPECT_TRUE(nwc_chg_player_t::company_active_clients[3].empty());
 	EXPECT_EQ(world->get_player(3), nullptr);
 	EXPECT_EQ(world->get_settings().player_type[3], 0);
 	EXPECT_EQ(surface(2, 2)->suche_obj(obj_t::leitung), nullptr);

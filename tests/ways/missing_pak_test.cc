@@ -115,11 +115,11 @@ TEST_F(MissingPakTest, EveryRecordReportsItsMissingKind)
 	for (const auto &[name, level, save_and_load] : cases) {
 		save_and_load(name);
 		const auto &missing = karte_t::get_missing_paks();
-		const auto found = missing.find(name);
-		ASSERT_NE(found, missing.end()) << name;
-		EXPECT_EQ(found->second, level) << name;
+		const auto *found = missing.access(name);
+		ASSERT_NE(found, nullptr) << name;
+		EXPECT_EQ(*found, level) << name;
 	}
-	EXPECT_FALSE(karte_t::get_missing_paks().contains("road")) << "a known kind is not missing";
+	EXPECT_EQ(karte_t::get_missing_paks().access("road"), nullptr) << "a known kind is not missing";
 }
 
 TEST_F(MissingPakTest, ALoadedBridgeOrTunnelWithoutItsKindTakesTheBestForItsWay)

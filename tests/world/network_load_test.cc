@@ -23,8 +23,8 @@ protected:
 		env_t::networkmode = false;
 		env_t::restore_UI = false;
 		network_server_port = 0;
-		karte_t::network_client_id_hook = nullptr;
-		karte_t::network_connect_hook = nullptr;
+		karte_t::network_client_id_hook = network_get_client_id;
+		karte_t::network_connect_hook = network_connect;
 	}
 
 	void save_as(const std::string &name) { ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, false)); }
@@ -69,15 +69,14 @@ TEST_F(NetworkLoadTest, AServerRunsWithFixedFramesAndAllowsChangingPlayers)
 	EXPECT_TRUE(env_t::networkmode) << "a server keeps serving";
 }
 
-TEST_F(NetworkLoadTest, JoiningWithoutANetworkLayerRefusesAndKeepsTheWorld)
+TEST_F(NetworkLoadTest, AFailedJoinRefusesAndKeepsTheWorld)
 {
-	EXPECT_FALSE(world->load("net:127.0.0.1:13353"));
-	EXPECT_FALSE(env_t::networkmode);
-	EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
 	karte_t::network_connect_hook = [](const char *address, karte_t *) -> const char * {
 		return strcmp(address, "example:1") == 0 ? nullptr : "Server did not respond!";
 	};
 	EXPECT_FALSE(world->load("net:nowhere:2"));
+	EXPECT_FALSE(env_t::networkmode);
+	EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
 	karte_t::network_client_id_hook = [] { return uint32(3); };
 	save_as("client3-network.sve");
 	ASSERT_TRUE(world->load("net:example:1"));
