@@ -130,6 +130,7 @@ private:
 	SQArray *arr;
 	SQObjectPtr func;
 	SQInteger base = -1; // the slots of the direct call, -1 without
+	SQObjectPtr res;     // the last direct call's result
 
 	// The element as the array's read gives it: a weak reference as its target.
 	bool element(SQInteger i, SQObjectPtr &out)
@@ -152,7 +153,7 @@ private:
 		}
 	}
 
-	bool result_of_call(bool ok, const SQObjectPtr &res, SQInteger &ret)
+	bool result_of_call(bool ok, const SQObjectPtr &result, SQInteger &ret)
 	{
 		if (!ok) {
 			if (sqtype(v->_lasterror) != OT_STRING) {
@@ -160,10 +161,10 @@ private:
 			}
 			return false;
 		}
-		switch (sqtype(res)) {
-		case OT_INTEGER: ret = _integer(res); return true;
-		case OT_FLOAT: ret = tointeger(res); return true;
-		case OT_BOOL: ret = _integer(res) ? 1 : 0; return true;
+		switch (sqtype(result)) {
+		case OT_INTEGER: ret = _integer(result); return true;
+		case OT_FLOAT: ret = tointeger(result); return true;
+		case OT_BOOL: ret = _integer(result) ? 1 : 0; return true;
 		default: v->Raise_Error("numeric value expected as return value of the compare function"); return false;
 		}
 	}
@@ -171,16 +172,16 @@ private:
 	// Stores the element as the array's read gives it: a weak reference as its target.
 	static void load(SQObjectPtr &slot, const SQObjectPtr &stored)
 	{
-		const SQObject &o = sqtype(stored) == OT_WEAKREF ? _realval(stored) : stored;
-		if (!ISREFCOUNTED(sqtype(o)) && !ISREFCOUNTED(sqtype(slot))) {
-			slot._type = o._type;
-			slot._unVal = o._unVal;
+		// Weak references are counted objects too.
+		if (!ISREFCOUNTED(sqtype(stored)) && !ISREFCOUNTED(sqtype(slot))) {
+			slot._type = stored._type;
+			slot._unVal = stored._unVal;
 		} else {
-			slot = o;
+			slot = _realval(stored);
 		}
 	}
 
-	bool call_direct(SQInteger i, SQInteger j, SQInteger &ret)
+	__attribute__((always_inline)) bool call_direct(SQInteger i, SQInteger j, SQInteger &ret)
 	{
 		if (i >= arr->Size() || j >= arr->Size()) {
 			v->Raise_Error(resized_error);
@@ -194,12 +195,11 @@ private:
 		if (sqtype(slots[1]) != sqtype(v->_roottable) || _rawval(slots[1]) != _rawval(v->_roottable)) {
 			slots[1] = v->_roottable;
 		}
-		SQObjectPtr res;
 		const bool ok = v->Execute(func, 3, base + 1, res, SQFalse, SQVM::EXEC_CALL, false);
 		return result_of_call(ok, res, ret);
 	}
 
-	bool call_general(SQInteger i, SQInteger j, SQInteger &ret)
+	__attribute__((noinline)) bool call_general(SQInteger i, SQInteger j, SQInteger &ret)
 	{
 		SQObjectPtr a, b;
 		if (!element(i, a) || !element(j, b)) {
@@ -225,14 +225,17 @@ private:
 		return ok;
 	}
 
-	bool compare(SQInteger i, SQInteger j, SQInteger &ret)
+	// Inlined into the sift for the direct call, which is what a sort spends its time in.
+	__attribute__((always_inline)) bool compare(SQInteger i, SQInteger j, SQInteger &ret)
 	{
-		if (base >= 0) {
+		if (base >= 0) [[likely]] {
 			return call_direct(i, j, ret);
 		}
-		if (sqtype(func) != OT_NULL) {
-			return call_general(i, j, ret);
-		}
+		return sqtype(func) != OT_NULL ? call_general(i, j, ret) : compare_plain(i, j, ret);
+	}
+
+	__attribute__((noinline)) bool compare_plain(SQInteger i, SQInteger j, SQInteger &ret)
+	{
 		if (i >= arr->Size() || j >= arr->Size()) {
 			v->Raise_Error(resized_error);
 			return false;
