@@ -87,9 +87,13 @@ private:
 	SQInteger used = 0;
 };
 
-void put_padded(output_t &out, const directive_t &d, const SQChar *s, SQInteger n)
+inline void put_padded(output_t &out, const directive_t &d, const SQChar *s, SQInteger n)
 {
 	const SQInteger pad = d.width > n ? d.width - n : 0;
+	if (pad == 0) {
+		out.put(s, n);
+		return;
+	}
 	if (!d.left) {
 		out.fill(' ', pad);
 	}
