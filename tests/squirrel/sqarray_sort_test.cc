@@ -89,7 +89,16 @@ INSTANTIATE_TEST_SUITE_P(WithFunction, SqArraySort,
 		"local a = []; foreach (x in lcg_array(200, 10)) a.append({k = x});"
 		"check_with(a, function(x, y) { return x.k <=> y.k; })",
 		"check_with(lcg_array(200, 1000), function(x, y) { return (x % 10) - (y % 10) + 0.5; })",
-		"check_with(lcg_array(200, 1000), function(x, y) { return x % 3 > y % 3; })"));
+		"check_with(lcg_array(200, 1000), function(x, y) { return x % 3 > y % 3; })",
+		// A native compare function, here an inconsistent one.
+		"local a = lcg_array(60, 7), b = clone a, ea = null, eb = null;"
+		"try { a.sort(::atan2); } catch (e) { ea = e; } try { model_sort(b, ::atan2); } catch (e) { eb = e; }"
+		"print(same(a, b) && ea == eb ? \"ok\" : \"differs\")",
+		// The array grows (and moves) during the sort: the elements beyond its first length stay.
+		"local a = lcg_array(30, 100), b = clone a, na = 0, nb = 0;"
+		"a.sort(function(x, y) { if (++na % 7 == 0) a.append(na); return x <=> y; });"
+		"model_sort(b, function(x, y) { if (++nb % 7 == 0) b.append(nb); return x <=> y; });"
+		"print(same(a, b) && a.len() > 30 ? \"ok\" : \"differs\")"));
 
 TEST_F(SqLibTest, SortPassesWeakReferencesAsTheirTargetsAndKeepsThem)
 {
