@@ -161,8 +161,11 @@ private:
 			}
 			return false;
 		}
+		if (sqtype(result) == OT_INTEGER) [[likely]] {
+			ret = _integer(result);
+			return true;
+		}
 		switch (sqtype(result)) {
-		case OT_INTEGER: ret = _integer(result); return true;
 		case OT_FLOAT: ret = tointeger(result); return true;
 		case OT_BOOL: ret = _integer(result) ? 1 : 0; return true;
 		default: v->Raise_Error("numeric value expected as return value of the compare function"); return false;
