@@ -48,7 +48,7 @@ public:
 	void put(const SQChar *s, SQInteger n)
 	{
 		SQChar *d = room(n);
-		// Most pieces are a few bytes, too short for a call of memcpy() to pay.
+		// Most copies are a few bytes, too short for a call of memcpy() to pay.
 		if (n <= 16) {
 			for (SQInteger i = 0; i < n; i++) {
 				d[i] = s[i];
@@ -176,14 +176,14 @@ void put_integer(output_t &out, const directive_t &d, SQChar conv, SQInteger val
 // A float through the C library, with the directive's own text as the conversion.
 void put_float(output_t &out, const SQChar *directive, SQInteger dlen, SQChar conv, SQFloat f)
 {
-	char spec[max_format_len + 3] = "%";
-	std::memcpy(spec + 1, directive, size_t(dlen));
-	spec[dlen + 1] = conv;
-	spec[dlen + 2] = 0;
+	char conversion[max_format_len + 3] = "%";
+	std::memcpy(conversion + 1, directive, size_t(dlen));
+	conversion[dlen + 1] = conv;
+	conversion[dlen + 2] = 0;
 	// Widths and precisions have at most two digits: this room fits all but the largest numbers.
 	SQInteger room = 256;
 	for (;;) {
-		const int n = std::snprintf(out.room(room), size_t(room), spec, double(f));
+		const int n = std::snprintf(out.room(room), size_t(room), conversion, double(f));
 		if (n < 0) {
 			return;
 		}
