@@ -9,8 +9,38 @@
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 
+namespace {
+
+// A plain decimal integer (a minus sign, then at most 18 digits, then the end) read without the C
+// library, which gives the same value for it.
+bool plain_decimal(const SQChar *s, SQInteger &out)
+{
+	const bool negative = *s == '-';
+	SQInteger value = 0;
+	int digits = 0;
+	const SQChar *p = s + (negative ? 1 : 0);
+	for (; *p >= '0' && *p <= '9'; p++) {
+		if (++digits > 18) {
+			return false;
+		}
+		value = value * 10 + (*p - '0');
+	}
+	if (digits == 0 || *p != 0) {
+		return false;
+	}
+	out = negative ? -value : value;
+	return true;
+}
+
+} // namespace
+
 bool sq_str2num(const SQChar *s, SQObjectPtr &res, SQInteger base)
 {
+	SQInteger plain;
+	if (base == 10 && plain_decimal(s, plain)) {
+		res = SQObjectPtr(plain);
+		return true;
+	}
 	bool isfloat = false;
 	for (const SQChar *t = s; *t; t++) {
 		if (*t == '.' || (base < 14 && (*t == 'e' || *t == 'E'))) {
@@ -75,6 +105,11 @@ SQInteger default_delegate_tointeger(HSQUIRRELVM v)
 		SQInteger base = 10;
 		if (sq_gettop(v) > 1) {
 			sq_getinteger(v, 2, &base);
+		}
+		SQInteger plain;
+		if (base == 10 && plain_decimal(_stringval(o), plain)) {
+			sq_pushinteger(v, plain);
+			return 1;
 		}
 		SQObjectPtr res;
 		if (!sq_str2num(_stringval(o), res, base)) {
@@ -180,13 +215,25 @@ SQInteger table_getdelegate(HSQUIRRELVM v)
 
 SQInteger string_slice(HSQUIRRELVM v)
 {
-	SQInteger sidx, eidx;
-	SQObjectPtr o;
-	sq_get_slice_params(v, sidx, eidx, o);
-	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, _string(o)->_len))) {
+	// The parameters as sq_get_slice_params() reads them, without copying the string's handle:
+	// it stays on the stack while the slice is made.
+	const SQString *str = _string(stack_get(v, 1));
+	const SQInteger top = sq_gettop(v);
+	SQInteger sidx = 0, eidx = str->_len;
+	if (top > 1) {
+		const SQObjectPtr &start = stack_get(v, 2);
+		if (sq_isnumeric(start)) {
+			sidx = tointeger(start);
+		}
+	}
+	if (top > 2) {
+		const SQObjectPtr &end = stack_get(v, 3);
+		eidx = sq_isnumeric(end) ? tointeger(end) : 0;
+	}
+	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, str->_len))) {
 		return SQ_ERROR;
 	}
-	sq_pushstring(v, &_stringval(o)[sidx], eidx - sidx);
+	sq_pushstring(v, &str->_val[sidx], eidx - sidx);
 	return 1;
 }
 

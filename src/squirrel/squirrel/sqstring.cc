@@ -44,8 +44,42 @@ SQStringTable::SQStringTable(SQSharedState *ss) : _sharedstate(ss)
 
 SQStringTable::~SQStringTable()
 {
+	for (SQUnsignedInteger i = 0; i < spare_sizes; i++) {
+		while (void *block = _spare[i]) {
+			std::memcpy(&_spare[i], block, sizeof(void *));
+			sq_vm_free(block, sizeof(SQString) + (i + 1) * spare_step);
+		}
+	}
 	sq_vm_free(_strings, sizeof(SQString *) * _numofslots);
 	_strings = nullptr;
+}
+
+// Blocks of the record and up to spare_step bytes, of the record and up to twice that, and so on.
+void *SQStringTable::AllocBlock(SQUnsignedInteger size)
+{
+	const SQUnsignedInteger i = (size - sizeof(SQString) - 1) / spare_step;
+	if (i >= spare_sizes) {
+		return sq_vm_malloc(size);
+	}
+	void *block = _spare[i];
+	if (!block) {
+		return sq_vm_malloc(sizeof(SQString) + (i + 1) * spare_step);
+	}
+	std::memcpy(&_spare[i], block, sizeof(void *));
+	_nspare[i]--;
+	return block;
+}
+
+void SQStringTable::FreeBlock(void *block, SQUnsignedInteger size)
+{
+	const SQUnsignedInteger i = (size - sizeof(SQString) - 1) / spare_step;
+	if (i >= spare_sizes || _nspare[i] == spare_limit) {
+		sq_vm_free(block, size);
+		return;
+	}
+	std::memcpy(block, &_spare[i], sizeof(void *));
+	_spare[i] = block;
+	_nspare[i]++;
 }
 
 void SQStringTable::AllocNodes(SQInteger size)
@@ -68,7 +102,7 @@ SQString *SQStringTable::Add(const SQChar *news, SQInteger len)
 		}
 	}
 	const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(len) + 1;
-	char *block = static_cast<char *>(sq_vm_malloc(size));
+	char *block = static_cast<char *>(AllocBlock(size));
 	SQString *t = new (block) SQString;
 	t->_val = block + sizeof(SQString);
 	t->_sharedstate = _sharedstate;
@@ -117,7 +151,7 @@ void SQStringTable::Remove(SQString *bs)
 			_slotused--;
 			const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(s->_len) + 1;
 			s->~SQString();
-			sq_vm_free(s, size);
+			FreeBlock(s, size);
 			return;
 		}
 	}

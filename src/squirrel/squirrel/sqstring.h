@@ -41,6 +41,15 @@ struct SQStringTable {
 private:
 	void Resize(SQInteger size);
 	void AllocNodes(SQInteger size);
+	// Most strings a script makes live briefly: the blocks of small ones are kept for the next.
+	void *AllocBlock(SQUnsignedInteger size);
+	void FreeBlock(void *block, SQUnsignedInteger size);
+
+	static constexpr SQUnsignedInteger spare_step = 16;  // text bytes between block sizes
+	static constexpr SQUnsignedInteger spare_sizes = 8;  // kept blocks hold up to 128 text bytes
+	static constexpr SQUnsignedInteger spare_limit = 64; // blocks kept of each size
+	void *_spare[spare_sizes] = {};                      // each block starts with the next one
+	SQUnsignedInteger _nspare[spare_sizes] = {};
 
 	SQString **_strings = nullptr;
 	SQUnsignedInteger _numofslots = 0;

@@ -119,7 +119,11 @@ bool SQTable::Get(const SQObjectPtr &key, SQObjectPtr &val)
 	}
 	_HashNode *n = _Get(key, MainPos(key));
 	if (n) {
-		val = _realval(n->val);
+		if (sqtype(n->val) == OT_WEAKREF) {
+			val = _realval(n->val);
+		} else {
+			val = n->val;
+		}
 		return true;
 	}
 	return false;
