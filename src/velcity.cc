@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "dataobj/environment.h"
+#include "boden/grund.h"
 #include "dataobj/tabfile.h"
+#include "obj/gebaeude.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -12,6 +14,146 @@ stadt_t::stadt_t(player_t *owner, koord pos, sint32 citizens) :
 {
 	city_history_month[0][HIST_CITIZENS] = citizens;
 	city_history_year[0][HIST_CITIZENS] = citizens;
+}
+
+namespace {
+
+/// y first, then x.
+bool before(koord a, koord b)
+{
+	return a.y < b.y || (a.y == b.y && a.x < b.x);
+}
+
+} // namespace
+
+void stadt_t::add_gebaeude_to_stadt(gebaeude_t *building, bool ordered)
+{
+	if (!building || !building->get_tile() || !karte_t::world) {
+		return;
+	}
+	const building_tile_desc_t *tile = building->get_tile();
+	const building_desc_t *desc = tile->building;
+	const koord size = desc->get_size(tile->get_layout());
+	const koord origin = building->get_pos().get_2d() - tile->get_offset();
+	for (sint16 y = 0; y < size.y; y++) {
+		for (sint16 x = 0; x < size.x; x++) {
+			const koord k = origin + koord(x, y);
+			const grund_t *gr = karte_t::world->lookup_surface(k);
+			if (!gr || gr->get_first_obj_index() >= gr->get_objlist().get_top()) {
+				continue;
+			}
+			auto *gb = dynamic_cast<gebaeude_t *>(gr->obj_bei(gr->get_first_obj_index()));
+			if (!gb || !gb->is_same_building(building)) {
+				continue;
+			}
+			const uint32 weight = uint32(gb->get_tile()->building->level) + 1;
+			if (ordered) {
+				// After every tile at the same or an earlier position.
+				uint32 low = 0, high = buildings.get_count();
+				while (low < high) {
+					const uint32 mid = (low + high) / 2;
+					if (before(k, buildings[mid]->get_pos().get_2d())) {
+						high = mid;
+					}
+					else {
+						low = mid + 1;
+					}
+				}
+				buildings.insert_at(low, gb, weight);
+			}
+			else {
+				buildings.append(gb, weight);
+			}
+			gb->set_stadt(this);
+			if (gb->is_townhall()) {
+				townhall = true;
+			}
+		}
+	}
+	if (!ordered) {
+		pruefe_grenzen(origin);
+		if (size.x > 1 || size.y > 1) {
+			pruefe_grenzen(origin + size - koord(1, 1));
+		}
+	}
+}
+
+void stadt_t::remove_gebaeude_from_stadt(gebaeude_t *tile)
+{
+	buildings.remove(tile);
+	tile->set_stadt(nullptr);
+	recalc_city_size();
+}
+
+namespace {
+
+/// Clamps the inclusive corners to the map and stores them with the lower right one just outside.
+void clamp_area(koord min, koord max, koord &lo, koord &ur)
+{
+	lo = koord(std::max<sint16>(min.x, 0), std::max<sint16>(min.y, 0));
+	const karte_t *world = karte_t::world;
+	if (world) {
+		max = koord(std::min<sint16>(max.x, sint16(world->get_size_x() - 1)),
+		    std::min<sint16>(max.y, sint16(world->get_size_y() - 1)));
+	}
+	ur = max + koord(1, 1);
+}
+
+/// Tiles per hundred squares of the area between the corners.
+sint64 density(uint32 tiles, koord min, koord max)
+{
+	return sint64(tiles) * 100 / (sint64(std::abs(max.x - min.x)) * std::abs(max.y - min.y) + 1);
+}
+
+} // namespace
+
+void stadt_t::pruefe_grenzen(koord k)
+{
+	const uint32 n = buildings.get_count();
+	koord min = lo, max = ur - koord(1, 1);
+	if (bounds_with_margin) {
+		if (n > 9) {
+			bounds_with_margin =
+			    density(n, min + koord(2, 2), max - koord(2, 2)) > min_building_density;
+			if (!bounds_with_margin) {
+				recalc_city_size();
+				return;
+			}
+		}
+	}
+	else {
+		bounds_with_margin = n <= 9 || density(n, min, max) > min_building_density;
+		if (!bounds_with_margin) {
+			min = koord(std::min(min.x, k.x), std::min(min.y, k.y));
+			max = koord(std::max(max.x, k.x), std::max(max.y, k.y));
+			clamp_area(min, max, lo, ur);
+			return;
+		}
+		min -= koord(2, 2);
+		max += koord(2, 2);
+	}
+	min = koord(std::min<sint16>(min.x, sint16(k.x - 2)), std::min<sint16>(min.y, sint16(k.y - 2)));
+	max = koord(std::max<sint16>(max.x, sint16(k.x + 2)), std::max<sint16>(max.y, sint16(k.y + 2)));
+	clamp_area(min, max, lo, ur);
+}
+
+void stadt_t::recalc_city_size()
+{
+	koord min = pos, max = pos;
+	for (const gebaeude_t *gb : buildings) {
+		if (gb->get_tile() && gb->get_tile()->building->get_type() != building_desc_t::headquarter) {
+			const koord k = gb->get_pos().get_2d();
+			min = koord(std::min(min.x, k.x), std::min(min.y, k.y));
+			max = koord(std::max(max.x, k.x), std::max(max.y, k.y));
+		}
+	}
+	const uint32 n = buildings.get_count();
+	bounds_with_margin = n <= 9 || density(n, min, max) > min_building_density;
+	if (bounds_with_margin) {
+		min -= koord(2, 2);
+		max += koord(2, 2);
+	}
+	clamp_area(min, max, lo, ur);
 }
 
 void stadt_t::step(uint32) {}

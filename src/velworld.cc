@@ -11,6 +11,7 @@
 #include "dataobj/powernet.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
+#include "bauer/hausbauer.h"
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/sound_desc.h"
@@ -121,7 +122,9 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	    static_cast<sint16>(std::clamp<sint32>(settings.size_y, 1, INT16_MAX - 1)));
 	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
+	init_height_to_climate();
 	init_tiles();
+	hausbauer_t::new_world();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	const sint8 land = static_cast<sint8>(groundwater + 1);
 	for (sint16 y = 0; y <= map_size.y; y++) {

@@ -209,6 +209,8 @@ public:
 	const char *can_lower_to(const player_t *player, sint16 x, sint16 y, const sint8 (&h)[4]) const;
 	const char *can_raise_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
 	const char *can_lower_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	/// A scripted scenario's refusal of the land tool's work there; null when allowed.
+	const char *scenario_answer(const player_t *player, uint16 tool_id, koord3d pos) const;
 	bool is_plan_height_changeable(sint16 x, sint16 y) const;
 	/// The number of corner levels changed.
 	int raise_to(sint16 x, sint16 y, const sint8 (&h)[4]);
@@ -235,6 +237,18 @@ public:
 	/// The caller owns the list; the last position found comes first.
 	slist_tpl<koord> *find_squares(sint16 w, sint16 h, climate_bits cl, sint16 old_x, sint16 old_y) const;
 	void set_climate(koord k, climate cl, bool recalc);
+
+	// Climates by height
+
+	/// The climate of every height from the groundwater up, from the settings' borders.
+	void init_height_to_climate();
+	climate get_climate_at_height(sint16 height) const;
+	/// The climate of the tile by its height (beach at the shore); with recalc also the transitions of the tile and
+	/// its neighbours. Positions off the map are ignored.
+	void calc_climate(koord k, bool recalc);
+	/// The corners at which a neighbouring climate reaches over, and the ground's image.
+	void recalc_transitions(koord k);
+	void recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
 	void mark_area(koord3d pos, koord size, bool mark) const;
 	void set_map_counter(uint32 counter);
@@ -388,6 +402,10 @@ public:
 	const vector_tpl<const goods_desc_t *> &get_goods_list();
 	const slist_tpl<fabrik_t *> &get_fab_list() const { return fab_list; }
 	const weighted_vector_tpl<gebaeude_t *> &get_attractions() const { return attractions; }
+	/// Weighted by its level; every city learns of it.
+	void add_attraction(gebaeude_t *gb);
+	/// Also from every city's targets.
+	void remove_attraction(gebaeude_t *gb);
 	const slist_tpl<koord> &get_label_list() const { return labels; }
 	void add_label(koord k) { labels.append_unique(k); }
 	void remove_label(koord k) { labels.remove(k); }
@@ -501,6 +519,8 @@ private:
 	uint32 mouse_rest_time = 0, sound_wait_time = 0;
 	bool unclean_rotation = false, unsaveable = false;
 	sint8 groundwater = -2;
+	/// Entry i is the climate of height groundwater + i.
+	climate height_to_climate[128] = {};
 	sint16 snowline = 0;
 	sint8 pending_season_recheck = 0, pending_snowline_recheck = 0;
 	vector_tpl<convoihandle_t> convoi_array;

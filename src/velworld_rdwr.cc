@@ -3,12 +3,14 @@
 #include <mutex>
 #include <string>
 
+#include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "velobj.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
+#include "old_blockmanager.h"
 #include "display/viewport.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -265,10 +267,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);
+	init_height_to_climate();
 	map_size = koord(sint16(settings.size_x), sint16(settings.size_y));
 	map_max = map_size - koord(1, 1);
 	viewport->set_viewport_ij_offset(koord(0, 0));
 	init_tiles();
+	hausbauer_t::new_world();
 	dbg->message("karte_t::load()", "init felder ok");
 
 	file->rdwr(ticks, last_month, last_year);
@@ -306,6 +310,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			file->report_corrupt("karte_t::load()", "the city rules of a network game cannot be read yet");
 		}
 	}
+	if (damaged()) {
+		return false;
+	}
+
+	dbg->message("karte_t::load()", "loading blocks");
+	old_blockmanager_t::rdwr(this, file);
 	if (damaged()) {
 		return false;
 	}
@@ -403,6 +413,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		msg->clear();
 	}
 	dbg->message("karte_t::load()", "messages loaded");
+	old_blockmanager_t::finish_rd(this);
+	dbg->message("karte_t::load()", "blocks loaded");
 	if (damaged()) {
 		return false;
 	}

@@ -24,6 +24,16 @@ const roadsign_desc_t *roadsign_t::find_desc(const char *name)
 	return find_by_name(table, name);
 }
 
+const roadsign_desc_t *roadsign_t::roadsign_search(roadsign_desc_t::types flags, waytype_t wt, uint16 date)
+{
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() == wt && desc->flags == flags && (date == 0 || desc->is_available(date))) {
+			return desc;
+		}
+	}
+	return nullptr;
+}
+
 void roadsign_t::reset()
 {
 	table.clear();

@@ -19,6 +19,8 @@ public:
 
 	/// Null for an unknown name.
 	static const roadsign_desc_t *find_desc(const char *name);
+	/// The first kind of exactly these flags and way type, available at the date unless it is 0; null without one.
+	static const roadsign_desc_t *roadsign_search(roadsign_desc_t::types flags, waytype_t wt, uint16 date);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();
