@@ -6,6 +6,7 @@
 #include "boden/grund.h"
 #include "dataobj/tabfile.h"
 #include "obj/gebaeude.h"
+#include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -154,6 +155,139 @@ void stadt_t::recalc_city_size()
 		max += koord(2, 2);
 	}
 	clamp_area(min, max, lo, ur);
+}
+
+namespace {
+
+/// South, east, north, west, then the diagonals.
+constexpr koord neighbors[8] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
+/// The layout for the roads at the four sides (bits 1 south, 2 east, 4 north, 8 west); 128 marks no best side.
+constexpr uint8 building_layout[16] = {128, 0, 1, 4, 2, 0, 5, 129, 3, 7, 1, 128, 6, 131, 130, 128};
+/// The layout for the buildings at the four sides.
+constexpr uint8 gb_dir_to_layout[16] = {128, 1, 0, 6, 1, 1, 7, 128, 0, 5, 0, 128, 4, 128, 128, 128};
+/// The side sets without one best side, and those after which a building's layout turns by two.
+constexpr uint16 AMBIGUOUS_SETS = 0xE881, TURNING_SETS = 1334;
+
+bool road_at(koord k, bool along_slope)
+{
+	const grund_t *gr = karte_t::world->lookup_kartenboden(k);
+	return gr && gr->hat_weg(road_wt) && (!along_slope || gr->get_weg_hang() == gr->get_grund_hang());
+}
+
+bool fits_within(koord size, koord maxsize)
+{
+	return size.x <= maxsize.x && size.y <= maxsize.y;
+}
+
+} // namespace
+
+int stadt_t::orient_city_building(koord k, const building_desc_t *desc, koord maxsize, bool may_draw_random)
+{
+	if (!desc || !karte_t::world || !karte_t::world->lookup_kartenboden(k)) {
+		return -1;
+	}
+	const int layouts = desc->layouts;
+	const sint16 w = desc->size.x, h = desc->size.y;
+	if (w == 1 && h == 1) {
+		if (layouts <= 1) {
+			return 0;
+		}
+		uint32 roads = 0;
+		for (int i = 0; i < 4; i++) {
+			roads |= road_at(k + neighbors[i], true) ? 1u << i : 0;
+		}
+		const int layout = building_layout[roads] & 127;
+		if (layouts < 8) {
+			return layout & (layouts - 1);
+		}
+		if (!((AMBIGUOUS_SETS >> roads) & 1)) {
+			return layout;
+		}
+		uint32 buildings = 0;
+		for (int i = 0; i < 4; i++) {
+			const grund_t *gr = karte_t::world->lookup_kartenboden(k + neighbors[i]);
+			if (gr && gr->get_typ() == grund_t::fundament && gr->suche_obj(obj_t::gebaeude)) {
+				buildings |= 1u << i;
+			}
+		}
+		if ((AMBIGUOUS_SETS >> buildings) & 1) {
+			return layout;
+		}
+		const int adopted = gb_dir_to_layout[buildings];
+		return (roads & (4 | 8)) && ((TURNING_SETS >> buildings) & 1) ? adopted + 2 : adopted;
+	}
+	if (layouts <= 1) {
+		return w >= maxsize.x && h >= maxsize.y ? 0 : -1;
+	}
+	// Side scores: south, east, north, west.
+	int score[4] = {-w, -h, -w, -h};
+	int roads = 0;
+	for (sint16 x = sint16(k.x - 1); x <= k.x + w; x++) {
+		roads += road_at(koord(x, sint16(k.y + h)), false) + road_at(koord(x, sint16(k.y - 1)), false);
+		score[0] += road_at(koord(x, sint16(k.y + h)), false);
+		score[2] += road_at(koord(x, sint16(k.y - 1)), false);
+	}
+	for (sint16 y = sint16(k.y - 1); y <= k.y + h; y++) {
+		roads += road_at(koord(sint16(k.x + w), y), false) + road_at(koord(sint16(k.x - 1), y), false);
+		score[1] += road_at(koord(sint16(k.x + w), y), false);
+		score[3] += road_at(koord(sint16(k.x - 1), y), false);
+	}
+	const int mask = layouts - 1;
+	if (roads == 0) {
+		const bool straight = w >= maxsize.x && h >= maxsize.y, turned = h >= maxsize.x && w >= maxsize.y;
+		const auto draw = [may_draw_random](uint32 n) { return may_draw_random ? int(velrand(n)) : 0; };
+		if (straight && turned) {
+			return draw(4) & mask;
+		}
+		if (straight) {
+			return (2 * draw(2)) & mask;
+		}
+		if (turned) {
+			return (2 * draw(2) + 1) & mask;
+		}
+		return -1;
+	}
+	int best_side = 0, companion = -1;
+	for (int i = 1; i < 4; i++) {
+		if (score[i] > score[best_side]) {
+			best_side = i;
+		}
+		else {
+			companion = i;
+		}
+	}
+	const auto footprint = [w, h](int layout) { return layout & 1 ? koord(h, w) : koord(w, h); };
+	if (layouts > 4 && (companion - best_side == 1 || companion - best_side == 3)) {
+		const int s = score[0], e = score[1], n = score[2], wst = score[3];
+		int corner = -1;
+		if (s < 0 && e < 0) {
+			corner = 6;
+		}
+		else if (e < 0 && n < 0) {
+			corner = 7;
+		}
+		else if (e >= 0 && (n < 0 || wst < 0)) {
+			corner = 4;
+		}
+		else if (wst < 0 || s < 0) {
+			corner = 5;
+		}
+		if (corner >= 0 && fits_within(footprint(corner), maxsize)) {
+			return corner;
+		}
+	}
+	const int best = score[best_side];
+	int side = best_side;
+	if (score[(side + 1) % 4] == best) {
+		if (score[(side + 2) % 4] == best) {
+			side += 1;
+		}
+	}
+	else if (score[(side + 3) % 4] == best && score[(side + 2) % 4] == best) {
+		side += 3;
+	}
+	const int layout = mask & side;
+	return fits_within(footprint(layout), maxsize) ? layout : -1;
 }
 
 void stadt_t::step(uint32) {}

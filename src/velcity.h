@@ -7,6 +7,7 @@
 #include "tpl/weighted_vector_tpl.h"
 #include "veltypes.h"
 
+class building_desc_t;
 class gebaeude_t;
 class player_t;
 
@@ -52,6 +53,10 @@ public:
 	void remove_gebaeude_from_stadt(gebaeude_t *tile);
 	const weighted_vector_tpl<gebaeude_t *> &get_buildings() const { return buildings; }
 	bool has_townhall() const { return townhall; }
+	/// The layout (0 to 15) that faces the building with its origin at k to a road, its footprint within maxsize;
+	/// -1 for none. Without may_draw_random (a window asks) a free choice takes its first option instead of a
+	/// synchronous random number.
+	static int orient_city_building(koord k, const building_desc_t *desc, koord maxsize, bool may_draw_random = true);
 	/// Widens the area to hold the position.
 	void pruefe_grenzen(koord k);
 	/// The area from the tiles, headquarters left out.

@@ -124,7 +124,10 @@ void karte_t::set_climate(koord k, climate cl, bool recalc)
 	}
 	plan->set_climate(cl);
 	if (recalc) {
-		// Climate transitions are computed by landscape generation, which keeps bits 3 to 7 of each square.
+		recalc_transitions(k);
+		for (const koord d : koord::neighbours) {
+			recalc_transitions(k + d);
+		}
 	}
 }
 

@@ -666,6 +666,11 @@ void gebaeude_t::info(cbuffer_t &buf) const
 		buf.printf("%s: %d\n", translator::translate("Passagierrate"), get_passagier_level());
 		buf.printf("%s: %d\n", translator::translate("Postrate"), get_mail_level());
 	}
+	buf.printf("%s%u", translator::translate("\nBauzeit von"), desc->intro_date / 12u);
+	if (desc->retire_date != building_desc_t::DEFAULT_RETIRE_DATE) {
+		buf.printf("%s%u", translator::translate("\nBauzeit bis"), desc->retire_date / 12u);
+	}
+	buf.append("\n");
 	if (!get_owner()) {
 		const sint64 value = -(desc->level + 1) * welt()->get_settings().cost_multiply_remove_haus / 100;
 		buf.printf("\n%s: %ld$\n", translator::translate("Wert"), static_cast<long>(value));
@@ -674,7 +679,10 @@ void gebaeude_t::info(cbuffer_t &buf) const
 		buf.append("\n");
 		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
 	}
-	buf.append("\n");
+	// A window asks: the answer must not draw from the synchronous generator.
+	const koord origin = get_pos().get_2d() - tile->get_offset();
+	buf.printf("\n\nrotation %i best layout %i\n", tile->get_layout(),
+	    stadt_t::orient_city_building(origin, desc, koord(3, 3), false));
 }
 
 void gebaeude_t::rdwr(loadsave_t *file)

@@ -9,6 +9,7 @@
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
 #include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "velcity.h"
 #include "velfab.h"
 #include "velskin.h"
@@ -429,6 +430,26 @@ TEST_F(BuildingTest, LoadedTownBuildingsJoinTheirCityAndLeaveItWhenRemoved)
 	// The area follows the tiles that are left, with its margin of two tiles.
 	EXPECT_EQ(city->get_linksoben(), koord(0, 0));
 	EXPECT_EQ(city->get_rechtsunten(), koord(7, 6));
+}
+
+TEST_F(BuildingTest, TheInformationTellsTheBuildingYearsAndLayout)
+{
+	building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(1, 2), 4, 1, 1, 0, 3);
+	hall->intro_date = 1950 * 12 + 4;
+	gebaeude_t *b = place(hall, koord(4, 4), 1, koord(1, 0));
+	cbuffer_t buf;
+	b->info(buf);
+	EXPECT_THAT(buf.get_str(), HasSubstr("hall\n\n"));
+	EXPECT_THAT(buf.get_str(), HasSubstr("Passagierrate: "));
+	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\n"));
+	EXPECT_THAT(buf.get_str(), Not(HasSubstr("Bauzeit bis")));
+	EXPECT_THAT(buf.get_str(), HasSubstr("Wert: 4000$"));
+	// No road near the hall and smaller than the extent of 3 x 3: no layout fits.
+	EXPECT_THAT(buf.get_str(), EndsWith("\n\nrotation 1 best layout -1\n"));
+	hall->retire_date = 1960 * 12;
+	buf.clear();
+	b->info(buf);
+	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\nBauzeit bis1960\n"));
 }
 
 TEST_F(BuildingTest, RemovingAStationTileShowsTheEndsOfItsNeighbours)

@@ -83,6 +83,18 @@ TEST_F(ClimateTest, ShoresAreBeachesAndClimatesMeetAtMatchingCorners)
 	EXPECT_EQ(data(6, 6), mediterran_climate);
 }
 
+TEST_F(ClimateTest, SettingAClimateRecomputesTheNeighboursTransitionsOnlyWhenAsked)
+{
+	calc_all_climates();
+	world->set_climate(koord(4, 4), tundra_climate, false);
+	EXPECT_EQ(data(3, 4), mediterran_climate) << "transitions kept";
+	world->set_climate(koord(4, 4), tundra_climate, true);
+	// The western neighbour meets the higher climate at its eastern corners, the north-western one at its south-east.
+	EXPECT_EQ(data(3, 4), 0x60 | 8 | mediterran_climate);
+	EXPECT_EQ(data(3, 3), 0x20 | 8 | mediterran_climate);
+	EXPECT_EQ(data(4, 4), tundra_climate) << "no higher climate around it";
+}
+
 TEST_F(ClimateTest, RaisedAndLoweredLandTakesTheClimateOfItsHeight)
 {
 	player_t *player = world->get_player(0);
