@@ -290,6 +290,15 @@ int stadt_t::orient_city_building(koord k, const building_desc_t *desc, koord ma
 	return fits_within(footprint(layout), maxsize) ? layout : -1;
 }
 
+stadt_t::~stadt_t()
+{
+	if (karte_t::world && !karte_t::world->is_destroying()) {
+		for (gebaeude_t *gb : buildings) {
+			gb->set_stadt(nullptr);
+		}
+	}
+}
+
 void stadt_t::step(uint32) {}
 
 void stadt_t::new_month(bool) {}

@@ -26,6 +26,10 @@ public:
 	static inline sint32 min_building_density = 25;
 
 	stadt_t(player_t *owner, koord pos, sint32 citizens);
+	/// Its tiles no longer name it; a world being torn down leaves them alone.
+	~stadt_t();
+	stadt_t(const stadt_t &) = delete;
+	stadt_t &operator=(const stadt_t &) = delete;
 
 	/// Reads "cityrules.tab" of the user folder, else "config/cityrules.tab" of the pak folder; a missing file is fatal.
 	static bool cityrules_init(const std::string &objfilename);
