@@ -122,7 +122,6 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	    static_cast<sint16>(std::clamp<sint32>(settings.size_y, 1, INT16_MAX - 1)));
 	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
-	init_height_to_climate();
 	init_tiles();
 	hausbauer_t::new_world();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
@@ -165,6 +164,8 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	ticks_per_world_month = 1u << ticks_per_world_month_shift;
 	next_month_ticks = ticks_per_world_month;
 	recalc_season_snowline(false);
+	init_height_to_climate();
+	recalc_transitions_loop(0, map_size.x, 0, map_size.y);
 	for (uint32 i = 0; i < uint32(map_size.x) * map_size.y; i++) {
 		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
 			plan[i].get_ground_at(g)->calc_image();

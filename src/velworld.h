@@ -237,16 +237,12 @@ public:
 	/// The caller owns the list; the last position found comes first.
 	slist_tpl<koord> *find_squares(sint16 w, sint16 h, climate_bits cl, sint16 old_x, sint16 old_y) const;
 	void set_climate(koord k, climate cl, bool recalc);
-
-	// Climates by height
-
-	/// The climate of every height from the groundwater up, from the settings' borders.
+	/// The climate of each height above the ground-water level, from the settings' climate borders.
 	void init_height_to_climate();
-	climate get_climate_at_height(sint16 height) const;
-	/// The climate of the tile by its height (beach at the shore); with recalc also the transitions of the tile and
-	/// its neighbours. Positions off the map are ignored.
+	/// From the tile's surface ground and height; with recalc also the transitions of the tile and its neighbours.
 	void calc_climate(koord k, bool recalc);
-	/// The corners at which a neighbouring climate reaches over, and the ground's image.
+	/// The corners at which a higher climate or water meets the tile (bits 3 to 7 of its climate data); the ground's
+	/// image follows.
 	void recalc_transitions(koord k);
 	void recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
@@ -519,9 +515,8 @@ private:
 	uint32 mouse_rest_time = 0, sound_wait_time = 0;
 	bool unclean_rotation = false, unsaveable = false;
 	sint8 groundwater = -2;
-	/// Entry i is the climate of height groundwater + i.
-	climate height_to_climate[128] = {};
 	sint16 snowline = 0;
+	std::array<climate, 128> height_to_climate{};
 	sint8 pending_season_recheck = 0, pending_snowline_recheck = 0;
 	vector_tpl<convoihandle_t> convoi_array;
 	slist_tpl<fabrik_t *> fab_list;

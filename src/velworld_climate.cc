@@ -1,121 +1,105 @@
-// Climates by height and the corners where neighbouring climates meet.
+// Climates by height, the beach climate on the shore and the transition corners between climates.
 #include <algorithm>
 
 #include "boden/grund.h"
 #include "velplan.h"
 #include "velworld.h"
 
-namespace {
-
-enum corner_t { SW, SE, NE, NW };
-/// Indices into koord::neighbours.
-enum neighbour_t { N_NW, N_W, N_SW, N_S, N_SE, N_E, N_NE, N_N };
-
-/// For each own corner, the three neighbours that share it and their corner that touches it.
-constexpr std::pair<neighbour_t, corner_t> corner_neighbours[4][3] = {
-    {{N_W, SE}, {N_SW, NE}, {N_S, NW}},
-    {{N_S, NE}, {N_SE, NW}, {N_E, SW}},
-    {{N_E, NW}, {N_NE, SW}, {N_N, SE}},
-    {{N_N, SW}, {N_NW, SE}, {N_W, NE}},
-};
-
-} // namespace
-
 void karte_t::init_height_to_climate()
 {
 	std::array<sint16, MAX_CLIMATES> borders = settings.climate_borders;
 	const sint16 g = groundwater;
+	// A climate that would lie above the arctic one does not occur at all.
 	for (int c = desert_climate; c < arctic_climate; c++) {
 		if (borders[c] > borders[arctic_climate]) {
-			borders[c] = static_cast<sint16>(g - 1);
+			borders[c] = sint16(g - 1);
 		}
 	}
-	borders[water_climate] = borders[arctic_climate] >= g ? g : static_cast<sint16>(g - 1);
-	for (int i = 0; i < 128; i++) {
-		const sint16 h = static_cast<sint16>(g + i);
-		climate best = arctic_climate;
-		sint16 best_border = INT16_MAX;
+	borders[water_climate] = borders[arctic_climate] >= g ? g : sint16(g - 1);
+	for (int i = 0; i < int(height_to_climate.size()); i++) {
+		const sint16 h = sint16(g + i);
+		climate found = arctic_climate;
+		sint16 best = INT16_MAX;
 		for (int c = 0; c < MAX_CLIMATES; c++) {
-			if (borders[c] >= h && borders[c] < best_border) {
-				best = static_cast<climate>(c);
-				best_border = borders[c];
+			if (borders[c] >= h && borders[c] < best) {
+				best = borders[c];
+				found = climate(c);
 			}
 		}
-		height_to_climate[i] = best;
+		height_to_climate[i] = found;
 	}
-}
-
-climate karte_t::get_climate_at_height(sint16 height) const
-{
-	const sint32 d = std::max<sint32>(groundwater + 1, height) - groundwater;
-	return d >= 128 ? arctic_climate : height_to_climate[d];
 }
 
 void karte_t::calc_climate(koord k, bool recalc)
 {
-	planquadrat_t *plan = access(k);
-	if (!plan) {
+	planquadrat_t *square = access(k);
+	const grund_t *gr = square ? square->get_kartenboden() : nullptr;
+	if (!gr) {
 		return;
 	}
-	const grund_t *gr = plan->get_kartenboden();
 	if (gr->is_water()) {
-		plan->set_climate_data(water_climate);
+		square->set_climate_data(water_climate);
 	}
 	else {
-		climate cl = get_climate_at_height(gr->get_hoehe());
-		if (gr->get_hoehe() == groundwater) {
-			for (const koord d : koord::neighbours) {
-				const grund_t *n = lookup_kartenboden(k + d);
-				if (n && n->is_water()) {
-					cl = desert_climate;
-					break;
-				}
+		const sint16 h = gr->get_hoehe();
+		bool shore = false;
+		if (h == groundwater) {
+			for (const koord &n : koord::neighbours) {
+				const grund_t *ng = lookup_kartenboden(k + n);
+				shore |= ng && ng->is_water();
 			}
 		}
-		plan->set_climate_data(cl);
+		const sint32 d = std::max<sint32>(groundwater + 1, h) - groundwater;
+		const climate cl = shore ? desert_climate : d >= 128 ? arctic_climate : height_to_climate[d];
+		square->set_climate_data(cl);
 	}
 	if (recalc) {
 		recalc_transitions(k);
-		for (const koord d : koord::neighbours) {
-			recalc_transitions(k + d);
+		for (const koord &n : koord::neighbours) {
+			recalc_transitions(k + n);
 		}
 	}
 }
 
 void karte_t::recalc_transitions(koord k)
 {
-	planquadrat_t *plan = access(k);
-	if (!plan) {
+	planquadrat_t *square = access(k);
+	grund_t *gr = square ? square->get_kartenboden() : nullptr;
+	if (!gr) {
 		return;
 	}
-	grund_t *gr = plan->get_kartenboden();
 	if (!gr->is_water()) {
-		const climate own = plan->get_climate();
+		const climate own = square->get_climate();
 		sint8 heights[8][4];
 		get_neighbour_heights(k, heights);
 		climate neighbour_climate[8];
 		for (int n = 0; n < 8; n++) {
-			neighbour_climate[n] = access(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
+			neighbour_climate[n] = access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
 		}
 		const sint8 z = gr->get_hoehe();
 		const slope_t::type s = gr->get_grund_hang();
-		const sint8 corners[4] = {static_cast<sint8>(z + s % 3), static_cast<sint8>(z + (s / 3) % 3),
-		    static_cast<sint8>(z + (s / 9) % 3), static_cast<sint8>(z + (s / 27) % 3)};
+		const sint8 corner[4] = {sint8(z + slope_t::corner_sw(s)), sint8(z + slope_t::corner_se(s)),
+		    sint8(z + slope_t::corner_ne(s)), sint8(z + slope_t::corner_nw(s))};
+		// Per own corner: the neighbours that share it, each with its corner (sw, se, ne, nw) that touches it.
+		static constexpr int meets[4][3][2] = {
+		    {{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}}, {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
 		uint8 bits = 0;
 		for (int c = 0; c < 4; c++) {
-			int highest = -1, lowest = MAX_CLIMATES;
-			for (const auto &[n, touching] : corner_neighbours[c]) {
-				if (heights[n][touching] == corners[c]) {
-					highest = std::max<int>(highest, neighbour_climate[n]);
-					lowest = std::min<int>(lowest, neighbour_climate[n]);
+			bool met = false;
+			climate highest = water_climate, lowest = arctic_climate;
+			for (const auto &[n, their_corner] : meets[c]) {
+				if (heights[n][their_corner] == corner[c]) {
+					met = true;
+					highest = std::max(highest, neighbour_climate[n]);
+					lowest = std::min(lowest, neighbour_climate[n]);
 				}
 			}
-			if (highest > own || lowest == water_climate) {
+			if (met && (highest > own || lowest == water_climate)) {
 				bits |= uint8(1 << c);
 			}
 		}
-		const uint8 old = plan->get_climate_data();
-		plan->set_climate_data(uint8(bits * 16 + (bits ? (old & 15) | 8 : old & 7)));
+		const uint8 old = square->get_climate_data();
+		square->set_climate_data(uint8(bits << 4 | (bits ? (old & 15) | 8 : old & 7)));
 	}
 	gr->calc_image();
 }

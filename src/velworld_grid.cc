@@ -125,8 +125,8 @@ void karte_t::set_climate(koord k, climate cl, bool recalc)
 	plan->set_climate(cl);
 	if (recalc) {
 		recalc_transitions(k);
-		for (const koord d : koord::neighbours) {
-			recalc_transitions(k + d);
+		for (const koord &n : koord::neighbours) {
+			recalc_transitions(k + n);
 		}
 	}
 }

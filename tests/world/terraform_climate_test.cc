@@ -15,10 +15,10 @@ namespace {
 
 /// A map of 8 x 8 tiles at groundwater + 1 whose two western columns are sea, so the third is a sloped shore at
 /// the groundwater height.
-class ClimateTest : public world_test_t {
+class TerraformClimateTest : public world_test_t {
 protected:
-	ClimateTest() : world_test_t(8, 8) { make_coast(); }
-	~ClimateTest() override { ground_desc_t::double_grounds = true; }
+	TerraformClimateTest() : world_test_t(8, 8) { make_coast(); }
+	~TerraformClimateTest() override { ground_desc_t::double_grounds = true; }
 
 	void make_coast(const std::function<void(settings_t &)> &change = {})
 	{
@@ -52,24 +52,31 @@ protected:
 	climate climate_of(sint16 x, sint16 y) const { return world->access(koord(x, y))->get_climate(); }
 };
 
-TEST_F(ClimateTest, HeightsGiveTheClimateOfTheirBand)
+TEST_F(TerraformClimateTest, HeightsGiveTheClimateOfTheirBand)
 {
 	// Borders desert -3, tropic -2, mediterran 3, temperate 6, tundra 8, rocky 10, arctic 10; groundwater -2.
 	ASSERT_EQ(world->get_groundwater(), -2);
-	const std::vector<std::pair<sint16, climate>> bands = {{-1, mediterran_climate}, {3, mediterran_climate},
+	const auto at_height = [&](sint8 h) {
+		surface(5, 5)->set_hoehe(h);
+		world->calc_climate(koord(5, 5), false);
+		return climate_of(5, 5);
+	};
+	const std::vector<std::pair<sint8, climate>> bands = {{-1, mediterran_climate}, {3, mediterran_climate},
 	    {4, temperate_climate}, {6, temperate_climate}, {7, tundra_climate}, {8, tundra_climate}, {9, rocky_climate},
 	    {10, rocky_climate}, {11, arctic_climate}, {125, arctic_climate}, {126, arctic_climate}};
 	for (const auto &[h, cl] : bands) {
-		EXPECT_EQ(world->get_climate_at_height(h), cl) << h;
+		EXPECT_EQ(at_height(h), cl) << int(h);
 	}
+	surface(5, 5)->set_hoehe(-1);
 
 	// A border above the arctic one takes its climate out.
 	make_coast([](settings_t &s) { s.climate_borders[tundra_climate] = 12; });
-	EXPECT_EQ(world->get_climate_at_height(7), rocky_climate);
-	EXPECT_EQ(world->get_climate_at_height(11), arctic_climate);
+	EXPECT_EQ(at_height(7), rocky_climate);
+	EXPECT_EQ(at_height(11), arctic_climate);
+	surface(5, 5)->set_hoehe(-1);
 }
 
-TEST_F(ClimateTest, ShoresAreBeachesAndClimatesMeetAtMatchingCorners)
+TEST_F(TerraformClimateTest, ShoresAreBeachesAndClimatesMeetAtMatchingCorners)
 {
 	calc_all_climates();
 	EXPECT_EQ(climate_of(1, 4), water_climate);
@@ -83,7 +90,7 @@ TEST_F(ClimateTest, ShoresAreBeachesAndClimatesMeetAtMatchingCorners)
 	EXPECT_EQ(data(6, 6), mediterran_climate);
 }
 
-TEST_F(ClimateTest, SettingAClimateRecomputesTheNeighboursTransitionsOnlyWhenAsked)
+TEST_F(TerraformClimateTest, SettingAClimateRecomputesTheNeighboursTransitionsOnlyWhenAsked)
 {
 	calc_all_climates();
 	world->set_climate(koord(4, 4), tundra_climate, false);
@@ -95,7 +102,7 @@ TEST_F(ClimateTest, SettingAClimateRecomputesTheNeighboursTransitionsOnlyWhenAsk
 	EXPECT_EQ(data(4, 4), tundra_climate) << "no higher climate around it";
 }
 
-TEST_F(ClimateTest, RaisedAndLoweredLandTakesTheClimateOfItsHeight)
+TEST_F(TerraformClimateTest, RaisedAndLoweredLandTakesTheClimateOfItsHeight)
 {
 	player_t *player = world->get_player(0);
 	ASSERT_TRUE(world->flatten_tile(player, koord(5, 5), 4));
@@ -108,15 +115,14 @@ TEST_F(ClimateTest, RaisedAndLoweredLandTakesTheClimateOfItsHeight)
 	// Lowering recomputes the eight neighbours too, and their transitions.
 	for (const koord d : koord::neighbours) {
 		const koord k = koord(5, 5) + d;
-		EXPECT_EQ(world->access(k)->get_climate_data(), world->get_climate_at_height(surface(k.x, k.y)->get_hoehe()))
-		    << k.x << "," << k.y;
+		EXPECT_EQ(world->access(k)->get_climate_data(), mediterran_climate) << k.x << "," << k.y;
 	}
 }
 
 /// A scripted scenario whose answers come from its rules alone.
-class rules_scenario_t : public scenario_t {
+class scripted_rules_scenario_t : public scenario_t {
 public:
-	explicit rules_scenario_t(karte_t *world, uint16 kind = SCRIPTED) : scenario_t(world) { what_scenario = kind; }
+	explicit scripted_rules_scenario_t(karte_t *world, uint16 kind = SCRIPTED) : scenario_t(world) { what_scenario = kind; }
 
 	void forbid_area(uint8 player_nr, uint16 tool, koord nw, koord se, const char *text, bool forbid = true)
 	{
@@ -131,11 +137,11 @@ public:
 	}
 };
 
-TEST_F(ClimateTest, TheScenarioDecidesWhereLandMayBeRaisedOrLowered)
+TEST_F(TerraformClimateTest, TheScenarioDecidesWhereLandMayBeRaisedOrLowered)
 {
 	constexpr uint16 RAISE = 4098, LOWER = 4099;
 	player_t *player = world->get_player(0);
-	auto *scenario = new rules_scenario_t(world.get());
+	auto *scenario = new scripted_rules_scenario_t(world.get());
 	world->set_scenario(scenario);
 	scenario->forbid_area(15, RAISE, koord(5, 5), koord(5, 5), "No digging in the park");
 	scenario->forbid_area(player->get_player_nr() + 1, RAISE, koord(0, 0), koord(7, 7), "Not yours");
@@ -155,15 +161,15 @@ TEST_F(ClimateTest, TheScenarioDecidesWhereLandMayBeRaisedOrLowered)
 	// Allowing takes the rule away; a free game has no rules to ask.
 	scenario->forbid_area(15, RAISE, koord(5, 5), koord(5, 5), nullptr, false);
 	EXPECT_EQ(world->grid_raise(player, koord(5, 5), err), 1);
-	auto *free_game = new rules_scenario_t(world.get(), 0);
+	auto *free_game = new scripted_rules_scenario_t(world.get(), 0);
 	world->set_scenario(free_game);
 	free_game->forbid_area(15, LOWER, koord(0, 0), koord(7, 7), "");
 	EXPECT_GE(world->grid_lower(player, koord(4, 6), err), 1);
 }
 
-TEST_F(ClimateTest, ScenarioRulesAreKeptOncePerKeyAndArea)
+TEST_F(TerraformClimateTest, ScenarioRulesAreKeptOncePerKeyAndArea)
 {
-	rules_scenario_t scenario(world.get());
+	scripted_rules_scenario_t scenario(world.get());
 	scenario_t::forbidden_t tool;
 	tool.player_nr = 15;
 	tool.toolnr = 4098;
