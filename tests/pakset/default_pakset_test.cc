@@ -30,7 +30,7 @@ namespace {
 
 const std::string PROGRAM = VELU_PROGRAM_DIR;
 const std::string PAKSET = PROGRAM + "velpak64/";
-const fs::path SOURCES = fs::path(__FILE__).parent_path() / "../../data/sources";
+const fs::path SOURCES = fs::path(VELU_SOURCE_DIR) / "data/sources";
 
 /// The values of a tab file by key, in the tab file reader's own reading.
 std::map<std::string, std::string> read_tab(const std::string &path, const std::vector<std::string> &keys)
