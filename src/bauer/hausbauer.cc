@@ -1,6 +1,12 @@
 #include "bauer/hausbauer.h"
 
+#include "boden/boden.h"
+#include "boden/wasser.h"
 #include "descriptor/desc_registry.h"
+#include "obj/gebaeude.h"
+#include "player/velplayer.h"
+#include "velplan.h"
+#include "velworld.h"
 #include "tpl/weighted_vector_tpl.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
@@ -139,6 +145,93 @@ bool hausbauer_t::successfully_loaded()
 const building_desc_t *hausbauer_t::get_desc(const char *name)
 {
 	return find_by_name(desc_table, name);
+}
+
+namespace {
+
+/// A foundation gives the square its natural ground back.
+void restore_natural_ground(karte_t &world, grund_t *gr)
+{
+	const koord k = gr->get_pos().get_2d();
+	planquadrat_t *plan = world.access(k);
+	sint8 z = gr->get_hoehe();
+	const slope_t::type slope = world.recalc_natural_slope(k, z);
+	grund_t *other = plan->get_boden_in_hoehe(z);
+	if (slope != slope_t::flat && (!other || other == gr)) {
+		other = plan->get_boden_in_hoehe(sint8(z + 1));
+	}
+	const auto redraw_east_and_south = [&] {
+		for (const koord d : {koord(1, 0), koord(0, 1)}) {
+			if (grund_t *n = world.lookup_kartenboden(k + d)) {
+				n->calc_image();
+			}
+		}
+	};
+	if (other && other != gr) {
+		// Another ground takes the natural height: the land stays flat where the foundation was.
+		plan->kartenboden_setzen(new boden_t(gr->get_pos(), slope_t::flat));
+	}
+	else if (slope != slope_t::flat || z > world.get_water_hgt(k)) {
+		const slope_t::type old_slope = gr->get_grund_hang();
+		plan->kartenboden_setzen(new boden_t(koord3d(k, z), slope));
+		if (slope != old_slope) {
+			redraw_east_and_south();
+		}
+	}
+	else {
+		auto *water = new wasser_t(koord3d(k, z));
+		plan->kartenboden_setzen(water);
+		world.calc_climate(k, true);
+		water->recalc_water_neighbours();
+		redraw_east_and_south();
+	}
+}
+
+} // namespace
+
+void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
+{
+	karte_t *world = karte_t::world;
+	const building_tile_desc_t *tile = gb ? gb->get_tile() : nullptr;
+	if (!world || !tile) {
+		return;
+	}
+	if (gb->get_fabrik()) {
+		dbg->warning("hausbauer_t::remove()", "factory buildings are removed with their factory");
+		return;
+	}
+	const building_desc_t *desc = tile->building;
+	const uint8 layout = tile->get_layout();
+	const koord size = desc->get_size(layout);
+	const koord origin = gb->get_pos().get_2d() - tile->get_offset();
+	const sint8 h = gb->get_pos().z;
+	if (desc->get_type() == building_desc_t::headquarter) {
+		if (player_t *owner = gb->get_owner()) {
+			owner->set_headquarter(0, koord::invalid);
+		}
+	}
+	if (desc->get_type() == building_desc_t::monument && !unbuilt_monuments.is_contained(desc)) {
+		unbuilt_monuments.append(desc);
+	}
+	for (sint16 y = 0; y < size.y; y++) {
+		for (sint16 x = 0; x < size.x; x++) {
+			const planquadrat_t *plan = world->access(origin + koord(x, y));
+			grund_t *gr = plan ? plan->get_boden_in_hoehe(h) : nullptr;
+			auto *part = gr ? static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr;
+			if (!part || part->get_tile() != desc->get_tile(layout, x, y)) {
+				continue;
+			}
+			part->cleanup(player);
+			delete part;
+			// A stop tile leaves its station with the stations.
+			if (gr->get_typ() == grund_t::fundament) {
+				restore_natural_ground(*world, gr);
+			}
+			else if (gr->is_water()) {
+				static_cast<wasser_t *>(gr)->recalc_water_neighbours();
+			}
+		}
+	}
 }
 
 void hausbauer_t::new_world()

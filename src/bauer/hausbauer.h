@@ -4,6 +4,9 @@
 #include "descriptor/building_desc.h"
 #include "tpl/vector_tpl.h"
 
+class gebaeude_t;
+class player_t;
+
 /// Keeps the building descriptors. Partly built: the lists of the other kinds and their searches come with the
 /// builders.
 class hausbauer_t {
@@ -20,6 +23,10 @@ public:
 	static bool register_desc(building_desc_t *desc);
 	/// Ends the program when a city building is too large.
 	static bool successfully_loaded();
+
+	/// Removes the building that the tile belongs to with all its tiles, booking each to the player; foundations
+	/// give the land back. Factory buildings stay until factories can be taken off the map.
+	static void remove(player_t *player, const gebaeude_t *gb);
 
 	/// Every monument is unbuilt again.
 	static void new_world();

@@ -3,7 +3,9 @@
 #include <functional>
 
 #include "bauer/hausbauer.h"
+#include "boden/fundament.h"
 #include "boden/grund.h"
+#include "player/velplayer.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/objlist.h"
 #include "obj/gebaeude.h"
@@ -453,6 +455,37 @@ TEST_F(BuildingTest, TheInformationTellsTheBuildingYearsAndLayout)
 	buf.clear();
 	b->info(buf);
 	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\nBauzeit bis1960\n"));
+}
+
+TEST_F(BuildingTest, RemovingABuildingTakesAllItsTilesAndGivesTheLandBack)
+{
+	building_desc_t *statue = building("statue", building_desc_t::monument, koord(2, 1), 1, 1, 1);
+	building_desc_t *office = building("office", building_desc_t::headquarter, koord(1, 1), 1, 1, 1);
+	register_only({statue, office});
+	hausbauer_t::new_world();
+	hausbauer_t::unbuilt_monuments.remove(statue);
+	// The statue's western tile stands on a foundation; a stranger stands where its eastern tile would be.
+	planquadrat_t *plan = world->access(koord(3, 3));
+	plan->kartenboden_setzen(new fundament_t(plan->get_kartenboden()->get_pos(), slope_t::flat));
+	gebaeude_t *west = place(statue, koord(3, 3), 0, koord(0, 0));
+	gebaeude_t *stranger = place(office, koord(4, 3));
+	hausbauer_t::remove(nullptr, west);
+	EXPECT_EQ(surface(3, 3)->get_typ(), grund_t::boden) << "the foundation went with the building";
+	EXPECT_EQ(surface(3, 3)->suche_obj(obj_t::gebaeude), nullptr);
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::gebaeude), stranger) << "another building is left alone";
+	ASSERT_EQ(hausbauer_t::unbuilt_monuments.get_count(), 1u);
+	hausbauer_t::remove(nullptr, place(statue, koord(6, 6)));
+	EXPECT_EQ(hausbauer_t::unbuilt_monuments.get_count(), 1u) << "listed once only";
+
+	player_t *owner = world->get_player(0);
+	delete stranger;
+	auto *headquarters = new gebaeude_t(surface(4, 3)->get_pos(), owner, office->get_tile(0, 0, 0));
+	surface(4, 3)->obj_add(headquarters);
+	owner->set_headquarter(1, koord(4, 3));
+	hausbauer_t::remove(owner, headquarters);
+	EXPECT_EQ(owner->get_headquarter_level(), 0);
+	EXPECT_EQ(owner->get_headquarter_pos(), koord::invalid);
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::gebaeude), nullptr);
 }
 
 TEST_F(BuildingTest, RemovingAStationTileShowsTheEndsOfItsNeighbours)
