@@ -1,5 +1,8 @@
 #include "old_blockmanager.h"
 
+#include <cassert>
+#include <cstdio>
+
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
