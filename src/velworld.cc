@@ -11,6 +11,7 @@
 #include "dataobj/powernet.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
+#include "bauer/hausbauer.h"
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/sound_desc.h"
@@ -124,6 +125,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
 	init_tiles();
+	hausbauer_t::new_world();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	const sint8 land = static_cast<sint8>(groundwater + 1);
 	for (sint16 y = 0; y <= map_size.y; y++) {

@@ -210,6 +210,8 @@ public:
 	const char *can_lower_to(const player_t *player, sint16 x, sint16 y, const sint8 (&h)[4]) const;
 	const char *can_raise_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
 	const char *can_lower_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const;
+	/// A scripted scenario's refusal of the land tool's work there; null when allowed.
+	const char *scenario_answer(const player_t *player, uint16 tool_id, koord3d pos) const;
 	bool is_plan_height_changeable(sint16 x, sint16 y) const;
 	/// The number of corner levels changed.
 	int raise_to(sint16 x, sint16 y, const sint8 (&h)[4]);
@@ -403,6 +405,10 @@ public:
 	const vector_tpl<const goods_desc_t *> &get_goods_list();
 	const slist_tpl<fabrik_t *> &get_fab_list() const { return fab_list; }
 	const weighted_vector_tpl<gebaeude_t *> &get_attractions() const { return attractions; }
+	/// Weighted by its level; every city learns of it.
+	void add_attraction(gebaeude_t *gb);
+	/// Also from every city's targets.
+	void remove_attraction(gebaeude_t *gb);
 	const slist_tpl<koord> &get_label_list() const { return labels; }
 	void add_label(koord k) { labels.append_unique(k); }
 	void remove_label(koord k) { labels.remove(k); }

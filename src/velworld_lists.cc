@@ -7,6 +7,7 @@
 #include "bauer/goods_manager.h"
 #include "dataobj/translator.h"
 #include "descriptor/goods_desc.h"
+#include "obj/gebaeude.h"
 #include "utils/log.h"
 #include "veldebug.h"
 #include "velcity.h"
@@ -69,6 +70,23 @@ stadt_t *karte_t::find_nearest_city(koord k) const
 		}
 	}
 	return best;
+}
+
+void karte_t::add_attraction(gebaeude_t *gb)
+{
+	assert(gb != NULL && "gb != NULL");
+	attractions.append(gb, gb->get_tile() ? gb->get_tile()->building->level : 0);
+	for (stadt_t *city : cities) {
+		city->add_target_attraction(gb);
+	}
+}
+
+void karte_t::remove_attraction(gebaeude_t *gb)
+{
+	attractions.remove(gb);
+	for (stadt_t *city : cities) {
+		city->get_target_attractions().remove(gb);
+	}
 }
 
 void karte_t::add_fab(fabrik_t *fab)

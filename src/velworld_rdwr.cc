@@ -3,8 +3,8 @@
 #include <mutex>
 #include <string>
 
+#include "bauer/hausbauer.h"
 #include "boden/grund.h"
-#include "velobj.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario.h"
@@ -19,8 +19,10 @@
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
+#include "old_blockmanager.h"
 #include "veldebug.h"
 #include "velmesg.h"
+#include "velobj.h"
 #include "velplan.h"
 #include "velsys.h"
 #include "velticker.h"
@@ -325,6 +327,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	map_max = map_size - koord(1, 1);
 	viewport->set_viewport_ij_offset(koord(0, 0));
 	init_tiles();
+	hausbauer_t::new_world();
 	dbg->message("karte_t::load()", "init felder ok");
 
 	file->rdwr(ticks, last_month, last_year);
@@ -376,6 +379,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			file->report_corrupt("karte_t::load()", "the city rules of a network game cannot be read yet");
 		}
 	}
+	if (damaged()) {
+		return false;
+	}
+
+	dbg->message("karte_t::load()", "loading blocks");
+	old_blockmanager_t::rdwr(this, file);
 	if (damaged()) {
 		return false;
 	}
@@ -476,6 +485,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		msg->clear();
 	}
 	dbg->message("karte_t::load()", "messages loaded");
+	old_blockmanager_t::finish_rd(this);
+	dbg->message("karte_t::load()", "blocks loaded");
 	if (damaged()) {
 		return false;
 	}

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "boden/grund.h"
+#include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
 #include "player/velplayer.h"
 #include "velplan.h"
@@ -75,7 +76,15 @@ void recalc_tile_images(karte_t &world, koord k)
 	}
 }
 
+/// The tool numbers the scenario's checks know the land tools by.
+constexpr uint16 TOOL_RAISE_LAND = 4098, TOOL_LOWER_LAND = 4099;
+
 } // namespace
+
+const char *karte_t::scenario_answer(const player_t *player, uint16 tool_id, koord3d pos) const
+{
+	return scenario && scenario->is_scripted() ? scenario->is_work_allowed_here(player, tool_id, 0, pos) : nullptr;
+}
 
 // The terraformer
 
@@ -316,7 +325,7 @@ const char *karte_t::can_raise_to(const player_t *player, sint16 x, sint16 y, bo
 	return can_raise_plan_to(player, x, y, top);
 }
 
-const char *karte_t::can_raise_plan_to(const player_t *, sint16 x, sint16 y, sint8 h) const
+const char *karte_t::can_raise_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const
 {
 	const planquadrat_t *plan = access(x, y);
 	if (!plan || !is_plan_height_changeable(x, y)) {
@@ -329,7 +338,7 @@ const char *karte_t::can_raise_plan_to(const player_t *, sint16 x, sint16 y, sin
 			return "";
 		}
 	}
-	return nullptr;
+	return scenario_answer(player, TOOL_RAISE_LAND, plan->get_kartenboden()->get_pos());
 }
 
 const char *karte_t::can_lower_to(const player_t *player, sint16 x, sint16 y, const sint8 (&h)[4]) const
@@ -345,7 +354,7 @@ const char *karte_t::can_lower_to(const player_t *player, sint16 x, sint16 y, co
 	return can_lower_plan_to(player, x, y, bottom);
 }
 
-const char *karte_t::can_lower_plan_to(const player_t *, sint16 x, sint16 y, sint8 h) const
+const char *karte_t::can_lower_plan_to(const player_t *player, sint16 x, sint16 y, sint8 h) const
 {
 	const planquadrat_t *plan = access(x, y);
 	if (!plan || h < groundwater - 3) {
@@ -378,7 +387,7 @@ const char *karte_t::can_lower_plan_to(const player_t *, sint16 x, sint16 y, sin
 			return "";
 		}
 	}
-	return nullptr;
+	return scenario_answer(player, TOOL_LOWER_LAND, surface->get_pos());
 }
 
 // Changing one tile
@@ -411,6 +420,7 @@ int karte_t::raise_to(sint16 x, sint16 y, const sint8 (&h)[4])
 		set_water_hgt(k, static_cast<sint8>(groundwater - 4));
 	}
 	set_tile_corners(*this, k, now);
+	calc_climate(k, true);
 	recalc_tile_images(*this, k);
 	return sum;
 }
@@ -495,6 +505,15 @@ int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
 		}
 		set_water_hgt(n, o);
 		access_nocheck(n)->correct_water();
+	}
+	calc_climate(k, false);
+	for (const koord a : neighbours) {
+		calc_climate(k + a, false);
+	}
+	for (sint16 dy = -2; dy <= 2; dy++) {
+		for (sint16 dx = -2; dx <= 2; dx++) {
+			recalc_transitions(k + koord(dx, dy));
+		}
 	}
 	recalc_tile_images(*this, k);
 	return sum;

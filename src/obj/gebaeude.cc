@@ -1,5 +1,7 @@
 #include "obj/gebaeude.h"
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -22,6 +24,8 @@
 namespace {
 
 std::mutex sync_mutex;
+/// A loaded building joining its city.
+std::mutex add_to_city_mutex;
 
 constexpr uint8 outline_palette[6] = {240, 171, 171, 76, 131, 140};
 constexpr FLAGGED_PIXVAL OUTLINE_AT_LEVEL_2 = 0x480000;
@@ -29,6 +33,76 @@ constexpr FLAGGED_PIXVAL OUTLINE_AT_LEVEL_2 = 0x480000;
 image_id skin_image(const skin_desc_t *skin, uint32 i)
 {
 	return skin ? skin->get_image_id(i) : IMG_EMPTY;
+}
+
+/// A city building of the kind and level that a missing descriptor's name tells, or null.
+const building_tile_desc_t *replace_city_building(const char *name, koord pos)
+{
+	using enum building_desc_t::btype;
+	building_desc_t::btype kind = commercial;
+	sint32 level = 0;
+	const size_t length = strlen(name);
+	if (const int value = atoi(name); value > 0 && isdigit(static_cast<unsigned char>(name[0]))) {
+		if (length >= 7 && strncmp(name + 3, "WOHN", 4) == 0) {
+			kind = residential;
+		}
+		else if (length >= 6 && strncmp(name + 3, "FAB", 3) == 0) {
+			kind = industrial;
+		}
+		level = value - 1;
+	}
+	else if (length > 4 && name[3] == '_' && atoi(strrchr(name, '_') + 1) > 0) {
+		switch (toupper(static_cast<unsigned char>(name[0]))) {
+		case 'C':
+			kind = commercial;
+			break;
+		case 'R':
+			kind = residential;
+			break;
+		case 'I':
+			kind = industrial;
+			break;
+		default:
+			return nullptr;
+		}
+		level = atoi(strrchr(name, '_') + 1) - 1;
+	}
+	else {
+		return nullptr;
+	}
+	karte_t *world = karte_t::world;
+	const uint16 time = world && (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
+	const planquadrat_t *plan = world ? world->access(pos) : nullptr;
+	const climate cl = plan ? plan->get_climate() : water_climate;
+	const auto find = [&](auto get) {
+		const building_desc_t *desc = get(level, time, cl, 0, koord(1, 1), koord(1, 1));
+		return desc ? desc : get(level, 0, MAX_CLIMATES, 0, koord(1, 1), koord(1, 1));
+	};
+	const building_desc_t *desc = nullptr;
+	const char *what = "";
+	switch (kind) {
+	case residential:
+		desc = find(hausbauer_t::get_residential);
+		what = "residence";
+		break;
+	case industrial:
+		desc = find(hausbauer_t::get_industrial);
+		if (!desc) {
+			desc = hausbauer_t::get_residential(level, 0, MAX_CLIMATES, 0, koord(1, 1), koord(1, 1));
+		}
+		what = "industry";
+		break;
+	default:
+		desc = find(hausbauer_t::get_commercial);
+		what = "commercial";
+		break;
+	}
+	if (!desc) {
+		return nullptr;
+	}
+	dbg->message("gebaeude_t::rwdr", "replace unknown building %s with %s level %i by %s", name, what, level,
+	    desc->get_name());
+	return desc->get_tile(0, 0, 0);
 }
 
 } // namespace
@@ -68,9 +142,15 @@ gebaeude_t::~gebaeude_t()
 	if (!w || w->is_destroying()) {
 		return;
 	}
+	if (get_stadt()) {
+		get_stadt()->remove_gebaeude_from_stadt(this);
+	}
 	if (sync) {
 		std::lock_guard lock(sync_mutex);
 		w->get_sync_buildings().remove(this);
+	}
+	if (tile && tile->building->is_attraction()) {
+		w->remove_attraction(this);
 	}
 	if (tile && get_owner()) {
 		get_owner()->add_maintenance(-maintenance(), tile->building->get_finance_waytype());
@@ -499,8 +579,50 @@ void gebaeude_t::cleanup(player_t *player)
 			cost *= tile->building->level + 1;
 		}
 		player_t::book_construction_costs(player, cost, get_pos().get_2d(), tile->building->get_finance_waytype());
+		if (tile->building->layouts >= 2 && !tile->building->is_city_building()) {
+			show_station_ends();
+		}
 	}
 	mark_images_dirty();
+}
+
+void gebaeude_t::show_station_ends() const
+{
+	const grund_t *gr = welt()->lookup(get_pos());
+	if (!gr) {
+		return;
+	}
+	const sint8 step = std::max<sint8>(env_t::pak_tile_height_step, 1);
+	const sint8 z = static_cast<sint8>(get_pos().z + gr->get_weg_yoff() / step);
+	const uint8 layout = tile->get_layout();
+	const bool odd = layout & 1;
+	// The next tile gets the end image of its far side (4), the previous one of its near side (2).
+	const std::pair<koord, uint8> neighbours[] = {
+	    {odd ? koord(1, 0) : koord(0, 1), 4}, {odd ? koord(-1, 0) : koord(0, -1), 2}};
+	for (const auto &[offset, end] : neighbours) {
+		const planquadrat_t *plan = welt()->access(get_pos().get_2d() + offset);
+		if (!plan) {
+			continue;
+		}
+		const grund_t *next = plan->get_boden_in_hoehe(z);
+		if (!next) {
+			next = plan->get_boden_in_hoehe(static_cast<sint8>(z - 1));
+			if (next && next->get_weg_yoff() / step != 1) {
+				next = nullptr;
+			}
+		}
+		auto *gb = next ? static_cast<gebaeude_t *>(next->suche_obj(obj_t::gebaeude)) : nullptr;
+		if (!gb || !gb->tile) {
+			continue;
+		}
+		const building_desc_t *desc = gb->tile->building;
+		const uint8 their_layout = gb->tile->get_layout();
+		const uint8 new_layout = their_layout | end;
+		if (desc->layouts >= 5 && (their_layout & 1) == (layout & 1) && new_layout < desc->layouts) {
+			const koord k = gb->tile->get_offset();
+			gb->set_tile(desc->get_tile(new_layout, k.x, k.y), false);
+		}
+	}
 }
 
 void gebaeude_t::info(cbuffer_t &buf) const
@@ -544,6 +666,11 @@ void gebaeude_t::info(cbuffer_t &buf) const
 		buf.printf("%s: %d\n", translator::translate("Passagierrate"), get_passagier_level());
 		buf.printf("%s: %d\n", translator::translate("Postrate"), get_mail_level());
 	}
+	buf.printf("%s%u", translator::translate("\nBauzeit von"), desc->intro_date / 12u);
+	if (desc->retire_date != building_desc_t::DEFAULT_RETIRE_DATE) {
+		buf.printf("%s%u", translator::translate("\nBauzeit bis"), desc->retire_date / 12u);
+	}
+	buf.append("\n");
 	if (!get_owner()) {
 		const sint64 value = -(desc->level + 1) * welt()->get_settings().cost_multiply_remove_haus / 100;
 		buf.printf("\n%s: %ld$\n", translator::translate("Wert"), static_cast<long>(value));
@@ -552,7 +679,10 @@ void gebaeude_t::info(cbuffer_t &buf) const
 		buf.append("\n");
 		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
 	}
-	buf.append("\n");
+	// A window asks: the answer must not draw from the synchronous generator.
+	const koord origin = get_pos().get_2d() - tile->get_offset();
+	buf.printf("\n\nrotation %i best layout %i\n", tile->get_layout(),
+	    stadt_t::orient_city_building(origin, desc, koord(3, 3), false));
 }
 
 void gebaeude_t::rdwr(loadsave_t *file)
@@ -614,6 +744,9 @@ void gebaeude_t::rdwr(loadsave_t *file)
 		}
 	}
 	if (!tile) {
+		tile = replace_city_building(name, get_pos().get_2d());
+	}
+	if (!tile) {
 		dbg->warning("gebaeude_t::rwdr", "description %s for building at %d,%d not found (will be removed)!", name,
 		    get_pos().x, get_pos().y);
 		if (welt()) {
@@ -621,6 +754,9 @@ void gebaeude_t::rdwr(loadsave_t *file)
 		}
 	}
 	else {
+		if (tile->building->get_type() == building_desc_t::monument) {
+			hausbauer_t::unbuilt_monuments.remove(tile->building);
+		}
 		remove_ground = tile->has_image() && !(tile->building->flags & building_desc_t::FLAG_NEED_GROUND);
 	}
 	if (city_index != -1 && (!tile || tile->building->is_connected_with_town())) {
@@ -638,6 +774,9 @@ void gebaeude_t::rdwr(loadsave_t *file)
 	anim_frame = 0;
 	anim_time = 0;
 	sync = 0;
+	if (tile && tile->building->is_attraction() && welt()) {
+		welt()->add_attraction(this);
+	}
 }
 
 void gebaeude_t::finish_rd()
@@ -645,8 +784,17 @@ void gebaeude_t::finish_rd()
 	if (tile && get_owner()) {
 		get_owner()->add_maintenance(maintenance(), tile->building->get_finance_waytype());
 	}
-	if (tile && tile->get_offset() == koord(0, 0) && !tile->building->is_connected_with_town() && !get_fabrik()) {
-		ptr = nullptr;
+	if (tile && tile->get_offset() == koord(0, 0)) {
+		if (tile->building->is_connected_with_town()) {
+			stadt_t *city = get_stadt() ? get_stadt() : welt()->find_nearest_city(get_pos().get_2d());
+			if (city) {
+				std::lock_guard lock(add_to_city_mutex);
+				city->add_gebaeude_to_stadt(this, true);
+			}
+		}
+		else if (!get_fabrik()) {
+			ptr = nullptr;
+		}
 	}
 	calc_image();
 }

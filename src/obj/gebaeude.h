@@ -72,6 +72,8 @@ private:
 	image_id frame_image(bool background, int layer) const;
 	sint64 maintenance() const;
 	bool producing() const;
+	/// The station tiles next to this one along its axis show their ends.
+	void show_station_ends() const;
 	/// True while hiding applies to this building.
 	bool hidden() const;
 

@@ -21,7 +21,6 @@ public:
 
 	/// Null for an unknown name.
 	static const roadsign_desc_t *find_desc(const char *name);
-
 	/// The first kind in the table's order with exactly these flags and this way type, available at the date (0
 	/// any date); null when there is none.
 	static const roadsign_desc_t *roadsign_search(uint16 flags, waytype_t wt, uint16 date);

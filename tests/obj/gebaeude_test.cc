@@ -1,12 +1,17 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+
 #include "bauer/hausbauer.h"
+#include "boden/fundament.h"
 #include "boden/grund.h"
+#include "player/velplayer.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/objlist.h"
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
 #include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "velcity.h"
 #include "velfab.h"
 #include "velskin.h"
@@ -88,6 +93,41 @@ protected:
 		return b;
 	}
 
+	/// Writes the tile's record as the ground's list does and reads it back into the list of the ground at k.
+	gebaeude_t *reload(const building_tile_desc_t *tile, koord k, const std::function<void()> &between = {})
+	{
+		const std::string path = dir.path("building.sve");
+		const koord3d pos = surface(k.x, k.y)->get_pos();
+		{
+			loadsave_t file;
+			EXPECT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 1, "pak/", SAVEGAME_VERSION));
+			objlist_t list;
+			list.add(new gebaeude_t(pos, nullptr, tile));
+			list.rdwr(&file, pos);
+			EXPECT_EQ(file.close(), nullptr);
+		}
+		if (between) {
+			between();
+		}
+		loadsave_t file;
+		EXPECT_TRUE(file.rd_open(path.c_str()));
+		grund_t *gr = surface(k.x, k.y);
+		gr->get_objlist().rdwr(&file, pos);
+		file.close();
+		return static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+	}
+
+	/// The registry holds only these kinds, sorted into its lists.
+	static void register_only(std::initializer_list<building_desc_t *> descs)
+	{
+		hausbauer_t::reset();
+		for (building_desc_t *d : descs) {
+			hausbauer_t::register_desc(d);
+		}
+		hausbauer_t::successfully_loaded();
+	}
+
+	temp_dir_t dir;
 	skin_desc_t *construction_site, *footpath;
 };
 
@@ -249,6 +289,236 @@ TEST_F(BuildingTest, RecordsKeepTheTileAndUnknownNamesAreDropped)
 		else {
 			EXPECT_EQ(list.get_top(), 0);
 			EXPECT_THAT(log.text(), HasSubstr("description hall for building at"));
+		}
+	}
+}
+
+TEST_F(BuildingTest, MissingCityBuildingsAreReplacedByOneOfTheSameKindAndLevel)
+{
+	using enum building_desc_t::btype;
+	building_desc_t *home = building("home", residential, koord(1, 1), 1, 1, 1, 0, 11);
+	building_desc_t *shop = building("shop", commercial, koord(1, 1), 1, 1, 1, 0, 2);
+	building_desc_t *works = building("works", industrial, koord(1, 1), 1, 1, 1, 0, 4);
+	building_desc_t *wide = building("wide shop", commercial, koord(2, 1), 1, 1, 1, 0, 2);
+	struct row_t {
+		const char *missing;
+		const building_desc_t *replacement;
+		const char *log;
+	};
+	const std::vector<row_t> rows = {
+	    {"12xWOHNhaus", home, "with residence level 11 by home"},
+	    {"Com_corner_3", shop, "with commercial level 2 by shop"},
+	    {"05_FAB", works, "with industry level 4 by works"},
+	    // a level without buildings takes the nearest lower one that passes
+	    {"ind_mill_9", works, "with industry level 8 by works"},
+	    {"3x_kiosk", shop, "with commercial level 2 by shop"},
+	    {"Xyz_hut_3", nullptr, "not found (will be removed)"},
+	    {"Res_hut_0", nullptr, "not found (will be removed)"},
+	    {"hall", nullptr, "not found (will be removed)"},
+	};
+	for (const auto &[missing, replacement, text] : rows) {
+		SCOPED_TRACE(missing);
+		building_desc_t *old = building(missing, residential, koord(1, 1), 1, 1, 1);
+		log_capture_t log;
+		const gebaeude_t *b = reload(old->get_tile(0, 0, 0), koord(2, 2), [&] { register_only({home, shop, works, wide}); });
+		EXPECT_THAT(log.text(), HasSubstr(text));
+		if (replacement) {
+			ASSERT_NE(b, nullptr);
+			EXPECT_EQ(b->get_tile(), replacement->get_tile(0, 0, 0));
+			delete b;
+		}
+		else {
+			EXPECT_EQ(b, nullptr);
+		}
+	}
+}
+
+TEST_F(BuildingTest, CityBuildingsAreChosenByLevelClimateAndCluster)
+{
+	using enum building_desc_t::btype;
+	building_desc_t *two_a = building("two a", residential, koord(1, 1), 1, 1, 1, 0, 2);
+	building_desc_t *two_b = building("two b", residential, koord(1, 1), 1, 1, 1, 0, 2);
+	building_desc_t *five = building("five", residential, koord(1, 1), 1, 1, 1, 0, 5);
+	building_desc_t *nine = building("nine", residential, koord(1, 1), 1, 1, 1, 0, 9);
+	building_desc_t *big = building("big", residential, koord(2, 3), 1, 1, 1, 0, 3);
+	five->allowed_climates = 1 << desert_climate;
+	two_b->chance = 0;
+	register_only({two_a, two_b, five, big});
+	const koord one(1, 1);
+	const auto pick = [&](sint32 level, climate cl, koord max = koord(1, 1)) {
+		return hausbauer_t::get_residential(level, 0, cl, 0, one, max);
+	};
+	// the search moves up to the next level with buildings; a zero chance is never a candidate
+	EXPECT_EQ(pick(0, temperate_climate), two_a);
+	// five fails the climate: the lower building that passed is the fallback
+	EXPECT_EQ(pick(5, temperate_climate), two_a);
+	EXPECT_EQ(pick(5, desert_climate), five);
+	EXPECT_EQ(pick(5, MAX_CLIMATES), five);
+	// a size window that holds the turned building
+	EXPECT_EQ(pick(3, temperate_climate, koord(3, 2)), big);
+	register_only({nine});
+	EXPECT_EQ(pick(1, temperate_climate), nullptr) << "more than six levels up ends the search";
+	EXPECT_EQ(pick(3, temperate_climate), nine);
+	EXPECT_EQ(hausbauer_t::get_commercial(0, 0, MAX_CLIMATES, 0, one, one), nullptr);
+}
+
+TEST_F(BuildingTest, TileIndicesBeyondTheBuildingFoldOntoIt)
+{
+	const building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(2, 2), 1, 1, 1);
+	log_capture_t log;
+	EXPECT_EQ(hausbauer_t::find_tile("hall", 5), hall->get_tile(0, 1, 0));
+	EXPECT_THAT(log.text(), HasSubstr("hall using tile 1 instead of 5"));
+	EXPECT_EQ(hausbauer_t::find_tile("hall", -1), nullptr);
+	EXPECT_EQ(hausbauer_t::find_tile("shed", 0), nullptr);
+}
+
+TEST_F(BuildingTest, LoadedAttractionsJoinTheWorldAndItsCitiesUntilTheyGo)
+{
+	building_desc_t *sight = building("sight", building_desc_t::attraction_land, koord(1, 1), 1, 1, 1, 0, 7);
+	building_desc_t *mill = building("mill", building_desc_t::monument, koord(1, 1), 1, 1, 1, 0, 1);
+	register_only({sight, mill});
+	auto *first = new stadt_t(nullptr, koord(1, 1), 100);
+	auto *second = new stadt_t(nullptr, koord(6, 6), 100);
+	world->add_city(first);
+	world->add_city(second);
+	gebaeude_t *b = reload(sight->get_tile(0, 0, 0), koord(4, 4));
+	ASSERT_NE(b, nullptr);
+	ASSERT_EQ(world->get_attractions().get_count(), 1u);
+	EXPECT_EQ(world->get_attractions()[0], b);
+	EXPECT_EQ(world->get_attractions().get_sum_weight(), 7u);
+	for (stadt_t *city : {first, second}) {
+		EXPECT_TRUE(city->get_target_attractions().is_contained(b));
+	}
+	delete b;
+	EXPECT_TRUE(world->get_attractions().empty());
+	for (stadt_t *city : {first, second}) {
+		EXPECT_TRUE(city->get_target_attractions().empty());
+	}
+
+	// A monument that stands on the loaded map is no longer unbuilt.
+	hausbauer_t::new_world();
+	ASSERT_EQ(hausbauer_t::unbuilt_monuments.get_count(), 1u);
+	delete reload(mill->get_tile(0, 0, 0), koord(2, 5));
+	EXPECT_TRUE(hausbauer_t::unbuilt_monuments.empty());
+}
+
+TEST_F(BuildingTest, LoadedTownBuildingsJoinTheirCityAndLeaveItWhenRemoved)
+{
+	using enum building_desc_t::btype;
+	const building_desc_t *row = building("row", residential, koord(2, 1), 1, 1, 1, 0, 3);
+	const building_desc_t *shed_desc = building("shed", station, koord(1, 1), 1, 1, 1);
+	auto *city = new stadt_t(nullptr, koord(2, 2), 100);
+	world->add_city(city);
+	gebaeude_t *west = place(row, koord(4, 3), 0, koord(0, 0));
+	gebaeude_t *east = place(row, koord(5, 3), 0, koord(1, 0));
+	gebaeude_t *shed = place(shed_desc, koord(3, 5));
+	shed->set_stadt(city);
+	// as the map-band pass finishes them: only the first tile joins, and brings the whole building
+	east->finish_rd();
+	EXPECT_TRUE(city->get_buildings().empty());
+	west->finish_rd();
+	shed->finish_rd();
+	ASSERT_EQ(city->get_buildings().get_count(), 2u);
+	EXPECT_EQ(city->get_buildings()[0], west);
+	EXPECT_EQ(city->get_buildings()[1], east);
+	EXPECT_EQ(city->get_buildings().get_sum_weight(), 8u);
+	EXPECT_EQ(west->get_stadt(), city);
+	EXPECT_EQ(east->get_stadt(), city);
+	EXPECT_EQ(shed->get_stadt(), nullptr) << "a station forgets its city";
+
+	delete east;
+	ASSERT_EQ(city->get_buildings().get_count(), 1u);
+	EXPECT_EQ(city->get_buildings()[0], west);
+	// The area follows the tiles that are left, with its margin of two tiles.
+	EXPECT_EQ(city->get_linksoben(), koord(0, 0));
+	EXPECT_EQ(city->get_rechtsunten(), koord(7, 6));
+	// A city that goes lets go of its tiles.
+	EXPECT_TRUE(world->remove_city(city));
+	EXPECT_EQ(west->get_stadt(), nullptr);
+}
+
+TEST_F(BuildingTest, TheInformationTellsTheBuildingYearsAndLayout)
+{
+	building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(1, 2), 4, 1, 1, 0, 3);
+	hall->intro_date = 1950 * 12 + 4;
+	gebaeude_t *b = place(hall, koord(4, 4), 1, koord(1, 0));
+	cbuffer_t buf;
+	b->info(buf);
+	EXPECT_THAT(buf.get_str(), HasSubstr("hall\n\n"));
+	EXPECT_THAT(buf.get_str(), HasSubstr("Passagierrate: "));
+	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\n"));
+	EXPECT_THAT(buf.get_str(), Not(HasSubstr("Bauzeit bis")));
+	EXPECT_THAT(buf.get_str(), HasSubstr("Wert: 4000$"));
+	// No road near the hall and smaller than the extent of 3 x 3: no layout fits.
+	EXPECT_THAT(buf.get_str(), EndsWith("\n\nrotation 1 best layout -1\n"));
+	hall->retire_date = 1960 * 12;
+	buf.clear();
+	b->info(buf);
+	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\nBauzeit bis1960\n"));
+}
+
+TEST_F(BuildingTest, RemovingABuildingTakesAllItsTilesAndGivesTheLandBack)
+{
+	building_desc_t *statue = building("statue", building_desc_t::monument, koord(2, 1), 1, 1, 1);
+	building_desc_t *office = building("office", building_desc_t::headquarter, koord(1, 1), 1, 1, 1);
+	register_only({statue, office});
+	hausbauer_t::new_world();
+	hausbauer_t::unbuilt_monuments.remove(statue);
+	// The statue's western tile stands on a foundation; a stranger stands where its eastern tile would be.
+	planquadrat_t *plan = world->access(koord(3, 3));
+	plan->kartenboden_setzen(new fundament_t(plan->get_kartenboden()->get_pos(), slope_t::flat));
+	gebaeude_t *west = place(statue, koord(3, 3), 0, koord(0, 0));
+	gebaeude_t *stranger = place(office, koord(4, 3));
+	hausbauer_t::remove(nullptr, west);
+	EXPECT_EQ(surface(3, 3)->get_typ(), grund_t::boden) << "the foundation went with the building";
+	EXPECT_EQ(surface(3, 3)->suche_obj(obj_t::gebaeude), nullptr);
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::gebaeude), stranger) << "another building is left alone";
+	ASSERT_EQ(hausbauer_t::unbuilt_monuments.get_count(), 1u);
+	hausbauer_t::remove(nullptr, place(statue, koord(6, 6)));
+	EXPECT_EQ(hausbauer_t::unbuilt_monuments.get_count(), 1u) << "listed once only";
+
+	player_t *owner = world->get_player(0);
+	delete stranger;
+	auto *headquarters = new gebaeude_t(surface(4, 3)->get_pos(), owner, office->get_tile(0, 0, 0));
+	surface(4, 3)->obj_add(headquarters);
+	owner->set_headquarter(1, koord(4, 3));
+	hausbauer_t::remove(owner, headquarters);
+	EXPECT_EQ(owner->get_headquarter_level(), 0);
+	EXPECT_EQ(owner->get_headquarter_pos(), koord::invalid);
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::gebaeude), nullptr);
+}
+
+TEST_F(BuildingTest, RemovingAStationTileShowsTheEndsOfItsNeighbours)
+{
+	using enum building_desc_t::btype;
+	const building_desc_t *platform = building("platform", station, koord(1, 1), 8, 1, 1);
+	const building_desc_t *house = building("house", residential, koord(1, 1), 8, 1, 1);
+	struct row_t {
+		const building_desc_t *removed;
+		uint8 layout;
+		std::vector<std::pair<koord, uint8>> before, after;
+	};
+	const std::vector<row_t> rows = {
+	    // north to south: the next tile south shows its end 4, the one north its end 2
+	    {platform, 0, {{koord(3, 2), 0}, {koord(3, 4), 0}, {koord(2, 3), 0}}, {{koord(3, 2), 2}, {koord(3, 4), 4}, {koord(2, 3), 0}}},
+	    // west to east
+	    {platform, 1, {{koord(2, 3), 1}, {koord(4, 3), 1}, {koord(3, 4), 1}}, {{koord(2, 3), 3}, {koord(4, 3), 5}, {koord(3, 4), 1}}},
+	    // a neighbour across the axis keeps its layout
+	    {platform, 0, {{koord(3, 2), 1}}, {{koord(3, 2), 1}}},
+	    // city buildings leave their neighbours alone
+	    {house, 0, {{koord(3, 2), 0}}, {{koord(3, 2), 0}}},
+	};
+	for (const auto &[removed, layout, before, after] : rows) {
+		std::vector<gebaeude_t *> neighbours;
+		for (const auto &[k, l] : before) {
+			neighbours.push_back(place(platform, k, l));
+		}
+		gebaeude_t *middle = place(removed, koord(3, 3), layout);
+		middle->cleanup(nullptr);
+		delete middle;
+		for (size_t i = 0; i < after.size(); i++) {
+			EXPECT_EQ(neighbours[i]->get_tile()->get_layout(), after[i].second) << after[i].first.x << "," << after[i].first.y;
+			delete neighbours[i];
 		}
 	}
 }
