@@ -32,30 +32,13 @@ const bridge_desc_t *bridge_builder_t::get_desc(const char *name)
 
 const bridge_desc_t *bridge_builder_t::find_bridge(waytype_t wtyp, sint32 min_speed, uint16 time)
 {
-	const bridge_desc_t *best = nullptr;
-	for (const auto &[name, desc] : desc_table) {
-		if (desc->get_waytype() != wtyp || !desc->is_available(time)) {
-			continue;
-		}
-		if (!best || (best->get_topspeed() < min_speed && best->get_topspeed() < desc->get_topspeed()) ||
-		    (desc->get_topspeed() >= min_speed && desc->maintenance < best->maintenance)) {
-			best = desc;
-		}
-	}
-	return best;
+	return cheapest_fast_enough(desc_table, wtyp, min_speed, time);
 }
 
 const vector_tpl<const bridge_desc_t *> &bridge_builder_t::get_available_bridges(waytype_t wtyp)
 {
 	static vector_tpl<const bridge_desc_t *> available;
-	available.clear();
-	const uint16 now = timeline_date();
-	for (const auto &[name, desc] : desc_table) {
-		if (desc->get_waytype() == wtyp && desc->is_available(now)) {
-			available.append(desc);
-		}
-	}
-	return available;
+	return available_of_waytype(desc_table, wtyp, timeline_date(), available);
 }
 
 vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t wtyp)

@@ -32,30 +32,13 @@ const tunnel_desc_t *tunnel_builder_t::get_desc(const char *name)
 
 const tunnel_desc_t *tunnel_builder_t::get_tunnel_desc(waytype_t wtyp, sint32 min_speed, uint16 time)
 {
-	const tunnel_desc_t *best = nullptr;
-	for (const auto &[name, desc] : tunnel_by_name) {
-		if (desc->get_waytype() != wtyp || !desc->is_available(time)) {
-			continue;
-		}
-		if (!best || (best->get_topspeed() < min_speed && desc->get_topspeed() > best->get_topspeed()) ||
-		    (desc->get_topspeed() >= min_speed && desc->maintenance < best->maintenance)) {
-			best = desc;
-		}
-	}
-	return best;
+	return cheapest_fast_enough(tunnel_by_name, wtyp, min_speed, time);
 }
 
 const vector_tpl<const tunnel_desc_t *> &tunnel_builder_t::get_available_tunnels(waytype_t wtyp)
 {
-	static vector_tpl<const tunnel_desc_t *> dummy;
-	dummy.clear();
-	const uint16 now = timeline_date();
-	for (const auto &[name, desc] : tunnel_by_name) {
-		if (desc->get_waytype() == wtyp && desc->is_available(now)) {
-			dummy.append(desc);
-		}
-	}
-	return dummy;
+	static vector_tpl<const tunnel_desc_t *> available;
+	return available_of_waytype(tunnel_by_name, wtyp, timeline_date(), available);
 }
 
 vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t wtyp)

@@ -7,6 +7,7 @@
 #include "tpl/stringhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "veldebug.h"
+#include "veltypes.h"
 
 /// Enters a descriptor under its name. An earlier one is reported as a doubled `kind`; it stays
 /// alive, as other objects and open cross references may point into it.
@@ -24,6 +25,39 @@ template <class desc_t>
 const desc_t *find_by_name(const stringhashtable_tpl<desc_t *> &table, const char *name)
 {
 	return name ? table.get(name) : nullptr;
+}
+
+/// Refills the list with the kinds of the way type available at the date, in the table's order, and returns it.
+template <class desc_t>
+const vector_tpl<const desc_t *> &available_of_waytype(const stringhashtable_tpl<desc_t *> &table, waytype_t wt,
+    uint16 date, vector_tpl<const desc_t *> &list)
+{
+	list.clear();
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() == wt && desc->is_available(date)) {
+			list.append(desc);
+		}
+	}
+	return list;
+}
+
+/// Of the kinds of the way type available at the date: the one with the lowest maintenance among those at least
+/// min_speed fast, else the fastest; null without any.
+template <class desc_t>
+const desc_t *cheapest_fast_enough(
+    const stringhashtable_tpl<desc_t *> &table, waytype_t wt, sint32 min_speed, uint16 date)
+{
+	const desc_t *best = nullptr;
+	for (const auto &[name, desc] : table) {
+		if (desc->get_waytype() != wt || !desc->is_available(date)) {
+			continue;
+		}
+		if (!best || (best->get_topspeed() < min_speed && desc->get_topspeed() > best->get_topspeed()) ||
+		    (desc->get_topspeed() >= min_speed && desc->maintenance < best->maintenance)) {
+			best = desc;
+		}
+	}
+	return best;
 }
 
 struct name_less_t {

@@ -59,14 +59,7 @@ const roadsign_desc_t *roadsign_t::roadsign_search(uint16 flags, waytype_t wt, u
 const vector_tpl<const roadsign_desc_t *> &roadsign_t::get_available_signs(waytype_t wt)
 {
 	static vector_tpl<const roadsign_desc_t *> available;
-	available.clear();
-	const uint16 date = timeline_date();
-	for (const auto &[name, desc] : table) {
-		if (desc->get_waytype() == wt && desc->is_available(date)) {
-			available.append(desc);
-		}
-	}
-	return available;
+	return available_of_waytype(table, wt, timeline_date(), available);
 }
 
 bool roadsign_t::menu_order(const roadsign_desc_t *a, const roadsign_desc_t *b)

@@ -51,15 +51,7 @@ protected:
 		return pixels({0, 0, WIDTH, HEIGHT});
 	}
 
-	void screenshot(const std::string &name)
-	{
-		const std::string folder = VELU_PROGRAM_DIR "../test/world_view/" + name + "/";
-		std::filesystem::remove_all(folder);
-		std::filesystem::create_directories(folder + "screenshot");
-		const scoped_chdir_t in_folder(folder);
-		ASSERT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
-		EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
-	}
+	static void screenshot(const std::string &name) { world_view_screenshot(name, WIDTH, HEIGHT); }
 
 	/// The screen box of the ground image of the surface at k, or an empty box when it is not wholly on screen.
 	scr_rect box_of(koord k) const

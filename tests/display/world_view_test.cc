@@ -66,16 +66,7 @@ protected:
 		return pixels({0, 0, WIDTH, HEIGHT});
 	}
 
-	void screenshot(const std::string &name)
-	{
-		const std::string folder = VELU_PROGRAM_DIR "../test/world_view/" + name + "/";
-		std::filesystem::remove_all(folder);
-		std::filesystem::create_directories(folder + "screenshot");
-		const scoped_chdir_t in_folder(folder);
-		ASSERT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
-		// The snapshot counter runs on through the program, so any picture will do.
-		EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
-	}
+	static void screenshot(const std::string &name) { world_view_screenshot(name, WIDTH, HEIGHT); }
 
 	/// Where the view drew the centre of the image of the ground at k.
 	scr_coord image_centre(koord k) const

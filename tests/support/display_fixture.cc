@@ -1,6 +1,7 @@
 #include "support/display_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "dataobj/environment.h"
 #include "display/image_format.h"
@@ -92,4 +93,15 @@ std::vector<scr_rect> display_test_t::take_dirty_rects()
 void PrintTo(const scr_rect &rect, std::ostream *out)
 {
 	*out << rect.w << 'x' << rect.h << " at " << rect.x << ',' << rect.y;
+}
+
+void display_test_t::world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h)
+{
+	const std::string folder = VELU_PROGRAM_DIR "../test/world_view/" + name + "/";
+	std::filesystem::remove_all(folder);
+	std::filesystem::create_directories(folder + "screenshot");
+	const scoped_chdir_t in_folder(folder);
+	ASSERT_TRUE(display_snapshot(0, 0, w, h));
+	// The snapshot counter runs on through the program, so any picture will do.
+	EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "descriptor/image.h"
@@ -33,6 +34,8 @@ protected:
 	static void fill_screen(PIXVAL color);
 	/// The merged rectangles of the tiles marked since the last call.
 	static std::vector<scr_rect> take_dirty_rects();
+	/// Writes the screen's top left w x h pixels as a picture into test/world_view/NAME/screenshot/ of the build.
+	static void world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h);
 
 	temp_dir_t folder;
 
