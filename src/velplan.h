@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "dataobj/koord.h"
 #include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
@@ -45,12 +47,14 @@ public:
 	void rdwr(loadsave_t *file, koord pos);
 	friend void swap(planquadrat_t &a, planquadrat_t &b);
 
-	climate get_climate() const { return static_cast<climate>(climate_data & 7); }
-	void set_climate(climate cl) { climate_data = (climate_data & ~7) | (cl & 7); }
-	uint8 get_climate_data() const { return climate_data; }
-	void set_climate_data(uint8 data) { climate_data = data; }
+	// The map-band threads compute a square's transitions while their neighbours read its climate, so the byte is
+	// only touched atomically; a square's own climate bits never change during such a pass.
+	climate get_climate() const { return static_cast<climate>(get_climate_data() & 7); }
+	void set_climate(climate cl) { set_climate_data(uint8((get_climate_data() & ~7) | (cl & 7))); }
+	uint8 get_climate_data() const { return climate_ref().load(std::memory_order_relaxed); }
+	void set_climate_data(uint8 data) { climate_ref().store(data, std::memory_order_relaxed); }
 	/// Bits 3 to 7: the transition flag and the four corner bits.
-	void set_climate_transition_flag(uint8 bits) { climate_data = (climate_data & 7) | (bits & 0xF8); }
+	void set_climate_transition_flag(uint8 bits) { set_climate_data(uint8((get_climate_data() & 7) | (bits & 0xF8))); }
 	void check_season_snowline(bool season_change, bool snowline_change);
 	void correct_water();
 	void abgesenkt();
@@ -72,6 +76,8 @@ public:
 	void halt_list_insert_at(halthandle_t halt, uint8 pos);
 
 private:
+	std::atomic_ref<uint8> climate_ref() const { return std::atomic_ref<uint8>(const_cast<uint8 &>(climate_data)); }
+
 	halthandle_t *halt_list = nullptr;
 	uint8 ground_size = 0;
 	uint8 halt_list_count = 0;

@@ -319,6 +319,8 @@ public:
 	void network_disconnect();
 	/// The slot of the active player when the last network game was left.
 	static inline uint8 last_active_player_nr = 0;
+	/// The address of the last network game joined ("net:" loads).
+	static inline std::string last_network_game;
 	tool_t *get_tool(uint8 slot) const { return slot < MAX_PLAYER_COUNT ? selected_tool[slot] : nullptr; }
 
 	// Clock

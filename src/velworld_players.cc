@@ -5,6 +5,7 @@
 #include "display/velgraph16.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
+#include "network/network.h"
 #include "network/network_cmd_player.h"
 #include "obj/zeiger.h"
 #include "player/ai_goods.h"
@@ -124,6 +125,10 @@ bool karte_t::change_player_tool(uint8 operation, uint8 slot, uint16 param, bool
 void karte_t::call_change_player_tool(uint8 operation, uint8 slot, uint16 param, bool scripted_call)
 {
 	// In a network game the server decides; its command reaches every machine through the network layer.
+	if (env_t::networkmode) {
+		network_send_server(new nwc_chg_player_t(sync_steps, map_counter, operation, slot, param, scripted_call));
+		return;
+	}
 	const player_t *pub = get_public_player();
 	change_player_tool(operation, slot, param, scripted_call || !pub || !pub->is_locked(), true);
 }

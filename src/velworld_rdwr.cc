@@ -16,6 +16,7 @@
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd_player.h"
+#include "network/network_socket_list.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
@@ -313,8 +314,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			translator::init_custom_names(language);
 		}
 	}
-	// A client takes the server's game as it is.
-	if (!(env_t::networkmode && !env_t::server) && settings.allow_player_change &&
+	// A client takes the server's game as it is, and so does a server that already has playing clients.
+	const bool keep_timeline = env_t::networkmode && (!env_t::server || socket_list_t::playing_clients > 0);
+	if (!keep_timeline && settings.allow_player_change &&
 	    env_t::default_settings.use_timeline <= 1) {
 		settings.use_timeline = env_t::default_settings.use_timeline;
 		dbg->message("karte_t::load()", "timeline: reset to %i", settings.use_timeline);
@@ -322,7 +324,15 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);
-	init_height_to_climate();
+	if (v <= 112006) {
+		// Such files had their climates counted from the first climate border rather than the ground water.
+		groundwater = sint8(settings.climate_borders[water_climate]);
+		init_height_to_climate();
+		groundwater = sint8(settings.groundwater);
+	}
+	else {
+		init_height_to_climate();
+	}
 	map_size = koord(sint16(settings.size_x), sint16(settings.size_y));
 	map_max = map_size - koord(1, 1);
 	viewport->set_viewport_ij_offset(koord(0, 0));
@@ -433,6 +443,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 	}
 
+	if (v <= 112006) {
+		for (sint16 y = 0; y < map_size.y; y++) {
+			for (sint16 x = 0; x < map_size.x; x++) {
+				calc_climate(koord(x, y), false);
+			}
+		}
+	}
+
 	sint32 fab_count = 0;
 	file->rdwr(fab_count);
 	dbg->message("karte_t::load()", "prepare for %i factories", fab_count);
@@ -499,6 +517,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	recalc_season_snowline(false);
 
 	world_xy_loop(&karte_t::plans_finish_rd, SYNCHRONOUS);
+	if (v <= 112006) {
+		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
+	}
 	dbg->message("karte_t::load()", "laden_abschliesen for tiles finished");
 	for (auto &player : players) {
 		if (player) {
@@ -621,6 +642,7 @@ bool karte_t::load(const char *filename)
 		}
 		env_t::networkmode = true;
 		path = client_network_save_name();
+		last_network_game = filename + 4;
 	}
 	else if (env_t::networkmode) {
 		if (env_t::server) {

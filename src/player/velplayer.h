@@ -135,8 +135,9 @@ private:
 	};
 
 	void book(accounting_type_vehicles atv, sint64 amount, waytype_t wt) { finance->book(atv, amount, wt); }
-	/// The company's objects on one ground during its dissolution.
-	void hand_over_or_remove(grund_t *gr);
+	/// The company's objects on one ground during its dissolution; answers the ground at that place afterwards, which
+	/// is a new one where a building's foundation gave the land back.
+	grund_t *hand_over_or_remove(grund_t *gr);
 	/// Checks debts and abandonment at a month end; false removes the player.
 	bool check_month_end();
 

@@ -1,12 +1,14 @@
 // Undoing the last way construction and dissolving a company.
 #include <vector>
 
+#include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/translator.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/tunnel_desc.h"
 #include "obj/bruecke.h"
+#include "obj/gebaeude.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
 #include "player/velplayer.h"
@@ -145,9 +147,8 @@ void player_t::ai_bankrupt()
 		for (sint16 x = 0; x < world->get_size().x; x++) {
 			planquadrat_t *pl = world->access(koord(x, y));
 			for (int g = int(pl->get_ground_count()) - 1; g >= 0; g--) {
-				grund_t *gr = pl->get_ground_at(uint8(g));
-				hand_over_or_remove(gr);
-				if (!gr->ist_karten_boden() && gr->get_objlist().get_top() == 0) {
+				grund_t *gr = hand_over_or_remove(pl->get_ground_at(uint8(g)));
+				if (gr && !gr->ist_karten_boden() && gr->get_objlist().get_top() == 0) {
 					pl->boden_entfernen(gr);
 					delete gr;
 				}
@@ -167,9 +168,10 @@ void player_t::ai_bankrupt()
 	world->get_message()->add_message(text, koord::invalid, message_t::ai, message_t::PLAYER_FLAG | player_nr);
 }
 
-void player_t::hand_over_or_remove(grund_t *gr)
+grund_t *player_t::hand_over_or_remove(grund_t *gr)
 {
-	player_t *pub = karte_t::world->get_public_player();
+	karte_t *world = karte_t::world;
+	player_t *pub = world->get_public_player();
 	const bool deck = gr->ist_bruecke(), tunnel = gr->ist_tunnel();
 	// Bridges and tunnels pass to the public service with their maintenance until their builders tear them down.
 	for (int i = int(gr->get_objlist().get_top()) - 1; i >= 0; i--) {
@@ -182,7 +184,26 @@ void player_t::hand_over_or_remove(grund_t *gr)
 		}
 		const obj_t::typ type = obj->get_typ();
 		switch (type) {
-			case obj_t::gebaeude:
+			case obj_t::gebaeude: {
+				auto *building = static_cast<gebaeude_t *>(obj);
+				if (!building->get_tile()) {
+					building->cleanup(this);
+					delete building;
+					break;
+				}
+				const bool factory = building->get_fabrik() != nullptr;
+				const koord3d pos = gr->get_pos();
+				hausbauer_t::remove(this, building);
+				if (!factory) {
+					// The whole building is gone and a foundation may have become new land: start this ground again.
+					gr = world->lookup(pos);
+					if (!gr) {
+						return nullptr;
+					}
+					i = gr->get_objlist().get_top();
+				}
+				break;
+			}
 			case obj_t::signal:
 			case obj_t::bahndepot:
 			case obj_t::strassendepot:
@@ -195,7 +216,6 @@ void player_t::hand_over_or_remove(grund_t *gr)
 			case obj_t::roadsign:
 			case obj_t::wayobj:
 			case obj_t::label:
-				// A building goes tile by tile; every tile of it comes up in this walk over the map.
 				obj->cleanup(this);
 				delete obj;
 				break;
@@ -245,4 +265,5 @@ void player_t::hand_over_or_remove(grund_t *gr)
 				break;
 		}
 	}
+	return gr;
 }

@@ -1,9 +1,16 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
+#include "bauer/hausbauer.h"
+#include "boden/fundament.h"
 #include "boden/wege/weg.h"
+#include "descriptor/image.h"
+#include "descriptor/image_list.h"
 #include "network/network_cmd_player.h"
+#include "obj/gebaeude.h"
 #include "obj/leitung.h"
 #include "player/ai_goods.h"
 #include "player/ai_passenger.h"
@@ -54,8 +61,92 @@ protected:
 		return player->get_finance()->get_maintenance(tt);
 	}
 
+	/// A registered building kind of one layout, each tile with one image.
+	const building_desc_t *building_kind(const char *name, building_desc_t::btype type, koord size)
+	{
+		auto *desc = keep(std::make_unique<building_desc_t>());
+		for (const char *text : {name, ""}) {
+			auto *node = keep(std::make_unique<text_desc_t>());
+			node->text = text;
+			desc->children.push_back(node);
+		}
+		desc->type = type;
+		desc->size = size;
+		desc->layouts = 1;
+		for (size_t i = 0; i < desc->get_tile_count(); i++) {
+			auto *tile = keep(std::make_unique<building_tile_desc_t>());
+			tile->index = uint16(i);
+			tile->phases = 1;
+			tile->seasons = 1;
+			for (int layer = 0; layer < 2; layer++) {
+				auto *array = keep(std::make_unique<image_array_t>());
+				auto *list = keep(std::make_unique<image_list_t>());
+				auto *image = keep(std::make_unique<image_t>());
+				image->imageid = image_id(2000 + 10 * i + layer);
+				list->children.push_back(image);
+				list->count = 1;
+				array->children.push_back(list);
+				array->count = 1;
+				tile->children.push_back(array);
+			}
+			desc->children.push_back(tile);
+		}
+		EXPECT_TRUE(hausbauer_t::register_desc(desc));
+		return desc;
+	}
+
+	/// Every tile of the building at (x, y) and east of it, owned by the player.
+	void place(const building_desc_t *desc, sint16 x, sint16 y, player_t *owner)
+	{
+		for (sint16 i = 0; i < desc->get_size(0).x; i++) {
+			grund_t *gr = surface(sint16(x + i), y);
+			ASSERT_TRUE(gr->obj_add(new gebaeude_t(gr->get_pos(), owner, desc->get_tile(0, i, 0))));
+		}
+	}
+
+	template <class node_t>
+	node_t *keep(std::unique_ptr<node_t> node)
+	{
+		node_t *raw = node.get();
+		nodes.push_back(std::move(node));
+		return raw;
+	}
+
+	~CompanyRemovalTest() override
+	{
+		world.reset();
+		hausbauer_t::reset();
+	}
+
 	player_t *company, *pub;
+	std::vector<std::unique_ptr<obj_desc_t>> nodes;
 };
+
+TEST_F(CompanyRemovalTest, ItsBuildingsGoWholeAndTheirFoundationsGiveTheLandBack)
+{
+	const building_desc_t *office = building_kind("office", building_desc_t::headquarter, koord(2, 1));
+	const building_desc_t *shed = building_kind("shed", building_desc_t::misc, koord(1, 1));
+	planquadrat_t *plan = world->access(koord(2, 3));
+	plan->kartenboden_setzen(new fundament_t(plan->get_kartenboden()->get_pos(), slope_t::flat));
+	place(office, 2, 3, company);
+	company->set_headquarter(1, koord(2, 3));
+	place(shed, 5, 5, world->get_player(0));
+	auto *loose = new gebaeude_t(surface(1, 6)->get_pos(), company, nullptr);
+	ASSERT_TRUE(surface(1, 6)->obj_add(loose));
+
+	company->ai_bankrupt();
+
+	for (const koord k : {koord(2, 3), koord(3, 3), koord(1, 6)}) {
+		SCOPED_TRACE(k.get_str());
+		EXPECT_EQ(surface(k.x, k.y)->suche_obj(obj_t::gebaeude), nullptr);
+	}
+	EXPECT_EQ(surface(2, 3)->get_typ(), grund_t::boden) << "the foundation became land again";
+	EXPECT_EQ(company->get_headquarter_level(), 0);
+	EXPECT_EQ(company->get_headquarter_pos(), koord::invalid);
+	const obj_t *other = surface(5, 5)->suche_obj(obj_t::gebaeude);
+	ASSERT_NE(other, nullptr) << "another company's building stays";
+	EXPECT_EQ(other->get_owner(), world->get_player(0));
+}
 
 TEST_F(CompanyRemovalTest, RoadsAndCanalsPassToThePublicServiceTheRestIsTornDown)
 {
@@ -66,7 +157,7 @@ TEST_F(CompanyRemovalTest, RoadsAndCanalsPassToThePublicServiceTheRestIsTornDown
 	struct kept_t {
 		obj_t::typ type;
 		bool kept;
-	} const cases[] = {{obj_t::gebaeude, false}, {obj_t::bahndepot, false}, {obj_t::strassendepot, false},
+	} const cases[] = {{obj_t::bahndepot, false}, {obj_t::strassendepot, false},
 	    {obj_t::signal, false}, {obj_t::roadsign, false}, {obj_t::wayobj, false}, {obj_t::label, false},
 	    {obj_t::pumpe, false}, {obj_t::senke, false}, {obj_t::pillar, true}, {obj_t::maglevdepot, true},
 	    {obj_t::baum, true}, {obj_t::field, true}, {obj_t::narrowgaugedepot, true}, {obj_t::private_car, true}};

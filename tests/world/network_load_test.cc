@@ -4,6 +4,7 @@
 #include "gui/gui_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_socket_list.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
 #include "velversion.h"
@@ -82,6 +83,31 @@ TEST_F(NetworkLoadTest, AFailedJoinRefusesAndKeepsTheWorld)
 	ASSERT_TRUE(world->load("net:example:1"));
 	EXPECT_TRUE(env_t::networkmode);
 	EXPECT_EQ(world->get_settings().filename, "net:example:1");
+	EXPECT_EQ(karte_t::last_network_game, "example:1") << "remembered for joining again";
+	karte_t::last_network_game.clear();
+}
+
+TEST_F(NetworkLoadTest, AServerWithPlayingClientsKeepsTheGamesTimeline)
+{
+	network_server_port = 13353;
+	world->get_settings().allow_player_change = 1;
+	world->get_settings().use_timeline = 1;
+	save_as("server13353-network.sve");
+	const uint8 user_default = env_t::default_settings.use_timeline;
+	env_t::default_settings.use_timeline = 0;
+	env_t::networkmode = true;
+	struct {
+		uint32 clients;
+		uint8 timeline;
+	} const cases[] = {{0, 0}, {2, 1}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(c.clients);
+		socket_list_t::playing_clients = c.clients;
+		ASSERT_TRUE(world->load("server13353-network.sve"));
+		EXPECT_EQ(world->get_settings().use_timeline, c.timeline);
+	}
+	socket_list_t::playing_clients = 0;
+	env_t::default_settings.use_timeline = user_default;
 }
 
 TEST_F(NetworkLoadTest, WithRestoredWindowsANetworkGameShowsNoReport)

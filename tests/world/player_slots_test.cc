@@ -1,6 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <memory>
+
+#include "dataobj/environment.h"
 #include "gui/velwin.h"
+#include "network/network.h"
+#include "network/network_cmd_player.h"
 #include "player/velplayer.h"
 #include "world/world_support.h"
 
@@ -61,6 +66,41 @@ TEST_F(PlayerSlotTest, ChangePlayerOperations)
 	EXPECT_TRUE(world->change_player_tool(2, 0, 0, true, true));
 	EXPECT_NE(world->get_settings().freeplay, freeplay);
 	EXPECT_FALSE(world->change_player_tool(9, 0, 0, true, true));
+}
+
+TEST_F(PlayerSlotTest, InANetworkGameTheServerDecidesAboutPlayerChanges)
+{
+	world->call_change_player_tool(1, 4, 2, false);
+	ASSERT_NE(world->get_player(4), nullptr) << "alone, the change happens at once";
+	EXPECT_EQ(network_get_received_command(), nullptr);
+
+	env_t::networkmode = true;
+	network_server_port = 13353;
+	world->set_map_counter(77);
+	world->call_change_player_tool(3, 4, 0, true);
+	world->call_change_player_tool(1, 5, 2, false);
+	EXPECT_NE(world->get_player(4), nullptr) << "the command waits for the server";
+	EXPECT_EQ(world->get_player(5), nullptr);
+	struct {
+		uint8 cmd, plnr;
+		uint16 param;
+		bool scripted;
+	} const sent[] = {{3, 4, 0, true}, {1, 5, 2, false}};
+	for (const auto &expected : sent) {
+		std::unique_ptr<network_command_t> cmd(network_get_received_command());
+		ASSERT_NE(cmd, nullptr);
+		ASSERT_EQ(cmd->get_id(), network_command_t::NWC_CHG_PLAYER);
+		const auto *change = static_cast<nwc_chg_player_t *>(cmd.get());
+		EXPECT_EQ(change->cmd, expected.cmd);
+		EXPECT_EQ(change->plnr, expected.plnr);
+		EXPECT_EQ(change->param, expected.param);
+		EXPECT_EQ(change->scripted_call, expected.scripted);
+		EXPECT_EQ(change->get_map_counter(), 77u);
+		EXPECT_EQ(change->get_sync_step(), world->get_sync_steps());
+	}
+	EXPECT_EQ(network_get_received_command(), nullptr);
+	env_t::networkmode = false;
+	network_server_port = 0;
 }
 
 TEST_F(PlayerSlotTest, SwitchingToAnEmptySlotTakesTheNextOccupiedOne)

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "display/viewport.h"
 #include "gui/velwin.h"
@@ -272,6 +275,115 @@ TEST_F(WorldSaveTest, BandThreadsGiveTheSameWorldOnOneAndEightThreads)
 		karte_t::world = world.get();
 	}
 	env_t::num_threads = old_threads;
+}
+
+} // namespace
+
+namespace {
+
+/// The climate byte of every square, row by row.
+std::vector<uint8> climates_of(const karte_t &w)
+{
+	std::vector<uint8> out;
+	for (sint16 y = 0; y < w.get_size_y(); y++) {
+		for (sint16 x = 0; x < w.get_size_x(); x++) {
+			out.push_back(w.access(koord(x, y))->get_climate_data());
+		}
+	}
+	return out;
+}
+
+TEST_F(WorldSaveTest, FilesBeforeStoredClimatesGetThemFromTheHeightsOnAnyNumberOfThreads)
+{
+	world->get_settings().climate_borders[water_climate] = world->get_groundwater();
+	for (sint16 y = 0; y < H; y++) {
+		for (sint16 x = 0; x < W; x++) {
+			world->calc_climate(koord(x, y), false);
+		}
+	}
+	world->recalc_transitions_loop(0, W, 0, H);
+	const std::vector<uint8> expected = climates_of(*world);
+	ASSERT_NE(std::count(expected.begin(), expected.end(), uint8(water_climate)), 0);
+	ASSERT_NE(std::count_if(expected.begin(), expected.end(), [](uint8 c) { return c >> 4; }), 0)
+	    << "the map has transitions";
+	for (sint16 y = 0; y < H; y++) {
+		for (sint16 x = 0; x < W; x++) {
+			world->access(koord(x, y))->set_climate_data(uint8(tundra_climate));
+		}
+	}
+	const uint8 old_threads = env_t::num_threads;
+	struct {
+		const char *version;
+		bool recomputed;
+	} const cases[] = {{"0.111.0", true}, {"0.112.8", false}, {"0.120.4", false}};
+	for (const auto &c : cases) {
+		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, c.version);
+		for (const uint8 threads : {uint8(1), uint8(8)}) {
+			SCOPED_TRACE(std::string(c.version) + " on " + std::to_string(threads) + " threads");
+			env_t::num_threads = threads;
+			auto copy = std::make_unique<karte_t>();
+			load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+			if (c.recomputed) {
+				EXPECT_EQ(climates_of(*copy), expected);
+			}
+			else {
+				EXPECT_EQ(climates_of(*copy), std::vector<uint8>(size_t(W) * H, uint8(tundra_climate)));
+			}
+			copy.reset();
+			karte_t::world = world.get();
+		}
+	}
+	env_t::num_threads = old_threads;
+}
+
+TEST_F(WorldSaveTest, OldFilesCountClimatesFromTheFirstClimateBorder)
+{
+	// A ramp rising one step per column from the sea in the west.
+	settings_t sets = env_t::default_settings;
+	sets.size_x = W;
+	sets.size_y = H;
+	std::vector<sint8> heights((W + 1) * (H + 1));
+	for (int i = 0; i < int(heights.size()); i++) {
+		heights[i] = sint8(i % (W + 1) - 3);
+	}
+	world->init(&sets, heights.data());
+	// The climate of each height of land off the shore, as a current file has it.
+	std::map<sint8, uint8> by_height;
+	const auto off_shore = [](const karte_t &w, koord k) {
+		const grund_t *gr = w.lookup_surface(k);
+		if (gr->is_water() || gr->get_hoehe() <= w.get_groundwater()) {
+			return false;
+		}
+		return true;
+	};
+	for (sint16 y = 0; y < H; y++) {
+		for (sint16 x = 0; x < W; x++) {
+			world->calc_climate(koord(x, y), false);
+			if (off_shore(*world, koord(x, y))) {
+				by_height[world->lookup_surface(koord(x, y))->get_hoehe()] = world->access(koord(x, y))->get_climate();
+			}
+		}
+	}
+	ASSERT_GE(by_height.size(), 3u);
+	world->get_settings().climate_borders[water_climate] = sint16(world->get_groundwater() + 2);
+	save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, "0.111.0");
+	auto copy = std::make_unique<karte_t>();
+	load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+	int compared = 0;
+	for (sint16 y = 0; y < H; y++) {
+		for (sint16 x = 0; x < W; x++) {
+			const koord k(x, y);
+			const sint8 h = copy->lookup_surface(k)->get_hoehe();
+			if (off_shore(*copy, k) && by_height.count(sint8(h + 2))) {
+				SCOPED_TRACE(k.get_str());
+				EXPECT_EQ(copy->access(k)->get_climate(), by_height[sint8(h + 2)]) << "two steps higher";
+				compared++;
+			}
+		}
+	}
+	EXPECT_GT(compared, 0);
+	copy.reset();
+	karte_t::world = world.get();
 }
 
 } // namespace
