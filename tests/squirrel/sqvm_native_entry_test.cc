@@ -59,13 +59,13 @@ TEST_F(SqVmTest, HostCallReleasesTheCalleesLocalsBeforeItReturns)
 	const SQInteger top = sq_gettop(v);
 	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "host", SQFalse)));
 	sq_pushroottable(v);
-	ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 1, SQTrue, SQFalse)));
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_call_restricted(v, 1, SQTrue, SQFalse, 100000)));
 	for (int round = 1; round <= 3; round++) {
 		hook_calls = 0;
 		sq_push(v, -1);
 		sq_pushroottable(v);
 		sq_pushinteger(v, round);
-		ASSERT_TRUE(SQ_SUCCEEDED(sq_call(v, 2, SQTrue, SQFalse))) << round;
+		ASSERT_TRUE(SQ_SUCCEEDED(sq_call_restricted(v, 2, SQTrue, SQFalse, 100000))) << round;
 		// The hook ran during the return, before the host looked at the result.
 		EXPECT_EQ(hook_calls, 1) << round;
 		SQInteger r = 0;
