@@ -137,6 +137,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 	SQInteger traps = 0;
 	const SQInstruction *cur = nullptr;
 	const SQInteger frames_before = _callsstacksize;
+	// The instruction pointer, the budget and the frame's slots live in locals while simple
+	// instructions run; everything else writes them back first and reads them again after.
+	// Dispatch reads the handler of the function's prepared code, xoff bytes after the running
+	// instruction.
+	SQInstruction *ip;
+	SQInteger ops;
+	SQObjectPtr *stk;
+	SQObjectPtr *literals;
+	SQInteger xoff;
 
 	switch (et) {
 	case EXEC_CALL: {
@@ -155,14 +164,22 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 				nci->_ncalls = 1;
 				nci->_generator = nullptr;
 				nci->_root = SQTrue;
-				nci->_closure = closure;
+				assert(sqtype(nci->_closure) == OT_NULL);
+				clo->_uiRef++;
+				nci->_closure._type = OT_CLOSURE;
+				nci->_closure._unVal = closure._unVal;
 				nci->_literals = f->_literals;
 				nci->_ip = f->_instructions;
 				nci->_target = SQInt32(stackbase - _stackbase);
 				ci = nci;
 				_stackbase = stackbase;
 				_top = newtop;
-				break;
+				ip = f->_instructions;
+				ops = _ops_remaining;
+				stk = _stack._vals + stackbase;
+				literals = f->_literals;
+				xoff = xcode_offset(f);
+				goto dispatch;
 			}
 		}
 		temp_reg = closure;
@@ -200,15 +217,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		break;
 	}
 
-	// The instruction pointer, the budget and the frame's slots live in locals while simple
-	// instructions run; everything else writes them back first and reads them again after.
-	// Dispatch reads the handler of the function's prepared code, xoff bytes after the running
-	// instruction.
-	SQInstruction *ip;
-	SQInteger ops;
-	SQObjectPtr *stk;
-	SQObjectPtr *literals;
-	SQInteger xoff;
 #define SYNC_OUT() \
 	{ \
 		ci->_ip = ip; \
@@ -256,6 +264,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 
 exec:
 	SYNC_IN();
+dispatch:
 	DISPATCH();
 L_BUDGET: {
 	const SQInteger r = ops + 1;
@@ -380,7 +389,7 @@ L_COMPARE: {
 		case CMPOP_GE: set_bool(stk[cur->A], a >= b); break;
 		case CMPOP_LT: set_bool(stk[cur->A], a < b); break;
 		case CMPOP_LE: set_bool(stk[cur->A], a <= b); break;
-		default: set_int(stk[cur->A], a == b ? 0 : (a > b ? 1 : -1)); break;
+		default: set_int(stk[cur->A], SQInteger(a > b) - SQInteger(a < b)); break;
 		}
 		DISPATCH();
 	}
@@ -675,8 +684,10 @@ L_CALL: {
 			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
 			ci->_ip = ip;
 			ci->_xoff = SQInt32(xoff);
-			CallInfo *nci = &_callsstack[_callsstacksize++];
-			nci->_prevstkbase = SQInt32(newbase - _stackbase);
+			// The running frame is the innermost one.
+			CallInfo *nci = ci + 1;
+			_callsstacksize++;
+			nci->_prevstkbase = SQInt32(cur->B);
 			nci->_prevtop = SQInt32(_top - _stackbase);
 			nci->_etraps = 0;
 			nci->_ncalls = 1;
@@ -703,16 +714,41 @@ L_CALL: {
 	goto L_COMPLEX;
 }
 L_RETURN: {
-	if (!ci->_generator && ci->_etraps == 0 && !_debughook && !_openouters) {
+	// No generator, trap, hook or open outer: tested in one branch.
+	if (!(reinterpret_cast<std::uintptr_t>(ci->_generator) | std::uintptr_t(std::uint32_t(ci->_etraps)) |
+			std::uintptr_t(_debughook) | reinterpret_cast<std::uintptr_t>(_openouters))) {
 		if (ci->_root) {
-			// Back to the native caller: the result goes out, the frame is left as Return does.
-			SYNC_OUT();
+			// Back to the native caller: the result goes out, the frame is left as LeaveFrame does.
+			_ops_remaining = ops;
 			SQObjectPtr res;
 			if (cur->A != 0xFF) {
-				res = stk[cur->W];
+				copy_obj(res, stk[cur->W]);
 			}
-			LeaveFrame();
-			outres = res;
+			const SQInteger last_top = _top;
+			const SQInteger css = --_callsstacksize;
+			assert(sqtype(ci->_closure) == OT_CLOSURE);
+			SQClosure *const left = _closure(ci->_closure);
+			ci->_closure._type = OT_NULL;
+			ci->_closure._unVal.raw = 0;
+			if (--left->_uiRef == 0) {
+				sq_release_object(left);
+			}
+			_stackbase -= ci->_prevstkbase;
+			_top = _stackbase + ci->_prevtop;
+			ci = css ? ci - 1 : nullptr;
+			// A release may run code that moves the stack: its address is read again after one.
+			SQObjectPtr *vals = _stack._vals;
+			for (SQInteger i = last_top; i >= _top; i--) {
+				if (ISREFCOUNTED(sqtype(vals[i]))) {
+					vals[i].Null();
+					vals = _stack._vals;
+				}
+			}
+			if (ISREFCOUNTED(sqtype(outres))) {
+				outres = res;
+			} else {
+				swap_obj(outres, res);
+			}
 			return true;
 		}
 		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
