@@ -246,3 +246,24 @@ TEST_F(EnlargeMapTest, ARotatedMapGrowsAtItsCurrentEdges)
 }
 
 } // namespace
+
+TEST(NewMapHeights, AHeightFieldGivesTheTileHeightsPlusOneWithTheLastColumnAndRowRepeated)
+{
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 3;
+	sets.size_y = 2;
+	sets.heightfield = "hills.ppm";
+	const sint8 heights[] = {-2, 0, 1, //
+	    3, 2, -3};
+	karte_t world;
+	world.init(&sets, heights);
+	const sint8 expected[3][4] = {{-1, 1, 2, 2}, {4, 3, -2, -2}, {4, 3, -2, -2}};
+	for (sint16 y = 0; y <= 2; y++) {
+		for (sint16 x = 0; x <= 3; x++) {
+			EXPECT_EQ(world.get_grid_hgt(koord(x, y)), expected[y][x]) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(world.get_size(), koord(3, 2));
+	EXPECT_TRUE(world.lookup_surface(koord(2, 1))->is_water()) << "all corners at or below the sea";
+	EXPECT_EQ(world.get_maximum_height(), 3) << "tile (0, 1) lies on corners 4, 3, 3, 4";
+}
