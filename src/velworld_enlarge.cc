@@ -190,7 +190,12 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 			create_ground_from_grid(koord(x, y));
 		}
 	}
-	progress->set_progress(new_map ? 12 : 13);
+	if (new_map) {
+		// The steps of a noise terrain that this map does without.
+		for (unsigned step = 10; step <= 13; step++) {
+			progress->set_progress(step);
+		}
+	}
 
 	// Climates of the new area and a margin of the old map.
 	const auto margin_start = [&](sint16 y, sint16 margin) {
