@@ -118,44 +118,10 @@ void karte_t::init_tiles()
 
 void karte_t::init(settings_t *sets, const sint8 *heights)
 {
+	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
 	settings = *sets;
-	map_size = koord(static_cast<sint16>(std::clamp<sint32>(settings.size_x, 1, INT16_MAX - 1)),
-	    static_cast<sint16>(std::clamp<sint32>(settings.size_y, 1, INT16_MAX - 1)));
-	map_max = map_size - koord(1, 1);
 	groundwater = static_cast<sint8>(settings.groundwater);
-	init_tiles();
-	hausbauer_t::new_world();
-	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
-	const sint8 land = static_cast<sint8>(groundwater + 1);
-	for (sint16 y = 0; y <= map_size.y; y++) {
-		for (sint16 x = 0; x <= map_size.x; x++) {
-			const sint8 h = heights ? heights[x + y * (map_size.x + 1)] : land;
-			set_grid_hgt(koord(x, y), h);
-		}
-	}
-	for (sint16 y = 0; y < map_size.y; y++) {
-		for (sint16 x = 0; x < map_size.x; x++) {
-			const koord k(x, y);
-			set_water_hgt(k, groundwater);
-			const sint8 sw = get_grid_hgt(k + koord(0, 1)), se = get_grid_hgt(k + koord(1, 1));
-			const sint8 ne = get_grid_hgt(k + koord(1, 0)), nw = get_grid_hgt(k);
-			const sint8 base = std::min({sw, se, ne, nw});
-			const auto step = [base](sint8 h) { return static_cast<uint8>(std::min(h - base, 2)); };
-			const slope_t::type slope = step(sw) + 3 * step(se) + 9 * step(ne) + 27 * step(nw);
-			planquadrat_t *plan = access_nocheck(k);
-			plan->set_climate(base <= groundwater ? water_climate : temperate_climate);
-			grund_t *gr;
-			if (std::max({sw, se, ne, nw}) <= groundwater) {
-				gr = new wasser_t(koord3d(k, groundwater));
-			}
-			else {
-				gr = new boden_t(koord3d(k, base), slope);
-			}
-			plan->kartenboden_setzen(gr, true);
-			update_min_max_height(gr->get_hoehe());
-		}
-	}
 	ticks = 0;
 	last_step_ticks = 0;
 	current_month = settings.starting_year * 12 + settings.starting_month;
@@ -165,14 +131,15 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	ticks_per_world_month_shift = settings.bits_per_month;
 	ticks_per_world_month = 1u << ticks_per_world_month_shift;
 	next_month_ticks = ticks_per_world_month;
-	recalc_season_snowline(false);
 	init_height_to_climate();
-	recalc_transitions_loop(0, map_size.x, 0, map_size.y);
-	for (uint32 i = 0; i < uint32(map_size.x) * map_size.y; i++) {
-		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
-			plan[i].get_ground_at(g)->calc_image();
-		}
-	}
+	recalc_season_snowline(false);
+	hausbauer_t::new_world();
+	// The map grows from nothing to the settings' size.
+	map_size = koord(0, 0);
+	map_max = koord(-1, -1);
+	init_tiles();
+	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
+	enlarge_map(&settings, heights);
 	viewport->change_world_position(koord3d(map_size / 2, 0));
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;

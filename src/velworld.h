@@ -88,9 +88,17 @@ public:
 	void init_tiles();
 	/// Tears the map down in its fixed order.
 	void destroy();
-	/// A new map from the settings: with heights ((x + 1) x (y + 1) grid heights, row by row) the landscape they
-	/// give, without them flat land one step above the ground water. Landscape generation extends this.
+	/// A new map from the settings, grown from 0 x 0 by enlarge_map. Heights: with a height-field file named in the
+	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights.
 	void init(settings_t *sets, const sint8 *heights);
+	/// Grows the map to the size of sets (never shrinks it) and builds the landscape of the new area; the old
+	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.
+	/// New land lies flat one step above the ground water, joined to the heights of the old edge.
+	void enlarge_map(const settings_t *sets, const sint8 *heights);
+	/// Raises (lowers) a grid point and, spreading, its neighbours to at most one step (two with double slopes)
+	/// below (two above) it.
+	void raise_grid_to(sint16 x, sint16 y, sint8 h);
+	void lower_grid_to(sint16 x, sint16 y, sint8 h);
 	bool is_destroying() const { return destroying; }
 
 	// Settings and sizes
@@ -242,6 +250,8 @@ public:
 	void init_height_to_climate();
 	/// From the tile's surface ground and height; with recalc also the transitions of the tile and its neighbours.
 	void calc_climate(koord k, bool recalc);
+	/// The surface ground of a square from its grid corners: water when no corner lies above the water height.
+	void create_ground_from_grid(koord k);
 	/// The corners at which a higher climate or water meets the tile (bits 3 to 7 of its climate data); the ground's
 	/// image follows.
 	void recalc_transitions(koord k);

@@ -22,6 +22,7 @@ protected:
 		sets.size_x = 8;
 		sets.size_y = 4;
 		sets.groundwater = -2;
+		use_temperate_lowland(sets);
 		world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 	}
@@ -115,6 +116,7 @@ TEST_F(GroundImageTest, ASmallMapDrawsItsGroundsAndObjects)
 {
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 6;
+	use_temperate_lowland(sets);
 	world->init(&sets, nullptr);
 	for (sint16 x = 0; x < 6; x++) {
 		world->access(koord(x, 2))->set_climate(desert_climate);

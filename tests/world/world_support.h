@@ -57,7 +57,13 @@ public:
 	bool left_tile = false;
 };
 
-/// A flat world of the given size, torn down with the fixture.
+/// Climate borders under which land up to six steps above the sea is temperate, as the flat test worlds assume.
+inline void use_temperate_lowland(settings_t &sets)
+{
+	sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+}
+
+/// A flat temperate world of the given size, torn down with the fixture.
 class world_test_t : public ::testing::Test {
 protected:
 	explicit world_test_t(sint16 w = 16, sint16 h = 16) { make_world(w, h); }
@@ -69,6 +75,7 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = w;
 		sets.size_y = h;
+		use_temperate_lowland(sets);
 		world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 	}
