@@ -116,8 +116,18 @@ TEST_F(ConnectionTest, FileTransferEdges)
 
 TEST_F(ConnectionTest, JoinWithoutAServerGivesTheConnectError)
 {
-	const std::string address = "127.0.0.1:" + std::to_string(free_loopback_port());
+	// A port held by a socket that does not listen: nobody else can serve on it while the test runs, and the
+	// connection cannot meet itself on a free ephemeral port.
+	const int held = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in a = {};
+	a.sin_family = AF_INET;
+	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	ASSERT_EQ(bind(held, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+	socklen_t length = sizeof(a);
+	ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr *>(&a), &length), 0);
+	const std::string address = "127.0.0.1:" + std::to_string(ntohs(a.sin_port));
 	EXPECT_THAT(network_connect(address.c_str(), nullptr), StartsWith("Could not connect to"));
+	close(held);
 }
 
 } // namespace
