@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "bauer/hausbauer.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/groundobj_desc.h"
 #include "descriptor/tree_desc.h"
 #include "obj/baum.h"
@@ -47,6 +49,23 @@ protected:
 			array->children.push_back(list);
 		}
 		desc->children.push_back(array);
+	}
+
+	/// A registered one-tile city attraction with one image in each of its two seasons, 1000 and 1050.
+	building_desc_t *one_tile_attraction(const char *name)
+	{
+		building_desc_t *desc = named<building_desc_t>(name);
+		desc->type = building_desc_t::attraction_city;
+		desc->size = koord(1, 1);
+		desc->layouts = 1;
+		auto *tile = keep(std::make_unique<building_tile_desc_t>());
+		tile->phases = 1;
+		tile->seasons = 1;
+		add_images(tile, 1, 1, 1000);
+		add_images(tile, 1, 1, 1050);
+		desc->children.push_back(tile);
+		hausbauer_t::register_desc(desc);
+		return desc;
 	}
 
 	/// A tree kind with images [stage][season set] = base + 10 * stage + set.

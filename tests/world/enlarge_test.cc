@@ -49,17 +49,7 @@ protected:
 		weg_t *way = weg_t::alloc(road_wt);
 		way->set_desc(descs.way("road", road_wt, 50));
 		ASSERT_EQ(surface(9, 7)->neuen_weg_bauen(way, ribi_t::east, nullptr), 0);
-		building_desc_t *desc = named<building_desc_t>("Tower");
-		desc->type = building_desc_t::attraction_city;
-		desc->size = koord(1, 1);
-		desc->layouts = 1;
-		auto *tile = keep(std::make_unique<building_tile_desc_t>());
-		tile->phases = 1;
-		tile->seasons = 1;
-		add_images(tile, 1, 1, 1000);
-		add_images(tile, 1, 1, 1050);
-		desc->children.push_back(tile);
-		hausbauer_t::register_desc(desc);
+		const building_desc_t *desc = one_tile_attraction("Tower");
 		grund_t *gr = surface(8, 7);
 		auto *b = new gebaeude_t(gr->get_pos(), nullptr, desc->get_tile(0, 0, 0));
 		b->set_tile(desc->get_tile(0, 0, 0), false);

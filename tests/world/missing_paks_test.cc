@@ -25,18 +25,7 @@ protected:
 	/// A one-tile building kind with one image.
 	const building_desc_t *building(const char *name)
 	{
-		building_desc_t *desc = named<building_desc_t>(name);
-		desc->type = building_desc_t::attraction_city;
-		desc->size = koord(1, 1);
-		desc->layouts = 1;
-		auto *tile = keep(std::make_unique<building_tile_desc_t>());
-		tile->phases = 1;
-		tile->seasons = 1;
-		add_images(tile, 1, 1, 1000);
-		add_images(tile, 1, 1, 1050);
-		desc->children.push_back(tile);
-		hausbauer_t::register_desc(desc);
-		return desc;
+		return one_tile_attraction(name);
 	}
 
 	void place(const building_desc_t *desc, sint16 x, sint16 y)
