@@ -322,7 +322,7 @@ TEST_F(GroundField, EverySlopeAndClimateIsDrawnAndSaved)
 	}
 
 	const std::string folder = VELU_PROGRAM_DIR "../test/ground_textures/";
-	std::filesystem::remove_all(folder);
+	std::filesystem::remove_all(folder + "screenshot"); // pakset/ beside it belongs to another test
 	std::filesystem::create_directories(folder + "screenshot");
 	{
 		const scoped_chdir_t in_folder(folder);

@@ -96,7 +96,7 @@ TEST_F(WayScreenshotTest, TheDefaultPaksetsWaysShowOnASmallMap)
 			}
 		}
 		const std::string folder = VELU_PROGRAM_DIR "../test/ways/";
-		std::filesystem::remove_all(folder);
+		std::filesystem::remove_all(folder + "screenshot"); // signs/ beside it belongs to another test
 		std::filesystem::create_directories(folder + "screenshot");
 		{
 			const scoped_chdir_t in_folder(folder);

@@ -96,7 +96,7 @@ TEST_F(WorldViewComponentTest, AViewAtTheMapsEdgeDrawsTheTilesThatExistAndTheBac
 	const scr_coord inner(111, 121);
 	{
 		const std::string folder = VELU_PROGRAM_DIR "../test/world_view_component/";
-		std::filesystem::remove_all(folder);
+		std::filesystem::remove_all(folder + "screenshot"); // obj_view/ beside it belongs to another test
 		std::filesystem::create_directories(folder + "screenshot");
 		const scoped_chdir_t in_folder(folder);
 		EXPECT_TRUE(display_snapshot(100, 100, 320, 280));
