@@ -35,3 +35,18 @@ void way_obj_desc_t::calc_checksum(checksum_t *checksum) const
 	obj_desc_transport_related_t::calc_checksum(checksum);
 	checksum->input(own_wtype);
 }
+
+int way_slope_index(slope_t::type slope)
+{
+	switch (slope) {
+		case 4: return 0;
+		case 12: return 1;
+		case 28: return 2;
+		case 36: return 3;
+		case 8: return 4;
+		case 24: return 5;
+		case 56: return 6;
+		case 72: return 7;
+		default: return -1;
+	}
+}

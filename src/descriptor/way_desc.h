@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dataobj/ribi.h"
 #include "descriptor/skin_desc.h"
 
 enum systemtype_t : uint8 {
@@ -12,6 +13,9 @@ enum systemtype_t : uint8 {
 
 /// The three image lists of things that run along the ground.
 enum class way_images_t : uint8 { flat, slope, diagonal };
+
+/// The entry of a slope in a slope image list; -1 for a slope without an image.
+int way_slope_index(slope_t::type slope);
 
 class way_desc_t : public obj_desc_transport_related_t {
 public:

@@ -29,21 +29,6 @@ constexpr waytype_t as_track(waytype_t wt)
 	return wt == tram_wt ? track_wt : wt;
 }
 
-int slope_index(slope_t::type slope)
-{
-	switch (slope) {
-		case 4: return 0;
-		case 12: return 1;
-		case 28: return 2;
-		case 36: return 3;
-		case 8: return 4;
-		case 24: return 5;
-		case 56: return 6;
-		case 72: return 7;
-		default: return -1;
-	}
-}
-
 } // namespace
 
 const way_obj_desc_t *wayobj_t::get_overhead_line(waytype_t wt, uint16 time)
@@ -273,7 +258,7 @@ image_id wayobj_t::pick_image(bool front) const
 		return IMG_EMPTY;
 	}
 	if (hang != slope_t::flat) {
-		const int index = slope_index(hang);
+		const int index = way_slope_index(hang);
 		if (index < 0) {
 			return IMG_EMPTY;
 		}

@@ -35,22 +35,6 @@ constexpr ribi_t::ribi turn_anticlockwise(ribi_t::ribi r)
 	return ((r >> 1) | (r << 3)) & 15;
 }
 
-/// The entry of a slope in the slope lists; -1 for a slope without an image.
-int slope_index(slope_t::type slope)
-{
-	switch (slope) {
-		case 4: return 0;
-		case 12: return 1;
-		case 28: return 2;
-		case 36: return 3;
-		case 8: return 4;
-		case 24: return 5;
-		case 56: return 6;
-		case 72: return 7;
-		default: return -1;
-	}
-}
-
 /// The place of a junction among the five switch images; -1 for no junction.
 int junction_index(ribi_t::ribi r)
 {
@@ -202,7 +186,7 @@ image_id weg_t::flat_image(const way_desc_t *d, ribi_t::ribi r, bool snow, bool 
 
 image_id weg_t::slope_image(const way_desc_t *d, slope_t::type slope, bool snow, bool front)
 {
-	const int index = slope_index(slope);
+	const int index = way_slope_index(slope);
 	if (index < 0) {
 		return IMG_EMPTY;
 	}

@@ -137,7 +137,7 @@ void world_view_t::internal_draw(scr_coord offset, const obj_t *obj)
 	const sint32 lift = obj && obj->is_moving() ? inner.h / 2 - (3 * raster) / 4 : inner.h - raster;
 	const sint32 y_base = gz + dy + lift;
 
-	// Where the tile of an offset goes; false when it lies beyond the view's bottom, which ends a pass.
+	// Where the tile of an offset goes, and the square that is there (null off the map or without ground).
 	struct placed_t {
 		const planquadrat_t *plan;
 		sint32 x, y, h;
@@ -163,31 +163,29 @@ void world_view_t::internal_draw(scr_coord offset, const obj_t *obj)
 		}
 	};
 
-	for (const koord &off : offsets) {
-		placed_t at;
-		place(off, at);
-		if (at.x > inner.w || at.x + raster < 0) {
-			continue;
+	// One pass over the tiles within the view's width, down to its bottom.
+	const auto each_placed = [&](auto &&draw) {
+		for (const koord &off : offsets) {
+			placed_t at;
+			place(off, at);
+			if (at.x > inner.w || at.x + raster < 0) {
+				continue;
+			}
+			if (at.y > inner.h) {
+				break;
+			}
+			draw(at);
 		}
-		if (at.y > inner.h) {
-			break;
-		}
+	};
+	each_placed([&](const placed_t &at) {
 		if (at.plan && at.y + raster >= 0) {
 			at.plan->get_kartenboden()->display_if_visible(
 			    sint16(inner_pos.x + at.x), sint16(inner_pos.y + at.y), raster, 0, false);
 		}
-	}
-	for (const koord &off : offsets) {
-		placed_t at;
-		place(off, at);
-		if (at.x > inner.w || at.x + raster < 0) {
-			continue;
-		}
-		if (at.y > inner.h) {
-			break;
-		}
+	});
+	each_placed([&](const placed_t &at) {
 		if (!at.plan || at.y + raster < 0 || at.y - 2 * raster >= inner.h) {
-			continue;
+			return;
 		}
 		const sint8 hmin = sint8(std::min<sint32>(at.h, grund_t::underground_level));
 		sint8 hmax = grund_t::underground_level;
@@ -195,7 +193,7 @@ void world_view_t::internal_draw(scr_coord offset, const obj_t *obj)
 			hmax = sint8(at.plan->get_kartenboden()->ist_tunnel() ? at.h : at.h - 1);
 		}
 		at.plan->display_obj(sint16(inner_pos.x + at.x), sint16(inner_pos.y + at.y), raster, false, hmin, hmax, 0);
-	}
+	});
 	if (rows != 0 && obj) {
 		if (const grund_t *gr = welt->lookup(obj->get_pos())) {
 			gr->display_obj_all(sint16(inner_pos.x + x_base),
