@@ -149,7 +149,7 @@ const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInte
 		}
 		idx -= SQUnsignedInteger(func->_noutervalues);
 		const SQLocalVarInfo *lv =
-			func->FindLocal(idx, SQUnsignedInteger(ci._ip - func->_instructions) - 1);
+			func->FindLocal(idx, SQUnsignedInteger(ci._ip - func->_code) - 1);
 		if (lv) {
 			SQObjectPtr val = v->_stack[SQUnsignedInteger(stackbase + lv->_pos)];
 			sq_aux_push(v, val);

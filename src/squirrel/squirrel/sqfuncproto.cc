@@ -33,7 +33,7 @@ SQFunctionProto *SQFunctionProto::Create(SQSharedState *ss, SQInteger ninstructi
 {
 	static_assert(sizeof(SQFunctionProto) % 8 == 0 && sizeof(SQInstruction) % 8 == 0);
 	const SQUnsignedInteger size = sizeof(SQFunctionProto) +
-		sizeof(SQInstruction) * SQUnsignedInteger(ninstructions) * 2 +
+		(sizeof(SQInstruction) + sizeof(SQCode)) * SQUnsignedInteger(ninstructions) +
 		sizeof(SQObjectPtr) * SQUnsignedInteger(nliterals + nparameters + nfunctions) +
 		sizeof(SQOuterVar) * SQUnsignedInteger(noutervalues) + sizeof(SQLineInfo) * SQUnsignedInteger(nlineinfos) +
 		sizeof(SQLocalVarInfo) * SQUnsignedInteger(nlocalvarinfos) +
@@ -44,9 +44,7 @@ SQFunctionProto *SQFunctionProto::Create(SQSharedState *ss, SQInteger ninstructi
 	char *at = block + sizeof(SQFunctionProto);
 	f->_ninstructions = ninstructions;
 	f->_instructions = construct_array<SQInstruction>(at, ninstructions);
-	static_assert(sizeof(void *) == sizeof(SQInstruction));
-	f->_xcode = reinterpret_cast<const void **>(at);
-	at += sizeof(void *) * SQUnsignedInteger(ninstructions);
+	f->_code = construct_array<SQCode>(at, ninstructions);
 	f->_nliterals = nliterals;
 	f->_literals = construct_array<SQObjectPtr>(at, nliterals);
 	f->_nparameters = nparameters;
@@ -67,7 +65,7 @@ SQFunctionProto *SQFunctionProto::Create(SQSharedState *ss, SQInteger ninstructi
 void SQFunctionProto::PrepareCode()
 {
 	assert(sq_exec_labels);
-	sq_prepare_code(_instructions, _ninstructions, _literals, _nliterals, sq_exec_labels, _xcode);
+	sq_prepare_code(_instructions, _ninstructions, _literals, _nliterals, sq_exec_labels, _code);
 	_prepared = true;
 	if (!_bgenerator && !_varparams) {
 		_callparams = _nparameters;

@@ -38,10 +38,10 @@ typedef sqvector<SQOuterVar> SQOuterVarVec;
 typedef sqvector<SQLocalVarInfo> SQLocalVarInfoVec;
 typedef sqvector<SQLineInfo> SQLineInfoVec;
 
-// Fills out with the interpreter's handler of each instruction: labels indexed by the fused code
-// that starts there, or by its own op.
+// Fills out with the instructions and the interpreter's handler of each: labels indexed by the
+// fused code that starts there, or by its own op.
 void sq_prepare_code(const SQInstruction *code, SQInteger n, const SQObjectPtr *literals, SQInteger nliterals,
-	const void *const *labels, const void **out);
+	const void *const *labels, SQCode *out);
 
 struct SQFunctionProto : public SQCollectable {
 	// One allocation sized for all arrays: instructions, literals, parameters, functions, outer
@@ -58,6 +58,7 @@ struct SQFunctionProto : public SQCollectable {
 	// The line of the instruction before this one; callers pass a frame's instruction pointer,
 	// which already points past the executing instruction.
 	SQInteger GetLine(const SQInstruction *curr) const;
+	SQInteger GetLine(const SQCode *curr) const { return GetLine(_instructions + (curr - _code)); }
 	bool Save(SQVM *v, SQUserPointer up, SQWRITEFUNC write);
 	// Reads and checks one prototype; parent is the enclosing one (null for the main function).
 	static bool Load(SQVM *v, SQUserPointer up, SQREADFUNC read, SQObjectPtr &ret, SQFunctionProto *parent,
@@ -88,10 +89,9 @@ struct SQFunctionProto : public SQCollectable {
 	SQInteger _ninstructions = 0;
 	SQInstruction *_instructions = nullptr;
 
-	// The interpreter's handler for each instruction (right after the instructions, the same
-	// stride, so _ninstructions records on), some of them for runs of instructions; built on the
-	// first call, as the code is final then.
-	const void **_xcode = nullptr;
+	// The code the interpreter runs: the instructions again, each with its handler (some of them
+	// for runs of instructions); built on the first call, as the code is final then.
+	SQCode *_code = nullptr;
 	void Prepare()
 	{
 		if (!_prepared) {

@@ -157,6 +157,13 @@ struct SQInstruction {
 };
 static_assert(sizeof(SQInstruction) == 8);
 
+// An instruction as the interpreter runs it, with the handler prepared for it (for a run of
+// instructions where one starts here), so that dispatch reads the handler beside the instruction.
+struct SQCode : SQInstruction {
+	const void *x = nullptr;
+};
+static_assert(sizeof(SQCode) == 16);
+
 typedef sqvector<SQInstruction> SQInstructionVec;
 
 // The interpreter's handlers by code, set up on its first run (before any code is prepared).

@@ -268,6 +268,10 @@ void SQVM::LeaveFrame()
 	const SQInteger last_stackbase = _stackbase;
 	const SQInteger css = --_callsstacksize;
 	ci->_closure.Null();
+	ci->_generator = nullptr;
+	ci->_etraps = 0;
+	ci->_root = SQFalse;
+	ci->_ncalls = 1;
 	_stackbase -= ci->_prevstkbase;
 	_top = _stackbase + ci->_prevtop;
 	ci = css ? &_callsstack[css - 1] : nullptr;
@@ -326,7 +330,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 	}
 	ci->_closure = closure;
 	ci->_literals = func->_literals;
-	ci->_ip = func->_instructions;
+	ci->_ip = func->_code;
 	ci->_target = SQInt32(target);
 	if (_debughook) {
 		CallDebugHook('c');

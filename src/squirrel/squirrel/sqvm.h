@@ -15,7 +15,7 @@
 struct SQExceptionTrap {
 	SQInteger _stackbase = 0;
 	SQInteger _stacksize = 0;
-	SQInstruction *_ip = nullptr;
+	SQCode *_ip = nullptr;
 	SQInteger _extarget = 0;
 };
 
@@ -23,19 +23,19 @@ typedef sqvector<SQExceptionTrap> ExceptionsTraps;
 
 struct SQVM : public SQCollectable {
 	struct CallInfo {
-		SQInstruction *_ip = nullptr;
+		SQCode *_ip = nullptr;
 		SQObjectPtr *_literals = nullptr;
 		SQObjectPtr _closure;
+		// _generator, _etraps, _ncalls and _root keep these values in every entry above the innermost
+		// frame, so a plain call need not write them. _etraps and _root share one word, which a
+		// return tests at once.
 		SQGenerator *_generator = nullptr;
 		SQInt32 _etraps = 0;
+		SQInt32 _root = SQFalse;
 		SQInt32 _prevstkbase = 0;
 		SQInt32 _prevtop = 0;
 		SQInt32 _target = -1;
-		SQInt32 _ncalls = 0;
-		// The interpreter's offset to the prepared code of the frame's function, kept when the
-		// frame calls out.
-		SQInt32 _xoff = 0;
-		SQBool _root = SQFalse;
+		SQInt32 _ncalls = 1;
 	};
 
 	enum ExecutionType { EXEC_CALL = 0, EXEC_RESUME_GENERATOR = 1, EXEC_RESUME_VM = 2, EXEC_RESUME_THROW_VM = 3 };

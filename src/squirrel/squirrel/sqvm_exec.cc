@@ -1,4 +1,5 @@
 // The interpreter loop.
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -51,12 +52,6 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 		return t->Get(key, val);
 	}
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
-}
-
-// Bytes from a function's instructions to its prepared handlers.
-inline SQInteger xcode_offset(const SQFunctionProto *f)
-{
-	return f->_ninstructions * SQInteger(sizeof(SQInstruction));
 }
 
 } // namespace
@@ -135,17 +130,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels_ready = true;
 	}
 	SQInteger traps = 0;
-	const SQInstruction *cur = nullptr;
+	const SQCode *cur = nullptr;
 	const SQInteger frames_before = _callsstacksize;
 	// The instruction pointer, the budget and the frame's slots live in locals while simple
 	// instructions run; everything else writes them back first and reads them again after.
-	// Dispatch reads the handler of the function's prepared code, xoff bytes after the running
-	// instruction.
-	SQInstruction *ip;
+	// Dispatch reads the handler prepared beside the running instruction.
+	SQCode *ip;
 	SQInteger ops;
 	SQObjectPtr *stk;
 	SQObjectPtr *literals;
-	SQInteger xoff;
 
 	switch (et) {
 	case EXEC_CALL: {
@@ -169,16 +162,15 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 				nci->_closure._type = OT_CLOSURE;
 				nci->_closure._unVal = closure._unVal;
 				nci->_literals = f->_literals;
-				nci->_ip = f->_instructions;
+				nci->_ip = f->_code;
 				nci->_target = SQInt32(stackbase - _stackbase);
 				ci = nci;
 				_stackbase = stackbase;
 				_top = newtop;
-				ip = f->_instructions;
+				ip = f->_code;
 				ops = _ops_remaining;
 				stk = _stack._vals + stackbase;
 				literals = f->_literals;
-				xoff = xcode_offset(f);
 				goto dispatch;
 			}
 		}
@@ -220,7 +212,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 #define SYNC_OUT() \
 	{ \
 		ci->_ip = ip; \
-		ci->_xoff = SQInt32(xoff); \
 		_ops_remaining = ops; \
 	}
 #define SYNC_IN() \
@@ -229,13 +220,10 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		ops = _ops_remaining; \
 		stk = _stack._vals + _stackbase; \
 		literals = ci->_literals; \
-		SQFunctionProto *sync_f = _closure(ci->_closure)->_function; \
-		sync_f->Prepare(); \
-		xoff = xcode_offset(sync_f); \
 	}
 
 	// Budget accounting and the jump to the next instruction's handler.
-#define XHANDLER(ins) (*reinterpret_cast<const void *const *>(reinterpret_cast<const char *>(ins) + xoff))
+#define XHANDLER(ins) ((ins)->x)
 #define DISPATCH() \
 	{ \
 		if (__builtin_expect(--ops < 0, 0)) { \
@@ -267,7 +255,6 @@ exec:
 dispatch:
 	DISPATCH();
 L_BUDGET: {
-	const SQInteger r = ops + 1;
 	SYNC_OUT();
 	if (may_suspend && !_ops_strict) {
 		_suspended = SQTrue;
@@ -276,8 +263,8 @@ L_BUDGET: {
 		_suspended_target = -1;
 		return true;
 	}
-	if (may_suspend || _ops_strict || _ops_grace + (r - 1) < 0) {
-		Raise_Error("script took too long: remain = %d grac = %d", int(r - 1), int(_ops_grace));
+	if (may_suspend || _ops_strict || _ops_grace + ops < 0) {
+		Raise_Error("script took too long: remain = %d grac = %d", int(ops), int(_ops_grace));
 		goto exception_trap;
 	}
 	cur = ip++;
@@ -485,7 +472,7 @@ L_X_LOADINT_DIV:
 		} \
 		const SQInteger now = \
 			SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C))); \
-		SQInstruction *t = ip + 1 + ip->W; \
+		SQCode *t = ip + 1 + ip->W; \
 		const SQInteger old = _integer(a); \
 		_integer(a) = now; \
 		/* The old value is dropped at once when the bound is loaded into the same slot. */ \
@@ -683,74 +670,43 @@ L_CALL: {
 		if (f->_callparams == cur->C && !clo->_env && !_debughook &&
 			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
 			ci->_ip = ip;
-			ci->_xoff = SQInt32(xoff);
 			// The running frame is the innermost one.
 			CallInfo *nci = ci + 1;
 			_callsstacksize++;
 			nci->_prevstkbase = SQInt32(cur->B);
 			nci->_prevtop = SQInt32(_top - _stackbase);
-			nci->_etraps = 0;
-			nci->_ncalls = 1;
-			nci->_generator = nullptr;
-			nci->_root = SQFalse;
 			// A frame above the innermost one holds no closure: it was let go when that frame was left.
-			assert(sqtype(nci->_closure) == OT_NULL);
-			clo->_uiRef++;
+			// When the result goes where the closure is, the frame takes over the slot's reference.
 			nci->_closure._type = OT_CLOSURE;
 			nci->_closure._unVal = c._unVal;
+			if (cur->A == cur->W) {
+				stk[cur->W]._type = OT_NULL;
+				stk[cur->W]._unVal.raw = 0;
+			} else {
+				clo->_uiRef++;
+			}
+			// The frame's _ip is written when it calls out or leaves the loop, before anything reads it.
 			nci->_literals = f->_literals;
-			nci->_ip = f->_instructions;
 			nci->_target = SQInt32((signed char)cur->A);
 			ci = nci;
 			_stackbase = newbase;
 			_top = newtop;
-			ip = f->_instructions;
+			ip = f->_code;
 			stk = _stack._vals + newbase;
 			literals = f->_literals;
-			xoff = xcode_offset(f);
 			DISPATCH();
 		}
 	}
 	goto L_COMPLEX;
 }
 L_RETURN: {
-	// No generator, trap, hook or open outer: tested in one branch.
-	if (!(reinterpret_cast<std::uintptr_t>(ci->_generator) | std::uintptr_t(std::uint32_t(ci->_etraps)) |
-			std::uintptr_t(_debughook) | reinterpret_cast<std::uintptr_t>(_openouters))) {
-		if (ci->_root) {
-			// Back to the native caller: the result goes out, the frame is left as LeaveFrame does.
-			_ops_remaining = ops;
-			SQObjectPtr res;
-			if (cur->A != 0xFF) {
-				copy_obj(res, stk[cur->W]);
-			}
-			const SQInteger last_top = _top;
-			const SQInteger css = --_callsstacksize;
-			assert(sqtype(ci->_closure) == OT_CLOSURE);
-			SQClosure *const left = _closure(ci->_closure);
-			ci->_closure._type = OT_NULL;
-			ci->_closure._unVal.raw = 0;
-			if (--left->_uiRef == 0) {
-				sq_release_object(left);
-			}
-			_stackbase -= ci->_prevstkbase;
-			_top = _stackbase + ci->_prevtop;
-			ci = css ? ci - 1 : nullptr;
-			// A release may run code that moves the stack: its address is read again after one.
-			SQObjectPtr *vals = _stack._vals;
-			for (SQInteger i = last_top; i >= _top; i--) {
-				if (ISREFCOUNTED(sqtype(vals[i]))) {
-					vals[i].Null();
-					vals = _stack._vals;
-				}
-			}
-			if (ISREFCOUNTED(sqtype(outres))) {
-				outres = res;
-			} else {
-				swap_obj(outres, res);
-			}
-			return true;
-		}
+	static_assert(offsetof(CallInfo, _root) == offsetof(CallInfo, _etraps) + sizeof(SQInt32));
+	// No generator, trap, hook or open outer, and not the native caller's frame: tested in one branch.
+	const std::uintptr_t special = reinterpret_cast<std::uintptr_t>(ci->_generator) | std::uintptr_t(_debughook) |
+		reinterpret_cast<std::uintptr_t>(_openouters);
+	std::uint64_t traps_root;
+	std::memcpy(&traps_root, &ci->_etraps, sizeof(traps_root));
+	if (!(special | traps_root)) {
 		const SQInteger callerbase = _stackbase - ci->_prevstkbase;
 		if (ci->_target != -1) {
 			SQObjectPtr &dest = _stack._vals[callerbase + ci->_target];
@@ -762,10 +718,10 @@ L_RETURN: {
 		}
 		SQObjectPtr *p = stk + (_top - _stackbase);
 		_callsstacksize--;
-		assert(sqtype(ci->_closure) == OT_CLOSURE);
 		SQClosure *const left = _closure(ci->_closure);
 		ci->_closure._type = OT_NULL;
 		ci->_closure._unVal.raw = 0;
+		ci->_ncalls = 1;
 		if (--left->_uiRef == 0) {
 			sq_release_object(left);
 		}
@@ -790,8 +746,42 @@ L_RETURN: {
 		ip = ci->_ip;
 		stk = _stack._vals + _stackbase;
 		literals = ci->_literals;
-		xoff = ci->_xoff;
 		DISPATCH();
+	}
+	if (!(special | std::uintptr_t(std::uint32_t(ci->_etraps)))) {
+		// Back to the native caller: the result goes out, the frame is left as LeaveFrame does.
+		_ops_remaining = ops;
+		SQObjectPtr res;
+		if (cur->A != 0xFF) {
+			copy_obj(res, stk[cur->W]);
+		}
+		const SQInteger last_top = _top;
+		const SQInteger css = --_callsstacksize;
+		SQClosure *const left = _closure(ci->_closure);
+		ci->_closure._type = OT_NULL;
+		ci->_closure._unVal.raw = 0;
+		ci->_root = SQFalse;
+		ci->_ncalls = 1;
+		if (--left->_uiRef == 0) {
+			sq_release_object(left);
+		}
+		_stackbase -= ci->_prevstkbase;
+		_top = _stackbase + ci->_prevtop;
+		ci = css ? ci - 1 : nullptr;
+		// A release may run code that moves the stack: its address is read again after one.
+		SQObjectPtr *vals = _stack._vals;
+		for (SQInteger i = last_top; i >= _top; i--) {
+			if (ISREFCOUNTED(sqtype(vals[i]))) {
+				vals[i].Null();
+				vals = _stack._vals;
+			}
+		}
+		if (ISREFCOUNTED(sqtype(outres))) {
+			outres = res;
+		} else {
+			swap_obj(outres, res);
+		}
+		return true;
 	}
 	goto L_COMPLEX;
 }

@@ -102,14 +102,15 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 } // namespace
 
 void sq_prepare_code(const SQInstruction *code, SQInteger n, const SQObjectPtr *literals, SQInteger nliterals,
-	const void *const *labels, const void **out)
+	const void *const *labels, SQCode *out)
 {
 	for (SQInteger i = 0; i < n; i++) {
+		static_cast<SQInstruction &>(out[i]) = code[i];
 		if (code[i].op >= SQOP_COUNT) {
-			out[i] = labels[SQXOP_UNKNOWN];
+			out[i].x = labels[SQXOP_UNKNOWN];
 			continue;
 		}
 		const unsigned char x = fused(code, n, literals, nliterals, i);
-		out[i] = labels[x ? x : code[i].op];
+		out[i].x = labels[x ? x : code[i].op];
 	}
 }

@@ -46,11 +46,14 @@ inline void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
 		t = s;
 		return;
 	}
-	if (ISREFCOUNTED(sqtype(s))) {
-		s._unVal.pRefCounted->_uiRef++;
+	// Read once: the count's store could alias them otherwise.
+	const SQObjectType type = s._type;
+	const SQObjectValue val = s._unVal;
+	if (ISREFCOUNTED(type)) {
+		val.pRefCounted->_uiRef++;
 	}
-	t._type = s._type;
-	t._unVal = s._unVal;
+	t._type = type;
+	t._unVal = val;
 }
 
 inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
