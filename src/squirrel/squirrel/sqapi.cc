@@ -88,7 +88,7 @@ void sq_setnativedebughook(HSQUIRRELVM v, SQDEBUGHOOK hook)
 {
 	v->_debughook_native = hook;
 	v->_debughook_closure.Null();
-	v->_debughook = hook != nullptr;
+	v->SetDebugHook(hook != nullptr);
 }
 
 void sq_setdebughook(HSQUIRRELVM v)
@@ -97,7 +97,7 @@ void sq_setdebughook(HSQUIRRELVM v)
 	if (sq_isclosure(o) || sq_isnativeclosure(o) || sq_isnull(o)) {
 		v->_debughook_closure = o;
 		v->_debughook_native = nullptr;
-		v->_debughook = !sq_isnull(o);
+		v->SetDebugHook(!sq_isnull(o));
 		v->Pop();
 	}
 }

@@ -26,6 +26,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize)
 	_stack.resize(SQUnsignedInteger(stacksize));
 	_alloccallsstacksize = 4;
 	_callstackdata.resize(SQUnsignedInteger(_alloccallsstacksize));
+	_fastcall_frames = _debughook ? 0 : _alloccallsstacksize;
 	_callsstacksize = 0;
 	_callsstack = &_callstackdata[0];
 	_stackbase = 0;
@@ -36,7 +37,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize)
 	} else {
 		_roottable = friendvm->_roottable;
 		_errorhandler = friendvm->_errorhandler;
-		_debughook = friendvm->_debughook;
+		SetDebugHook(friendvm->_debughook);
 		_debughook_native = friendvm->_debughook_native;
 		_debughook_closure = friendvm->_debughook_closure;
 		// A thread would otherwise start with no budget and could never run; it gets what its
@@ -67,13 +68,14 @@ void SQVM::Finalize()
 	_roottable.Null();
 	_lasterror.Null();
 	_errorhandler.Null();
-	_debughook = false;
+	SetDebugHook(false);
 	_debughook_native = nullptr;
 	_debughook_closure.Null();
 	temp_reg.Null();
 	_callstackdata.resize(0);
 	_callsstacksize = 0;
 	_alloccallsstacksize = 0;
+	_fastcall_frames = 0;
 	_callsstack = nullptr;
 	ci = nullptr;
 	const SQUnsignedInteger size = _stack.size();
@@ -209,7 +211,7 @@ void SQVM::CallErrorHandler(SQObjectPtr &error)
 
 void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline)
 {
-	_debughook = false;
+	SetDebugHook(false);
 	SQFunctionProto *func = sqtype(ci->_closure) == OT_CLOSURE ? _closure(ci->_closure)->_function : nullptr;
 	if (_debughook_native) {
 		const SQChar *src = func && sqtype(func->_sourcename) == OT_STRING ? _stringval(func->_sourcename) : nullptr;
@@ -228,7 +230,7 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline)
 		Call(hook, nparams, _top - nparams, temp_reg, SQFalse, false);
 		Pop(nparams);
 	}
-	_debughook = true;
+	SetDebugHook(true);
 }
 
 // Frames and calls.

@@ -137,6 +137,12 @@ struct SQVM : public SQCollectable {
 		_callstackdata.resize(SQUnsignedInteger(newsize));
 		_callsstack = &_callstackdata[0];
 		_alloccallsstacksize = newsize;
+		_fastcall_frames = _debughook ? 0 : newsize;
+	}
+	void SetDebugHook(bool on)
+	{
+		_debughook = on;
+		_fastcall_frames = on ? 0 : _alloccallsstacksize;
 	}
 
 	SQObjectPtrVec _stack;
@@ -154,6 +160,8 @@ struct SQVM : public SQCollectable {
 	CallInfo *_callsstack = nullptr;
 	SQInteger _callsstacksize = 0;
 	SQInteger _alloccallsstacksize = 0;
+	// Frames a call set up inside the interpreter loop may take: none while a debug hook is set.
+	SQInteger _fastcall_frames = 0;
 	sqvector<CallInfo> _callstackdata;
 
 	ExceptionsTraps _etraps;

@@ -143,13 +143,13 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 	switch (et) {
 	case EXEC_CALL: {
 		// A plain script function with exactly its parameters: its frame set up here.
-		if (sqtype(closure) == OT_CLOSURE && !_debughook) {
+		if (sqtype(closure) == OT_CLOSURE) {
 			SQClosure *clo = _closure(closure);
 			SQFunctionProto *f = clo->_function;
 			const SQInteger newtop = stackbase + f->_stacksize;
 			f->Prepare();
 			if (f->_callparams == nargs && !clo->_env &&
-				newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+				newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _fastcall_frames) {
 				CallInfo *nci = &_callsstack[_callsstacksize++];
 				nci->_prevstkbase = SQInt32(stackbase - _stackbase);
 				nci->_prevtop = SQInt32(_top - _stackbase);
@@ -667,8 +667,8 @@ L_CALL: {
 		SQFunctionProto *f = clo->_function;
 		const SQInteger newbase = _stackbase + cur->B;
 		const SQInteger newtop = newbase + f->_stacksize;
-		if (f->_callparams == cur->C && !clo->_env && !_debughook &&
-			newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) && _callsstacksize < _alloccallsstacksize) {
+		if (f->_callparams == cur->C && !clo->_env && newtop + MIN_STACK_OVERHEAD <= SQInteger(_stack.size()) &&
+			_callsstacksize < _fastcall_frames) {
 			ci->_ip = ip;
 			// The running frame is the innermost one.
 			CallInfo *nci = ci + 1;
