@@ -36,6 +36,10 @@ unsigned char loop_step(const SQInstruction *code, SQInteger n, SQInteger i, uns
 	if (a.op == SQOP_LOADINT && t + 1 < n) {
 		const SQInstruction &b = code[t + 1];
 		if (b.op == SQOP_CMPJUMP && b.A == a.A && b.B == w && a.A != w && plain_compare(b.C)) {
+			// The old value goes where the bound is loaded next: nothing reads it, as after ++i.
+			if (post && code[i].A == a.A) {
+				post = false;
+			}
 			if (b.C == CMPOP_LT) {
 				return post ? SQXOP_POSTINC_JUMP_K_LT : SQXOP_INC_JUMP_K_LT;
 			}
