@@ -57,6 +57,25 @@ TEST_F(SqVmTest, NativeDebugHookSeesCallsReturnsAndLines)
 	EXPECT_EQ(hook_log().back(), 'r');
 }
 
+TEST_F(SqVmTest, NativeDebugHookSeesEveryCallOfADeepRecursion)
+{
+	// The frames grow while the hook is set; once it is cleared nothing more is logged.
+	const char *src = "function g(n) { return n ? g(n - 1) : 0; }\ng(40)";
+	hook_log().clear();
+	sq_setnativedebughook(v, native_hook);
+	EXPECT_EQ(run(src), "");
+	sq_setnativedebughook(v, nullptr);
+	const std::string log = hook_log();
+	std::size_t calls = 0;
+	for (std::size_t at = log.find("c(g)"); at != std::string::npos; at = log.find("c(g)", at + 1)) {
+		calls++;
+	}
+	EXPECT_EQ(calls, 41u) << log;
+	hook_log().clear();
+	EXPECT_EQ(run(src), "");
+	EXPECT_EQ(hook_log(), "");
+}
+
 TEST_F(SqVmTest, NativeStackOverflowAfterOneHundredLevels)
 {
 	sq_pushroottable(v);

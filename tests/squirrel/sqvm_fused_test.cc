@@ -151,6 +151,11 @@ TEST_F(SqVmTest, FusedCallsReturnIntoEveryKindOfFrame)
 		{"local k = 5; function o(n) { return n < 1 ? k : o(n - 1) + 1; } print(o(3))", "8"},
 		{"function d(n) { if (n == 0) throw \"deep\"; return d(n - 1) + 1; } try { d(50) } catch (e) print(e)",
 			"deep"},
+		// A callee dropping every other reference to its own closure, as an expression and as a statement.
+		{"function f(n) { if (n == 0) { ::f = null; return 10; } return f(n - 1) + 1; } print(f(3))", "13"},
+		{"function s(n) { if (n == 0) { ::s = null; print(\"gone\"); return; } s(n - 1); } s(2); print(::s == null)",
+			"gonetrue"},
+		{"local t = {m = function(n) { delete this.m; return n; }}; print(t.m(4) + \" \" + (\"m\" in t))", "4 false"},
 		// Deep enough that the stack and the frames grow during calls.
 		{"function r(n) { return n == 0 ? 0 : 1 + r(n - 1); } print(r(5000))", "5000"},
 	};
