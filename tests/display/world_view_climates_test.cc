@@ -42,25 +42,14 @@ protected:
 		return h;
 	}
 
-	pixels_t frame()
-	{
-		fill_screen(0);
-		world->set_dirty();
-		main_view_t view(world.get());
-		view.display(true);
-		return pixels({0, 0, WIDTH, HEIGHT});
-	}
+	pixels_t frame() { return world_frame(world.get(), WIDTH, HEIGHT); }
 
 	static void screenshot(const std::string &name) { world_view_screenshot(name, WIDTH, HEIGHT); }
 
 	/// The screen box of the ground image of the surface at k, or an empty box when it is not wholly on screen.
 	scr_rect box_of(koord k) const
 	{
-		const grund_t *gr = world->lookup_surface(k);
-		const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(gr->get_image(), &ix, &iy, &w, &h);
-		const scr_rect box(p.x + ix, p.y + iy, w, h);
+		const scr_rect box = ground_image_box(world.get(), k);
 		return box.x >= 0 && box.y >= 32 && box.x + box.w <= WIDTH && box.y + box.h <= HEIGHT ? box : scr_rect();
 	}
 

@@ -59,11 +59,7 @@ protected:
 	pixels_t frame(uint8 threads)
 	{
 		env_t::num_threads = threads;
-		fill_screen(0);
-		world->set_dirty();
-		main_view_t view(world.get());
-		view.display(true);
-		return pixels({0, 0, WIDTH, HEIGHT});
+		return world_frame(world.get(), WIDTH, HEIGHT);
 	}
 
 	static void screenshot(const std::string &name) { world_view_screenshot(name, WIDTH, HEIGHT); }
@@ -71,11 +67,8 @@ protected:
 	/// Where the view drew the centre of the image of the ground at k.
 	scr_coord image_centre(koord k) const
 	{
-		const grund_t *gr = world->lookup_surface(k);
-		const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(gr->get_image(), &ix, &iy, &w, &h);
-		return scr_coord(p.x + ix + w / 2, p.y + iy + h / 2);
+		const scr_rect box = ground_image_box(world.get(), k);
+		return scr_coord(box.x + box.w / 2, box.y + box.h / 2);
 	}
 
 	const test_grounds_t grounds;

@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "display/image_format.h"
+#include "display/velview.h"
+#include "display/viewport.h"
 #include "velsys.h"
+#include "velworld.h"
 
 display_test_t::display_test_t(scr_size size) : previous_font(env_t::fontname)
 {
@@ -93,6 +97,24 @@ std::vector<scr_rect> display_test_t::take_dirty_rects()
 void PrintTo(const scr_rect &rect, std::ostream *out)
 {
 	*out << rect.w << 'x' << rect.h << " at " << rect.x << ',' << rect.y;
+}
+
+pixels_t display_test_t::world_frame(karte_t *world, scr_coord_val w, scr_coord_val h)
+{
+	fill_screen(0);
+	world->set_dirty();
+	main_view_t view(world);
+	view.display(true);
+	return pixels({0, 0, w, h});
+}
+
+scr_rect display_test_t::ground_image_box(const karte_t *world, koord k)
+{
+	const grund_t *gr = world->lookup_surface(k);
+	const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
+	scr_coord_val ix, iy, w, h;
+	display_get_image_offset(gr->get_image(), &ix, &iy, &w, &h);
+	return scr_rect(p.x + ix, p.y + iy, w, h);
 }
 
 void display_test_t::world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h)

@@ -11,6 +11,9 @@
 #include "display/velgraph16_internal.h"
 #include "support/test_support.h"
 
+class karte_t;
+class koord;
+
 using pixels_t = std::vector<PIXVAL>;
 
 /// In the rows given to add_image(): a transparent pixel.
@@ -36,6 +39,10 @@ protected:
 	static std::vector<scr_rect> take_dirty_rects();
 	/// Writes the screen's top left w x h pixels as a picture into test/world_view/NAME/screenshot/ of the build.
 	static void world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h);
+	/// Draws the world's main view on a black screen; the top left w x h pixels.
+	static pixels_t world_frame(karte_t *world, scr_coord_val w, scr_coord_val h);
+	/// Where the view draws the ground image of the surface at k.
+	static scr_rect ground_image_box(const karte_t *world, koord k);
 
 	temp_dir_t folder;
 

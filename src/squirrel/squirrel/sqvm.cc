@@ -26,7 +26,7 @@ bool SQVM::Init(SQVM *friendvm, SQInteger stacksize)
 	_stack.resize(SQUnsignedInteger(stacksize));
 	_alloccallsstacksize = 4;
 	_callstackdata.resize(SQUnsignedInteger(_alloccallsstacksize));
-	_fastcall_frames = _debughook ? 0 : _alloccallsstacksize;
+	UpdateFastCallFrames();
 	_callsstacksize = 0;
 	_callsstack = &_callstackdata[0];
 	_stackbase = 0;
@@ -75,7 +75,7 @@ void SQVM::Finalize()
 	_callstackdata.resize(0);
 	_callsstacksize = 0;
 	_alloccallsstacksize = 0;
-	_fastcall_frames = 0;
+	UpdateFastCallFrames();
 	_callsstack = nullptr;
 	ci = nullptr;
 	const SQUnsignedInteger size = _stack.size();

@@ -137,13 +137,14 @@ struct SQVM : public SQCollectable {
 		_callstackdata.resize(SQUnsignedInteger(newsize));
 		_callsstack = &_callstackdata[0];
 		_alloccallsstacksize = newsize;
-		_fastcall_frames = _debughook ? 0 : newsize;
+		UpdateFastCallFrames();
 	}
 	void SetDebugHook(bool on)
 	{
 		_debughook = on;
-		_fastcall_frames = on ? 0 : _alloccallsstacksize;
+		UpdateFastCallFrames();
 	}
+	void UpdateFastCallFrames() { _fastcall_frames = _debughook ? 0 : _alloccallsstacksize; }
 
 	SQObjectPtrVec _stack;
 	SQInteger _top = 0;
@@ -192,13 +193,3 @@ struct SQVM : public SQCollectable {
 
 // The public interface reaches the parts of a machine through these.
 #define sq_vm_ss(_vm_) (_vm_)->_sharedstate
-#define PUSH_CALLINFO(v, nci) \
-	{ \
-		SQInteger css = v->_callsstacksize; \
-		if (css == v->_alloccallsstacksize) { \
-			v->GrowCallStack(); \
-		} \
-		v->ci = &v->_callsstack[css]; \
-		*(v->ci) = nci; \
-		v->_callsstacksize++; \
-	}

@@ -16,6 +16,25 @@ using namespace sqvm_values;
 #define STK(a) _stack._vals[_stackbase + (a)]
 #define TARGET STK(arg0)
 
+namespace {
+
+// Leaves the frame with the value in v's scratch register: to the native caller (outres, which may
+// be the scratch register itself) when the frame was entered from native code, else on in the loop.
+int leave_frame(SQVM *v, SQInteger arg0, SQInteger arg1, SQInteger traps, SQObjectPtr &outres)
+{
+	if (!v->Return(arg0, arg1, v->temp_reg)) {
+		return SQVM::EXEC_NEXT;
+	}
+	assert(traps == 0);
+	(void)traps;
+	SQObjectPtr res;
+	swap_obj(res, v->temp_reg);
+	outres = res;
+	return SQVM::EXEC_LEAVE;
+}
+
+} // namespace
+
 #define _CGUARD(exp) \
 	{ \
 		if (!(exp)) { \
@@ -223,15 +242,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		if (ci->_generator) {
 			ci->_generator->Kill();
 		}
-		if (Return(arg0, arg1, temp_reg)) {
-			assert(traps == 0);
-			// outres may be the scratch register itself.
-			SQObjectPtr res;
-			swap_obj(res, temp_reg);
-			outres = res;
-			return EXEC_LEAVE;
-		}
-		return EXEC_NEXT;
+		return leave_frame(this, arg0, arg1, traps, outres);
 	case SQOP_LOADNULLS:
 		for (SQInteger n = 0; n < arg1; n++) {
 			STK(arg0 + n).Null();
@@ -418,14 +429,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		if (arg1 != 0xFF) {
 			swap_obj(STK(arg1), temp_reg);
 		}
-		if (Return(arg0, arg1, temp_reg)) {
-			assert(traps == 0);
-			SQObjectPtr res;
-			swap_obj(res, temp_reg);
-			outres = res;
-			return EXEC_LEAVE;
-		}
-		return EXEC_NEXT;
+		return leave_frame(this, arg0, arg1, traps, outres);
 	}
 	case SQOP_RESUME:
 		if (sqtype(STK(arg1)) != OT_GENERATOR) {

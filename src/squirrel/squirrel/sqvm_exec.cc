@@ -153,9 +153,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 				CallInfo *nci = &_callsstack[_callsstacksize++];
 				nci->_prevstkbase = SQInt32(stackbase - _stackbase);
 				nci->_prevtop = SQInt32(_top - _stackbase);
-				nci->_etraps = 0;
-				nci->_ncalls = 1;
-				nci->_generator = nullptr;
 				nci->_root = SQTrue;
 				assert(sqtype(nci->_closure) == OT_NULL);
 				clo->_uiRef++;
@@ -402,17 +399,21 @@ L_POSTINCLOCAL: {
 }
 
 // Fused forms (see sq_prepare_code): each checks at run time only the types of its values.
+// An integer constant k loaded, then the next instruction, whose operand l must be an integer
+// (else that instruction runs on its own, from SECOND).
+#define LOADINT_THEN(N, SECOND) \
+	FUSED(N, L_LOADINT); \
+	const SQInteger k = cur->W; \
+	set_int(stk[cur->A], k); \
+	ops--; \
+	cur = ip++; \
+	const SQObjectPtr &l = stk[cur->B]; \
+	if (sqtype(l) != OT_INTEGER) { \
+		goto SECOND; \
+	}
 #define LOADINT_CMPJUMP(CODE) \
 	{ \
-		FUSED(2, L_LOADINT); \
-		const SQInteger k = cur->W; \
-		set_int(stk[cur->A], k); \
-		ops--; \
-		cur = ip++; \
-		const SQObjectPtr &l = stk[cur->B]; \
-		if (sqtype(l) != OT_INTEGER) { \
-			goto L_CMPJUMP; \
-		} \
+		LOADINT_THEN(2, L_CMPJUMP) \
 		bool res; \
 		INT_COMPARE(res, _integer(l), k, CODE); \
 		if (!res) { \
@@ -427,15 +428,7 @@ L_X_LOADINT_CMPJUMP_LT:
 #define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
 #define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
 	{ \
-		FUSED(N, L_LOADINT); \
-		const SQInteger k = cur->W; \
-		set_int(stk[cur->A], k); \
-		ops--; \
-		cur = ip++; \
-		const SQObjectPtr &l = stk[cur->B]; \
-		if (sqtype(l) != OT_INTEGER) { \
-			goto SECOND; \
-		} \
+		LOADINT_THEN(N, SECOND) \
 		const SQInteger a = _integer(l); \
 		set_int(stk[cur->A], (EXPR)); \
 		THEN; \
