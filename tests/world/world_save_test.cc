@@ -7,6 +7,7 @@
 
 #include "display/viewport.h"
 #include "gui/velwin.h"
+#include "obj/label.h"
 #include "player/velplayer.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
@@ -238,6 +239,93 @@ TEST_F(WorldSaveTest, FourQuarterTurnsGiveBackTheSameWorld)
 	EXPECT_EQ(world->get_player(0)->get_headquarter_pos(), koord(2, 7));
 	EXPECT_EQ(world->get_message()->get_list().front()->pos, koord(3, 4));
 	EXPECT_EQ(save([&](loadsave_t &file) { world->save(&file, true); }), before);
+}
+
+} // namespace
+
+namespace {
+
+/// Every label of a world in the order of the tiles, with the text of its ground, and the positions of the label
+/// list in the same order: the two agree in a whole world.
+std::string labels_of(const karte_t &w)
+{
+	std::string on_map, listed;
+	for (sint16 y = 0; y < w.get_size_y(); y++) {
+		for (sint16 x = 0; x < w.get_size_x(); x++) {
+			const grund_t *gr = w.lookup_surface(koord(x, y));
+			if (const obj_t *label = gr->suche_obj(obj_t::label)) {
+				on_map += std::string(label->get_pos().get_2d().get_str()) + "=" + (gr->get_text() ? gr->get_text() : "-") + " ";
+			}
+			const auto &list = w.get_label_list();
+			if (std::find(list.begin(), list.end(), koord(x, y)) != list.end()) {
+				listed += std::string(koord(x, y).get_str()) + " ";
+			}
+		}
+	}
+	return on_map + "| " + listed + "of " + std::to_string(w.get_label_list().get_count());
+}
+
+TEST_F(WorldSaveTest, TurnedWorldsThatAreNotSquareReadBackWithTheirLabels)
+{
+	const struct {
+		koord at;
+		const char *text;
+	} placed[] = {{{0, 0}, "corner"}, {{W - 1, 2}, "east"}, {{4, H - 1}, "south"}, {{7, 5}, "inner"}};
+	for (const int turns : {1, 2, 3}) {
+		SCOPED_TRACE(turns);
+		make_hilly(*world, 2);
+		for (const auto &[at, text] : placed) {
+			grund_t *gr = world->lookup_surface(at);
+			gr->obj_add(new label_t(gr->get_pos(), world->get_player(0), text));
+		}
+		for (int i = 0; i < turns; i++) {
+			world->rotate90();
+		}
+		const koord size = turns % 2 ? koord(H, W) : koord(W, H);
+		ASSERT_EQ(world->get_size(), size);
+		EXPECT_EQ(koord(sint16(world->get_settings().size_x), sint16(world->get_settings().size_y)), size);
+		EXPECT_EQ(world->get_settings().rotation, turns);
+		// A quarter turn takes the tile (x, y) of a map h tiles high to (h - 1 - y, x); the next map is w tiles high.
+		std::vector<koord> expected_labels;
+		for (const auto &[at, text] : placed) {
+			koord k = at;
+			for (int i = 0; i < turns; i++) {
+				k = koord(sint16((i % 2 ? W : H) - 1 - k.y), k.x);
+			}
+			const grund_t *gr = world->lookup_surface(k);
+			ASSERT_NE(gr, nullptr);
+			ASSERT_NE(gr->suche_obj(obj_t::label), nullptr) << k.get_str();
+			EXPECT_STREQ(gr->get_text(), text);
+			expected_labels.push_back(k);
+		}
+		for (const koord k : expected_labels) {
+			const auto &list = world->get_label_list();
+			EXPECT_NE(std::find(list.begin(), list.end(), k), list.end()) << k.get_str();
+		}
+		EXPECT_EQ(world->get_label_list().get_count(), std::size(placed));
+
+		const std::string expected = describe(*world) + "\n" + labels_of(*world);
+		const std::string first = save([&](loadsave_t &file) { world->save(&file, true); });
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		EXPECT_EQ(copy->get_settings().rotation, turns);
+		EXPECT_EQ(describe(*copy) + "\n" + labels_of(*copy), expected);
+		EXPECT_EQ(save([&](loadsave_t &file) { copy->save(&file, true); }), first);
+
+		// Removing a label takes its entry off the list, in the loaded world and in the turned one.
+		const auto remove_first_label = [&](karte_t &w) {
+			grund_t *gr = w.lookup_surface(expected_labels.front());
+			delete gr->suche_obj(obj_t::label);
+			const auto &list = w.get_label_list();
+			EXPECT_EQ(std::find(list.begin(), list.end(), expected_labels.front()), list.end());
+			EXPECT_EQ(list.get_count(), std::size(placed) - 1);
+		};
+		remove_first_label(*copy);
+		copy.reset();
+		karte_t::world = world.get();
+		remove_first_label(*world);
+	}
 }
 
 } // namespace
