@@ -475,3 +475,56 @@ TEST_F(WorldSaveTest, OldFilesCountClimatesFromTheFirstClimateBorder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
+{
+	// Marks that no other value of the file holds: a year with its month, and a count of city cars.
+	env_t::default_settings.starting_year = 31111;
+	make_hilly(*world, 2);
+	ASSERT_EQ(world->get_last_year(), 31111);
+	ASSERT_EQ(world->get_last_month(), 3);
+	const auto month_and_year = [](sint32 year) { return sint64(year) << 32 | 3; };
+	const sint64 cars = 0x5B7A3C1D2E;
+	world->buche(cars, karte_t::WORLD_CITYCARS);
+	const std::string whole = save([&](loadsave_t &file) { world->save(&file, true); });
+	constexpr sint64 LIMIT = loadsave_t::MAX_AMOUNT;
+	const struct {
+		sint64 from, to;
+		bool loads;
+	} cases[] = {{month_and_year(31111), month_and_year(INT16_MAX), true},
+	    {month_and_year(31111), month_and_year(INT16_MIN), true},
+	    {month_and_year(31111), month_and_year(INT16_MAX + 1), false},
+	    {month_and_year(31111), month_and_year(INT16_MIN - 1), false},
+	    {month_and_year(31111), month_and_year(INT32_MAX), false}, {cars, LIMIT, true}, {cars, -LIMIT, true},
+	    {cars, LIMIT + 1, false}, {cars, INT64_MIN, false}};
+	for (const auto &[from, to, loads] : cases) {
+		SCOPED_TRACE(std::to_string(to));
+		std::string bytes = whole;
+		ASSERT_GE(replace_stored(bytes, from, to), 1u);
+		write_file(path, bytes);
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			EXPECT_EQ(copy->load(&file), loads);
+			EXPECT_EQ(file.close() == nullptr, loads);
+		}
+		if (loads && from == cars) {
+			EXPECT_EQ(copy->get_finance_history_month(0, karte_t::WORLD_CITYCARS), to);
+		}
+		else if (loads) {
+			EXPECT_EQ(copy->get_current_month(), sint32(to >> 32) * 12 + 3);
+		}
+		else {
+			// A fresh world takes the place of the damaged one.
+			EXPECT_NE(copy->lookup_surface(copy->get_size_max()), nullptr);
+		}
+		copy.reset();
+		karte_t::world = world.get();
+	}
+}
+
+} // namespace
