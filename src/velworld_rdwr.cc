@@ -538,7 +538,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 				for (sint64 &value : row) {
 					file->rdwr(value);
 					if (!loadsave_t::is_possible_amount(value)) {
-						file->report_corrupt("karte_t::load()", "impossible statistics value %lld", static_cast<long long>(value));
+						file->report_corrupt(
+						    "karte_t::load()", "impossible statistics value %lld", static_cast<long long>(value));
 						return false;
 					}
 				}

@@ -83,7 +83,8 @@ sint64 settings_t::get_starting_money(sint16 year) const
 		return from->money;
 	}
 	// The product can pass 64 bits; the result lies between the two entries' amounts.
-	return sint64(from->money + __int128(year - from->year) * (__int128(to->money) - from->money) / (to->year - from->year));
+	const __int128 span = __int128(to->money) - from->money;
+	return sint64(from->money + (year - from->year) * span / (to->year - from->year));
 }
 
 sint32 settings_t::get_locality_factor(sint16 year) const

@@ -236,7 +236,8 @@ void finance_t::rdwr(loadsave_t *file)
 	if (file->is_loading() && check_loaded_money(file) && check_amounts(file, com_year, "company years") &&
 	    check_amounts(file, com_month, "company months")) {
 		for (int tt = 0; tt < TT_MAX; tt++) {
-			if (!check_amounts(file, veh_year[tt], "vehicle years") || !check_amounts(file, veh_month[tt], "vehicle months")) {
+			if (!check_amounts(file, veh_year[tt], "vehicle years") ||
+			    !check_amounts(file, veh_month[tt], "vehicle months")) {
 				break;
 			}
 		}
@@ -400,7 +401,8 @@ void finance_t::rdwr_compatibility(loadsave_t *file)
 	if (file->is_saving()) {
 		return;
 	}
-	if (!check_loaded_money(file) || !check_amounts(file, month, "old months") || !check_amounts(file, year, "old years")) {
+	if (!check_loaded_money(file) || !check_amounts(file, month, "old months") ||
+	    !check_amounts(file, year, "old years")) {
 		return;
 	}
 	if (v <= 99017) {

@@ -254,7 +254,8 @@ std::string labels_of(const karte_t &w)
 		for (sint16 x = 0; x < w.get_size_x(); x++) {
 			const grund_t *gr = w.lookup_surface(koord(x, y));
 			if (const obj_t *label = gr->suche_obj(obj_t::label)) {
-				on_map += std::string(label->get_pos().get_2d().get_str()) + "=" + (gr->get_text() ? gr->get_text() : "-") + " ";
+				on_map += std::string(label->get_pos().get_2d().get_str()) + "=" +
+				          (gr->get_text() ? gr->get_text() : "-") + " ";
 			}
 			const auto &list = w.get_label_list();
 			if (std::find(list.begin(), list.end(), koord(x, y)) != list.end()) {
