@@ -354,6 +354,8 @@ void karte_t::rotate90()
 	grid_hgts = std::move(turned_grid);
 	water_hgts = std::move(turned_water);
 	settings.rotation = (settings.rotation + 1) & 3;
+	// Saving writes the size of the settings, and loading allocates the map from it.
+	std::swap(settings.size_x, settings.size_y);
 	// The grounds rotate about the old largest y, which is the new largest x.
 	const koord saved = map_size;
 	map_size = koord(w, h);
@@ -363,6 +365,11 @@ void karte_t::rotate90()
 		}
 	}
 	map_size = saved;
+	for (koord &label : labels) {
+		if (label.x >= 0 || label.y >= 0) {
+			label = koord(map_max.x - label.y, label.x);
+		}
+	}
 	viewport->rotate90(map_max.x);
 	for (auto &player : players) {
 		if (player) {

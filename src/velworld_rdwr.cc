@@ -341,9 +341,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	dbg->message("karte_t::load()", "init felder ok");
 
 	file->rdwr(ticks, last_month, last_year);
-	if (v <= 86005) {
-		last_year += settings.starting_year;
+	// The settings and the timeline keep years in 16 bits; a year beyond them is damage, and the month count of a
+	// possible year stays far inside 32 bits.
+	const sint64 year = sint64(last_year) + (v <= 86005 ? settings.starting_year : 0);
+	if (year < INT16_MIN || year > INT16_MAX) {
+		file->report_corrupt("karte_t::load()", "impossible year %lld", static_cast<long long>(year));
+		return false;
 	}
+	last_year = sint32(year);
 	last_month = ((last_month % 12) + 12) % 12;
 	ticks_per_world_month_shift = uint32(std::clamp<sint16>(settings.bits_per_month, 1, 31));
 	ticks_per_world_month = 1u << ticks_per_world_month_shift;
@@ -532,6 +537,11 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			for (auto &row : *history) {
 				for (sint64 &value : row) {
 					file->rdwr(value);
+					if (!loadsave_t::is_possible_amount(value)) {
+						file->report_corrupt(
+						    "karte_t::load()", "impossible statistics value %lld", static_cast<long long>(value));
+						return false;
+					}
 				}
 			}
 		}

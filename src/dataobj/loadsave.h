@@ -54,6 +54,10 @@ public:
 	static constexpr const char *UNKNOWN_PAK = "(unknown)";
 	/// The element around all records of an xml file.
 	static constexpr const char *ROOT_TAG = "Velmardon";
+	/// The largest magnitude of money (in hundredths) or of an amount of goods that a saved game can hold: far
+	/// beyond any game, and small enough that sums of a few hundred such values stay inside 64 bits.
+	static constexpr sint64 MAX_AMOUNT = sint64(1) << 52;
+	static constexpr bool is_possible_amount(sint64 value) { return value >= -MAX_AMOUNT && value <= MAX_AMOUNT; }
 
 	static inline mode_t save_mode = bzip2, autosave_mode = zipped;
 	static inline sint32 save_level = 6, autosave_level = 1;

@@ -82,7 +82,9 @@ sint64 settings_t::get_starting_money(sint16 year) const
 	if (!to || !from->interpolate) {
 		return from->money;
 	}
-	return from->money + (year - from->year) * (to->money - from->money) / (to->year - from->year);
+	// The product can pass 64 bits; the result lies between the two entries' amounts.
+	const __int128 span = __int128(to->money) - from->money;
+	return sint64(from->money + (year - from->year) * span / (to->year - from->year));
 }
 
 sint32 settings_t::get_locality_factor(sint16 year) const

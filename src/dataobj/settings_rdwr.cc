@@ -247,12 +247,22 @@ private:
 		file->rdwr(s.freeplay);
 	}
 
+	/// Starting money that no game can have marks the file as damaged: the accounts sum and multiply it.
+	void check_money(sint64 money)
+	{
+		if (file->is_loading() && !loadsave_t::is_possible_amount(money)) {
+			file->report_corrupt(WHO, "Impossible starting money of %lld!", static_cast<long long>(money));
+		}
+	}
+
 	void starting_money()
 	{
 		if (since(102003)) {
 			file->rdwr(s.starting_money);
+			check_money(s.starting_money);
 			for (settings_t::year_money_t &entry : s.starting_money_table) {
 				file->rdwr(entry.year, entry.money, entry.interpolate);
+				check_money(entry.money);
 			}
 			return;
 		}
@@ -262,6 +272,7 @@ private:
 		sint64 money = s.starting_money != 0 ? s.starting_money : s.get_starting_money(s.starting_year);
 		money = money != 0 ? money : fallback;
 		file->rdwr(money);
+		check_money(money);
 		assume(s.starting_money, money != 0 ? money : fallback);
 	}
 

@@ -35,10 +35,43 @@ transport_type finance_t::translate_waytype_to_tt(waytype_t wt)
 	}
 }
 
+namespace {
+
+constexpr const char *RDWR = "finance_t::rdwr()";
+
+/// The profit in hundredths of a percent of the revenue, 0 without revenue. A tiny revenue can give a margin
+/// beyond 64 bits, which is cut to their range.
+sint64 margin_of(sint64 profit, sint64 revenue)
+{
+	if (revenue == 0) {
+		return 0;
+	}
+	const __int128 margin = __int128(profit) * 10000 / revenue;
+	return sint64(std::clamp<__int128>(margin, INT64_MIN, INT64_MAX));
+}
+
+/// Refuses the record as damaged when one of the values is no possible amount; true when all are.
+template <class rows_t>
+bool check_amounts(loadsave_t *file, const rows_t &rows, const char *what)
+{
+	for (size_t row = 0; row < rows.size(); row++) {
+		for (size_t column = 0; column < rows[row].size(); column++) {
+			if (!loadsave_t::is_possible_amount(rows[row][column])) {
+				file->report_corrupt(RDWR, "impossible amount %lld in row %zu, column %zu of the %s",
+				    static_cast<long long>(rows[row][column]), row, column, what);
+				return false;
+			}
+		}
+	}
+	return true;
+}
+
+} // namespace
+
 void finance_t::calc_row0(com_history_t &com, veh_history_t &veh, sint64 balance)
 {
 	const auto margin = [](const std::array<sint64, ATV_MAX> &v) {
-		return v[ATV_REVENUE] ? v[ATV_OPERATING_PROFIT] * 10000 / v[ATV_REVENUE] : 0;
+		return margin_of(v[ATV_OPERATING_PROFIT], v[ATV_REVENUE]);
 	};
 	for (int tt = 1; tt < TT_MAX; tt++) {
 		auto &v = veh[tt][0];
@@ -200,6 +233,30 @@ void finance_t::rdwr(loadsave_t *file)
 	com(com_month, months);
 	veh(veh_year, years);
 	veh(veh_month, months);
+	if (file->is_loading() && check_loaded_money(file) && check_amounts(file, com_year, "company years") &&
+	    check_amounts(file, com_month, "company months")) {
+		for (int tt = 0; tt < TT_MAX; tt++) {
+			if (!check_amounts(file, veh_year[tt], "vehicle years") ||
+			    !check_amounts(file, veh_month[tt], "vehicle months")) {
+				break;
+			}
+		}
+	}
+}
+
+bool finance_t::check_loaded_money(loadsave_t *file)
+{
+	if (!loadsave_t::is_possible_amount(account_balance) || !loadsave_t::is_possible_amount(starting_money)) {
+		file->report_corrupt(RDWR, "impossible balance %lld or starting money %lld",
+		    static_cast<long long>(account_balance), static_cast<long long>(starting_money));
+		return false;
+	}
+	// A count of month ends, which the next one must still be able to raise.
+	if (account_overdrawn < 0 || account_overdrawn == INT32_MAX) {
+		file->report_corrupt(RDWR, "overdrawn for an impossible %i months", account_overdrawn);
+		return false;
+	}
+	return true;
 }
 
 void finance_t::export_table(const com_history_t &com, const veh_history_t &veh, old_table_t &table)
@@ -344,6 +401,10 @@ void finance_t::rdwr_compatibility(loadsave_t *file)
 	if (file->is_saving()) {
 		return;
 	}
+	if (!check_loaded_money(file) || !check_amounts(file, month, "old months") ||
+	    !check_amounts(file, year, "old years")) {
+		return;
+	}
 	if (v <= 99017) {
 		const sint64 previous = month[1][4];
 		month[0][4] -= previous;
@@ -355,7 +416,7 @@ void finance_t::rdwr_compatibility(loadsave_t *file)
 			row[7] = row[5] + row[6];
 			row[9] = row[12] + row[3] + row[1] + row[4] + row[18];
 			row[8] = row[0] + row[9] + row[2];
-			row[10] = row[3] ? row[9] * 10000 / row[3] : 0;
+			row[10] = margin_of(row[9], row[3]);
 		}
 	}
 	import_from_cost_month(month);

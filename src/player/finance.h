@@ -161,6 +161,9 @@ private:
 	static void calc_row0(com_history_t &com, veh_history_t &veh, sint64 balance);
 	static void export_table(const com_history_t &com, const veh_history_t &veh, old_table_t &table);
 	static void import_table(const old_table_t &table, com_history_t &com, veh_history_t &veh);
+	/// Refuses the record as damaged when the balance, the starting money or the overdrawn count read from it is
+	/// impossible; true when they are all right.
+	bool check_loaded_money(loadsave_t *file);
 
 	player_t *player;
 	karte_t *world;

@@ -142,7 +142,9 @@ TEST_F(Settings, ImpossibleValuesMakeTheRecordCorrupt)
 	s.city_roads.count = 9;
 	const std::string good = save(record_of(s), loadsave_t::xml);
 	const char *cases[][3] = {{"<i16>9<", "<i16>11<", "Too many (11) city roads!"},
-	    {"<i16>724<", "<i16>0<", "The diagonal multiplier is 0!"}};
+	    {"<i16>724<", "<i16>0<", "The diagonal multiplier is 0!"},
+	    {"<i64>20000000<", "<i64>4503599627370497<", "Impossible starting money of 4503599627370497!"},
+	    {"<i64>20000000<", "<i64>-9223372036854775808<", "Impossible starting money of -9223372036854775808!"}};
 	for (const auto &[from, to, error] : cases) {
 		write_file(path, std::string(good).replace(good.find(from), strlen(from), to));
 		loadsave_t file;
@@ -175,6 +177,24 @@ TEST_F(Settings, YearTablesInterpolate)
 	    HasSubstr("must be larger than zero!"));
 	EXPECT_EQ(s.get_starting_money(2000), 9);
 	EXPECT_EQ(s.get_locality_factor(2000), 50);
+}
+
+TEST_F(Settings, InterpolatedStartingMoneyLiesBetweenItsEntriesForAnyAmounts)
+{
+	const struct {
+		settings_t::year_money_t from, to;
+		sint16 year;
+		sint64 money;
+	} cases[] = {{{-32000, 0, true}, {32000, sint64(1) << 62, false}, 0, sint64(1) << 61},
+	    {{1, INT64_MAX, true}, {3, INT64_MIN, false}, 2, 0},
+	    {{1, INT64_MIN, true}, {5, INT64_MAX, false}, 4, (sint64(1) << 62) - 1}};
+	for (const auto &[from, to, year, money] : cases) {
+		s.starting_money = 0;
+		s.starting_money_table = {};
+		s.starting_money_table[0] = from;
+		s.starting_money_table[1] = to;
+		EXPECT_EQ(s.get_starting_money(year), money) << year;
+	}
 }
 
 TEST_F(Settings, TheNewestRoadOfTheDateIsBuilt)

@@ -6,6 +6,8 @@
 #include "velworld.h"
 #include "world/world_support.h"
 
+using namespace testing;
+
 namespace {
 
 class FinanceTest : public world_test_t {
@@ -183,6 +185,136 @@ TEST_F(FinanceRecordTest, RecordsReadBackInEveryVersionBranch)
 		const int tt = loadsave_t::int_version(version).number <= 112004 ? TT_OTHER : TT_ROAD;
 		EXPECT_EQ(b.get_history_veh_year(tt, 0, ATV_REVENUE_TRANSPORT), 1234);
 	}
+}
+
+/// A value that no other value of a record holds, nor a sum of fewer than 128 such values.
+constexpr sint64 marked(int index)
+{
+	return sint64(0x7A) << 32 | sint64(index) << 8 | 0x5B;
+}
+
+constexpr sint64 LIMIT = loadsave_t::MAX_AMOUNT;
+
+/// The saved record of the first player with every marked value up to `count` replaced by `value`.
+class LimitRecordTest : public FinanceRecordTest {
+protected:
+	void save_with(const char *version, int count, sint64 value)
+	{
+		player_t &p = *world->get_player(0);
+		std::string bytes = save([&](loadsave_t &file) { p.rdwr(&file); }, loadsave_t::binary, version);
+		for (int i = 0; i < count; i++) {
+			EXPECT_GE(replace_stored(bytes, marked(i), value), 1u) << i;
+		}
+		write_file(path, bytes);
+	}
+
+	/// The error text of reading the record back into `copy`, or nothing.
+	std::string read_back(player_t &copy)
+	{
+		loadsave_t file;
+		EXPECT_TRUE(file.rd_open(path.c_str()));
+		copy.rdwr(&file);
+		const char *error = file.close();
+		return error ? error : "";
+	}
+};
+
+TEST_F(LimitRecordTest, AmountsAtTheLimitAreReadAndSummedWithoutOverflow)
+{
+	const accounting_type_vehicles booked[] = {ATV_REVENUE_PASSENGER, ATV_REVENUE_MAIL, ATV_REVENUE_GOOD,
+	    ATV_TOLL_RECEIVED, ATV_RUNNING_COST, ATV_VEHICLE_MAINTENANCE, ATV_INFRASTRUCTURE_MAINTENANCE, ATV_TOLL_PAID,
+	    ATV_NEW_VEHICLE, ATV_CONSTRUCTION_COST, ATV_NON_FINANCIAL_ASSETS, ATV_TRANSPORTED_PASSENGER,
+	    ATV_TRANSPORTED_MAIL, ATV_TRANSPORTED_GOOD, ATV_DELIVERED_PASSENGER, ATV_DELIVERED_MAIL, ATV_DELIVERED_GOOD};
+	// One of each transport type but the total.
+	const waytype_t ways[] = {road_wt, track_wt, water_wt, monorail_wt, maglev_wt, tram_wt, narrowgauge_wt, air_wt,
+	    ignore_wt, powerline_wt};
+	for (const sint64 sign : {1, -1}) {
+		SCOPED_TRACE(sign);
+		settings_t sets = world->get_settings();
+		world->init(&sets, nullptr);
+		finance_t &f = *world->get_player(0)->get_finance();
+		f.set_account_balance(marked(0));
+		int count = 1;
+		for (const waytype_t wt : ways) {
+			for (const accounting_type_vehicles atv : booked) {
+				f.book(atv, marked(count++), wt);
+			}
+		}
+		save_with(SAVEGAME_VERSION, count, sign * LIMIT);
+		player_t copy(0);
+		ASSERT_EQ(read_back(copy), "");
+		finance_t &b = *copy.get_finance();
+		b.calc_finance_history();
+		// A type's profit sums ten amounts, its revenue four and its operating profit eight.
+		EXPECT_EQ(b.get_history_veh_month(TT_ALL, 0, ATV_PROFIT), sign * 100 * LIMIT);
+		EXPECT_EQ(b.get_history_veh_year(TT_ALL, 0, ATV_OPERATING_PROFIT), sign * 80 * LIMIT);
+		EXPECT_EQ(b.get_history_veh_month(TT_ALL, 0, ATV_PROFIT_MARGIN), 20000);
+		EXPECT_EQ(b.get_history_veh_year(TT_ALL, 0, ATV_DELIVERED), sign * 30 * LIMIT);
+		EXPECT_EQ(b.get_history_com_month(0, ATC_NETWEALTH), sign * 11 * LIMIT);
+	}
+}
+
+TEST_F(LimitRecordTest, OldTablesAtTheLimitAreConvertedWithoutOverflow)
+{
+	// Each of these fills one column of the old tables by itself.
+	const std::pair<accounting_type_vehicles, waytype_t> booked[] = {{ATV_CONSTRUCTION_COST, road_wt},
+	    {ATV_RUNNING_COST, road_wt}, {ATV_NEW_VEHICLE, road_wt}, {ATV_REVENUE_PASSENGER, road_wt},
+	    {ATV_INFRASTRUCTURE_MAINTENANCE, road_wt}, {ATV_NON_FINANCIAL_ASSETS, road_wt},
+	    {ATV_TRANSPORTED_PASSENGER, road_wt}, {ATV_REVENUE_PASSENGER, powerline_wt}, {ATV_DELIVERED_PASSENGER, road_wt},
+	    {ATV_DELIVERED_MAIL, road_wt}, {ATV_DELIVERED_GOOD, road_wt}, {ATV_TOLL_RECEIVED, road_wt}};
+	// Files before 0.110.7 keep no toll, the last of the booked values.
+	for (const auto &[version, stored, operating, profit, margin] :
+	    {std::tuple{"0.112.4", 13, 5, 7, 50000}, {"0.99.17", 12, 4, 6, 40000}}) {
+		SCOPED_TRACE(version);
+		settings_t sets = world->get_settings();
+		world->init(&sets, nullptr);
+		finance_t &f = *world->get_player(0)->get_finance();
+		f.set_account_balance(marked(0));
+		int count = 1;
+		for (const auto &[atv, wt] : booked) {
+			f.book(atv, marked(count++), wt);
+		}
+		ASSERT_EQ(count, 13);
+		save_with(version, stored, LIMIT);
+		player_t copy(0);
+		ASSERT_EQ(read_back(copy), "");
+		const finance_t &b = *copy.get_finance();
+		// Operating profit: power line revenue, income, running costs, maintenance and toll; profit adds
+		// construction and new vehicles.
+		EXPECT_EQ(b.get_history_veh_month(TT_ALL, 0, ATV_OPERATING_PROFIT), operating * LIMIT);
+		EXPECT_EQ(b.get_history_veh_year(TT_ALL, 0, ATV_PROFIT), profit * LIMIT);
+		EXPECT_EQ(b.get_history_veh_year(TT_ALL, 0, ATV_PROFIT_MARGIN), margin);
+		EXPECT_EQ(b.get_history_com_month(0, ATC_NETWEALTH), 2 * LIMIT);
+		copy.get_finance()->calc_finance_history();
+	}
+}
+
+TEST_F(LimitRecordTest, ImpossibleAmountsAreDamageInEveryVersion)
+{
+	for (const char *version : {SAVEGAME_VERSION, "0.112.4", "0.102.3"}) {
+		for (const auto &[what, index] : {std::pair{"balance", 0}, {"construction", 1}, {"starting money", 2}}) {
+			for (const sint64 value : {LIMIT + 1, -LIMIT - 1, INT64_MAX, INT64_MIN}) {
+				SCOPED_TRACE(std::string(version) + " " + what + " " + std::to_string(value));
+				settings_t sets = world->get_settings();
+				sets.starting_money = marked(2);
+				world->init(&sets, nullptr);
+				finance_t &f = *world->get_player(0)->get_finance();
+				f.set_account_balance(marked(0));
+				f.book(ATV_CONSTRUCTION_COST, marked(1), road_wt);
+				player_t &p = *world->get_player(0);
+				std::string bytes = save([&](loadsave_t &file) { p.rdwr(&file); }, loadsave_t::binary, version);
+				ASSERT_GE(replace_stored(bytes, marked(index), value), 1u);
+				write_file(path, bytes);
+				player_t copy(0);
+				EXPECT_THAT(read_back(copy), HasSubstr("impossible"));
+			}
+		}
+	}
+	// A count of months overdrawn is never negative.
+	world->get_player(0)->get_finance()->set_account_overdrawn(-3);
+	save([&](loadsave_t &file) { world->get_player(0)->rdwr(&file); });
+	player_t copy(0);
+	EXPECT_THAT(read_back(copy), HasSubstr("overdrawn"));
 }
 
 TEST_F(FinanceRecordTest, OldColoursAreDoubled)

@@ -1,6 +1,7 @@
 // A file to write records to and read them from.
 #pragma once
 
+#include <concepts>
 #include <functional>
 #include <gmock/gmock.h>
 
@@ -29,6 +30,20 @@ protected:
 	/// The values of an xml file in short, with the type named where it changes: "i32 1 2 bool true str text".
 	static std::string list_values(const std::string &xml);
 	static bool is_well_formed(const std::string &xml_path);
+
+	/// Puts `to` in place of every stored copy of `from` in the bytes of a binary file; the number of copies.
+	template <std::integral value_t>
+	static size_t replace_stored(std::string &bytes, value_t from, value_t to)
+	{
+		const std::string old_bytes(reinterpret_cast<const char *>(&from), sizeof(from));
+		const std::string new_bytes(reinterpret_cast<const char *>(&to), sizeof(to));
+		size_t count = 0;
+		for (size_t at = bytes.find(old_bytes); at != std::string::npos; at = bytes.find(old_bytes, at + sizeof(to))) {
+			bytes.replace(at, sizeof(to), new_bytes);
+			count++;
+		}
+		return count;
+	}
 
 	temp_dir_t dir;
 	const std::string path = dir.path("file.sve");

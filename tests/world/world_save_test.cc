@@ -7,6 +7,7 @@
 
 #include "display/viewport.h"
 #include "gui/velwin.h"
+#include "obj/label.h"
 #include "player/velplayer.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
@@ -244,6 +245,94 @@ TEST_F(WorldSaveTest, FourQuarterTurnsGiveBackTheSameWorld)
 
 namespace {
 
+/// Every label of a world in the order of the tiles, with the text of its ground, and the positions of the label
+/// list in the same order: the two agree in a whole world.
+std::string labels_of(const karte_t &w)
+{
+	std::string on_map, listed;
+	for (sint16 y = 0; y < w.get_size_y(); y++) {
+		for (sint16 x = 0; x < w.get_size_x(); x++) {
+			const grund_t *gr = w.lookup_surface(koord(x, y));
+			if (const obj_t *label = gr->suche_obj(obj_t::label)) {
+				on_map += std::string(label->get_pos().get_2d().get_str()) + "=" +
+				          (gr->get_text() ? gr->get_text() : "-") + " ";
+			}
+			const auto &list = w.get_label_list();
+			if (std::find(list.begin(), list.end(), koord(x, y)) != list.end()) {
+				listed += std::string(koord(x, y).get_str()) + " ";
+			}
+		}
+	}
+	return on_map + "| " + listed + "of " + std::to_string(w.get_label_list().get_count());
+}
+
+TEST_F(WorldSaveTest, TurnedWorldsThatAreNotSquareReadBackWithTheirLabels)
+{
+	const struct {
+		koord at;
+		const char *text;
+	} placed[] = {{{0, 0}, "corner"}, {{W - 1, 2}, "east"}, {{4, H - 1}, "south"}, {{7, 5}, "inner"}};
+	for (const int turns : {1, 2, 3}) {
+		SCOPED_TRACE(turns);
+		make_hilly(*world, 2);
+		for (const auto &[at, text] : placed) {
+			grund_t *gr = world->lookup_surface(at);
+			gr->obj_add(new label_t(gr->get_pos(), world->get_player(0), text));
+		}
+		for (int i = 0; i < turns; i++) {
+			world->rotate90();
+		}
+		const koord size = turns % 2 ? koord(H, W) : koord(W, H);
+		ASSERT_EQ(world->get_size(), size);
+		EXPECT_EQ(koord(sint16(world->get_settings().size_x), sint16(world->get_settings().size_y)), size);
+		EXPECT_EQ(world->get_settings().rotation, turns);
+		// A quarter turn takes the tile (x, y) of a map h tiles high to (h - 1 - y, x); the next map is w tiles high.
+		std::vector<koord> expected_labels;
+		for (const auto &[at, text] : placed) {
+			koord k = at;
+			for (int i = 0; i < turns; i++) {
+				k = koord(sint16((i % 2 ? W : H) - 1 - k.y), k.x);
+			}
+			const grund_t *gr = world->lookup_surface(k);
+			ASSERT_NE(gr, nullptr);
+			ASSERT_NE(gr->suche_obj(obj_t::label), nullptr) << k.get_str();
+			EXPECT_STREQ(gr->get_text(), text);
+			expected_labels.push_back(k);
+		}
+		for (const koord k : expected_labels) {
+			const auto &list = world->get_label_list();
+			EXPECT_NE(std::find(list.begin(), list.end(), k), list.end()) << k.get_str();
+		}
+		EXPECT_EQ(world->get_label_list().get_count(), std::size(placed));
+
+		const std::string expected = describe(*world) + "\n" + labels_of(*world);
+		const std::string first = save([&](loadsave_t &file) { world->save(&file, true); });
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		EXPECT_EQ(copy->get_settings().rotation, turns);
+		EXPECT_EQ(describe(*copy) + "\n" + labels_of(*copy), expected);
+		EXPECT_EQ(save([&](loadsave_t &file) { copy->save(&file, true); }), first);
+
+		// Removing a label takes its entry off the list, in the loaded world and in the turned one.
+		const auto remove_first_label = [&](karte_t &w) {
+			grund_t *gr = w.lookup_surface(expected_labels.front());
+			delete gr->suche_obj(obj_t::label);
+			const auto &list = w.get_label_list();
+			EXPECT_EQ(std::find(list.begin(), list.end(), expected_labels.front()), list.end());
+			EXPECT_EQ(list.get_count(), std::size(placed) - 1);
+		};
+		remove_first_label(*copy);
+		copy.reset();
+		karte_t::world = world.get();
+		remove_first_label(*world);
+	}
+}
+
+} // namespace
+
+namespace {
+
 TEST_F(WorldSaveTest, BandThreadsGiveTheSameWorldOnOneAndEightThreads)
 {
 	const auto images = [](const karte_t &w) {
@@ -384,6 +473,59 @@ TEST_F(WorldSaveTest, OldFilesCountClimatesFromTheFirstClimateBorder)
 	EXPECT_GT(compared, 0);
 	copy.reset();
 	karte_t::world = world.get();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
+{
+	// Marks that no other value of the file holds: a year with its month, and a count of city cars.
+	env_t::default_settings.starting_year = 31111;
+	make_hilly(*world, 2);
+	ASSERT_EQ(world->get_last_year(), 31111);
+	ASSERT_EQ(world->get_last_month(), 3);
+	const auto month_and_year = [](sint32 year) { return sint64(year) << 32 | 3; };
+	const sint64 cars = 0x5B7A3C1D2E;
+	world->buche(cars, karte_t::WORLD_CITYCARS);
+	const std::string whole = save([&](loadsave_t &file) { world->save(&file, true); });
+	constexpr sint64 LIMIT = loadsave_t::MAX_AMOUNT;
+	const struct {
+		sint64 from, to;
+		bool loads;
+	} cases[] = {{month_and_year(31111), month_and_year(INT16_MAX), true},
+	    {month_and_year(31111), month_and_year(INT16_MIN), true},
+	    {month_and_year(31111), month_and_year(INT16_MAX + 1), false},
+	    {month_and_year(31111), month_and_year(INT16_MIN - 1), false},
+	    {month_and_year(31111), month_and_year(INT32_MAX), false}, {cars, LIMIT, true}, {cars, -LIMIT, true},
+	    {cars, LIMIT + 1, false}, {cars, INT64_MIN, false}};
+	for (const auto &[from, to, loads] : cases) {
+		SCOPED_TRACE(std::to_string(to));
+		std::string bytes = whole;
+		ASSERT_GE(replace_stored(bytes, from, to), 1u);
+		write_file(path, bytes);
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			EXPECT_EQ(copy->load(&file), loads);
+			EXPECT_EQ(file.close() == nullptr, loads);
+		}
+		if (loads && from == cars) {
+			EXPECT_EQ(copy->get_finance_history_month(0, karte_t::WORLD_CITYCARS), to);
+		}
+		else if (loads) {
+			EXPECT_EQ(copy->get_current_month(), sint32(to >> 32) * 12 + 3);
+		}
+		else {
+			// A fresh world takes the place of the damaged one.
+			EXPECT_NE(copy->lookup_surface(copy->get_size_max()), nullptr);
+		}
+		copy.reset();
+		karte_t::world = world.get();
+	}
 }
 
 } // namespace
