@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <vector>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "display/font.h"
 #include "display/velcolor.h"
