@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 #include "bauer/vehicle_builder.h"
@@ -310,10 +311,20 @@ void read_colour_config(bool program_config_found)
 	read_colours(user_path("veluconf.tab"));
 }
 
+/// Looks before loading, so that a folder without the file logs no warning.
+bool try_theme_file(const std::string &path)
+{
+	return unique_file_t(dr_fopen(path.c_str(), "rb")) && gui_theme_t::themes_init(path.c_str(), true);
+}
+
+/// A name in the user's theme folder or the program's. The theme that was loaded last is stored with its full path.
 bool try_theme(const std::string &name)
 {
+	if (name.starts_with('/')) {
+		return try_theme_file(name);
+	}
 	for (const std::string &folder : {user_path("themes/"), std::string(env_t::program_dir) + "themes/"}) {
-		if (gui_theme_t::themes_init((folder + name).c_str(), true)) {
+		if (try_theme_file(folder + name)) {
 			return true;
 		}
 	}
@@ -460,6 +471,12 @@ void load_languages(const command_line_t &line, bool settings_read)
 	}
 }
 
+bool is_folder(const std::string &path)
+{
+	struct stat info;
+	return dr_stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
 std::string doubled_objects_text(const char *heading)
 {
 	std::string text = std::string(translator::translate(heading)) + env_t::objfilename +
@@ -481,7 +498,11 @@ std::string load_pak_set()
 	if (with_addons) {
 		dr_chdir(env_t::user_dir);
 		const std::string addons = "addons/" + env_t::objfilename;
-		if (!obj_reader_t::load(addons.c_str(), translator::translate("Loading addon paks ..."))) {
+		// Add-ons are on by default and most users have none: no folder is no failure, and the choice stays.
+		if (!is_folder(addons)) {
+			dbg->message("velmain", "no add-ons in %s", addons.c_str());
+		}
+		else if (!obj_reader_t::load(addons.c_str(), translator::translate("Loading addon paks ..."))) {
 			fputs("reading addon object data failed (disabling).\n", stderr);
 			with_addons = false;
 		}

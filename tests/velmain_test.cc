@@ -98,6 +98,57 @@ TEST_F(StartUp, LaterConfigurationFilesOverrideEarlierOnes)
 	with_saved_settings([](const settings_t &settings) { EXPECT_EQ(settings.bonus_basefactor, 2); });
 }
 
+TEST_F(StartUp, TheChosenThemeIsFoundAgainAtTheNextStart)
+{
+	std::filesystem::create_directories(user_folder + "themes");
+	for (const char *file : {"velmardon.pak", "themes.tab"}) {
+		std::filesystem::copy_file(dir.path("themes/") + file, user_folder + "themes/" + (file[0] == 't' ? "mine.tab" : file));
+	}
+	const auto saved_theme = [&] {
+		std::string theme;
+		run_isolated([&] {
+			ASSERT_TRUE(env_t::load_settings_file(settings_file.c_str()));
+			write_file(dir.path("theme.txt"), env_t::default_theme.c_str() ? env_t::default_theme.c_str() : "");
+		});
+		return read_file(dir.path("theme.txt"));
+	};
+	const struct {
+		const char *options;
+		std::string theme;
+	} cases[] = {
+	    {"", std::filesystem::canonical(dir.path()).string() + "/themes/themes.tab"},
+	    {"-theme mine.tab", user_folder + "themes/mine.tab"},
+	};
+	for (const auto &[options, theme] : cases) {
+		SCOPED_TRACE(options);
+		expect_to_run(std::string("-objects pak ") + options);
+		ASSERT_EQ(saved_theme(), theme);
+		// Again without the option: the stored path as it is, and nothing to warn of.
+		const command_result_t again = run("-objects pak -debug 2");
+		EXPECT_EQ(again.status, 0) << again.output;
+		EXPECT_THAT(again.output, Not(HasSubstr("Can't read themes"))) << again.output;
+		EXPECT_EQ(saved_theme(), theme);
+	}
+}
+
+TEST_F(StartUp, AMissingAddOnFolderMeansNoAddOnsWithoutComplaint)
+{
+	const struct {
+		bool folder;
+		bool complaint;
+	} cases[] = {{false, false}, {true, true}};
+	for (const auto [folder, complaint] : cases) {
+		SCOPED_TRACE(folder);
+		if (folder) {
+			std::filesystem::create_directories(user_folder + "addons/pak");
+		}
+		const command_result_t result = run("-objects pak -addons");
+		EXPECT_EQ(result.status, 0) << result.output;
+		EXPECT_EQ(result.output.find("reading addon object data failed") != std::string::npos, complaint) << result.output;
+		with_saved_settings([&](const settings_t &settings) { EXPECT_EQ(settings.with_private_paks, !complaint); });
+	}
+}
+
 TEST_F(StartUp, ADamagedSettingsFileIsReplacedByAGoodOne)
 {
 	expect_to_run("-objects pak");

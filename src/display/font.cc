@@ -330,6 +330,16 @@ bool render_face(font_t &font, FT_Face face, int pixel_height)
 	return true;
 }
 
+/// BDF files begin with their version line; other files reach the BDF reader only to be handed to FreeType.
+bool has_bdf_header(FILE *file)
+{
+	constexpr char HEADER[] = "STARTFONT";
+	char start[sizeof(HEADER) - 1];
+	const bool bdf = fread(start, 1, sizeof(start), file) == sizeof(start) && memcmp(start, HEADER, sizeof(start)) == 0;
+	rewind(file);
+	return bdf;
+}
+
 bool read_font(font_t &font, FILE *file, const char *name)
 {
 	const int first = ungetc(getc(file), file);
@@ -343,7 +353,7 @@ bool read_font(font_t &font, FILE *file, const char *name)
 		return read_proportional_font(font, file, name);
 	}
 
-	fprintf(stderr, "Loading BDF font '%s'\n", name);
+	fprintf(stderr, has_bdf_header(file) ? "Loading BDF font '%s'\n" : "Loading font '%s' with FreeType\n", name);
 	if (!bdf_reader_t(font, file).read()) {
 		if (font.num_chars > 0) {
 			return cannot_parse(name);

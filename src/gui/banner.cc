@@ -1,5 +1,6 @@
 #include "gui/banner.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "dataobj/environment.h"
@@ -164,7 +165,15 @@ banner_text_t::banner_text_t() : last_ms(dr_time() - SCROLL_MS)
 
 scr_size banner_text_t::get_min_size() const
 {
-	return scr_size(0, 5 * large_font_total_height + 2);
+	// Wide enough that no left text runs into the right text of its line, in any font.
+	scr_coord_val widest = 0;
+	for (const auto &[left, right] : scrolltext) {
+		widest = std::max(widest, display_calc_proportional_string_len_width(left) +
+		                              display_calc_proportional_string_len_width(right));
+	}
+	const scr_coord_val gap = large_font_total_height;
+	return scr_size(gui_theme_t::gui_frame_left + 4 + widest + gap + 4 + gui_theme_t::gui_frame_right,
+	    5 * large_font_total_height + 2);
 }
 
 void banner_text_t::draw(scr_coord offset)
@@ -186,8 +195,9 @@ void banner_text_t::draw(scr_coord offset)
 		const int index = (line + k) % LINES;
 		const scr_coord_val row_y = y + 1 - sub + k * line_height;
 		const PIXVAL color = color_idx_to_rgb(row_colors[k]);
-		display_text_proportional_len_clip_rgb(x + 4, row_y, scrolltext[index].left, align_left, color, true);
-		display_text_proportional_len_clip_rgb(x + w - 4, row_y, scrolltext[index].right, align_right, color, true);
+		display_text_proportional_len_clip_rgb(x + 4, row_y, scrolltext[index].left, align_left | text_clip, color, true);
+		display_text_proportional_len_clip_rgb(
+		    x + w - 4, row_y, scrolltext[index].right, align_right | text_clip, color, true);
 	}
 	display_set_clip_wh(old_clip.x, old_clip.y, old_clip.w, old_clip.h);
 

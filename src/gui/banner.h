@@ -13,7 +13,9 @@ public:
 	scr_size get_max_size() const override { return scr_size::inf; }
 	void draw(scr_coord offset) override;
 
+	/// How far the credits have risen, in pixels from their start.
 	sint32 get_scroll_pos() const { return scroll_pos; }
+	void set_scroll_pos(sint32 pos) { scroll_pos = pos; }
 
 private:
 	uint32 last_ms;

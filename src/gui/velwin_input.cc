@@ -8,6 +8,7 @@
 #include "display/viewport.h"
 #include "gui/gui_frame.h"
 #include "gui/gui_theme.h"
+#include "gui/help_frame.h"
 #include "gui/velwin_internal.h"
 #include "velevent.h"
 #include "velsys.h"
@@ -27,12 +28,6 @@ int lowest_window_y()
 {
 	return display_get_height() - 3 - gui_theme_t::gui_titlebar_height - large_font_total_height -
 	    win_get_statusbar_height();
-}
-
-void open_help(gui_frame_t *gui)
-{
-	// The help window belongs to the dialogues; until it exists there is nothing to open.
-	(void)gui;
 }
 
 void jump_to(gui_frame_t *gui)
@@ -72,7 +67,7 @@ void handle_title_bar(int i, event_t *ev, int x)
 				destroy_win(gui);
 				break;
 			case GADGET_HELP:
-				open_help(gui);
+				help_frame_t::open_help_on(gui->get_help_filename());
 				break;
 			case GADGET_SIZE:
 				ev->event_class = EVC_WINDOW_MIN_SIZE;

@@ -1,10 +1,12 @@
 #include "dataobj/translator.h"
 
 #include <filesystem>
+#include <sstream>
 #include <gmock/gmock.h>
 
 #include "dataobj/environment.h"
 #include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "utils/velstring.h"
 
 using namespace testing;
@@ -165,6 +167,45 @@ TEST_F(Translator, NameListsComeFromTheFirstFileOrFromSyllables)
 		EXPECT_THAT(translator::city_name_list, ElementsAre("Köln", folder));
 		EXPECT_THAT(translator::street_name_list, ElementsAre("Hauptstraße"));
 	}
+}
+
+TEST_F(Translator, TheProgramsOwnLanguagesKeepEveryText)
+{
+	std::filesystem::copy(VELU_SOURCE_DIR "/data/text", dir.path("text"), std::filesystem::copy_options::recursive);
+	int files = 0;
+	for (const auto &entry : std::filesystem::directory_iterator(dir.path("text"))) {
+		if (entry.path().extension() != ".tab") {
+			continue;
+		}
+		files++;
+		// Read here as the file format says, without the translator: the name line, then pairs of lines.
+		std::istringstream lines(read_file(entry.path().string()));
+		std::string key, value;
+		std::getline(lines, key);
+		int pairs = 0;
+		while (std::getline(lines, key)) {
+			if (key.starts_with('#')) {
+				continue;
+			}
+			if (!std::getline(lines, value)) {
+				ADD_FAILURE() << entry.path() << ": no translation after " << key;
+				break;
+			}
+			pairs++;
+			if (key != value) {
+				EXPECT_TRUE(cbuffer_t::check_format_strings(key.c_str(), value.c_str()))
+				    << entry.path().filename() << ": " << key << " -> " << value;
+			}
+		}
+		EXPECT_GT(pairs, 100) << entry.path();
+	}
+	EXPECT_GE(files, 2);
+
+	const log_capture_t log(log_t::LEVEL_WARNING);
+	ASSERT_TRUE(translator::load("pak/"));
+	EXPECT_THAT(log.text(), Not(HasSubstr("check_format_strings")));
+	// The chooser asks before any language is chosen, so English must have its text.
+	EXPECT_STRNE(translator::translate("LANG_CHOOSE\n"), "LANG_CHOOSE\n");
 }
 
 TEST_F(Translator, Dates)

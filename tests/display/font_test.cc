@@ -9,6 +9,7 @@
 #include "support/test_support.h"
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -158,6 +159,23 @@ TEST_F(FontLoading, TruetypeFontIsRenderedAtThePreferredSize)
 	ASSERT_TRUE(load_FT_font(&font, TRUETYPE_FONT, 60));
 	EXPECT_EQ(font.height, glyph_t::ROWS);
 	EXPECT_EQ(font.char_data['W'].width, glyph_t::COLUMNS);
+}
+
+TEST_F(FontLoading, EachFontIsAnnouncedByItsKind)
+{
+	const struct {
+		const char *name;
+		std::string content;
+		const char *announced;
+	} cases[] = {
+	    {"a.bdf", bdf_font(8, -2, 1, bdf_glyph('A', 4, "3 2 0 0", "A0 E0")), "Loading BDF font '"},
+	    {"b.ttf", read_file(TRUETYPE_FONT), "Loading font '"},
+	};
+	for (const auto &[name, content, announced] : cases) {
+		EXPECT_TRUE(load(name, content)) << name;
+		EXPECT_THAT(messages, HasSubstr(announced + folder.path(name) + "'")) << name;
+	}
+	EXPECT_THAT(messages, Not(HasSubstr("BDF"))) << "TrueType is no BDF font";
 }
 
 TEST_F(FontLoading, FreetypeFontMustReachTheEndOfAscii)

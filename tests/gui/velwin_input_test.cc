@@ -1,7 +1,13 @@
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <utility>
 
+#include "dataobj/translator.h"
 #include "display/font.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/help_frame.h"
+#include "support/test_support.h"
+#include "utils/velstring.h"
+#include "velevent.h"
 
 namespace {
 
@@ -241,4 +247,67 @@ TEST_F(velwin_input, moved_window_marks_its_old_and_new_place)
 	}
 	EXPECT_TRUE(old_place);
 	EXPECT_TRUE(new_place);
+}
+
+namespace {
+
+/// A window that names a help file, so that its title bar has the help gadget.
+class helped_frame_t : public test_frame_t {
+public:
+	explicit helped_frame_t(const char *file) : test_frame_t("helped"), file(file) {}
+	const char *get_help_filename() const override { return file; }
+
+private:
+	const char *file;
+};
+
+} // namespace
+
+TEST_F(velwin_input, help_gadget_opens_the_windows_help_and_reuses_the_help_window)
+{
+	temp_dir_t program;
+	program.write("text/en.tab", "\xC2\xA7" "English\n");
+	program.write("text/en/first.txt", "<title>First topic</title><p>one</p>");
+	program.write("text/en/second.txt", "<title>Second topic</title><p>two</p>");
+	const std::string saved_program_dir = env_t::program_dir;
+	tstrncpy(env_t::program_dir, program.path().c_str(), sizeof(env_t::program_dir));
+	const std::string user_dir = program.path();
+	const char *saved_user_dir = std::exchange(env_t::user_dir, user_dir.c_str());
+	{
+		const scoped_chdir_t in_program(program.path());
+		ASSERT_TRUE(translator::load(""));
+		translator::set_language("en");
+	}
+
+	// Apart, and clear of the help window, which opens at the top left.
+	create_win(100, 400, new helped_frame_t("first.txt"), w_info, magic_none);
+	create_win(450, 100, new helped_frame_t("second.txt"), w_info, magic_none);
+	// The help gadget follows the close gadget; a click is a press and a release, queued as the platform does.
+	const struct {
+		scr_coord gadget;
+		const char *title;
+	} cases[] = {{{450 + 16 + 4, 104}, "Second topic"}, {{100 + 16 + 4, 404}, "First topic"}};
+	help_frame_t *help = nullptr;
+	for (const auto &[gadget, title] : cases) {
+		for (const event_class_t c : {EVC_PRESS, EVC_RELEASE}) {
+			queue_event(new event_t(click_event(c, gadget)));
+			event_t ev;
+			win_poll_event(&ev);
+			ASSERT_EQ(ev.event_class, c);
+			route(ev);
+		}
+		auto *open = dynamic_cast<help_frame_t *>(win_get_magic(magic_mainhelp));
+		ASSERT_NE(open, nullptr) << title;
+		EXPECT_THAT(open->get_name(), testing::HasSubstr(title));
+		EXPECT_EQ(win_get_top(), open) << "raised above the window asking";
+		if (help) {
+			EXPECT_EQ(open, help) << "one help window for every gadget";
+		}
+		help = open;
+	}
+	EXPECT_EQ(win_get_open_count(), 3);
+
+	destroy_all_win(true);
+	tstrncpy(env_t::program_dir, saved_program_dir.c_str(), sizeof(env_t::program_dir));
+	env_t::user_dir = saved_user_dir;
 }
