@@ -1,5 +1,5 @@
-// Draws overlapping windows in the game's own theme and leaves the screenshot as windows/screenshot/velscr00.bmp
-// build folder, to be looked at.
+// Draws overlapping windows in the game's own theme and leaves the screenshot windows/screenshot/velscr00.bmp in
+// the build folder, to be looked at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
