@@ -8,7 +8,7 @@ class loadsave_t;
 /// Keeps the vehicle descriptors by name and, per way kind, in one sorted list for each order the vehicle windows
 /// offer; finds engines and cars for computer players and replacements while loading; owns the speed bonus table.
 ///
-/// Not built yet: `build`, which needs the vehicle kinds and the players' accounts (the vehicle and player issues).
+/// Not built yet: `build`, which needs the vehicle kinds and the players' accounts.
 class vehicle_builder_t {
 public:
 	enum sort_mode_t : uint8 {

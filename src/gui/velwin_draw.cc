@@ -114,7 +114,8 @@ void draw_resize_corner(const velwin_t &win)
 	const skin_desc_t *skin = skinverwaltung_t::gadget;
 	const image_t *image = skin && skin->get_count() >= 8 ? skin->get_image(GADGET_RESIZE) : nullptr;
 	if (image && image->imageid != IMG_EMPTY) {
-		display_color_img(image->imageid, right - image->w, bottom - image->h, 0, false, true, 0);
+		// The image's own offset counts too, so that its drawn box ends in the window's corner.
+		display_color_img(image->imageid, right - image->x - image->w, bottom - image->y - image->h, 0, false, true, 0);
 		return;
 	}
 	for (int i = 1; i < 12; i++) {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "utils/velstring.h"
-#include "velsys.h"
+#include "velsys_base.h"
 
 namespace fs = std::filesystem;
 

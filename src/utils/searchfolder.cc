@@ -2,7 +2,7 @@
 
 #include <strings.h>
 
-#include "velsys.h"
+#include "velsys_base.h"
 
 namespace {
 

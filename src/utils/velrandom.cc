@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "velsys.h"
+#include "velsys_base.h"
 
 namespace {
 

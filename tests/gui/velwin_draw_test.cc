@@ -1,5 +1,5 @@
-// Draws overlapping windows with a theme and leaves the screenshot as windows/screenshot/velscr00.bmp in the
-// build folder, to be looked at.
+// Draws overlapping windows in the game's own theme and leaves the screenshot windows/screenshot/velscr00.bmp in
+// the build folder, to be looked at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,12 +28,6 @@ protected:
 		env_t::tooltip_textcolor = color_idx_to_rgb(240);
 	}
 };
-
-/// The screen colour of a 5-5-5 pixel code.
-PIXVAL screen_color(PIXVAL code)
-{
-	return PIXVAL(((code & 0x7FE0) << 1) | (code & 0x1F));
-}
 
 /// A frame with a labelled block of colour inside.
 class swatch_frame_t : public gui_frame_t {
@@ -207,9 +201,8 @@ TEST_F(velwin_draw, screenshot_of_overlapping_windows_with_a_theme)
 	run_isolated([this] {
 		env_t::fontsize = 11;
 		ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
-		write_skin_pak(folder);
-		const std::string theme = write_theme_file(folder, "test", "gui_titlebar_height=18\n");
-		ASSERT_TRUE(gui_theme_t::themes_init(theme.c_str(), false));
+		// The game's own theme, as the program folder of the build holds it.
+		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
 		fill_screen(color_idx_to_rgb(160));
 
 		const PIXVAL colors[] = {
@@ -223,13 +216,32 @@ TEST_F(velwin_draw, screenshot_of_overlapping_windows_with_a_theme)
 		frames[3]->set_resizemode(gui_frame_t::diagonal_resize);
 		display_all_win();
 
+		// The theme's window elements are drawn from #A8B0BE (data/sources/theme/theme.tab): the background in
+		// that colour, the gadgets' faces a tenth darker with a white sign, the resize corner's lines at half.
+		const auto near = [this](scr_coord_val x, scr_coord_val y, int r, int g, int b) {
+			const PIXVAL p = pixel(x, y);
+			return std::abs((p >> 11) - r / 8) <= 1 && std::abs((p >> 6 & 31) - g / 8) <= 1 &&
+			    std::abs((p & 31) - b / 8) <= 1;
+		};
 		const scr_coord top = win_get_pos(frames[3]);
 		const int th = gui_theme_t::gui_titlebar_height;
-		const PIXVAL back = screen_color(SKIN_BACK);
-		EXPECT_EQ(pixel(top.x + 150, top.y + th + 100), back) << "the skin's window background";
+		EXPECT_EQ(th, 16) << "the theme's title bar";
+		EXPECT_TRUE(near(top.x + 150, top.y + th + 100, 168, 176, 190)) << "the skin's window background";
+		EXPECT_TRUE(near(top.x + 180, top.y + th + 20, 168, 176, 190));
 		EXPECT_EQ(pixel(top.x + 30, top.y + th + 30), colors[3]);
-		EXPECT_EQ(pixel(top.x + 6, top.y + 6), screen_color(SKIN_GADGET)) << "the close gadget image";
-		EXPECT_EQ(pixel(top.x + 219, top.y + 159), screen_color(SKIN_GADGET)) << "the resize corner image";
+		// The close gadget stands at the right end of the title bar, as the theme puts the window buttons right.
+		int face = 0, sign = 0;
+		for (scr_coord_val x = top.x + 220 - 16; x < top.x + 220; x++) {
+			for (scr_coord_val y = top.y; y < top.y + th; y++) {
+				face += near(x, y, 151, 158, 171);
+				sign += near(x, y, 250, 250, 250);
+			}
+		}
+		EXPECT_GT(face, 40) << "the close gadget's face";
+		EXPECT_GT(sign, 5) << "the close gadget's sign";
+		EXPECT_FALSE(near(top.x + 8, top.y + th / 2, 151, 158, 171)) << "no gadget at the left end";
+		EXPECT_TRUE(near(top.x + 219, top.y + 159, 84, 88, 95)) << "the resize corner ends in the window's corner";
+		EXPECT_FALSE(near(top.x + 222, top.y + 162, 84, 88, 95)) << "nothing of it beyond the corner";
 		const scr_coord below = win_get_pos(frames[2]);
 		EXPECT_EQ(pixel(below.x + 30, below.y + th + 30), colors[2]);
 

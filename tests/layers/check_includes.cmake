@@ -1,14 +1,9 @@
-# Fails when a file under each folder of FOLDERS (below ROOT) includes a header of a folder outside ALLOWED.
+# Fails when a file under each folder of FOLDERS (below ROOT) includes a header of a folder outside ALLOWED, or a
+# top-level header outside ALLOWED_TOP; those top-level headers keep to the same rule.
 cmake_minimum_required(VERSION 3.20)
-foreach(folder IN LISTS FOLDERS)
-	file(GLOB_RECURSE sources "${ROOT}/${folder}/*")
-	foreach(source IN LISTS sources)
-		file(STRINGS "${source}" includes REGEX "^#include \"[^\"]*/")
-		foreach(line IN LISTS includes)
-			string(REGEX MATCH "\"([^/\"]*)/" ignored "${line}")
-			if(NOT CMAKE_MATCH_1 IN_LIST ALLOWED)
-				message(FATAL_ERROR "${source}: ${line}")
-			endif()
-		endforeach()
-	endforeach()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/includes.cmake)
+find_layer_violations("${ROOT}" "${FOLDERS}" "${ALLOWED}" "${ALLOWED_TOP}" violations)
+if(violations)
+	list(JOIN violations "\n" text)
+	message(FATAL_ERROR "${text}")
+endif()

@@ -1,6 +1,7 @@
 // The default pak set and program folder that the build makes from the sources in data/sources/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -8,10 +9,12 @@
 
 #include "bauer/brueckenbauer.h"
 #include "bauer/fabrikbauer.h"
+#include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
+#include "dataobj/settings.h"
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
@@ -59,6 +62,20 @@ std::map<std::string, std::string> files_below(const fs::path &folder)
 	return files;
 }
 
+/// The names of the objects of a kind, from the files that the builder writes one object each ("KIND.NAME.pak").
+std::vector<std::string> objects_of_kind(const std::string &kind)
+{
+	std::vector<std::string> names;
+	for (const auto &entry : fs::directory_iterator(PAKSET)) {
+		const std::string file = entry.path().filename().string();
+		if (file.starts_with(kind + ".") && file.ends_with(".pak")) {
+			names.push_back(file.substr(kind.size() + 1, file.size() - kind.size() - 5));
+		}
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
 int run(const std::string &command)
 {
 	return std::system((command + " > /dev/null 2>&1").c_str());
@@ -79,8 +96,9 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 	EXPECT_GE(ground_desc_t::water_depth_levels, 4);
 
 	// Vehicles of every way kind, each with an image for all eight directions.
-	for (const char *name : {"city_bus", "coal_truck", "tram_car", "steam_engine", "electric_engine", "passenger_car",
-	         "mail_car", "coal_wagon", "cargo_ship", "propeller_plane"}) {
+	for (const char *name :
+	    {"city_bus", "coal_truck", "steel_truck", "grain_truck", "tram_car", "steam_engine", "electric_engine",
+	        "passenger_car", "mail_car", "coal_wagon", "steel_wagon", "grain_wagon", "cargo_ship", "propeller_plane"}) {
 		const vehicle_desc_t *desc = vehicle_builder_t::get_info(name);
 		ASSERT_NE(desc, nullptr) << name;
 		for (uint8 direction = 0; direction < 8; direction++) {
@@ -144,6 +162,60 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 	EXPECT_EQ(skinverwaltung_t::cursor_general->get_count(), 42u);
 	EXPECT_NE(skinverwaltung_t::biglogosymbol, nullptr);
 	EXPECT_NE(skinverwaltung_t::tunnel_texture, skinverwaltung_t::fussweg) << "the pak set has its own tunnel texture";
+}
+
+ISOLATED_TEST(DefaultPakset, EveryGoodOfTheChainsHasAVehicleAndEveryLandClimateAnAttraction)
+{
+	ASSERT_TRUE(obj_reader_t::load(PAKSET.c_str(), ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	// What a new world offers in its first month.
+	const uint16 start = uint16(settings_t().starting_year * 12);
+
+	std::set<std::string> chain_goods;
+	const std::vector<std::string> factories = objects_of_kind("factory");
+	ASSERT_GE(factories.size(), 6u);
+	for (const std::string &name : factories) {
+		const factory_desc_t *desc = factory_builder_t::get_desc(name.c_str());
+		ASSERT_NE(desc, nullptr) << name;
+		for (uint16 i = 0; i < desc->supplier_count; i++) {
+			chain_goods.insert(desc->get_supplier(i)->get_goods()->get_name());
+		}
+		for (uint16 i = 0; i < desc->product_count; i++) {
+			chain_goods.insert(desc->get_product(i)->get_goods()->get_name());
+		}
+	}
+	EXPECT_EQ(chain_goods, (std::set<std::string>{"Coal", "Goods", "Grain", "Iron ore", "Steel"}));
+	for (const std::string &name : chain_goods) {
+		const goods_desc_t *good = goods_manager_t::get_info(name.c_str());
+		ASSERT_NE(good, nullptr) << name;
+		std::vector<std::string> carriers;
+		for (const waytype_t wt :
+		    {road_wt, track_wt, tram_wt, water_wt, air_wt, monorail_wt, maglev_wt, narrowgauge_wt}) {
+			for (const vehicle_desc_t *vehicle : vehicle_builder_t::get_info(wt)) {
+				const goods_desc_t *freight = vehicle->get_freight_type();
+				if (freight && vehicle->get_capacity() > 0 && freight->is_interchangeable(good) &&
+				    vehicle->is_available(start)) {
+					carriers.push_back(vehicle->get_name());
+				}
+			}
+		}
+		EXPECT_FALSE(carriers.empty()) << "no vehicle carries " << name;
+	}
+
+	// Map creation draws the climate of each attraction it places, so every land climate needs one.
+	static const char *const climate_names[] = {
+	    "water", "desert", "tropic", "mediterranean", "temperate", "tundra", "rocky", "arctic"};
+	const std::vector<std::string> buildings = objects_of_kind("building");
+	for (uint8 cl = desert_climate; cl <= arctic_climate; cl++) {
+		int attractions = 0;
+		for (const std::string &name : buildings) {
+			const building_desc_t *desc = hausbauer_t::get_desc(name.c_str());
+			ASSERT_NE(desc, nullptr) << name;
+			attractions += desc->type == building_desc_t::attraction_land && (desc->allowed_climates >> cl & 1) &&
+			    desc->is_available(start);
+		}
+		EXPECT_GT(attractions, 0) << "no land attraction in the " << climate_names[cl] << " climate";
+	}
 }
 
 TEST(DefaultPakset, BuildsTheSameFilesFromTheSourcesEveryTime)

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <string>
 
 #include "dataobj/environment.h"
 #include "gui/velwin.h"
@@ -33,14 +34,23 @@ TEST_F(PlayerSlotTest, NewPlayersNeedAFreeSlotAndAKnownKind)
 
 TEST_F(PlayerSlotTest, RemovingKeepsThePublicPlayerAndRenewsTheFirst)
 {
-	player_t *pub = world->get_player(1), *first = world->get_player(0);
+	player_t *pub = world->get_player(1);
 	world->remove_player(1);
 	EXPECT_EQ(world->get_player(1), pub);
 	EXPECT_EQ(win_get_open_count(), 0);
+	// The renewed company is told apart from the removed one by what the old one had, not by its address, which
+	// the allocator may give again.
+	ASSERT_EQ(world->init_new_player(4, 1), nullptr);
+	const sint64 fresh_balance = world->get_player(4)->get_finance()->get_account_balance();
+	const std::string fresh_name = world->get_player(0)->get_name();
+	world->get_player(0)->set_name("Doomed Haulage");
+	world->get_player(0)->get_finance()->set_account_balance(fresh_balance + 4711);
 	world->remove_player(0);
 	EXPECT_EQ(win_get_open_count(), 1) << "the active company's bankruptcy news";
 	ASSERT_NE(world->get_player(0), nullptr);
-	EXPECT_NE(world->get_player(0), first);
+	EXPECT_EQ(world->get_player(0)->get_name(), fresh_name);
+	EXPECT_EQ(world->get_player(0)->get_finance()->get_account_balance(), fresh_balance);
+	world->remove_player(4);
 	EXPECT_EQ(world->get_active_player(), world->get_player(0));
 	world->init_new_player(4, 1);
 	world->switch_active_player(4, true);

@@ -1,7 +1,8 @@
 // Opens a window with every control, and a news window beside it.
 //
-//   velu_gallery [--size WxH] [--font FILE] [--script FILE]
+//   velu_gallery [--size WxH] [--font FILE] [--theme FILE] [--script FILE]
 //
+// The theme is the game's own from the program folder of the build unless --theme names another theme file.
 // Without a script it runs until the window is closed. A script is a list of lines, each sent through the window
 // manager as it would come from the user (positions on the screen):
 //   press X Y [BUTTON]    release X Y [BUTTON]    move X Y    drag X Y    repeat X Y
@@ -20,7 +21,6 @@
 #include "display/velcolor.h"
 #include "display/velgraph16_internal.h"
 #include "gallery_frame.h"
-#include "gallery_skin.h"
 #include "gui/gui_theme.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
@@ -33,6 +33,7 @@ struct options_t {
 	int width = 800;
 	int height = 720;
 	std::string font;
+	std::string theme = VELU_GALLERY_THEME;
 	std::string script;
 };
 
@@ -52,6 +53,9 @@ bool parse_options(int argc, char **argv, options_t &options)
 		}
 		else if (arg == "--font") {
 			options.font = value;
+		}
+		else if (arg == "--theme") {
+			options.theme = value;
 		}
 		else if (arg == "--script") {
 			options.script = value;
@@ -182,7 +186,7 @@ int main(int argc, char **argv)
 {
 	options_t options;
 	if (!parse_options(argc, argv, options)) {
-		std::fprintf(stderr, "usage: %s [--size WxH] [--font FILE] [--script FILE]\n", argv[0]);
+		std::fprintf(stderr, "usage: %s [--size WxH] [--font FILE] [--theme FILE] [--script FILE]\n", argv[0]);
 		return 2;
 	}
 	env_t::init();
@@ -196,8 +200,11 @@ int main(int argc, char **argv)
 	}
 	velgraph_init(options.width, options.height, false);
 	env_t_rgb_to_system_colors();
-	gui_theme_t::init_gui_defaults();
-	make_gallery_skin();
+	if (!gui_theme_t::themes_init(options.theme.c_str(), true)) {
+		std::fprintf(stderr, "Cannot read the theme %s\n", options.theme.c_str());
+		velgraph_exit();
+		return 1;
+	}
 
 	gallery_frame_t *gallery = new gallery_frame_t(stdout);
 	create_win(10, 10, gallery, w_info, magic_none);

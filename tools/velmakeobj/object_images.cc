@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "ground_images.h"
 
@@ -9,6 +10,7 @@ namespace {
 
 constexpr rgb_t GLASS{60, 80, 110}, BLACK{30, 30, 34}, STEEL{170, 170, 180}, WHITE{235, 235, 235};
 constexpr rgb_t RED{200, 40, 30}, GREEN{40, 190, 60}, YELLOW{240, 200, 40}, WOOD{130, 90, 50};
+constexpr rgb_t GRAIN{225, 190, 90}, STONE{150, 145, 135};
 
 int player_shade(double light)
 {
@@ -94,16 +96,38 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 			part(-0.1, 0.1, 0.04, 14, 19, STEEL, false);
 		}
 	}
-	else if (s == "truck") {
+	else if (s == "truck" || s == "flatbed" || s == "tipper") {
 		const double cab = facing_viewer ? 1 : -1;
 		const auto segment = [&](bool is_cab) {
 			if (is_cab) {
 				part(cab > 0 ? 0.25 : -0.5, cab > 0 ? 0.5 : -0.25, 0.26, 2, 12, look.color, true);
 				part(cab > 0 ? 0.25 : -0.5, cab > 0 ? 0.5 : -0.25, 0.265, 7, 10, GLASS, false, false);
+				return;
+			}
+			const double from = cab > 0 ? -0.5 : -0.22, to = cab > 0 ? 0.22 : 0.5;
+			if (s == "flatbed") {
+				// A wooden deck with stakes; the load is a stack of plates held by a strap.
+				part(from, to, 0.28, 2, 4, WOOD, false);
+				if (loaded) {
+					part(from + 0.03, to - 0.03, 0.22, 4, 8, look.color, false);
+					part((from + to) / 2 - 0.02, (from + to) / 2 + 0.02, 0.225, 4, 8.5, BLACK, false);
+				}
+				for (const double at : {from + 0.02, to - 0.02}) {
+					part(at - 0.015, at + 0.015, 0.28, 4, 9, BLACK, false, false);
+				}
+			}
+			else if (s == "tipper") {
+				// An open steel body, dark inside when empty and heaped with the load when full.
+				part(from, to, 0.28, 2, 9, STEEL * 0.75, true);
+				if (loaded) {
+					part(from + 0.04, to - 0.04, 0.22, 9, 11, look.color, false);
+				}
+				else {
+					part(from + 0.02, to - 0.02, 0.25, 8, 9, BLACK * 1.3, false);
+				}
 			}
 			else {
-				part(cab > 0 ? -0.5 : -0.22, cab > 0 ? 0.22 : 0.5, 0.28, 2, loaded ? 13 : 5,
-				    loaded ? look.color : STEEL, false);
+				part(from, to, 0.28, 2, loaded ? 13 : 5, loaded ? look.color : STEEL, false);
 			}
 		};
 		part(-0.5, 0.5, 0.2, 0, 2, BLACK, false);
@@ -127,9 +151,37 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 			cab();
 		}
 	}
-	else if (s == "mail" || s == "goods" || s == "tanker") {
+	else if (s == "mail" || s == "goods" || s == "tanker" || s == "flat" || s == "hopper") {
 		part(-0.5, 0.5, 0.22, 0, 3, BLACK, false);
-		if (s == "tanker") {
+		if (s == "flat") {
+			// A wooden deck between stakes; the load is a row of plates held by straps.
+			part(-0.48, 0.48, 0.26, 3, 5, WOOD, false);
+			if (loaded) {
+				part(-0.42, 0.42, 0.2, 5, 9, look.color, false);
+				for (const double at : {-0.2, 0.2}) {
+					part(at - 0.015, at + 0.015, 0.205, 5, 9.5, BLACK, false);
+				}
+			}
+			for (const double at : {-0.45, 0.0, 0.45}) {
+				part(at - 0.015, at + 0.015, 0.26, 5, 10, BLACK, false, false);
+			}
+		}
+		else if (s == "hopper") {
+			// Two chutes under a ribbed body, open at the top: dark when empty, the load heaped when full.
+			part(-0.35, -0.1, 0.16, 2, 6, look.color * 0.6, false);
+			part(0.1, 0.35, 0.16, 2, 6, look.color * 0.6, false);
+			part(-0.47, 0.47, 0.26, 6, 14, look.color, false);
+			for (const double at : {-0.24, 0.0, 0.24}) {
+				part(at - 0.015, at + 0.015, 0.265, 6, 14, look.color * 0.75, false, false);
+			}
+			if (loaded) {
+				part(-0.42, 0.42, 0.2, 14, 16, GRAIN, false);
+			}
+			else {
+				part(-0.45, 0.45, 0.24, 13, 14, BLACK * 1.3, false);
+			}
+		}
+		else if (s == "tanker") {
 			part(-0.45, 0.45, 0.22, 3, 11, look.color, false);
 			part(-0.42, 0.42, 0.225, 6, 7, STEEL, false, false);
 		}
@@ -143,7 +195,12 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 			part(-0.48, 0.48, 0.26, 3, 13, look.color, false);
 			part(-0.48, 0.48, 0.265, 7, 8, YELLOW, false, false);
 		}
-		part(-0.48, 0.48, 0.262, 3, 5, look.color * 0.5, true, false);
+		if (s == "hopper") {
+			part(-0.47, 0.47, 0.262, 6, 8, look.color * 0.5, true, false);
+		}
+		else {
+			part(-0.48, 0.48, 0.262, 3, 5, look.color * 0.5, true, false);
+		}
 	}
 	else if (s == "ship") {
 		const point_t side{-along.y, along.x};
@@ -615,6 +672,73 @@ canvas_t building_image(const building_look_t &look, bool front)
 		}
 		canvas.line(iso(0.35, 0.5, 0), hub, pixel(BLACK), 2);
 		canvas.line(iso(0.65, 0.5, 0), hub, pixel(BLACK), 2);
+	}
+	else if (s == "ruin") {
+		// Broken walls along the building's outer edges and a tower at each of its outer corners, drawn from the
+		// back to the front.
+		ground({110, 150, 80});
+		const bool west = look.x == 0, east = look.x == look.w - 1, north = look.y == 0, south = look.y == look.h - 1;
+		struct piece_t {
+			double depth;
+			std::vector<point_t> base;
+			double height;
+			rgb_t color;
+		};
+		std::vector<piece_t> pieces;
+		const auto wall = [&](double u0, double v0, double u1, double v1, int edge) {
+			for (int k = 0; k < 4; k++) {
+				const double t0 = k / 4.0, t1 = (k + 1) / 4.0;
+				const double a0 = u0 + (u1 - u0) * t0, b0 = v0 + (v1 - v0) * t0;
+				const double a1 = u0 + (u1 - u0) * t1, b1 = v0 + (v1 - v0) * t1;
+				const double du = v1 == v0 ? 0 : 0.08, dv = v1 == v0 ? 0.08 : 0;
+				const double height = 5 + 11 * hash_noise(look.seed, look.x * 31 + look.y * 7 + edge * 5 + k, 3);
+				pieces.push_back({(a0 + a1 + b0 + b1) / 2, {{a0, b0}, {a1, b1}, {a1 + du, b1 + dv}, {a0 + du, b0 + dv}},
+				    height, look.wall * (0.9 + 0.15 * hash_noise(look.seed, k + edge, 4))});
+			}
+		};
+		if (north) {
+			wall(0.05, 0.05, 0.95, 0.05, 0);
+		}
+		if (west) {
+			wall(0.05, 0.05, 0.05, 0.95, 1);
+		}
+		if (south) {
+			wall(0.05, 0.87, 0.95, 0.87, 2);
+		}
+		if (east) {
+			wall(0.87, 0.05, 0.87, 0.95, 3);
+		}
+		for (const auto &[u, v, at_corner] : {std::tuple{0.15, 0.15, north && west}, {0.85, 0.15, north && east},
+		         {0.15, 0.85, south && west}, {0.85, 0.85, south && east}}) {
+			if (!at_corner) {
+				continue;
+			}
+			std::vector<point_t> octagon;
+			for (int k = 0; k < 8; k++) {
+				const double a = 6.2831853 * (k + 0.5) / 8;
+				octagon.push_back({u + 0.14 * std::cos(a), v + 0.14 * std::sin(a)});
+			}
+			pieces.push_back({u + v + 0.01, octagon, 26, look.wall});
+		}
+		// Fallen stones inside.
+		for (int k = 0; k < 3; k++) {
+			const double u = 0.3 + 0.4 * hash_noise(look.seed, look.x * 13 + look.y * 3 + k, 11);
+			const double v = 0.3 + 0.4 * hash_noise(look.seed, look.x * 17 + look.y * 5 + k, 12);
+			pieces.push_back({u + v, {{u, v}, {u + 0.07, v}, {u + 0.07, v + 0.06}, {u, v + 0.06}}, 3, STONE});
+		}
+		std::stable_sort(
+		    pieces.begin(), pieces.end(), [](const piece_t &a, const piece_t &b) { return a.depth < b.depth; });
+		for (const piece_t &p : pieces) {
+			draw_prism(canvas, p.base, 0, p.height, p.color);
+			if (p.height > 20) {
+				// Ivy on the tower's top.
+				std::vector<point_t> top;
+				for (const point_t &q : p.base) {
+					top.push_back(iso(q.x, q.y, p.height));
+				}
+				canvas.polygon(top, pixel(look.roof));
+			}
+		}
 	}
 	else if (s == "depot") {
 		const box_t b{0.1, 0.1, 0.9, 0.9, 0, 18};

@@ -14,8 +14,9 @@ void draw_prism(canvas_t &canvas, const std::vector<point_t> &base, double z0, d
 point_t direction_step(int direction);
 
 struct vehicle_look_t {
-	std::string style; ///< bus, truck, tram, steam, electric, coach, mail, goods, tanker, ship, plane, car
-	rgb_t color;       ///< of the parts that are not in the player's colours
+	std::string style; ///< bus, truck, flatbed, tipper, tram, steam, electric, coach, mail, goods, flat, hopper,
+	                   ///< tanker, ship, plane, car
+	rgb_t color; ///< of the parts that are not in the player's colours
 	double length = 0.8;
 };
 canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded);
@@ -39,11 +40,13 @@ canvas_t sign_image(std::string_view style, int direction, int aspect);
 canvas_t traffic_light_image(int post, int phase);
 
 struct building_look_t {
-	std::string style; ///< house, shop, industry, townhall, monument, attraction, headquarters, depot, station, factory
+	std::string style; ///< house, shop, industry, townhall, monument, attraction, ruin, headquarters, depot, station,
+	                   ///< factory
 	rgb_t wall, roof;
 	int level = 1;
 	int layout = 0;
 	int x = 0, y = 0; ///< the tile in the building
+	int w = 1, h = 1; ///< the building's size in tiles in this layout
 	int seed = 0;
 };
 canvas_t building_image(const building_look_t &look, bool front);

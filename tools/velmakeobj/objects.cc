@@ -595,7 +595,7 @@ pak_node_t object_builder_t::building(tabfileobj_t &block, const std::string &na
 	    .add_uint32(block.get_int("cost", INT32_MAX))
 	    .add_uint8(block.get_int("allow_underground", 0));
 	building_look_t look{text(block, "style", "house"), parse_color(text(block, "wall"), {200, 180, 150}),
-	    parse_color(text(block, "roof"), {170, 60, 50}), level, 0, 0, 0, block.get_int("seed", int(name.size()))};
+	    parse_color(text(block, "roof"), {170, 60, 50}), level, 0, 0, 0, 1, 1, block.get_int("seed", int(name.size()))};
 	for (int layout = 0; layout < layouts; layout++) {
 		const int w = layout % 2 ? sy : sx, h = layout % 2 ? sx : sy;
 		for (int y = 0; y < h; y++) {
@@ -603,6 +603,8 @@ pak_node_t object_builder_t::building(tabfileobj_t &block, const std::string &na
 				look.layout = layout;
 				look.x = x;
 				look.y = y;
+				look.w = w;
+				look.h = h;
 				const int index = layout * sx * sy + y * w + x;
 				pak_node_t tile(obj_tile);
 				tile.add_version(2).add_uint8(1).add_uint8(0).add_uint16(index).add_uint8(1);

@@ -1,5 +1,5 @@
-// Drives the gallery program with a script of events and checks what its controls report and show. Leaves the
-// screenshot gallery/gallery.bmp in the build folder, to be looked at.
+// Drives the gallery program, in the game's own theme, with a script of events and checks what its controls report
+// and show. Leaves the screenshot gallery/gallery.bmp in the build folder, to be looked at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -127,7 +127,8 @@ TEST_F(Gallery, PressedStatesShowAndTheScreenshotIsKept)
 	const auto &at = layout();
 	const rect_t check = at.at("check");
 	const rect_t curve = at.at("curve");
-	const std::string check_pixel = check.at(3, check.h / 2 - 2);
+	// On the tick of the theme's 10-pixel check box, which stands at the left, centred in height.
+	const std::string check_pixel = check.at(4, check.h / 2);
 	const std::string curve_pixel = curve.at(3, 3);
 	std::filesystem::create_directories(SHOT_FOLDER);
 	const std::string shot = SHOT_FOLDER + "gallery.bmp";
@@ -152,6 +153,19 @@ TEST_F(Gallery, PressedStatesShowAndTheScreenshotIsKept)
 		return uint32(uint8(file[i + 2])) << 16 | uint32(uint8(file[i + 1])) << 8 | uint8(file[i]);
 	};
 	EXPECT_NE(rgb(check.x + 3, check.y + check.h / 2 - 2), rgb(5, 700)) << "the window covers the background";
+	// Right of the pictures the window shows its background: the game's theme draws it in #A8B0BE
+	// (data/sources/theme/theme.tab), a little lighter and darker by turns.
+	const rect_t picture = at.at("picture");
+	int themed = 0, total = 0;
+	for (int y = picture.y; y < picture.y + 10; y++) {
+		for (int x = picture.x + picture.w + 100; x < picture.x + picture.w + 140; x++) {
+			const uint32 c = rgb(x, y);
+			themed += std::abs(int(c >> 16) - 0xA8) <= 14 && std::abs(int(c >> 8 & 0xFF) - 0xB0) <= 14 &&
+			    std::abs(int(c & 0xFF) - 0xBE) <= 14;
+			total++;
+		}
+	}
+	EXPECT_EQ(themed, total) << "the theme's window background";
 	EXPECT_EQ(rgb(5, 700), rgb(790, 710)) << "the background is one colour";
 }
 

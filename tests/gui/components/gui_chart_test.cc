@@ -119,6 +119,57 @@ TEST_F(Chart, DrawsFrameGridAndCurves)
 	EXPECT_EQ(pixel(x0 + 5, y0 + 5), 0x0400) << "the background";
 }
 
+TEST_F(Chart, DrawsEachValueWhereItsScalePutsItAndJoinsThem)
+{
+	// With the highest value as tall as the drawing area and the lowest 0, one unit is one pixel.
+	const sint64 h = height();
+	const sint64 values[4] = {0, h, h / 2, h / 4};
+	const sint64 hidden[4] = {h / 3, h / 3, h / 3, h / 3};
+	constexpr PIXVAL CURVE = 0xF800, HIDDEN = 0x001F, BACKGROUND = 0x0400;
+	chart.add_curve(CURVE, values, 1, 0, 4, gui_chart_t::STANDARD, true, false, 0);
+	chart.add_curve(HIDDEN, hidden, 1, 0, 4, gui_chart_t::STANDARD, false, false, 0);
+	chart.set_background(BACKGROUND);
+	// The area begins right of the 130 pixels of labels; 460 pixels wide, it has three steps of 153.
+	const scr_coord_val top = large_font_total_height / 2;
+	const struct {
+		bool left_to_right;
+		scr_coord_val x[4];
+	} cases[] = {
+	    {false, {130, 283, 436, 589}},
+	    {true, {589, 436, 283, 130}},
+	};
+	for (const auto &[left_to_right, x] : cases) {
+		SCOPED_TRACE(left_to_right);
+		env_t::left_to_right_graphs = left_to_right;
+		fill_screen(0);
+		chart.draw(scr_coord(0, 0));
+		scr_coord_val y[4];
+		for (int i = 0; i < 4; i++) {
+			y[i] = scr_coord_val(top + h - values[i]);
+			// The marker: five by five pixels around the point.
+			for (const auto &[dx, dy] : {std::pair{-2, -2}, {2, -2}, {0, 0}, {-2, 2}, {2, 2}}) {
+				EXPECT_EQ(pixel(x[i] + dx, y[i] + dy), CURVE) << "value " << i << " at " << dx << "," << dy;
+			}
+		}
+		for (int i = 1; i < 4; i++) {
+			// The line crosses the middle column within a pixel of the straight line's middle.
+			const scr_coord_val mx = (x[i - 1] + x[i]) / 2, my = (y[i - 1] + y[i]) / 2;
+			int on_line = 0;
+			for (scr_coord_val dy = -1; dy <= 1; dy++) {
+				on_line += pixel(mx, my + dy) == CURVE;
+			}
+			EXPECT_GT(on_line, 0) << "the line to value " << i;
+			EXPECT_EQ(pixel(mx, my + 20), BACKGROUND) << "nothing else below the line to value " << i;
+		}
+		for (scr_coord_val yy = top; yy < top + h; yy++) {
+			for (scr_coord_val xx = 130; xx < 590; xx++) {
+				ASSERT_NE(pixel(xx, yy), HIDDEN) << "the hidden curve at " << xx << "," << yy;
+			}
+		}
+	}
+	env_t::left_to_right_graphs = false;
+}
+
 TEST_F(Chart, LabelColumnByWidth)
 {
 	const sint64 values[4] = {100, 0, 0, 0};

@@ -1,0 +1,40 @@
+# The include rule of the lower folders, shared by the check and its test.
+
+# Sets OUT to the lines "FILE: INCLUDE" of the files of SOURCES that include a header of a folder outside ALLOWED,
+# or a header of the top level that is not in ALLOWED_TOP; a header beside a file below the top level is its own.
+function(find_include_violations root sources allowed allowed_top out)
+	set(found "")
+	foreach(source IN LISTS sources)
+		get_filename_component(dir "${source}" DIRECTORY)
+		file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+		foreach(line IN LISTS includes)
+			string(REGEX MATCH "\"([^\"]*)\"" ignored "${line}")
+			set(header "${CMAKE_MATCH_1}")
+			if(header MATCHES "^([^/]*)/")
+				if(NOT CMAKE_MATCH_1 IN_LIST allowed)
+					list(APPEND found "${source}: ${line}")
+				endif()
+			elseif(NOT header IN_LIST allowed_top AND (dir STREQUAL root OR NOT EXISTS "${dir}/${header}"))
+				list(APPEND found "${source}: ${line}")
+			endif()
+		endforeach()
+	endforeach()
+	set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The same for every file below the FOLDERS of ROOT and for the top-level headers that they may include, which
+# must keep to the rule themselves.
+function(find_layer_violations root folders allowed allowed_top out)
+	set(sources "")
+	foreach(folder IN LISTS folders)
+		file(GLOB_RECURSE below "${root}/${folder}/*")
+		list(APPEND sources ${below})
+	endforeach()
+	foreach(header IN LISTS allowed_top)
+		if(EXISTS "${root}/${header}")
+			list(APPEND sources "${root}/${header}")
+		endif()
+	endforeach()
+	find_include_violations("${root}" "${sources}" "${allowed}" "${allowed_top}" found)
+	set(${out} "${found}" PARENT_SCOPE)
+endfunction()
