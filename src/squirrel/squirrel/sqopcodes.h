@@ -96,6 +96,19 @@ enum SQFusedOpcode : unsigned char {
 	SQXOP_INC_JUMP_K_LT = 82,
 	SQXOP_INC_JUMP_L_LT = 83,
 	SQXOP_MOVE_JUMP_RETURN = 84, // MOVE, JUMP to a RETURN
+	// BITOP by its code, then LOADINT k with a BITOP using it on the right, by the BITOP's code.
+	SQXOP_BITOP_AND = 85,
+	SQXOP_BITOP_OR = 86,
+	SQXOP_BITOP_XOR = 87,
+	SQXOP_BITOP_SHL = 88,
+	SQXOP_BITOP_SHR = 89,
+	SQXOP_BITOP_USHR = 90,
+	SQXOP_LOADINT_AND = 91,
+	SQXOP_LOADINT_OR = 92,
+	SQXOP_LOADINT_XOR = 93,
+	SQXOP_LOADINT_SHL = 94,
+	SQXOP_LOADINT_SHR = 95,
+	SQXOP_LOADINT_USHR = 96,
 	SQXOP_UNKNOWN = 255          // a code above 60: skipped
 };
 

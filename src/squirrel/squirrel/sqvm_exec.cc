@@ -126,6 +126,20 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQXOP_INC_JUMP_K_LT] = &&L_X_INC_JUMP_K_LT;
 		labels[SQXOP_INC_JUMP_L_LT] = &&L_X_INC_JUMP_L_LT;
 		labels[SQXOP_MOVE_JUMP_RETURN] = &&L_X_MOVE_JUMP_RETURN;
+		labels[SQOP_BITOP] = &&L_BITOP;
+		labels[SQOP_BITNOT] = &&L_BITNOT;
+		labels[SQXOP_BITOP_AND] = &&L_X_BITOP_AND;
+		labels[SQXOP_BITOP_OR] = &&L_X_BITOP_OR;
+		labels[SQXOP_BITOP_XOR] = &&L_X_BITOP_XOR;
+		labels[SQXOP_BITOP_SHL] = &&L_X_BITOP_SHL;
+		labels[SQXOP_BITOP_SHR] = &&L_X_BITOP_SHR;
+		labels[SQXOP_BITOP_USHR] = &&L_X_BITOP_USHR;
+		labels[SQXOP_LOADINT_AND] = &&L_X_LOADINT_AND;
+		labels[SQXOP_LOADINT_OR] = &&L_X_LOADINT_OR;
+		labels[SQXOP_LOADINT_XOR] = &&L_X_LOADINT_XOR;
+		labels[SQXOP_LOADINT_SHL] = &&L_X_LOADINT_SHL;
+		labels[SQXOP_LOADINT_SHR] = &&L_X_LOADINT_SHR;
+		labels[SQXOP_LOADINT_USHR] = &&L_X_LOADINT_USHR;
 		sq_exec_labels = labels;
 		labels_ready = true;
 	}
@@ -379,6 +393,54 @@ L_COMPARE: {
 	}
 	goto L_COMPLEX;
 }
+// The bitwise operations on integers a and b; a shift counts the low 6 bits of b.
+#define BW_AND(a, b) ((a) & (b))
+#define BW_OR(a, b) ((a) | (b))
+#define BW_XOR(a, b) ((a) ^ (b))
+#define BW_SHL(a, b) SQInteger(SQUnsignedInteger(a) << (SQUnsignedInteger(b) & 63))
+#define BW_SHR(a, b) ((a) >> (SQUnsignedInteger(b) & 63))
+#define BW_USHR(a, b) SQInteger(SQUnsignedInteger(a) >> (SQUnsignedInteger(b) & 63))
+// Anything but two integers goes to the general form, which raises the error.
+#define FAST_BITOP(OP) \
+	{ \
+		const SQObjectPtr &o1 = stk[cur->B]; \
+		const SQObjectPtr &o2 = stk[cur->W]; \
+		if ((sqtype(o1) | sqtype(o2)) == OT_INTEGER) { \
+			set_int(stk[cur->A], OP(_integer(o1), _integer(o2))); \
+			DISPATCH(); \
+		} \
+		goto L_COMPLEX; \
+	}
+L_BITOP:
+	switch (cur->C) {
+	case BWOP_AND: FAST_BITOP(BW_AND)
+	case BWOP_OR: FAST_BITOP(BW_OR)
+	case BWOP_XOR: FAST_BITOP(BW_XOR)
+	case BWOP_SHL: FAST_BITOP(BW_SHL)
+	case BWOP_SHR: FAST_BITOP(BW_SHR)
+	case BWOP_USHR: FAST_BITOP(BW_USHR)
+	default: goto L_COMPLEX;
+	}
+L_X_BITOP_AND:
+	FAST_BITOP(BW_AND)
+L_X_BITOP_OR:
+	FAST_BITOP(BW_OR)
+L_X_BITOP_XOR:
+	FAST_BITOP(BW_XOR)
+L_X_BITOP_SHL:
+	FAST_BITOP(BW_SHL)
+L_X_BITOP_SHR:
+	FAST_BITOP(BW_SHR)
+L_X_BITOP_USHR:
+	FAST_BITOP(BW_USHR)
+L_BITNOT: {
+	const SQObjectPtr &o = stk[cur->W];
+	if (sqtype(o) == OT_INTEGER) {
+		set_int(stk[cur->A], ~_integer(o));
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
 L_INCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
@@ -454,6 +516,18 @@ L_X_LOADINT_MOD:
 	LOADINT_ARITH(a % k, L_MOD)
 L_X_LOADINT_DIV:
 	LOADINT_ARITH(a / k, L_DIV)
+L_X_LOADINT_AND:
+	LOADINT_ARITH(BW_AND(a, k), L_BITOP)
+L_X_LOADINT_OR:
+	LOADINT_ARITH(BW_OR(a, k), L_BITOP)
+L_X_LOADINT_XOR:
+	LOADINT_ARITH(BW_XOR(a, k), L_BITOP)
+L_X_LOADINT_SHL:
+	LOADINT_ARITH(BW_SHL(a, k), L_BITOP)
+L_X_LOADINT_SHR:
+	LOADINT_ARITH(BW_SHR(a, k), L_BITOP)
+L_X_LOADINT_USHR:
+	LOADINT_ARITH(BW_USHR(a, k), L_BITOP)
 // A loop's step: the increment of its counter, the jump back and the comparison (with the bound
 // loaded first, or in a slot).
 #define LOOP_STEP(POST, CONST_BOUND, FIRST, CODE) \

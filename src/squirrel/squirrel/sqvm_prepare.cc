@@ -49,6 +49,20 @@ unsigned char loop_step(const SQInstruction *code, SQInteger n, SQInteger i, uns
 	return 0;
 }
 
+// The handler of a BITOP by its code (the first of a row of six), or 0 for a code that fails.
+unsigned char bitop_form(unsigned char code, unsigned char first)
+{
+	switch (code) {
+	case BWOP_AND: return first;
+	case BWOP_OR: return first + 1;
+	case BWOP_XOR: return first + 2;
+	case BWOP_SHL: return first + 3;
+	case BWOP_SHR: return first + 4;
+	case BWOP_USHR: return first + 5;
+	default: return 0;
+	}
+}
+
 unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *literals, SQInteger nliterals,
 	SQInteger i)
 {
@@ -74,6 +88,7 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		case SQOP_MUL: return SQXOP_LOADINT_MUL;
 		case SQOP_MOD: return k != 0 && k != -1 ? SQXOP_LOADINT_MOD : 0;
 		case SQOP_DIV: return k != 0 && k != -1 ? SQXOP_LOADINT_DIV : 0;
+		case SQOP_BITOP: return bitop_form(next.C, SQXOP_LOADINT_AND);
 		default: return 0;
 		}
 	}
@@ -96,6 +111,7 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		}
 		return code[t].op == SQOP_RETURN ? SQXOP_MOVE_JUMP_RETURN : SQXOP_MOVE_JUMP;
 	}
+	case SQOP_BITOP: return bitop_form(ins.C, SQXOP_BITOP_AND);
 	case SQOP_ADD:
 		return has_next && next.op == SQOP_RETURN && next.A != 0xFF && next.W == SQInt32(ins.A) ? SQXOP_ADD_RETURN
 																							   : 0;
