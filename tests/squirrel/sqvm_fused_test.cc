@@ -1,5 +1,6 @@
 // Runs of instructions the interpreter executes in one step: the same results as one at a time,
 // whatever the values' types, the budget left or the way the frames were entered.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -34,8 +35,35 @@ const char *const mixed_work = "function fib(n) { return n < 2 ? n : fib(n - 1) 
 							   "for (local i = 0; i < n; ++i) s += i * 3;\n"
 							   "for (local i = 5; i > 0; i--) s -= i / 2;\n"
 							   "local j = 0; while (j < 3) j++;\n"
-							   "print(s + \" \" + j + \" \" + fib(6));";
-const char *const mixed_work_output = "19 3 8";
+							   "local b = 6; for (local i = 0; i < 5; i++) b = (b << 3 ^ i) & 1023 | (b >>> 1) >> 1;\n"
+							   "b = ~b;\n"
+							   "print(s + \" \" + j + \" \" + fib(6) + \" \" + b + \" \" + (b >>> 60 & 15) + \" \" + (b >> 4));";
+const char *const mixed_work_output = "19 3 8 -735 15 -46";
+
+// The bitwise operations as the language defines them on 64-bit integers.
+SQInteger bitwise(const std::string &op, SQInteger a, SQInteger b)
+{
+	const unsigned count = unsigned(std::uint64_t(b) % 64);
+	const std::uint64_t u = std::uint64_t(a);
+	if (op == "&") {
+		return SQInteger(u & std::uint64_t(b));
+	}
+	if (op == "|") {
+		return SQInteger(u | std::uint64_t(b));
+	}
+	if (op == "^") {
+		return SQInteger(u ^ std::uint64_t(b));
+	}
+	if (op == "<<") {
+		return SQInteger(u << count);
+	}
+	if (op == ">>>") {
+		return SQInteger(u >> count);
+	}
+	// Arithmetic: the sign's bit fills the vacated places.
+	const std::uint64_t fill = a < 0 && count ? ~std::uint64_t(0) << (64 - count) : 0;
+	return SQInteger((u >> count) | fill);
+}
 
 } // namespace
 
@@ -83,9 +111,47 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		{"local s = \"abc\"; print(s.len())", "3"},
 		{"class C { function m() { return 5; } } print(C().m())", "5"},
 		{"local t = {}; t.zz()", "!the index 'zz' does not exist"},
+		// Bitwise operations, with a constant and without, on values that are no integers.
+		{"local f = 1.5; print(f << 2)", "!bitwise op between 'float' and 'integer'"},
+		{"local s = \"a\", k = 3; print(s & k)", "!bitwise op between 'string' and 'integer'"},
+		{"local a = 3, n = null; print(a | n)", "!bitwise op between 'integer' and 'null'"},
+		{"local a = 3; print(a ^ 1.0)", "!bitwise op between 'integer' and 'float'"},
+		{"local t = {}; try { t = t >>> 1; } catch (e) print(e + \" \" + typeof t)",
+			"bitwise op between 'table' and 'integer' table"},
+		{"local b = true; print(b >> 1)", "!bitwise op between 'bool' and 'integer'"},
+		{"local n = null; print(~n)", "!attempt to perform a bitwise op on a null"},
+		{"local s = \"x\"; try { s = ~s; } catch (e) print(e + \" \" + s)", "attempt to perform a bitwise op on a string x"},
+		{"local a = 12; a = ~a; print(a + \" \" + ~~a + \" \" + ~-1)", "-13 -13 0"},
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+TEST_F(SqVmTest, BitwiseOperationsFollowTheirDefinitionInEveryForm)
+{
+	// Left values of every sign and width; right values that fit an instruction (so that the
+	// constant is loaded with the operation) or not, shift counts of 64 and more, and negative ones.
+	const char *const lefts[] = {"0", "1", "-1", "5", "-8", "0x123456789", "-0x7654321012345", "9223372036854775807",
+		"(-9223372036854775807 - 1)"};
+	const SQInteger left_values[] = {0, 1, -1, 5, -8, 0x123456789, -0x7654321012345, INT64_MAX, INT64_MIN};
+	const SQInteger rights[] = {0, 1, 13, 63, 64, 65, 127, -1, -63, 0xFFFF, -65536, 0x7FFFFFFF, 0x1F0000000};
+	const char *const ops[] = {"&", "|", "^", "<<", ">>", ">>>"};
+	for (const char *op : ops) {
+		for (size_t l = 0; l < std::size(lefts); l++) {
+			// In slots, the constant written out, and the constant on the left.
+			std::string script = "local a = " + std::string(lefts[l]) + ", b;\n";
+			std::string expected;
+			for (const SQInteger r : rights) {
+				const std::string k = std::to_string(r);
+				script += "b = " + k + "; print((a " + op + " b) + \" \" + (a " + op + " " + k + ") + \" \" + (" + k +
+					" " + op + " a) + \",\");\n";
+				expected += std::to_string(bitwise(op, left_values[l], r)) + " " +
+					std::to_string(bitwise(op, left_values[l], r)) + " " + std::to_string(bitwise(op, r, left_values[l])) +
+					",";
+			}
+			EXPECT_EQ(run(script), expected) << op << " " << lefts[l];
+		}
 	}
 }
 
