@@ -80,6 +80,9 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		{"local m = 9223372036854775807; print(m + 1)", "-9223372036854775808"},
 		{"local m = 9223372036854775807; print(m * 2)", "-2"},
 		{"local t = {}; print(t - 1)", "!arith op - on between 'table' and 'integer'"},
+		// The result into another local than the constant's slot.
+		{"local x = \"k\", f = 0.5, y = 0, z = 0; y = x + 1; z = f * 4; print(y + z)", "k12"},
+		{"local x = 13, y = 0, z = 0; y = x % 4; z = x / -2; x = x ^ 6; print(y + \" \" + z + \" \" + x)", "1 -6 11"},
 		// Comparisons with a constant.
 		{"local x = 1.5; if (x < 2) print(\"lt\")", "lt"},
 		{"local x = 2; if (x >= 2) print(\"ge\"); if (x > 2) print(\"gt\"); if (x <= 2) print(\"le\")", "gele"},

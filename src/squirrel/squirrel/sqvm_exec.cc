@@ -488,11 +488,26 @@ L_X_LOADINT_CMPJUMP:
 L_X_LOADINT_CMPJUMP_LT:
 	LOADINT_CMPJUMP(CMPOP_LT)
 #define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
+// The constant is stored only where the result does not overwrite it at once (the preparation
+// keeps the left operand out of its slot).
 #define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
 	{ \
-		LOADINT_THEN(N, SECOND) \
+		FUSED(N, L_LOADINT); \
+		const SQInteger k = cur->W; \
+		SQObjectPtr &kslot = stk[cur->A]; \
+		ops--; \
+		cur = ip++; \
+		const SQObjectPtr &l = stk[cur->B]; \
+		if (sqtype(l) != OT_INTEGER) { \
+			set_int(kslot, k); \
+			goto SECOND; \
+		} \
 		const SQInteger a = _integer(l); \
-		set_int(stk[cur->A], (EXPR)); \
+		SQObjectPtr &res = stk[cur->A]; \
+		if (&res != &kslot) { \
+			set_int(kslot, k); \
+		} \
+		set_int(res, (EXPR)); \
 		THEN; \
 	}
 // An argument computed right before the call: on into the call.

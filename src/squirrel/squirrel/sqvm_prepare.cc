@@ -78,7 +78,7 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		if (next.op == SQOP_CMPJUMP && next.A == ins.A && plain_compare(next.C)) {
 			return next.C == CMPOP_LT ? SQXOP_LOADINT_CMPJUMP_LT : SQXOP_LOADINT_CMPJUMP;
 		}
-		if (next.W != SQInt32(ins.A)) {
+		if (next.W != SQInt32(ins.A) || next.B == ins.A) {
 			return 0;
 		}
 		const bool then_call = i + 2 < n && code[i + 2].op == SQOP_CALL;
