@@ -37,8 +37,9 @@ const char *const mixed_work = "function fib(n) { return n < 2 ? n : fib(n - 1) 
 							   "local j = 0; while (j < 3) j++;\n"
 							   "local b = 6; for (local i = 0; i < 5; i++) b = (b << 3 ^ i) & 1023 | (b >>> 1) >> 1;\n"
 							   "b = ~b;\n"
-							   "print(s + \" \" + j + \" \" + fib(6) + \" \" + b + \" \" + (b >>> 60 & 15) + \" \" + (b >> 4));";
-const char *const mixed_work_output = "19 3 8 -735 15 -46";
+							   "local e = 0; foreach (i, x in [4, 5, 6]) e += i * x + \"ab\".len();\n"
+							   "print(s + \" \" + j + \" \" + fib(6) + \" \" + b + \" \" + (b >>> 60 & 15) + \" \" + (b >> 4) + \" \" + e);";
+const char *const mixed_work_output = "19 3 8 -735 15 -46 23";
 
 // The bitwise operations as the language defines them on 64-bit integers.
 SQInteger bitwise(const std::string &op, SQInteger a, SQInteger b)
@@ -114,6 +115,21 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		{"local s = \"abc\"; print(s.len())", "3"},
 		{"class C { function m() { return 5; } } print(C().m())", "5"},
 		{"local t = {}; t.zz()", "!the index 'zz' does not exist"},
+		{"local a = [3, 1, 2]; a.sort(); a.append(\"x\"); print(a.len() + \" \" + a[0] + a.top() + \"abc\".toupper())", "4 1xABC"},
+		{"local s = \"abc\"; print(s.slice(1).len() + s.find(\"c\"))", "4"},
+		{"local a = []; a.zz()", "!the index 'zz' does not exist"},
+		{"local s = \"\"; s.zz()", "!the index 'zz' does not exist"},
+		// Iteration over arrays that change meanwhile, hold weak references or are none.
+		{"local a = [1, 2, 3]; foreach (i, x in a) { if (i == 0) a.pop(); print(i + \":\" + x + \" \"); }", "0:1 1:2 "},
+		{"local a = [1]; foreach (x in a) { if (x < 4) a.append(x + 1); print(x); }", "1234"},
+		{"foreach (x in []) print(x); print(\"e\")", "e"},
+		{"foreach (i, x in [5, 6, 7]) { print(x); i = 5; x = null; }", "567"},
+		{"local t = {}, u = {}; local a = [t.weakref(), u.weakref(), 1]; u = null; local z = [0, 0];\n"
+		 "foreach (x in a) print(typeof x + \" \")",
+			"table null integer "},
+		{"function g() { yield 1; yield 2; } foreach (x in g()) print(x)", "12"},
+		{"foreach (k, v in {a = 1}) print(k + v); foreach (i, c in \"ab\") print(i + c)", "a19799"},
+		{"local n = 3; foreach (x in n) print(x)", "!cannot iterate integer"},
 		// Bitwise operations, with a constant and without, on values that are no integers.
 		{"local f = 1.5; print(f << 2)", "!bitwise op between 'float' and 'integer'"},
 		{"local s = \"a\", k = 3; print(s & k)", "!bitwise op between 'string' and 'integer'"},

@@ -54,6 +54,16 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
 }
 
+SQTable *method_table(const SQObjectPtr &o, SQSharedState *ss)
+{
+	switch (sqtype(o)) {
+	case OT_TABLE: return _table(o);
+	case OT_ARRAY: return _table(ss->_array_default_delegate);
+	case OT_STRING: return _table(ss->_string_default_delegate);
+	default: return nullptr;
+	}
+}
+
 } // namespace
 
 #define _GUARD(exp) \
@@ -126,6 +136,7 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQXOP_INC_JUMP_K_LT] = &&L_X_INC_JUMP_K_LT;
 		labels[SQXOP_INC_JUMP_L_LT] = &&L_X_INC_JUMP_L_LT;
 		labels[SQXOP_MOVE_JUMP_RETURN] = &&L_X_MOVE_JUMP_RETURN;
+		labels[SQOP_FOREACH] = &&L_FOREACH;
 		labels[SQOP_BITOP] = &&L_BITOP;
 		labels[SQOP_BITNOT] = &&L_BITNOT;
 		labels[SQXOP_BITOP_AND] = &&L_X_BITOP_AND;
@@ -637,9 +648,9 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_X_PREPMETHODK_S:
-	// A method of a table found among its own slots: straight into the target slots.
-	if (sqtype(stk[cur->B]) == OT_TABLE) {
-		SQTable *t = _table(stk[cur->B]);
+	// A method of a table found among its own slots, or of an array or a string in its default
+	// delegate (where the general lookup ends for them): straight into the target slots.
+	if (SQTable *t = method_table(stk[cur->B], _sharedstate)) {
 		const SQObjectPtr &key = literals[cur->W];
 		const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
 		do {
@@ -738,6 +749,25 @@ L_SETFIELD: {
 			}
 			DISPATCH();
 		}
+	}
+	goto L_COMPLEX;
+}
+L_FOREACH: {
+	// An array's next element, as its iteration step gives it; everything else in the general form.
+	const SQObjectPtr &o = stk[cur->A];
+	SQObjectPtr &pos = stk[cur->B + 2];
+	if (sqtype(o) == OT_ARRAY && (sqtype(pos) == OT_INTEGER || sqtype(pos) == OT_NULL)) {
+		const SQArray *arr = _array(o);
+		const SQInteger idx = sqtype(pos) == OT_INTEGER ? _integer(pos) : 0;
+		if (idx >= 0 && idx < SQInteger(arr->_values.size())) {
+			set_int(stk[cur->B], idx);
+			stk[cur->B + 1] = _realval(arr->_values._vals[idx]);
+			set_int(stk[cur->B + 2], idx + 1);
+			ip++;
+		} else {
+			ip += cur->W;
+		}
+		DISPATCH();
 	}
 	goto L_COMPLEX;
 }
