@@ -509,13 +509,13 @@ L_X_LOADINT_CMPJUMP_LT:
 		ops--; \
 		cur = ip++; \
 		const SQObjectPtr &l = stk[cur->B]; \
-		if (sqtype(l) != OT_INTEGER) { \
+		if (__builtin_expect(sqtype(l) != OT_INTEGER, 0)) { \
 			set_int(kslot, k); \
 			goto SECOND; \
 		} \
 		const SQInteger a = _integer(l); \
 		SQObjectPtr &res = stk[cur->A]; \
-		if (&res != &kslot) { \
+		if (__builtin_expect(&res != &kslot, 0)) { \
 			set_int(kslot, k); \
 		} \
 		set_int(res, (EXPR)); \
