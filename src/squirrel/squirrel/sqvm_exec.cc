@@ -54,14 +54,15 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
 }
 
-SQTable *method_table(const SQObjectPtr &o, SQSharedState *ss)
+inline SQTable *method_table(const SQObjectPtr &o, SQSharedState *ss)
 {
-	switch (sqtype(o)) {
-	case OT_TABLE: return _table(o);
-	case OT_ARRAY: return _table(ss->_array_default_delegate);
-	case OT_STRING: return _table(ss->_string_default_delegate);
-	default: return nullptr;
+	if (__builtin_expect(sqtype(o) == OT_TABLE, 1)) {
+		return _table(o);
 	}
+	if (sqtype(o) == OT_ARRAY) {
+		return _table(ss->_array_default_delegate);
+	}
+	return sqtype(o) == OT_STRING ? _table(ss->_string_default_delegate) : nullptr;
 }
 
 } // namespace
