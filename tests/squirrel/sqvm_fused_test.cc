@@ -84,6 +84,16 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		// The result into another local than the constant's slot.
 		{"local x = \"k\", f = 0.5, y = 0, z = 0; y = x + 1; z = f * 4; print(y + z)", "k12"},
 		{"local x = 13, y = 0, z = 0; y = x % 4; z = x / -2; x = x ^ 6; print(y + \" \" + z + \" \" + x)", "1 -6 11"},
+		// A constant's operation added to another value in the same step.
+		{"local x = -16, s = 0; s += x >> 2; s += x >>> 60; s += x << 1; s += x ^ 5; s += x | 3; s += x & 12;\n"
+		 "s += x / 3; s += x % 5; s += x - 1; s += x + 1; print(s)",
+			"-83"},
+		{"local x = 7, s = 10; print(((x - 2) + s) + \" \" + (s + (x * 3)) + \" \" + (s + (x % 7)))", "15 31 10"},
+		{"local s = \"a\"; for (local i = 0; i < 3; i++) s += i * 2; local f = 0.5; f += 3 & 1; print(s + \" \" + f)",
+			"a024 1.5"},
+		{"local m = 9223372036854775807, s = 1; s += m * 1; print(s)", "-9223372036854775808"},
+		{"local t = {}, x = 4; t += x % 3", "!arith op + on between 'table' and 'integer'"},
+		{"local x = 4.5, s = 1; s += x % 3; print(s)", "2.5"},
 		// Comparisons with a constant.
 		{"local x = 1.5; if (x < 2) print(\"lt\")", "lt"},
 		{"local x = 2; if (x >= 2) print(\"ge\"); if (x > 2) print(\"gt\"); if (x <= 2) print(\"le\")", "gele"},

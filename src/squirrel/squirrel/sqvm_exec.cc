@@ -152,6 +152,17 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQXOP_LOADINT_SHL] = &&L_X_LOADINT_SHL;
 		labels[SQXOP_LOADINT_SHR] = &&L_X_LOADINT_SHR;
 		labels[SQXOP_LOADINT_USHR] = &&L_X_LOADINT_USHR;
+		labels[SQXOP_LOADINT_ADD_ADD] = &&L_X_LOADINT_ADD_ADD;
+		labels[SQXOP_LOADINT_SUB_ADD] = &&L_X_LOADINT_SUB_ADD;
+		labels[SQXOP_LOADINT_MUL_ADD] = &&L_X_LOADINT_MUL_ADD;
+		labels[SQXOP_LOADINT_MOD_ADD] = &&L_X_LOADINT_MOD_ADD;
+		labels[SQXOP_LOADINT_DIV_ADD] = &&L_X_LOADINT_DIV_ADD;
+		labels[SQXOP_LOADINT_AND_ADD] = &&L_X_LOADINT_AND_ADD;
+		labels[SQXOP_LOADINT_OR_ADD] = &&L_X_LOADINT_OR_ADD;
+		labels[SQXOP_LOADINT_XOR_ADD] = &&L_X_LOADINT_XOR_ADD;
+		labels[SQXOP_LOADINT_SHL_ADD] = &&L_X_LOADINT_SHL_ADD;
+		labels[SQXOP_LOADINT_SHR_ADD] = &&L_X_LOADINT_SHR_ADD;
+		labels[SQXOP_LOADINT_USHR_ADD] = &&L_X_LOADINT_USHR_ADD;
 		sq_exec_labels = labels;
 		labels_ready = true;
 	}
@@ -533,6 +544,43 @@ L_X_LOADINT_ADD_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, ON_TO_CALL)
 L_X_LOADINT_SUB_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, ON_TO_CALL)
+// ...and the ADD of that result with another integer in the same step; with anything else the
+// ADD runs on its own.
+#define THEN_ADD \
+	{ \
+		const SQInteger r = _integer(res); \
+		const SQCode *const add = ip; \
+		const SQObjectPtr &x = stk[add->B == cur->A ? add->W : SQInt32(add->B)]; \
+		if (__builtin_expect(sqtype(x) != OT_INTEGER, 0)) { \
+			DISPATCH(); \
+		} \
+		ops--; \
+		cur = ip++; \
+		set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(x)) + SQUnsignedInteger(r))); \
+		DISPATCH(); \
+	}
+L_X_LOADINT_ADD_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, THEN_ADD)
+L_X_LOADINT_SUB_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, THEN_ADD)
+L_X_LOADINT_MUL_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) * SQUnsignedInteger(k)), L_MUL, 3, THEN_ADD)
+L_X_LOADINT_MOD_ADD:
+	LOADINT_ARITH_THEN(a % k, L_MOD, 3, THEN_ADD)
+L_X_LOADINT_DIV_ADD:
+	LOADINT_ARITH_THEN(a / k, L_DIV, 3, THEN_ADD)
+L_X_LOADINT_AND_ADD:
+	LOADINT_ARITH_THEN(BW_AND(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_OR_ADD:
+	LOADINT_ARITH_THEN(BW_OR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_XOR_ADD:
+	LOADINT_ARITH_THEN(BW_XOR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_SHL_ADD:
+	LOADINT_ARITH_THEN(BW_SHL(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_SHR_ADD:
+	LOADINT_ARITH_THEN(BW_SHR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_USHR_ADD:
+	LOADINT_ARITH_THEN(BW_USHR(a, k), L_BITOP, 3, THEN_ADD)
 L_X_LOADINT_ADD:
 	LOADINT_ARITH(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD)
 L_X_LOADINT_SUB:

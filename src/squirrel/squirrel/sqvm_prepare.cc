@@ -82,13 +82,18 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 			return 0;
 		}
 		const bool then_call = i + 2 < n && code[i + 2].op == SQOP_CALL;
+		// An ADD of the result next, as in s += i % 7.
+		const bool then_add = i + 2 < n && code[i + 2].op == SQOP_ADD &&
+			(code[i + 2].B == next.A || code[i + 2].W == SQInt32(next.A));
 		switch (next.op) {
-		case SQOP_ADD: return then_call ? SQXOP_LOADINT_ADD_CALL : SQXOP_LOADINT_ADD;
-		case SQOP_SUB: return then_call ? SQXOP_LOADINT_SUB_CALL : SQXOP_LOADINT_SUB;
-		case SQOP_MUL: return SQXOP_LOADINT_MUL;
-		case SQOP_MOD: return k != 0 && k != -1 ? SQXOP_LOADINT_MOD : 0;
-		case SQOP_DIV: return k != 0 && k != -1 ? SQXOP_LOADINT_DIV : 0;
-		case SQOP_BITOP: return bitop_form(next.C, SQXOP_LOADINT_AND);
+		case SQOP_ADD:
+			return then_call ? SQXOP_LOADINT_ADD_CALL : then_add ? SQXOP_LOADINT_ADD_ADD : SQXOP_LOADINT_ADD;
+		case SQOP_SUB:
+			return then_call ? SQXOP_LOADINT_SUB_CALL : then_add ? SQXOP_LOADINT_SUB_ADD : SQXOP_LOADINT_SUB;
+		case SQOP_MUL: return then_add ? SQXOP_LOADINT_MUL_ADD : SQXOP_LOADINT_MUL;
+		case SQOP_MOD: return k == 0 || k == -1 ? 0 : then_add ? SQXOP_LOADINT_MOD_ADD : SQXOP_LOADINT_MOD;
+		case SQOP_DIV: return k == 0 || k == -1 ? 0 : then_add ? SQXOP_LOADINT_DIV_ADD : SQXOP_LOADINT_DIV;
+		case SQOP_BITOP: return bitop_form(next.C, then_add ? SQXOP_LOADINT_AND_ADD : SQXOP_LOADINT_AND);
 		default: return 0;
 		}
 	}
