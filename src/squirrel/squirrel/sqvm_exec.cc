@@ -12,6 +12,7 @@
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
 #include "squirrel/squirrel/sqvm.h"
+#include "squirrel/squirrel/sqvm_exec_steps.h"
 #include "squirrel/squirrel/sqvm_values.h"
 
 const void *const *sq_exec_labels = nullptr;
@@ -256,33 +257,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		literals = ci->_literals; \
 	}
 
-	// Budget accounting and the jump to the next instruction's handler.
-#define XHANDLER(ins) ((ins)->x)
-#define DISPATCH() \
-	{ \
-		if (__builtin_expect(--ops < 0, 0)) { \
-			goto L_BUDGET; \
-		} \
-		cur = ip++; \
-		goto *XHANDLER(cur); \
-	}
-	// A fused handler of n instructions: the first is paid for by its dispatch, the others here;
-	// without budget for them all the first runs alone.
-#define FUSED(n, FIRST) \
-	if (ops < (n) - 1) { \
-		goto FIRST; \
-	}
-	// Loops and tests mostly ask "less than": that one without the switch.
-#define INT_COMPARE(res, a, b, code) \
-	if ((code) == CMPOP_LT) { \
-		res = (a) < (b); \
-	} else { \
-		switch (code) { \
-		case CMPOP_GT: res = (a) > (b); break; \
-		case CMPOP_GE: res = (a) >= (b); break; \
-		default: res = (a) <= (b); break; \
-		} \
-	}
 
 exec:
 	SYNC_IN();
@@ -347,21 +321,6 @@ L_EQUAL: {
 	set_bool(stk[cur->A], cur->op == SQOP_EQUAL ? res : !res);
 	DISPATCH();
 }
-#define FAST_ARITH(OP) \
-	{ \
-		const SQObjectPtr &o1 = stk[cur->B]; \
-		const SQObjectPtr &o2 = stk[cur->W]; \
-		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
-		if (tmask == OT_INTEGER) { \
-			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
-			DISPATCH(); \
-		} \
-		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
-			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
-			DISPATCH(); \
-		} \
-		goto L_COMPLEX; \
-	}
 L_ADD:
 	FAST_ARITH(+)
 L_SUB:
@@ -416,24 +375,6 @@ L_COMPARE: {
 	}
 	goto L_COMPLEX;
 }
-// The bitwise operations on integers a and b; a shift counts the low 6 bits of b.
-#define BW_AND(a, b) ((a) & (b))
-#define BW_OR(a, b) ((a) | (b))
-#define BW_XOR(a, b) ((a) ^ (b))
-#define BW_SHL(a, b) SQInteger(SQUnsignedInteger(a) << (SQUnsignedInteger(b) & 63))
-#define BW_SHR(a, b) ((a) >> (SQUnsignedInteger(b) & 63))
-#define BW_USHR(a, b) SQInteger(SQUnsignedInteger(a) >> (SQUnsignedInteger(b) & 63))
-// Anything but two integers goes to the general form, which raises the error.
-#define FAST_BITOP(OP) \
-	{ \
-		const SQObjectPtr &o1 = stk[cur->B]; \
-		const SQObjectPtr &o2 = stk[cur->W]; \
-		if ((sqtype(o1) | sqtype(o2)) == OT_INTEGER) { \
-			set_int(stk[cur->A], OP(_integer(o1), _integer(o2))); \
-			DISPATCH(); \
-		} \
-		goto L_COMPLEX; \
-	}
 L_BITOP:
 	switch (cur->C) {
 	case BWOP_AND: FAST_BITOP(BW_AND)
@@ -483,82 +424,14 @@ L_POSTINCLOCAL: {
 	goto L_COMPLEX;
 }
 
-// Fused forms (see sq_prepare_code): each checks at run time only the types of its values.
-// An integer constant k loaded, then the next instruction, whose operand l must be an integer
-// (else that instruction runs on its own, from SECOND).
-#define LOADINT_THEN(N, SECOND) \
-	FUSED(N, L_LOADINT); \
-	const SQInteger k = cur->W; \
-	set_int(stk[cur->A], k); \
-	ops--; \
-	cur = ip++; \
-	const SQObjectPtr &l = stk[cur->B]; \
-	if (sqtype(l) != OT_INTEGER) { \
-		goto SECOND; \
-	}
-#define LOADINT_CMPJUMP(CODE) \
-	{ \
-		LOADINT_THEN(2, L_CMPJUMP) \
-		bool res; \
-		INT_COMPARE(res, _integer(l), k, CODE); \
-		if (!res) { \
-			ip += cur->W; \
-		} \
-		DISPATCH(); \
-	}
 L_X_LOADINT_CMPJUMP:
 	LOADINT_CMPJUMP(cur->C)
 L_X_LOADINT_CMPJUMP_LT:
 	LOADINT_CMPJUMP(CMPOP_LT)
-#define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
-// The constant is stored only where the result does not overwrite it at once (the preparation
-// keeps the left operand out of its slot).
-#define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
-	{ \
-		FUSED(N, L_LOADINT); \
-		const SQInteger k = cur->W; \
-		SQObjectPtr &kslot = stk[cur->A]; \
-		ops--; \
-		cur = ip++; \
-		const SQObjectPtr &l = stk[cur->B]; \
-		if (__builtin_expect(sqtype(l) != OT_INTEGER, 0)) { \
-			set_int(kslot, k); \
-			goto SECOND; \
-		} \
-		const SQInteger a = _integer(l); \
-		SQObjectPtr &res = stk[cur->A]; \
-		if (__builtin_expect(&res != &kslot, 0)) { \
-			set_int(kslot, k); \
-		} \
-		set_int(res, (EXPR)); \
-		THEN; \
-	}
-// An argument computed right before the call: on into the call.
-#define ON_TO_CALL \
-	{ \
-		ops--; \
-		cur = ip++; \
-		goto L_CALL; \
-	}
 L_X_LOADINT_ADD_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, ON_TO_CALL)
 L_X_LOADINT_SUB_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, ON_TO_CALL)
-// ...and the ADD of that result with another integer in the same step; with anything else the
-// ADD runs on its own.
-#define THEN_ADD \
-	{ \
-		const SQInteger r = _integer(res); \
-		const SQCode *const add = ip; \
-		const SQObjectPtr &x = stk[add->B == cur->A ? add->W : SQInt32(add->B)]; \
-		if (__builtin_expect(sqtype(x) != OT_INTEGER, 0)) { \
-			DISPATCH(); \
-		} \
-		ops--; \
-		cur = ip++; \
-		set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(x)) + SQUnsignedInteger(r))); \
-		DISPATCH(); \
-	}
 L_X_LOADINT_ADD_ADD:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, THEN_ADD)
 L_X_LOADINT_SUB_ADD:
@@ -603,52 +476,6 @@ L_X_LOADINT_SHR:
 	LOADINT_ARITH(BW_SHR(a, k), L_BITOP)
 L_X_LOADINT_USHR:
 	LOADINT_ARITH(BW_USHR(a, k), L_BITOP)
-// A loop's step: the increment of its counter, the jump back and the comparison (with the bound
-// loaded first, or in a slot).
-#define LOOP_STEP(POST, CONST_BOUND, FIRST, CODE) \
-	{ \
-		SQObjectPtr &a = stk[cur->W]; \
-		FUSED((CONST_BOUND) ? 4 : 3, FIRST); \
-		if (sqtype(a) != OT_INTEGER) { \
-			goto FIRST; \
-		} \
-		const SQInteger now = \
-			SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C))); \
-		SQCode *t = ip + 1 + ip->W; \
-		const SQInteger old = _integer(a); \
-		_integer(a) = now; \
-		/* The old value is dropped at once when the bound is loaded into the same slot. */ \
-		if ((POST) && !((CONST_BOUND) && t->A == cur->A)) { \
-			set_int(stk[cur->A], old); \
-		} \
-		ops--; \
-		if (CONST_BOUND) { \
-			const SQInteger k = t->W; \
-			set_int(stk[t->A], k); \
-			ops -= 2; \
-			cur = t + 1; \
-			ip = t + 2; \
-			bool res; \
-			INT_COMPARE(res, now, k, CODE); \
-			if (!res) { \
-				ip += cur->W; \
-			} \
-			DISPATCH(); \
-		} \
-		cur = t; \
-		ip = t + 1; \
-		ops--; \
-		const SQObjectPtr &b = stk[cur->A]; \
-		if (sqtype(b) != OT_INTEGER) { \
-			goto L_CMPJUMP; \
-		} \
-		bool res; \
-		INT_COMPARE(res, now, _integer(b), CODE); \
-		if (!res) { \
-			ip += cur->W; \
-		} \
-		DISPATCH(); \
-	}
 L_X_POSTINC_JUMP_K:
 	LOOP_STEP(true, true, L_POSTINCLOCAL, cur->C)
 L_X_POSTINC_JUMP_L:
