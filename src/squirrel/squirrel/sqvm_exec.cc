@@ -55,15 +55,13 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
 }
 
-inline SQTable *method_table(const SQObjectPtr &o, SQSharedState *ss)
+const SQTable *default_methods(const SQObjectPtr &o, SQSharedState *ss)
 {
-	if (__builtin_expect(sqtype(o) == OT_TABLE, 1)) {
-		return _table(o);
+	switch (sqtype(o)) {
+	case OT_ARRAY: return _table(ss->_array_default_delegate);
+	case OT_STRING: return _table(ss->_string_default_delegate);
+	default: return nullptr;
 	}
-	if (sqtype(o) == OT_ARRAY) {
-		return _table(ss->_array_default_delegate);
-	}
-	return sqtype(o) == OT_STRING ? _table(ss->_string_default_delegate) : nullptr;
 }
 
 } // namespace
@@ -524,9 +522,9 @@ L_LOADOUTER: {
 }
 // A computed jump runs no destructors, so the handlers below end every scope before dispatching.
 L_X_PREPMETHODK_S:
-	// A method of a table found among its own slots, or of an array or a string in its default
-	// delegate (where the general lookup ends for them): straight into the target slots.
-	if (SQTable *t = method_table(stk[cur->B], _sharedstate)) {
+	// A method of a table found among its own slots: straight into the target slots.
+	if (sqtype(stk[cur->B]) == OT_TABLE) {
+		SQTable *t = _table(stk[cur->B]);
 		const SQObjectPtr &key = literals[cur->W];
 		const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
 		do {
@@ -555,6 +553,22 @@ L_PREPMETHODK: {
 			copy_obj(stk[cur->C], stk[cur->B]);
 			copy_obj(stk[cur->A], n->val);
 			DISPATCH();
+		}
+	} else if (const SQTable *t = default_methods(stk[cur->B], _sharedstate)) {
+		// An array's or a string's in its default delegate, where the general lookup ends for them.
+		const SQObjectPtr &key = literals[cur->W];
+		if (sqtype(key) == OT_STRING) {
+			const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+			do {
+				if (_rawval(n->key) == _rawval(key) && sqtype(n->key) == OT_STRING) {
+					if (sqtype(n->val) == OT_WEAKREF) {
+						break;
+					}
+					copy_obj(stk[cur->C], stk[cur->B]);
+					copy_obj(stk[cur->A], n->val);
+					DISPATCH();
+				}
+			} while ((n = n->next));
 		}
 	}
 	bool found;
