@@ -302,3 +302,33 @@ TEST_F(SqVmTest, CodesAboveTheInstructionSetAreSkipped)
 		sq_settop(v, top);
 	}
 }
+
+TEST_F(SqVmTest, BitwiseCodesOutsideTheSetFailInEveryForm)
+{
+	// A damaged stream can hold any code in a BITOP: with a constant, with two slots, before an ADD.
+	const char *const sources[] = {"local a = 6; print(a & 3);", "local a = 6, b = 3; print(a & b);",
+		"local a = 6, s = 1; s += a & 3; print(s);"};
+	for (const char *src : sources) {
+		for (const unsigned code : {1u, 7u, 200u}) {
+			const SQInteger top = sq_gettop(v);
+			ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "bits", SQFalse)));
+			HSQOBJECT o;
+			sq_getstackobj(v, -1, &o);
+			SQFunctionProto *f = _closure(o)->_function;
+			bool patched = false;
+			for (SQInteger i = 0; i < f->_ninstructions; i++) {
+				if (f->_instructions[i].op == SQOP_BITOP) {
+					f->_instructions[i].C = (unsigned char)code;
+					patched = true;
+				}
+			}
+			ASSERT_TRUE(patched) << src;
+			sq_pushroottable(v);
+			sq_test_out().clear();
+			EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 1000), SQ_ERROR) << src << " " << code;
+			EXPECT_EQ(last_error(), "internal vm error bitwise op failed") << src << " " << code;
+			EXPECT_EQ(sq_test_out(), "") << src << " " << code;
+			sq_settop(v, top);
+		}
+	}
+}
