@@ -255,7 +255,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		literals = ci->_literals; \
 	}
 
-
 exec:
 	SYNC_IN();
 dispatch:
@@ -422,6 +421,7 @@ L_POSTINCLOCAL: {
 	goto L_COMPLEX;
 }
 
+// Fused forms (see sq_prepare_code and the steps they are made of).
 L_X_LOADINT_CMPJUMP:
 	LOADINT_CMPJUMP(cur->C)
 L_X_LOADINT_CMPJUMP_LT:
