@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 
@@ -95,6 +96,41 @@ const program_t programs[] = {
 		"local total = 0\n"
 		"for i = 0, 199999 do local s = string.format(\"%05d-%s\", i, \"ab\"); total = total + #s + tonumber(string.sub(s, 3, 4)) end\n"
 		"result = total"},
+	{"bit_operations",
+		"local x = 2463534242, s = 0;\n"
+		"for (local i = 0; i < 1000000; i++) {\n"
+		"  x = x ^ (x << 13); x = x ^ (x >>> 7); x = x ^ (x << 17);\n"
+		"  s = s + ((x & 0xFFFF) | (~x & 0x10000)) + ((x & 0x7FFFFFFF) >> 29);\n"
+		"}\n"
+		"result <- s;",
+		"local x, s = 2463534242, 0\n"
+		"for i = 0, 999999 do\n"
+		"  x = x ~ (x << 13); x = x ~ (x >> 7); x = x ~ (x << 17)\n"
+		"  s = s + ((x & 0xFFFF) | (~x & 0x10000)) + ((x & 0x7FFFFFFF) >> 29)\n"
+		"end\n"
+		"result = s"},
+	{"number_list_string",
+		"local total = 0;\n"
+		"for (local r = 0; r < 20000; r++) {\n"
+		"  local line = \"\"; for (local i = 0; i < 10; i++) line += (r * 10 + i) + \",\";\n"
+		"  total += line.len();\n"
+		"}\n"
+		"result <- total;",
+		"local total = 0\n"
+		"for r = 0, 19999 do\n"
+		"  local line = \"\" for i = 0, 9 do line = line .. (r * 10 + i) .. \",\" end\n"
+		"  total = total + #line\n"
+		"end\n"
+		"result = total"},
+	{"array_fill_computed",
+		"local n = 300000, a = [], b = array(n);\n"
+		"for (local i = 0; i < n; i++) a.append((i * 7 + 3) % 1000);\n"
+		"for (local i = 0; i < n; i++) b[i] = a[i] * a[i] - i;\n"
+		"local s = 0; foreach (v in b) s += v; result <- s;",
+		"local n, a, b = 300000, {}, {}\n"
+		"for i = 1, n do a[#a + 1] = ((i - 1) * 7 + 3) % 1000 end\n"
+		"for i = 1, n do b[i] = a[i] * a[i] - (i - 1) end\n"
+		"local s = 0 for _, v in ipairs(b) do s = s + v end result = s"},
 };
 
 // The process's processor time, the clock lua5.4's os.clock reads, so a loaded machine
@@ -184,6 +220,6 @@ void BM_ScriptVsLua(benchmark::State &state)
 	state.counters["ratio"] = sq_best / lua_best;
 }
 
-BENCHMARK(BM_ScriptVsLua)->DenseRange(0, 7)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ScriptVsLua)->DenseRange(0, int(std::size(programs)) - 1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

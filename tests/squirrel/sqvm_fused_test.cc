@@ -1,5 +1,6 @@
 // Runs of instructions the interpreter executes in one step: the same results as one at a time,
 // whatever the values' types, the budget left or the way the frames were entered.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -34,8 +35,36 @@ const char *const mixed_work = "function fib(n) { return n < 2 ? n : fib(n - 1) 
 							   "for (local i = 0; i < n; ++i) s += i * 3;\n"
 							   "for (local i = 5; i > 0; i--) s -= i / 2;\n"
 							   "local j = 0; while (j < 3) j++;\n"
-							   "print(s + \" \" + j + \" \" + fib(6));";
-const char *const mixed_work_output = "19 3 8";
+							   "local b = 6; for (local i = 0; i < 5; i++) b = (b << 3 ^ i) & 1023 | (b >>> 1) >> 1;\n"
+							   "b = ~b;\n"
+							   "local e = 0; foreach (i, x in [4, 5, 6]) e += i * x + \"ab\".len();\n"
+							   "print(s + \" \" + j + \" \" + fib(6) + \" \" + b + \" \" + (b >>> 60 & 15) + \" \" + (b >> 4) + \" \" + e);";
+const char *const mixed_work_output = "19 3 8 -735 15 -46 23";
+
+// The bitwise operations as the language defines them on 64-bit integers.
+SQInteger bitwise(const std::string &op, SQInteger a, SQInteger b)
+{
+	const unsigned count = unsigned(std::uint64_t(b) % 64);
+	const std::uint64_t u = std::uint64_t(a);
+	if (op == "&") {
+		return SQInteger(u & std::uint64_t(b));
+	}
+	if (op == "|") {
+		return SQInteger(u | std::uint64_t(b));
+	}
+	if (op == "^") {
+		return SQInteger(u ^ std::uint64_t(b));
+	}
+	if (op == "<<") {
+		return SQInteger(u << count);
+	}
+	if (op == ">>>") {
+		return SQInteger(u >> count);
+	}
+	// Arithmetic: the sign's bit fills the vacated places.
+	const std::uint64_t fill = a < 0 && count ? ~std::uint64_t(0) << (64 - count) : 0;
+	return SQInteger((u >> count) | fill);
+}
 
 } // namespace
 
@@ -52,6 +81,19 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		{"local m = 9223372036854775807; print(m + 1)", "-9223372036854775808"},
 		{"local m = 9223372036854775807; print(m * 2)", "-2"},
 		{"local t = {}; print(t - 1)", "!arith op - on between 'table' and 'integer'"},
+		// The result into another local than the constant's slot.
+		{"local x = \"k\", f = 0.5, y = 0, z = 0; y = x + 1; z = f * 4; print(y + z)", "k12"},
+		{"local x = 13, y = 0, z = 0; y = x % 4; z = x / -2; x = x ^ 6; print(y + \" \" + z + \" \" + x)", "1 -6 11"},
+		// A constant's operation added to another value in the same step.
+		{"local x = -16, s = 0; s += x >> 2; s += x >>> 60; s += x << 1; s += x ^ 5; s += x | 3; s += x & 12;\n"
+		 "s += x / 3; s += x % 5; s += x - 1; s += x + 1; print(s)",
+			"-83"},
+		{"local x = 7, s = 10; print(((x - 2) + s) + \" \" + (s + (x * 3)) + \" \" + (s + (x % 7)))", "15 31 10"},
+		{"local s = \"a\"; for (local i = 0; i < 3; i++) s += i * 2; local f = 0.5; f += 3 & 1; print(s + \" \" + f)",
+			"a024 1.5"},
+		{"local m = 9223372036854775807, s = 1; s += m * 1; print(s)", "-9223372036854775808"},
+		{"local t = {}, x = 4; t += x % 3", "!arith op + on between 'table' and 'integer'"},
+		{"local x = 4.5, s = 1; s += x % 3; print(s)", "2.5"},
 		// Comparisons with a constant.
 		{"local x = 1.5; if (x < 2) print(\"lt\")", "lt"},
 		{"local x = 2; if (x >= 2) print(\"ge\"); if (x > 2) print(\"gt\"); if (x <= 2) print(\"le\")", "gele"},
@@ -83,9 +125,62 @@ TEST_F(SqVmTest, FusedRunsGiveTheResultsOfSingleSteps)
 		{"local s = \"abc\"; print(s.len())", "3"},
 		{"class C { function m() { return 5; } } print(C().m())", "5"},
 		{"local t = {}; t.zz()", "!the index 'zz' does not exist"},
+		{"local a = [3, 1, 2]; a.sort(); a.append(\"x\"); print(a.len() + \" \" + a[0] + a.top() + \"abc\".toupper())", "4 1xABC"},
+		{"local s = \"abc\"; print(s.slice(1).len() + s.find(\"c\"))", "4"},
+		{"local a = []; a.zz()", "!the index 'zz' does not exist"},
+		{"local s = \"\"; s.zz()", "!the index 'zz' does not exist"},
+		// Iteration over arrays that change meanwhile, hold weak references or are none.
+		{"local a = [1, 2, 3]; foreach (i, x in a) { if (i == 0) a.pop(); print(i + \":\" + x + \" \"); }", "0:1 1:2 "},
+		{"local a = [1]; foreach (x in a) { if (x < 4) a.append(x + 1); print(x); }", "1234"},
+		{"foreach (x in []) print(x); print(\"e\")", "e"},
+		{"foreach (i, x in [5, 6, 7]) { print(x); i = 5; x = null; }", "567"},
+		{"local t = {}, u = {}; local a = [t.weakref(), u.weakref(), 1]; u = null; local z = [0, 0];\n"
+		 "foreach (x in a) print(typeof x + \" \")",
+			"table null integer "},
+		{"function g() { yield 1; yield 2; } foreach (x in g()) print(x)", "12"},
+		{"foreach (k, v in {a = 1}) print(k + v); foreach (i, c in \"ab\") print(i + c)", "a19799"},
+		{"local n = 3; foreach (x in n) print(x)", "!cannot iterate integer"},
+		// Bitwise operations, with a constant and without, on values that are no integers.
+		{"local f = 1.5; print(f << 2)", "!bitwise op between 'float' and 'integer'"},
+		{"local s = \"a\", k = 3; print(s & k)", "!bitwise op between 'string' and 'integer'"},
+		{"local a = 3, n = null; print(a | n)", "!bitwise op between 'integer' and 'null'"},
+		{"local a = 3; print(a ^ 1.0)", "!bitwise op between 'integer' and 'float'"},
+		{"local t = {}; try { t = t >>> 1; } catch (e) print(e + \" \" + typeof t)",
+			"bitwise op between 'table' and 'integer' table"},
+		{"local b = true; print(b >> 1)", "!bitwise op between 'bool' and 'integer'"},
+		{"local n = null; print(~n)", "!attempt to perform a bitwise op on a null"},
+		{"local s = \"x\"; try { s = ~s; } catch (e) print(e + \" \" + s)", "attempt to perform a bitwise op on a string x"},
+		{"local a = 12; a = ~a; print(a + \" \" + ~~a + \" \" + ~-1)", "-13 -13 0"},
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+TEST_F(SqVmTest, BitwiseOperationsFollowTheirDefinitionInEveryForm)
+{
+	// Left values of every sign and width; right values that fit an instruction (so that the
+	// constant is loaded with the operation) or not, shift counts of 64 and more, and negative ones.
+	const char *const lefts[] = {"0", "1", "-1", "5", "-8", "0x123456789", "-0x7654321012345", "9223372036854775807",
+		"(-9223372036854775807 - 1)"};
+	const SQInteger left_values[] = {0, 1, -1, 5, -8, 0x123456789, -0x7654321012345, INT64_MAX, INT64_MIN};
+	const SQInteger rights[] = {0, 1, 13, 63, 64, 65, 127, -1, -63, 0xFFFF, -65536, 0x7FFFFFFF, 0x1F0000000};
+	const char *const ops[] = {"&", "|", "^", "<<", ">>", ">>>"};
+	for (const char *op : ops) {
+		for (size_t l = 0; l < std::size(lefts); l++) {
+			// In slots, the constant written out, and the constant on the left.
+			std::string script = "local a = " + std::string(lefts[l]) + ", b;\n";
+			std::string expected;
+			for (const SQInteger r : rights) {
+				const std::string k = std::to_string(r);
+				script += "b = " + k + "; print((a " + op + " b) + \" \" + (a " + op + " " + k + ") + \" \" + (" + k +
+					" " + op + " a) + \",\");\n";
+				expected += std::to_string(bitwise(op, left_values[l], r)) + " " +
+					std::to_string(bitwise(op, left_values[l], r)) + " " + std::to_string(bitwise(op, r, left_values[l])) +
+					",";
+			}
+			EXPECT_EQ(run(script), expected) << op << " " << lefts[l];
+		}
 	}
 }
 
@@ -205,5 +300,35 @@ TEST_F(SqVmTest, CodesAboveTheInstructionSetAreSkipped)
 		EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 1000), SQ_OK) << op;
 		EXPECT_EQ(sq_test_out(), "1") << op;
 		sq_settop(v, top);
+	}
+}
+
+TEST_F(SqVmTest, BitwiseCodesOutsideTheSetFailInEveryForm)
+{
+	// A damaged stream can hold any code in a BITOP: with a constant, with two slots, before an ADD.
+	const char *const sources[] = {"local a = 6; print(a & 3);", "local a = 6, b = 3; print(a & b);",
+		"local a = 6, s = 1; s += a & 3; print(s);"};
+	for (const char *src : sources) {
+		for (const unsigned code : {1u, 7u, 200u}) {
+			const SQInteger top = sq_gettop(v);
+			ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "bits", SQFalse)));
+			HSQOBJECT o;
+			sq_getstackobj(v, -1, &o);
+			SQFunctionProto *f = _closure(o)->_function;
+			bool patched = false;
+			for (SQInteger i = 0; i < f->_ninstructions; i++) {
+				if (f->_instructions[i].op == SQOP_BITOP) {
+					f->_instructions[i].C = (unsigned char)code;
+					patched = true;
+				}
+			}
+			ASSERT_TRUE(patched) << src;
+			sq_pushroottable(v);
+			sq_test_out().clear();
+			EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQTrue, 1000), SQ_ERROR) << src << " " << code;
+			EXPECT_EQ(last_error(), "internal vm error bitwise op failed") << src << " " << code;
+			EXPECT_EQ(sq_test_out(), "") << src << " " << code;
+			sq_settop(v, top);
+		}
 	}
 }

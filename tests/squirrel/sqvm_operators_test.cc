@@ -37,7 +37,26 @@ INSTANTIATE_TEST_SUITE_P(Strings, SqOperators,
 		sq_script_case_t{"local s = \"ab\"; s++; print(s)", "ab1"},
 		sq_script_case_t{"local s = \"abc\"; print(s[-1] + \" \" + s[0])", "99 97"},
 		sq_script_case_t{"local s = \"abc\"; print(s[3])", "!the index '3' does not exist"},
-		sq_script_case_t{"print(true + \"\" + false)", "truefalse"}));
+		sq_script_case_t{"print(true + \"\" + false)", "truefalse"},
+		// Numbers on either side, written as the conversion to a string writes them.
+		sq_script_case_t{"local n = -9223372036854775807 - 1; print(n + \"|\" + 9223372036854775807)",
+			"-9223372036854775808|9223372036854775807"},
+		sq_script_case_t{"local z = 0, m = -40; print(\"\" + z + m + \",\" + 1000000 + \",\" + -7)", "0-40,1000000,-7"},
+		sq_script_case_t{"print(\"f\" + 1e20 + \" \" + -0.0 + \" \" + 2.5e-7 + \" \" + 100000.0 + \" \" + 1234567.0)",
+			"f1e+20 -0 2.5e-07 100000 1.23457e+06"},
+		sq_script_case_t{"print(\"\" + (1.0 / 0) + (-1.0 / 0) + false)", "inf-inffalse"},
+		sq_script_case_t{"local s = \"\"; for (local i = -2; i < 3; i++) s += i + \",\"; print(s + s.len())",
+			"-2,-1,0,1,2,12"},
+		sq_script_case_t{"print(\"\" + 12 == \"12\")", "true"},
+		sq_script_case_t{"print((5).tostring() + (-5).tostring() + (0).tostring())", "5-50"},
+		// "_tostring" on either side, called left first; its failure fails the concatenation.
+		sq_script_case_t{"class C { n = 0; constructor(x) { n = x; }\n"
+						 "function _tostring() { ::print(n); return \"<\" + n + \">\"; } }\n"
+						 "local a = \"\" + C(1) + C(2) + 3 + C(4), b = C(5) + \"|\" + 6.5; print(\" \" + a + b)",
+			"1245 <1><2>3<4><5>|6.5"},
+		sq_script_case_t{"class D { function _tostring() { throw \"no text\"; } } print(1 + \"\" + D())", "!no text"},
+		sq_script_case_t{"class E { function _tostring() { return 7; } } print(((\"\" + E()).find(\"instance\") != null) + \"\")",
+			"true"}));
 
 INSTANTIATE_TEST_SUITE_P(Comparisons, SqOperators,
 	::testing::Values(sq_script_case_t{"print(null < 0)", "true"}, sq_script_case_t{"print(0 < null)", "false"},

@@ -12,6 +12,7 @@
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
 #include "squirrel/squirrel/sqvm.h"
+#include "squirrel/squirrel/sqvm_exec_steps.h"
 #include "squirrel/squirrel/sqvm_values.h"
 
 const void *const *sq_exec_labels = nullptr;
@@ -52,6 +53,15 @@ inline bool direct_get(const SQObjectPtr &o, const SQObjectPtr &key, SQObjectPtr
 		return t->Get(key, val);
 	}
 	return sqtype(o) == OT_INSTANCE && _instance(o)->Get(key, val);
+}
+
+const SQTable *default_methods(const SQObjectPtr &o, SQSharedState *ss)
+{
+	switch (sqtype(o)) {
+	case OT_ARRAY: return _table(ss->_array_default_delegate);
+	case OT_STRING: return _table(ss->_string_default_delegate);
+	default: return nullptr;
+	}
 }
 
 } // namespace
@@ -126,6 +136,32 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		labels[SQXOP_INC_JUMP_K_LT] = &&L_X_INC_JUMP_K_LT;
 		labels[SQXOP_INC_JUMP_L_LT] = &&L_X_INC_JUMP_L_LT;
 		labels[SQXOP_MOVE_JUMP_RETURN] = &&L_X_MOVE_JUMP_RETURN;
+		labels[SQOP_FOREACH] = &&L_FOREACH;
+		labels[SQOP_BITOP] = &&L_BITOP;
+		labels[SQOP_BITNOT] = &&L_BITNOT;
+		labels[SQXOP_BITOP_AND] = &&L_X_BITOP_AND;
+		labels[SQXOP_BITOP_OR] = &&L_X_BITOP_OR;
+		labels[SQXOP_BITOP_XOR] = &&L_X_BITOP_XOR;
+		labels[SQXOP_BITOP_SHL] = &&L_X_BITOP_SHL;
+		labels[SQXOP_BITOP_SHR] = &&L_X_BITOP_SHR;
+		labels[SQXOP_BITOP_USHR] = &&L_X_BITOP_USHR;
+		labels[SQXOP_LOADINT_AND] = &&L_X_LOADINT_AND;
+		labels[SQXOP_LOADINT_OR] = &&L_X_LOADINT_OR;
+		labels[SQXOP_LOADINT_XOR] = &&L_X_LOADINT_XOR;
+		labels[SQXOP_LOADINT_SHL] = &&L_X_LOADINT_SHL;
+		labels[SQXOP_LOADINT_SHR] = &&L_X_LOADINT_SHR;
+		labels[SQXOP_LOADINT_USHR] = &&L_X_LOADINT_USHR;
+		labels[SQXOP_LOADINT_ADD_ADD] = &&L_X_LOADINT_ADD_ADD;
+		labels[SQXOP_LOADINT_SUB_ADD] = &&L_X_LOADINT_SUB_ADD;
+		labels[SQXOP_LOADINT_MUL_ADD] = &&L_X_LOADINT_MUL_ADD;
+		labels[SQXOP_LOADINT_MOD_ADD] = &&L_X_LOADINT_MOD_ADD;
+		labels[SQXOP_LOADINT_DIV_ADD] = &&L_X_LOADINT_DIV_ADD;
+		labels[SQXOP_LOADINT_AND_ADD] = &&L_X_LOADINT_AND_ADD;
+		labels[SQXOP_LOADINT_OR_ADD] = &&L_X_LOADINT_OR_ADD;
+		labels[SQXOP_LOADINT_XOR_ADD] = &&L_X_LOADINT_XOR_ADD;
+		labels[SQXOP_LOADINT_SHL_ADD] = &&L_X_LOADINT_SHL_ADD;
+		labels[SQXOP_LOADINT_SHR_ADD] = &&L_X_LOADINT_SHR_ADD;
+		labels[SQXOP_LOADINT_USHR_ADD] = &&L_X_LOADINT_USHR_ADD;
 		sq_exec_labels = labels;
 		labels_ready = true;
 	}
@@ -219,34 +255,6 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 		literals = ci->_literals; \
 	}
 
-	// Budget accounting and the jump to the next instruction's handler.
-#define XHANDLER(ins) ((ins)->x)
-#define DISPATCH() \
-	{ \
-		if (__builtin_expect(--ops < 0, 0)) { \
-			goto L_BUDGET; \
-		} \
-		cur = ip++; \
-		goto *XHANDLER(cur); \
-	}
-	// A fused handler of n instructions: the first is paid for by its dispatch, the others here;
-	// without budget for them all the first runs alone.
-#define FUSED(n, FIRST) \
-	if (ops < (n) - 1) { \
-		goto FIRST; \
-	}
-	// Loops and tests mostly ask "less than": that one without the switch.
-#define INT_COMPARE(res, a, b, code) \
-	if ((code) == CMPOP_LT) { \
-		res = (a) < (b); \
-	} else { \
-		switch (code) { \
-		case CMPOP_GT: res = (a) > (b); break; \
-		case CMPOP_GE: res = (a) >= (b); break; \
-		default: res = (a) <= (b); break; \
-		} \
-	}
-
 exec:
 	SYNC_IN();
 dispatch:
@@ -310,21 +318,6 @@ L_EQUAL: {
 	set_bool(stk[cur->A], cur->op == SQOP_EQUAL ? res : !res);
 	DISPATCH();
 }
-#define FAST_ARITH(OP) \
-	{ \
-		const SQObjectPtr &o1 = stk[cur->B]; \
-		const SQObjectPtr &o2 = stk[cur->W]; \
-		const SQUnsignedInteger tmask = sqtype(o1) | sqtype(o2); \
-		if (tmask == OT_INTEGER) { \
-			set_int(stk[cur->A], SQInteger(SQUnsignedInteger(_integer(o1)) OP SQUnsignedInteger(_integer(o2)))); \
-			DISPATCH(); \
-		} \
-		if (tmask == (OT_INTEGER | OT_FLOAT) || tmask == OT_FLOAT) { \
-			set_float(stk[cur->A], tofloat(o1) OP tofloat(o2)); \
-			DISPATCH(); \
-		} \
-		goto L_COMPLEX; \
-	}
 L_ADD:
 	FAST_ARITH(+)
 L_SUB:
@@ -379,6 +372,36 @@ L_COMPARE: {
 	}
 	goto L_COMPLEX;
 }
+L_BITOP:
+	switch (cur->C) {
+	case BWOP_AND: FAST_BITOP(BW_AND)
+	case BWOP_OR: FAST_BITOP(BW_OR)
+	case BWOP_XOR: FAST_BITOP(BW_XOR)
+	case BWOP_SHL: FAST_BITOP(BW_SHL)
+	case BWOP_SHR: FAST_BITOP(BW_SHR)
+	case BWOP_USHR: FAST_BITOP(BW_USHR)
+	default: goto L_COMPLEX;
+	}
+L_X_BITOP_AND:
+	FAST_BITOP(BW_AND)
+L_X_BITOP_OR:
+	FAST_BITOP(BW_OR)
+L_X_BITOP_XOR:
+	FAST_BITOP(BW_XOR)
+L_X_BITOP_SHL:
+	FAST_BITOP(BW_SHL)
+L_X_BITOP_SHR:
+	FAST_BITOP(BW_SHR)
+L_X_BITOP_USHR:
+	FAST_BITOP(BW_USHR)
+L_BITNOT: {
+	const SQObjectPtr &o = stk[cur->W];
+	if (sqtype(o) == OT_INTEGER) {
+		set_int(stk[cur->A], ~_integer(o));
+		DISPATCH();
+	}
+	goto L_COMPLEX;
+}
 L_INCLOCAL: {
 	SQObjectPtr &a = stk[cur->W];
 	if (sqtype(a) == OT_INTEGER) {
@@ -398,52 +421,37 @@ L_POSTINCLOCAL: {
 	goto L_COMPLEX;
 }
 
-// Fused forms (see sq_prepare_code): each checks at run time only the types of its values.
-// An integer constant k loaded, then the next instruction, whose operand l must be an integer
-// (else that instruction runs on its own, from SECOND).
-#define LOADINT_THEN(N, SECOND) \
-	FUSED(N, L_LOADINT); \
-	const SQInteger k = cur->W; \
-	set_int(stk[cur->A], k); \
-	ops--; \
-	cur = ip++; \
-	const SQObjectPtr &l = stk[cur->B]; \
-	if (sqtype(l) != OT_INTEGER) { \
-		goto SECOND; \
-	}
-#define LOADINT_CMPJUMP(CODE) \
-	{ \
-		LOADINT_THEN(2, L_CMPJUMP) \
-		bool res; \
-		INT_COMPARE(res, _integer(l), k, CODE); \
-		if (!res) { \
-			ip += cur->W; \
-		} \
-		DISPATCH(); \
-	}
+// Fused forms (see sq_prepare_code and the steps they are made of).
 L_X_LOADINT_CMPJUMP:
 	LOADINT_CMPJUMP(cur->C)
 L_X_LOADINT_CMPJUMP_LT:
 	LOADINT_CMPJUMP(CMPOP_LT)
-#define LOADINT_ARITH(EXPR, SECOND) LOADINT_ARITH_THEN(EXPR, SECOND, 2, DISPATCH())
-#define LOADINT_ARITH_THEN(EXPR, SECOND, N, THEN) \
-	{ \
-		LOADINT_THEN(N, SECOND) \
-		const SQInteger a = _integer(l); \
-		set_int(stk[cur->A], (EXPR)); \
-		THEN; \
-	}
-// An argument computed right before the call: on into the call.
-#define ON_TO_CALL \
-	{ \
-		ops--; \
-		cur = ip++; \
-		goto L_CALL; \
-	}
 L_X_LOADINT_ADD_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, ON_TO_CALL)
 L_X_LOADINT_SUB_CALL:
 	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, ON_TO_CALL)
+L_X_LOADINT_ADD_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD, 3, THEN_ADD)
+L_X_LOADINT_SUB_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) - SQUnsignedInteger(k)), L_SUB, 3, THEN_ADD)
+L_X_LOADINT_MUL_ADD:
+	LOADINT_ARITH_THEN(SQInteger(SQUnsignedInteger(a) * SQUnsignedInteger(k)), L_MUL, 3, THEN_ADD)
+L_X_LOADINT_MOD_ADD:
+	LOADINT_ARITH_THEN(a % k, L_MOD, 3, THEN_ADD)
+L_X_LOADINT_DIV_ADD:
+	LOADINT_ARITH_THEN(a / k, L_DIV, 3, THEN_ADD)
+L_X_LOADINT_AND_ADD:
+	LOADINT_ARITH_THEN(BW_AND(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_OR_ADD:
+	LOADINT_ARITH_THEN(BW_OR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_XOR_ADD:
+	LOADINT_ARITH_THEN(BW_XOR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_SHL_ADD:
+	LOADINT_ARITH_THEN(BW_SHL(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_SHR_ADD:
+	LOADINT_ARITH_THEN(BW_SHR(a, k), L_BITOP, 3, THEN_ADD)
+L_X_LOADINT_USHR_ADD:
+	LOADINT_ARITH_THEN(BW_USHR(a, k), L_BITOP, 3, THEN_ADD)
 L_X_LOADINT_ADD:
 	LOADINT_ARITH(SQInteger(SQUnsignedInteger(a) + SQUnsignedInteger(k)), L_ADD)
 L_X_LOADINT_SUB:
@@ -454,52 +462,18 @@ L_X_LOADINT_MOD:
 	LOADINT_ARITH(a % k, L_MOD)
 L_X_LOADINT_DIV:
 	LOADINT_ARITH(a / k, L_DIV)
-// A loop's step: the increment of its counter, the jump back and the comparison (with the bound
-// loaded first, or in a slot).
-#define LOOP_STEP(POST, CONST_BOUND, FIRST, CODE) \
-	{ \
-		SQObjectPtr &a = stk[cur->W]; \
-		FUSED((CONST_BOUND) ? 4 : 3, FIRST); \
-		if (sqtype(a) != OT_INTEGER) { \
-			goto FIRST; \
-		} \
-		const SQInteger now = \
-			SQInteger(SQUnsignedInteger(_integer(a)) + SQUnsignedInteger(SQInteger((signed char)cur->C))); \
-		SQCode *t = ip + 1 + ip->W; \
-		const SQInteger old = _integer(a); \
-		_integer(a) = now; \
-		/* The old value is dropped at once when the bound is loaded into the same slot. */ \
-		if ((POST) && !((CONST_BOUND) && t->A == cur->A)) { \
-			set_int(stk[cur->A], old); \
-		} \
-		ops--; \
-		if (CONST_BOUND) { \
-			const SQInteger k = t->W; \
-			set_int(stk[t->A], k); \
-			ops -= 2; \
-			cur = t + 1; \
-			ip = t + 2; \
-			bool res; \
-			INT_COMPARE(res, now, k, CODE); \
-			if (!res) { \
-				ip += cur->W; \
-			} \
-			DISPATCH(); \
-		} \
-		cur = t; \
-		ip = t + 1; \
-		ops--; \
-		const SQObjectPtr &b = stk[cur->A]; \
-		if (sqtype(b) != OT_INTEGER) { \
-			goto L_CMPJUMP; \
-		} \
-		bool res; \
-		INT_COMPARE(res, now, _integer(b), CODE); \
-		if (!res) { \
-			ip += cur->W; \
-		} \
-		DISPATCH(); \
-	}
+L_X_LOADINT_AND:
+	LOADINT_ARITH(BW_AND(a, k), L_BITOP)
+L_X_LOADINT_OR:
+	LOADINT_ARITH(BW_OR(a, k), L_BITOP)
+L_X_LOADINT_XOR:
+	LOADINT_ARITH(BW_XOR(a, k), L_BITOP)
+L_X_LOADINT_SHL:
+	LOADINT_ARITH(BW_SHL(a, k), L_BITOP)
+L_X_LOADINT_SHR:
+	LOADINT_ARITH(BW_SHR(a, k), L_BITOP)
+L_X_LOADINT_USHR:
+	LOADINT_ARITH(BW_USHR(a, k), L_BITOP)
 L_X_POSTINC_JUMP_K:
 	LOOP_STEP(true, true, L_POSTINCLOCAL, cur->C)
 L_X_POSTINC_JUMP_L:
@@ -580,6 +554,22 @@ L_PREPMETHODK: {
 			copy_obj(stk[cur->A], n->val);
 			DISPATCH();
 		}
+	} else if (const SQTable *t = default_methods(stk[cur->B], _sharedstate)) {
+		// An array's or a string's in its default delegate, where the general lookup ends for them.
+		const SQObjectPtr &key = literals[cur->W];
+		if (sqtype(key) == OT_STRING) {
+			const SQTable::_HashNode *n = &t->_nodes[_string(key)->_hash & SQHash(t->_numofnodes - 1)];
+			do {
+				if (_rawval(n->key) == _rawval(key) && sqtype(n->key) == OT_STRING) {
+					if (sqtype(n->val) == OT_WEAKREF) {
+						break;
+					}
+					copy_obj(stk[cur->C], stk[cur->B]);
+					copy_obj(stk[cur->A], n->val);
+					DISPATCH();
+				}
+			} while ((n = n->next));
+		}
 	}
 	bool found;
 	{
@@ -649,6 +639,25 @@ L_SETFIELD: {
 			}
 			DISPATCH();
 		}
+	}
+	goto L_COMPLEX;
+}
+L_FOREACH: {
+	// An array's next element, as its iteration step gives it; everything else in the general form.
+	const SQObjectPtr &o = stk[cur->A];
+	SQObjectPtr &pos = stk[cur->B + 2];
+	if (sqtype(o) == OT_ARRAY && (sqtype(pos) == OT_INTEGER || sqtype(pos) == OT_NULL)) {
+		const SQArray *arr = _array(o);
+		const SQInteger idx = sqtype(pos) == OT_INTEGER ? _integer(pos) : 0;
+		if (idx >= 0 && idx < SQInteger(arr->_values.size())) {
+			set_int(stk[cur->B], idx);
+			stk[cur->B + 1] = _realval(arr->_values._vals[idx]);
+			set_int(stk[cur->B + 2], idx + 1);
+			ip++;
+		} else {
+			ip += cur->W;
+		}
+		DISPATCH();
 	}
 	goto L_COMPLEX;
 }

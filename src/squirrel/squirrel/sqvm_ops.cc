@@ -22,6 +22,65 @@ SQInteger int_arith(SQUnsignedInteger op, SQInteger a, SQInteger b)
 	}
 }
 
+// The decimal text of v as "%lld" prints it, into buf (at least 21 bytes); its length.
+SQInteger int_text(SQInteger v, char *buf)
+{
+	char digits[20];
+	int n = 0;
+	SQUnsignedInteger u = v < 0 ? 0 - SQUnsignedInteger(v) : SQUnsignedInteger(v);
+	do {
+		digits[n++] = char('0' + u % 10);
+		u /= 10;
+	} while (u);
+	SQInteger len = 0;
+	if (v < 0) {
+		buf[len++] = '-';
+	}
+	while (n) {
+		buf[len++] = digits[--n];
+	}
+	return len;
+}
+
+// One side of a concatenation: a string, number or bool as text without making a string for
+// it; anything else (which may run "_tostring") through ToString.
+struct cat_operand_t {
+	SQObjectPtr str;
+	const SQChar *text = nullptr;
+	SQInteger len = 0;
+	char buf[56];
+
+	bool plain(const SQObjectPtr &o)
+	{
+		switch (sqtype(o)) {
+		case OT_STRING:
+			str = o;
+			text = _stringval(o);
+			len = _string(o)->_len;
+			return true;
+		case OT_INTEGER: len = int_text(_integer(o), buf); break;
+		case OT_FLOAT: len = std::snprintf(buf, 50, "%g", double(_float(o))); break;
+		case OT_BOOL:
+			len = _integer(o) ? 4 : 5;
+			std::memcpy(buf, _integer(o) ? "true" : "false", size_t(len));
+			break;
+		default: return false;
+		}
+		text = buf;
+		return true;
+	}
+
+	bool general(SQVM *v, const SQObjectPtr &o)
+	{
+		if (!v->ToString(o, str)) {
+			return false;
+		}
+		text = _stringval(str);
+		len = _string(str)->_len;
+		return true;
+	}
+};
+
 } // namespace
 
 bool SQVM::ARITH_OP(SQUnsignedInteger op, SQObjectPtr &trg, const SQObjectPtr &o1, const SQObjectPtr &o2)
@@ -226,7 +285,7 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res)
 	switch (sqtype(o)) {
 	case OT_STRING: res = o; return true;
 	case OT_FLOAT: std::snprintf(buf, 50, "%g", double(_float(o))); break;
-	case OT_INTEGER: std::snprintf(buf, 50, "%lld", _integer(o)); break;
+	case OT_INTEGER: res = SQString::Create(_sharedstate, buf, int_text(_integer(o), buf)); return true;
 	case OT_BOOL: std::snprintf(buf, 50, "%s", _integer(o) ? "true" : "false"); break;
 	case OT_TABLE:
 	case OT_USERDATA:
@@ -255,15 +314,14 @@ bool SQVM::ToString(const SQObjectPtr &o, SQObjectPtr &res)
 
 bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr &dest)
 {
-	SQObjectPtr a, b;
-	if (!ToString(str, a) || !ToString(obj, b)) {
+	cat_operand_t a, b;
+	if (!(a.plain(str) || a.general(this, str)) || !(b.plain(obj) || b.general(this, obj))) {
 		return false;
 	}
-	const SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-	SQChar *s = _sp(l + ol + 1);
-	std::memcpy(s, _stringval(a), size_t(l));
-	std::memcpy(s + l, _stringval(b), size_t(ol));
-	dest = SQString::Create(_sharedstate, _spval, l + ol);
+	SQChar *s = _sp(a.len + b.len + 1);
+	std::memcpy(s, a.text, size_t(a.len));
+	std::memcpy(s + a.len, b.text, size_t(b.len));
+	dest = SQString::Create(_sharedstate, _spval, a.len + b.len);
 	return true;
 }
 

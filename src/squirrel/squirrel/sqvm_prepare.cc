@@ -49,6 +49,20 @@ unsigned char loop_step(const SQInstruction *code, SQInteger n, SQInteger i, uns
 	return 0;
 }
 
+// The handler of a BITOP by its code (the first of a row of six), or 0 for a code that fails.
+unsigned char bitop_form(unsigned char code, unsigned char first)
+{
+	switch (code) {
+	case BWOP_AND: return first;
+	case BWOP_OR: return first + 1;
+	case BWOP_XOR: return first + 2;
+	case BWOP_SHL: return first + 3;
+	case BWOP_SHR: return first + 4;
+	case BWOP_USHR: return first + 5;
+	default: return 0;
+	}
+}
+
 unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *literals, SQInteger nliterals,
 	SQInteger i)
 {
@@ -64,16 +78,22 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		if (next.op == SQOP_CMPJUMP && next.A == ins.A && plain_compare(next.C)) {
 			return next.C == CMPOP_LT ? SQXOP_LOADINT_CMPJUMP_LT : SQXOP_LOADINT_CMPJUMP;
 		}
-		if (next.W != SQInt32(ins.A)) {
+		if (next.W != SQInt32(ins.A) || next.B == ins.A) {
 			return 0;
 		}
 		const bool then_call = i + 2 < n && code[i + 2].op == SQOP_CALL;
+		// An ADD of the result next, as in s += i % 7.
+		const bool then_add = i + 2 < n && code[i + 2].op == SQOP_ADD &&
+			(code[i + 2].B == next.A || code[i + 2].W == SQInt32(next.A));
 		switch (next.op) {
-		case SQOP_ADD: return then_call ? SQXOP_LOADINT_ADD_CALL : SQXOP_LOADINT_ADD;
-		case SQOP_SUB: return then_call ? SQXOP_LOADINT_SUB_CALL : SQXOP_LOADINT_SUB;
-		case SQOP_MUL: return SQXOP_LOADINT_MUL;
-		case SQOP_MOD: return k != 0 && k != -1 ? SQXOP_LOADINT_MOD : 0;
-		case SQOP_DIV: return k != 0 && k != -1 ? SQXOP_LOADINT_DIV : 0;
+		case SQOP_ADD:
+			return then_call ? SQXOP_LOADINT_ADD_CALL : then_add ? SQXOP_LOADINT_ADD_ADD : SQXOP_LOADINT_ADD;
+		case SQOP_SUB:
+			return then_call ? SQXOP_LOADINT_SUB_CALL : then_add ? SQXOP_LOADINT_SUB_ADD : SQXOP_LOADINT_SUB;
+		case SQOP_MUL: return then_add ? SQXOP_LOADINT_MUL_ADD : SQXOP_LOADINT_MUL;
+		case SQOP_MOD: return k == 0 || k == -1 ? 0 : then_add ? SQXOP_LOADINT_MOD_ADD : SQXOP_LOADINT_MOD;
+		case SQOP_DIV: return k == 0 || k == -1 ? 0 : then_add ? SQXOP_LOADINT_DIV_ADD : SQXOP_LOADINT_DIV;
+		case SQOP_BITOP: return bitop_form(next.C, then_add ? SQXOP_LOADINT_AND_ADD : SQXOP_LOADINT_AND);
 		default: return 0;
 		}
 	}
@@ -96,6 +116,7 @@ unsigned char fused(const SQInstruction *code, SQInteger n, const SQObjectPtr *l
 		}
 		return code[t].op == SQOP_RETURN ? SQXOP_MOVE_JUMP_RETURN : SQXOP_MOVE_JUMP;
 	}
+	case SQOP_BITOP: return bitop_form(ins.C, SQXOP_BITOP_AND);
 	case SQOP_ADD:
 		return has_next && next.op == SQOP_RETURN && next.A != 0xFF && next.W == SQInt32(ins.A) ? SQXOP_ADD_RETURN
 																							   : 0;

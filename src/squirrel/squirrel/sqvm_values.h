@@ -8,7 +8,10 @@
 
 namespace sqvm_values {
 
-inline void set_int(SQObjectPtr &t, SQInteger v)
+// The interpreter loop is one large function, where the compiler stops inlining small calls.
+#define SQVM_INLINE inline __attribute__((always_inline))
+
+SQVM_INLINE void set_int(SQObjectPtr &t, SQInteger v)
 {
 	if (ISREFCOUNTED(sqtype(t))) {
 		t = v;
@@ -18,7 +21,7 @@ inline void set_int(SQObjectPtr &t, SQInteger v)
 	}
 }
 
-inline void set_float(SQObjectPtr &t, SQFloat v)
+SQVM_INLINE void set_float(SQObjectPtr &t, SQFloat v)
 {
 	if (ISREFCOUNTED(sqtype(t))) {
 		t = v;
@@ -29,7 +32,7 @@ inline void set_float(SQObjectPtr &t, SQFloat v)
 	}
 }
 
-inline void set_bool(SQObjectPtr &t, bool v)
+SQVM_INLINE void set_bool(SQObjectPtr &t, bool v)
 {
 	if (ISREFCOUNTED(sqtype(t))) {
 		t = v;
@@ -40,7 +43,7 @@ inline void set_bool(SQObjectPtr &t, bool v)
 }
 
 // An assignment over a slot holding no object: count the new value up and copy it, no call.
-inline void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
+SQVM_INLINE void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
 {
 	if (ISREFCOUNTED(sqtype(t))) {
 		t = s;
@@ -56,7 +59,7 @@ inline void copy_obj(SQObjectPtr &t, const SQObjectPtr &s)
 	t._unVal = val;
 }
 
-inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
+SQVM_INLINE void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 {
 	const SQObjectType t = a._type;
 	const SQObjectValue v = a._unVal;
@@ -66,7 +69,7 @@ inline void swap_obj(SQObjectPtr &a, SQObjectPtr &b)
 	b._unVal = v;
 }
 
-inline SQFloat float_bits(SQInt32 w)
+SQVM_INLINE SQFloat float_bits(SQInt32 w)
 {
 	SQFloat f;
 	std::memcpy(&f, &w, sizeof(f));
