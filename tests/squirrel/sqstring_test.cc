@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "squirrel/squirrel/sqtable.h"
 #include "sq_state_fixture.h"
@@ -21,42 +24,60 @@ TEST_F(SqStateTest, StringsAreInternedByTheirBytes)
 	EXPECT_EQ(_string(prefix)->_len, 1);
 }
 
-// The hash: h = len; step = (len >> 5) | 1; each sampled byte (sign-extended to 16 bits) mixed in.
-TEST(SqString, HashFunction)
+// Hashes decide where keys sit in a table and so the order in which scripts see them: they must be the same on
+// every machine. The values were worked out apart from the engine.
+TEST(SqString, HashIsTheSameEverywhere)
 {
-	const auto reference = [](const std::string &s) {
-		unsigned long long h = s.size();
-		const unsigned long long step = (s.size() >> 5) | 1;
-		unsigned long long remaining = s.size();
-		for (size_t i = 0; remaining >= step; i++, remaining -= step) {
-			const int b = (signed char)s[i];
-			const unsigned long long c = b < 0 ? 0x10000 + b : b;
-			h ^= (h << 5) + (h >> 2) + c;
-		}
-		return h;
-	};
-	const std::string cases[] = {"", "a", "abc", std::string(31, 'x'), std::string(63, 'y'), std::string(64, 'z'),
-		std::string(1000, 'q'), "\xe9\x80\xff"};
-	for (const std::string &s : cases) {
-		EXPECT_EQ(_hashstr(s.data(), s.size()), reference(s)) << s.size();
+	const std::pair<std::string, unsigned long long> cases[] = {{"", 0x0000000000000000ull},
+		{"a", 0xCD67BBC96F5BE907ull}, {"abc", 0xA7A057A392674A37ull}, {"constructor", 0x43A690E3D6AFF5ABull},
+		{"\xe9", 0xD59E6DA732CCFBD7ull}, {"0123456789abcdef0123", 0xF31C2598662844E3ull},
+		{std::string(1000, 'q'), 0x3E9C9473684986AEull}, {std::string("a\0b", 3), 0x183B9E95F75B5BAAull}};
+	for (const auto &[text, hash] : cases) {
+		EXPECT_EQ(_hashstr(text.data(), text.size()), hash) << text.size();
 	}
-	EXPECT_EQ(_hashstr("", 0), 0u);
-	EXPECT_EQ(_hashstr("a", 1), (1ull ^ ((1ull << 5) + 0 + 'a')));
-	// Byte 0xE9 mixes in as 0xFFE9.
-	EXPECT_EQ(_hashstr("\xe9", 1), (1ull ^ ((1ull << 5) + 0 + 0xFFE9)));
 }
 
-TEST_F(SqStateTest, LongStringsDifferingLateShareAHashButNotAnObject)
+// Keys that differ in one byte anywhere, at the head or at the tail of a long common part, spread over the low
+// bits that place them in a table.
+TEST(SqString, EveryByteSpreadsKeysOverTheTable)
 {
-	std::string a(64, 'x');
-	std::string b = a;
-	b[21] = 'y';
-	std::string c = a;
-	c[20] = 'y';
-	SQObjectPtr sa = str(a.c_str()), sb = str(b.c_str()), sc = str(c.c_str());
-	EXPECT_EQ(_string(sa)->_hash, _string(sb)->_hash) << "only the first 21 bytes are sampled";
-	EXPECT_NE(_string(sa), _string(sb));
-	EXPECT_NE(_string(sa)->_hash, _string(sc)->_hash);
+	const std::string common(200, 'x');
+	struct case_t {
+		const char *name;
+		std::string (*key)(const std::string &common, int i);
+	};
+	const case_t cases[] = {
+		{"number first", [](const std::string &c, int i) { return std::to_string(i) + c; }},
+		{"number last", [](const std::string &c, int i) { return c + std::to_string(i); }},
+		{"number between", [](const std::string &c, int i) { return c.substr(0, 70) + std::to_string(i) + c; }},
+	};
+	constexpr int keys = 20000;
+	constexpr SQHash buckets = 1 << 15;
+	for (const auto &[name, key] : cases) {
+		std::vector<int> load(buckets);
+		int most = 0;
+		for (int i = 0; i < keys; i++) {
+			const std::string k = key(common, i);
+			most = std::max(most, ++load[_hashstr(k.data(), k.size()) & (buckets - 1)]);
+		}
+		// A fair spread puts at most about 8 keys in one bucket; the old sampled hash put thousands there.
+		EXPECT_LE(most, 12) << name;
+	}
+}
+
+TEST_F(SqStateTest, LongStringsDifferingAnywhereHaveDifferentHashes)
+{
+	for (const size_t length : {64u, 65u, 200u, 4096u}) {
+		const std::string a(length, 'x');
+		SQObjectPtr sa = str(a.c_str());
+		for (size_t at = 0; at < length; at += length / 16 + 1) {
+			std::string b = a;
+			b[at] = 'y';
+			SQObjectPtr sb = str(b.c_str());
+			EXPECT_NE(_string(sa), _string(sb));
+			EXPECT_NE(_string(sa)->_hash, _string(sb)->_hash) << length << " at " << at;
+		}
+	}
 }
 
 TEST(SqString, TableDoublesWhenStringsOutnumberBuckets)

@@ -1,18 +1,56 @@
 #include "squirrel/squirrel/sqstring.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqtable.h"
 
+namespace {
+
+// Eight bytes as a little-endian number, whatever the machine, so that hashes and with them the order of tables
+// are the same everywhere.
+inline SQHash load_le64(const SQChar *s)
+{
+	uint64_t w;
+	std::memcpy(&w, s, sizeof(w));
+	if constexpr (std::endian::native == std::endian::big) {
+		w = __builtin_bswap64(w);
+	}
+	return w;
+}
+
+inline SQHash mix_word(SQHash h, SQHash w)
+{
+	w *= 0x9E3779B97F4A7C15ull;
+	w ^= w >> 32;
+	h = (h ^ w) * 0xBF58476D1CE4E5B9ull;
+	return (h << 23) | (h >> 41);
+}
+
+} // namespace
+
 SQHash _hashstr(const SQChar *s, SQUnsignedInteger l)
 {
-	SQHash h = l;
-	const SQUnsignedInteger step = (l >> 5) | 1;
-	for (; l >= step; l -= step) {
-		const unsigned short c = (unsigned short)(signed char)*s++;
-		h = h ^ ((h << 5) + (h >> 2) + c);
+	SQHash h = l * 0xC2B2AE3D27D4EB4Full;
+	SQUnsignedInteger left = l;
+	for (; left >= 8; left -= 8, s += 8) {
+		h = mix_word(h, load_le64(s));
 	}
+	if (left) {
+		SQHash w = 0;
+		for (SQUnsignedInteger i = 0; i < left; i++) {
+			w |= SQHash((unsigned char)s[i]) << (8 * i);
+		}
+		h = mix_word(h, w);
+	}
+	// The table takes the low bits: every byte must reach them.
+	h ^= h >> 33;
+	h *= 0xFF51AFD7ED558CCDull;
+	h ^= h >> 33;
+	h *= 0xC4CEB9FE1A85EC53ull;
+	h ^= h >> 33;
 	return h;
 }
 

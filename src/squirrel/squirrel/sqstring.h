@@ -3,7 +3,7 @@
 
 #include "squirrel/squirrel/sqobject.h"
 
-// The hash of a string's bytes; long strings are hashed over at most their first 63 bytes.
+// The hash of all of a string's bytes; the same on every machine.
 SQHash _hashstr(const SQChar *s, SQUnsignedInteger l);
 
 struct SQString : public SQRefCounted {
