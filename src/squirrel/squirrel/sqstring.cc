@@ -111,8 +111,12 @@ void *SQStringTable::AllocBlock(SQUnsignedInteger size)
 void SQStringTable::FreeBlock(void *block, SQUnsignedInteger size)
 {
 	const SQUnsignedInteger i = (size - sizeof(SQString) - 1) / spare_step;
-	if (i >= spare_sizes || _nspare[i] == spare_limit) {
+	if (i >= spare_sizes) {
 		sq_vm_free(block, size);
+		return;
+	}
+	if (_nspare[i] == spare_limit) {
+		sq_vm_free(block, sizeof(SQString) + (i + 1) * spare_step);
 		return;
 	}
 	std::memcpy(block, &_spare[i], sizeof(void *));
