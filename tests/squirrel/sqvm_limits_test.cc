@@ -1,10 +1,12 @@
 // What a script may make the engine hold, and numbers converted where the engine needs an integer.
+#include <cstdint>
 #include <cstring>
 #include <string>
 
 #include "sq_lib_fixture.h"
 
 #include "squirrel/squirrel/sqmem.h"
+#include "squirrel/squirrel/sqobject.h"
 
 namespace {
 
@@ -97,6 +99,16 @@ TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 	// A native is checked once it is done.
 	EXPECT_EQ(run("print(1)"), "1!out of memory: the limit of the scripts is 1 bytes");
 }
+
+// Constant evaluation refuses undefined behaviour: these compile only if the conversion has none.
+static_assert(sq_float_to_integer(1e30f) == INT64_MIN);
+static_assert(sq_float_to_integer(-1e30f) == INT64_MIN);
+static_assert(sq_float_to_integer(9.2233720368547758e18f) == INT64_MIN);
+static_assert(sq_float_to_integer(-9.2233720368547758e18f) == INT64_MIN);
+static_assert(sq_float_to_integer(__builtin_inff()) == INT64_MIN);
+static_assert(sq_float_to_integer(__builtin_nanf("")) == INT64_MIN);
+static_assert(sq_float_to_integer(-2.75f) == -2 && sq_float_to_integer(2.75f) == 2);
+static_assert(sq_float_to_integer(9.2233715e18f) == 9223371487098961920LL);
 
 // Where an integer is wanted, a float out of the integer range becomes the smallest integer, as it does on the
 // processors the game runs on, but without undefined behaviour.

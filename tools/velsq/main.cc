@@ -120,12 +120,26 @@ SQInteger write_file(SQUserPointer up, SQUserPointer src, SQInteger size)
 	return SQInteger(std::fwrite(src, 1, size_t(size), static_cast<FILE *>(up)));
 }
 
+SQCOMPILERERROR report_compile_error = nullptr;
+bool compile_error_reported = false;
+
+void note_compile_error(HSQUIRRELVM v, const SQChar *desc, const SQChar *source, SQInteger line, SQInteger column)
+{
+	compile_error_reported = true;
+	report_compile_error(v, desc, source, line, column);
+}
+
 // Reads or compiles the file into a closure on top of the stack, as the game's script loader does; false after
 // reporting.
 bool load_script(HSQUIRRELVM v, const char *file)
 {
+	report_compile_error = v->_sharedstate->_compilererrorhandler;
+	v->_sharedstate->_compilererrorhandler = note_compile_error;
 	if (SQ_SUCCEEDED(sqstd_loadfile(v, file, SQTrue))) {
 		return true;
+	}
+	if (compile_error_reported) {
+		return false;
 	}
 	const SQChar *err = "unknown";
 	sq_getlasterror(v);

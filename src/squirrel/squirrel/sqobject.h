@@ -131,7 +131,7 @@ template <class T> inline void __ObjRelease(T *&p)
 #define tofloat(num) ((sqtype(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
 // Truncation toward zero; NaN, infinities and floats outside the integer range give the smallest integer, as the
 // processor's own conversion does, but without leaving that to undefined behaviour.
-inline SQInteger sq_float_to_integer(SQFloat f)
+constexpr SQInteger sq_float_to_integer(SQFloat f)
 {
 	const double d = double(f);
 	if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
