@@ -5,6 +5,8 @@
 
 #include "sq_lib_fixture.h"
 
+#include "dataobj/environment.h"
+
 #include "squirrel/squirrel/sqmem.h"
 #include "squirrel/squirrel/sqobject.h"
 
@@ -99,6 +101,9 @@ TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 	// A native is checked once it is done.
 	EXPECT_EQ(run("print(1)"), "1!out of memory: the limit of the scripts is 1 bytes");
 }
+
+// The game's configuration starts from the engine's own default.
+static_assert(SQInteger(env_t::DEFAULT_SCRIPT_MEMORY_LIMIT) << 20 == SQ_DEFAULT_MEMORY_LIMIT);
 
 // Constant evaluation refuses undefined behaviour: these compile only if the conversion has none.
 static_assert(sq_float_to_integer(1e30f) == INT64_MIN);
