@@ -260,13 +260,10 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
 		return false;
 	}
 	const SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-	if (l + ol > 4096 && !CanAllocate(2 * (l + ol))) {
+	if (l + ol > 4096 && !CanAllocate(l + ol)) {
 		return false;
 	}
-	SQChar *s = _sp(l + ol + 1);
-	std::memcpy(s, _stringval(a), size_t(l));
-	std::memcpy(s + l, _stringval(b), size_t(ol));
-	dest = SQString::Create(_sharedstate, _spval, l + ol);
+	dest = _sharedstate->_stringtable->Concat(_stringval(a), l, _stringval(b), ol);
 	return true;
 }
 
