@@ -70,7 +70,7 @@ TEST_F(SqMemoryTest, ScriptsGoingPastTheLimitFailAndTheMachineGoesOn)
 	for (const auto &[script, expected] : cases) {
 		const std::string out = run(script);
 		EXPECT_EQ(out.substr(out.find('!') == std::string::npos ? 0 : out.find('!')), expected) << script;
-		// A native is checked after it has run: this one runs only while the engine holds less than the limit.
+		// A call starts only while the engine holds less than the limit: the failed script kept nothing.
 		EXPECT_EQ(run("print(\"still\")"), "still") << script;
 	}
 }
@@ -91,6 +91,31 @@ TEST_F(SqMemoryTest, GrowthOneInstructionAtATimeStopsWhereTheRunWouldSuspend)
 	EXPECT_EQ("!" + last_error(), OUT_OF_MEMORY);
 }
 
+TEST_F(SqMemoryTest, GrowthWithoutNativesStopsInOneStrictCall)
+{
+	const sq_script_case_t cases[] = {
+		{"local t = {}; for (local i = 0; ; i++) t[i] <- i", OUT_OF_MEMORY},
+		{"local t = {}; for (local i = 0; ; i++) t[\"k\" + i] <- i", OUT_OF_MEMORY},
+		{"local a = array(100000); local s = \"\"; for (local i = 0; i < 100; i++) s += \"0123456789\"; "
+		 "for (local i = 0; ; i++) a[i % 100000] = s + i",
+			OUT_OF_MEMORY},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+TEST_F(SqMemoryTest, ACallStartingPastTheLimitDoesNotRun)
+{
+	EXPECT_EQ(run("::keep <- array(200000, 1); print(\"kept\")"), "kept");
+	sq_setmemorylimit(v, 2 * MiB);
+	EXPECT_EQ(run("print(\"ran\")"), "!out of memory: the limit of the scripts is 2097152 bytes");
+	sq_setmemorylimit(v, 16 * MiB);
+	EXPECT_EQ(run("::keep = null; print(\"ran\")"), "ran");
+	sq_setmemorylimit(v, 2 * MiB);
+	EXPECT_EQ(run("print(\"ran\")"), "ran");
+}
+
 TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 {
 	const char *script = "local s = \"x\"; for (local i = 0; i < 25; i++) s += s; print(s.len())";
@@ -98,8 +123,7 @@ TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 	sq_setmemorylimit(v, 256 * MiB);
 	EXPECT_EQ(run(script), "33554432");
 	sq_setmemorylimit(v, 1);
-	// A native is checked once it is done.
-	EXPECT_EQ(run("print(1)"), "1!out of memory: the limit of the scripts is 1 bytes");
+	EXPECT_EQ(run("print(1)"), "!out of memory: the limit of the scripts is 1 bytes");
 }
 
 // The game's configuration starts from the engine's own default.

@@ -260,7 +260,7 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
 		return false;
 	}
 	const SQInteger l = _string(a)->_len, ol = _string(b)->_len;
-	if (l + ol > 4096 && !CanAllocate(l + ol)) {
+	if (!CanAllocate(l + ol)) {
 		return false;
 	}
 	dest = _sharedstate->_stringtable->Concat(_stringval(a), l, _stringval(b), ol);

@@ -316,7 +316,13 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
 			}
 		}
 		if (rawcall) {
-			_table(self)->NewSlot(key, val);
+			SQTable *t = _table(self);
+			const SQInteger nodes = t->NumNodes();
+			t->NewSlot(key, val);
+			// Where a table grows, building it one key at a time meets the memory limit.
+			if (t->NumNodes() > nodes && !CanAllocate(0)) {
+				return false;
+			}
 		}
 		break;
 	}
