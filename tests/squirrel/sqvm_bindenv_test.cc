@@ -1,5 +1,6 @@
 // Native functions bound to an environment: the environment is their `this`, checked as any `this` is, and one
 // that has died refuses the call.
+#include <cstring>
 #include <string>
 
 #include "sq_lib_fixture.h"
@@ -79,5 +80,39 @@ TEST_F(SqLibTest, BoundNativesRunOnTheirEnvironmentAsLongAsItLives)
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+// The host may bind an array, which scripts cannot: it is checked the same way.
+TEST_F(SqLibTest, ANativeTheHostBindsToAnArrayIsCheckedAsItsThis)
+{
+	const struct {
+		const char *closure;
+		const char *expected;
+	} cases[] = {
+		{"return {}.len", "!parameter 0 has an invalid type 'array' ; expected: 'table'"},
+		{"return [].len", "3"},
+		{"return \"\".len", "!parameter 0 has an invalid type 'array' ; expected: 'string'"},
+	};
+	for (const auto &[closure, expected] : cases) {
+		const SQInteger top = sq_gettop(v);
+		ASSERT_EQ(sq_compilebuffer(v, closure, SQInteger(std::strlen(closure)), "bind", SQFalse), SQ_OK);
+		sq_pushroottable(v);
+		ASSERT_EQ(sq_call_restricted(v, 1, SQTrue, SQTrue, 1000), SQ_OK);
+		// One copy of the array stays on the stack, which keeps the environment alive.
+		sq_newarray(v, 3);
+		sq_push(v, -1);
+		ASSERT_EQ(sq_bindenv(v, -3), SQ_OK);
+		sq_pushstring(v, "this", -1);
+		std::string out;
+		if (SQ_SUCCEEDED(sq_call_restricted(v, 1, SQTrue, SQTrue, 1000))) {
+			SQInteger n = -1;
+			sq_getinteger(v, -1, &n);
+			out = std::to_string(n);
+		} else {
+			out = "!" + last_error();
+		}
+		EXPECT_EQ(out, expected) << closure;
+		sq_settop(v, top);
 	}
 }
