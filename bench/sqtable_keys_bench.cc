@@ -24,11 +24,11 @@ double cpu_seconds()
 double run(bool number_first, SQInteger n)
 {
 	const std::string script = std::string("local t = {}; local p = \"") + std::string(200, 'x') +
-		"\"; local n = " + std::to_string(n) + ";\n" +
-		(number_first ? "for (local i = 0; i < n; i++) t[i + p] <- i; local s = 0; for (local i = 0; i < n; i++) "
-						"s += t[i + p];"
-					  : "for (local i = 0; i < n; i++) t[p + i] <- i; local s = 0; for (local i = 0; i < n; i++) "
-						"s += t[p + i];");
+	    "\"; local n = " + std::to_string(n) + ";\n" +
+	    (number_first ? "for (local i = 0; i < n; i++) t[i + p] <- i; local s = 0; for (local i = 0; i < n; i++) "
+	                    "s += t[i + p];"
+	                  : "for (local i = 0; i < n; i++) t[p + i] <- i; local s = 0; for (local i = 0; i < n; i++) "
+	                    "s += t[p + i];");
 	HSQUIRRELVM v = sq_open(1024);
 	double seconds = -1;
 	if (SQ_SUCCEEDED(sq_compilebuffer(v, script.data(), SQInteger(script.size()), "keys", SQFalse))) {
@@ -64,8 +64,8 @@ void BM_StringKeysDifferingAtTheTail(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_StringKeysDifferingAtTheTail)
-	->Arg(5000)
-	->Arg(20000)
-	->UseManualTime()
-	->Unit(benchmark::kMillisecond)
-	->Iterations(3);
+    ->Arg(5000)
+    ->Arg(20000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

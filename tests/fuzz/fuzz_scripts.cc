@@ -85,8 +85,8 @@ public:
 void fuzz_script(const uint8_t *data, size_t size)
 {
 	machine_t machine;
-	if (SQ_SUCCEEDED(sq_compilebuffer(
-	        machine.v, reinterpret_cast<const SQChar *>(data), SQInteger(size), "fuzz.nut", SQTrue))) {
+	if (SQ_SUCCEEDED(
+	        sq_compilebuffer(machine.v, reinterpret_cast<const SQChar *>(data), SQInteger(size), "fuzz.nut", SQTrue))) {
 		machine.run();
 	}
 }

@@ -19,21 +19,16 @@ struct environment_t {
 };
 
 const native_t NATIVES[] = {
-	{"\"abc\".toupper", "", "string"},
-	{"\"abc\".slice", ", 1", "string"},
-	{"[3, 1, 2].sort", "", "array"},
-	{"[3, 1, 2].sort", ", function(a, b) { return a <=> b; }", "array"},
-	{"[1, 2, 3].slice", ", 1, 2", "array"},
-	{"[1, 2, 3].map", ", function(x) { return x; }", "array"},
-	{"{a = 1}.len", "", "table"},
-	{"C().getclass", "", "instance"},
-	{"::strip", ", \" x \"", ""}, // a library function, which takes any `this`
+    {"\"abc\".toupper", "", "string"}, {"\"abc\".slice", ", 1", "string"}, {"[3, 1, 2].sort", "", "array"},
+    {"[3, 1, 2].sort", ", function(a, b) { return a <=> b; }", "array"}, {"[1, 2, 3].slice", ", 1, 2", "array"},
+    {"[1, 2, 3].map", ", function(x) { return x; }", "array"}, {"{a = 1}.len", "", "table"},
+    {"C().getclass", "", "instance"}, {"::strip", ", \" x \"", ""}, // a library function, which takes any `this`
 };
 
 const environment_t ENVIRONMENTS[] = {
-	{"{}", "table"},
-	{"class {}", "class"},
-	{"C()", "instance"},
+    {"{}", "table"},
+    {"class {}", "class"},
+    {"C()", "instance"},
 };
 
 } // namespace
@@ -44,12 +39,12 @@ TEST_F(SqLibTest, BoundNativesRefuseEnvironmentsTheirMaskRefuses)
 		for (const environment_t &e : ENVIRONMENTS) {
 			// The closure holds its environment weakly: the script keeps it alive in a local.
 			const std::string script = std::string("class C {} local e = ") + e.value + "; local f = " + n.closure +
-				".bindenv(e); f.call(\"x\"" + n.args + "); print(\"ran\")";
+			    ".bindenv(e); f.call(\"x\"" + n.args + "); print(\"ran\")";
 			SCOPED_TRACE(script);
 			const bool takes = !*n.type || std::string(n.type) == e.type;
-			const std::string expected = takes ? "ran"
-											   : std::string("!parameter 0 has an invalid type '") + e.type +
-					"' ; expected: '" + n.type + "'";
+			const std::string expected = takes
+			    ? "ran"
+			    : std::string("!parameter 0 has an invalid type '") + e.type + "' ; expected: '" + n.type + "'";
 			EXPECT_EQ(run(script), expected);
 		}
 	}
@@ -61,7 +56,7 @@ TEST_F(SqLibTest, BoundNativesRefuseADeadEnvironment)
 		for (const environment_t &e : ENVIRONMENTS) {
 			// The environment lives only in the inner function's local, so it is gone once that returns.
 			const std::string script = std::string("class C {} local f = (function() { local e = ") + e.value +
-				"; return " + n.closure + ".bindenv(e); })(); f.call(\"x\"" + n.args + "); print(\"ran\")";
+			    "; return " + n.closure + ".bindenv(e); })(); f.call(\"x\"" + n.args + "); print(\"ran\")";
 			SCOPED_TRACE(script);
 			EXPECT_EQ(run(script), "!invalid environment");
 		}
@@ -71,12 +66,12 @@ TEST_F(SqLibTest, BoundNativesRefuseADeadEnvironment)
 TEST_F(SqLibTest, BoundNativesRunOnTheirEnvironmentAsLongAsItLives)
 {
 	const sq_script_case_t cases[] = {
-		{"class C { x = 4 } local c = C(); print(C().getclass.bindenv(c)() == C)", "true"},
-		{"local t = {a = 1, b = 2}; print({}.len.bindenv(t)())", "2"},
-		// Bound to a temporary, the closure outlives its environment.
-		{"\"abc\".toupper.bindenv({}).call(\"x\")", "!invalid environment"},
-		{"[3, 1, 2].sort.bindenv({})()", "!invalid environment"},
-		{"local t = {a = 1}; print({}.rawget.bindenv(t).call(null, \"a\"))", "1"},
+	    {"class C { x = 4 } local c = C(); print(C().getclass.bindenv(c)() == C)", "true"},
+	    {"local t = {a = 1, b = 2}; print({}.len.bindenv(t)())", "2"},
+	    // Bound to a temporary, the closure outlives its environment.
+	    {"\"abc\".toupper.bindenv({}).call(\"x\")", "!invalid environment"},
+	    {"[3, 1, 2].sort.bindenv({})()", "!invalid environment"},
+	    {"local t = {a = 1}; print({}.rawget.bindenv(t).call(null, \"a\"))", "1"},
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
@@ -90,9 +85,9 @@ TEST_F(SqLibTest, ANativeTheHostBindsToAnArrayIsCheckedAsItsThis)
 		const char *closure;
 		const char *expected;
 	} cases[] = {
-		{"return {}.len", "!parameter 0 has an invalid type 'array' ; expected: 'table'"},
-		{"return [].len", "3"},
-		{"return \"\".len", "!parameter 0 has an invalid type 'array' ; expected: 'string'"},
+	    {"return {}.len", "!parameter 0 has an invalid type 'array' ; expected: 'table'"},
+	    {"return [].len", "3"},
+	    {"return \"\".len", "!parameter 0 has an invalid type 'array' ; expected: 'string'"},
 	};
 	for (const auto &[closure, expected] : cases) {
 		const SQInteger top = sq_gettop(v);
@@ -109,7 +104,8 @@ TEST_F(SqLibTest, ANativeTheHostBindsToAnArrayIsCheckedAsItsThis)
 			SQInteger n = -1;
 			sq_getinteger(v, -1, &n);
 			out = std::to_string(n);
-		} else {
+		}
+		else {
 			out = "!" + last_error();
 		}
 		EXPECT_EQ(out, expected) << closure;

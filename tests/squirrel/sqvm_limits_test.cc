@@ -33,11 +33,12 @@ TEST(SqMemory, EveryByteTheEngineTakesItGivesBack)
 	HSQUIRRELVM v = sq_open(1024);
 	EXPECT_GT(sq_vm_bytes_in_use(), before);
 	EXPECT_EQ(sq_getmemorylimit(v), SQ_DEFAULT_MEMORY_LIMIT);
-	const char *script = "local s = \"\"; local t = {}; local a = [];"
-						 "for (local i = 0; i < 3000; i++) { s += i; t[s.slice(0, i % 50)] <- [i, i * 0.5]; a.push(t); }"
-						 "a.resize(10); a.resize(20000, 1); class C { x = null; constructor() { x = [1, 2]; } }"
-						 "local g = (function() { for (local i = 0; i < 3; i++) yield C(); })(); foreach (c in g) a.push(c);"
-						 "local th = newthread(function(x) { return x + \"!\"; }); th.call(\"a\"); a.push(clone t);";
+	const char *script =
+	    "local s = \"\"; local t = {}; local a = [];"
+	    "for (local i = 0; i < 3000; i++) { s += i; t[s.slice(0, i % 50)] <- [i, i * 0.5]; a.push(t); }"
+	    "a.resize(10); a.resize(20000, 1); class C { x = null; constructor() { x = [1, 2]; } }"
+	    "local g = (function() { for (local i = 0; i < 3; i++) yield C(); })(); foreach (c in g) a.push(c);"
+	    "local th = newthread(function(x) { return x + \"!\"; }); th.call(\"a\"); a.push(clone t);";
 	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, script, SQInteger(std::strlen(script)), "memory", SQFalse)));
 	sq_pushroottable(v);
 	if (SQ_FAILED(sq_call_restricted(v, 1, SQFalse, SQTrue, SQInteger(1) << 40))) {
@@ -54,18 +55,18 @@ TEST(SqMemory, EveryByteTheEngineTakesItGivesBack)
 TEST_F(SqMemoryTest, ScriptsGoingPastTheLimitFailAndTheMachineGoesOn)
 {
 	const sq_script_case_t cases[] = {
-		{"array(9 + 203685807)", OUT_OF_MEMORY},
-		{"local a = array(100000); print(\"made\"); a.resize(20000000)", OUT_OF_MEMORY},
-		{"local s = \"x\"; while (true) s = s + s", OUT_OF_MEMORY},
-		{"local s = \"x\"; while (true) s += s", OUT_OF_MEMORY},
-		{"local s = \"x\"; while (true) s = format(\"%s%s\", s, s)", OUT_OF_MEMORY},
-		{"local a = [1]; while (true) a.extend(a)", OUT_OF_MEMORY},
-		{"local a = array(100000); local all = []; while (true) all.push(clone a)", OUT_OF_MEMORY},
-		{"local t = {}; for (local i = 0; i < 100000; i++) t[i] <- i; local all = []; while (true) all.append(clone t)",
-			OUT_OF_MEMORY},
-		// Inside the limit nothing changes.
-		{"local a = array(100000, 0); local s = \"x\"; for (local i = 0; i < 20; i++) s += s; print(a.len() + s.len())",
-			"1148576"},
+	    {"array(9 + 203685807)", OUT_OF_MEMORY},
+	    {"local a = array(100000); print(\"made\"); a.resize(20000000)", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s = s + s", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s += s", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s = format(\"%s%s\", s, s)", OUT_OF_MEMORY},
+	    {"local a = [1]; while (true) a.extend(a)", OUT_OF_MEMORY},
+	    {"local a = array(100000); local all = []; while (true) all.push(clone a)", OUT_OF_MEMORY},
+	    {"local t = {}; for (local i = 0; i < 100000; i++) t[i] <- i; local all = []; while (true) all.append(clone t)",
+	        OUT_OF_MEMORY},
+	    // Inside the limit nothing changes.
+	    {"local a = array(100000, 0); local s = \"x\"; for (local i = 0; i < 20; i++) s += s; print(a.len() + s.len())",
+	        "1148576"},
 	};
 	for (const auto &[script, expected] : cases) {
 		const std::string out = run(script);
@@ -94,11 +95,11 @@ TEST_F(SqMemoryTest, GrowthOneInstructionAtATimeStopsWhereTheRunWouldSuspend)
 TEST_F(SqMemoryTest, GrowthWithoutNativesStopsInOneStrictCall)
 {
 	const sq_script_case_t cases[] = {
-		{"local t = {}; for (local i = 0; ; i++) t[i] <- i", OUT_OF_MEMORY},
-		{"local t = {}; for (local i = 0; ; i++) t[\"k\" + i] <- i", OUT_OF_MEMORY},
-		{"local a = array(100000); local s = \"\"; for (local i = 0; i < 100; i++) s += \"0123456789\"; "
-		 "for (local i = 0; ; i++) a[i % 100000] = s + i",
-			OUT_OF_MEMORY},
+	    {"local t = {}; for (local i = 0; ; i++) t[i] <- i", OUT_OF_MEMORY},
+	    {"local t = {}; for (local i = 0; ; i++) t[\"k\" + i] <- i", OUT_OF_MEMORY},
+	    {"local a = array(100000); local s = \"\"; for (local i = 0; i < 100; i++) s += \"0123456789\"; "
+	     "for (local i = 0; ; i++) a[i % 100000] = s + i",
+	        OUT_OF_MEMORY},
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
@@ -144,15 +145,15 @@ static_assert(sq_float_to_integer(9.2233715e18f) == 9223371487098961920LL);
 TEST_F(SqLibTest, FloatsBecomeIntegersWithinTheirRange)
 {
 	const sq_script_case_t cases[] = {
-		{"print(format(\"%d\", 1e300))", "-9223372036854775808"},
-		{"print(format(\"%d\", -1e300))", "-9223372036854775808"},
-		{"print(format(\"%d\", 2.5) + \" \" + format(\"%d\", -2.5))", "2 -2"},
-		{"print((1e19).tointeger() + \" \" + (-1e19).tointeger())", "-9223372036854775808 -9223372036854775808"},
-		{"print((1e18).tointeger())", "999999984306749440"},
-		{"local inf = 1e300 * 1e300; print(inf.tointeger() + \" \" + (inf - inf).tointeger())",
-			"-9223372036854775808 -9223372036854775808"},
-		{"print(\"abc\".slice(1e30 - 1e30, 1.9))", "a"},
-		{"local a = [1, 2]; print(a[1e300])", "!the index 'inf' does not exist"},
+	    {"print(format(\"%d\", 1e300))", "-9223372036854775808"},
+	    {"print(format(\"%d\", -1e300))", "-9223372036854775808"},
+	    {"print(format(\"%d\", 2.5) + \" \" + format(\"%d\", -2.5))", "2 -2"},
+	    {"print((1e19).tointeger() + \" \" + (-1e19).tointeger())", "-9223372036854775808 -9223372036854775808"},
+	    {"print((1e18).tointeger())", "999999984306749440"},
+	    {"local inf = 1e300 * 1e300; print(inf.tointeger() + \" \" + (inf - inf).tointeger())",
+	        "-9223372036854775808 -9223372036854775808"},
+	    {"print(\"abc\".slice(1e30 - 1e30, 1.9))", "a"},
+	    {"local a = [1, 2]; print(a[1e300])", "!the index 'inf' does not exist"},
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
