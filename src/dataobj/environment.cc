@@ -24,6 +24,7 @@ void env_t::set_defaults()
 	fps = 25;
 	max_acceleration = 50;
 	num_threads = 4;
+	script_memory_limit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 	scroll_multi = -1;
 	night_shift = false;
 	daynight_level = 0;

@@ -18,6 +18,8 @@ public:
 	static constexpr const char *DEFAULT_FONT = "font/prop.fnt";
 	static constexpr const char *DEFAULT_LANGUAGE = "en";
 	static constexpr sint32 DEFAULT_PORT = 13353;
+	/// The script engine's own default, in megabytes.
+	static constexpr sint32 DEFAULT_SCRIPT_MEMORY_LIMIT = 256;
 	static constexpr int MAX_THREADS = 12;
 	static constexpr int MAX_RIVER_TYPES = 10;
 	static constexpr int MAX_SOUND_TYPES = 6;
@@ -67,6 +69,8 @@ public:
 	/// Speed factor of fast forward.
 	static inline sint16 max_acceleration;
 	static inline uint8 num_threads;
+	/// Megabytes that scripts may make the script engine hold; the script host hands it to each machine.
+	static inline sint32 script_memory_limit;
 	/// Speed and direction of dragging the map.
 	static inline sint16 scroll_multi;
 	static inline bool night_shift;

@@ -108,6 +108,7 @@ void visit_limited_numbers(settings_t &s, visitor_t visit)
 
 	visit("just_in_time", env_t::just_in_time, 0, 2);
 	visit("threads", env_t::num_threads, 1, env_t::MAX_THREADS);
+	visit("script_memory_limit", env_t::script_memory_limit, 1, 65536);
 	visit("frames_per_second", env_t::fps, 1, 1000);
 	visit("fast_forward", env_t::max_acceleration, 1, INT16_MAX);
 	visit("tile_height", env_t::pak_tile_height_step, 1, INT8_MAX);

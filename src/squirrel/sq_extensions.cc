@@ -22,6 +22,11 @@ ptrhashtable_tpl<SQVM *, my_vm_info_t> &vm_info()
 
 SQRESULT sq_call_restricted(HSQUIRRELVM v, SQInteger nparams, SQBool retval, SQBool strict, SQInteger ops)
 {
+	// What earlier calls left past the memory limit stops the next one before it starts.
+	if (!v->_suspended && !v->CanAllocate(0)) {
+		v->Pop(nparams);
+		return SQ_ERROR;
+	}
 	if (v->_ops_remaining < 4 * ops && v->_callsstacksize == 0 && !v->_suspended) {
 		v->AddOps(ops);
 	}

@@ -32,6 +32,8 @@ typedef void *SQUserPointer;
 #define SQUIRREL_VERSION_NUMBER 310
 // The two bytes FA FA in front of a compiled closure stream.
 #define SQ_BYTECODE_STREAM_TAG 0xFAFA
+// What the scripts of a machine may make the engine hold, unless the host sets another limit.
+#define SQ_DEFAULT_MEMORY_LIMIT (SQInteger(256) << 20)
 
 struct SQVM;
 struct SQTable;
@@ -195,6 +197,13 @@ SQRESULT sq_compilebuffer(HSQUIRRELVM v, const SQChar *s, SQInteger size, const 
 void sq_enabledebuginfo(HSQUIRRELVM v, SQBool enable);
 void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable);
 void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
+
+// Memory: the most bytes the engine may hold while the machine's scripts run, all machines of the thread together.
+void sq_setmemorylimit(HSQUIRRELVM v, SQInteger bytes);
+SQInteger sq_getmemorylimit(HSQUIRRELVM v);
+// For native functions before a large allocation: 0, or -1 with the error set when size more bytes would pass the
+// limit.
+SQRESULT sq_checkmemory(HSQUIRRELVM v, SQInteger size);
 
 // Stack.
 void sq_push(HSQUIRRELVM v, SQInteger idx);

@@ -292,6 +292,8 @@ TEST_F(Settings, NumbersAreConvertedOrClampedWithAWarning)
 	    {"way_height_clearance=3", VALUE(s.way_height_clearance), 1, true},
 	    {"threads=40", VALUE(env_t::num_threads), 12, true},
 	    {"threads=0", VALUE(env_t::num_threads), 1, true},
+	    {"script_memory_limit=64", VALUE(env_t::script_memory_limit), 64},
+	    {"script_memory_limit=0", VALUE(env_t::script_memory_limit), 1, true},
 	    {"just_in_time=256", VALUE(s.just_in_time + env_t::just_in_time), 4, true},
 	    {"server_announce_interval=10\nserver_announce_intervall=100", VALUE(env_t::server_announce_interval), 60,
 	        true},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "squirrel/sq_extensions.h"
+#include "squirrel/squirrel/sqmem.h"
 #include "squirrel/squirrel.h"
 
 inline std::string &sq_test_out()
@@ -52,6 +53,7 @@ protected:
 	{
 		sq_test_out().clear();
 		sq_test_err().clear();
+		bytes_before = sq_vm_bytes_in_use();
 		v = sq_open(1024);
 		sq_setprintfunc(v, sq_test_print, sq_test_error);
 	}
@@ -59,6 +61,8 @@ protected:
 	{
 		if (v) {
 			sq_close(v);
+			// Every size the engine frees is the size it took: the memory limit counts on that.
+			EXPECT_EQ(sq_vm_bytes_in_use(), bytes_before);
 		}
 	}
 
@@ -102,6 +106,7 @@ protected:
 	}
 
 	HSQUIRRELVM v = nullptr;
+	SQInteger bytes_before = 0;
 };
 
 struct sq_script_case_t {

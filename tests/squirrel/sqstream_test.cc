@@ -128,3 +128,34 @@ TEST_F(SqStream, DamagedStreamsNeverCrash)
 	}
 	EXPECT_GT(refused, 0);
 }
+
+// The compiler lets only the loop write its position; a stream may hold code that puts any value there. The loop
+// refuses that as damage instead of stepping through the container from nowhere.
+TEST_F(SqStream, RefusesALoopPositionThatNoLoopWrote)
+{
+	const char *containers[] = {"{a = 1}", "[1, 2]", "\"ab\"", "class { a = 1 }"};
+	for (const char *container : containers) {
+		const std::string src = std::string("foreach (k, v in ") + container + ") print(k);";
+		SCOPED_TRACE(src);
+		EXPECT_NE(run(src).rfind("!", 0), 0u);
+		ASSERT_EQ(sq_compilebuffer(v, src.data(), SQInteger(src.size()), "loop", SQFalse), SQ_OK);
+		bytes_t b;
+		ASSERT_EQ(sq_writeclosure(v, write_bytes, &b), SQ_OK);
+		sq_pop(v, 1);
+		// The LOADNULLS of key, value and position (A = key, W = 3) right before FOREACH (B = key) becomes a
+		// LOADFLOAT of 1.0 into the position.
+		bool patched = false;
+		for (size_t o = 0; o + 16 <= b.data.size() && !patched; o++) {
+			unsigned char *r = &b.data[o];
+			if (r[4] == 24 && r[0] == 3 && r[1] == 0 && r[2] == 0 && r[3] == 0 && r[12] == 51 && r[5] == r[14]) {
+				const float one = 1.0f;
+				r[4] = 3;
+				r[5] = r[14] + 2;
+				std::memcpy(r, &one, 4);
+				patched = true;
+			}
+		}
+		ASSERT_TRUE(patched);
+		EXPECT_EQ(read_and_run(b), "!invalid or corrupted closure stream");
+	}
+}

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "squirrel/squirrel/sqtable.h"
 #include "sq_state_fixture.h"
@@ -21,22 +24,19 @@ TEST_F(SqStateTest, StringsAreInternedByTheirBytes)
 	EXPECT_EQ(_string(prefix)->_len, 1);
 }
 
-// The hash: h = len; step = (len >> 5) | 1; each sampled byte (sign-extended to 16 bits) mixed in.
+// Below 64 bytes: h = len, then each byte (sign-extended to 16 bits) mixed in.
 TEST(SqString, HashFunction)
 {
 	const auto reference = [](const std::string &s) {
 		unsigned long long h = s.size();
-		const unsigned long long step = (s.size() >> 5) | 1;
-		unsigned long long remaining = s.size();
-		for (size_t i = 0; remaining >= step; i++, remaining -= step) {
+		for (size_t i = 0; i < s.size(); i++) {
 			const int b = (signed char)s[i];
 			const unsigned long long c = b < 0 ? 0x10000 + b : b;
 			h ^= (h << 5) + (h >> 2) + c;
 		}
 		return h;
 	};
-	const std::string cases[] = {"", "a", "abc", std::string(31, 'x'), std::string(63, 'y'), std::string(64, 'z'),
-		std::string(1000, 'q'), "\xe9\x80\xff"};
+	const std::string cases[] = {"", "a", "abc", std::string(31, 'x'), std::string(63, 'y'), "\xe9\x80\xff"};
 	for (const std::string &s : cases) {
 		EXPECT_EQ(_hashstr(s.data(), s.size()), reference(s)) << s.size();
 	}
@@ -46,17 +46,70 @@ TEST(SqString, HashFunction)
 	EXPECT_EQ(_hashstr("\xe9", 1), (1ull ^ ((1ull << 5) + 0 + 0xFFE9)));
 }
 
-TEST_F(SqStateTest, LongStringsDifferingLateShareAHashButNotAnObject)
+// Hashes decide where keys sit in a table and so the order in which scripts see them: they must be the same on
+// every machine. The values of the long strings were worked out apart from the engine.
+TEST(SqString, HashOfLongStringsIsTheSameEverywhere)
 {
-	std::string a(64, 'x');
-	std::string b = a;
-	b[21] = 'y';
-	std::string c = a;
-	c[20] = 'y';
-	SQObjectPtr sa = str(a.c_str()), sb = str(b.c_str()), sc = str(c.c_str());
-	EXPECT_EQ(_string(sa)->_hash, _string(sb)->_hash) << "only the first 21 bytes are sampled";
-	EXPECT_NE(_string(sa), _string(sb));
-	EXPECT_NE(_string(sa)->_hash, _string(sc)->_hash);
+	std::string bytes(64, '\0');
+	for (int i = 0; i < 64; i++) {
+		bytes[i] = char(i);
+	}
+	std::string digits;
+	for (int i = 0; i < 13; i++) {
+		digits += "0123456789";
+	}
+	const std::pair<std::string, unsigned long long> cases[] = {{std::string(64, 'x'), 0x72D930EB6A8772CDull},
+		{bytes, 0xE7C31D8D0BA7F7CBull}, {std::string(1000, 'q'), 0x60928AB4B9BB1D0Aull},
+		{digits, 0xB2FEA6F61B34F507ull}};
+	for (const auto &[text, hash] : cases) {
+		EXPECT_EQ(_hashstr(text.data(), text.size()), hash) << text.size();
+	}
+}
+
+// Keys that differ in one byte anywhere, at the head or at the tail of a long common part, spread over the low
+// bits that place them in a table.
+TEST(SqString, EveryByteSpreadsKeysOverTheTable)
+{
+	struct case_t {
+		const char *name;
+		std::string (*key)(const std::string &common, int i);
+	};
+	const case_t cases[] = {
+		{"number first", [](const std::string &c, int i) { return std::to_string(i) + c; }},
+		{"number last", [](const std::string &c, int i) { return c + std::to_string(i); }},
+		{"number between",
+			[](const std::string &c, int i) { return c.substr(0, c.size() / 2) + std::to_string(i) + c; }},
+	};
+	constexpr int keys = 20000;
+	constexpr SQHash buckets = 1 << 15;
+	for (const size_t length : {30u, 200u}) {
+		const std::string common(length, 'x');
+		for (const auto &[name, key] : cases) {
+			std::vector<int> load(buckets);
+			int most = 0;
+			for (int i = 0; i < keys; i++) {
+				const std::string k = key(common, i);
+				most = std::max(most, ++load[_hashstr(k.data(), k.size()) & (buckets - 1)]);
+			}
+			// A fair spread puts at most about 8 keys in one bucket; a hash that skips bytes puts thousands there.
+			EXPECT_LE(most, 12) << name << " " << length;
+		}
+	}
+}
+
+TEST_F(SqStateTest, LongStringsDifferingAnywhereHaveDifferentHashes)
+{
+	for (const size_t length : {64u, 65u, 200u, 4096u}) {
+		const std::string a(length, 'x');
+		SQObjectPtr sa = str(a.c_str());
+		for (size_t at = 0; at < length; at += length / 16 + 1) {
+			std::string b = a;
+			b[at] = 'y';
+			SQObjectPtr sb = str(b.c_str());
+			EXPECT_NE(_string(sa), _string(sb));
+			EXPECT_NE(_string(sa)->_hash, _string(sb)->_hash) << length << " at " << at;
+		}
+	}
 }
 
 TEST(SqString, TableDoublesWhenStringsOutnumberBuckets)
@@ -129,4 +182,27 @@ TEST_F(SqStateTest, ManyStringsStayInternedThroughGrowth)
 		EXPECT_EQ(_string(str(("s" + std::to_string(i)).c_str())), _string(keep[SQUnsignedInteger(i)])) << i;
 	}
 	EXPECT_EQ(ss->_stringtable->NumBuckets(), buckets);
+}
+
+TEST_F(SqStateTest, ConcatenationsAreInternedLikeTheirBytes)
+{
+	const std::pair<std::string, std::string> cases[] = {
+		{"", ""}, {"ab", ""}, {"", "cd"}, {"ab", "cd"}, {std::string(40, 'a'), std::string(23, 'b')},
+		{std::string(40, 'a'), std::string(24, 'b')}, {std::string(63, 'c'), "d"}, {std::string(500, 'e'), "f"},
+		{std::string(3, 'g'), std::string(3000, 'h')}};
+	for (const auto &[a, b] : cases) {
+		const std::string both = a + b;
+		const size_t before = ss->_stringtable->NumStrings();
+		SQObjectPtr made(ss->_stringtable->Concat(a.data(), SQInteger(a.size()), b.data(), SQInteger(b.size())));
+		EXPECT_EQ(ss->_stringtable->NumStrings(), before + 1) << both.size();
+		EXPECT_EQ(_string(made)->_len, SQInteger(both.size()));
+		EXPECT_EQ(std::string(_stringval(made), both.size()), both);
+		EXPECT_EQ(_stringval(made)[both.size()], '\0');
+		EXPECT_EQ(_string(made)->_hash, _hashstr(both.data(), both.size()));
+		EXPECT_EQ(_string(made), _string(str(both.data(), SQInteger(both.size()))));
+		// Once the string exists, its concatenation finds it instead of adding another.
+		SQObjectPtr again(ss->_stringtable->Concat(a.data(), SQInteger(a.size()), b.data(), SQInteger(b.size())));
+		EXPECT_EQ(_string(again), _string(made));
+		EXPECT_EQ(ss->_stringtable->NumStrings(), before + 1);
+	}
 }

@@ -150,3 +150,67 @@ TEST_F(VelsqTest, BadCommandLines)
 }
 
 } // namespace
+
+namespace {
+
+std::string utf16(const std::string &ascii, bool big_endian)
+{
+	std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+	for (const char c : ascii) {
+		out += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+	}
+	return out;
+}
+
+} // namespace
+
+// The file is read as the game's script loader reads it: its marks and its error texts.
+TEST_F(VelsqTest, ReadsFilesAsTheScriptLoaderDoes)
+{
+	const std::string script = "print(\"ok \" + (2 + 3))";
+	struct case_t {
+		const char *name;
+		std::string bytes;
+		int status;
+		const char *out;
+		const char *err; // part of standard error; "" means it stays empty
+	};
+	const case_t cases[] = {
+	    {"plain", script, 0, "ok 5", ""},
+	    {"UTF-8 mark", "\xEF\xBB\xBF" + script, 0, "ok 5", ""},
+	    {"UTF-16 little-endian", utf16(script, false), 0, "ok 5", ""},
+	    {"UTF-16 big-endian", utf16(script, true), 0, "ok 5", ""},
+	    {"a zero byte ends the text", script + std::string("\0print(1/0)", 11), 0, "ok 5", ""},
+	    {"unknown mark", "\xEF\xBB\x00" + script, 1, "", "Unrecognized encoding"},
+	    {"cut mark", "\xEF\xBB", 1, "", "io error"},
+	    {"text that looks compiled", "\xFA\xFA" + script, 1, "", "corrupted"},
+	    {"empty", "", 0, "", ""},
+	};
+	for (const case_t &c : cases) {
+		SCOPED_TRACE(c.name);
+		const std::string file = dir.write("marked.nut", c.bytes);
+		const velsq_result_t r = run("'" + file + "'");
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.out, c.out);
+		if (*c.err) {
+			EXPECT_THAT(r.err, HasSubstr(c.err));
+		}
+		else {
+			EXPECT_THAT(r.err, IsEmpty());
+		}
+	}
+	const velsq_result_t missing = run("'" + dir.path("missing.nut") + "'");
+	EXPECT_THAT(missing.err, HasSubstr("cannot open the file"));
+}
+
+TEST_F(VelsqTest, ListsACompiledStreamAsItsSource)
+{
+	const std::string file = dir.write("list.nut", "function add(a, b) { return a + b }\nprint(add(1, 2))\n");
+	const std::string compiled = dir.path("list.cnut");
+	ASSERT_EQ(run("-c '" + file + "' '" + compiled + "'").status, 0);
+	const velsq_result_t from_source = run("-d '" + file + "'");
+	const velsq_result_t from_stream = run("-d '" + compiled + "'");
+	EXPECT_EQ(from_stream.status, 0) << from_stream.err;
+	EXPECT_THAT(from_source.out, HasSubstr(" ADD "));
+	EXPECT_EQ(from_stream.out, from_source.out);
+}

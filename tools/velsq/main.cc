@@ -1,44 +1,24 @@
-// velsq: runs a script file (source or compiled closure stream); -d lists its functions and
-// instructions, -c FILE OUT writes its compiled closure stream.
-#include <algorithm>
+// velsq: runs a script file (source or compiled closure stream, read as the game's script loader reads it);
+// -d lists its functions and instructions, -c FILE OUT writes its compiled closure stream.
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "squirrel/squirrel/sqcompiler.h"
+#include "squirrel/squirrel/sqclosure.h"
 #include "squirrel/squirrel/sqfuncproto.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqvm.h"
 #include "squirrel/sq_extensions.h"
 #include "squirrel/sqstdlib/sqstdaux.h"
+#include "squirrel/sqstdlib/sqstdio.h"
 #include "squirrel/sqstdlib/sqstdmath.h"
 #include "squirrel/sqstdlib/sqstdstring.h"
 #include "squirrel/sqstdlib/sqstdsystem.h"
 
 namespace {
-
-struct buffer_reader_t {
-	const std::string *text;
-	size_t pos;
-};
-
-// The bytes as signed values, as the lexer takes them; 0 at the end.
-SQInteger read_buffer(SQUserPointer up)
-{
-	buffer_reader_t *r = static_cast<buffer_reader_t *>(up);
-	if (r->pos >= r->text->size()) {
-		return 0;
-	}
-	return (signed char)(*r->text)[r->pos++];
-}
-
-void print_compile_error(HSQUIRRELVM, const SQChar *desc, const SQChar *source, SQInteger line, SQInteger column)
-{
-	std::fprintf(stderr, "%s line = (%lld) column = (%lld) : error %s\n", source, line, column, desc);
-}
 
 std::string describe(const SQObject &o)
 {
@@ -135,44 +115,43 @@ void print_err(HSQUIRRELVM, const SQChar *format, ...)
 	va_end(vl);
 }
 
-struct stream_reader_t {
-	const std::string *text;
-	size_t pos;
-};
-
-SQInteger read_stream(SQUserPointer up, SQUserPointer dest, SQInteger size)
-{
-	stream_reader_t *r = static_cast<stream_reader_t *>(up);
-	const size_t n = std::min(size_t(size), r->text->size() - r->pos);
-	std::memcpy(dest, r->text->data() + r->pos, n);
-	r->pos += n;
-	return SQInteger(n);
-}
-
 SQInteger write_file(SQUserPointer up, SQUserPointer src, SQInteger size)
 {
 	return SQInteger(std::fwrite(src, 1, size_t(size), static_cast<FILE *>(up)));
 }
 
-// Compiles or reads the script into a closure on top of the stack; false after reporting.
-bool load_script(HSQUIRRELVM v, const std::string &text, const char *file)
+SQCOMPILERERROR report_compile_error = nullptr;
+bool compile_error_reported = false;
+
+void note_compile_error(HSQUIRRELVM v, const SQChar *desc, const SQChar *source, SQInteger line, SQInteger column)
 {
-	if (text.size() >= 2 && (unsigned char)text[0] == 0xFA && (unsigned char)text[1] == 0xFA) {
-		stream_reader_t reader{&text, 0};
-		if (SQ_FAILED(sq_readclosure(v, read_stream, &reader))) {
-			const SQChar *err = "unknown";
-			sq_getlasterror(v);
-			sq_getstring(v, -1, &err);
-			std::fprintf(stderr, "velsq: %s: %s\n", file, err);
-			sq_pop(v, 1);
-			return false;
-		}
-		return true;
-	}
-	return SQ_SUCCEEDED(sq_compilebuffer(v, text.data(), SQInteger(text.size()), file, SQTrue));
+	compile_error_reported = true;
+	report_compile_error(v, desc, source, line, column);
 }
 
-int run_script(const std::string &text, const char *file, const char *out)
+// Reads or compiles the file into a closure on top of the stack, as the game's script loader does; false after
+// reporting.
+bool load_script(HSQUIRRELVM v, const char *file)
+{
+	report_compile_error = v->_sharedstate->_compilererrorhandler;
+	v->_sharedstate->_compilererrorhandler = note_compile_error;
+	if (SQ_SUCCEEDED(sqstd_loadfile(v, file, SQTrue))) {
+		return true;
+	}
+	if (compile_error_reported) {
+		return false;
+	}
+	const SQChar *err = "unknown";
+	sq_getlasterror(v);
+	sq_getstring(v, -1, &err);
+	std::fprintf(stderr, "velsq: %s: %s\n", file, err);
+	sq_pop(v, 1);
+	return false;
+}
+
+enum class velsq_mode_t { run, list, compile };
+
+int run_script(const char *file, velsq_mode_t mode, const char *out)
 {
 	HSQUIRRELVM v = sq_open(1024);
 	sq_setprintfunc(v, print_out, print_err);
@@ -184,10 +163,16 @@ int run_script(const std::string &text, const char *file, const char *out)
 	sqstd_register_systemlib(v);
 	sq_pop(v, 1);
 	int status = 0;
-	if (!load_script(v, text, file)) {
+	if (!load_script(v, file)) {
 		status = 1;
 	}
-	else if (out) {
+	else if (mode == velsq_mode_t::list) {
+		HSQOBJECT closure;
+		sq_getstackobj(v, -1, &closure);
+		const SQFunctionProto *f = _closure(closure)->_function;
+		list_function(f, sqtype(f->_name) == OT_STRING ? _stringval(f->_name) : "main");
+	}
+	else if (mode == velsq_mode_t::compile) {
 		FILE *fp = std::fopen(out, "wb");
 		if (!fp) {
 			std::fprintf(stderr, "velsq: cannot write %s\n", out);
@@ -246,39 +231,5 @@ int main(int argc, char **argv)
 	if (!file) {
 		return usage();
 	}
-	FILE *fp = std::fopen(file, "rb");
-	if (!fp) {
-		std::fprintf(stderr, "velsq: cannot open %s\n", file);
-		return 1;
-	}
-	std::string text;
-	char chunk[4096];
-	size_t n;
-	while ((n = std::fread(chunk, 1, sizeof(chunk), fp)) > 0) {
-		text.append(chunk, n);
-	}
-	std::fclose(fp);
-
-	if (!list) {
-		return run_script(text, file, out);
-	}
-	int status = 0;
-	{
-		SQSharedState ss;
-		ss.Init();
-		SQVM *vm = sq_new<SQVM>(&ss);
-		ss._root_vm = vm;
-		ss._compilererrorhandler = print_compile_error;
-		buffer_reader_t reader{&text, 0};
-		SQObjectPtr proto;
-		if (Compile(vm, read_buffer, &reader, file, proto, true, false)) {
-			if (list) {
-				list_function(_funcproto(proto), _stringval(_funcproto(proto)->_name));
-			}
-		}
-		else {
-			status = 1;
-		}
-	}
-	return status;
+	return run_script(file, list ? velsq_mode_t::list : (out ? velsq_mode_t::compile : velsq_mode_t::run), out);
 }

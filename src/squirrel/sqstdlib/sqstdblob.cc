@@ -114,7 +114,7 @@ SQInteger _blob_resize(HSQUIRRELVM v)
 	SETUP_BLOB(v);
 	SQInteger size;
 	sq_getinteger(v, 2, &size);
-	if (!self->Resize(size)) {
+	if (!(size <= self->Len() || SQ_SUCCEEDED(sq_checkmemory(v, size))) || !self->Resize(size)) {
 		return sq_throwerror(v, "resize failed");
 	}
 	return 0;
@@ -219,6 +219,10 @@ SQInteger _blob_constructor(HSQUIRRELVM v)
 	}
 	if (size < 0) {
 		return sq_throwerror(v, "cannot create blob with negative size");
+	}
+	// Past the scripts' memory limit the blob is refused like one the system cannot give.
+	if (SQ_FAILED(sq_checkmemory(v, size))) {
+		return sq_throwerror(v, "cannot create blob");
 	}
 	SQBlob *b = new SQBlob(size);
 	if (!b->IsValid()) {

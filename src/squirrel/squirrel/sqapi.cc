@@ -185,6 +185,21 @@ void sq_notifyallexceptions(HSQUIRRELVM v, SQBool enable)
 	sq_vm_ss(v)->_notifyallexceptions = enable != 0;
 }
 
+void sq_setmemorylimit(HSQUIRRELVM v, SQInteger bytes)
+{
+	sq_vm_ss(v)->_memory_limit = bytes;
+}
+
+SQInteger sq_getmemorylimit(HSQUIRRELVM v)
+{
+	return sq_vm_ss(v)->_memory_limit;
+}
+
+SQRESULT sq_checkmemory(HSQUIRRELVM v, SQInteger size)
+{
+	return v->CanAllocate(size) ? SQ_OK : SQ_ERROR;
+}
+
 SQChar *sq_getscratchpad(HSQUIRRELVM v, SQInteger minsize)
 {
 	return sq_vm_ss(v)->GetScratchPad(minsize);

@@ -112,6 +112,10 @@ SQRESULT sq_arrayresize(HSQUIRRELVM v, SQInteger idx, SQInteger newsize)
 		if (newsize > SQ_MAX_ARRAY_SIZE) {
 			return sq_throwerror(v, "size too big");
 		}
+		const SQInteger growth = newsize - _array(*arr)->Size();
+		if (growth > 0 && !v->CanAllocate(growth * SQInteger(sizeof(SQObjectPtr)))) {
+			return SQ_ERROR;
+		}
 		_array(*arr)->Resize(newsize);
 		return SQ_OK;
 	}

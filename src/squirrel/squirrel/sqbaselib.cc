@@ -208,6 +208,9 @@ SQInteger base_array(HSQUIRRELVM v)
 	if (n > SQ_MAX_ARRAY_SIZE) {
 		return sq_throwerror(v, "size too big");
 	}
+	if (!v->CanAllocate(n * SQInteger(sizeof(SQObjectPtr)))) {
+		return SQ_ERROR;
+	}
 	SQArray *a = SQArray::Create(sq_vm_ss(v), 0);
 	SQObjectPtr hold(a);
 	if (sq_gettop(v) > 2) {

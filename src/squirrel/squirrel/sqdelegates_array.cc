@@ -82,6 +82,9 @@ SQInteger array_resize(HSQUIRRELVM v)
 	if (sz > max_array_size) {
 		return sq_throwerror(v, "size too big");
 	}
+	if (sz > this_array(v)->Size() && !v->CanAllocate((sz - this_array(v)->Size()) * SQInteger(sizeof(SQObjectPtr)))) {
+		return SQ_ERROR;
+	}
 	SQObjectPtr fill;
 	if (sq_gettop(v) > 2) {
 		fill = stack_get(v, 3);

@@ -12,6 +12,9 @@ namespace {
 	std::abort();
 }
 
+// The engine runs on one thread at a time; what one thread allocates it also frees.
+thread_local SQInteger bytes_in_use = 0;
+
 } // namespace
 
 void *sq_vm_malloc(SQUnsignedInteger size)
@@ -20,19 +23,29 @@ void *sq_vm_malloc(SQUnsignedInteger size)
 	if (!p) {
 		out_of_memory(size);
 	}
+	bytes_in_use += SQInteger(size);
 	return p;
 }
 
-void *sq_vm_realloc(void *p, SQUnsignedInteger, SQUnsignedInteger size)
+void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size)
 {
 	void *q = std::realloc(p, size ? size : 1);
 	if (!q) {
 		out_of_memory(size);
 	}
+	bytes_in_use += SQInteger(size) - (p ? SQInteger(oldsize) : 0);
 	return q;
 }
 
-void sq_vm_free(void *p, SQUnsignedInteger)
+void sq_vm_free(void *p, SQUnsignedInteger size)
 {
+	if (p) {
+		bytes_in_use -= SQInteger(size);
+	}
 	std::free(p);
+}
+
+SQInteger sq_vm_bytes_in_use()
+{
+	return bytes_in_use;
 }

@@ -1,4 +1,4 @@
-// The engine's only allocation entry points. The sizes are passed for bookkeeping and ignored.
+// The engine's only allocation entry points. Callers pass the true sizes: they are what the memory limit counts.
 #pragma once
 
 #include "squirrel/squirrel.h"
@@ -8,6 +8,8 @@
 void *sq_vm_malloc(SQUnsignedInteger size);
 void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
 void sq_vm_free(void *p, SQUnsignedInteger size);
+// Bytes the engine holds on this thread, every machine together.
+SQInteger sq_vm_bytes_in_use();
 
 // Objects are built in place in memory from sq_vm_malloc and destroyed before sq_vm_free.
 template <class T, class... Args> T *sq_new(Args &&...args)

@@ -129,7 +129,17 @@ template <class T> inline void __ObjRelease(T *&p)
 #define _stringval(obj) (_string(obj)->_val)
 #define _userdataval(obj) (_userdata(obj)->GetData())
 #define tofloat(num) ((sqtype(num) == OT_INTEGER) ? (SQFloat)_integer(num) : _float(num))
-#define tointeger(num) ((sqtype(num) == OT_FLOAT) ? (SQInteger)_float(num) : _integer(num))
+// Truncation toward zero; NaN, infinities and floats outside the integer range give the smallest integer, as the
+// processor's own conversion does, but without leaving that to undefined behaviour.
+constexpr SQInteger sq_float_to_integer(SQFloat f)
+{
+	const double d = double(f);
+	if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) {
+		return SQInteger(-9223372036854775807LL - 1);
+	}
+	return SQInteger(d);
+}
+#define tointeger(num) ((sqtype(num) == OT_FLOAT) ? sq_float_to_integer(_float(num)) : _integer(num))
 
 // The type tag of each object class, for handles made from an object address.
 template <class T> struct sq_object_tag;

@@ -103,6 +103,8 @@ struct SQSharedState {
 	bool _notifyallexceptions = false;
 	SQUserPointer _foreignptr = nullptr;
 	SQRELEASEHOOK _releasehook = nullptr;
+	// Scripts fail with an error where they would take the engine past this many bytes.
+	SQInteger _memory_limit = SQ_DEFAULT_MEMORY_LIMIT;
 
 private:
 	SQChar *_scratchpad = nullptr;

@@ -1,15 +1,68 @@
 #include "squirrel/squirrel/sqstring.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqtable.h"
 
+namespace {
+
+// Eight bytes as a little-endian number, whatever the machine, so that hashes and with them the order of tables
+// are the same everywhere.
+inline uint64_t load_le64(const SQChar *s)
+{
+	uint64_t w;
+	std::memcpy(&w, s, sizeof(w));
+	if constexpr (std::endian::native == std::endian::big) {
+		w = __builtin_bswap64(w);
+	}
+	return w;
+}
+
+// Both halves of the full product, folded.
+inline uint64_t fold_product(uint64_t a, uint64_t b)
+{
+	const unsigned __int128 r = (unsigned __int128)a * b;
+	return uint64_t(r) ^ uint64_t(r >> 64);
+}
+
+constexpr uint64_t K0 = 0x9E3779B97F4A7C15ull;
+constexpr uint64_t K1 = 0xC2B2AE3D27D4EB4Full;
+constexpr uint64_t K2 = 0x165667B19E3779F9ull;
+constexpr uint64_t K3 = 0xD6E8FEB86659FD93ull;
+
+// Long strings, 64 bytes and more: four independent lanes of 16 bytes, so that hashing keeps up with copying.
+// The last 64 bytes are read from the end, over bytes already read when the length is no multiple of 64.
+SQHash hash_long(const SQChar *s, uint64_t n)
+{
+	uint64_t h0 = n * K0, h1 = h0 ^ K1, h2 = h0 ^ K2, h3 = h0 ^ K3;
+	const auto round = [&](const SQChar *p) {
+		h0 = fold_product(load_le64(p) ^ K0 ^ h0, load_le64(p + 8) ^ K1);
+		h1 = fold_product(load_le64(p + 16) ^ K1 ^ h1, load_le64(p + 24) ^ K2);
+		h2 = fold_product(load_le64(p + 32) ^ K2 ^ h2, load_le64(p + 40) ^ K3);
+		h3 = fold_product(load_le64(p + 48) ^ K3 ^ h3, load_le64(p + 56) ^ K0);
+	};
+	const SQChar *p = s;
+	for (uint64_t left = n; left > 64; left -= 64, p += 64) {
+		round(p);
+	}
+	round(s + n - 64);
+	return fold_product(fold_product(h0 ^ K2, h1 ^ K3) ^ fold_product(h2 ^ K0, h3 ^ K1) ^ n, K0);
+}
+
+} // namespace
+
 SQHash _hashstr(const SQChar *s, SQUnsignedInteger l)
 {
+	if (l >= 64) {
+		return hash_long(s, l);
+	}
+	// Short strings, table keys mostly: every byte, through a hash that puts keys differing in their last
+	// character near each other in a table.
 	SQHash h = l;
-	const SQUnsignedInteger step = (l >> 5) | 1;
-	for (; l >= step; l -= step) {
+	for (; l > 0; l--) {
 		const unsigned short c = (unsigned short)(signed char)*s++;
 		h = h ^ ((h << 5) + (h >> 2) + c);
 	}
@@ -73,8 +126,12 @@ void *SQStringTable::AllocBlock(SQUnsignedInteger size)
 void SQStringTable::FreeBlock(void *block, SQUnsignedInteger size)
 {
 	const SQUnsignedInteger i = (size - sizeof(SQString) - 1) / spare_step;
-	if (i >= spare_sizes || _nspare[i] == spare_limit) {
+	if (i >= spare_sizes) {
 		sq_vm_free(block, size);
+		return;
+	}
+	if (_nspare[i] == spare_limit) {
+		sq_vm_free(block, sizeof(SQString) + (i + 1) * spare_step);
 		return;
 	}
 	std::memcpy(block, &_spare[i], sizeof(void *));
@@ -95,21 +152,49 @@ SQString *SQStringTable::Add(const SQChar *news, SQInteger len)
 		len = SQInteger(std::strlen(news));
 	}
 	const SQHash newhash = _hashstr(news, SQUnsignedInteger(len));
-	const SQHash h = newhash & (_numofslots - 1);
-	for (SQString *s = _strings[h]; s; s = s->_next) {
+	if (SQString *s = Find(news, len, newhash)) {
+		return s;
+	}
+	char *block = static_cast<char *>(AllocBlock(sizeof(SQString) + SQUnsignedInteger(len) + 1));
+	std::memcpy(block + sizeof(SQString), news, size_t(len));
+	return Link(block, len, newhash);
+}
+
+SQString *SQStringTable::Concat(const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb)
+{
+	const SQInteger len = la + lb;
+	const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(len) + 1;
+	char *block = static_cast<char *>(AllocBlock(size));
+	SQChar *val = block + sizeof(SQString);
+	std::memcpy(val, a, size_t(la));
+	std::memcpy(val + la, b, size_t(lb));
+	const SQHash newhash = _hashstr(val, SQUnsignedInteger(len));
+	if (SQString *s = Find(val, len, newhash)) {
+		FreeBlock(block, size);
+		return s;
+	}
+	return Link(block, len, newhash);
+}
+
+SQString *SQStringTable::Find(const SQChar *news, SQInteger len, SQHash hash) const
+{
+	for (SQString *s = _strings[hash & (_numofslots - 1)]; s; s = s->_next) {
 		if (s->_len == len && !std::memcmp(news, s->_val, size_t(len))) {
 			return s;
 		}
 	}
-	const SQUnsignedInteger size = sizeof(SQString) + SQUnsignedInteger(len) + 1;
-	char *block = static_cast<char *>(AllocBlock(size));
+	return nullptr;
+}
+
+SQString *SQStringTable::Link(char *block, SQInteger len, SQHash hash)
+{
+	const SQHash h = hash & (_numofslots - 1);
 	SQString *t = new (block) SQString;
 	t->_val = block + sizeof(SQString);
 	t->_sharedstate = _sharedstate;
-	std::memcpy(t->_val, news, size_t(len));
 	t->_val[len] = '\0';
 	t->_len = len;
-	t->_hash = newhash;
+	t->_hash = hash;
 	t->_next = _strings[h];
 	_strings[h] = t;
 	_slotused++;

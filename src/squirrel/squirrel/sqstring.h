@@ -3,7 +3,7 @@
 
 #include "squirrel/squirrel/sqobject.h"
 
-// The hash of a string's bytes; long strings are hashed over at most their first 63 bytes.
+// The hash of all of a string's bytes; the same on every machine.
 SQHash _hashstr(const SQChar *s, SQUnsignedInteger l);
 
 struct SQString : public SQRefCounted {
@@ -33,12 +33,18 @@ struct SQStringTable {
 	explicit SQStringTable(SQSharedState *ss);
 	~SQStringTable();
 	SQString *Add(const SQChar *, SQInteger len);
+	// The interned string of a's bytes followed by b's, built where it will stay: long strings are hashed over
+	// every byte, and a second copy would cost as much again.
+	SQString *Concat(const SQChar *a, SQInteger la, const SQChar *b, SQInteger lb);
 	void Remove(SQString *);
 
 	SQUnsignedInteger NumBuckets() const { return _numofslots; }
 	SQUnsignedInteger NumStrings() const { return _slotused; }
 
 private:
+	SQString *Find(const SQChar *s, SQInteger len, SQHash hash) const;
+	// Makes the block, whose bytes are in place, the string of this length and hash.
+	SQString *Link(char *block, SQInteger len, SQHash hash);
 	void Resize(SQInteger size);
 	void AllocNodes(SQInteger size);
 	// Most strings a script makes live briefly: the blocks of small ones are kept for the next.

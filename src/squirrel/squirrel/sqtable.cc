@@ -6,14 +6,7 @@ SQHash HashObj(const SQObject &key)
 {
 	switch (sqtype(key)) {
 	case OT_STRING: return _string(key)->_hash;
-	case OT_FLOAT: {
-		// Truncation toward zero; NaN, infinities and floats out of range give the smallest integer.
-		const double f = double(_float(key));
-		if (!(f >= -9223372036854775808.0 && f < 9223372036854775808.0)) {
-			return SQHash(SQInteger(-9223372036854775807LL - 1));
-		}
-		return SQHash(SQInteger(f));
-	}
+	case OT_FLOAT: return SQHash(sq_float_to_integer(_float(key)));
 	case OT_BOOL:
 	case OT_INTEGER: return SQHash(_integer(key));
 	default: return SQHash(SQInteger(_rawval(key)) >> 3);

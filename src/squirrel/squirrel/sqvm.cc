@@ -130,6 +130,16 @@ bool SQVM::EnsureStack(SQInteger size)
 
 // Errors.
 
+bool SQVM::CanAllocate(SQInteger size)
+{
+	const SQInteger limit = _sharedstate->_memory_limit;
+	if (size >= 0 && size <= limit - sq_vm_bytes_in_use()) {
+		return true;
+	}
+	Raise_Error("out of memory: the limit of the scripts is %lld bytes", (long long)limit);
+	return false;
+}
+
 void SQVM::Raise_Error(const SQChar *s, ...)
 {
 	va_list vl;
@@ -392,6 +402,14 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 			sqtype(nclosure->_name) == OT_STRING ? _stringval(nclosure->_name) : "(null)");
 		return false;
 	}
+	// The environment is `this` before the checks: a native must never see one its mask refuses.
+	if (nclosure->_env) {
+		if (sqtype(nclosure->_env->_obj) == OT_NULL) {
+			Raise_Error("invalid environment");
+			return false;
+		}
+		_stack._vals[newbase] = nclosure->_env->_obj;
+	}
 	const SQInteger tcs = SQInteger(nclosure->_typecheck.size());
 	if (tcs) {
 		for (SQInteger i = 0; i < nargs && i < tcs; i++) {
@@ -411,9 +429,6 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 	for (SQInteger i = 0; i < outers; i++) {
 		_stack._vals[newbase + nargs + i] = nclosure->_outervalues[i];
 	}
-	if (nclosure->_env) {
-		_stack._vals[newbase] = nclosure->_env->_obj;
-	}
 	_nnativecalls++;
 	const SQInteger ret = (nclosure->_function)(this);
 	_nnativecalls--;
@@ -423,6 +438,11 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 	} else if (ret < 0) {
 		LeaveFrame();
 		Raise_Error(_lasterror);
+		return false;
+	} else if (sq_vm_bytes_in_use() > _sharedstate->_memory_limit) {
+		// What a native builds is checked when it is done: it cannot be much more than what the scripts held.
+		LeaveFrame();
+		CanAllocate(0);
 		return false;
 	}
 	if (ret) {

@@ -106,6 +106,8 @@ struct SQVM : public SQCollectable {
 	void Raise_IdxError(const SQObjectPtr &o);
 	void Raise_CompareError(const SQObject &o1, const SQObject &o2);
 	void Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger type);
+	// False with the error raised when size more bytes would take the engine past the memory limit.
+	bool CanAllocate(SQInteger size);
 	void CallErrorHandler(SQObjectPtr &e);
 	void CallDebugHook(SQInteger type, SQInteger forcedline = 0);
 

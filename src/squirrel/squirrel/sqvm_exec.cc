@@ -262,6 +262,10 @@ dispatch:
 L_BUDGET: {
 	SYNC_OUT();
 	if (may_suspend && !_ops_strict) {
+		// Growth one instruction at a time meets the memory limit at the latest where the run would suspend.
+		if (!CanAllocate(0)) {
+			goto exception_trap;
+		}
 		_suspended = SQTrue;
 		_suspended_root = ci->_root;
 		_suspended_traps = traps;

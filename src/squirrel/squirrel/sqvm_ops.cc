@@ -318,10 +318,10 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
 	if (!(a.plain(str) || a.general(this, str)) || !(b.plain(obj) || b.general(this, obj))) {
 		return false;
 	}
-	SQChar *s = _sp(a.len + b.len + 1);
-	std::memcpy(s, a.text, size_t(a.len));
-	std::memcpy(s + a.len, b.text, size_t(b.len));
-	dest = SQString::Create(_sharedstate, _spval, a.len + b.len);
+	if (!CanAllocate(a.len + b.len)) {
+		return false;
+	}
+	dest = _sharedstate->_stringtable->Concat(a.text, a.len, b.text, b.len);
 	return true;
 }
 

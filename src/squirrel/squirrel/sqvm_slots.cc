@@ -232,7 +232,12 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
 	SQObjectPtr temp_reg;
 	SQObjectPtr newobj;
 	switch (sqtype(self)) {
-	case OT_TABLE: newobj = _table(self)->Clone(); goto cloned_mt;
+	case OT_TABLE:
+		if (!CanAllocate(_table(self)->NumNodes() * SQInteger(sizeof(SQTable::_HashNode)))) {
+			return false;
+		}
+		newobj = _table(self)->Clone();
+		goto cloned_mt;
 	case OT_INSTANCE: {
 		newobj = _instance(self)->Clone(_sharedstate);
 	cloned_mt:
@@ -247,7 +252,12 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
 		target = newobj;
 		return true;
 	}
-	case OT_ARRAY: target = _array(self)->Clone(); return true;
+	case OT_ARRAY:
+		if (!CanAllocate(_array(self)->Size() * SQInteger(sizeof(SQObjectPtr)))) {
+			return false;
+		}
+		target = _array(self)->Clone();
+		return true;
 	default: Raise_Error("cloning a %s", GetTypeName(self)); return false;
 	}
 }
@@ -306,7 +316,13 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
 			}
 		}
 		if (rawcall) {
-			_table(self)->NewSlot(key, val);
+			SQTable *t = _table(self);
+			const SQInteger nodes = t->NumNodes();
+			t->NewSlot(key, val);
+			// Where a table grows, building it one key at a time meets the memory limit.
+			if (t->NumNodes() > nodes && !CanAllocate(0)) {
+				return false;
+			}
 		}
 		break;
 	}
@@ -464,6 +480,12 @@ bool SQVM::FOREACH_OP(SQObjectPtr &o1, SQObjectPtr &o2, SQObjectPtr &o3, SQObjec
 	int &jump)
 {
 	SQInteger nrefidx = -2;
+	// Only the loop itself writes the position; in a crafted compiled stream anything may.
+	if (sqtype(o4) != OT_INTEGER && sqtype(o4) != OT_NULL && sqtype(o1) != OT_GENERATOR && sqtype(o1) != OT_INSTANCE &&
+		sqtype(o1) != OT_USERDATA) {
+		Raise_Error("invalid or corrupted closure stream");
+		return false;
+	}
 	switch (sqtype(o1)) {
 	case OT_TABLE: nrefidx = _table(o1)->Next(false, o4, o2, o3); break;
 	case OT_ARRAY: nrefidx = _array(o1)->Next(o4, o2, o3); break;

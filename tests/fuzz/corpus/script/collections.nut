@@ -1,0 +1,15 @@
+local t = {a = 1, b = "two", c = [3, 4.5], [10] = null};
+t.d <- function(x) { return x * 2; };
+local keys = [];
+foreach (k, v in t) keys.append(k);
+print(keys.len() + " " + t.d(21) + " " + ("a" in t) + "\n");
+delete t.a;
+local a = array(10, 0).map(@(x) x + 1);
+a.extend([7, 8, 9]);
+a.insert(0, "first");
+a.remove(1);
+print(a.slice(1, 4).reduce(@(p, c) p + c) + " " + a.find(8) + "\n");
+a.reverse();
+print(a.top() + " " + a.filter(@(i, v) typeof v == "integer").len() + "\n");
+local w = t.weakref();
+print(w.ref() == t);

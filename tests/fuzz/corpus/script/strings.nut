@@ -1,0 +1,11 @@
+local s = "";
+for (local i = 0; i < 20; i++) s += i + ",";
+print(s.len() + " " + s.slice(2, 8).toupper() + " " + s.find("19") + "\n");
+print(format("%5d|%-6s|%.3f|%x|%c", 42, "ab", 3.14159, 255, 65) + "\n");
+local parts = split("a,b,,c", ",");
+print(parts.len() + " " + strip("  x  ") + " " + lstrip(" y") + rstrip("z ") + "\n");
+local ex = regexp("([a-z]+)([0-9]+)");
+local m = ex.capture("abc123");
+if (m) print(m.len() + " " + "abc123".slice(m[1].begin, m[1].end) + "\n");
+print(escape("a\tb\"c") + " " + "10".tointeger() + "3.5".tofloat() + " " + 'x'.tochar() + "\n");
+print(startswith("hello", "he") + " " + endswith("hello", "lo"));

@@ -1,0 +1,161 @@
+// What a script may make the engine hold, and numbers converted where the engine needs an integer.
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "sq_lib_fixture.h"
+
+#include "dataobj/environment.h"
+
+#include "squirrel/squirrel/sqmem.h"
+#include "squirrel/squirrel/sqobject.h"
+
+namespace {
+
+constexpr SQInteger MiB = SQInteger(1) << 20;
+
+const char *const OUT_OF_MEMORY = "!out of memory: the limit of the scripts is 16777216 bytes";
+
+class SqMemoryTest : public SqLibTest {
+protected:
+	void SetUp() override
+	{
+		SqLibTest::SetUp();
+		sq_setmemorylimit(v, 16 * MiB);
+	}
+};
+
+} // namespace
+
+TEST(SqMemory, EveryByteTheEngineTakesItGivesBack)
+{
+	const SQInteger before = sq_vm_bytes_in_use();
+	HSQUIRRELVM v = sq_open(1024);
+	EXPECT_GT(sq_vm_bytes_in_use(), before);
+	EXPECT_EQ(sq_getmemorylimit(v), SQ_DEFAULT_MEMORY_LIMIT);
+	const char *script =
+	    "local s = \"\"; local t = {}; local a = [];"
+	    "for (local i = 0; i < 3000; i++) { s += i; t[s.slice(0, i % 50)] <- [i, i * 0.5]; a.push(t); }"
+	    "a.resize(10); a.resize(20000, 1); class C { x = null; constructor() { x = [1, 2]; } }"
+	    "local g = (function() { for (local i = 0; i < 3; i++) yield C(); })(); foreach (c in g) a.push(c);"
+	    "local th = newthread(function(x) { return x + \"!\"; }); th.call(\"a\"); a.push(clone t);";
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, script, SQInteger(std::strlen(script)), "memory", SQFalse)));
+	sq_pushroottable(v);
+	if (SQ_FAILED(sq_call_restricted(v, 1, SQFalse, SQTrue, SQInteger(1) << 40))) {
+		const SQChar *err = "";
+		sq_getlasterror(v);
+		sq_tostring(v, -1);
+		sq_getstring(v, -1, &err);
+		ADD_FAILURE() << err;
+	}
+	sq_close(v);
+	EXPECT_EQ(sq_vm_bytes_in_use(), before);
+}
+
+TEST_F(SqMemoryTest, ScriptsGoingPastTheLimitFailAndTheMachineGoesOn)
+{
+	const sq_script_case_t cases[] = {
+	    {"array(9 + 203685807)", OUT_OF_MEMORY},
+	    {"local a = array(100000); print(\"made\"); a.resize(20000000)", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s = s + s", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s += s", OUT_OF_MEMORY},
+	    {"local s = \"x\"; while (true) s = format(\"%s%s\", s, s)", OUT_OF_MEMORY},
+	    {"local a = [1]; while (true) a.extend(a)", OUT_OF_MEMORY},
+	    {"local a = array(100000); local all = []; while (true) all.push(clone a)", OUT_OF_MEMORY},
+	    {"local t = {}; for (local i = 0; i < 100000; i++) t[i] <- i; local all = []; while (true) all.append(clone t)",
+	        OUT_OF_MEMORY},
+	    // Inside the limit nothing changes.
+	    {"local a = array(100000, 0); local s = \"x\"; for (local i = 0; i < 20; i++) s += s; print(a.len() + s.len())",
+	        "1148576"},
+	};
+	for (const auto &[script, expected] : cases) {
+		const std::string out = run(script);
+		EXPECT_EQ(out.substr(out.find('!') == std::string::npos ? 0 : out.find('!')), expected) << script;
+		// A call starts only while the engine holds less than the limit: the failed script kept nothing.
+		EXPECT_EQ(run("print(\"still\")"), "still") << script;
+	}
+}
+
+TEST_F(SqMemoryTest, GrowthOneInstructionAtATimeStopsWhereTheRunWouldSuspend)
+{
+	const char *script = "local t = {}; for (local i = 0; ; i++) t[i] <- i";
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, script, SQInteger(std::strlen(script)), "growth", SQFalse)));
+	sq_pushroottable(v);
+	SQRESULT r = sq_call_restricted(v, 1, SQFalse, SQFalse, 100000);
+	int rounds = 0;
+	while (SQ_SUCCEEDED(r) && sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && rounds < 1000) {
+		r = sq_resumevm(v, SQFalse, 100000);
+		rounds++;
+	}
+	EXPECT_TRUE(SQ_FAILED(r));
+	EXPECT_GT(rounds, 1);
+	EXPECT_EQ("!" + last_error(), OUT_OF_MEMORY);
+}
+
+TEST_F(SqMemoryTest, GrowthWithoutNativesStopsInOneStrictCall)
+{
+	const sq_script_case_t cases[] = {
+	    {"local t = {}; for (local i = 0; ; i++) t[i] <- i", OUT_OF_MEMORY},
+	    {"local t = {}; for (local i = 0; ; i++) t[\"k\" + i] <- i", OUT_OF_MEMORY},
+	    {"local a = array(100000); local s = \"\"; for (local i = 0; i < 100; i++) s += \"0123456789\"; "
+	     "for (local i = 0; ; i++) a[i % 100000] = s + i",
+	        OUT_OF_MEMORY},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+TEST_F(SqMemoryTest, ACallStartingPastTheLimitDoesNotRun)
+{
+	EXPECT_EQ(run("::keep <- array(200000, 1); print(\"kept\")"), "kept");
+	sq_setmemorylimit(v, 2 * MiB);
+	EXPECT_EQ(run("print(\"ran\")"), "!out of memory: the limit of the scripts is 2097152 bytes");
+	sq_setmemorylimit(v, 16 * MiB);
+	EXPECT_EQ(run("::keep = null; print(\"ran\")"), "ran");
+	sq_setmemorylimit(v, 2 * MiB);
+	EXPECT_EQ(run("print(\"ran\")"), "ran");
+}
+
+TEST_F(SqMemoryTest, TheHostSetsTheLimit)
+{
+	const char *script = "local s = \"x\"; for (local i = 0; i < 25; i++) s += s; print(s.len())";
+	EXPECT_EQ(run(script), OUT_OF_MEMORY);
+	sq_setmemorylimit(v, 256 * MiB);
+	EXPECT_EQ(run(script), "33554432");
+	sq_setmemorylimit(v, 1);
+	EXPECT_EQ(run("print(1)"), "!out of memory: the limit of the scripts is 1 bytes");
+}
+
+// The game's configuration starts from the engine's own default.
+static_assert(SQInteger(env_t::DEFAULT_SCRIPT_MEMORY_LIMIT) << 20 == SQ_DEFAULT_MEMORY_LIMIT);
+
+// Constant evaluation refuses undefined behaviour: these compile only if the conversion has none.
+static_assert(sq_float_to_integer(1e30f) == INT64_MIN);
+static_assert(sq_float_to_integer(-1e30f) == INT64_MIN);
+static_assert(sq_float_to_integer(9.2233720368547758e18f) == INT64_MIN);
+static_assert(sq_float_to_integer(-9.2233720368547758e18f) == INT64_MIN);
+static_assert(sq_float_to_integer(__builtin_inff()) == INT64_MIN);
+static_assert(sq_float_to_integer(__builtin_nanf("")) == INT64_MIN);
+static_assert(sq_float_to_integer(-2.75f) == -2 && sq_float_to_integer(2.75f) == 2);
+static_assert(sq_float_to_integer(9.2233715e18f) == 9223371487098961920LL);
+
+// Where an integer is wanted, a float out of the integer range becomes the smallest integer, as it does on the
+// processors the game runs on, but without undefined behaviour.
+TEST_F(SqLibTest, FloatsBecomeIntegersWithinTheirRange)
+{
+	const sq_script_case_t cases[] = {
+	    {"print(format(\"%d\", 1e300))", "-9223372036854775808"},
+	    {"print(format(\"%d\", -1e300))", "-9223372036854775808"},
+	    {"print(format(\"%d\", 2.5) + \" \" + format(\"%d\", -2.5))", "2 -2"},
+	    {"print((1e19).tointeger() + \" \" + (-1e19).tointeger())", "-9223372036854775808 -9223372036854775808"},
+	    {"print((1e18).tointeger())", "999999984306749440"},
+	    {"local inf = 1e300 * 1e300; print(inf.tointeger() + \" \" + (inf - inf).tointeger())",
+	        "-9223372036854775808 -9223372036854775808"},
+	    {"print(\"abc\".slice(1e30 - 1e30, 1.9))", "a"},
+	    {"local a = [1, 2]; print(a[1e300])", "!the index 'inf' does not exist"},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+}
