@@ -140,7 +140,9 @@ void schedule_t::cleanup()
 	koord3d previous = entries[get_count() - 1].pos;
 	for (uint8 i = 0; i < get_count();) {
 		const koord3d here = entries[i].pos;
-		if (here == previous || here == koord3d::invalid) {
+		// The last entry left is not compared with itself: a schedule of one stop keeps it.
+		const bool repeated = here == previous && !(i == 0 && get_count() == 1);
+		if (repeated || here == koord3d::invalid) {
 			entries.remove_at(i);
 			if (i < current_stop) {
 				current_stop--;
