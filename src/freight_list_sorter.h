@@ -8,7 +8,7 @@ class cbuffer_t;
 /// The sorted text of a list of packets, as station and convoy windows show it.
 class freight_list_sorter_t {
 public:
-	enum sort_mode_t { sort_by_target = 0, sort_by_via = 1, sort_by_via_sum = 2, sort_by_amount = 3 };
+	enum sort_mode_t : uint8 { sort_by_target = 0, sort_by_via = 1, sort_by_via_sum = 2, sort_by_amount = 3 };
 
 	/// Appends headings per goods or category and a line per packet. In sort_by_via_sum packets to the same next
 	/// transfer are combined. With capacities (one packet per goods, its amount the capacity) the headings show
