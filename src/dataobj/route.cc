@@ -198,7 +198,8 @@ bool route_t::intern_calc_route(const karte_t *world, koord3d target, koord3d st
 					continue;
 				}
 				const grund_t *to = neighbour_of(world, gr, wt, dir);
-				if (!to || !driver->check_next_tile(to) || marker.is_marked(to)) {
+				// The mark first: it is cheaper than the driver's answer, and both only skip.
+				if (!to || marker.is_marked(to) || !driver->check_next_tile(to)) {
 					continue;
 				}
 				const weg_t *way = way_of(to, wt);
