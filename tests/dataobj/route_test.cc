@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "boden/wasser.h"
 #include "dataobj/route.h"
 #include "dataobj/test_driver.h"
 #include "support/stream_fixture.h"
@@ -315,6 +316,51 @@ TEST_F(RouteTest, AircraftCrossLandWithoutWays)
 	ASSERT_EQ(route.calc_route(world.get(), at(2, 2), at(6, 5), &air, 500, 0), route_t::route_found);
 	EXPECT_EQ(route.get_count(), 8u);
 	EXPECT_EQ(route.back(), at(6, 5));
+}
+
+/// Sails on open water.
+class ship_driver_t : public road_driver_t {
+public:
+	bool check_next_tile(const grund_t *gr) const override { return gr->is_water(); }
+	ribi_t::ribi get_ribi(const grund_t *gr) const override { return gr->get_weg_ribi(water_wt); }
+	waytype_t get_waytype() const override { return water_wt; }
+};
+
+TEST_F(RouteTest, ShipsCrossOpenWaterOnStraightenedRoutes)
+{
+	// A lake with an island in the middle.
+	for (sint16 x = 2; x < 20; x++) {
+		for (sint16 y = 2; y < 14; y++) {
+			const bool island = x >= 8 && x < 12 && y >= 6 && y < 10;
+			if (!island) {
+				world->access(koord(x, y))->kartenboden_setzen(new wasser_t(koord3d(x, y, z0)), false);
+			}
+		}
+	}
+	for (sint16 x = 2; x < 20; x++) {
+		for (sint16 y = 2; y < 14; y++) {
+			if (surface(x, y)->is_water()) {
+				static_cast<wasser_t *>(surface(x, y))->recalc_ribis();
+			}
+		}
+	}
+	ship_driver_t ship;
+	const struct {
+		koord from, to;
+	} cases[] = {{{2, 2}, {19, 13}}, {{3, 8}, {16, 8}}, {{19, 2}, {2, 13}}, {{10, 3}, {10, 12}}};
+	for (const auto &[from, to] : cases) {
+		ASSERT_EQ(route.calc_route(world.get(), at(from.x, from.y), at(to.x, to.y), &ship, 50, 0), route_t::route_found)
+		    << from.x << "," << from.y;
+		EXPECT_EQ(route.front(), at(from.x, from.y));
+		EXPECT_EQ(route.back(), at(to.x, to.y));
+		for (uint32 i = 0; i < route.get_count(); i++) {
+			EXPECT_TRUE(world->lookup(route.at(i)) && world->lookup(route.at(i))->is_water()) << text(route);
+			if (i > 0) {
+				EXPECT_EQ(koord_distance(route.at(i).get_2d(), route.at(i - 1).get_2d()), 1u) << text(route);
+			}
+		}
+	}
+	EXPECT_EQ(route.calc_route(world.get(), at(2, 2), at(9, 7), &ship, 50, 0), route_t::route_none) << "the island";
 }
 
 /// Starts a second search from inside the first, as a frame step run during a search would.
