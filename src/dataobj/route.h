@@ -72,7 +72,7 @@ public:
 	void insert(koord3d k) { route.insert_at(0, k); }
 	/// Shortens the route so that i is its last index.
 	void remove_koord_from(uint32 i);
-	/// Appends surface tiles in a straight run toward dest. The route must not be empty.
+	/// Appends surface tiles in a straight run toward dest; false for an empty route.
 	bool append_straight_route(const karte_t *world, koord3d dest);
 
 	/// An A* search from start to target, then through the stop at the target for a convoy of max_len tiles

@@ -203,7 +203,7 @@ void route_t::remove_koord_from(uint32 i)
 bool route_t::append_straight_route(const karte_t *world, koord3d dest)
 {
 	const char *WHO = "route_t::append_straight_route()";
-	if (!world->is_within_limits(dest.get_2d())) {
+	if (route.empty() || !world->is_within_limits(dest.get_2d())) {
 		return false;
 	}
 	koord pos = route.back().get_2d();

@@ -466,6 +466,9 @@ TEST_F(RouteTest, ListOperations)
 	EXPECT_EQ(text(straight), "2,2 3,2 4,2 4,3 5,3 5,4");
 	EXPECT_EQ(straight.back().z, z0) << "heights from the grounds";
 	EXPECT_FALSE(straight.append_straight_route(world.get(), koord3d(30, 4, 0)));
+	route_t empty;
+	EXPECT_FALSE(empty.append_straight_route(world.get(), at(5, 4))) << "nowhere to start from";
+	EXPECT_TRUE(empty.empty());
 }
 
 class RouteRecord : public stream_test_t {};
