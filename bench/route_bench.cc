@@ -114,8 +114,8 @@ void long_winding_road(benchmark::State &state)
 		length = route.get_count();
 	}
 	state.counters["route_tiles"] = length;
-	state.counters["tiles_expanded_per_second"] = benchmark::Counter(double(driver.expanded),
-	    benchmark::Counter::kIsRate);
+	state.counters["tiles_expanded_per_second"] =
+	    benchmark::Counter(double(driver.expanded), benchmark::Counter::kIsRate);
 }
 
 /// A grid of roads every 16 tiles over the whole map and 1,000 routes between random crossings of it.
@@ -132,7 +132,9 @@ void grid_routes(benchmark::State &state)
 	std::uniform_int_distribution<int> pick(0, lines - 1);
 	std::vector<std::pair<koord3d, koord3d>> trips;
 	for (int i = 0; i < 1000; i++) {
-		const auto crossing = [&] { return map.at(koord(sint16(pick(random) * spacing), sint16(pick(random) * spacing))); };
+		const auto crossing = [&] {
+			return map.at(koord(sint16(pick(random) * spacing), sint16(pick(random) * spacing)));
+		};
 		const koord3d from = crossing();
 		trips.emplace_back(from, crossing());
 	}
@@ -147,8 +149,8 @@ void grid_routes(benchmark::State &state)
 		}
 	}
 	state.counters["route_tiles"] = double(tiles);
-	state.counters["tiles_expanded_per_second"] = benchmark::Counter(double(driver.expanded),
-	    benchmark::Counter::kIsRate);
+	state.counters["tiles_expanded_per_second"] =
+	    benchmark::Counter(double(driver.expanded), benchmark::Counter::kIsRate);
 }
 
 } // namespace

@@ -59,8 +59,11 @@ bool freight_list_sorter_t::compare_ware(const ware_t &a, const ware_t &b)
 	}
 	bool by_via = true;
 	switch (sortby) {
-	case sort_by_target: by_via = false; break;
-	case sort_by_via: break;
+	case sort_by_target:
+		by_via = false;
+		break;
+	case sort_by_via:
+		break;
 	default:
 		dbg->error("freight_list_sorter::compare_ware()", "illegal sort mode!");
 		[[fallthrough]];
@@ -89,8 +92,8 @@ bool freight_list_sorter_t::compare_ware(const ware_t &a, const ware_t &b)
 	return strcmp(target_name(a), target_name(b)) < 0;
 }
 
-void freight_list_sorter_t::add_ware_heading(cbuffer_t &buf, uint64 total, uint32 capacity, const ware_t *packet,
-    const char *what)
+void freight_list_sorter_t::add_ware_heading(
+    cbuffer_t &buf, uint64 total, uint32 capacity, const ware_t *packet, const char *what)
 {
 	if (buf.len() > 0) {
 		buf.append("\n");
@@ -136,8 +139,9 @@ void freight_list_sorter_t::sort_freight(const vector_tpl<ware_t> &packets, cbuf
 	for (uint32 i = 0; i < list.get_count(); i++) {
 		const ware_t &packet = list[i];
 		// A category number of 0 is no category: passengers, mail and each special freight head their own lists.
-		if (!heading || (packet.get_index() != heading->get_index() &&
-		                    (catg_number(packet) != catg_number(*heading) || catg_number(packet) == 0))) {
+		if (!heading ||
+		    (packet.get_index() != heading->get_index() &&
+		        (catg_number(packet) != catg_number(*heading) || catg_number(packet) == 0))) {
 			heading = &packet;
 			uint64 total = overflow[packet.get_catg()];
 			for (uint32 j = i; j < list.get_count() && belongs_to_heading(list[j], packet); j++) {
@@ -162,7 +166,8 @@ void freight_list_sorter_t::sort_freight(const vector_tpl<ware_t> &packets, cbuf
 		const char *name = translator::translate(packet.get_name());
 		const bool maxed = mode == sort_by_via_sum && packet.is_goods_amount_maxed();
 		buf.printf(maxed ? "  >=%u%s %s > " : "  %u%s %s > ", unsigned(packet.get_amount()), unit, name);
-		const char *ziel_name = packet.ziel.is_bound() ? packet.ziel->get_name() : translator::translate("Error in Routing");
+		const char *ziel_name =
+		    packet.ziel.is_bound() ? packet.ziel->get_name() : translator::translate("Error in Routing");
 		const bool via = packet.zwischenziel.is_bound() && packet.zwischenziel != packet.ziel;
 		if (mode == sort_by_via_sum) {
 			if (via) {

@@ -20,8 +20,7 @@ public:
 	static bool compare_ware(const ware_t &a, const ware_t &b);
 
 	/// "total/capacity unit category what", the capacity left out when 0.
-	static void add_ware_heading(cbuffer_t &buf, uint64 total, uint32 capacity, const ware_t *packet,
-	    const char *what);
+	static void add_ware_heading(cbuffer_t &buf, uint64 total, uint32 capacity, const ware_t *packet, const char *what);
 
 private:
 	static inline sort_mode_t sortby = sort_by_target;

@@ -76,8 +76,8 @@ public:
 
 	bool operator==(const ware_t &other) const
 	{
-		return index == other.index && amount == other.amount && to_factory == other.to_factory &&
-		    ziel == other.ziel && zwischenziel == other.zwischenziel && zielpos == other.zielpos;
+		return index == other.index && amount == other.amount && to_factory == other.to_factory && ziel == other.ziel &&
+		    zwischenziel == other.zwischenziel && zielpos == other.zielpos;
 	}
 
 private:

@@ -23,8 +23,15 @@ TEST(ConvoyDriving, BrakingOnTheLastFourTilesBeforeAStop)
 		uint16 next_stop_index, route_index;
 		sint32 limit;
 	} cases[] = {
-	    {10, 11, 320}, {10, 10, 640}, {10, 9, 1280}, {10, 8, 2560}, {10, 7, INT32_MAX}, {10, 0, INT32_MAX},
-	    {10, 12, INT32_MAX}, {0, 1, 320}, {65531, 65530, 1280},
+	    {10, 11, 320},
+	    {10, 10, 640},
+	    {10, 9, 1280},
+	    {10, 8, 2560},
+	    {10, 7, INT32_MAX},
+	    {10, 0, INT32_MAX},
+	    {10, 12, INT32_MAX},
+	    {0, 1, 320},
+	    {65531, 65530, 1280},
 	};
 	for (const auto &[next_stop_index, route_index, limit] : cases) {
 		EXPECT_EQ(convoi_t::calc_brake_speed_limit(next_stop_index, route_index), limit)
@@ -111,8 +118,16 @@ TEST(ConvoyDriving, TheBalanceSpeedOfAPower)
 		uint64 power, weight;
 		sint32 limit;
 	} cases[] = {
-	    {100000, 10000, 1280}, {5000, 40000, 3000}, {20000, 40000, 3000}, {3000, 40000, 3000}, {641, 10000, 5000},
-	    {640, 10000, 5000}, {640050, 10000000, 7}, {2000000, 1000, 2000}, {90000, 90000, 10000}, {1, 0, 500},
+	    {100000, 10000, 1280},
+	    {5000, 40000, 3000},
+	    {20000, 40000, 3000},
+	    {3000, 40000, 3000},
+	    {641, 10000, 5000},
+	    {640, 10000, 5000},
+	    {640050, 10000000, 7},
+	    {2000000, 1000, 2000},
+	    {90000, 90000, 10000},
+	    {1, 0, 500},
 	};
 	for (const auto &[power, weight, limit] : cases) {
 		const sint32 result = convoi_t::calc_max_speed(power, weight, limit);

@@ -56,7 +56,8 @@ uint32 estimated_turns(ribi_t::ribi toward_target, ribi_t::ribi passage)
 	ribi_t::ribi t = toward_target;
 	if (ribi_t::is_single(t) != ribi_t::is_single(passage)) {
 		turns = 1;
-		t = ribi_t::is_single(t) ? ribi_t::ribi(t | route_detail::rotate_cw(t)) : ribi_t::ribi(t & route_detail::rotate_cw(t));
+		t = ribi_t::is_single(t) ? ribi_t::ribi(t | route_detail::rotate_cw(t))
+		                         : ribi_t::ribi(t & route_detail::rotate_cw(t));
 	}
 	for (int i = 0; i < 4 && t != passage; i++) {
 		t = route_detail::rotate_cw(t);
@@ -116,10 +117,12 @@ void route_t::get_next_dirs(koord pos, koord target, ribi_t::ribi (&dirs)[4])
 	const ribi_t::ribi x_dir = pos.x < target.x ? ribi_t::east : ribi_t::west;
 	const ribi_t::ribi y_dir = pos.y < target.y ? ribi_t::south : ribi_t::north;
 	if (dx > dy) {
-		dirs[0] = x_dir, dirs[1] = y_dir, dirs[2] = route_detail::opposite(y_dir), dirs[3] = route_detail::opposite(x_dir);
+		dirs[0] = x_dir, dirs[1] = y_dir, dirs[2] = route_detail::opposite(y_dir),
+		dirs[3] = route_detail::opposite(x_dir);
 	}
 	else {
-		dirs[0] = y_dir, dirs[1] = x_dir, dirs[2] = route_detail::opposite(x_dir), dirs[3] = route_detail::opposite(y_dir);
+		dirs[0] = y_dir, dirs[1] = x_dir, dirs[2] = route_detail::opposite(x_dir),
+		dirs[3] = route_detail::opposite(y_dir);
 	}
 }
 
@@ -135,8 +138,8 @@ void route_t::write_route(const ANode *last)
 	}
 }
 
-bool route_t::intern_calc_route(const karte_t *world, koord3d target, koord3d start, test_driver_t *driver,
-    int max_speed, uint32 max_cost)
+bool route_t::intern_calc_route(
+    const karte_t *world, koord3d target, koord3d start, test_driver_t *driver, int max_speed, uint32 max_cost)
 {
 	const char *WHO = "route_t::intern_calc_route()";
 	const grund_t *start_gr = world->lookup(start);
@@ -285,16 +288,16 @@ bool route_t::intern_calc_route(const karte_t *world, koord3d target, koord3d st
 	return found;
 }
 
-route_t::route_result_t route_t::calc_route(const karte_t *world, koord3d start, koord3d target,
-    test_driver_t *driver, int max_speed, int max_len)
+route_t::route_result_t route_t::calc_route(
+    const karte_t *world, koord3d start, koord3d target, test_driver_t *driver, int max_speed, int max_len)
 {
 	route.clear();
 	interrupt_check("route_t::calc_route()");
 	const bool found = intern_calc_route(world, target, start, driver, max_speed, UINT32_MAX);
 	interrupt_check("route_t::calc_route()");
 	if (!found) {
-		dbg->message("route_t::calc_route()", "No route from %d,%d to %d,%d found", start.x, start.y, target.x,
-		    target.y);
+		dbg->message(
+		    "route_t::calc_route()", "No route from %d,%d to %d,%d found", start.x, start.y, target.x, target.y);
 		route.clear();
 		route.append(start);
 		return route_none;

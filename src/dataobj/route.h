@@ -77,16 +77,16 @@ public:
 
 	/// An A* search from start to target, then through the stop at the target for a convoy of max_len tiles
 	/// (below 2: no extension; EXTEND_WHOLE_STOP: the whole stop). Without a route only start stays.
-	route_result_t calc_route(const karte_t *world, koord3d start, koord3d target, test_driver_t *driver,
-	    int max_speed, int max_len);
+	route_result_t calc_route(
+	    const karte_t *world, koord3d start, koord3d target, test_driver_t *driver, int max_speed, int max_len);
 	/// The cheapest tile the driver takes as a target, within max_depth tiles of start. start_dir is all or the one
 	/// direction in which the start may be left.
 	bool find_route(const karte_t *world, koord3d start, test_driver_t *driver, unsigned max_speed, uint8 start_dir,
 	    unsigned max_depth, bool coupling = false);
 
 	/// The search itself, from start to target; max_cost bounds the cost.
-	bool intern_calc_route(const karte_t *world, koord3d target, koord3d start, test_driver_t *driver, int max_speed,
-	    uint32 max_cost);
+	bool intern_calc_route(
+	    const karte_t *world, koord3d target, koord3d start, test_driver_t *driver, int max_speed, uint32 max_cost);
 	/// Replaces the staircases that the narrowing of open water leaves by straight diagonal runs.
 	void postprocess_water_route(const karte_t *world);
 

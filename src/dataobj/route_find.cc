@@ -38,7 +38,7 @@ bool route_t::find_route(const karte_t *world, koord3d start, test_driver_t *dri
 		return false;
 	}
 	assert((start_dir == ribi_t::all || ribi_t::is_single(start_dir)) &&
-	       "start_dir == ribi_t::all || ribi_t::is_single(start_dir)");
+	    "start_dir == ribi_t::all || ribi_t::is_single(start_dir)");
 	if (!take_nodes(WHO)) {
 		return false;
 	}

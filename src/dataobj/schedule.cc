@@ -51,8 +51,8 @@ const schedule_entry_t &schedule_t::get_next_entry() const
 	return empty() ? dummy_entry : entries[(current_stop + 1) % get_count()];
 }
 
-schedule_entry_t schedule_t::make_entry(const grund_t *gr, uint8 minimum_loading, uint8 waiting_time_shift,
-    uint8 stop_flags)
+schedule_entry_t schedule_t::make_entry(
+    const grund_t *gr, uint8 minimum_loading, uint8 waiting_time_shift, uint8 stop_flags)
 {
 	schedule_entry_t entry;
 	entry.pos = gr->get_pos();
@@ -68,10 +68,17 @@ bool schedule_t::is_stop_allowed(const grund_t *gr) const
 	bool possible = gr->get_weg(wt) != nullptr;
 	if (!possible) {
 		switch (wt) {
-		case water_wt: possible = gr->get_typ() == grund_t::wasser; break;
-		case tram_wt: possible = gr->get_weg(track_wt) != nullptr; break;
-		case air_wt: possible = !gr->is_halt(); break;
-		default: break;
+		case water_wt:
+			possible = gr->get_typ() == grund_t::wasser;
+			break;
+		case tram_wt:
+			possible = gr->get_weg(track_wt) != nullptr;
+			break;
+		case air_wt:
+			possible = !gr->is_halt();
+			break;
+		default:
+			break;
 		}
 	}
 	if (!possible) {
@@ -115,8 +122,8 @@ bool schedule_t::insert(const grund_t *gr, uint8 minimum_loading, uint8 waiting_
 	if (refuses(gr)) {
 		return false;
 	}
-	entries.insert_at(std::min(current_stop, get_count()), make_entry(gr, minimum_loading, waiting_time_shift,
-	                                                       stop_flags));
+	entries.insert_at(
+	    std::min(current_stop, get_count()), make_entry(gr, minimum_loading, waiting_time_shift, stop_flags));
 	current_stop = clamped(uint8(current_stop + 1));
 	return true;
 }
@@ -280,8 +287,8 @@ void schedule_t::rotate90(sint16 y_size)
 	}
 }
 
-void schedule_t::gimme_stop_name(cbuffer_t &buf, const karte_t *world, const player_t *player,
-    const schedule_entry_t &entry, int max_chars)
+void schedule_t::gimme_stop_name(
+    cbuffer_t &buf, const karte_t *world, const player_t *player, const schedule_entry_t &entry, int max_chars)
 {
 	const halthandle_t halt = haltestelle_t::get_halt(entry.pos, player);
 	cbuffer_t name;

@@ -55,8 +55,17 @@ struct schedule_entry_t {
 /// beyond, and then the current entry reads as dummy_entry.
 class schedule_t {
 public:
-	enum schedule_type { schedule = 0, truck_schedule, train_schedule, ship_schedule, airplane_schedule,
-		monorail_schedule, tram_schedule, maglev_schedule, narrowgauge_schedule };
+	enum schedule_type {
+		schedule = 0,
+		truck_schedule,
+		train_schedule,
+		ship_schedule,
+		airplane_schedule,
+		monorail_schedule,
+		tram_schedule,
+		maglev_schedule,
+		narrowgauge_schedule
+	};
 
 	enum flag_t : uint8 {
 		/// Left out of the stations' connections.
@@ -143,14 +152,14 @@ public:
 	bool sscanf_schedule(const char *text);
 
 	/// The label of an entry in windows; max_chars 0 or less for the long form with conditions and position.
-	static void gimme_stop_name(cbuffer_t &buf, const karte_t *world, const player_t *player,
-	    const schedule_entry_t &entry, int max_chars);
+	static void gimme_stop_name(
+	    cbuffer_t &buf, const karte_t *world, const player_t *player, const schedule_entry_t &entry, int max_chars);
 
 protected:
 	uint8 clamped(uint8 index) const { return empty() ? 0 : std::min<uint8>(index, get_count() - 1); }
 	/// The entry of a stop on the ground.
-	static schedule_entry_t make_entry(const grund_t *gr, uint8 minimum_loading, uint8 waiting_time_shift,
-	    uint8 stop_flags);
+	static schedule_entry_t make_entry(
+	    const grund_t *gr, uint8 minimum_loading, uint8 waiting_time_shift, uint8 stop_flags);
 	/// Refuses the stop with a message window, telling why.
 	bool refuses(const grund_t *gr) const;
 
@@ -161,31 +170,31 @@ protected:
 };
 
 /// Declares a kind: its type number, way type and error key.
-#define VELU_SCHEDULE_KIND(name, base, type, waytype, message)                                                       \
-	class name : public base {                                                                                     \
-	public:                                                                                                        \
-		const char *get_error_msg() const override { return message; }                                             \
-		schedule_type get_type() const override { return type; }                                                   \
-		waytype_t get_waytype() const override { return waytype; }                                                 \
-		schedule_t *copy() override                                                                                \
-		{                                                                                                          \
-			auto *result = new name();                                                                             \
-			result->copy_from(this);                                                                               \
-			return result;                                                                                         \
-		}                                                                                                          \
+#define VELU_SCHEDULE_KIND(name, base, type, waytype, message)                                                         \
+	class name : public base {                                                                                         \
+	public:                                                                                                            \
+		const char *get_error_msg() const override { return message; }                                                 \
+		schedule_type get_type() const override { return type; }                                                       \
+		waytype_t get_waytype() const override { return waytype; }                                                     \
+		schedule_t *copy() override                                                                                    \
+		{                                                                                                              \
+			auto *result = new name();                                                                                 \
+			result->copy_from(this);                                                                                   \
+			return result;                                                                                             \
+		}                                                                                                              \
 	}
 
 VELU_SCHEDULE_KIND(truck_schedule_t, schedule_t, truck_schedule, road_wt, "Autohalt muss auf\nStrasse liegen!\n");
 VELU_SCHEDULE_KIND(train_schedule_t, schedule_t, train_schedule, track_wt, "Zughalt muss auf\nSchiene liegen!\n");
 VELU_SCHEDULE_KIND(ship_schedule_t, schedule_t, ship_schedule, water_wt, "Schiffhalt muss im\nWasser liegen!\n");
-VELU_SCHEDULE_KIND(airplane_schedule_t, schedule_t, airplane_schedule, air_wt,
-    "Flugzeughalt muss auf\nRunway liegen!\n");
-VELU_SCHEDULE_KIND(monorail_schedule_t, schedule_t, monorail_schedule, monorail_wt,
-    "Monorailhalt muss auf\nMonorail liegen!\n");
+VELU_SCHEDULE_KIND(
+    airplane_schedule_t, schedule_t, airplane_schedule, air_wt, "Flugzeughalt muss auf\nRunway liegen!\n");
+VELU_SCHEDULE_KIND(
+    monorail_schedule_t, schedule_t, monorail_schedule, monorail_wt, "Monorailhalt muss auf\nMonorail liegen!\n");
 VELU_SCHEDULE_KIND(tram_schedule_t, train_schedule_t, tram_schedule, tram_wt, "Zughalt muss auf\nSchiene liegen!\n");
-VELU_SCHEDULE_KIND(maglev_schedule_t, schedule_t, maglev_schedule, maglev_wt,
-    "Maglevhalt muss auf\nMaglevschiene liegen!\n");
-VELU_SCHEDULE_KIND(narrowgauge_schedule_t, schedule_t, narrowgauge_schedule, narrowgauge_wt,
-    "On narrowgauge track only!\n");
+VELU_SCHEDULE_KIND(
+    maglev_schedule_t, schedule_t, maglev_schedule, maglev_wt, "Maglevhalt muss auf\nMaglevschiene liegen!\n");
+VELU_SCHEDULE_KIND(
+    narrowgauge_schedule_t, schedule_t, narrowgauge_schedule, narrowgauge_wt, "On narrowgauge track only!\n");
 
 #undef VELU_SCHEDULE_KIND

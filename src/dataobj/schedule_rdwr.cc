@@ -87,8 +87,8 @@ void schedule_t::rdwr(loadsave_t *file)
 		entries.append(entry);
 	}
 	if (version <= 101000) {
-		dbg->message("schedule_t::rdwr()", "read schedule %p with %i entries", static_cast<void *>(this),
-		    int(get_count()));
+		dbg->message(
+		    "schedule_t::rdwr()", "read schedule %p with %i entries", static_cast<void *>(this), int(get_count()));
 	}
 	editing_finished = true;
 	if (current_stop >= get_count()) {

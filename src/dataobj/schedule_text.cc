@@ -87,9 +87,8 @@ bool schedule_t::sscanf_schedule(const char *text)
 	p++;
 	const long long type = read_number(p);
 	if (type != get_type()) {
-		dbg->error(WHO, "schedule has wrong type (%d)! should have been %d.", int(std::clamp<long long>(type, INT_MIN,
-		                                                                          INT_MAX)),
-		    int(get_type()));
+		dbg->error(WHO, "schedule has wrong type (%d)! should have been %d.",
+		    int(std::clamp<long long>(type, INT_MIN, INT_MAX)), int(get_type()));
 		return false;
 	}
 	if (!skip_to(p, '|', '\0')) {
@@ -100,8 +99,8 @@ bool schedule_t::sscanf_schedule(const char *text)
 
 	// x, y, z, minimum load, waiting shift, stop flags, spacing, spacing shift, delay tolerance
 	static constexpr long long lows[9] = {SHRT_MIN, SHRT_MIN, SCHAR_MIN, 0, SCHAR_MIN, 0, 0, 0, 0};
-	static constexpr long long highs[9] = {SHRT_MAX, SHRT_MAX, SCHAR_MAX, UCHAR_MAX, SCHAR_MAX, UCHAR_MAX, 0xFFFF,
-	    0xFFFF, 0xFFFF};
+	static constexpr long long highs[9] = {
+	    SHRT_MAX, SHRT_MAX, SCHAR_MAX, UCHAR_MAX, SCHAR_MAX, UCHAR_MAX, 0xFFFF, 0xFFFF, 0xFFFF};
 	while (*p && uint8(*p) < 128) {
 		if (get_count() >= MAX_ENTRIES) {
 			dbg->error(WHO, "more than %d entries!", int(MAX_ENTRIES));

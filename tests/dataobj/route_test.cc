@@ -150,8 +150,8 @@ TEST_F(RouteTest, AcrossAGridTheRouteIsAsShortAsTheTiles)
 		koord from, to;
 	} cases[] = {{{0, 0}, {6, 6}}, {{6, 0}, {0, 5}}, {{3, 6}, {4, 0}}, {{5, 5}, {1, 2}}, {{0, 3}, {6, 3}}};
 	for (const auto &[from, to] : cases) {
-		ASSERT_EQ(route.calc_route(world.get(), at(from.x, from.y), at(to.x, to.y), &driver, 100, 0),
-		    route_t::route_found);
+		ASSERT_EQ(
+		    route.calc_route(world.get(), at(from.x, from.y), at(to.x, to.y), &driver, 100, 0), route_t::route_found);
 		EXPECT_EQ(route.get_count(), uint32(std::abs(from.x - to.x) + std::abs(from.y - to.y) + 1)) << text(route);
 		EXPECT_EQ(route.back(), at(to.x, to.y));
 		for (uint32 i = 1; i < route.get_count(); i++) {
@@ -397,9 +397,9 @@ TEST_F(RouteTest, ASearchStartedDuringAnotherIsRefused)
 		nesting.from = at(1, 2);
 		nesting.to = nesting.targets.emplace_back(at(9, 2));
 		log_capture_t log;
-		const bool found = nearest ? route.find_route(world.get(), at(2, 2), &nesting, 100, ribi_t::all, 100)
-		                           : route.calc_route(world.get(), at(2, 2), at(9, 2), &nesting, 100, 0) ==
-		                                 route_t::route_found;
+		const bool found = nearest
+		    ? route.find_route(world.get(), at(2, 2), &nesting, 100, ribi_t::all, 100)
+		    : route.calc_route(world.get(), at(2, 2), at(9, 2), &nesting, 100, 0) == route_t::route_found;
 		EXPECT_TRUE(found) << nearest;
 		EXPECT_EQ(text(route), "2,2 3,2 4,2 5,2 6,2 7,2 8,2 9,2") << "the outer search is undisturbed";
 		ASSERT_TRUE(nesting.asked_inner);

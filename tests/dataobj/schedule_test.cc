@@ -152,8 +152,8 @@ TEST_F(ScheduleTest, WhereEachKindMayStop)
 	build(9, 3, road, ribi_t::eastwest);
 	put_depot(surface(9, 3), obj_t::strassendepot, road_wt);
 
-	// Tram track is track of the tram kind. Columns: road, track, tram on its own, canal, open water, plain land, station without way, road with a rail
-	// depot, road with a road depot.
+	// Tram track is track of the tram kind. Columns: road, track, tram on its own, canal, open water, plain land,
+	// station without way, road with a rail depot, road with a road depot.
 	const struct {
 		int kind;
 		const char *allowed;

@@ -60,8 +60,7 @@ TEST(ScheduleText, ReadsWellFormedTexts)
 	    {"0|1|", "0/0:"},
 	    {"1|1|10,20,0,50,0,0,1,0,0|30,40,1,0,0,0,1,0,0|", "1/0: (10 20 0 50 0 0 1 0 0) (30 40 1 0 0 0 1 0 0)"},
 	    {"1025|1|1,2,3,4,-5,6,7,8,9|4,4,4,0,0,0,1,0,0|", "1/4: (1 2 3 4 -5 6 7 8 9) (4 4 4 0 0 0 1 0 0)"},
-	    {" +0|1|-3,-4,-2,255,127,255,65535,65535,65535|",
-	        "0/0: (-3 -4 -2 255 127 255 65535 65535 65535)"},
+	    {" +0|1|-3,-4,-2,255,127,255,65535,65535,65535|", "0/0: (-3 -4 -2 255 127 255 65535 65535 65535)"},
 	    {"0|1|1 ,2x,3,4,5,6,7,8,9 |", "0/0: (1 2 3 4 5 6 7 8 9)"},
 	    {"0|1|1,2,3,4,5,6,7,8,9|\x80trailing", "0/0: (1 2 3 4 5 6 7 8 9)"},
 	    {"512|1|", "0/2:"},
@@ -165,8 +164,9 @@ TEST_F(ScheduleRecord, ComesBackInEveryStreamMode)
 	const filled_schedule_t original(
 	    {entry({1, 2, 3}, 50, -3, 9, 4, 100, 12), entry({7, 8, 0}), entry({300, 2, -5}, 100, 0, 16, 2, 1, 1)}, 2,
 	    schedule_t::SAME_DEPARTURE_TIME | schedule_t::FULL_LOAD_ACCELERATION);
-	for (const loadsave_t::mode_t mode : {loadsave_t::binary, loadsave_t::xml, loadsave_t::zipped,
-	         loadsave_t::xml_zipped, loadsave_t::bzip2, loadsave_t::xml_bzip2, loadsave_t::zstd, loadsave_t::xml_zstd}) {
+	for (const loadsave_t::mode_t mode :
+	    {loadsave_t::binary, loadsave_t::xml, loadsave_t::zipped, loadsave_t::xml_zipped, loadsave_t::bzip2,
+	        loadsave_t::xml_bzip2, loadsave_t::zstd, loadsave_t::xml_zstd}) {
 		filled_schedule_t to_save({}, 0, 0);
 		to_save.copy_from(&original);
 		save([&](loadsave_t &file) { to_save.rdwr(&file); }, mode);
