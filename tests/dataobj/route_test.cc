@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "boden/brueckenboden.h"
 #include "boden/wasser.h"
 #include "dataobj/route.h"
 #include "dataobj/test_driver.h"
@@ -218,6 +219,44 @@ TEST_F(RouteTest, RoadsClimbOnlyOverSlopes)
 	// Without the row-2 ramp the cliff parts the network.
 	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
 	EXPECT_EQ(route.calc_route(world.get(), at(1, 4), at(8, 4), &driver, 100, 0), route_t::route_none);
+}
+
+TEST_F(RouteTest, ABridgeCarriesTheRoadOverAnother)
+{
+	// Ramps at (4,8) and (7,8), the deck over (5,8) and (6,8) a level higher, and a road under it along x = 5.
+	const auto road_on = [&](grund_t *gr, ribi_t::ribi r) {
+		weg_t *w = weg_t::alloc(road_wt);
+		w->set_desc(road);
+		gr->neuen_weg_bauen(w, r, nullptr);
+	};
+	lay_line({1, 8}, {3, 8});
+	lay_line({8, 8}, {10, 8});
+	surface(3, 8)->get_weg(road_wt)->add_ribi(ribi_t::east);
+	surface(8, 8)->get_weg(road_wt)->add_ribi(ribi_t::west);
+	for (const auto &[x, slope] :
+	    {std::pair<sint16, slope_t::type>{4, slope_t::rising_east}, {7, slope_t::rising_west}}) {
+		world->access(koord(x, 8))
+		    ->kartenboden_setzen(new brueckenboden_t(koord3d(x, 8, z0), slope_t::flat, slope), false);
+		road_on(surface(x, 8), ribi_t::eastwest);
+	}
+	for (const sint16 x : {5, 6}) {
+		auto *deck = new brueckenboden_t(koord3d(x, 8, z0 + 1), slope_t::flat, slope_t::flat);
+		world->access(koord(x, 8))->boden_hinzufuegen(deck);
+		road_on(deck, ribi_t::eastwest);
+	}
+	lay_line({5, 6}, {5, 10});
+
+	ASSERT_EQ(route.calc_route(world.get(), at(1, 8), at(10, 8), &driver, 100, 0), route_t::route_found);
+	EXPECT_EQ(text(route), "1,8 2,8 3,8 4,8 5,8 6,8 7,8 8,8 9,8 10,8");
+	EXPECT_EQ(route.at(3).z, z0) << "the ramp";
+	EXPECT_EQ(route.at(4).z, z0 + 1);
+	EXPECT_EQ(route.at(5).z, z0 + 1);
+	EXPECT_EQ(route.at(6).z, z0);
+	ASSERT_EQ(route.calc_route(world.get(), at(5, 6), at(5, 10), &driver, 100, 0), route_t::route_found);
+	EXPECT_EQ(text(route), "5,6 5,7 5,8 5,9 5,10");
+	EXPECT_EQ(route.at(2).z, z0) << "under the deck";
+	EXPECT_EQ(route.calc_route(world.get(), at(5, 6), at(10, 8), &driver, 100, 0), route_t::route_none)
+	    << "no way up from the road below";
 }
 
 TEST_F(RouteTest, AStopIsEnteredAsFarAsTheConvoyNeeds)
