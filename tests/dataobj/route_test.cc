@@ -11,6 +11,8 @@
 #include "support/stream_fixture.h"
 #include "support/test_support.h"
 #include "velhalt.h"
+#include "velintr.h"
+#include "velsys.h"
 #include "ways/way_support.h"
 
 using namespace testing;
@@ -449,6 +451,53 @@ TEST_F(RouteTest, ASearchStartedDuringAnotherIsRefused)
 		EXPECT_FALSE(route_t::node_in_use);
 	}
 	EXPECT_FATAL(route_t::release_nodes(), "called while list free");
+}
+
+/// Searches a route whenever the frame step runs it, and lets the next check run the step again at once.
+class searching_stepper_t : public sync_steppable {
+public:
+	sync_result sync_step(uint32) override
+	{
+		route_t inner;
+		road_driver_t plain;
+		results.push_back(inner.calc_route(world, from, to, &plain, 100, 0));
+		held.push_back(route_t::node_in_use);
+		intr_set_last_time(dr_time() - 1000);
+		return SYNC_OK;
+	}
+
+	const karte_t *world = nullptr;
+	koord3d from, to;
+	std::vector<route_t::route_result_t> results;
+	std::vector<bool> held;
+};
+
+TEST_F(RouteTest, AFrameStepDuringASearchCannotStartAnother)
+{
+	lay_line({1, 2}, {9, 2});
+	searching_stepper_t stepper;
+	stepper.world = world.get();
+	stepper.from = at(1, 2);
+	stepper.to = at(9, 2);
+	world->sync_add(&stepper);
+	intr_set(world.get(), nullptr);
+	intr_set_last_time(dr_time() - 1000);
+	log_capture_t log;
+	EXPECT_EQ(route.calc_route(world.get(), at(2, 2), at(9, 2), &driver, 100, 0), route_t::route_found);
+	// Back to no world and disabled, as the tests start.
+	intr_set(nullptr, nullptr);
+	intr_disable();
+	world->get_sync_list().remove(&stepper);
+	EXPECT_EQ(text(route), "2,2 3,2 4,2 5,2 6,2 7,2 8,2 9,2");
+	ASSERT_EQ(stepper.results.size(), stepper.held.size());
+	size_t refused = 0;
+	for (size_t i = 0; i < stepper.results.size(); i++) {
+		EXPECT_EQ(stepper.results[i], stepper.held[i] ? route_t::route_none : route_t::route_found) << i;
+		refused += stepper.held[i];
+	}
+	EXPECT_GE(refused, 1u) << "the step after the search loop runs while the nodes are held";
+	EXPECT_GE(stepper.results.size(), 3u);
+	EXPECT_FALSE(route_t::node_in_use);
 }
 
 TEST_F(RouteTest, ARouteLongerThanThePoolFails)
