@@ -34,6 +34,20 @@ public:
 	/// Leaves the world's list and is deleted.
 	void destroy();
 
+	// Driving. Speeds are internal units of km/h * 12.8; weights and powers are the sums over the vehicles.
+
+	static constexpr sint32 kmh_to_speed(sint32 kmh) { return kmh * 64 / 5; }
+	static constexpr sint32 speed_to_kmh(sint32 speed) { return (speed * 5 + 31) >> 6; }
+	/// The allowed speed when the front vehicle has route index route_index and the stretch ends before
+	/// next_stop_index: 25, 50, 100 and 200 km/h on the last four tiles, else no limit (INT32_MAX).
+	static sint32 calc_brake_speed_limit(uint16 next_stop_index, uint16 route_index);
+	/// One frame of acceleration toward the target speed: power against rolling resistance and air drag, then held
+	/// to at most 256 above the target and brought down by 24 a frame. `speed_fraction` keeps what is below one unit.
+	static sint32 calc_new_speed(sint32 speed, sint32 &speed_fraction, sint32 target_speed, sint64 total_weight,
+	    sint64 friction_weight, sint32 gear_and_power, uint32 delta_t);
+	/// The highest speed, at most speed_limit, that the power holds on level track; up to 6 below the balance.
+	static sint32 calc_max_speed(uint64 total_power, uint64 total_weight, sint32 speed_limit);
+
 private:
 	convoihandle_t self;
 	player_t *owner;

@@ -1,8 +1,18 @@
 #include "velfab.h"
 
+#include "boden/grund.h"
 #include "descriptor/factory_desc.h"
+#include "obj/gebaeude.h"
+#include "velworld.h"
 
 fabrik_t::fabrik_t(koord3d pos, player_t *owner, const factory_desc_t *desc) : pos(pos), owner(owner), desc(desc) {}
+
+fabrik_t *fabrik_t::get_fab(koord pos)
+{
+	const grund_t *gr = karte_t::world ? karte_t::world->lookup_surface(pos) : nullptr;
+	const auto *building = gr ? static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr;
+	return building ? building->get_fabrik() : nullptr;
+}
 
 const char *fabrik_t::get_name() const
 {

@@ -16,6 +16,9 @@ class fabrik_t {
 public:
 	fabrik_t(koord3d pos, player_t *owner, const factory_desc_t *desc);
 
+	/// The factory whose building stands on the surface ground at pos, or null.
+	static fabrik_t *get_fab(koord pos);
+
 	koord3d get_pos() const { return pos; }
 	const char *get_name() const;
 	const factory_desc_t *get_desc() const { return desc; }

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "boden/grund.h"
+#include "player/velplayer.h"
+#include "velplan.h"
+#include "velworld.h"
 
 halthandle_t haltestelle_t::create(player_t *owner, stationtyp type)
 {
@@ -69,4 +72,43 @@ koord haltestelle_t::get_next_pos(koord start) const
 		}
 	}
 	return best;
+}
+
+halthandle_t haltestelle_t::get_halt(koord3d pos, const player_t *player)
+{
+	const karte_t *world = karte_t::world;
+	const grund_t *gr = world ? world->lookup(pos) : nullptr;
+	if (!gr) {
+		return halthandle_t();
+	}
+	const halthandle_t own = gr->get_halt();
+	if (own.is_bound() && player_t::check_owner(player, own->get_owner())) {
+		return own;
+	}
+	if (!gr->is_water()) {
+		return halthandle_t();
+	}
+	const planquadrat_t *plan = world->access(pos.get_2d());
+	const auto find_dock = [plan](const auto &is_owner) {
+		for (uint8 i = 0; i < plan->get_halt_list_count(); i++) {
+			const halthandle_t halt = plan->get_halt_list()[i];
+			if (halt.is_bound() && (halt->get_station_type() & dock) && is_owner(halt->get_owner())) {
+				return halt;
+			}
+		}
+		return halthandle_t();
+	};
+	const halthandle_t mine = find_dock([player](const player_t *owner) { return owner == player; });
+	return mine.is_bound() ? mine
+	                       : find_dock([](const player_t *owner) { return owner && owner->is_public_service(); });
+}
+
+const char *haltestelle_t::get_name() const
+{
+	if (tiles.empty()) {
+		return "Unnamed";
+	}
+	const grund_t *gr = karte_t::world ? karte_t::world->lookup(get_basis_pos3d()) : nullptr;
+	const char *text = gr ? gr->get_text() : nullptr;
+	return text ? text : "Unknown";
 }

@@ -38,7 +38,13 @@ public:
 	static void destroy_all();
 	static void step_all();
 
+	/// The station of the ground at exactly pos that the player may use; on water also a dock whose catchment
+	/// covers it, the player's before the public one's.
+	static halthandle_t get_halt(koord3d pos, const player_t *player);
+
 	halthandle_t get_handle() const { return self; }
+	/// The text of the base tile's ground.
+	const char *get_name() const;
 	player_t *get_owner() const { return owner; }
 	stationtyp get_station_type() const { return station_type; }
 	void add_grund(grund_t *gr);

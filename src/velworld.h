@@ -520,6 +520,9 @@ public:
 	void restore_history(bool player_only);
 	/// The reference speeds and the city road for the date; announces the vehicles that appear or retire now.
 	void recalc_average_speed();
+	/// The reference speed of the speed bonus: 0 road, 1 track, 2 water, 3 air, 4 monorail, 5 maglev, 6 tram,
+	/// 7 narrow gauge.
+	sint32 get_average_speed(uint8 index) const { return average_speed[index & 7]; }
 
 
 private:
