@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
-#include "utils/velthread.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velticker.h"
@@ -35,41 +35,68 @@ struct strip_param_t {
 	sint8 clip_num = 0;
 };
 
-bool spawned_threads = false;
 /// True once a drawing thread could not be started: then the main thread draws alone.
 bool can_multithreading = false;
 uint8 spawned_count = 0;
-/// Never destroyed: the workers wait at them until the program ends, and a condition with waiters cannot go.
-velthread_barrier_t &display_barrier_start = *new velthread_barrier_t, &display_barrier_end = *new velthread_barrier_t;
 std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
+
+/// Hands the strips of a frame to the drawing threads. A frame is started by one store of its number and strip
+/// count, so a thread that is not needed in it never reads the strip parameters that the main thread writes.
+struct strip_crew_t {
+	std::atomic<uint32> frame_and_strips{0};
+	/// Strips of the frame that the workers have not finished.
+	std::atomic<uint32> unfinished{0};
+};
+strip_crew_t crew;
+
+constexpr uint32 STRIP_BITS = 8;
+
+/// Waits until the value differs from `old`. It spins a while first: a sleeping thread can take longer to wake than
+/// a strip takes to draw, most of all when other programs keep the processors busy.
+uint32 wait_for_change(const std::atomic<uint32> &value, uint32 old, int spins)
+{
+	for (int i = 0; i < spins; i++) {
+		if (const uint32 now = value.load(std::memory_order_acquire); now != old) {
+			return now;
+		}
+		__builtin_ia32_pause();
+	}
+	uint32 now;
+	while ((now = value.load(std::memory_order_acquire)) == old) {
+		value.wait(old, std::memory_order_acquire);
+	}
+	return now;
+}
+
+/// About a millisecond: the main thread waits for the last strip of a frame.
+constexpr int MAIN_SPINS = 1 << 15;
+/// A little for a worker between frames, so that a benchmark's frames follow each other without sleeps.
+constexpr int WORKER_SPINS = 1 << 12;
 
 std::mutex hide_mutex;
 std::condition_variable waiting_cond, hiding_cond;
 bool threads_req_pause = false;
 uint8 num_threads_paused = 0;
-
-/// Workers wait here until all of them have started, so that a failed start leaves none blocked at a barrier.
-std::mutex gate_mutex;
-std::condition_variable gate_cond;
-enum class gate_t { closed, run, quit } gate = gate_t::closed;
+/// The strips of the frame being drawn.
+uint8 frame_strips = 1;
 
 constexpr std::array<uint8, 12> days_per_month = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-void display_region_thread(strip_param_t *param)
+/// `seen` is the frame before the thread was started: the frame that starts it is its first.
+void display_region_thread(uint8 index, uint32 seen)
 {
-	{
-		std::unique_lock<std::mutex> lock(gate_mutex);
-		gate_cond.wait(lock, [] { return gate != gate_t::closed; });
-		if (gate == gate_t::quit) {
-			return;
-		}
-	}
+	strip_param_t &param = ka[index];
 	while (true) {
-		velthread_barrier_wait(&display_barrier_start);
-		clear_all_poly_clip(param->clip_num);
-		display_set_clip_wh(param->x, param->y, param->w, param->h, param->clip_num);
-		param->view->display_region(param->lt, param->wh, param->y_min, param->y_max, false, true, param->clip_num);
-		velthread_barrier_wait(&display_barrier_end);
+		seen = wait_for_change(crew.frame_and_strips, seen, WORKER_SPINS);
+		if (index + 1u >= (seen & ((1u << STRIP_BITS) - 1))) {
+			continue;
+		}
+		clear_all_poly_clip(param.clip_num);
+		display_set_clip_wh(param.x, param.y, param.w, param.h, param.clip_num);
+		param.view->display_region(param.lt, param.wh, param.y_min, param.y_max, false, true, param.clip_num);
+		if (crew.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+			crew.unfinished.notify_all();
+		}
 	}
 }
 
@@ -195,33 +222,17 @@ void main_view_t::display(bool force_dirty)
 		display_region(koord(0, menu_height), koord(disp_width, disp_height), y_min, y_max, false, false, 0);
 	}
 	else {
-		if (!spawned_threads) {
-			velthread_barrier_init(&display_barrier_start, nullptr, n);
-			velthread_barrier_init(&display_barrier_end, nullptr, n);
-			for (uint8 i = 0; i + 1 < n; i++) {
-				ka[i].view = this;
-				try {
-					std::thread(display_region_thread, &ka[i]).detach();
-					spawned_count++;
-				}
-				catch (const std::system_error &) {
-					can_multithreading = true;
-					dbg->error("main_view_t::display()", "cannot multi-thread, error at thread #%i", i + 1);
-					break;
-				}
+		for (; spawned_count + 1 < n; spawned_count++) {
+			try {
+				std::thread(display_region_thread, spawned_count, crew.frame_and_strips.load()).detach();
 			}
-			{
-				std::lock_guard<std::mutex> lock(gate_mutex);
-				gate = can_multithreading ? gate_t::quit : gate_t::run;
-			}
-			gate_cond.notify_all();
-			spawned_threads = true;
-			if (can_multithreading) {
+			catch (const std::system_error &) {
+				can_multithreading = true;
+				dbg->error("main_view_t::display()", "cannot multi-thread, error at thread #%i", spawned_count + 1);
 				return;
 			}
 		}
-		// The barriers were made for the first frame's thread count, which the strips keep.
-		const uint8 strips = static_cast<uint8>(display_barrier_start.count);
+		const uint8 strips = n;
 		const sint16 sw = static_cast<sint16>(disp_width / strips);
 		for (uint8 i = 0; i + 1 < strips; i++) {
 			ka[i].view = this;
@@ -237,14 +248,20 @@ void main_view_t::display(bool force_dirty)
 		}
 		threads_req_pause = false;
 		num_threads_paused = 0;
-		velthread_barrier_wait(&display_barrier_start);
+		frame_strips = strips;
+		crew.unfinished.store(strips - 1u, std::memory_order_relaxed);
+		const uint32 frame = (crew.frame_and_strips.load(std::memory_order_relaxed) >> STRIP_BITS) + 1;
+		crew.frame_and_strips.store(frame << STRIP_BITS | strips, std::memory_order_release);
+		crew.frame_and_strips.notify_all();
 		const sint16 x0 = static_cast<sint16>((strips - 1) * sw);
 		const sint8 last = static_cast<sint8>(strips - 1);
 		clear_all_poly_clip(last);
 		display_set_clip_wh(x0, menu_height, static_cast<sint16>(disp_width - x0), disp_height, last);
 		display_region(koord(static_cast<sint16>(x0 - img / 2), menu_height),
 		    koord(static_cast<sint16>(disp_width - x0 + img), disp_height), y_min, y_max, false, true, last);
-		velthread_barrier_wait(&display_barrier_end);
+		for (uint32 left = crew.unfinished.load(std::memory_order_acquire); left != 0;) {
+			left = wait_for_change(crew.unfinished, left, MAIN_SPINS);
+		}
 		clear_all_poly_clip(0);
 		display_set_clip_wh(0, menu_height, disp_width, disp_height);
 	}
@@ -346,7 +363,7 @@ void main_view_t::display_tile_objects(
 		num_threads_paused--;
 	}
 	threads_req_pause = true;
-	const uint32 others = display_barrier_start.count - 1;
+	const uint32 others = frame_strips - 1u;
 	waiting_cond.wait(lock, [others] { return num_threads_paused >= others; });
 	draw_hidden();
 	threads_req_pause = false;
