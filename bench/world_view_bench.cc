@@ -113,6 +113,7 @@ busy_parts_t fill_world(karte_t *world)
 			else {
 				const building_desc_t *desc = houses[size_t(count) * 7 % houses.size()];
 				auto *house = new gebaeude_t(gr->get_pos(), nullptr, desc->get_tile(0, 0, 0));
+				house->set_tile(desc->get_tile(0, 0, 0), false);
 				gr->obj_add(house);
 				if (steam && count % 11 == 0) {
 					auto *puff = new wolke_t(gr->get_pos(), 0, -16, steam);
