@@ -227,7 +227,8 @@ void mark_scattered_sprites()
 	}
 }
 
-/// display_flush_buffer() ends in the window's texture; dr_flush() also has the video driver show it.
+/// display_flush_buffer() ends in the window's texture; dr_flush() also has the video driver show it. The dummy
+/// driver of SDL has the software renderer, which keeps the window's picture, so only what changed is copied.
 void flush(benchmark::State &state, void (*mark)(), void (*hand_on)())
 {
 	scene();
@@ -239,6 +240,7 @@ void flush(benchmark::State &state, void (*mark)(), void (*hand_on)())
 BENCHMARK_CAPTURE(flush, whole_screen, mark_screen_dirty, display_flush_buffer)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(flush, scattered, mark_scattered_sprites, display_flush_buffer)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(flush, whole_screen_shown, mark_screen_dirty, dr_flush)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flush, scattered_shown, mark_scattered_sprites, dr_flush)->Unit(benchmark::kMillisecond);
 
 /// The limit for everything that touches the whole frame.
 void plain_frame_copy(benchmark::State &state)
