@@ -121,8 +121,8 @@ TEST_F(WorldViewTest, AHillyWorldAtTwoZoomLevels)
 TEST_F(WorldViewTest, StripsOnSeveralThreadsDrawTheSamePixels)
 {
 	const pixels_t single = frame(1);
-	// The threads are started once per program run; another count than the first only follows the first.
-	for (const uint8 threads : {uint8(1), uint8(8)}) {
+	// The count may change from frame to frame: more threads are started, and those not needed sit a frame out.
+	for (const uint8 threads : {1, 8, 3, 12, 2, 1, 5, 12, 7}) {
 		EXPECT_EQ(frame(threads), single) << int(threads);
 	}
 	EXPECT_FALSE(main_view_t::is_single_threaded());
