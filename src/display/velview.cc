@@ -68,10 +68,9 @@ uint32 wait_for_change(const std::atomic<uint32> &value, uint32 old, int spins)
 	return now;
 }
 
-/// About a millisecond: the main thread waits for the last strip of a frame.
-constexpr int MAIN_SPINS = 1 << 15;
-/// A little for a worker between frames, so that a benchmark's frames follow each other without sleeps.
-constexpr int WORKER_SPINS = 1 << 12;
+/// Some tens of microseconds, about what waking a sleeping thread takes. Spinning longer would keep a busy machine's
+/// processors from the very threads that are waited for.
+constexpr int SPINS = 1 << 11;
 
 std::mutex hide_mutex;
 std::condition_variable waiting_cond, hiding_cond;
@@ -87,7 +86,7 @@ void display_region_thread(uint8 index, uint32 seen)
 {
 	strip_param_t &param = ka[index];
 	while (true) {
-		seen = wait_for_change(crew.frame_and_strips, seen, WORKER_SPINS);
+		seen = wait_for_change(crew.frame_and_strips, seen, SPINS);
 		if (index + 1u >= (seen & ((1u << STRIP_BITS) - 1))) {
 			continue;
 		}
@@ -260,7 +259,7 @@ void main_view_t::display(bool force_dirty)
 		display_region(koord(static_cast<sint16>(x0 - img / 2), menu_height),
 		    koord(static_cast<sint16>(disp_width - x0 + img), disp_height), y_min, y_max, false, true, last);
 		for (uint32 left = crew.unfinished.load(std::memory_order_acquire); left != 0;) {
-			left = wait_for_change(crew.unfinished, left, MAIN_SPINS);
+			left = wait_for_change(crew.unfinished, left, SPINS);
 		}
 		clear_all_poly_clip(0);
 		display_set_clip_wh(0, menu_height, disp_width, disp_height);
