@@ -74,8 +74,8 @@ TEST_F(FlushTest, EveryColourReachesTheWindowAsSdlWouldConvertIt)
 	for (int y = 0; y < HEIGHT; y++) {
 		for (int x = 0; x < WIDTH; x++) {
 			if (shown(x, y) != expected(pixel(x, y)) && wrong++ < 5) {
-				ADD_FAILURE() << "colour " << std::hex << pixel(x, y) << " shown as " << shown(x, y) << " at " << std::dec
-				              << x << ", " << y;
+				ADD_FAILURE() << "colour " << std::hex << pixel(x, y) << " shown as " << shown(x, y) << " at "
+				              << std::dec << x << ", " << y;
 			}
 		}
 	}
