@@ -44,8 +44,11 @@ std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
 /// count, so a thread that is not needed in it never reads the strip parameters that the main thread writes.
 struct strip_crew_t {
 	std::atomic<uint32> frame_and_strips{0};
-	/// Strips of the frame that the workers have not finished.
+	/// Strips of the frame that are not drawn yet.
 	std::atomic<uint32> unfinished{0};
+	/// The frame that last took each strip. Every thread takes its own strip first, then any that no thread has
+	/// taken, so that a thread the system does not let run yet holds up no strip.
+	std::array<std::atomic<uint32>, MAX_CLIP_RECORDS> taken{};
 };
 strip_crew_t crew;
 
@@ -81,20 +84,63 @@ uint8 frame_strips = 1;
 
 constexpr std::array<uint8, 12> days_per_month = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-/// `seen` is the frame before the thread was started: the frame that starts it is its first.
-void display_region_thread(uint8 index, uint32 seen)
+constexpr uint32 FRAME_MASK = ~0u >> STRIP_BITS;
+
+/// Whether frame a came before frame b; the numbers wrap.
+bool is_before(uint32 a, uint32 b)
 {
-	strip_param_t &param = ka[index];
-	while (true) {
-		seen = wait_for_change(crew.frame_and_strips, seen, SPINS);
-		if (index + 1u >= (seen & ((1u << STRIP_BITS) - 1))) {
-			continue;
+	const uint32 distance = (b - a) & FRAME_MASK;
+	return distance != 0 && distance <= FRAME_MASK / 2;
+}
+
+bool take_strip(uint8 strip, uint32 frame)
+{
+	uint32 last = crew.taken[strip].load(std::memory_order_relaxed);
+	while (is_before(last, frame)) {
+		if (crew.taken[strip].compare_exchange_weak(last, frame, std::memory_order_acq_rel)) {
+			return true;
 		}
+	}
+	return false;
+}
+
+/// Draws the thread's own strip of the frame, if no other thread was faster, then every strip that is left. Each
+/// strip keeps its clip number, whichever thread draws it.
+void draw_strips(uint8 own, uint32 frame_and_strips)
+{
+	const uint32 frame = frame_and_strips >> STRIP_BITS;
+	const uint8 strips = uint8(frame_and_strips & ((1u << STRIP_BITS) - 1));
+	const auto draw = [&](uint8 strip) {
+		if (!take_strip(strip, frame)) {
+			return;
+		}
+		const strip_param_t &param = ka[strip];
 		clear_all_poly_clip(param.clip_num);
 		display_set_clip_wh(param.x, param.y, param.w, param.h, param.clip_num);
 		param.view->display_region(param.lt, param.wh, param.y_min, param.y_max, false, true, param.clip_num);
 		if (crew.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
 			crew.unfinished.notify_all();
+		}
+	};
+	draw(own);
+	for (uint8 strip = 0; strip < strips; strip++) {
+		draw(strip);
+	}
+	// This thread draws no more in this frame: a thread that waits for the others to pause need not wait for it.
+	std::lock_guard<std::mutex> lock(hide_mutex);
+	if (crew.frame_and_strips.load(std::memory_order_relaxed) == frame_and_strips) {
+		num_threads_paused++;
+		waiting_cond.notify_all();
+	}
+}
+
+/// `seen` is the frame before the thread was started: the frame that starts it is its first.
+void display_region_thread(uint8 index, uint32 seen)
+{
+	while (true) {
+		seen = wait_for_change(crew.frame_and_strips, seen, SPINS);
+		if (index + 1u < (seen & ((1u << STRIP_BITS) - 1))) {
+			draw_strips(index, seen);
 		}
 	}
 }
@@ -233,31 +279,34 @@ void main_view_t::display(bool force_dirty)
 		}
 		const uint8 strips = n;
 		const sint16 sw = static_cast<sint16>(disp_width / strips);
-		for (uint8 i = 0; i + 1 < strips; i++) {
+		for (uint8 i = 0; i < strips; i++) {
+			// The last strip takes what the division leaves.
+			const sint16 x = static_cast<sint16>(i * sw);
+			const sint16 w = i + 1 < strips ? sw : static_cast<sint16>(disp_width - x);
 			ka[i].view = this;
-			ka[i].x = static_cast<sint16>(i * sw);
+			ka[i].x = x;
 			ka[i].y = menu_height;
-			ka[i].w = sw;
+			ka[i].w = w;
 			ka[i].h = disp_height;
-			ka[i].lt = koord(static_cast<sint16>(i * sw - img / 2), menu_height);
-			ka[i].wh = koord(static_cast<sint16>(sw + img), disp_height);
+			ka[i].lt = koord(static_cast<sint16>(x - img / 2), menu_height);
+			ka[i].wh = koord(static_cast<sint16>(w + img), disp_height);
 			ka[i].y_min = y_min;
 			ka[i].y_max = y_max;
 			ka[i].clip_num = static_cast<sint8>(i);
 		}
-		threads_req_pause = false;
-		num_threads_paused = 0;
-		frame_strips = strips;
-		crew.unfinished.store(strips - 1u, std::memory_order_relaxed);
-		const uint32 frame = (crew.frame_and_strips.load(std::memory_order_relaxed) >> STRIP_BITS) + 1;
-		crew.frame_and_strips.store(frame << STRIP_BITS | strips, std::memory_order_release);
+		const uint32 frame = ((crew.frame_and_strips.load(std::memory_order_relaxed) >> STRIP_BITS) + 1) & FRAME_MASK;
+		const uint32 started = frame << STRIP_BITS | strips;
+		{
+			// Under the lock, so that a thread that still leaves the last frame does not count in this one.
+			std::lock_guard<std::mutex> lock(hide_mutex);
+			threads_req_pause = false;
+			num_threads_paused = 0;
+			frame_strips = strips;
+			crew.unfinished.store(strips, std::memory_order_relaxed);
+			crew.frame_and_strips.store(started, std::memory_order_release);
+		}
 		crew.frame_and_strips.notify_all();
-		const sint16 x0 = static_cast<sint16>((strips - 1) * sw);
-		const sint8 last = static_cast<sint8>(strips - 1);
-		clear_all_poly_clip(last);
-		display_set_clip_wh(x0, menu_height, static_cast<sint16>(disp_width - x0), disp_height, last);
-		display_region(koord(static_cast<sint16>(x0 - img / 2), menu_height),
-		    koord(static_cast<sint16>(disp_width - x0 + img), disp_height), y_min, y_max, false, true, last);
+		draw_strips(static_cast<uint8>(strips - 1), started);
 		for (uint32 left = crew.unfinished.load(std::memory_order_acquire); left != 0;) {
 			left = wait_for_change(crew.unfinished, left, SPINS);
 		}
@@ -442,10 +491,5 @@ void main_view_t::display_region(koord lt, koord wh, sint16 y_min, sint16 y_max,
 				display_tile_objects(k, xpos, yypos, img, hide, threaded, clip_num);
 			}
 		});
-	}
-	if (threaded) {
-		std::lock_guard<std::mutex> lock(hide_mutex);
-		num_threads_paused++;
-		waiting_cond.notify_all();
 	}
 }
