@@ -303,6 +303,10 @@ void main_view_t::display(bool force_dirty)
 			num_threads_paused = 0;
 			frame_strips = strips;
 			crew.unfinished.store(strips, std::memory_order_relaxed);
+			// Strips unused for half the range of frame numbers would otherwise seem taken in the future.
+			for (uint8 i = 0; i < strips; i++) {
+				crew.taken[i].store((frame - 1) & FRAME_MASK, std::memory_order_relaxed);
+			}
 			crew.frame_and_strips.store(started, std::memory_order_release);
 		}
 		crew.frame_and_strips.notify_all();
