@@ -219,9 +219,9 @@ void fit_window_to_buffer()
 	SDL_SetWindowSize(window, x_scale.to_window(screen.w), y_scale.to_window(screen.h));
 }
 
-/// A row lying a little above its source in the low twelve address bits is copied from its end: copied forward,
-/// every load would wait for the store before it, which the processor cannot tell apart from it (4K aliasing). The
-/// texture and the buffer often lie so, and the copy then takes six times as long.
+/// A row lying a little above its source in the low twelve address bits is copied from its end. Copied forward,
+/// every load would wait for the store before it, whose address the processor takes for the same (4K aliasing);
+/// the texture and the buffer often lie so, and the copy then takes six times as long.
 void copy_row(char *target, const char *source, size_t bytes)
 {
 	constexpr size_t BLOCK = 32;
