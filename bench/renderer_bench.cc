@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -194,7 +195,23 @@ void rezoom(benchmark::State &state)
 }
 BENCHMARK(rezoom)->ArgName("tile_width")->Arg(128)->Arg(96)->Arg(40)->Arg(32);
 
-/// The grounds of all tiles, then an object and a vehicle on each.
+/// The fastest of some plain copies of the frame, in seconds.
+double frame_copy_seconds()
+{
+	std::vector<PIXVAL> copy(WIDTH * HEIGHT);
+	double best = 1e9;
+	for (int i = 0; i < 50; i++) {
+		const auto start = std::chrono::steady_clock::now();
+		memcpy(copy.data(), textur, copy.size() * sizeof(PIXVAL));
+		benchmark::DoNotOptimize(copy.data());
+		benchmark::ClobberMemory();
+		best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+	}
+	return best;
+}
+
+/// The grounds of all tiles, then an object and a vehicle on each. "frame_copies" is the time of a frame in plain
+/// copies of the frame measured in the same run: the copy before and after, the faster of them.
 void full_screen_three_deep(benchmark::State &state)
 {
 	const scene_t &map = scene();
@@ -210,12 +227,17 @@ void full_screen_three_deep(benchmark::State &state)
 			}
 		}
 	};
+	const double copy_before = frame_copy_seconds();
+	const auto start = std::chrono::steady_clock::now();
 	for (auto _ : state) {
 		pixels = 0;
 		draw_tiles({&map.grounds});
 		draw_tiles({&map.objects, &map.vehicles});
 	}
+	const double frame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+	    double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 	report_pixels(state, pixels);
+	state.counters["frame_copies"] = frame / std::min(copy_before, frame_copy_seconds());
 }
 BENCHMARK(full_screen_three_deep)->Unit(benchmark::kMillisecond);
 
@@ -227,7 +249,8 @@ void mark_scattered_sprites()
 	}
 }
 
-/// display_flush_buffer() ends in the window's texture; dr_flush() also has the video driver show it.
+/// display_flush_buffer() ends in the window's texture; dr_flush() also has the video driver show it. The dummy
+/// driver of SDL has the software renderer, which keeps the window's picture, so only what changed is copied.
 void flush(benchmark::State &state, void (*mark)(), void (*hand_on)())
 {
 	scene();
@@ -239,6 +262,7 @@ void flush(benchmark::State &state, void (*mark)(), void (*hand_on)())
 BENCHMARK_CAPTURE(flush, whole_screen, mark_screen_dirty, display_flush_buffer)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(flush, scattered, mark_scattered_sprites, display_flush_buffer)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(flush, whole_screen_shown, mark_screen_dirty, dr_flush)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(flush, scattered_shown, mark_scattered_sprites, dr_flush)->Unit(benchmark::kMillisecond);
 
 /// The limit for everything that touches the whole frame.
 void plain_frame_copy(benchmark::State &state)

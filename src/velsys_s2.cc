@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,8 +62,18 @@ bool use_dirty_tiles = true;
 
 SDL_Window *window = nullptr;
 SDL_Renderer *renderer = nullptr;
-/// Never locked: unlocking would replace the picture, of which only the changed parts are uploaded.
+/// Locked only a rectangle at a time: unlocking uploads what was locked, and only the changed parts are drawn anew.
 SDL_Texture *screen_tx = nullptr;
+/// The software renderer keeps the window's picture from frame to frame, so only the changed parts are copied to it.
+/// Other renderers may hand back any picture after a present, and the whole texture is copied.
+bool keeps_picture = false;
+/// The window's picture is not known to match the texture: after the renderer is made, and when the window was
+/// exposed or resized.
+bool show_whole = true;
+/// What the frame changed, to be copied to the window.
+std::vector<SDL_Rect> changed;
+/// PIXEL_FORMAT, or 32 bits a pixel with red, green and blue in bits 16, 8 and 0 on.
+Uint32 texture_format = PIXEL_FORMAT;
 
 /// The drawing buffer. It outlives a failure of the renderer, so there is always something to draw into.
 struct {
@@ -112,6 +124,56 @@ void destroy_renderer()
 	screen_tx = nullptr;
 }
 
+/// The 8-bit channels that SDL's own conversion makes of 5 and 6 bits, computed in 16 bits.
+template <class T>
+T widen_5(T value)
+{
+	return value * 1053 >> 7;
+}
+
+template <class T>
+T widen_6(T value)
+{
+	return (value << 2) + (value * 43 >> 10);
+}
+
+/// 32 bits a pixel, opaque, red in bits 16 to 23.
+void widen_row(uint32 *target, const uint16 *source, int count)
+{
+	using pixels_t [[gnu::vector_size(16)]] = uint16;
+	using wide_t [[gnu::vector_size(16)]] = uint32;
+	int i = 0;
+	for (; i + 8 <= count; i += 8) {
+		pixels_t color;
+		memcpy(&color, source + i, sizeof color);
+		const pixels_t alpha_red = 0xFF00 | widen_5<pixels_t>(color >> 11);
+		const pixels_t green_blue = widen_6<pixels_t>(color >> 5 & 63) << 8 | widen_5<pixels_t>(color & 31);
+		const wide_t low = wide_t(__builtin_shufflevector(green_blue, alpha_red, 0, 8, 1, 9, 2, 10, 3, 11));
+		const wide_t high = wide_t(__builtin_shufflevector(green_blue, alpha_red, 4, 12, 5, 13, 6, 14, 7, 15));
+		memcpy(target + i, &low, sizeof low);
+		memcpy(target + i + 4, &high, sizeof high);
+	}
+	for (; i < count; i++) {
+		const uint16 color = source[i];
+		target[i] = 0xFF000000u | widen_5<uint32>(color >> 11) << 16 | widen_6<uint32>(color >> 5 & 63) << 8 |
+		    widen_5<uint32>(color & 31);
+	}
+}
+
+/// Whether widen_row() makes of every colour what SDL would make of it for the window.
+bool widens_as_sdl(Uint32 window_format)
+{
+	std::vector<uint16> colors(0x10000);
+	for (size_t i = 0; i < colors.size(); i++) {
+		colors[i] = uint16(i);
+	}
+	std::vector<uint32> ours(colors.size()), theirs(colors.size());
+	widen_row(ours.data(), colors.data(), int(colors.size()));
+	const int pitch = int(colors.size());
+	return SDL_ConvertPixels(pitch, 1, PIXEL_FORMAT, colors.data(), pitch * 2, window_format, theirs.data(), pitch * 4) == 0 &&
+	    ours == theirs;
+}
+
 /// Makes a new buffer, renderer and texture. The buffer exists even after a failure.
 bool internal_create_surfaces(int w, int h)
 {
@@ -131,11 +193,21 @@ bool internal_create_surfaces(int w, int h)
 		}
 		dbg->warning(who, "Using fallback software renderer instead of accelerated: Performance may be low!");
 	}
+	keeps_picture = false;
 	if (SDL_RendererInfo info; SDL_GetRendererInfo(renderer, &info) == 0) {
 		log_renderer("Using: ", info, list_entry(PIXEL_FORMAT));
+		keeps_picture = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 	}
+	show_whole = true;
+	// The software renderer converts the whole texture to the window's format at every copy, much slower than the
+	// upload converts the changed parts.
+	const Uint32 window_format = SDL_GetWindowPixelFormat(window);
+	const bool wide = keeps_picture &&
+	    (window_format == SDL_PIXELFORMAT_RGB888 || window_format == SDL_PIXELFORMAT_ARGB8888) &&
+	    widens_as_sdl(window_format);
+	texture_format = wide ? window_format : PIXEL_FORMAT;
 
-	screen_tx = SDL_CreateTexture(renderer, PIXEL_FORMAT, SDL_TEXTUREACCESS_STREAMING, w, h);
+	screen_tx = SDL_CreateTexture(renderer, texture_format, SDL_TEXTUREACCESS_STREAMING, w, h);
 	if (!screen_tx) {
 		dbg->error(who, "Couldn't create texture: %s", SDL_GetError());
 	}
@@ -147,12 +219,61 @@ void fit_window_to_buffer()
 	SDL_SetWindowSize(window, x_scale.to_window(screen.w), y_scale.to_window(screen.h));
 }
 
+/// A row lying a little above its source in the low twelve address bits is copied from its end. Copied forward,
+/// every load would wait for the store before it, whose address the processor takes for the same (4K aliasing);
+/// the texture and the buffer often lie so, and the copy then takes six times as long.
+void copy_row(char *target, const char *source, size_t bytes)
+{
+	constexpr size_t BLOCK = 32;
+	if ((reinterpret_cast<uintptr_t>(target) - reinterpret_cast<uintptr_t>(source)) % 4096 >= 8 * BLOCK) {
+		memcpy(target, source, bytes);
+		return;
+	}
+	size_t end = bytes;
+	for (; end >= BLOCK; end -= BLOCK) {
+		memcpy(target + end - BLOCK, source + end - BLOCK, BLOCK);
+	}
+	memcpy(target, source, end);
+}
+
+void copy_row_to_texture(void *target, const uint16 *source, int count)
+{
+	if (texture_format == PIXEL_FORMAT) {
+		copy_row(static_cast<char *>(target), reinterpret_cast<const char *>(source), size_t(count) * sizeof(uint16));
+	}
+	else {
+		widen_row(static_cast<uint32 *>(target), source, count);
+	}
+}
+
+/// Copies a part of the buffer into the texture. Locking writes straight into the software renderer's picture,
+/// where SDL_UpdateTexture() would take several times as long as a copy of the memory.
 void upload(const SDL_Rect &wanted)
 {
 	const SDL_Rect whole = {0, 0, screen.w, screen.h};
-	if (SDL_Rect area; screen_tx && SDL_IntersectRect(&wanted, &whole, &area)) {
-		SDL_UpdateTexture(screen_tx, &area, &screen.pixels[size_t(area.y) * screen.w + area.x], screen.pitch());
+	SDL_Rect area;
+	if (!screen_tx || !SDL_IntersectRect(&wanted, &whole, &area)) {
+		return;
 	}
+	void *target;
+	int pitch;
+	if (SDL_LockTexture(screen_tx, &area, &target, &pitch) == 0) {
+		for (int y = 0; y < area.h; y++) {
+			copy_row_to_texture(static_cast<char *>(target) + ptrdiff_t(y) * pitch,
+			    &screen.pixels[size_t(area.y + y) * screen.w + area.x], area.w);
+		}
+		SDL_UnlockTexture(screen_tx);
+	}
+	else {
+		const int bytes_per_pixel = SDL_BYTESPERPIXEL(texture_format);
+		std::vector<char> rows(size_t(area.w) * area.h * bytes_per_pixel);
+		for (int y = 0; y < area.h; y++) {
+			copy_row_to_texture(&rows[size_t(y) * area.w * bytes_per_pixel],
+			    &screen.pixels[size_t(area.y + y) * screen.w + area.x], area.w);
+		}
+		SDL_UpdateTexture(screen_tx, &area, rows.data(), area.w * bytes_per_pixel);
+	}
+	changed.push_back(area);
 }
 
 struct key_mapping_t {
@@ -300,6 +421,9 @@ void translate(const SDL_Event &event)
 		store_event(SYS_EVENT_SYSTEM, SYS_QUIT);
 		break;
 	case SDL_WINDOWEVENT:
+		if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+			show_whole = true;
+		}
 		if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
 			store_event(SYS_EVENT_SYSTEM, SYS_RESIZE);
 			sys_event.size_w = x_scale.to_buffer((event.window.data1 + 7) & ~7);
@@ -467,6 +591,7 @@ void dr_prepare_flush() {}
 
 void dr_flush()
 {
+	changed.clear();
 	display_flush_buffer();
 	if (!screen_tx) {
 		return;
@@ -475,8 +600,19 @@ void dr_flush()
 		upload({0, 0, screen.w, screen.h});
 	}
 	const bool scaled = x_scale.factor != scale_t::NEUTRAL && y_scale.factor != scale_t::NEUTRAL;
-	const SDL_Rect target = {0, 0, x_scale.to_window(screen.w), y_scale.to_window(screen.h)};
-	SDL_RenderCopy(renderer, screen_tx, nullptr, scaled ? &target : nullptr);
+	if (keeps_picture && !scaled && !show_whole) {
+		if (changed.empty()) {
+			return;
+		}
+		for (const SDL_Rect &area : changed) {
+			SDL_RenderCopy(renderer, screen_tx, &area, &area);
+		}
+	}
+	else {
+		const SDL_Rect target = {0, 0, x_scale.to_window(screen.w), y_scale.to_window(screen.h)};
+		SDL_RenderCopy(renderer, screen_tx, nullptr, scaled ? &target : nullptr);
+		show_whole = false;
+	}
 	SDL_RenderPresent(renderer);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cassert>
 #include <condition_variable>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
-#include "utils/velthread.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velticker.h"
@@ -35,41 +35,113 @@ struct strip_param_t {
 	sint8 clip_num = 0;
 };
 
-bool spawned_threads = false;
 /// True once a drawing thread could not be started: then the main thread draws alone.
 bool can_multithreading = false;
 uint8 spawned_count = 0;
-/// Never destroyed: the workers wait at them until the program ends, and a condition with waiters cannot go.
-velthread_barrier_t &display_barrier_start = *new velthread_barrier_t, &display_barrier_end = *new velthread_barrier_t;
 std::array<strip_param_t, MAX_CLIP_RECORDS> ka;
+
+/// Hands the strips of a frame to the drawing threads. A frame is started by one store of its number and strip
+/// count, so a thread that is not needed in it never reads the strip parameters that the main thread writes.
+struct strip_crew_t {
+	std::atomic<uint32> frame_and_strips{0};
+	/// Strips of the frame that are not drawn yet.
+	std::atomic<uint32> unfinished{0};
+	/// The frame that last took each strip. Every thread takes its own strip first, then any that no thread has
+	/// taken, so that a thread the system does not let run yet holds up no strip.
+	std::array<std::atomic<uint32>, MAX_CLIP_RECORDS> taken{};
+};
+strip_crew_t crew;
+
+constexpr uint32 STRIP_BITS = 8;
+
+/// Waits until the value differs from `old`. It spins a while first: a sleeping thread can take longer to wake than
+/// a strip takes to draw, most of all when other programs keep the processors busy.
+uint32 wait_for_change(const std::atomic<uint32> &value, uint32 old, int spins)
+{
+	for (int i = 0; i < spins; i++) {
+		if (const uint32 now = value.load(std::memory_order_acquire); now != old) {
+			return now;
+		}
+		__builtin_ia32_pause();
+	}
+	uint32 now;
+	while ((now = value.load(std::memory_order_acquire)) == old) {
+		value.wait(old, std::memory_order_acquire);
+	}
+	return now;
+}
+
+/// Some tens of microseconds, about what waking a sleeping thread takes. Spinning longer would keep a busy machine's
+/// processors from the very threads that are waited for.
+constexpr int SPINS = 1 << 11;
 
 std::mutex hide_mutex;
 std::condition_variable waiting_cond, hiding_cond;
 bool threads_req_pause = false;
 uint8 num_threads_paused = 0;
-
-/// Workers wait here until all of them have started, so that a failed start leaves none blocked at a barrier.
-std::mutex gate_mutex;
-std::condition_variable gate_cond;
-enum class gate_t { closed, run, quit } gate = gate_t::closed;
+/// The strips of the frame being drawn.
+uint8 frame_strips = 1;
 
 constexpr std::array<uint8, 12> days_per_month = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-void display_region_thread(strip_param_t *param)
+constexpr uint32 FRAME_MASK = ~0u >> STRIP_BITS;
+
+/// Whether frame a came before frame b; the numbers wrap.
+bool is_before(uint32 a, uint32 b)
 {
-	{
-		std::unique_lock<std::mutex> lock(gate_mutex);
-		gate_cond.wait(lock, [] { return gate != gate_t::closed; });
-		if (gate == gate_t::quit) {
-			return;
+	const uint32 distance = (b - a) & FRAME_MASK;
+	return distance != 0 && distance <= FRAME_MASK / 2;
+}
+
+bool take_strip(uint8 strip, uint32 frame)
+{
+	uint32 last = crew.taken[strip].load(std::memory_order_relaxed);
+	while (is_before(last, frame)) {
+		if (crew.taken[strip].compare_exchange_weak(last, frame, std::memory_order_acq_rel)) {
+			return true;
 		}
 	}
+	return false;
+}
+
+/// Draws the thread's own strip of the frame, if no other thread was faster, then every strip that is left. Each
+/// strip keeps its clip number, whichever thread draws it.
+void draw_strips(uint8 own, uint32 frame_and_strips)
+{
+	const uint32 frame = frame_and_strips >> STRIP_BITS;
+	const uint8 strips = uint8(frame_and_strips & ((1u << STRIP_BITS) - 1));
+	const auto draw = [&](uint8 strip) {
+		if (!take_strip(strip, frame)) {
+			return;
+		}
+		const strip_param_t &param = ka[strip];
+		clear_all_poly_clip(param.clip_num);
+		display_set_clip_wh(param.x, param.y, param.w, param.h, param.clip_num);
+		param.view->display_region(param.lt, param.wh, param.y_min, param.y_max, false, true, param.clip_num);
+		if (crew.unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+			crew.unfinished.notify_all();
+		}
+	};
+	draw(own);
+	for (uint8 strip = 0; strip < strips; strip++) {
+		draw(strip);
+	}
+	// This thread draws no more in this frame: a thread that waits for the others to pause need not wait for it.
+	std::lock_guard<std::mutex> lock(hide_mutex);
+	if (crew.frame_and_strips.load(std::memory_order_relaxed) == frame_and_strips) {
+		num_threads_paused++;
+		waiting_cond.notify_all();
+	}
+}
+
+/// `seen` is the frame before the thread was started: the frame that starts it is its first.
+void display_region_thread(uint8 index, uint32 seen)
+{
 	while (true) {
-		velthread_barrier_wait(&display_barrier_start);
-		clear_all_poly_clip(param->clip_num);
-		display_set_clip_wh(param->x, param->y, param->w, param->h, param->clip_num);
-		param->view->display_region(param->lt, param->wh, param->y_min, param->y_max, false, true, param->clip_num);
-		velthread_barrier_wait(&display_barrier_end);
+		seen = wait_for_change(crew.frame_and_strips, seen, SPINS);
+		if (index + 1u < (seen & ((1u << STRIP_BITS) - 1))) {
+			draw_strips(index, seen);
+		}
 	}
 }
 
@@ -195,56 +267,53 @@ void main_view_t::display(bool force_dirty)
 		display_region(koord(0, menu_height), koord(disp_width, disp_height), y_min, y_max, false, false, 0);
 	}
 	else {
-		if (!spawned_threads) {
-			velthread_barrier_init(&display_barrier_start, nullptr, n);
-			velthread_barrier_init(&display_barrier_end, nullptr, n);
-			for (uint8 i = 0; i + 1 < n; i++) {
-				ka[i].view = this;
-				try {
-					std::thread(display_region_thread, &ka[i]).detach();
-					spawned_count++;
-				}
-				catch (const std::system_error &) {
-					can_multithreading = true;
-					dbg->error("main_view_t::display()", "cannot multi-thread, error at thread #%i", i + 1);
-					break;
-				}
+		for (; spawned_count + 1 < n; spawned_count++) {
+			try {
+				std::thread(display_region_thread, spawned_count, crew.frame_and_strips.load()).detach();
 			}
-			{
-				std::lock_guard<std::mutex> lock(gate_mutex);
-				gate = can_multithreading ? gate_t::quit : gate_t::run;
-			}
-			gate_cond.notify_all();
-			spawned_threads = true;
-			if (can_multithreading) {
+			catch (const std::system_error &) {
+				can_multithreading = true;
+				dbg->error("main_view_t::display()", "cannot multi-thread, error at thread #%i", spawned_count + 1);
 				return;
 			}
 		}
-		// The barriers were made for the first frame's thread count, which the strips keep.
-		const uint8 strips = static_cast<uint8>(display_barrier_start.count);
+		const uint8 strips = n;
 		const sint16 sw = static_cast<sint16>(disp_width / strips);
-		for (uint8 i = 0; i + 1 < strips; i++) {
+		for (uint8 i = 0; i < strips; i++) {
+			// The last strip takes what the division leaves.
+			const sint16 x = static_cast<sint16>(i * sw);
+			const sint16 w = i + 1 < strips ? sw : static_cast<sint16>(disp_width - x);
 			ka[i].view = this;
-			ka[i].x = static_cast<sint16>(i * sw);
+			ka[i].x = x;
 			ka[i].y = menu_height;
-			ka[i].w = sw;
+			ka[i].w = w;
 			ka[i].h = disp_height;
-			ka[i].lt = koord(static_cast<sint16>(i * sw - img / 2), menu_height);
-			ka[i].wh = koord(static_cast<sint16>(sw + img), disp_height);
+			ka[i].lt = koord(static_cast<sint16>(x - img / 2), menu_height);
+			ka[i].wh = koord(static_cast<sint16>(w + img), disp_height);
 			ka[i].y_min = y_min;
 			ka[i].y_max = y_max;
 			ka[i].clip_num = static_cast<sint8>(i);
 		}
-		threads_req_pause = false;
-		num_threads_paused = 0;
-		velthread_barrier_wait(&display_barrier_start);
-		const sint16 x0 = static_cast<sint16>((strips - 1) * sw);
-		const sint8 last = static_cast<sint8>(strips - 1);
-		clear_all_poly_clip(last);
-		display_set_clip_wh(x0, menu_height, static_cast<sint16>(disp_width - x0), disp_height, last);
-		display_region(koord(static_cast<sint16>(x0 - img / 2), menu_height),
-		    koord(static_cast<sint16>(disp_width - x0 + img), disp_height), y_min, y_max, false, true, last);
-		velthread_barrier_wait(&display_barrier_end);
+		const uint32 frame = ((crew.frame_and_strips.load(std::memory_order_relaxed) >> STRIP_BITS) + 1) & FRAME_MASK;
+		const uint32 started = frame << STRIP_BITS | strips;
+		{
+			// Under the lock, so that a thread that still leaves the last frame does not count in this one.
+			std::lock_guard<std::mutex> lock(hide_mutex);
+			threads_req_pause = false;
+			num_threads_paused = 0;
+			frame_strips = strips;
+			crew.unfinished.store(strips, std::memory_order_relaxed);
+			// Strips unused for half the range of frame numbers would otherwise seem taken in the future.
+			for (uint8 i = 0; i < strips; i++) {
+				crew.taken[i].store((frame - 1) & FRAME_MASK, std::memory_order_relaxed);
+			}
+			crew.frame_and_strips.store(started, std::memory_order_release);
+		}
+		crew.frame_and_strips.notify_all();
+		draw_strips(static_cast<uint8>(strips - 1), started);
+		for (uint32 left = crew.unfinished.load(std::memory_order_acquire); left != 0;) {
+			left = wait_for_change(crew.unfinished, left, SPINS);
+		}
 		clear_all_poly_clip(0);
 		display_set_clip_wh(0, menu_height, disp_width, disp_height);
 	}
@@ -346,7 +415,7 @@ void main_view_t::display_tile_objects(
 		num_threads_paused--;
 	}
 	threads_req_pause = true;
-	const uint32 others = display_barrier_start.count - 1;
+	const uint32 others = frame_strips - 1u;
 	waiting_cond.wait(lock, [others] { return num_threads_paused >= others; });
 	draw_hidden();
 	threads_req_pause = false;
@@ -426,10 +495,5 @@ void main_view_t::display_region(koord lt, koord wh, sint16 y_min, sint16 y_max,
 				display_tile_objects(k, xpos, yypos, img, hide, threaded, clip_num);
 			}
 		});
-	}
-	if (threaded) {
-		std::lock_guard<std::mutex> lock(hide_mutex);
-		num_threads_paused++;
-		waiting_cond.notify_all();
 	}
 }

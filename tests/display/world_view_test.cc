@@ -9,6 +9,7 @@
 #include "display/velgraph16.h"
 #include "display/velview.h"
 #include "display/viewport.h"
+#include "obj/zeiger.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
 #include "velplan.h"
@@ -121,11 +122,31 @@ TEST_F(WorldViewTest, AHillyWorldAtTwoZoomLevels)
 TEST_F(WorldViewTest, StripsOnSeveralThreadsDrawTheSamePixels)
 {
 	const pixels_t single = frame(1);
-	// The threads are started once per program run; another count than the first only follows the first.
-	for (const uint8 threads : {uint8(1), uint8(8)}) {
+	// The count may change from frame to frame: more threads are started, and those not needed sit a frame out.
+	for (const uint8 threads : {1, 8, 3, 12, 2, 1, 5, 12, 7}) {
 		EXPECT_EQ(frame(threads), single) << int(threads);
 	}
 	EXPECT_FALSE(main_view_t::is_single_threaded());
+}
+
+TEST_F(WorldViewTest, HidingAroundTheCursorPausesTheOtherThreadsAndDrawsAsOneThreadDoes)
+{
+	env_t::hide_under_cursor = true;
+	env_t::cursor_hide_range = 3;
+	const bool trees = env_t::hide_trees;
+	const uint8 buildings = env_t::hide_buildings;
+	for (const koord cursor : {koord(MAP / 2, MAP / 2), koord(3, 20), koord(20, 3)}) {
+		SCOPED_TRACE(cursor.get_str());
+		world->get_zeiger()->change_pos(world->lookup_surface(cursor)->get_pos());
+		const pixels_t single = frame(1);
+		for (const uint8 threads : {4, 12, 2, 7}) {
+			EXPECT_EQ(frame(threads), single) << int(threads);
+			EXPECT_EQ(env_t::hide_trees, trees) << "restored";
+			EXPECT_EQ(env_t::hide_buildings, buildings) << "restored";
+		}
+	}
+	world->get_zeiger()->change_pos(koord3d::invalid);
+	env_t::hide_under_cursor = false;
 }
 
 TEST_F(WorldViewTest, AViewOffTheMapShowsOnlyTheBackground)
