@@ -95,11 +95,11 @@ const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool
 
 // The command queue
 
-void karte_t::command_queue_append(network_world_command_t *cmd) const
+void karte_t::command_queue_append(std::unique_ptr<network_world_command_t> cmd) const
 {
 	const auto after = std::find_if(command_queue.begin(), command_queue.end(),
 	    [&](const auto &queued) { return queued->get_sync_step() > cmd->get_sync_step(); });
-	command_queue.emplace(after, cmd);
+	command_queue.insert(after, std::move(cmd));
 }
 
 uint32 karte_t::get_next_command_step() const
@@ -158,10 +158,7 @@ void karte_t::process_network_commands(sint32 *ms_difference)
 		if ((id == network_command_t::NWC_CHECK || id == network_command_t::NWC_STEP) && !env_t::server) {
 			adjust_to_server_step(static_cast<const network_world_command_t *>(cmd.get()), ms_difference);
 		}
-		if (!cmd->execute(this)) {
-			// The world's queue has it now.
-			cmd.release();
-		}
+		network_command_t::run(std::move(cmd), this);
 		if (!env_t::networkmode) {
 			return;
 		}

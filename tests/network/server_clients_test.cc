@@ -24,6 +24,8 @@ protected:
 		world->init_new_player(2, 1);
 		world->init_new_player(5, 1);
 		network_server_port = 4000;
+		// Every client here comes from one address: the joins of a test must not wait for each other.
+		env_t::server_join_interval = 0;
 		env_t::nickname.clear();
 		socket_list_t::list.clear();
 		socket_list_t::reset();
@@ -42,6 +44,7 @@ protected:
 	~ServerClientsTest() override
 	{
 		network_core_shutdown();
+		env_t::server_join_interval = join_interval;
 		for (int peer : peers) {
 			close(peer);
 		}
@@ -57,13 +60,15 @@ protected:
 			received = socket_list_t::get_client(client).receive_nwc();
 		}
 		ASSERT_NE(received, nullptr);
-		std::unique_ptr<network_command_t> owned(received);
-		EXPECT_TRUE(owned->execute(world.get()));
+		network_command_t::run(std::unique_ptr<network_command_t>(received), world.get());
+		EXPECT_EQ(world->get_next_command_step(), 0xFFFFFFFFu);
 	}
 
 	/// The server's next command to the client, or null when it sent none.
 	std::unique_ptr<network_command_t> next_to(uint32 client)
 	{
+		// What the server queued goes out as the main loop would send it.
+		network_process_send_queues(0);
 		packet_t *p = new packet_t(peers[client - 1]);
 		for (int i = 0; i < 10 && !p->is_ready() && !p->has_failed(); i++) {
 			if (!network_wait_socket(peers[client - 1], false, 0)) {
@@ -99,6 +104,7 @@ protected:
 	}
 
 	int peers[2] = {-1, -1};
+	const uint32 join_interval = env_t::server_join_interval;
 };
 
 TEST_F(ServerClientsTest, PasswordChangesReachEveryOtherClient)
