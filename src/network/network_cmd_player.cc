@@ -89,14 +89,15 @@ bool nwc_auth_player_t::check_password(socket_info_t &info, const player_t *play
 		info.auth_failures = 0;
 		return true;
 	}
-	info.auth_retry_at = (now + env_t::server_auth_delay_ms) | 1u;
+	// 0 stands for no wait.
+	info.auth_retry_at = env_t::server_auth_delay_ms ? (now + env_t::server_auth_delay_ms) | 1u : 0;
 	record.auth_failures++;
 	if (++info.auth_failures < env_t::server_auth_attempts && record.auth_failures < env_t::server_auth_attempts) {
 		return false;
 	}
 	if (record.auth_failures >= env_t::server_auth_attempts) {
 		record.auth_failures = 0;
-		record.auth_locked_until = (now + env_t::server_auth_lockout * 1000u) | 1u;
+		record.auth_locked_until = env_t::server_auth_lockout ? (now + env_t::server_auth_lockout * 1000u) | 1u : 0;
 	}
 	dbg->warning("nwc_auth_player_t::execute", "dropping client [%d] from %s after %u wrong passwords", info.socket,
 	    info.address.get_str(), info.auth_failures);
