@@ -8,7 +8,7 @@
 #include <string>
 
 /// Every harness, by name. A new loader adds itself here, and its seeds to corpus/NAME/.
-#define VELU_FUZZ_HARNESSES(X) X(loadsave) X(settings_xml) X(tabfile) X(config) X(translator) X(pak) X(font) X(world)
+#define VELU_FUZZ_HARNESSES(X) X(loadsave) X(settings_xml) X(tabfile) X(config) X(translator) X(pak) X(font) X(world) X(server)
 
 #define VELU_DECLARE_FUZZ_HARNESS(name) void fuzz_##name(const uint8_t *data, size_t size);
 VELU_FUZZ_HARNESSES(VELU_DECLARE_FUZZ_HARNESS)
