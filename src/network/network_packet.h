@@ -56,6 +56,9 @@ public:
 	/// A reader that finds a field no client may send refuses the packet this way.
 	void set_error() { error = true; }
 
+	/// Not counted against the bound of the send queue that holds it: a piece of the game file to a joiner.
+	bool unbounded = false;
+
 private:
 	uint16 size = 0, version = VERSION, id = 0;
 	int sock = -1;

@@ -152,7 +152,8 @@ void socket_info_t::send_queue_append(packet_t *p, bool bounded)
 	if (owned->has_failed()) {
 		return;
 	}
-	const uint32 bytes = owned->get_capacity();
+	const uint32 bytes = bounded ? owned->get_capacity() : 0;
+	owned->unbounded = !bounded;
 	if (bounded && env_t::server && queued_bytes + bytes > env_t::server_send_queue_kib * 1024u) {
 		dbg->warning("socket_info_t::send_queue_append", "dropping client [%d] from %s: its send queue is full",
 		    socket, address.get_str());
@@ -182,7 +183,7 @@ void socket_info_t::process_send_queue()
 		if (!head.is_ready()) {
 			return;
 		}
-		queued_bytes -= std::min(queued_bytes, head.get_capacity());
+		queued_bytes -= std::min(queued_bytes, head.unbounded ? 0 : head.get_capacity());
 		send_queue.pop_front();
 	}
 	transfer_deadline = 0;
@@ -380,7 +381,8 @@ void socket_list_t::send_all(network_command_t *cmd, bool only_game_clients, uin
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		socket_info_t &entry = *list[i];
 		const bool game_state = entry.state == socket_info_t::connected || entry.state == socket_info_t::playing;
-		if (!entry.is_active() || entry.socket < 0 || (only_game_clients && !game_state) ||
+		// A connection that only waits for its answer to go out before it closes gets nothing more.
+		if (!entry.is_active() || entry.socket < 0 || entry.close_when_sent || (only_game_clients && !game_state) ||
 		    (player_nr < 15 && !entry.is_player_unlocked(player_nr))) {
 			continue;
 		}

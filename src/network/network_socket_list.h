@@ -81,7 +81,7 @@ public:
 	// A server's accounts of what the connection costs it; times are network_time_ms().
 	/// When a byte last arrived (or the connection was made), and when the packet under way began.
 	uint32 last_received = 0, packet_started = 0;
-	/// The bytes of the send queue, and when it last took bytes or became non-empty.
+	/// The bytes of the send queue but the game file's, and when it last took bytes or became non-empty.
 	uint32 queued_bytes = 0, send_progress_at = 0;
 	/// When the game file to this client must be out; 0 when none is going.
 	uint32 transfer_deadline = 0;

@@ -278,6 +278,66 @@ TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEvery
 	}
 }
 
+TEST_F(ServerLimitsTest, TheGameFileGoesOutInPiecesBeforeItsDeadline)
+{
+	setting_t queue(env_t::server_send_queue_kib, 16u);
+	temp_dir_t folder;
+	std::string game(2000000, 0);
+	for (size_t i = 0; i < game.size(); i++) {
+		game[i] = char(i * 7 + i / 251);
+	}
+	const std::string path = folder.write("game.sve", game);
+	const struct {
+		const char *what;
+		bool reads;
+		uint32 deadline;
+	} cases[] = {
+	    {"a joiner that reads gets all, the commands behind the file too", true, 300},
+	    {"a joiner that does not read is dropped at the deadline", false, 1},
+	};
+	for (const auto &[what, reads, deadline] : cases) {
+		SCOPED_TRACE(what);
+		setting_t transfer(env_t::server_transfer_timeout, deadline);
+		int sock = -1;
+		const uint32 client = connect(sock);
+		ASSERT_LT(client, socket_list_t::get_count());
+		// Socket buffers far smaller than the file, so that most of it stays in the server's queue.
+		const int small = 32768;
+		setsockopt(socket_list_t::get_client(client).socket, SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+		setsockopt(sock, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+		log_capture_t capture;
+		// Far more than the send queue may hold: the file is not counted against it.
+		ASSERT_EQ(network_send_file(client, path.c_str()), nullptr);
+		for (uint32 step = 0; step < 50; step++) {
+			network_send_all(new nwc_step_t(step, 0), true);
+		}
+		const size_t announce = 6 + 4 + 4, step_packet = 6 + 4 + 4 + 4;
+		const size_t expected = announce + game.size() + 50 * step_packet;
+		std::string heard;
+		std::vector<char> buffer(1 << 16);
+		poll_until(
+		    [&] {
+			    for (ssize_t got; reads && (got = recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
+				    heard.append(buffer.data(), size_t(got));
+			    }
+			    return heard.size() >= expected || socket_list_t::get_client(client).socket < 0;
+		    },
+		    5000);
+		if (reads) {
+			ASSERT_EQ(heard.size(), expected);
+			EXPECT_EQ(uint8(heard[4]), network_command_t::NWC_GAME);
+			EXPECT_EQ(heard.substr(announce, game.size()), game);
+			EXPECT_EQ(uint8(heard[announce + game.size() + 4]), network_command_t::NWC_STEP);
+			EXPECT_GE(socket_list_t::get_client(client).socket, 0);
+		}
+		else {
+			EXPECT_LT(socket_list_t::get_client(client).socket, 0);
+			EXPECT_THAT(capture.text(), HasSubstr("the game file did not reach it in time"));
+		}
+		network_reset_server();
+	}
+}
+
 TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 {
 	const struct {
