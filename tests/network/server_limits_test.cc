@@ -15,7 +15,9 @@
 
 #include "network/network_support.h"
 #include "support/test_support.h"
+#include "velsys.h"
 #include "veltool.h"
+#include "world/world_support.h"
 
 using namespace testing;
 
@@ -353,9 +355,13 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 		setting_t address(env_t::server_max_connections_per_address, per_address);
 		log_capture_t capture;
 		int socks[3];
-		EXPECT_LT(connect(socks[0]), socket_list_t::get_count());
-		EXPECT_LT(connect(socks[1]), socket_list_t::get_count());
-		EXPECT_EQ(connect(socks[2]), socket_list_t::get_count());
+		uint32 ids[3];
+		for (int i = 0; i < 3; i++) {
+			ids[i] = connect(socks[i]);
+		}
+		EXPECT_LT(ids[0], socket_list_t::get_count());
+		EXPECT_LT(ids[1], socket_list_t::get_count());
+		EXPECT_EQ(ids[2], socket_list_t::get_count());
 		EXPECT_EQ(socket_list_t::count_connections(), 2u);
 		EXPECT_THAT(capture.text(), HasSubstr("too many connections"));
 		EXPECT_TRUE(closed_by_peer(socks[2]));
@@ -399,6 +405,27 @@ TEST_F(ServerLimitsTest, IdleAndUnfinishedConnectionsTimeOut)
 		}
 		network_reset_server();
 	}
+}
+
+class ServerCatchUpTest : public world_test_t {
+protected:
+	ServerCatchUpTest() : world_test_t(8, 8) { world->get_settings().frames_per_second = 100; }
+};
+
+TEST_F(ServerCatchUpTest, AfterAStallTheServerMakesUpOnlyAFewFrames)
+{
+	loopback_server_t server;
+	world->network_game_set_pause(false, 0);
+	// Thirty frames of 10 ms go by without a step.
+	dr_sleep(300);
+	sint32 ms = 0;
+	int frames = 0;
+	while (sint32(dr_time() - world->get_next_step_time()) >= 0 && frames < 100) {
+		world->network_frame(ms);
+		frames++;
+	}
+	EXPECT_GE(frames, 2);
+	EXPECT_LE(frames, 10);
 }
 
 } // namespace
