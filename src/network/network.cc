@@ -127,7 +127,8 @@ uint32 receive_budget(const socket_info_t &entry)
 	if (!env_t::server) {
 		return 1;
 	}
-	if (received_command_queue.size() >= env_t::server_command_queue) {
+	// A connection that waits for its answer to go out before it closes has said all it may.
+	if (entry.close_when_sent || received_command_queue.size() >= env_t::server_command_queue) {
 		return 0;
 	}
 	return env_t::server_commands_per_step - std::min(entry.step_commands, env_t::server_commands_per_step);

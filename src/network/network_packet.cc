@@ -13,7 +13,8 @@
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 
-packet_t::packet_t() : packet_storage_t{std::vector<char>(MAX_PACKET_SIZE)}, memory_rw_t(data.data(), MAX_PACKET_SIZE, true)
+packet_t::packet_t() :
+    packet_storage_t{std::vector<char>(MAX_PACKET_SIZE)}, memory_rw_t(data.data(), MAX_PACKET_SIZE, true)
 {
 	set_position(HEADER_SIZE);
 }

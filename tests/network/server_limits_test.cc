@@ -247,10 +247,11 @@ TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEvery
 		size_t sent = 0, heard = 0;
 		std::vector<char> buffer(1 << 16);
 		const uint32 start = network_time_ms();
+		const auto going_on = [&] {
+			return socket_list_t::get_client(slow_client).socket >= 0 && sint32(network_time_ms() - start) < 5000;
+		};
 		// About 16 MB at most, and at most five seconds.
-		for (int round = 0; round < 8000 && socket_list_t::get_client(slow_client).socket >= 0 &&
-		                    sint32(network_time_ms() - start) < 5000;
-		     round++) {
+		for (int round = 0; round < 8000 && going_on(); round++) {
 			network_send_all(new nwc_nick_t(name.c_str()), true);
 			sent += nick_packet(name).size();
 			network_process_send_queues(0);

@@ -155,7 +155,8 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	EXPECT_FALSE(env_t::networkmode);
 
 	env_t::networkmode = true;
-	world->command_queue_append(std::make_unique<nwc_check_t>(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}, 50));
+	world->command_queue_append(
+	    std::make_unique<nwc_check_t>(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}, 50));
 	world->process_network_commands(nullptr);
 	EXPECT_FALSE(env_t::networkmode);
 }
