@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <deque>
@@ -80,9 +82,10 @@ private:
 	T old;
 };
 
-class ServerLimitsTest : public ::testing::Test {
-protected:
-	~ServerLimitsTest() override
+/// Connections to a server on the loopback interface that this process runs; closed at the end.
+class loopback_peers_t {
+public:
+	~loopback_peers_t()
 	{
 		for (int sock : peers) {
 			close(sock);
@@ -110,6 +113,12 @@ protected:
 		return socket_list_t::get_count();
 	}
 
+	loopback_server_t server;
+	std::vector<int> peers;
+};
+
+class ServerLimitsTest : public ::testing::Test, protected loopback_peers_t {
+protected:
 	/// Looks at the sockets and runs the send queues and the time-outs until the condition holds, at most wait_ms.
 	bool poll_until(const std::function<bool()> &done, int wait_ms)
 	{
@@ -128,9 +137,6 @@ protected:
 
 	/// What the polls received, oldest first.
 	std::deque<std::unique_ptr<network_command_t>> arrived;
-
-	loopback_server_t server;
-	std::vector<int> peers;
 };
 
 TEST_F(ServerLimitsTest, ASocketThatNeverJoinedMayOnlyAskAndJoin)
@@ -408,15 +414,67 @@ TEST_F(ServerLimitsTest, IdleAndUnfinishedConnectionsTimeOut)
 	}
 }
 
-class ServerCatchUpTest : public world_test_t {
+class ServerWorldTest : public world_test_t, protected loopback_peers_t {
 protected:
-	ServerCatchUpTest() : world_test_t(8, 8) { world->get_settings().frames_per_second = 100; }
+	ServerWorldTest() : world_test_t(8, 8)
+	{
+		world->get_settings().frames_per_second = 100;
+		world->network_game_set_pause(false, 0);
+	}
 };
 
-TEST_F(ServerCatchUpTest, AfterAStallTheServerMakesUpOnlyAFewFrames)
+TEST_F(ServerWorldTest, TheWorldKeepsSteppingWhileOneClientFloods)
 {
-	loopback_server_t server;
-	world->network_game_set_pause(false, 0);
+	setting_t per_step(env_t::server_commands_per_step, 8u);
+	// A flood that is never dropped for its rate: only the budget of each step holds it.
+	setting_t per_second(env_t::server_commands_per_second, 1000000u);
+	int flooder = -1, other = -1;
+	const uint32 flooding_client = connect(flooder);
+	const uint32 other_client = connect(other);
+	ASSERT_LT(other_client, socket_list_t::get_count());
+	socket_list_t::change_state(flooding_client, socket_info_t::playing);
+	socket_list_t::change_state(other_client, socket_info_t::playing);
+	std::vector<char> burst;
+	for (int i = 0; i < 64; i++) {
+		const std::vector<char> packet = nick_packet("flood" + std::to_string(i));
+		burst.insert(burst.end(), packet.begin(), packet.end());
+	}
+	// The flood comes from another process, as fast as the socket takes it, for five seconds at most.
+	fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		const uint32 until = dr_time() + 5000;
+		while (sint32(until - dr_time()) > 0 && write(flooder, burst.data(), burst.size()) > 0) {
+		}
+		_exit(0);
+	}
+	std::vector<char> buffer(1 << 16);
+	sint32 ms = 0;
+	const uint32 start = world->get_sync_steps(), started = dr_time();
+	constexpr uint32 FRAMES = 60;
+	for (int pass = 0; pass < 20000 && world->get_sync_steps() < start + FRAMES; pass++) {
+		const uint32 before = dr_time();
+		world->process_network_commands(&ms);
+		// Without a bound on what one client may deliver this would never return.
+		ASSERT_LT(dr_time() - before, 1000u) << "pass " << pass;
+		if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+			world->network_frame(ms);
+		}
+		while (recv(other, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+		}
+		// What waits for the flooder, which never reads, stays within its bound until it is dropped for it.
+		EXPECT_LE(socket_list_t::get_client(flooding_client).queued_bytes, env_t::server_send_queue_kib * 1024u);
+	}
+	EXPECT_GE(world->get_sync_steps(), start + FRAMES);
+	// Frames of 10 ms: the world keeps its pace, with room for a busy machine.
+	EXPECT_LT(dr_time() - started, FRAMES * 10 * 4);
+	EXPECT_GE(socket_list_t::get_client(other_client).socket, 0);
+	kill(child, SIGKILL);
+	waitpid(child, nullptr, 0);
+}
+
+TEST_F(ServerWorldTest, AfterAStallTheServerMakesUpOnlyAFewFrames)
+{
 	// Thirty frames of 10 ms go by without a step.
 	dr_sleep(300);
 	sint32 ms = 0;
