@@ -82,6 +82,23 @@ uint32 peer_ip(const sockaddr_storage &peer)
 	return 0;
 }
 
+/// The peer for the limits per address: the IPv4 address, or the /64 network of an IPv6 one, which one host
+/// usually has whole. Its top bit set keeps it apart from every IPv4 address.
+uint64 peer_key(const sockaddr_storage &peer)
+{
+	if (peer.ss_family == AF_INET6) {
+		const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr;
+		if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
+			uint64 network = 0;
+			for (int i = 0; i < 8; i++) {
+				network = network << 8 | v6.s6_addr[i];
+			}
+			return network | 1ull << 63;
+		}
+	}
+	return peer_ip(peer);
+}
+
 void clear_received_commands()
 {
 	received_command_queue.clear();
@@ -108,8 +125,9 @@ void accept_clients(const fd_set &set)
 			network_close_socket(client);
 			continue;
 		}
+		const uint64 key = peer_key(peer);
 		if (socket_list_t::count_connections() >= env_t::server_max_connections ||
-		    socket_list_t::count_connections(ip) >= env_t::server_max_connections_per_address) {
+		    socket_list_t::count_connections(key) >= env_t::server_max_connections_per_address) {
 			dbg->warning("network_check_activity", "refused connection from %s: too many connections",
 			    net_address_t(ip, 0).get_str());
 			network_close_socket(client);
@@ -117,6 +135,9 @@ void accept_clients(const fd_set &set)
 		}
 		dbg->message("network_check_activity", "Accepted connection from: %s.", net_address_t(ip, 0).get_str());
 		socket_list_t::add_client(client, ip);
+		if (const uint32 id = socket_list_t::get_client_id(client); id < socket_list_t::get_count()) {
+			socket_list_t::get_client(id).peer_key = key;
+		}
 	}
 }
 

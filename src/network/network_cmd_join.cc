@@ -54,9 +54,9 @@ bool queue_file(int sock, network_command_t &announce, FILE *file)
 }
 
 /// Whether the address may join or ask for the game information now; counts the request when it may.
-bool request_allowed(uint32 ip)
+bool request_allowed(uint64 peer_key)
 {
-	address_record_t &record = address_records_t::get(ip);
+	address_record_t &record = address_records_t::get(peer_key);
 	const uint32 now = network_time_ms();
 	if (record.has_requested && sint32(now - record.last_request) < sint32(env_t::server_join_interval * 1000)) {
 		return false;
@@ -143,7 +143,7 @@ void nwc_gameinfo_t::execute(karte_t *world)
 	socket_info_t &entry = socket_list_t::get_client(client);
 	// The connection closes once the answer is out; the time-outs bound how long that may take.
 	entry.close_when_sent = true;
-	if (!request_allowed(entry.address.ip)) {
+	if (!request_allowed(entry.peer_key)) {
 		dbg->warning("nwc_gameinfo_t::execute", "%s asks too often", entry.address.get_str());
 		nwc_gameinfo_t busy;
 		network_send_to(sock, busy);
@@ -299,7 +299,7 @@ void nwc_join_t::execute(karte_t *world)
 	const bool active = valid && socket_list_t::get_client(reply.client_id).is_active();
 	// Every join reloads the game on every machine: one address may not make them do it over and over.
 	const bool allowed = active && pending_join_client == -1 &&
-	                     request_allowed(socket_list_t::get_client(reply.client_id).address.ip);
+	                     request_allowed(socket_list_t::get_client(reply.client_id).peer_key);
 	reply.answer = allowed ? 1 : 0;
 	dbg->message("nwc_join_t::execute", "client_id=%i active=%i pending_join_client=%i active=%d", reply.client_id,
 	    active, pending_join_client, reply.answer);

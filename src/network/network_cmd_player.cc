@@ -78,7 +78,7 @@ void nwc_auth_player_t::execute(karte_t *world)
 bool nwc_auth_player_t::check_password(socket_info_t &info, const player_t *player) const
 {
 	const uint32 now = network_time_ms();
-	address_record_t &record = address_records_t::get(info.address.ip);
+	address_record_t &record = address_records_t::get(info.peer_key);
 	const auto before = [now](uint32 until) { return until != 0 && sint32(now - until) < 0; };
 	if (before(info.auth_retry_at) || before(record.auth_locked_until)) {
 		dbg->warning("nwc_auth_player_t::execute", "password for %d from %s not checked: too soon after a wrong one",

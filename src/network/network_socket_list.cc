@@ -87,7 +87,7 @@ uint32 network_time_ms()
 	return uint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-address_record_t &address_records_t::get(uint32 ip)
+address_record_t &address_records_t::get(uint64 ip)
 {
 	if (auto found = records.find(ip); found != records.end()) {
 		return found->second;
@@ -310,6 +310,7 @@ void socket_list_t::add_client(int sock, uint32 ip)
 	socket_info_t &entry = *list[index];
 	entry.socket = sock;
 	entry.address = net_address_t(ip, 0);
+	entry.peer_key = ip;
 	entry.last_received = network_time_ms();
 	entry.state = socket_info_t::connected;
 	book_state_change(entry.state, +1);
@@ -411,13 +412,13 @@ uint32 socket_list_t::count_connections()
 	return count;
 }
 
-uint32 socket_list_t::count_connections(uint32 ip)
+uint32 socket_list_t::count_connections(uint64 peer_key)
 {
 	uint32 count = 0;
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		const socket_info_t &entry = *list[i];
 		count += entry.socket >= 0 && entry.is_active() && entry.state != socket_info_t::has_left &&
-		         entry.address.ip == ip;
+		         entry.peer_key == peer_key;
 	}
 	return count;
 }

@@ -79,6 +79,9 @@ public:
 	uint16 player_unlocked = 0;
 
 	// A server's accounts of what the connection costs it; times are network_time_ms().
+	/// Who the peer is for the limits per address: its IPv4 address, or for IPv6, whose addresses do not fit
+	/// the address field, its /64 network.
+	uint64 peer_key = 0;
 	/// When a byte last arrived (or the connection was made), and when the packet under way began.
 	uint32 last_received = 0, packet_started = 0;
 	/// The bytes of the send queue but the game file's, and when it last took bytes or became non-empty.
@@ -109,13 +112,13 @@ struct address_record_t {
 class address_records_t {
 public:
 	static constexpr size_t MAX_RECORDS = 4096;
-	static address_record_t &get(uint32 ip);
+	static address_record_t &get(uint64 peer_key);
 	static void clear() { records.clear(); }
 
 private:
-	static inline std::map<uint32, address_record_t> records;
+	static inline std::map<uint64, address_record_t> records;
 	/// Addresses in the order they were first seen, for forgetting.
-	static inline std::deque<uint32> order;
+	static inline std::deque<uint64> order;
 };
 
 /// Listening sockets first, client connections behind them. A connection's index is its client id and never changes
@@ -152,7 +155,7 @@ public:
 	static int fill_set(fd_set *set);
 	/// Entries in use that are connections, not listening sockets: in all, or from one address.
 	static uint32 count_connections();
-	static uint32 count_connections(uint32 ip);
+	static uint32 count_connections(uint64 peer_key);
 	/// Drops every connection that a time-out says to drop, with a log line each.
 	static void drop_timed_out(uint32 now);
 	/// A new sync step: every client may send its commands again.
