@@ -145,9 +145,15 @@ int network_wait_ms(uint32 next_step_time)
 void karte_t::process_network_commands(sint32 *ms_difference)
 {
 	bool received = false;
-	while (network_command_t *raw = network_check_activity(this, received ? 0 : network_wait_ms(next_step_time))) {
+	// The rest of a stream that never ends waits for the next pass, so that the world gets its step.
+	constexpr int MAX_COMMANDS_PER_PASS = 1024;
+	for (int taken = 0; taken < MAX_COMMANDS_PER_PASS; taken++) {
+		std::unique_ptr<network_command_t> cmd(
+		    network_check_activity(this, received ? 0 : network_wait_ms(next_step_time)));
+		if (!cmd) {
+			break;
+		}
 		received = true;
-		std::unique_ptr<network_command_t> cmd(raw);
 		const uint16 id = cmd->get_id();
 		if (id == network_command_t::NWC_TOOL && env_t::server) {
 			const auto *tool_cmd = static_cast<const nwc_tool_t *>(cmd.get());

@@ -141,8 +141,8 @@ void accept_clients(const fd_set &set)
 	}
 }
 
-/// Commands one connection may deliver in one look at the sockets. A client takes one at a time, because a game
-/// file may follow the packet that announces it.
+/// Commands one connection may deliver in one look at the sockets. A client machine takes one at a time from its
+/// server, because a game file may follow the packet that announces it.
 uint32 receive_budget(const socket_info_t &entry)
 {
 	if (!env_t::server) {
