@@ -73,6 +73,8 @@ void fuzz_server(const uint8_t *data, size_t size)
 	});
 	world->clear_command_queue();
 	network_core_shutdown();
+	// Entries of clients that left are kept for good; the next input starts with none.
+	socket_list_t::list.clear();
 	close(client[1]);
 	world.reset();
 	network_server_port = 0;
