@@ -762,6 +762,16 @@ void finish_start_up(karte_t *world, const game_choice_t &game)
 	}
 }
 
+void start_unattended_world(karte_t *world)
+{
+	dbg->message("velmain", "Starting a new world without a screen");
+	env_t::default_settings.heightfield.clear();
+	world->init(&env_t::default_settings, nullptr);
+	destroy_all_win(true);
+	world->step_month(env_t::default_settings.starting_month);
+	world->set_pause(false);
+}
+
 void outer_loop(karte_t *world, game_choice_t &game)
 {
 	while (!env_t::quit_velmardon) {
@@ -783,7 +793,11 @@ void outer_loop(karte_t *world, game_choice_t &game)
 			world->set_pause(game.pause);
 			game.pause = false;
 		}
-		if (game.new_world) {
+		if (game.new_world && is_server() && dr_is_headless()) {
+			// A dedicated server has nobody to answer the dialogue: it starts a map of the configured settings.
+			start_unattended_world(world);
+		}
+		else if (game.new_world) {
 			welt_gui_t *dialog = new welt_gui_t(&env_t::default_settings);
 			modal_dialogue(dialog, magic_welt_gui_t, world, never_quit);
 			destroy_win(dialog);

@@ -15,6 +15,9 @@ bool dr_os_init(const int flags[2]);
 bool dr_auto_scale(bool on);
 /// The size of the display in buffer pixels.
 scr_size dr_query_screen_resolution();
+/// Whether the window goes to no screen: the video system fell back to drawing off screen, as on a machine without
+/// a display.
+bool dr_is_headless();
 /// Takes the size in window pixels and tells the renderer the size of the buffer, whose width is a
 /// multiple of 16. Returns that width, or 0 on failure.
 int dr_os_open(int width, int height, bool fullscreen);

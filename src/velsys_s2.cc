@@ -473,8 +473,13 @@ void internal_GetEvents(bool wait)
 bool dr_os_init(const int flags[2])
 {
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-		fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
-		return false;
+		// Without a display a dedicated server still runs, drawing into memory.
+		fprintf(stderr, "Couldn't initialize SDL: %s; trying without a screen\n", SDL_GetError());
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+		if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+			fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+			return false;
+		}
 	}
 	printf("SDL Driver: %s\n", SDL_GetCurrentVideoDriver());
 
@@ -514,6 +519,12 @@ scr_size dr_query_screen_resolution()
 	SDL_GetCurrentDisplayMode(0, &mode);
 	dbg->message("dr_query_screen_resolution(SDL)", "screen resolution width=%d, height=%d", mode.w, mode.h);
 	return {x_scale.to_buffer(mode.w), y_scale.to_buffer(mode.h)};
+}
+
+bool dr_is_headless()
+{
+	const char *driver = SDL_GetCurrentVideoDriver();
+	return !driver || strcmp(driver, "offscreen") == 0 || strcmp(driver, "dummy") == 0;
 }
 
 int dr_os_open(int width, int height, bool fullscreen)

@@ -306,7 +306,7 @@ public:
 	// Network commands
 
 	/// Takes the command; commands of one sync step keep their arrival order.
-	void command_queue_append(network_world_command_t *cmd) const;
+	void command_queue_append(std::unique_ptr<network_world_command_t> cmd) const;
 	/// 4294967295 for an empty queue.
 	uint32 get_next_command_step() const;
 	void clear_command_queue() const;

@@ -47,6 +47,9 @@ bool is_network_game()
 	return env_t::server != 0;
 }
 
+/// Frames a server runs back to back to make up for a stall.
+constexpr uint32 MAX_CATCH_UP_FRAMES = 8;
+
 } // namespace
 
 bool karte_t::interactive(uint32 quit_month)
@@ -142,7 +145,13 @@ void karte_t::network_frame(sint32 &ms_difference)
 {
 	const uint32 ft = fix_ratio_frame_time;
 	if (env_t::server) {
+		// After a stall the server catches up a few frames, not every frame it missed: the clients follow its
+		// steps, and hundreds at once would stall it again.
+		if (const uint32 now = dr_time(); sint32(now - next_step_time) > sint32(MAX_CATCH_UP_FRAMES * ft)) {
+			next_step_time = now - MAX_CATCH_UP_FRAMES * ft;
+		}
 		next_step_time += ft;
+		network_new_step();
 	}
 	else {
 		const uint32 now = dr_time();

@@ -95,11 +95,11 @@ const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool
 
 // The command queue
 
-void karte_t::command_queue_append(network_world_command_t *cmd) const
+void karte_t::command_queue_append(std::unique_ptr<network_world_command_t> cmd) const
 {
 	const auto after = std::find_if(command_queue.begin(), command_queue.end(),
 	    [&](const auto &queued) { return queued->get_sync_step() > cmd->get_sync_step(); });
-	command_queue.emplace(after, cmd);
+	command_queue.insert(after, std::move(cmd));
 }
 
 uint32 karte_t::get_next_command_step() const
@@ -145,9 +145,15 @@ int network_wait_ms(uint32 next_step_time)
 void karte_t::process_network_commands(sint32 *ms_difference)
 {
 	bool received = false;
-	while (network_command_t *raw = network_check_activity(this, received ? 0 : network_wait_ms(next_step_time))) {
+	// The rest of a stream that never ends waits for the next pass, so that the world gets its step.
+	constexpr int MAX_COMMANDS_PER_PASS = 1024;
+	for (int taken = 0; taken < MAX_COMMANDS_PER_PASS; taken++) {
+		std::unique_ptr<network_command_t> cmd(
+		    network_check_activity(this, received ? 0 : network_wait_ms(next_step_time)));
+		if (!cmd) {
+			break;
+		}
 		received = true;
-		std::unique_ptr<network_command_t> cmd(raw);
 		const uint16 id = cmd->get_id();
 		if (id == network_command_t::NWC_TOOL && env_t::server) {
 			const auto *tool_cmd = static_cast<const nwc_tool_t *>(cmd.get());
@@ -158,10 +164,7 @@ void karte_t::process_network_commands(sint32 *ms_difference)
 		if ((id == network_command_t::NWC_CHECK || id == network_command_t::NWC_STEP) && !env_t::server) {
 			adjust_to_server_step(static_cast<const network_world_command_t *>(cmd.get()), ms_difference);
 		}
-		if (!cmd->execute(this)) {
-			// The world's queue has it now.
-			cmd.release();
-		}
+		network_command_t::run(std::move(cmd), this);
 		if (!env_t::networkmode) {
 			return;
 		}

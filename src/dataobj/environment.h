@@ -200,6 +200,37 @@ public:
 	static inline uint32 network_frames_per_step = 4;
 	static inline uint32 server_sync_steps_between_checks = 24;
 
+	// What one connection may cost a server; every wait is in seconds unless named otherwise.
+	/// Connections in all, kept well below what select() can watch, and from one address.
+	static inline uint32 server_max_connections = 64;
+	static inline uint32 server_max_connections_per_address = 4;
+	/// Commands taken from one client in one sync step; the rest waits in the socket.
+	static inline uint32 server_commands_per_step = 8;
+	/// More commands than this from one client within a second is a flood: the client is dropped.
+	static inline uint32 server_commands_per_second = 200;
+	/// Received commands waiting for the world; beyond it the clients are not read.
+	static inline uint32 server_command_queue = 1024;
+	/// Bytes waiting for one client, in KiB; a client whose queue overflows is dropped.
+	static inline uint32 server_send_queue_kib = 1024;
+	/// A client that takes no bytes for this long while some wait for it is dropped.
+	static inline uint32 server_send_timeout = 30;
+	/// A connection that has not joined and sends nothing for this long is closed.
+	static inline uint32 server_idle_timeout = 30;
+	/// A packet begun and not finished within this time drops its client.
+	static inline uint32 server_packet_timeout = 10;
+	/// The whole game file must reach a joining client within this time.
+	static inline uint32 server_transfer_timeout = 300;
+	/// From one address at most one join or game information request in this many seconds.
+	static inline uint32 server_join_interval = 2;
+	/// Wrong passwords before a client is dropped and its address refused for server_auth_lockout seconds.
+	static inline uint32 server_auth_attempts = 5;
+	/// After a wrong password the next attempt is not checked for this many milliseconds.
+	static inline uint32 server_auth_delay_ms = 1000;
+	static inline uint32 server_auth_lockout = 300;
+	/// A client refuses a game file larger than this, in MiB, or one that takes longer than the time-out.
+	static inline uint32 network_max_game_file_mib = 1024;
+	static inline uint32 network_transfer_timeout = 600;
+
 private:
 	static void set_defaults();
 	// After the members it sets and before default_settings, which is built from some of them.

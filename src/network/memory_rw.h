@@ -48,6 +48,12 @@ protected:
 	// For packets, which learn their length from their own header.
 	void set_size(uint32 new_size) { size = new_size; }
 	void set_position(uint32 new_position) { position = new_position; }
+	/// Moves the stream onto another block, for a buffer that has grown.
+	void set_block(void *new_block, uint32 new_size)
+	{
+		block = static_cast<char *>(new_block);
+		size = new_size;
+	}
 
 private:
 	void write_str(const char *text);

@@ -82,6 +82,23 @@ uint32 peer_ip(const sockaddr_storage &peer)
 	return 0;
 }
 
+/// The peer for the limits per address: the IPv4 address, or the /64 network of an IPv6 one, which one host
+/// usually has whole. Its top bit set keeps it apart from every IPv4 address.
+uint64 peer_key(const sockaddr_storage &peer)
+{
+	if (peer.ss_family == AF_INET6) {
+		const auto &v6 = reinterpret_cast<const sockaddr_in6 &>(peer).sin6_addr;
+		if (!IN6_IS_ADDR_V4MAPPED(&v6)) {
+			uint64 network = 0;
+			for (int i = 0; i < 8; i++) {
+				network = network << 8 | v6.s6_addr[i];
+			}
+			return network | 1ull << 63;
+		}
+	}
+	return peer_ip(peer);
+}
+
 void clear_received_commands()
 {
 	received_command_queue.clear();
@@ -108,12 +125,96 @@ void accept_clients(const fd_set &set)
 			network_close_socket(client);
 			continue;
 		}
+		const uint64 key = peer_key(peer);
+		if (socket_list_t::count_connections() >= env_t::server_max_connections ||
+		    socket_list_t::count_connections(key) >= env_t::server_max_connections_per_address) {
+			dbg->warning("network_check_activity", "refused connection from %s: too many connections",
+			    net_address_t(ip, 0).get_str());
+			network_close_socket(client);
+			continue;
+		}
 		dbg->message("network_check_activity", "Accepted connection from: %s.", net_address_t(ip, 0).get_str());
 		socket_list_t::add_client(client, ip);
+		if (const uint32 id = socket_list_t::get_client_id(client); id < socket_list_t::get_count()) {
+			socket_list_t::get_client(id).peer_key = key;
+		}
+	}
+}
+
+/// Commands one connection may deliver in one look at the sockets. A client machine takes one at a time from its
+/// server, because a game file may follow the packet that announces it.
+uint32 receive_budget(const socket_info_t &entry)
+{
+	if (!env_t::server) {
+		return 1;
+	}
+	// A connection that waits for its answer to go out before it closes has said all it may.
+	if (entry.close_when_sent || received_command_queue.size() >= env_t::server_command_queue) {
+		return 0;
+	}
+	return env_t::server_commands_per_step - std::min(entry.step_commands, env_t::server_commands_per_step);
+}
+
+/// Counts the command against the client's rates; false when the client floods and was dropped.
+bool count_command(socket_info_t &entry, uint32 client, uint32 now)
+{
+	entry.step_commands++;
+	if (sint32(now - entry.second_start) >= 1000) {
+		entry.second_start = now;
+		entry.second_commands = 0;
+	}
+	if (++entry.second_commands > env_t::server_commands_per_second) {
+		dbg->warning("network_check_activity", "dropping client %u [%d] from %s: more than %u commands in a second",
+		    client, entry.socket, entry.address.get_str(), env_t::server_commands_per_second);
+		socket_list_t::remove_client(entry.socket);
+		return false;
+	}
+	return true;
+}
+
+/// Takes the complete commands of one readable connection, as many as its budget allows.
+void receive_from(uint32 client)
+{
+	socket_info_t &entry = socket_list_t::get_client(client);
+	const uint32 now = network_time_ms();
+	for (uint32 budget = receive_budget(entry); budget > 0 && entry.socket >= 0; budget--) {
+		const int sock = entry.socket;
+		const uint8 state = entry.state;
+		std::unique_ptr<network_command_t> cmd(entry.receive_nwc());
+		if (!cmd) {
+			return;
+		}
+		if (env_t::server) {
+			if (!network_command_allowed(state, cmd->get_id())) {
+				dbg->warning("network_check_activity", "dropping client %u [%d] from %s: %s not allowed in state %u",
+				    client, sock, entry.address.get_str(), cmd->get_name(), state);
+				socket_list_t::remove_client(sock);
+				return;
+			}
+			if (!count_command(entry, client, now)) {
+				return;
+			}
+		}
+		dbg->warning("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
+		    cmd->get_name(), sock);
+		received_command_queue.push_back(std::move(cmd));
 	}
 }
 
 } // namespace
+
+bool network_command_allowed(uint8 state, uint16 id)
+{
+	switch (state) {
+	case socket_info_t::connected:
+		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN;
+	case socket_info_t::playing:
+		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
+		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||
+		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER;
+	default: return false;
+	}
+}
 
 void network_set_client_id(uint32 id)
 {
@@ -271,6 +372,7 @@ bool network_init_server(int port)
 	client_id = 0;
 	clear_received_commands();
 	socket_list_t::reset_clients();
+	address_records_t::clear();
 	nwc_ready_t::clear_map_counters();
 	return true;
 }
@@ -296,20 +398,25 @@ network_command_t *network_check_activity(karte_t *, int timeout_ms)
 {
 	fd_set set;
 	FD_ZERO(&set);
-	const int highest = socket_list_t::fill_set(&set);
+	int highest = 0;
+	for (uint32 i = 0; i < socket_list_t::get_count(); i++) {
+		const socket_info_t &entry = socket_list_t::get_client(i);
+		// A client that has used up its share stays unread, so that its bytes wait in the socket.
+		const bool listening = i < socket_list_t::server_sockets;
+		if (entry.is_active() && entry.socket >= 0 && entry.socket < FD_SETSIZE &&
+		    (listening || receive_budget(entry) > 0)) {
+			FD_SET(entry.socket, &set);
+			highest = std::max(highest, entry.socket);
+		}
+	}
 	timeval tv = {std::max(timeout_ms, 0) / 1000, std::max(timeout_ms, 0) % 1000 * 1000};
-	if (select(highest, &set, nullptr, nullptr, &tv) > 0) {
+	if (select(highest + 1, &set, nullptr, nullptr, &tv) > 0) {
 		accept_clients(set);
 		uint32 position = socket_list_t::server_sockets;
 		for (int sock; (sock = socket_list_t::fd_isset(&set, false, position)) != -1;) {
 			const uint32 id = socket_list_t::get_client_id(sock);
-			if (id >= socket_list_t::get_count()) {
-				continue;
-			}
-			if (network_command_t *cmd = socket_list_t::get_client(id).receive_nwc()) {
-				received_command_queue.emplace_back(cmd);
-				dbg->warning("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
-				    cmd->get_name(), sock);
+			if (id < socket_list_t::get_count()) {
+				receive_from(id);
 			}
 		}
 	}
@@ -318,11 +425,25 @@ network_command_t *network_check_activity(karte_t *, int timeout_ms)
 
 void network_process_send_queues(int timeout_ms)
 {
+	if (env_t::server) {
+		socket_list_t::drop_timed_out(network_time_ms());
+	}
 	fd_set set;
 	FD_ZERO(&set);
-	const int highest = socket_list_t::fill_set(&set);
+	int highest = -1;
+	for (uint32 i = socket_list_t::server_sockets; i < socket_list_t::get_count(); i++) {
+		const socket_info_t &entry = socket_list_t::get_client(i);
+		if (entry.is_active() && entry.socket >= 0 && entry.socket < FD_SETSIZE &&
+		    (!entry.send_queue.empty() || entry.close_when_sent)) {
+			FD_SET(entry.socket, &set);
+			highest = std::max(highest, entry.socket);
+		}
+	}
+	if (highest < 0) {
+		return;
+	}
 	timeval tv = {std::max(timeout_ms, 0) / 1000, std::max(timeout_ms, 0) % 1000 * 1000};
-	int ready = select(highest, nullptr, &set, nullptr, &tv);
+	int ready = select(highest + 1, nullptr, &set, nullptr, &tv);
 	uint32 position = socket_list_t::server_sockets;
 	for (int sock; ready > 0 && (sock = socket_list_t::fd_isset(&set, false, position)) != -1; ready--) {
 		const uint32 id = socket_list_t::get_client_id(sock);
@@ -330,6 +451,23 @@ void network_process_send_queues(int timeout_ms)
 			socket_list_t::get_client(id).process_send_queue();
 		}
 	}
+}
+
+bool network_send_to(int sock, network_command_t &cmd)
+{
+	const uint32 id = socket_list_t::get_client_id(sock);
+	if (sock < 0 || id >= socket_list_t::get_count()) {
+		return false;
+	}
+	cmd.prepare_to_send();
+	socket_info_t &entry = socket_list_t::get_client(id);
+	entry.send_queue_append(cmd.copy_packet());
+	return entry.socket == sock;
+}
+
+void network_new_step()
+{
+	socket_list_t::new_step();
 }
 
 bool network_check_server_connection()
@@ -380,6 +518,7 @@ void network_core_shutdown()
 {
 	clear_received_commands();
 	socket_list_t::reset();
+	address_records_t::clear();
 	network_active = false;
 	env_t::networkmode = false;
 	network_server_port = 0;

@@ -37,6 +37,13 @@ bool network_check_server_connection();
 void network_send_all(network_command_t *cmd, bool exclude_self, uint8 player_nr = 255);
 /// To the server; the server queues it for itself. Takes the command.
 void network_send_server(network_command_t *cmd);
+/// Queues a copy to the connection of the socket, bounded like every send queue; false when there is none.
+bool network_send_to(int sock, network_command_t &cmd);
+/// A server's new sync step: each client may send its share of commands again.
+void network_new_step();
+/// Whether a client in this state may send a command of this id to a server: before the join only the game
+/// information and the join, after it no join and nothing that only a server sends.
+bool network_command_allowed(uint8 state, uint16 id);
 /// Closes everything; afterwards this machine is neither server nor client.
 void network_core_shutdown();
 
@@ -52,5 +59,7 @@ const char *network_connect(const char *address, karte_t *world);
 const char *network_gameinfo(const char *address, class gameinfo_t *info);
 /// The server's sending of a file to a client, announced by the game command. Null or the error text.
 const char *network_send_file(uint32 client_id, const char *path);
-/// Receives length raw bytes into the file save_as, which it replaces. Null or the error text.
+/// Receives length raw bytes into the file save_as, which it replaces, each piece within timeout_ms and all of
+/// them within env_t::network_transfer_timeout; a file longer than env_t::network_max_game_file_mib is refused.
+/// Null or the error text.
 const char *network_receive_file(int sock, const char *save_as, sint64 length, int timeout_ms);

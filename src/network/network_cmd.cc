@@ -61,6 +61,18 @@ packet_t *network_command_t::copy_packet() const
 	return new packet_t(*packet);
 }
 
+void network_command_t::run(std::unique_ptr<network_command_t> cmd, karte_t *world)
+{
+	if (!cmd) {
+		return;
+	}
+	cmd->execute(world);
+	if (cmd->for_world_queue) {
+		world->command_queue_append(
+		    std::unique_ptr<network_world_command_t>(static_cast<network_world_command_t *>(cmd.release())));
+	}
+}
+
 namespace {
 
 network_command_t *create_command(uint16 id)
@@ -122,27 +134,26 @@ void network_world_command_t::rdwr()
 	packet->rdwr_long(map_counter);
 }
 
-bool network_world_command_t::execute(karte_t *world)
+void network_world_command_t::execute(karte_t *world)
 {
 	dbg->message("network_world_command_t::execute", "do_command %d at sync_step %d world now at %d", id, sync_step,
 	    world->get_sync_steps());
 	if (sync_step < world->get_sync_steps()) {
 		if (ignore_old_events()) {
-			return true;
+			return;
 		}
 		dbg->warning("network_world_command_t::execute", "wanted to execute(%d) in the past", id);
 		world->network_disconnect();
-		return true;
+		return;
 	}
 	if (map_counter != world->get_map_counter()) {
 		dbg->warning("network_world_command_t::execute", "wanted to execute(%d) from another world (mpc=%d)", id,
 		    map_counter);
 		if (env_t::server) {
-			return true;
+			return;
 		}
 	}
-	world->command_queue_append(this);
-	return false;
+	for_world_queue = true;
 }
 
 void network_broadcast_world_command_t::rdwr()
@@ -155,25 +166,25 @@ void network_broadcast_world_command_t::rdwr()
 	}
 }
 
-bool network_broadcast_world_command_t::execute(karte_t *world)
+void network_broadcast_world_command_t::execute(karte_t *world)
 {
 	if (exec) {
-		return network_world_command_t::execute(world);
+		network_world_command_t::execute(world);
+		return;
 	}
 	if (!env_t::server) {
 		dbg->warning("network_broadcast_world_command_t::execute", "should not reach here!");
-		return true;
+		return;
 	}
 	if (map_counter != world->get_map_counter()) {
 		dbg->warning("network_broadcast_world_command_t::execute", "wanted to execute(%d) from another world", id);
-		return true;
+		return;
 	}
 	if (network_broadcast_world_command_t *copy = clone(world)) {
 		copy->exec = true;
 		copy->sync_step = world->get_sync_steps() + 1;
 		network_send_all(copy, false, 255);
 	}
-	return true;
 }
 
 void nwc_check_t::rdwr()

@@ -49,8 +49,9 @@ public:
 
 	/// Writes the fields into the packet or reads them from it; each class calls the base first.
 	virtual void rdwr();
-	/// True: the caller deletes the command. False: it was handed on (to the world's queue).
-	virtual bool execute(karte_t *) { return true; }
+	/// Runs a command that has arrived and takes it: it ends here, or a world command waits in the world's queue
+	/// for its sync step.
+	static void run(std::unique_ptr<network_command_t> cmd, karte_t *world);
 	virtual const char *get_name() const { return "network_command_t"; }
 
 	/// Takes the packet and reads the fields; false when the packet failed or was too short.
@@ -72,10 +73,15 @@ public:
 	static network_command_t *read_from_packet(packet_t *p);
 
 protected:
+	/// What the command does on arrival.
+	virtual void execute(karte_t *) {}
+
 	std::unique_ptr<packet_t> packet;
 	uint16 id;
 	uint32 our_client_id;
 	bool ready = false;
+	/// Set by execute(): run() hands the command to the world's queue.
+	bool for_world_queue = false;
 };
 
 /// A command for the world, executed at its sync step on every machine.
@@ -86,7 +92,7 @@ public:
 
 	void rdwr() override;
 	/// Queues the command in the world; drops it when it is too late or, on a server, of another map.
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "network_world_command_t"; }
 	virtual void do_command(karte_t *) {}
 	/// Whether a command that arrives too late may be dropped without leaving the game.
@@ -109,7 +115,7 @@ public:
 	}
 
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	/// The server's check: the copy to broadcast, or null.
 	virtual network_broadcast_world_command_t *clone(karte_t *world) = 0;
 
@@ -146,7 +152,7 @@ public:
 	void rdwr() override;
 
 	/// Not queued: the world has taken the step.
-	bool execute(karte_t *) override { return true; }
+	void execute(karte_t *) override {}
 	const char *get_name() const override { return "nwc_step_t"; }
 };
 
@@ -174,7 +180,7 @@ class nwc_gameinfo_t : public network_command_t {
 public:
 	nwc_gameinfo_t() : network_command_t(NWC_GAMEINFO) {}
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "nwc_gameinfo_t"; }
 
 	uint32 len = 0;
@@ -197,7 +203,7 @@ public:
 
 	explicit nwc_nick_t(const char *nick = nullptr, uint16 id = NWC_NICK) : network_command_t(id), nickname(nick) {}
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "nwc_nick_t"; }
 
 	/// The server's notices of a client's arrival, renaming and leaving, shown on every machine.
@@ -215,7 +221,7 @@ class nwc_join_t : public nwc_nick_t {
 public:
 	explicit nwc_join_t(const char *nick = nullptr) : nwc_nick_t(nick, NWC_JOIN) {}
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "nwc_join_t"; }
 
 	uint32 client_id = 0;
@@ -234,7 +240,7 @@ public:
 	{
 	}
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "nwc_ready_t"; }
 
 	/// Keeps the newest seven.
@@ -274,6 +280,9 @@ public:
 	const char *get_name() const override { return "nwc_tool_t"; }
 	/// Creates the tool of tool_id with the command's parameter and data; null when there is no such tool.
 	tool_t *init_tool();
+	/// What makes a client's request unfit for any tool (a position off the map, a way type or parameter that no
+	/// tool takes, a company it may not name), or null.
+	const char *check_client_request(const karte_t *world) const;
 
 	/// Makes a new tool by its id (the tool registry's create_tool); the caller owns it.
 	static inline tool_t *(*tool_factory)(int id) = create_tool;

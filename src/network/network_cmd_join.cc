@@ -1,8 +1,10 @@
 // Joining a game: the game information, nicknames, the join, the synchronisation and the ready reports.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <sys/socket.h>
@@ -18,6 +20,7 @@
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "utils/atomic_file.h"
 #include "utils/csv.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
@@ -30,20 +33,67 @@ namespace {
 
 constexpr const char *NETWORK_VERSION_TEXT = "0.121.0.24";
 
-/// Sends a file's bytes after its announcement, in pieces of 1024 bytes; false when a piece could not go out.
-bool send_file_bytes(int sock, FILE *file)
+/// The piece of a file that one queued packet carries.
+constexpr size_t FILE_PIECE = 16384;
+
+/// Queues the announcement and the file's bytes behind it to the connection; the deadline is the transfer time-out.
+/// False when the connection or the file is gone.
+bool queue_file(int sock, network_command_t &announce, FILE *file)
 {
-	char buffer[1024];
-	for (;;) {
-		const size_t read = fread(buffer, 1, sizeof(buffer), file);
-		if (read == 0) {
-			return true;
+	const uint32 id = socket_list_t::get_client_id(sock);
+	if (id >= socket_list_t::get_count() || !network_send_to(sock, announce)) {
+		return false;
+	}
+	socket_info_t &entry = socket_list_t::get_client(id);
+	char buffer[FILE_PIECE];
+	for (size_t read; (read = fread(buffer, 1, sizeof(buffer), file)) > 0;) {
+		entry.send_queue_append(packet_t::raw(buffer, uint16(read)).release(), false);
+	}
+	entry.transfer_deadline = (network_time_ms() + env_t::server_transfer_timeout * 1000u) | 1u;
+	return !ferror(file);
+}
+
+/// Whether the address may join or ask for the game information now; counts the request when it may.
+bool request_allowed(uint64 peer_key)
+{
+	address_record_t &record = address_records_t::get(peer_key);
+	const uint32 now = network_time_ms();
+	if (record.has_requested && sint32(now - record.last_request) < sint32(env_t::server_join_interval * 1000)) {
+		return false;
+	}
+	record.has_requested = true;
+	record.last_request = now;
+	return true;
+}
+
+/// Writes the file whole or not at all: a failure keeps what the name held.
+bool write_atomically(const std::string &name, const std::function<void(loadsave_t &)> &write)
+{
+	const std::string part = name + ".part";
+	{
+		loadsave_t file;
+		if (!file.wr_open(part.c_str(), loadsave_t::zipped, 1, "hashes", NETWORK_VERSION_TEXT)) {
+			return false;
 		}
-		uint16 sent = 0;
-		if (!network_send_data(sock, buffer, uint16(read), sent, 250) || sent != read) {
+		write(file);
+		if (file.close()) {
+			remove(part.c_str());
 			return false;
 		}
 	}
+	atomic_file_t target;
+	FILE *written = fopen(part.c_str(), "rb");
+	bool ok = written && target.open(name.c_str());
+	char buffer[4096];
+	for (size_t read; ok && (read = fread(buffer, 1, sizeof(buffer), written)) > 0;) {
+		target.write(buffer, read);
+	}
+	ok = ok && !ferror(written) && target.commit() == 0;
+	if (written) {
+		fclose(written);
+	}
+	remove(part.c_str());
+	return ok;
 }
 
 /// Every machine goes on from the seed the game was saved with, whatever loading drew.
@@ -80,12 +130,25 @@ void nwc_gameinfo_t::rdwr()
 	packet->rdwr_long(len);
 }
 
-bool nwc_gameinfo_t::execute(karte_t *world)
+void nwc_gameinfo_t::execute(karte_t *world)
 {
 	if (!env_t::server) {
-		return true;
+		return;
 	}
 	const int sock = get_sender();
+	const uint32 client = socket_list_t::get_client_id(sock);
+	if (client >= socket_list_t::get_count()) {
+		return;
+	}
+	socket_info_t &entry = socket_list_t::get_client(client);
+	// The connection closes once the answer is out; the time-outs bound how long that may take.
+	entry.close_when_sent = true;
+	if (!request_allowed(entry.peer_key)) {
+		dbg->warning("nwc_gameinfo_t::execute", "%s asks too often", entry.address.get_str());
+		nwc_gameinfo_t busy;
+		network_send_to(sock, busy);
+		return;
+	}
 	const char *info_name = "serverinfo.sve";
 	{
 		loadsave_t file;
@@ -102,17 +165,13 @@ bool nwc_gameinfo_t::execute(karte_t *world)
 		fseek(f, 0, SEEK_SET);
 		nwc_gameinfo_t answer;
 		answer.len = len;
-		if (!answer.send(sock)) {
+		if (!queue_file(sock, answer, f)) {
 			dbg->warning("nwc_gameinfo_t::execute", "send of NWC_GAMEINFO failed");
-		}
-		else if (!send_file_bytes(sock, f)) {
-			dbg->warning("nwc_gameinfo_t::execute", "Client closed connection during transfer");
 		}
 		fclose(f);
 		remove(info_name);
 	}
-	socket_list_t::remove_client(sock);
-	return true;
+	return;
 }
 
 void nwc_game_t::rdwr()
@@ -144,20 +203,20 @@ bool nwc_nick_t::check_nickname(uint32 client_id)
 	return !refused;
 }
 
-bool nwc_nick_t::execute(karte_t *world)
+void nwc_nick_t::execute(karte_t *world)
 {
 	if (!env_t::server) {
 		env_t::nickname = nickname ? nickname.c_str() : "(null)";
-		return true;
+		return;
 	}
 	const uint32 client_id = socket_list_t::get_client_id(get_sender());
 	if (client_id >= socket_list_t::get_count()) {
-		return true;
+		return;
 	}
 	if (check_nickname(client_id)) {
 		server_tools(world, client_id, CHANGE, nickname);
 	}
-	return true;
+	return;
 }
 
 void nwc_nick_t::server_tools(karte_t *world, uint32 client_id, uint8 what, const char *nick)
@@ -187,7 +246,7 @@ void nwc_nick_t::server_tools(karte_t *world, uint32 client_id, uint8 what, cons
 		info.nickname = nick;
 		if (client_id != 0) {
 			nwc_nick_t change(nick);
-			change.send(info.socket);
+			network_send_to(info.socket, change);
 		}
 		else {
 			env_t::nickname = nick;
@@ -222,10 +281,10 @@ void nwc_join_t::rdwr()
 	packet->rdwr_byte(answer);
 }
 
-bool nwc_join_t::execute(karte_t *world)
+void nwc_join_t::execute(karte_t *world)
 {
 	if (!env_t::server) {
-		return true;
+		return;
 	}
 	dbg->message("nwc_join_t::execute", "nwc_join_t::execute");
 	const int sock = get_sender();
@@ -238,29 +297,30 @@ bool nwc_join_t::execute(karte_t *world)
 		socket_list_t::get_client(reply.client_id).nickname = nickname;
 	}
 	const bool active = valid && socket_list_t::get_client(reply.client_id).is_active();
-	reply.answer = pending_join_client == -1 && active ? 1 : 0;
+	// Every join reloads the game on every machine: one address may not make them do it over and over.
+	const bool allowed = active && pending_join_client == -1 &&
+	                     request_allowed(socket_list_t::get_client(reply.client_id).peer_key);
+	reply.answer = allowed ? 1 : 0;
 	dbg->message("nwc_join_t::execute", "client_id=%i active=%i pending_join_client=%i active=%d", reply.client_id,
 	    active, pending_join_client, reply.answer);
-	if (!reply.send(sock)) {
+	if (!network_send_to(sock, reply)) {
 		dbg->warning("nwc_join_t::execute", "send of NWC_JOIN failed");
-		return true;
+		return;
 	}
 	if (reply.answer != 1) {
-		return true;
+		return;
 	}
 	const uint32 new_map_counter = world->generate_new_map_counter();
-	nwc_sync_t sync(world->get_sync_steps() + 1, world->get_map_counter(), reply.client_id, new_map_counter);
-	if (!sync.send(sock)) {
-		dbg->warning("nwc_join_t::execute", "send of NWC_SYNC to the joining client failed");
-		return true;
-	}
-	network_send_all(new nwc_sync_t(sync.sync_step, sync.map_counter, reply.client_id, new_map_counter), false, 255);
+	// The joining client is among the connections that get it, right behind the answer in its queue.
+	network_send_all(new nwc_sync_t(world->get_sync_steps() + 1, world->get_map_counter(), reply.client_id,
+	                     new_map_counter),
+	    false, 255);
 	pending_join_client = sock;
 	dbg->message("nwc_join_t::execute", "pending_join_client now %i", pending_join_client);
 	if (world->is_paused()) {
 		world->set_pause(false);
 	}
-	return true;
+	return;
 }
 
 // Ready reports
@@ -281,7 +341,7 @@ void nwc_ready_t::rdwr()
 	checklist.rdwr(packet.get());
 }
 
-bool nwc_ready_t::execute(karte_t *world)
+void nwc_ready_t::execute(karte_t *world)
 {
 	if (!env_t::server) {
 		dbg->warning("nwc_ready_t::execute", "set sync_step=%d where map_counter=%d", sync_step, map_counter);
@@ -293,25 +353,25 @@ bool nwc_ready_t::execute(karte_t *world)
 			world->network_disconnect();
 			dbg->warning("nwc_ready_t::execute", "disconnecting due to map counter mismatch");
 		}
-		return true;
+		return;
 	}
 	const int sock = get_sender();
 	if (world->get_sync_steps() < sync_step + 64 && !(checklist == world->get_checklist_at(sync_step))) {
 		socket_list_t::remove_client(sock);
 		dbg->warning("nwc_ready_t::execute", "disconnect client due to checklist mismatch : sync_step=%u %s", sync_step,
 		    checklists_text(world->get_checklist_at(sync_step), checklist).c_str());
-		return true;
+		return;
 	}
 	if (std::find(all_map_counters.begin(), all_map_counters.end(), map_counter) != all_map_counters.end()) {
 		nwc_ready_t answer(sync_step, map_counter, checklist);
-		if (!answer.send(sock)) {
+		if (!network_send_to(sock, answer)) {
 			dbg->warning("nwc_ready_t::execute", "send of NWC_READY failed");
 		}
-		return true;
+		return;
 	}
 	socket_list_t::remove_client(sock);
 	dbg->warning("nwc_ready_t::execute", "disconnect client id=%u due to invalid map counter", our_client_id);
-	return true;
+	return;
 }
 
 // The synchronisation
@@ -347,16 +407,18 @@ void nwc_sync_t::do_command(karte_t *world)
 	const bool old_restore_ui = env_t::restore_UI;
 	if (env_t::server) {
 		const std::string hash_name = "server" + std::to_string(env_t::server) + "-pwdhash.sve";
-		{
-			loadsave_t file;
-			if (file.wr_open(hash_name.c_str(), loadsave_t::zipped, 1, "hashes", NETWORK_VERSION_TEXT)) {
-				world->rdwr_player_password_hashes(&file);
-				file.close();
-			}
+		if (!write_atomically(hash_name, [&](loadsave_t &file) { world->rdwr_player_password_hashes(&file); })) {
+			dbg->warning("nwc_sync_t::do_command", "could not write %s; it keeps the hashes it had",
+			    hash_name.c_str());
 		}
+		// The reload must not lose a password whatever became of the file.
+		std::array<pwd_hash_t, 15> hashes;
 		uint16 client_unlock = 0;
 		for (uint8 i = 0; i < 15; i++) {
 			player_t *player = world->get_player(i);
+			if (player) {
+				hashes[i] = player->get_password_hash();
+			}
 			if (!player || player->get_password_hash().empty()) {
 				client_unlock |= uint16(1u << i);
 			}
@@ -374,11 +436,9 @@ void nwc_sync_t::do_command(karte_t *world)
 		const uint32 old_sync_steps = world->get_sync_steps();
 		world->load(game_name.c_str());
 		continue_random_of_saved_game(world);
-		{
-			loadsave_t file;
-			if (file.rd_open(hash_name.c_str())) {
-				world->rdwr_player_password_hashes(&file);
-				file.close();
+		for (uint8 i = 0; i < 15; i++) {
+			if (player_t *player = world->get_player(i)) {
+				player->set_password_hash(hashes[i]);
 			}
 		}
 		env_t::restore_UI = old_restore_ui;
@@ -389,12 +449,12 @@ void nwc_sync_t::do_command(karte_t *world)
 		    socket_list_t::get_client(client_id).socket >= 0) {
 			socket_info_t &info = socket_list_t::get_client(client_id);
 			nwc_ready_t ready(old_sync_steps, world->get_map_counter(), world->get_checklist_at(old_sync_steps));
-			if (ready.send(info.socket)) {
+			if (network_send_to(info.socket, ready)) {
 				socket_list_t::change_state(client_id, socket_info_t::playing);
 				info.player_unlocked = client_unlock;
 				nwc_auth_player_t auth;
 				auth.unlock = client_unlock;
-				auth.send(info.socket);
+				network_send_to(info.socket, auth);
 				nwc_nick_t::server_tools(world, client_id, nwc_nick_t::WELCOME, nullptr);
 			}
 			else {
@@ -449,10 +509,13 @@ struct progress_t {
 	std::optional<loadingscreen_t> screen;
 };
 
-/// Up to `waits` waits of wait_ms for a command; other commands than the wanted id are dropped and use up a wait.
+/// Up to `waits` waits of wait_ms for a command. Other commands than the wanted id are dropped: each uses up a wait
+/// once many of them have come, so that a peer cannot keep the caller waiting with them.
 std::unique_ptr<network_command_t> wait_for_command(uint16 wanted, int waits, int wait_ms, bool &other)
 {
+	constexpr int FREE_OTHERS = 64;
 	other = false;
+	int others = 0;
 	for (int i = 0; i < waits; i++) {
 		std::unique_ptr<network_command_t> cmd(network_check_activity(nullptr, wait_ms));
 		if (cmd && cmd->get_id() == wanted) {
@@ -460,6 +523,9 @@ std::unique_ptr<network_command_t> wait_for_command(uint16 wanted, int waits, in
 			return cmd;
 		}
 		other = cmd != nullptr;
+		if (other && ++others <= FREE_OTHERS) {
+			i--;
+		}
 	}
 	return nullptr;
 }
@@ -473,15 +539,27 @@ const char *network_receive_file(int sock, const char *save_as, sint64 length, i
 	if (length <= 0) {
 		return nullptr;
 	}
-	progress_t progress("Transferring game ...", unsigned(length));
-	FILE *file = fopen(save_as, "wb");
-	if (!file) {
-		return "Not enough bytes transferred";
+	if (length > sint64(env_t::network_max_game_file_mib) * 1024 * 1024) {
+		dbg->warning("network_receive_file", "refused a file of %lli bytes", static_cast<long long>(length));
+		return "File too large";
 	}
+	progress_t progress("Transferring game ...", unsigned(length));
+	unique_file_t file(fopen(save_as, "wb"));
+	if (!file) {
+		return "Could not write the game file";
+	}
+	const uint32 deadline = network_time_ms() + env_t::network_transfer_timeout * 1000u;
 	sint64 received = 0;
+	bool written = true;
 	char buffer[4096];
-	while (received < length) {
-		if (timeout_ms > 0 && !network_wait_socket(sock, false, 10000)) {
+	while (received < length && written) {
+		const sint32 left = sint32(deadline - network_time_ms());
+		if (left <= 0) {
+			dbg->warning("network_receive_file", "transfer took longer than %u s", env_t::network_transfer_timeout);
+			break;
+		}
+		const int wait = timeout_ms > 0 ? std::min<int>(timeout_ms, left) : left;
+		if (!network_wait_socket(sock, false, wait)) {
 			dbg->warning("network_receive_file", "Timeout during transfer: %s", strerror(errno));
 			break;
 		}
@@ -492,45 +570,43 @@ const char *network_receive_file(int sock, const char *save_as, sint64 length, i
 			}
 			break;
 		}
-		fwrite(buffer, 1, size_t(got), file);
+		written = fwrite(buffer, 1, size_t(got), file.get()) == size_t(got);
 		received += got;
 		progress.set(unsigned(received));
 	}
-	fclose(file);
-	return received < length ? "Not enough bytes transferred" : nullptr;
+	written = written && fflush(file.get()) == 0;
+	file.reset();
+	if (!written) {
+		dbg->warning("network_receive_file", "could not write %s: %s", save_as, strerror(errno));
+		remove(save_as);
+		return "Could not write the game file";
+	}
+	if (received < length) {
+		return "Not enough bytes transferred";
+	}
+	return nullptr;
 }
 
 const char *network_send_file(uint32 client_index, const char *path)
 {
-	FILE *file = fopen(path, "rb");
+	unique_file_t file(fopen(path, "rb"));
 	if (!file) {
 		dbg->warning("network_send_file", "could not open file %s", path);
 		return "Could not open file";
 	}
-	fseek(file, 0, SEEK_END);
-	const long length = ftell(file);
-	fseek(file, 0, SEEK_SET);
-	const char *err = nullptr;
+	fseek(file.get(), 0, SEEK_END);
+	const long length = ftell(file.get());
+	fseek(file.get(), 0, SEEK_SET);
 	if (client_index >= socket_list_t::get_count() || !socket_list_t::get_client(client_index).is_active() ||
 	    socket_list_t::get_client(client_index).socket < 0) {
-		err = "Client closed connection during transfer";
+		return "Client closed connection during transfer";
 	}
-	else {
-		const int sock = socket_list_t::get_client(client_index).socket;
-		nwc_game_t announce{uint32(length)};
-		if (!announce.send(sock)) {
-			err = "Client closed connection during transfer";
-		}
-		else if (length > 0) {
-			progress_t progress("Transferring game ...", unsigned(length));
-			if (!send_file_bytes(sock, file)) {
-				socket_list_t::remove_client(sock);
-				err = "Client closed connection during transfer";
-			}
-		}
+	// Queued: the world goes on while the file goes out, and the transfer's deadline drops a joiner too slow for it.
+	nwc_game_t announce{uint32(length)};
+	if (!queue_file(socket_list_t::get_client(client_index).socket, announce, file.get())) {
+		return "Client closed connection during transfer";
 	}
-	fclose(file);
-	return err;
+	return nullptr;
 }
 
 const char *network_connect(const char *address, karte_t *world)

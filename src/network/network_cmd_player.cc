@@ -32,17 +32,17 @@ void nwc_auth_player_t::rdwr()
 	packet->rdwr_short(unlock);
 }
 
-bool nwc_auth_player_t::execute(karte_t *world)
+void nwc_auth_player_t::execute(karte_t *world)
 {
 	dbg->message("nwc_auth_player_t::execute", "plnr = %d  unlock = %d  our_client_id = %d", plnr, unlock,
 	    our_client_id);
 	const uint32 sender = env_t::server ? socket_list_t::get_client_id(get_sender()) : 0;
 	if (!env_t::server || (sender == 0 && plnr == 255)) {
 		set_locks(world, unlock);
-		return true;
+		return;
 	}
 	if (sender >= socket_list_t::get_count()) {
-		return true;
+		return;
 	}
 	socket_info_t &info = socket_list_t::get_client(sender);
 	player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
@@ -54,21 +54,55 @@ bool nwc_auth_player_t::execute(karte_t *world)
 		}
 	}
 	else if (plnr < 15) {
-		if (info.is_player_unlocked(PUBLIC_PLAYER_NR) || (player && hash == player->get_password_hash())) {
+		if (info.is_player_unlocked(PUBLIC_PLAYER_NR) || (sender != 0 ? check_password(info, player)
+		                                                             : player && hash == player->get_password_hash())) {
 			info.player_unlocked |= uint16(1u << plnr);
 			dbg->message("nwc_auth_player_t::execute", "unlock plnr = %d at our_client_id = %d", plnr, sender);
+		}
+		if (info.socket < 0) {
+			return;
 		}
 	}
 	if (sender != 0) {
 		nwc_auth_player_t answer;
 		answer.unlock = info.player_unlocked;
-		answer.send(info.socket);
+		network_send_to(info.socket, answer);
 	}
 	else if (player) {
 		player->set_locked(!info.is_player_unlocked(plnr));
 		player->set_unlock_pending(false);
 	}
-	return true;
+	return;
+}
+
+bool nwc_auth_player_t::check_password(socket_info_t &info, const player_t *player) const
+{
+	const uint32 now = network_time_ms();
+	address_record_t &record = address_records_t::get(info.peer_key);
+	const auto before = [now](uint32 until) { return until != 0 && sint32(now - until) < 0; };
+	if (before(info.auth_retry_at) || before(record.auth_locked_until)) {
+		dbg->warning("nwc_auth_player_t::execute", "password for %d from %s not checked: too soon after a wrong one",
+		    plnr, info.address.get_str());
+		return false;
+	}
+	if (player && hash == player->get_password_hash()) {
+		info.auth_failures = 0;
+		return true;
+	}
+	// 0 stands for no wait.
+	info.auth_retry_at = env_t::server_auth_delay_ms ? (now + env_t::server_auth_delay_ms) | 1u : 0;
+	record.auth_failures++;
+	if (++info.auth_failures < env_t::server_auth_attempts && record.auth_failures < env_t::server_auth_attempts) {
+		return false;
+	}
+	if (record.auth_failures >= env_t::server_auth_attempts) {
+		record.auth_failures = 0;
+		record.auth_locked_until = env_t::server_auth_lockout ? (now + env_t::server_auth_lockout * 1000u) | 1u : 0;
+	}
+	dbg->warning("nwc_auth_player_t::execute", "dropping client [%d] from %s after %u wrong passwords", info.socket,
+	    info.address.get_str(), info.auth_failures);
+	socket_list_t::remove_client(info.socket);
+	return false;
 }
 
 void nwc_auth_player_t::init_player_lock_server(karte_t *world)

@@ -28,11 +28,18 @@ public:
 	nwc_auth_player_t(uint8 plnr, const pwd_hash_t &hash) : network_command_t(NWC_AUTH_PLAYER), hash(hash), plnr(plnr) {}
 
 	void rdwr() override;
-	bool execute(karte_t *world) override;
+	void execute(karte_t *world) override;
 	const char *get_name() const override { return "nwc_auth_player_t"; }
 
 	/// On the server after loading: every company is locked unless its hash is the stored one.
 	static void init_player_lock_server(karte_t *world);
+
+private:
+	/// A client's attempt at the company's password, limited per client and per address: after a wrong one the
+	/// next waits, and too many drop the client and lock its address out for a while.
+	bool check_password(socket_info_t &info, const player_t *player) const;
+
+public:
 
 	/// All zero is the empty password; only hashes ever travel.
 	pwd_hash_t hash;

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
@@ -26,6 +28,42 @@ bool has_scripted_scenario(const karte_t *world)
 {
 	return world->get_scenario() && world->get_scenario()->is_scripted();
 }
+
+/// The longest parameter a client may give a tool.
+constexpr size_t MAX_CLIENT_PARAMETER = 1024;
+/// The type bit of the server's own notices.
+constexpr long SERVER_NOTICE = 0x8000;
+
+bool is_known_waytype(uint16 wt)
+{
+	static constexpr uint16 known[] = {uint16(invalid_wt), ignore_wt, road_wt, track_wt, water_wt, overheadlines_wt,
+	    monorail_wt, maglev_wt, tram_wt, narrowgauge_wt, air_wt, powerline_wt, any_wt};
+	return std::find(std::begin(known), std::end(known), wt) != std::end(known);
+}
+
+} // namespace
+
+const char *nwc_tool_t::check_client_request(const karte_t *world) const
+{
+	if (!init && pos != koord3d::invalid && !world->is_within_limits(pos.get_2d())) {
+		return "a position outside the map";
+	}
+	if (!is_known_waytype(wt)) {
+		return "an unknown way type";
+	}
+	if (defpar && strlen(defpar) > MAX_CLIENT_PARAMETER) {
+		return "a parameter too long";
+	}
+	if (tool_id == TOOL_ADD_MESSAGE && defpar && (strtol(defpar, nullptr, 10) & SERVER_NOTICE)) {
+		return "a notice only the server gives";
+	}
+	if (plnr >= 15 && tool_id != TOOL_ADD_MESSAGE) {
+		return "no company or the server's own";
+	}
+	return nullptr;
+}
+
+namespace {
 
 } // namespace
 
@@ -126,6 +164,10 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 	if (sender != 0) {
 		// Only the server may issue scenario tools.
 		flags &= ~tool_t::WFL_NO_CHK;
+		if (const char *fault = check_client_request(world)) {
+			dbg->warning("nwc_tool_t::clone", "refused tool %d from client %d: %s", tool_id, sender, fault);
+			return nullptr;
+		}
 	}
 	if (!(flags & tool_t::WFL_NO_CHK)) {
 		const bool scripted = has_scripted_scenario(world);

@@ -1,5 +1,6 @@
 #include "network/network_packet.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <netinet/in.h>
@@ -12,22 +13,48 @@
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 
-packet_t::packet_t() : memory_rw_t(data.data(), MAX_PACKET_SIZE, true)
+packet_t::packet_t() :
+    packet_storage_t{std::vector<char>(MAX_PACKET_SIZE)}, memory_rw_t(data.data(), MAX_PACKET_SIZE, true)
 {
 	set_position(HEADER_SIZE);
 }
 
-packet_t::packet_t(int sock) : memory_rw_t(data.data(), MAX_PACKET_SIZE, false), version(0), sock(sock), error(sock < 0)
+packet_t::packet_t(int sock) :
+    packet_storage_t{std::vector<char>(HEADER_SIZE)}, memory_rw_t(data.data(), HEADER_SIZE, false), version(0),
+    sock(sock), error(sock < 0)
 {
 }
 
 packet_t::packet_t(const packet_t &other) :
+    packet_storage_t{std::vector<char>(other.data.begin(),
+        other.data.begin() + std::min<uint32>(other.get_position(), uint32(other.data.size())))},
     memory_rw_t(data.data(), MAX_PACKET_SIZE, true), version(other.version), id(other.id), error(other.error),
     ready(other.ready)
 {
-	const uint32 length = std::min<uint32>(other.get_position(), MAX_PACKET_SIZE);
-	std::copy_n(other.data.data(), length, data.data());
-	set_position(length);
+	set_block(data.data(), uint32(data.size()));
+	set_position(uint32(data.size()));
+}
+
+std::unique_ptr<packet_t> packet_t::raw(const char *bytes, uint16 length)
+{
+	auto p = std::make_unique<packet_t>(-1);
+	p->data.assign(bytes, bytes + length);
+	p->set_block(p->data.data(), length);
+	p->error = false;
+	p->size = length;
+	p->version = VERSION;
+	if (length == 0) {
+		p->ready = true;
+	}
+	return p;
+}
+
+uint32 packet_t::get_unsent() const
+{
+	if (ready) {
+		return 0;
+	}
+	return (size != 0 ? size : get_position()) - count;
 }
 
 void packet_t::rdwr_header()
@@ -65,6 +92,10 @@ void packet_t::recv()
 			error = true;
 			return;
 		}
+		data.resize(size);
+		data.shrink_to_fit();
+		set_block(data.data(), size);
+		set_position(HEADER_SIZE);
 	}
 	if (count < size) {
 		uint16 received = 0;
@@ -74,7 +105,6 @@ void packet_t::recv()
 		count += received;
 	}
 	if (!error && count == size) {
-		set_size(size);
 		ready = true;
 	}
 }

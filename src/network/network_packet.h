@@ -1,14 +1,15 @@
 // One message of the game protocol on a TCP connection, and the raw socket primitives beneath it.
 #pragma once
 
-#include <array>
+#include <memory>
+#include <vector>
 
 #include "network/memory_rw.h"
 #include "veltypes.h"
 
 /// The bytes of a packet, a base so that they exist before the stream over them.
 struct packet_storage_t {
-	std::array<char, 8192> data = {};
+	std::vector<char> data;
 };
 
 /// A packet: a six-byte header (size, version, id) and a command's fields. Received a few bytes at a time and sent
@@ -21,11 +22,15 @@ public:
 
 	/// For sending: the write position stands behind the room for the header.
 	packet_t();
-	/// For receiving from the socket; failed from the start without one.
+	/// For receiving from the socket; failed from the start without one. Holds only the header until the header
+	/// has told the size.
 	explicit packet_t(int sock);
 	/// For sending a copy: the source's header room and payload as written so far.
 	packet_t(const packet_t &other);
 	packet_t &operator=(const packet_t &) = delete;
+
+	/// Bytes that go out as they are, without a header: a file after its announcing command.
+	static std::unique_ptr<packet_t> raw(const char *bytes, uint16 length);
 
 	void rdwr_header();
 	/// Takes what the socket has now, without waiting.
@@ -37,13 +42,22 @@ public:
 
 	bool has_failed() const { return error || is_overflow(); }
 	bool is_ready() const { return ready; }
+	/// Some bytes of a received packet are in, but not all.
+	bool is_partial() const { return !ready && count > 0; }
 	uint16 get_id() const { return id; }
 	void set_id(uint16 new_id) { id = new_id; }
 	uint16 get_version() const { return version; }
 	uint16 get_size() const { return size; }
+	/// What is still to go out of a packet being sent.
+	uint32 get_unsent() const;
+	/// The bytes the packet holds in memory.
+	uint32 get_capacity() const { return uint32(data.size()); }
 	int get_sender() const { return sock; }
 	/// A reader that finds a field no client may send refuses the packet this way.
 	void set_error() { error = true; }
+
+	/// Not counted against the bound of the send queue that holds it: a piece of the game file to a joiner.
+	bool unbounded = false;
 
 private:
 	uint16 size = 0, version = VERSION, id = 0;

@@ -1,6 +1,7 @@
 #include "network/network_socket_list.h"
 
 #include <cassert>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,6 +81,25 @@ void address_list_t::rdwr(memory_rw_t *packet)
 
 // Entries
 
+uint32 network_time_ms()
+{
+	using namespace std::chrono;
+	return uint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+address_record_t &address_records_t::get(uint64 ip)
+{
+	if (auto found = records.find(ip); found != records.end()) {
+		return found->second;
+	}
+	if (records.size() >= MAX_RECORDS) {
+		records.erase(order.front());
+		order.pop_front();
+	}
+	order.push_back(ip);
+	return records[ip];
+}
+
 void socket_info_t::reset()
 {
 	packet.reset();
@@ -92,6 +112,9 @@ void socket_info_t::reset()
 	if (state != has_left) {
 		state = inactive;
 	}
+	last_received = packet_started = queued_bytes = send_progress_at = transfer_deadline = 0;
+	close_when_sent = false;
+	step_commands = second_commands = second_start = auth_failures = auth_retry_at = 0;
 }
 
 network_command_t *socket_info_t::receive_nwc()
@@ -99,21 +122,28 @@ network_command_t *socket_info_t::receive_nwc()
 	if (!is_active() || socket < 0) {
 		return nullptr;
 	}
+	const uint32 now = network_time_ms();
 	if (!packet) {
 		packet = std::make_unique<packet_t>(socket);
+		packet_started = now;
 	}
 	packet->recv();
 	if (packet->has_failed()) {
 		socket_list_t::remove_client(socket);
 		return nullptr;
 	}
+	last_received = now;
 	if (!packet->is_ready()) {
+		if (!packet->is_partial()) {
+			// Nothing of it has come: its time begins with its first byte.
+			packet_started = now;
+		}
 		return nullptr;
 	}
 	return network_command_t::read_from_packet(packet.release());
 }
 
-void socket_info_t::send_queue_append(packet_t *p)
+void socket_info_t::send_queue_append(packet_t *p, bool bounded)
 {
 	if (!p) {
 		return;
@@ -122,6 +152,18 @@ void socket_info_t::send_queue_append(packet_t *p)
 	if (owned->has_failed()) {
 		return;
 	}
+	const uint32 bytes = bounded ? owned->get_capacity() : 0;
+	owned->unbounded = !bounded;
+	if (bounded && env_t::server && queued_bytes + bytes > env_t::server_send_queue_kib * 1024u) {
+		dbg->warning("socket_info_t::send_queue_append", "dropping client [%d] from %s: its send queue is full",
+		    socket, address.get_str());
+		socket_list_t::remove_client(socket);
+		return;
+	}
+	if (send_queue.empty()) {
+		send_progress_at = network_time_ms();
+	}
+	queued_bytes += bytes;
 	send_queue.push_back(std::move(owned));
 }
 
@@ -129,16 +171,46 @@ void socket_info_t::process_send_queue()
 {
 	while (!send_queue.empty()) {
 		packet_t &head = *send_queue.front();
+		const uint32 unsent = head.get_unsent();
 		head.send(socket, false);
 		if (head.has_failed()) {
 			socket_list_t::remove_client(socket);
 			return;
 		}
+		if (head.get_unsent() != unsent) {
+			send_progress_at = network_time_ms();
+		}
 		if (!head.is_ready()) {
 			return;
 		}
+		queued_bytes -= std::min(queued_bytes, head.unbounded ? 0 : head.get_capacity());
 		send_queue.pop_front();
 	}
+	transfer_deadline = 0;
+	if (close_when_sent) {
+		socket_list_t::remove_client(socket);
+	}
+}
+
+const char *socket_info_t::timed_out(uint32 now) const
+{
+	if (socket < 0 || (state != connected && state != playing && state != admin)) {
+		return nullptr;
+	}
+	const auto past = [now](uint32 since, uint32 seconds) { return sint32(now - since) > sint32(seconds * 1000); };
+	if (transfer_deadline != 0 && sint32(now - transfer_deadline) > 0) {
+		return "the game file did not reach it in time";
+	}
+	if (!send_queue.empty() && past(send_progress_at, env_t::server_send_timeout)) {
+		return "it does not read";
+	}
+	if (packet && packet->is_partial() && past(packet_started, env_t::server_packet_timeout)) {
+		return "it did not finish a packet";
+	}
+	if (state == connected && send_queue.empty() && past(last_received, env_t::server_idle_timeout)) {
+		return "it idled without joining";
+	}
+	return nullptr;
 }
 
 // The list
@@ -238,6 +310,8 @@ void socket_list_t::add_client(int sock, uint32 ip)
 	socket_info_t &entry = *list[index];
 	entry.socket = sock;
 	entry.address = net_address_t(ip, 0);
+	entry.peer_key = ip;
+	entry.last_received = network_time_ms();
 	entry.state = socket_info_t::connected;
 	book_state_change(entry.state, +1);
 	entry.player_unlocked = 0;
@@ -297,7 +371,7 @@ void socket_list_t::unlock_player_all(uint8 player_nr, bool unlock, uint32 excep
 			network_send_server(answer);
 		}
 		else {
-			answer->send(entry.socket);
+			network_send_to(entry.socket, *answer);
 			delete answer;
 		}
 	}
@@ -308,7 +382,8 @@ void socket_list_t::send_all(network_command_t *cmd, bool only_game_clients, uin
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		socket_info_t &entry = *list[i];
 		const bool game_state = entry.state == socket_info_t::connected || entry.state == socket_info_t::playing;
-		if (!entry.is_active() || entry.socket < 0 || (only_game_clients && !game_state) ||
+		// A connection that only waits for its answer to go out before it closes gets nothing more.
+		if (!entry.is_active() || entry.socket < 0 || entry.close_when_sent || (only_game_clients && !game_state) ||
 		    (player_nr < 15 && !entry.is_player_unlocked(player_nr))) {
 			continue;
 		}
@@ -326,6 +401,45 @@ int socket_list_t::fill_set(fd_set *set)
 		}
 	}
 	return highest + 1;
+}
+
+uint32 socket_list_t::count_connections()
+{
+	uint32 count = 0;
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		count += list[i]->socket >= 0 && list[i]->is_active() && list[i]->state != socket_info_t::has_left;
+	}
+	return count;
+}
+
+uint32 socket_list_t::count_connections(uint64 peer_key)
+{
+	uint32 count = 0;
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		const socket_info_t &entry = *list[i];
+		count += entry.socket >= 0 && entry.is_active() && entry.state != socket_info_t::has_left &&
+		         entry.peer_key == peer_key;
+	}
+	return count;
+}
+
+void socket_list_t::drop_timed_out(uint32 now)
+{
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		socket_info_t &entry = *list[i];
+		if (const char *reason = entry.timed_out(now)) {
+			dbg->warning("socket_list_t::drop_timed_out", "dropping client %u [%d] from %s: %s", i, entry.socket,
+			    entry.address.get_str(), reason);
+			remove_client(entry.socket);
+		}
+	}
+}
+
+void socket_list_t::new_step()
+{
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		list[i]->step_commands = 0;
+	}
 }
 
 int socket_list_t::fd_isset(const fd_set *set, bool server_range, uint32 &position)

@@ -4,6 +4,7 @@
 #include <sys/select.h>
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -57,10 +58,14 @@ public:
 	void reset();
 	/// A complete command from this connection, or null; a failed packet removes the client.
 	network_command_t *receive_nwc();
-	/// Takes the packet; a failed one is deleted.
-	void send_queue_append(packet_t *p);
-	/// Sends without waiting what the socket takes; a failed send removes the client.
+	/// Takes the packet; a failed one is deleted. On a server a bounded queue that the packet would overflow drops
+	/// the client; the game file to a joiner is not bounded by it but by its deadline.
+	void send_queue_append(packet_t *p, bool bounded = true);
+	/// Sends without waiting what the socket takes; a failed send removes the client, and so does an empty queue
+	/// after the last answer to a connection that only asked for information.
 	void process_send_queue();
+	/// The reason to drop this connection now, or null.
+	const char *timed_out(uint32 now) const;
 	bool is_active() const { return state != inactive; }
 	bool is_player_unlocked(uint8 player_nr) const { return player_nr < 15 && (player_unlocked & (1u << player_nr)); }
 	void rdwr(memory_rw_t *packet) { address.rdwr(packet); }
@@ -72,6 +77,48 @@ public:
 	uint8 state = inactive;
 	int socket = -1;
 	uint16 player_unlocked = 0;
+
+	// A server's accounts of what the connection costs it; times are network_time_ms().
+	/// Who the peer is for the limits per address: its IPv4 address, or for IPv6, whose addresses do not fit
+	/// the address field, its /64 network.
+	uint64 peer_key = 0;
+	/// When a byte last arrived (or the connection was made), and when the packet under way began.
+	uint32 last_received = 0, packet_started = 0;
+	/// The bytes of the send queue but the game file's, and when it last took bytes or became non-empty.
+	uint32 queued_bytes = 0, send_progress_at = 0;
+	/// When the game file to this client must be out; 0 when none is going.
+	uint32 transfer_deadline = 0;
+	bool close_when_sent = false;
+	/// Commands taken in this sync step, and in the second that began at second_start.
+	uint32 step_commands = 0, second_commands = 0, second_start = 0;
+	/// Wrong passwords so far, and the time before which the next attempt is not checked.
+	uint32 auth_failures = 0, auth_retry_at = 0;
+};
+
+/// Monotonic milliseconds, for the time-outs of the connections.
+uint32 network_time_ms();
+
+/// What a server remembers of one peer address across its connections.
+struct address_record_t {
+	/// The last join or game information request.
+	uint32 last_request = 0;
+	bool has_requested = false;
+	uint32 auth_failures = 0;
+	/// Until then no password from the address is checked.
+	uint32 auth_locked_until = 0;
+};
+
+/// The records of the addresses a server has heard from; bounded, the oldest forgotten first.
+class address_records_t {
+public:
+	static constexpr size_t MAX_RECORDS = 4096;
+	static address_record_t &get(uint64 peer_key);
+	static void clear() { records.clear(); }
+
+private:
+	static inline std::map<uint64, address_record_t> records;
+	/// Addresses in the order they were first seen, for forgetting.
+	static inline std::deque<uint64> order;
 };
 
 /// Listening sockets first, client connections behind them. A connection's index is its client id and never changes
@@ -106,6 +153,13 @@ public:
 	static void send_all(network_command_t *cmd, bool only_game_clients, uint8 player_nr = 255);
 	/// Adds every socket in use to the set; the highest socket + 1, or 1.
 	static int fill_set(fd_set *set);
+	/// Entries in use that are connections, not listening sockets: in all, or from one address.
+	static uint32 count_connections();
+	static uint32 count_connections(uint64 peer_key);
+	/// Drops every connection that a time-out says to drop, with a log line each.
+	static void drop_timed_out(uint32 now);
+	/// A new sync step: every client may send its commands again.
+	static void new_step();
 	/// The next socket of the range in the set from position on, or -1.
 	static int fd_isset(const fd_set *set, bool server_range, uint32 &position);
 	/// The client list record: the count, every state, and address of the playing ones.

@@ -89,8 +89,8 @@ TEST_F(ServerInputTest, MalformedPacketsAreDroppedWithALogLine)
 		ASSERT_GE(sock, 0);
 		log_capture_t capture;
 		ASSERT_EQ(write(sock, bytes.data(), bytes.size()), ssize_t(bytes.size()));
-		// A good packet follows on the same connection.
-		const std::vector<uint8> good = packet_bytes(2, join({le32(0), nick}));
+		// A good packet follows on the same connection: a join, which a connection that has not joined may send.
+		const std::vector<uint8> good = packet_bytes(4, join({le32(0), nick, le32(0), {0}}));
 		ASSERT_EQ(write(sock, good.data(), good.size()), ssize_t(good.size()));
 		std::unique_ptr<network_command_t> cmd = poll_command();
 		EXPECT_THAT(capture.text(), HasSubstr(logged));
@@ -101,7 +101,7 @@ TEST_F(ServerInputTest, MalformedPacketsAreDroppedWithALogLine)
 		}
 		else {
 			ASSERT_NE(cmd, nullptr);
-			EXPECT_EQ(cmd->get_id(), network_command_t::NWC_NICK);
+			EXPECT_EQ(cmd->get_id(), network_command_t::NWC_JOIN);
 			EXPECT_EQ(static_cast<nwc_nick_t *>(cmd.get())->nickname, "Bob");
 		}
 		close(sock);
@@ -114,7 +114,7 @@ TEST_F(ServerInputTest, CommandsOfOneBurstComeOneByOneAndLocalOnesToo)
 	const int sock = connect_loopback(server.port);
 	std::vector<uint8> burst;
 	for (const char *name : {"A", "B", "C"}) {
-		const std::vector<uint8> p = packet_bytes(2, join({le32(0), {1, 0, uint8(name[0])}}));
+		const std::vector<uint8> p = packet_bytes(4, join({le32(0), {1, 0, uint8(name[0])}, le32(0), {0}}));
 		burst.insert(burst.end(), p.begin(), p.end());
 	}
 	ASSERT_EQ(write(sock, burst.data(), burst.size()), ssize_t(burst.size()));

@@ -2,6 +2,7 @@
 
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -112,6 +113,69 @@ TEST_F(ConnectionTest, FileTransferEdges)
 	EXPECT_STREQ(network_receive_file(fd[0], cut.c_str(), 10, 1000), "Not enough bytes transferred");
 	close(fd[0]);
 	EXPECT_EQ(std::filesystem::file_size(cut), 3u);
+}
+
+TEST_F(ConnectionTest, AReceivedGameFileIsBoundedInSizeAndTimeAndMustBeWritten)
+{
+	temp_dir_t folder;
+	const uint32 size_limit = env_t::network_max_game_file_mib, time_limit = env_t::network_transfer_timeout;
+	env_t::network_max_game_file_mib = 1;
+	env_t::network_transfer_timeout = 1;
+	const struct {
+		const char *what;
+		sint64 length;
+		std::string sent;
+		std::string save_as;
+		const char *error;
+	} cases[] = {
+	    {"all of it", 5, "abcde", "whole.sve", nullptr},
+	    {"exactly the limit", 1 << 20, std::string(1 << 20, 'g'), "limit.sve", nullptr},
+	    {"one byte more than the limit", (1 << 20) + 1, "", "large.sve", "File too large"},
+	    {"slower than the deadline", 10, "abc", "slow.sve", "Not enough bytes transferred"},
+	    {"into a folder that is not there", 3, "abc", "missing/game.sve", "Could not write the game file"},
+	};
+	for (const auto &[what, length, sent, save_as, error] : cases) {
+		SCOPED_TRACE(what);
+		int fd[2];
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fd), 0);
+		// The sender stays open: only the deadline ends a transfer that stalls.
+		const std::string path = folder.path(save_as);
+		const char *result = nullptr;
+		if (sent.size() > 65536) {
+			// More than the socket holds before the receiver reads: a child writes it.
+			fflush(nullptr);
+			const pid_t child = fork();
+			if (child == 0) {
+				for (size_t off = 0; off < sent.size();) {
+					const ssize_t put = write(fd[1], sent.data() + off, sent.size() - off);
+					if (put <= 0) {
+						_exit(1);
+					}
+					off += size_t(put);
+				}
+				_exit(0);
+			}
+			result = network_receive_file(fd[0], path.c_str(), length, 1000);
+			int status = 0;
+			waitpid(child, &status, 0);
+			EXPECT_EQ(status, 0);
+		}
+		else {
+			ASSERT_EQ(write(fd[1], sent.data(), sent.size()), ssize_t(sent.size()));
+			result = network_receive_file(fd[0], path.c_str(), length, 1000);
+		}
+		if (error) {
+			EXPECT_STREQ(result, error);
+		}
+		else {
+			EXPECT_EQ(result, nullptr);
+			EXPECT_EQ(read_file(path), sent);
+		}
+		close(fd[0]);
+		close(fd[1]);
+	}
+	env_t::network_max_game_file_mib = size_limit;
+	env_t::network_transfer_timeout = time_limit;
 }
 
 TEST_F(ConnectionTest, JoinWithoutAServerGivesTheConnectError)

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -179,10 +180,13 @@ protected:
 		return env_t::networkmode ? 0 : 2;
 	}
 
-	/// Serves until the client has exited; the client's report.
-	std::string serve(client_fault fault)
+	/// Serves until the client has exited; the client's report. prepare sees the port before the client starts.
+	std::string serve(client_fault fault, const std::function<void(int port)> &prepare = nullptr)
 	{
 		loopback_server_t server;
+		if (prepare) {
+			prepare(server.port);
+		}
 		nwc_auth_player_t::init_player_lock_server(world.get());
 		world->network_game_set_pause(false, 0);
 		int pipe_fd[2];
@@ -315,6 +319,25 @@ TEST_F(NetworkGameTest, PasswordLocksTheCompanyForTheClientAndNeverLeavesTheServ
 	EXPECT_THAT(work_log[0], EndsWith(":3"));
 	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
 	// The server got its hash back after sending the game.
+	EXPECT_EQ(world->get_player(0)->get_password_hash(), hash);
+	EXPECT_FALSE(world->get_player(0)->is_locked());
+}
+
+TEST_F(NetworkGameTest, AHashFileThatCannotBeWrittenLosesNoPassword)
+{
+	pwd_hash_t hash;
+	hash[0] = 0x5B;
+	world->get_player(0)->set_password_hash(hash);
+	world->store_player_password_hash(0, hash);
+	log_capture_t capture;
+	const std::string report = serve(client_fault::none, [](int port) {
+		// A folder where the file should go: it cannot be replaced by a file.
+		const std::string name = "server" + std::to_string(port) + "-pwdhash.sve";
+		std::filesystem::create_directory(std::string(env_t::user_dir ? env_t::user_dir : "") + name);
+	});
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	EXPECT_THAT(capture.text(), HasSubstr("it keeps the hashes it had"));
+	EXPECT_THAT(lines_with(report, "company 0 "), ElementsAre("hash empty 1 locked 1"));
 	EXPECT_EQ(world->get_player(0)->get_password_hash(), hash);
 	EXPECT_FALSE(world->get_player(0)->is_locked());
 }

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -33,6 +34,36 @@ struct socket_pair_t {
 std::vector<uint8> header(uint16 size, uint16 version, uint16 id)
 {
 	return {uint8(size), uint8(size >> 8), uint8(version), uint8(version >> 8), uint8(id), uint8(id >> 8)};
+}
+
+TEST(Packet, AReceivedPacketHoldsTheBytesItsHeaderAnnouncesAndNoMore)
+{
+	const struct {
+		uint16 size;
+		size_t arrives;
+		uint32 holds;
+	} cases[] = {
+	    {0, 0, 6},
+	    {20, 3, 6},
+	    {20, 10, 20},
+	    {20, 20, 20},
+	    {8192, 6, 8192},
+	};
+	for (const auto &[size, arrives, holds] : cases) {
+		SCOPED_TRACE(testing::Message() << size << " bytes, " << arrives << " of them in");
+		socket_pair_t pair;
+		std::vector<uint8> bytes = header(size, 1, 2);
+		bytes.resize(std::max<size_t>(size, 6), 'b');
+		bytes.resize(arrives);
+		if (!bytes.empty()) {
+			pair.write(bytes);
+		}
+		packet_t in(pair.fd[0]);
+		in.recv();
+		EXPECT_EQ(in.get_capacity(), holds);
+		EXPECT_EQ(in.is_ready(), arrives == size && size > 0);
+		EXPECT_EQ(in.is_partial(), arrives > 0 && arrives < size);
+	}
 }
 
 TEST(Packet, HeaderInPiecesThenTheBodyOfTheSameBurst)

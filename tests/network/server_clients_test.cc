@@ -24,6 +24,8 @@ protected:
 		world->init_new_player(2, 1);
 		world->init_new_player(5, 1);
 		network_server_port = 4000;
+		// Every client here comes from one address: the joins of a test must not wait for each other.
+		env_t::server_join_interval = 0;
 		env_t::nickname.clear();
 		socket_list_t::list.clear();
 		socket_list_t::reset();
@@ -42,6 +44,7 @@ protected:
 	~ServerClientsTest() override
 	{
 		network_core_shutdown();
+		env_t::server_join_interval = join_interval;
 		for (int peer : peers) {
 			close(peer);
 		}
@@ -57,13 +60,15 @@ protected:
 			received = socket_list_t::get_client(client).receive_nwc();
 		}
 		ASSERT_NE(received, nullptr);
-		std::unique_ptr<network_command_t> owned(received);
-		EXPECT_TRUE(owned->execute(world.get()));
+		network_command_t::run(std::unique_ptr<network_command_t>(received), world.get());
+		EXPECT_EQ(world->get_next_command_step(), 0xFFFFFFFFu);
 	}
 
 	/// The server's next command to the client, or null when it sent none.
 	std::unique_ptr<network_command_t> next_to(uint32 client)
 	{
+		// What the server queued goes out as the main loop would send it.
+		network_process_send_queues(0);
 		packet_t *p = new packet_t(peers[client - 1]);
 		for (int i = 0; i < 10 && !p->is_ready() && !p->has_failed(); i++) {
 			if (!network_wait_socket(peers[client - 1], false, 0)) {
@@ -99,6 +104,7 @@ protected:
 	}
 
 	int peers[2] = {-1, -1};
+	const uint32 join_interval = env_t::server_join_interval;
 };
 
 TEST_F(ServerClientsTest, PasswordChangesReachEveryOtherClient)
@@ -275,6 +281,113 @@ TEST_F(ServerClientsTest, ToolRequestsActOnlyForUnlockedCompanies)
 		EXPECT_EQ(cmd->flags & tool_t::WFL_NO_CHK, 0);
 	}
 	nwc_tool_t::tool_factory = nullptr;
+}
+
+TEST_F(ServerClientsTest, ToolRequestsWithWhatNoToolTakesAreRefused)
+{
+	nwc_tool_t::tool_factory = create_plain_tool;
+	constexpr uint16 ROAD = 0x1005, MESSAGE = 0x2020;
+	const koord last = world->get_size() - koord(1, 1);
+	const struct {
+		const char *what;
+		uint16 tool_id;
+		uint8 plnr;
+		koord3d pos;
+		uint16 wt;
+		std::string param;
+		const char *refused;
+	} cases[] = {
+	    {"the map's last tile", ROAD, 3, koord3d(last, 0), road_wt, "road", nullptr},
+	    {"no position", ROAD, 3, koord3d::invalid, road_wt, "road", nullptr},
+	    {"one tile beyond the map", ROAD, 3, koord3d(last + koord(1, 0), 0), road_wt, "road", "outside the map"},
+	    {"a negative position", ROAD, 3, koord3d(-1, 2, 0), road_wt, "road", "outside the map"},
+	    {"an unknown way type", ROAD, 3, koord3d(1, 1, 0), 77, "road", "unknown way type"},
+	    {"a parameter of 1025 bytes", ROAD, 3, koord3d(1, 1, 0), road_wt, std::string(1025, 'p'), "too long"},
+	    {"the server's own number", ROAD, 255, koord3d(1, 1, 0), road_wt, "road", "the server's own"},
+	    {"a server notice", MESSAGE, 3, koord3d::invalid, ignore_wt, "32768,Server closing", "only the server"},
+	    {"a message", MESSAGE, 3, koord3d::invalid, ignore_wt, "0,Hello", nullptr},
+	};
+	for (const auto &[what, tool_id, plnr, pos, wt, param, refused] : cases) {
+		SCOPED_TRACE(what);
+		unlocked(1) = 0x7FFF;
+		log_capture_t capture;
+		tool_t tool(tool_id);
+		tool.default_param = param.c_str();
+		auto *request = new nwc_tool_t(nullptr, &tool, pos, 0, world->get_map_counter(), false);
+		request->plnr = plnr;
+		request->wt = wt;
+		from_client(1, request);
+		std::unique_ptr<network_command_t> copy(network_get_received_command());
+		EXPECT_EQ(copy == nullptr, refused != nullptr);
+		if (refused) {
+			EXPECT_THAT(capture.text(), HasSubstr(refused));
+		}
+	}
+	nwc_tool_t::tool_factory = nullptr;
+}
+
+TEST_F(ServerClientsTest, PasswordAttemptsAreLimitedPerClientAndPerAddress)
+{
+	world->get_player(5)->set_password_hash(hash_of(9));
+	const uint32 attempts = env_t::server_auth_attempts, delay = env_t::server_auth_delay_ms;
+	env_t::server_auth_attempts = 3;
+	env_t::server_auth_delay_ms = 0;
+	// Both clients come from one address: its wrong passwords add up.
+	const struct {
+		const char *what;
+		uint32 client;
+		uint8 password;
+		bool unlocks, connected;
+	} steps[] = {
+	    {"a wrong one", 1, 1, false, true},
+	    {"another wrong one", 1, 2, false, true},
+	    {"the right one", 1, 9, true, true},
+	    {"the third wrong one of the address", 2, 3, false, false},
+	    {"the right one from a locked address", 1, 9, false, true},
+	};
+	for (const auto &[what, client, password, unlocks, connected] : steps) {
+		SCOPED_TRACE(what);
+		unlocked(client) = 0;
+		from_client(client, new nwc_auth_player_t(5, hash_of(password)));
+		EXPECT_EQ(unlocked(client), unlocks ? 1 << 5 : 0);
+		EXPECT_EQ(socket_list_t::get_client(client).socket >= 0, connected);
+	}
+	// After a wrong password the next is not looked at until the delay has passed.
+	address_records_t::clear();
+	env_t::server_auth_delay_ms = 60000;
+	socket_list_t::get_client(1).auth_retry_at = 0;
+	from_client(1, new nwc_auth_player_t(5, hash_of(1)));
+	from_client(1, new nwc_auth_player_t(5, hash_of(9)));
+	EXPECT_EQ(unlocked(1), 0);
+	env_t::server_auth_delay_ms = delay;
+	env_t::server_auth_attempts = attempts;
+}
+
+TEST_F(ServerClientsTest, OneAddressJoinsAtMostOnceInTheInterval)
+{
+	env_t::server_join_interval = 60;
+	const struct {
+		uint32 client;
+		uint8 answer;
+	} joins[] = {{2, 1}, {1, 0}, {2, 0}};
+	for (const auto &[client, answer] : joins) {
+		SCOPED_TRACE(testing::Message() << "client " << client);
+		nwc_join_t::pending_join_client = -1;
+		from_client(client, new nwc_join_t("Dora"));
+		std::unique_ptr<network_command_t> reply = next_to(client);
+		ASSERT_NE(reply, nullptr);
+		ASSERT_EQ(reply->get_id(), network_command_t::NWC_JOIN);
+		EXPECT_EQ(static_cast<const nwc_join_t *>(reply.get())->answer, answer);
+		// The synchronisation of an accepted join goes to both clients.
+		for (uint32 c : {1u, 2u}) {
+			std::unique_ptr<network_command_t> sync = next_to(c);
+			EXPECT_EQ(sync != nullptr, answer == 1);
+		}
+		while (network_command_t *own = network_get_received_command()) {
+			delete own;
+		}
+	}
+	nwc_join_t::pending_join_client = -1;
 }
 
 TEST_F(ServerClientsTest, CompanyChangesNeedThePublicPlayer)

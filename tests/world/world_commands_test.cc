@@ -54,9 +54,11 @@ protected:
 	quiet_server_connection_t connection;
 
 	/// The server's copy of a work, ready to run at its step.
-	nwc_tool_t *work_at(uint32 step, sint16 x, tool_t *tool, uint32 checklist_step = 0, checklist_t check = {})
+	std::unique_ptr<nwc_tool_t> work_at(uint32 step, sint16 x, tool_t *tool, uint32 checklist_step = 0,
+	    checklist_t check = {})
 	{
-		auto *cmd = new nwc_tool_t(world->get_player(0), tool, koord3d(x, 0, 0), step, world->get_map_counter(), false);
+		auto cmd = std::make_unique<nwc_tool_t>(world->get_player(0), tool, koord3d(x, 0, 0), step,
+		    world->get_map_counter(), false);
 		cmd->last_sync_step = checklist_step;
 		cmd->last_checklist = check;
 		cmd->exec = true;
@@ -132,7 +134,7 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	world->network_game_set_pause(false, 50);
 	const checklist_t own{5, 6, 7, 8};
 	world->set_checklist_at(50, own);
-	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), own, 50));
+	world->command_queue_append(std::make_unique<nwc_check_t>(50, world->get_map_counter(), own, 50));
 	world->process_network_commands(nullptr);
 	EXPECT_TRUE(env_t::networkmode);
 
@@ -153,7 +155,8 @@ TEST_F(WorldCommandTest, CheckCommandsAndLateCommands)
 	EXPECT_FALSE(env_t::networkmode);
 
 	env_t::networkmode = true;
-	world->command_queue_append(new nwc_check_t(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}, 50));
+	world->command_queue_append(
+	    std::make_unique<nwc_check_t>(50, world->get_map_counter(), checklist_t{9, 6, 7, 8}, 50));
 	world->process_network_commands(nullptr);
 	EXPECT_FALSE(env_t::networkmode);
 }
@@ -166,7 +169,8 @@ TEST_F(WorldCommandTest, OnlyLateMessagesAreDroppedQuietly)
 		std::unique_ptr<nwc_tool_t> late(work_at(49, 1, tool));
 		EXPECT_EQ(late->ignore_old_events(), tool == &message);
 		// Arriving late: the message is dropped, anything else means this client lost the game.
-		EXPECT_TRUE(late->execute(world.get()));
+		network_command_t::run(std::move(late), world.get());
+		EXPECT_EQ(world->get_next_command_step(), 0xFFFFFFFFu);
 		EXPECT_EQ(env_t::networkmode, tool == &message);
 	}
 }

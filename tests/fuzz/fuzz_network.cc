@@ -1,0 +1,84 @@
+// Harness of what a client sends a server: its bytes arrive on a connection and the world's loop reads and runs
+// them, as a running server would.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "dataobj/environment.h"
+#include "fuzz/fuzz_harness.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+#include "velworld.h"
+
+void fuzz_server(const uint8_t *data, size_t size)
+{
+	if (size == 0) {
+		return;
+	}
+	// The first byte: bit 0 a client that has joined, the others the companies it has unlocked.
+	const bool playing = data[0] & 1;
+	const uint16 unlocked = data[0] >> 1;
+	data++;
+	size--;
+
+	const std::filesystem::path old_folder = std::filesystem::current_path();
+	// The game information is written into the working folder.
+	std::filesystem::current_path(fuzz_folder());
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 6;
+	sets.size_y = 5;
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	world->set_map_counter(0);
+
+	network_server_port = 4000;
+	env_t::networkmode = true;
+	socket_list_t::reset();
+	int listening[2], client[2];
+	socketpair(AF_UNIX, SOCK_STREAM, 0, listening);
+	socketpair(AF_UNIX, SOCK_STREAM, 0, client);
+	close(listening[1]);
+	socket_list_t::add_server(listening[0]);
+	socket_list_t::add_client(client[0], 0x7F000001u);
+	const uint32 id = socket_list_t::get_client_id(client[0]);
+	if (playing) {
+		socket_list_t::change_state(id, socket_info_t::playing);
+		socket_list_t::get_client(id).player_unlocked = unlocked;
+	}
+	// What the socket takes of the input; then the client is done.
+	for (size_t sent = 0; sent < size;) {
+		const ssize_t put = send(client[1], data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+		if (put <= 0) {
+			break;
+		}
+		sent += size_t(put);
+	}
+	shutdown(client[1], SHUT_WR);
+
+	fuzz_guard([&] {
+		for (int step = 0; step < 64; step++) {
+			network_new_step();
+			world->process_network_commands(nullptr);
+			if (!env_t::networkmode || socket_list_t::get_client(id).socket < 0) {
+				break;
+			}
+		}
+		if (env_t::networkmode) {
+			// What the server queued for itself before the client left.
+			world->process_network_commands(nullptr);
+		}
+	});
+	world->clear_command_queue();
+	network_core_shutdown();
+	// Entries of clients that left are kept for good; the next input starts with none.
+	socket_list_t::list.clear();
+	close(client[1]);
+	world.reset();
+	network_server_port = 0;
+	env_t::networkmode = false;
+	env_t::default_settings = settings_t();
+	std::filesystem::current_path(old_folder);
+}
