@@ -77,7 +77,8 @@ sint64 way_builder_t::calc_costs()
 	const sint64 new_price = tunnel ? tunnel_desc->get_price() : desc->get_price();
 	sint64 costs = 0;
 
-	uint32 last_terraformed = terraform_index.get_count();
+	// Matches no route index: a count of marks could equal the index of a marked step.
+	uint32 last_terraformed = UINT32_MAX;
 	for (const uint32 i : terraform_index) {
 		const grund_t *from = welt->lookup(route[i]);
 		const grund_t *to = i + 1 < route.get_count() ? welt->lookup(route[i + 1]) : nullptr;
@@ -166,7 +167,7 @@ void way_builder_t::do_terraforming()
 {
 	const karte_t *welt = karte_t::world;
 	const sint64 slope_cost = welt->get_settings().cost_set_slope;
-	uint32 last_terraformed = terraform_index.get_count();
+	uint32 last_terraformed = UINT32_MAX;
 	for (const uint32 i : terraform_index) {
 		if (i + 1 >= route.get_count()) {
 			continue;
