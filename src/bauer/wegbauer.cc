@@ -14,6 +14,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/desc_registry.h"
 #include "display/velcolor.h"
+#include "gui/tool_selector.h"
 #include "veltool.h"
 #include "velmesg.h"
 #include "velworld.h"
@@ -196,10 +197,10 @@ vector_tpl<const way_desc_t *> way_builder_t::get_menu_ways(waytype_t wtyp, syst
 	return list;
 }
 
-void way_builder_t::fill_menu(toolbar_t *toolbar, waytype_t wtyp, systemtype_t styp, sint16)
+void way_builder_t::fill_menu(tool_selector_t *tool_selector, waytype_t wtyp, systemtype_t styp, sint16)
 {
 	for (const way_desc_t *way : get_menu_ways(wtyp, styp)) {
-		toolbar->append(way->builder);
+		tool_selector->add_tool_selector(way->builder);
 	}
 }
 

@@ -9,7 +9,7 @@ class grund_t;
 class player_t;
 class strasse_t;
 class tool_t;
-class toolbar_t;
+class tool_selector_t;
 class tunnel_desc_t;
 
 /// Finds, prices and builds one route of a way of any kind for a player (null: the world, which owns and pays
@@ -62,8 +62,8 @@ public:
 	static const vector_tpl<const way_desc_t *> &get_way_list(waytype_t wtyp, systemtype_t styp);
 	/// The same in the toolbar's order (top speed, introduction, name); empty when the scenario forbids the tool.
 	static vector_tpl<const way_desc_t *> get_menu_ways(waytype_t wtyp, systemtype_t styp);
-	/// Appends the building tools of get_menu_ways() to the toolbar; sound is not used.
-	static void fill_menu(toolbar_t *toolbar, waytype_t wtyp, systemtype_t styp, sint16 sound);
+	/// Appends the building tools of get_menu_ways() to the toolbar window; sound is not used.
+	static void fill_menu(tool_selector_t *tool_selector, waytype_t wtyp, systemtype_t styp, sint16 sound);
 	/// The building tool of a way with a menu icon, owned by tool_t::general_tool; null for the others.
 	static tool_t *get_builder(const way_desc_t *desc);
 	/// News of the ways introduced and retired this month.

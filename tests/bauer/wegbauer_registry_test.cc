@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "gui/tool_selector.h"
+#include "support/test_support.h"
 #include "velmesg.h"
 
 namespace {
@@ -75,10 +78,22 @@ TEST_F(WayRegistryTest, TheToolbarOrdersBySpeedThenDateThenName)
 	    (std::vector<std::string>{"early slow", "a slow", "b slow", "road", "fast road"}));
 	EXPECT_EQ(names(way_builder_t::get_menu_ways(road_wt, type_elevated)), (std::vector<std::string>{"elevated"}));
 	EXPECT_EQ(names(way_builder_t::get_menu_ways(track_wt, type_tram)), (std::vector<std::string>{"tram"}));
-	toolbar_t bar;
-	way_builder_t::fill_menu(&bar, road_wt, type_elevated, 0);
-	ASSERT_EQ(bar.get_tools().get_count(), 1u);
-	EXPECT_STREQ(bar.get_tools()[0]->get_default_param(nullptr), "elevated");
+}
+
+TEST_F(WayRegistryTest, AWaysEntryOfTheMenuShowsTheBuildingToolsOfItsKind)
+{
+	dated("elevated", road_wt, 30, 1, 9999, true, type_elevated);
+	const temp_dir_t folder;
+	std::filesystem::create_directories(folder.path("config"));
+	folder.write("config/menuconf.tab", "toolbar[0][0]=ways(1,0)\ntoolbar[0][1]=ways(1,1)\ntoolbar[0][2]=ways(2,7)\n");
+	tool_t::read_menu(folder.path());
+	ASSERT_FALSE(tool_t::toolbar_tool.empty());
+	tool_t::toolbar_tool[0]->update(company);
+	const auto *selector = static_cast<const tool_selector_t *>(tool_t::toolbar_tool[0]->get_tool_selector());
+	ASSERT_NE(selector, nullptr);
+	// Road and fast road, the elevated road and the tram.
+	EXPECT_EQ(selector->get_tool_count(), 4u);
+	tool_t::exit_menu();
 }
 
 TEST_F(WayRegistryTest, DatesDecideWhatIsAvailable)
