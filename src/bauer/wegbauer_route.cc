@@ -27,8 +27,6 @@ struct node_t {
 	uint32 f, g;
 	uint8 dir;
 	uint8 flag;
-
-	bool operator<=(const node_t &k) const { return f < k.f || (f == k.f && g <= k.g); }
 };
 
 /// The nodes of one search at a time, allocated once with the step limit of that moment.
@@ -66,8 +64,21 @@ private:
 	bool in_use = false;
 };
 
+/// The open list holds the keys beside the node, so that ordering it reads no node.
+struct open_entry_t {
+	uint32 f, g;
+	node_t *node;
+
+	bool operator<=(const open_entry_t &k) const { return f < k.f || (f == k.f && g <= k.g); }
+};
+
 node_pool_t pool;
-binary_heap_tpl<node_t *> open_list(4096);
+binary_heap_tpl<open_entry_t> open_list(4096);
+
+void queue(node_t *node)
+{
+	open_list.insert(open_entry_t{node->f, node->g, node});
+}
 uint32 last_node_count = 0;
 
 bool contains(const vector_tpl<koord3d> &list, koord3d pos)
@@ -210,7 +221,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		node_t *node = gr ? pool.get(count) : nullptr;
 		if (node && is_allowed_step(gr, gr, &dummy)) {
 			*node = node_t{nullptr, gr, uint32(calc_distance(k, mini, maxi)), 0, 0, 0};
-			open_list.insert(node);
+			queue(node);
 			count++;
 		}
 	}
@@ -225,7 +236,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	node_t *tmp = nullptr;
 	bool pool_full = false;
 	while (!open_list.empty() && !pool_full) {
-		tmp = open_list.pop();
+		tmp = open_list.pop().node;
 		grund_t *gr = tmp->gr;
 		if (closed.test_and_mark(gr)) {
 			continue;
@@ -318,7 +329,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				break;
 			}
 			*node = node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag};
-			open_list.insert(node);
+			queue(node);
 			count++;
 		}
 		if (count >= max_step) {
@@ -490,11 +501,11 @@ sint32 way_builder_t::intern_calc_route_elevated(koord3d start, koord3d target)
 	sint32 dummy;
 	if (grund_t *gr = welt->lookup(start); gr && is_allowed_step(gr, gr, &dummy)) {
 		*pool.get(count++) = node_t{nullptr, gr, estimate(start), 0, 0, 0};
-		open_list.insert(pool.get(count - 1));
+		queue(pool.get(count - 1));
 	}
 	if (grund_t *gr = ground_at(welt, start.get_2d(), start.z + offset); gr && is_allowed_step(gr, gr, &dummy, true)) {
 		*pool.get(count++) = node_t{nullptr, gr, estimate(start), 0, 0, 8};
-		open_list.insert(pool.get(count - 1));
+		queue(pool.get(count - 1));
 	}
 	if (open_list.empty()) {
 		return -1;
@@ -506,7 +517,7 @@ sint32 way_builder_t::intern_calc_route_elevated(koord3d start, koord3d target)
 	sint16 tmp_height = 0;
 	bool pool_full = false;
 	while (!open_list.empty() && count < max_step && !pool_full) {
-		tmp = open_list.pop();
+		tmp = open_list.pop().node;
 		if (markers[tmp->flag ? 1 : 0]->test_and_mark(tmp->gr)) {
 			continue;
 		}
@@ -568,7 +579,7 @@ sint32 way_builder_t::intern_calc_route_elevated(koord3d start, koord3d target)
 				break;
 			}
 			*node = node_t{tmp, c.gr, new_g + e, new_g, dir, c.flag};
-			open_list.insert(node);
+			queue(node);
 			count++;
 		}
 	}

@@ -159,7 +159,7 @@ bool way_builder_t::check_building(const grund_t *gr, koord dir) const
 
 bool way_builder_t::check_powerline(koord zv, const grund_t *gr) const
 {
-	if (zv == koord(0, 0)) {
+	if (zv == koord(0, 0) || gr->obj_count() == 0) {
 		return true;
 	}
 	if (const auto *line = static_cast<const leitung_t *>(gr->suche_obj(obj_t::leitung))) {
