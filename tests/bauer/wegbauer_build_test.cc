@@ -5,7 +5,10 @@
 
 #include "bauer/wegbauer_support.h"
 #include "dataobj/settings.h"
+#include "boden/tunnelboden.h"
 #include "obj/leitung.h"
+#include "obj/tunnel.h"
+#include "velplan.h"
 
 namespace {
 
@@ -274,6 +277,49 @@ TEST_F(BuildTest, LevellingABumpPaysEachChangedTileOnce)
 		EXPECT_NE(surface(x, 2)->get_weg(road_wt), nullptr) << x;
 		EXPECT_EQ(surface(x, 2)->get_grund_hang(), slope_t::flat) << x;
 	}
+}
+
+TEST_F(BuildTest, ATunnelRouteRunsUnderTheRidgeFromItsPortal)
+{
+	make_world(10, 6, [](sint16 x, sint16) -> sint8 {
+		static constexpr sint8 grid[] = {0, 0, 1, 2, 2, 1, 0, 0, 0, 0, 0};
+		return grid[x];
+	});
+	// The portal at (1, 2) with its road, the mouth facing west.
+	const koord3d mouth = at(1, 2);
+	world->access(koord(1, 2))->kartenboden_setzen(new tunnelboden_t(mouth, slope_t::rising_east));
+	lay(1, 2, road, ribi_t::west, company);
+	surface(1, 2)->obj_add(new tunnel_t(mouth, company, tunnel));
+	const sint64 before = money(company), maintenance_before = road_maintenance(company);
+
+	way_builder_t builder(company);
+	builder.set_keep_existing_faster_ways(true);
+	builder.init_builder(way_builder_t::strasse | way_builder_t::tunnel_flag, road, tunnel);
+	// The target is a surface tile above the tunnel, met by its position alone.
+	builder.calc_straight_route(mouth, at(4, 2));
+	ASSERT_EQ(builder.get_count(), 4u);
+	EXPECT_EQ(builder.calc_costs(), 3 * 7000) << "the portal has the tunnel already";
+	builder.build();
+	for (sint16 x = 2; x <= 4; x++) {
+		const grund_t *gr = world->lookup(koord3d(x, 2, 0));
+		ASSERT_NE(gr, nullptr) << x;
+		EXPECT_TRUE(gr->ist_tunnel());
+		EXPECT_FALSE(gr->ist_karten_boden());
+		ASSERT_NE(gr->get_weg(road_wt), nullptr);
+		EXPECT_EQ(gr->get_weg(road_wt)->get_max_speed(), 90) << "the tunnel's speed";
+		EXPECT_NE(gr->suche_obj(obj_t::tunnel), nullptr);
+	}
+	EXPECT_EQ(surface(1, 2)->get_weg(road_wt)->get_ribi_unmasked(), ribi_t::eastwest) << "the portal's road leads in";
+	EXPECT_EQ(before - money(company), 3 * 7000);
+	EXPECT_EQ(road_maintenance(company) - maintenance_before, 3 * 300) << "the tunnel's maintenance, not the road's";
+}
+
+TEST_F(BuildTest, ATunnelKindNeedsItsTunnel)
+{
+	make_world(4, 4);
+	way_builder_t builder(company);
+	EXPECT_DEATH(builder.init_builder(way_builder_t::strasse | way_builder_t::tunnel_flag, road),
+	    "needs a tunnel description for an underground route!");
 }
 
 } // namespace
