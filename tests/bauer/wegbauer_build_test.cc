@@ -5,6 +5,7 @@
 
 #include "bauer/wegbauer_support.h"
 #include "dataobj/settings.h"
+#include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
@@ -312,6 +313,30 @@ TEST_F(BuildTest, ATunnelRouteRunsUnderTheRidgeFromItsPortal)
 	EXPECT_EQ(surface(1, 2)->get_weg(road_wt)->get_ribi_unmasked(), ribi_t::eastwest) << "the portal's road leads in";
 	EXPECT_EQ(before - money(company), 3 * 7000);
 	EXPECT_EQ(road_maintenance(company) - maintenance_before, 3 * 300) << "the tunnel's maintenance, not the road's";
+}
+
+TEST_F(BuildTest, AnElevatedWayGetsItsGroundsAboveTheRoute)
+{
+	make_world(10, 4);
+	way_desc_t *monorail = kind("monorail", monorail_wt, 120, type_elevated);
+	// A piece of elevated ground that the route passes over already.
+	world->access(koord(4, 1))->boden_hinzufuegen(new monorailboden_t(koord3d(4, 1, 1), slope_t::flat));
+	way_builder_t builder(company);
+	builder.init_builder(static_cast<way_builder_t::bautyp_t>(monorail_wt) | way_builder_t::elevated_flag, monorail);
+	builder.calc_route(at(1, 1), at(7, 1));
+	ASSERT_EQ(builder.get_count(), 7u);
+	const sint64 before = money(company);
+	builder.build();
+	for (sint16 x = 1; x <= 7; x++) {
+		const grund_t *up = world->lookup(koord3d(x, 1, 1));
+		ASSERT_NE(up, nullptr) << x;
+		EXPECT_EQ(up->get_typ(), grund_t::monorailboden);
+		EXPECT_NE(up->get_weg(monorail_wt), nullptr) << x;
+		EXPECT_EQ(world->access(koord(x, 1))->get_boden_count(), 2) << "no second deck where one stood";
+		EXPECT_EQ(surface(x, 1)->get_weg(monorail_wt), nullptr) << "nothing on the ground below";
+	}
+	EXPECT_EQ(before - money(company), 7 * 1000);
+	EXPECT_EQ(builder.get_route()[0].z, 1) << "the build raised the route";
 }
 
 TEST_F(BuildTest, ATunnelKindNeedsItsTunnel)
