@@ -112,8 +112,8 @@ bool way_builder_t::successfully_loaded()
 	monorail_t::default_monorail = find_default(monorail_wt, 1, type_elevated);
 	maglev_t::default_maglev = find_default(maglev_wt, 1, type_elevated);
 	narrowgauge_t::default_narrowgauge = find_default(narrowgauge_wt, 1, type_flat);
-	runway_t::default_runway = find_default(air_wt, 20, type_flat);
-	kanal_t::default_kanal = find_default(water_wt, 20, type_flat);
+	runway_t::default_runway = find_default(air_wt, 1, type_runway);
+	kanal_t::default_kanal = find_default(water_wt, 1, type_all);
 	return true;
 }
 

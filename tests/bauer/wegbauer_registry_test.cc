@@ -5,6 +5,10 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "boden/wege/kanal.h"
+#include "boden/wege/maglev.h"
+#include "boden/wege/narrowgauge.h"
+#include "boden/wege/runway.h"
 #include "gui/tool_selector.h"
 #include "support/test_support.h"
 #include "velmesg.h"
@@ -125,6 +129,33 @@ TEST_F(WayRegistryTest, DatesDecideWhatIsAvailable)
 	EXPECT_FALSE(way_builder_t::waytype_available(maglev_wt, 150));
 	EXPECT_FALSE(way_builder_t::waytype_available(road_wt, 500));
 	EXPECT_TRUE(way_builder_t::waytype_available(road_wt, 150));
+}
+
+TEST_F(WayRegistryTest, TheEndOfLoadingChoosesEveryKindsDefault)
+{
+	dated("town road", road_wt, 50, 1, 9999);
+	dated("taxiway", air_wt, 40, 1, 9999);
+	dated("slow runway", air_wt, 250, 1, 9999, true, type_runway);
+	dated("fast runway", air_wt, 400, 1, 9999, true, type_runway);
+	dated("slow canal", water_wt, 8, 1, 9999);
+	dated("narrow", narrowgauge_wt, 70, 1, 9999, true, type_elevated);
+	ASSERT_TRUE(way_builder_t::successfully_loaded());
+	const struct {
+		const way_desc_t *chosen;
+		const char *expected;
+	} cases[] = {
+	    {strasse_t::default_strasse, "town road"},           // the fastest up to 50 km/h
+	    {schiene_t::default_schiene, "track"},               // 160 km/h, the slowest above 80
+	    {runway_t::default_runway, "slow runway"},           // the slowest runway, not a taxiway
+	    {kanal_t::default_kanal, "slow canal"},              // the slowest of any system type
+	    {narrowgauge_t::default_narrowgauge, "narrow"},      // none flat: any system type
+	    {way_builder_t::leitung_desc, "line"},
+	};
+	for (const auto &[chosen, expected] : cases) {
+		ASSERT_NE(chosen, nullptr) << expected;
+		EXPECT_STREQ(chosen->get_name(), expected);
+	}
+	EXPECT_EQ(maglev_t::default_maglev, nullptr) << "a kind without ways has no default";
 }
 
 TEST_F(WayRegistryTest, TheMonthsNewAndRetiredWaysAreNews)
