@@ -67,8 +67,8 @@ constexpr uint16 TOOL_BUILD_BRIDGE = 0x100F;
 
 uint8 max_diff(slope_t::type slope)
 {
-	return std::max({slope_t::corner_sw(slope), slope_t::corner_se(slope), slope_t::corner_ne(slope),
-	    slope_t::corner_nw(slope)});
+	return std::max(
+	    {slope_t::corner_sw(slope), slope_t::corner_se(slope), slope_t::corner_ne(slope), slope_t::corner_nw(slope)});
 }
 
 grund_t *ground_at(koord k, sint16 z)
@@ -274,7 +274,8 @@ koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koor
 			msg = "bridge is too high for its type!";
 			return koord3d::invalid;
 		}
-		if (const weg_t *air = g->get_weg(air_wt); air && air->get_desc() && air->get_desc()->get_styp() == type_runway) {
+		if (const weg_t *air = g->get_weg(air_wt);
+		    air && air->get_desc() && air->get_desc()->get_styp() == type_runway) {
 			msg = "No bridges over runways!";
 			return koord3d::invalid;
 		}

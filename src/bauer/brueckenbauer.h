@@ -37,8 +37,8 @@ public:
 	    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge);
 	/// The bridge from the ground at pos away from its way. Not built yet: refuses with an empty text and changes
 	/// nothing.
-	static const char *build(player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode,
-	    uint8 street_flags);
+	static const char *build(
+	    player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

@@ -126,9 +126,9 @@ koord3d tunnel_builder_t::find_end_pos(
 			const slope_t::type way_slope = gr->get_weg_hang();
 			const ribi_t::ribi back = ribi_type(-zv);
 			const sint8 meets = gr->get_hoehe() +
-			    (way_slope == slope_t::flat ? 0
-			        : back & (ribi_t::north | ribi_t::east) ? slope_t::corner_ne(way_slope)
-			                                                 : slope_t::corner_sw(way_slope));
+			    (way_slope == slope_t::flat                     ? 0
+			            : back & (ribi_t::north | ribi_t::east) ? slope_t::corner_ne(way_slope)
+			                                                    : slope_t::corner_sw(way_slope));
 			if (meets != pos.z) {
 				return koord3d::invalid;
 			}
@@ -155,7 +155,7 @@ koord3d tunnel_builder_t::find_end_pos(
 		const leitung_t *line = gr->get_objlist().get_leitung();
 		if (wt == powerline_wt) {
 			return !gr->hat_wege() && (!line || line->get_ribi() == 0 || line->get_ribi() == ahead) ? pos
-			                                                                                     : koord3d::invalid;
+			                                                                                        : koord3d::invalid;
 		}
 		if (line || (wt != road_wt && gr->has_two_ways())) {
 			return koord3d::invalid;

@@ -24,8 +24,8 @@ public:
 
 	/// The far end of a tunnel from pos in direction zv at pos's height, or koord3d::invalid; a scenario's refusal
 	/// goes to *msg. Without full_tunnel the first tile without ground ends it.
-	static koord3d find_end_pos(player_t *player, koord3d pos, koord zv, const tunnel_desc_t *desc,
-	    bool full_tunnel, const char **msg = nullptr);
+	static koord3d find_end_pos(player_t *player, koord3d pos, koord zv, const tunnel_desc_t *desc, bool full_tunnel,
+	    const char **msg = nullptr);
 	/// The tunnel into the hill at pos. Not built yet: refuses with an empty text and changes nothing.
 	static const char *build(player_t *player, koord pos, const tunnel_desc_t *desc, bool full_tunnel,
 	    sint32 overtaking_mode, uint8 street_flags);

@@ -15,8 +15,8 @@
 #include "descriptor/desc_registry.h"
 #include "display/velcolor.h"
 #include "gui/tool_selector.h"
-#include "veltool.h"
 #include "velmesg.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
@@ -188,7 +188,8 @@ vector_tpl<const way_desc_t *> way_builder_t::get_menu_ways(waytype_t wtyp, syst
 	vector_tpl<const way_desc_t *> list;
 	if (karte_t::world && karte_t::world->get_scenario()) {
 		const sint16 asked = wtyp == track_wt && styp == type_tram ? sint16(tram_wt) : sint16(wtyp);
-		if (!karte_t::world->get_scenario()->is_tool_allowed(karte_t::world->get_active_player(), TOOL_BUILD_WAY, asked)) {
+		if (!karte_t::world->get_scenario()->is_tool_allowed(
+		        karte_t::world->get_active_player(), TOOL_BUILD_WAY, asked)) {
 			return list;
 		}
 	}
@@ -224,7 +225,8 @@ void way_builder_t::new_month()
 		         std::pair(way->retire_date, "way %s cannot longer used:\n")}) {
 			if (date == now) {
 				snprintf(buf, sizeof(buf), translator::translate(text), translator::translate(way->get_name()));
-				welt->get_message()->add_message(buf, koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76), image);
+				welt->get_message()->add_message(
+				    buf, koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76), image);
 			}
 		}
 	}

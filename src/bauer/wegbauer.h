@@ -28,7 +28,7 @@ public:
 		luft = 16,
 		river = 127,
 		leitung = 128,
-		bot_flag = 0x100,       ///< avoid existing ways of the kind and stops
+		bot_flag = 0x100, ///< avoid existing ways of the kind and stops
 		elevated_flag = 0x200,
 		terraform_flag = 0x400, ///< slopes that do not fit may be levelled
 		tunnel_flag = 0x800
@@ -108,8 +108,8 @@ public:
 	bool is_allowed_step(const grund_t *from, const grund_t *to, sint32 *cost, bool is_upperlayer = false) const;
 	bool check_slope(const grund_t *from, const grund_t *to) const;
 	/// With new_from_slope, also the slopes that levelling gives the two grounds.
-	bool check_terraforming(const grund_t *from, const grund_t *to, uint8 *new_from_slope = nullptr,
-	    uint8 *new_to_slope = nullptr) const;
+	bool check_terraforming(
+	    const grund_t *from, const grund_t *to, uint8 *new_from_slope = nullptr, uint8 *new_to_slope = nullptr) const;
 	static bool check_owner(const player_t *owner, const player_t *player);
 	bool check_crossing(koord zv, const grund_t *gr, waytype_t wt, const player_t *player) const;
 	bool check_powerline(koord zv, const grund_t *gr) const;
@@ -152,8 +152,8 @@ private:
 	sint32 intern_calc_route_elevated(koord3d start, koord3d target);
 	void check_for_bridge(const grund_t *parent_from, const grund_t *from, const vector_tpl<koord3d> &ziel);
 	/// The way rule of the kind, after the common tests.
-	bool is_allowed_step_kind(const grund_t *from, const grund_t *to, sint32 *cost, ribi_t::ribi dir,
-	    bool on_slope) const;
+	bool is_allowed_step_kind(
+	    const grund_t *from, const grund_t *to, sint32 *cost, ribi_t::ribi dir, bool on_slope) const;
 	sint8 elevated_offset() const;
 
 	void do_terraforming();

@@ -331,12 +331,15 @@ void way_builder_t::build()
 		build_road();
 		dbg->message("way_builder_t::build()", "strasse");
 		break;
-	case leitung: build_powerline(); break;
+	case leitung:
+		build_powerline();
+		break;
 	case river:
 		// The river bed and its ways come with the river builder.
 		dbg->warning("way_builder_t::build()", "rivers are not laid by this builder yet");
 		break;
-	default: break;
+	default:
+		break;
 	}
 	interrupt_check("way_builder_t::build()");
 	build_tunnel_and_bridges();

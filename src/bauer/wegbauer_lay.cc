@@ -55,9 +55,7 @@ void way_builder_t::update_ribi_mask_oneway(strasse_t *str, uint32 i)
 	    route.get_count() < 2) {
 		return;
 	}
-	const auto toward = [&](uint32 j) {
-		return ribi_typ_intern(route[j].x - route[i].x, route[j].y - route[i].y);
-	};
+	const auto toward = [&](uint32 j) { return ribi_typ_intern(route[j].x - route[i].x, route[j].y - route[i].y); };
 	const uint32 last = route.get_count() - 1;
 	const ribi_t::ribi previous = i > 0 ? toward(i - 1) : ribi_t::none;
 	const ribi_t::ribi next = i < last ? toward(i + 1) : ribi_t::none;
@@ -145,7 +143,8 @@ bool way_builder_t::build_tunnel_tile()
 			assert(tu && "tunnel");
 			if (!(keep_existing_faster_ways && tu->get_desc()->get_topspeed() >= tunnel_desc->get_topspeed())) {
 				if (player) {
-					player->add_maintenance(-sint64(tu->get_desc()->maintenance), tu->get_desc()->get_finance_waytype());
+					player->add_maintenance(
+					    -sint64(tu->get_desc()->maintenance), tu->get_desc()->get_finance_waytype());
 					player->add_maintenance(tunnel_desc->maintenance, tunnel_desc->get_finance_waytype());
 				}
 				tu->set_desc(tunnel_desc);
@@ -226,7 +225,8 @@ void way_builder_t::build_road()
 			const bool keep = (str->get_desc() == desc && str->get_overtaking_mode() == mode &&
 			                      str->get_street_flags() == street_flags) ||
 			    keep_existing_ways || (keep_city_roads && str->hat_gehweg()) ||
-			    (keep_existing_faster_ways && str->get_desc() && str->get_desc()->get_topspeed() > desc->get_topspeed()) ||
+			    (keep_existing_faster_ways && str->get_desc() &&
+			        str->get_desc()->get_topspeed() > desc->get_topspeed()) ||
 			    (player && str->is_deletable(player));
 			if (!keep) {
 				// The sidewalk first, so that the new descriptor sets the speed limit that goes with it.
@@ -288,8 +288,8 @@ void way_builder_t::build_track()
 		else {
 			weg_t *w = gr->get_weg(wt);
 			const way_desc_t *old = w->get_desc();
-			const bool tram_in_road = gr->has_two_ways() && desc->get_styp() == type_flat && old &&
-			    old->get_styp() == type_tram;
+			const bool tram_in_road =
+			    gr->has_two_ways() && desc->get_styp() == type_flat && old && old->get_styp() == type_tram;
 			bool keep = old == desc || tram_in_road || keep_existing_ways ||
 			    (keep_existing_faster_ways && old && old->get_topspeed() > desc->get_topspeed()) ||
 			    (gr->get_typ() == grund_t::monorailboden && !(bautyp & elevated_flag) &&
@@ -338,7 +338,8 @@ void way_builder_t::build_powerline()
 		leitung_t *line = gr->get_objlist().get_leitung();
 		bool lay = true;
 		if (line) {
-			if (keep_existing_faster_ways && line->get_desc() && line->get_desc()->get_topspeed() >= desc->get_topspeed()) {
+			if (keep_existing_faster_ways && line->get_desc() &&
+			    line->get_desc()->get_topspeed() >= desc->get_topspeed()) {
 				lay = false;
 			}
 			else if (player_t *owner = line->get_owner(); owner && line->get_desc()) {

@@ -168,8 +168,8 @@ void way_builder_t::check_for_bridge(const grund_t *parent_from, const grund_t *
 		for (uint32 i = 1; i <= 8 && i <= s.way_max_bridge_len; i++) {
 			const char *msg = nullptr;
 			sint8 deck_offset = 0;
-			const koord3d end =
-			    bridge_builder_t::find_end_pos(player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
+			const koord3d end = bridge_builder_t::find_end_pos(
+			    player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
 			grund_t *end_gr = welt->lookup(end);
 			if (!end_gr) {
 				continue;
@@ -300,8 +300,9 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			}
 			const koord3d to = c.gr->get_pos();
 			uint32 new_g = uint32(c.cost) + tmp->g;
-			const ribi_t::ribi dir = parent_gr ? ribi_typ_intern(to.x - parent_gr->get_pos().x, to.y - parent_gr->get_pos().y)
-			                                   : ribi_type(to - pos);
+			const ribi_t::ribi dir = parent_gr
+			    ? ribi_typ_intern(to.x - parent_gr->get_pos().x, to.y - parent_gr->get_pos().y)
+			    : ribi_type(to - pos);
 			new_g += bend_cost(s, tmp, dir, (bautyp & 0xFF) == leitung);
 			if (parent_gr && parent_gr->get_weg(desc->get_waytype()) && !gr->get_weg(desc->get_waytype()) &&
 			    c.gr->get_weg(desc->get_waytype()) && !ribi_t::is_straight(tmp->dir)) {
@@ -489,8 +490,8 @@ sint32 way_builder_t::intern_calc_route_elevated(koord3d start, koord3d target)
 		return -1;
 	}
 	const auto estimate = [&](koord3d q) {
-		return uint32(
-		    (std::abs(q.x - target.x) + std::abs(q.y - target.y)) * s.way_straight + std::abs(q.z - target.z) * s.way_slope);
+		return uint32((std::abs(q.x - target.x) + std::abs(q.y - target.y)) * s.way_straight +
+		    std::abs(q.z - target.z) * s.way_slope);
 	};
 	pool.ensure();
 	open_list.clear();

@@ -53,10 +53,18 @@ sint32 edge_half_steps(const grund_t *gr, slope_t::type slope, ribi_t::ribi dir)
 {
 	sint32 corners;
 	switch (dir) {
-	case ribi_t::north: corners = slope_t::corner_nw(slope) + slope_t::corner_ne(slope); break;
-	case ribi_t::south: corners = slope_t::corner_sw(slope) + slope_t::corner_se(slope); break;
-	case ribi_t::east: corners = slope_t::corner_ne(slope) + slope_t::corner_se(slope); break;
-	default: corners = slope_t::corner_nw(slope) + slope_t::corner_sw(slope); break;
+	case ribi_t::north:
+		corners = slope_t::corner_nw(slope) + slope_t::corner_ne(slope);
+		break;
+	case ribi_t::south:
+		corners = slope_t::corner_sw(slope) + slope_t::corner_se(slope);
+		break;
+	case ribi_t::east:
+		corners = slope_t::corner_ne(slope) + slope_t::corner_se(slope);
+		break;
+	default:
+		corners = slope_t::corner_nw(slope) + slope_t::corner_sw(slope);
+		break;
 	}
 	return 2 * gr->get_hoehe() + corners;
 }
@@ -67,13 +75,21 @@ slope_t::type with_edge(slope_t::type slope, ribi_t::ribi dir, uint8 height)
 	uint8 sw = slope_t::corner_sw(slope), se = slope_t::corner_se(slope);
 	uint8 ne = slope_t::corner_ne(slope), nw = slope_t::corner_nw(slope);
 	switch (dir) {
-	case ribi_t::north: nw = ne = height; break;
-	case ribi_t::south: sw = se = height; break;
-	case ribi_t::east: ne = se = height; break;
-	default: nw = sw = height; break;
+	case ribi_t::north:
+		nw = ne = height;
+		break;
+	case ribi_t::south:
+		sw = se = height;
+		break;
+	case ribi_t::east:
+		ne = se = height;
+		break;
+	default:
+		nw = sw = height;
+		break;
 	}
-	return static_cast<slope_t::type>(sw * slope_t::southwest + se * slope_t::southeast + ne * slope_t::northeast +
-	    nw * slope_t::northwest);
+	return static_cast<slope_t::type>(
+	    sw * slope_t::southwest + se * slope_t::southeast + ne * slope_t::northeast + nw * slope_t::northwest);
 }
 
 sint32 floor_half(sint32 e)
@@ -125,7 +141,8 @@ bool way_builder_t::check_owner(const player_t *owner, const player_t *player)
 bool way_builder_t::check_slope(const grund_t *from, const grund_t *to) const
 {
 	const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
-	if (desc && !desc->has_double_slopes() && ((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0))) {
+	if (desc && !desc->has_double_slopes() &&
+	    ((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0))) {
 		return false;
 	}
 	if (from == to) {
@@ -364,8 +381,8 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 				const sint16 fe = from->get_hoehe() + height_offset + clearance;
 				up_from = ground_at(welt, from->get_pos().get_2d(), fe);
 				if (!up_from) {
-					up_from = placeholder(1, koord3d(from->get_pos().get_2d(), static_cast<sint8>(fe)),
-					    from->get_grund_hang());
+					up_from = placeholder(
+					    1, koord3d(from->get_pos().get_2d(), static_cast<sint8>(fe)), from->get_grund_hang());
 				}
 			}
 			from = up_from;
@@ -437,8 +454,7 @@ bool way_builder_t::is_allowed_step_kind(
 		    (bridge_head && (!r || !ribi_t::is_straight(dir | r->get_ribi_unmasked())))) {
 			return false;
 		}
-		*cost = (r ? 0 : s.way_straight) + (((r && to->has_two_ways()) || (!r && to->hat_wege())) ? 4 : 0) +
-		    slope_cost;
+		*cost = (r ? 0 : s.way_straight) + (((r && to->has_two_ways()) || (!r && to->hat_wege())) ? 4 : 0) + slope_cost;
 		return true;
 	}
 	case wasser: {
@@ -456,11 +472,12 @@ bool way_builder_t::is_allowed_step_kind(
 		}
 		if (from != to) {
 			const auto inside = [](const grund_t *gr, ribi_t::ribi d) {
-				const ribi_t::ribi allowed = gr->get_weg_ribi_unmasked(road_wt) |
-				    gr->get_weg_ribi_unmasked(track_wt) | ribi_t::doppelr[ribi_type(gr->get_grund_hang())];
+				const ribi_t::ribi allowed = gr->get_weg_ribi_unmasked(road_wt) | gr->get_weg_ribi_unmasked(track_wt) |
+				    ribi_t::doppelr[ribi_type(gr->get_grund_hang())];
 				return (d & ~allowed) == 0;
 			};
-			if ((from->ist_tunnel() && !inside(from, dir)) || (to->ist_tunnel() && !inside(to, ribi_t::backward(dir)))) {
+			if ((from->ist_tunnel() && !inside(from, dir)) ||
+			    (to->ist_tunnel() && !inside(to, ribi_t::backward(dir)))) {
 				return false;
 			}
 		}
@@ -469,8 +486,8 @@ bool way_builder_t::is_allowed_step_kind(
 	}
 	case luft: {
 		const weg_t *a = to->get_weg(air_wt);
-		if (a && a->get_desc() && a->get_desc()->get_styp() == type_runway && ribi_t::is_single(a->get_ribi_unmasked()) &&
-		    desc->get_styp() != type_runway) {
+		if (a && a->get_desc() && a->get_desc()->get_styp() == type_runway &&
+		    ribi_t::is_single(a->get_ribi_unmasked()) && desc->get_styp() != type_runway) {
 			return false;
 		}
 		if (water || (to->hat_wege() && !a) || to->suche_obj(obj_t::leitung) || foundation) {
@@ -528,8 +545,8 @@ bool way_builder_t::is_allowed_step_kind(
 		if (bridge_head && (!w || !ribi_t::is_straight(dir | w->get_ribi_unmasked()))) {
 			return false;
 		}
-		*cost = s.way_straight + (w ? 0 : 1) + (((w && to->has_two_ways()) || (!w && to->hat_wege())) ? 4 : 0) +
-		    slope_cost;
+		*cost =
+		    s.way_straight + (w ? 0 : 1) + (((w && to->has_two_ways()) || (!w && to->hat_wege())) ? 4 : 0) + slope_cost;
 		return true;
 	}
 	}

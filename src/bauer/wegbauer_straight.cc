@@ -127,8 +127,8 @@ void way_builder_t::intern_calc_straight_route(koord3d start, koord3d target)
 			if (!n) {
 				n = &temp_next;
 			}
-			const bool allowed = n->ist_tunnel() && n->get_edge_height(ribi_t::backward(dir)) == h &&
-			    is_allowed_step(g, n, &cost);
+			const bool allowed =
+			    n->ist_tunnel() && n->get_edge_height(ribi_t::backward(dir)) == h && is_allowed_step(g, n, &cost);
 			next_pos = n->get_pos();
 			const grund_t *surface = plan->get_kartenboden();
 			made = allowed && surface->get_hoehe() > n->get_hoehe() &&

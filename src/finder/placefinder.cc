@@ -6,8 +6,8 @@
 #include "velintr.h"
 #include "velworld.h"
 
-pos_list_t::pos_list_t(sint16 max_radius) :
-    max_rows(static_cast<sint16>(std::max<sint16>(max_radius, 0) + 1)), next_col(std::make_unique<sint16[]>(max_rows))
+pos_list_t::pos_list_t(sint16 max_radius)
+    : max_rows(static_cast<sint16>(std::max<sint16>(max_radius, 0) + 1)), next_col(std::make_unique<sint16[]>(max_rows))
 {
 	restart();
 }

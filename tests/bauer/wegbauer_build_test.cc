@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
-#include "dataobj/settings.h"
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
+#include "dataobj/settings.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
 #include "velplan.h"
@@ -118,8 +118,8 @@ TEST_F(BuildTest, TheKeepRulesDecideWhetherAnExistingRoadIsReplaced)
 	} cases[] = {
 	    {"a slower road is upgraded", road, false, public_service, fast_road, keep_faster, false, fast_road, 1500},
 	    {"a faster road stays", fast_road, false, public_service, road, keep_faster, false, fast_road, 0},
-	    {"replacing everything pays the dearer price", fast_road, false, public_service, road, replace_all, false,
-	        road, 1500},
+	    {"replacing everything pays the dearer price", fast_road, false, public_service, road, replace_all, false, road,
+	        1500},
 	    {"keeping everything builds nothing", road, false, public_service, fast_road, keep_all, false, road, 0},
 	    {"a city road stays", road, true, public_service, fast_road, replace_all, true, road, 0},
 	    {"another company's road stays", road, false, other_company, fast_road, replace_all, false, road, 0},
@@ -253,7 +253,8 @@ TEST_F(BuildTest, APowerLineIsLaidAndPaid)
 		EXPECT_EQ(l->get_desc(), line);
 	}
 	EXPECT_EQ(before - money(company), 6 * 300);
-	EXPECT_EQ(surface(1, 1)->get_objlist().get_leitung()->get_net(), surface(6, 1)->get_objlist().get_leitung()->get_net());
+	EXPECT_EQ(
+	    surface(1, 1)->get_objlist().get_leitung()->get_net(), surface(6, 1)->get_objlist().get_leitung()->get_net());
 }
 
 TEST_F(BuildTest, LevellingABumpPaysEachChangedTileOnce)

@@ -109,12 +109,10 @@ TEST_F(WayRegistryTest, DatesDecideWhatIsAvailable)
 		sint32 speed;
 		const char *expected;
 	} cases[] = {
-	    {0, 50, "new road"},  // no timeline: every kind, the fastest up to the limit
-	    {0, 120, "road"},
-	    {0, 20, "old road"},  // all faster than wanted: the slowest
-	    {150, 50, "old road"}, // only the old road exists, slower than wanted
-	    {350, 50, "new road"},
-	    {250, 1, "road"},     // neither dated road: the others are dated from 1900
+	    {0, 50, "new road"},                     // no timeline: every kind, the fastest up to the limit
+	    {0, 120, "road"}, {0, 20, "old road"},   // all faster than wanted: the slowest
+	    {150, 50, "old road"},                   // only the old road exists, slower than wanted
+	    {350, 50, "new road"}, {250, 1, "road"}, // neither dated road: the others are dated from 1900
 	};
 	road->intro_date = fast_road->intro_date = 0;
 	road->retire_date = fast_road->retire_date = 260;
@@ -144,11 +142,11 @@ TEST_F(WayRegistryTest, TheEndOfLoadingChoosesEveryKindsDefault)
 		const way_desc_t *chosen;
 		const char *expected;
 	} cases[] = {
-	    {strasse_t::default_strasse, "town road"},           // the fastest up to 50 km/h
-	    {schiene_t::default_schiene, "track"},               // 160 km/h, the slowest above 80
-	    {runway_t::default_runway, "slow runway"},           // the slowest runway, not a taxiway
-	    {kanal_t::default_kanal, "slow canal"},              // the slowest of any system type
-	    {narrowgauge_t::default_narrowgauge, "narrow"},      // none flat: any system type
+	    {strasse_t::default_strasse, "town road"},      // the fastest up to 50 km/h
+	    {schiene_t::default_schiene, "track"},          // 160 km/h, the slowest above 80
+	    {runway_t::default_runway, "slow runway"},      // the slowest runway, not a taxiway
+	    {kanal_t::default_kanal, "slow canal"},         // the slowest of any system type
+	    {narrowgauge_t::default_narrowgauge, "narrow"}, // none flat: any system type
 	    {way_builder_t::leitung_desc, "line"},
 	};
 	for (const auto &[chosen, expected] : cases) {

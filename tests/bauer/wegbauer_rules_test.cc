@@ -41,15 +41,15 @@ protected:
 TEST_F(StepRuleTest, TheWaysOfEveryKindStepAndPayByTheirRules)
 {
 	// Ways already on the map, each on its own tile.
-	lay(2, 2, road, ribi_t::eastwest, company);         // a road along the step from (1, 2)
-	lay(2, 3, track, ribi_t::northsouth, company);      // track crossed by a step east
-	lay(2, 4, track, ribi_t::eastwest, company);        // track along a step east: no crossing
-	lay(5, 2, track, ribi_t::eastwest, company);        // the company's track
-	lay(5, 3, track, ribi_t::eastwest, rival);          // a rival's track
-	lay(5, 4, canal, ribi_t::eastwest);                 // a canal
-	lay(3, 5, road, ribi_t::northsouth, company);       // a straight road for a power line
-	lay(3, 6, road, ribi_t::south);                     // the dead end of a road
-	lay(4, 6, road, ribi_t::all);                       // a junction
+	lay(2, 2, road, ribi_t::eastwest, company);    // a road along the step from (1, 2)
+	lay(2, 3, track, ribi_t::northsouth, company); // track crossed by a step east
+	lay(2, 4, track, ribi_t::eastwest, company);   // track along a step east: no crossing
+	lay(5, 2, track, ribi_t::eastwest, company);   // the company's track
+	lay(5, 3, track, ribi_t::eastwest, rival);     // a rival's track
+	lay(5, 4, canal, ribi_t::eastwest);            // a canal
+	lay(3, 5, road, ribi_t::northsouth, company);  // a straight road for a power line
+	lay(3, 6, road, ribi_t::south);                // the dead end of a road
+	lay(4, 6, road, ribi_t::all);                  // a junction
 	auto *own_line = new leitung_t(surface(6, 6)->get_pos(), company);
 	surface(6, 6)->obj_add(own_line);
 	own_line->finish_rd();
@@ -106,7 +106,8 @@ TEST_F(StepRuleTest, TheWorldMayStepOntoAnyPowerLineAndTheRoadJoinsTramWithoutAC
 	surface(6, 5)->obj_add(rival_line);
 	rival_line->finish_rd();
 	EXPECT_EQ(step(way_builder_t::leitung, line, {5, 5}, {6, 5}, nullptr), std::pair(true, sint32(1)));
-	EXPECT_EQ(step(way_builder_t::leitung, line, {5, 5}, {6, 5}, world->get_public_player()), std::pair(true, sint32(1)));
+	EXPECT_EQ(
+	    step(way_builder_t::leitung, line, {5, 5}, {6, 5}, world->get_public_player()), std::pair(true, sint32(1)));
 	// Tram track along the step, in any direction: the road joins it.
 	lay(2, 2, tram, ribi_t::northsouth, rival);
 	EXPECT_EQ(step(way_builder_t::strasse, road, {1, 2}, {2, 2}, company), std::pair(true, sint32(5)));

@@ -24,8 +24,8 @@ TEST(RingOrder, RadiusThreeGivesTheSquareByDistance)
 	const std::vector<koord> got = all_offsets(list);
 	ASSERT_EQ(got.size(), 49u);
 	const std::vector<koord> first = {{0, 0}, {0, 1}, {0, -1}, {1, 0}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1},
-	    {0, 2}, {0, -2}, {2, 0}, {-2, 0}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2}, {2, 1}, {2, -1}, {-2, 1}, {-2, -1}, {2, 2},
-	    {2, -2}, {-2, 2}, {-2, -2}, {0, 3}, {0, -3}, {3, 0}, {-3, 0}};
+	    {0, 2}, {0, -2}, {2, 0}, {-2, 0}, {1, 2}, {1, -2}, {-1, 2}, {-1, -2}, {2, 1}, {2, -1}, {-2, 1}, {-2, -1},
+	    {2, 2}, {2, -2}, {-2, 2}, {-2, -2}, {0, 3}, {0, -3}, {3, 0}, {-3, 0}};
 	EXPECT_EQ(std::vector<koord>(got.begin(), got.begin() + first.size()), first);
 	EXPECT_EQ(std::vector<koord>(got.end() - 4, got.end()), (std::vector<koord>{{3, 3}, {3, -3}, {-3, 3}, {-3, -3}}));
 	koord k(7, 7);
