@@ -15,6 +15,7 @@
 #include "descriptor/desc_registry.h"
 #include "display/velcolor.h"
 #include "gui/tool_selector.h"
+#include "utils/cbuffer_t.h"
 #include "velmesg.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -217,16 +218,17 @@ void way_builder_t::new_month()
 	if (!welt || now == 0) {
 		return;
 	}
-	char buf[256];
 	for (const auto &[name, way] : desc_table) {
 		const image_list_t &flat = way->get_images(way_images_t::flat, false, false);
 		const image_id image = flat.get_count() > 5 ? flat.get_image_id(5) : IMG_EMPTY;
 		for (const auto &[date, text] : {std::pair(way->intro_date, "way %s now available:\n"),
 		         std::pair(way->retire_date, "way %s cannot longer used:\n")}) {
 			if (date == now) {
-				snprintf(buf, sizeof(buf), translator::translate(text), translator::translate(way->get_name()));
+				// The translator keeps only translations that take the same arguments.
+				cbuffer_t buf;
+				buf.printf(translator::translate(text), translator::translate(way->get_name()));
 				welt->get_message()->add_message(
-				    buf, koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76), image);
+				    buf.get_str(), koord::invalid, message_t::new_vehicle, color_idx_to_rgb(76), image);
 			}
 		}
 	}
