@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bauer/wegbauer.h"
 #include "dataobj/environment.h"
 #include "dataobj/tabfile.h"
 #include "descriptor/skin_desc.h"
@@ -17,6 +18,7 @@
 #include "veldebug.h"
 #include "velskin.h"
 #include "veltool.h"
+#include "velworld.h"
 
 namespace {
 
@@ -36,6 +38,14 @@ vector_tpl<std::unique_ptr<tool_t>> &menu_tools()
 class tool_dummy_t : public tool_t {
 public:
 	explicit tool_dummy_t(uint16 id) : tool_t(id) {}
+};
+
+/// A "ways(waytype,systemtype)" entry: the toolbar shows the building tools of those ways in its place.
+class tool_way_list_t : public tool_dummy_t {
+public:
+	tool_way_list_t(waytype_t wtyp, systemtype_t styp) : tool_dummy_t(METATOOL_ID), wtyp(wtyp), styp(styp) {}
+	const waytype_t wtyp;
+	const systemtype_t styp;
 };
 
 /// The text up to the first comma outside parentheses.
@@ -157,8 +167,16 @@ void tool_t::read_menu(const std::string &objfilename)
 				toolbar_tool.append(new toolbar_t(uint16(TOOLBAR_ID | n), title, help));
 			}
 			const bool is_toolbar = name.starts_with("toolbar[");
-			auto made =
-			    std::make_unique<tool_dummy_t>(is_toolbar ? uint16(TOOLBAR_ID | (atoi(name.c_str() + 8) % 256)) : METATOOL_ID);
+			std::unique_ptr<tool_t> made;
+			if (name.starts_with("ways(")) {
+				int wtyp = 0, styp = 0;
+				sscanf(name.c_str() + 5, "%d,%d", &wtyp, &styp);
+				made = std::make_unique<tool_way_list_t>(waytype_t(wtyp), systemtype_t(styp & 0xFF));
+			}
+			else {
+				made = std::make_unique<tool_dummy_t>(
+				    is_toolbar ? uint16(TOOLBAR_ID | (atoi(name.c_str() + 8) % 256)) : METATOOL_ID);
+			}
 			tool = made.get();
 			menu_tools().append(std::move(made));
 			if (!icon_text.empty()) {
@@ -212,6 +230,12 @@ void toolbar_t::update(player_t *player)
 	}
 	selector->reset_tools();
 	for (tool_t *tool : tools) {
+		if (const auto *ways = dynamic_cast<const tool_way_list_t *>(tool)) {
+			if (karte_t::world) {
+				way_builder_t::fill_menu(selector, ways->wtyp, ways->styp, 0);
+			}
+			continue;
+		}
 		selector->add_tool_selector(tool);
 	}
 	(void)player;

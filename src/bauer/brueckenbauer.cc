@@ -3,7 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
+#include "dataobj/crossing_logic.h"
+#include "dataobj/scenario.h"
 #include "descriptor/desc_registry.h"
+#include "obj/leitung.h"
+#include "player/velplayer.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -52,4 +59,318 @@ vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t w
 void bridge_builder_t::reset()
 {
 	desc_table.clear();
+}
+
+namespace {
+
+constexpr uint16 TOOL_BUILD_BRIDGE = 0x100F;
+
+uint8 max_diff(slope_t::type slope)
+{
+	return std::max(
+	    {slope_t::corner_sw(slope), slope_t::corner_se(slope), slope_t::corner_ne(slope), slope_t::corner_nw(slope)});
+}
+
+grund_t *ground_at(koord k, sint16 z)
+{
+	const planquadrat_t *plan = karte_t::world->access(k);
+	return plan ? plan->get_boden_in_hoehe(z) : nullptr;
+}
+
+const weg_t *first_way(const grund_t *gr)
+{
+	return gr->hat_wege() ? static_cast<const weg_t *>(gr->obj_bei(0)) : nullptr;
+}
+
+/// Whether a way below or above, or another ground at pos, is in the way of a deck at pos's height.
+bool is_blocked(koord3d pos, ribi_t::ribi check_dir, const char *&msg)
+{
+	const sint8 c = karte_t::world->get_settings().way_height_clearance;
+	for (sint16 i = -c - 1; i <= c - 1; i++) {
+		const grund_t *gr = i != 0 ? ground_at(pos.get_2d(), pos.z + i) : nullptr;
+		if (!gr) {
+			continue;
+		}
+		const sint16 top = i + max_diff(gr->get_weg_hang());
+		if (i < -(c - 1) && top < -(c - 1)) {
+			continue;
+		}
+		if (top == 0 && gr->ist_karten_boden() && ribi_type(gr->get_grund_hang()) == check_dir) {
+			continue;
+		}
+		if (const weg_t *w = first_way(gr); w && w->get_max_speed() != 0) {
+			msg = "Bridge blocked by way below or above.";
+			return true;
+		}
+	}
+	if (const grund_t *gr = ground_at(pos.get_2d(), pos.z)) {
+		if (gr->get_typ() != grund_t::boden && gr->get_typ() != grund_t::tunnelboden) {
+			msg = "Tile not empty.";
+			return true;
+		}
+	}
+	return false;
+}
+
+bool is_monorail_junction(koord3d pos, const player_t *player, const bridge_desc_t *desc, const char *&msg)
+{
+	const grund_t *gr = karte_t::world->lookup(pos);
+	if (!gr || gr->get_typ() != grund_t::monorailboden) {
+		return false;
+	}
+	const weg_t *w = first_way(gr);
+	if (!w) {
+		msg = "Tile not empty.";
+		return false;
+	}
+	if (!player_t::check_owner(w->get_owner(), player)) {
+		msg = "Das Feld gehoert\neinem anderen Spieler\n";
+		return false;
+	}
+	if (w->get_waytype() == desc->get_waytype()) {
+		return true;
+	}
+	msg = "Tile not empty.";
+	return false;
+}
+
+bool same_axis(ribi_t::ribi a, ribi_t::ribi b)
+{
+	return ribi_t::doppelr[a] == ribi_t::doppelr[b];
+}
+
+} // namespace
+
+const char *bridge_builder_t::check_tile(const grund_t *gr, const player_t *player, waytype_t wt, ribi_t::ribi dir)
+{
+	static const char *const not_on_way = "A bridge must start on a way!";
+	if (gr->suche_obj(obj_t::senke) || gr->suche_obj(obj_t::pumpe)) {
+		return not_on_way;
+	}
+	if (!slope_t::is_way(gr->get_weg_hang())) {
+		return "Bruecke muss an\neinfachem\nHang beginnen!\n";
+	}
+	if (gr->is_halt() || gr->get_depot() || (wt != powerline_wt && gr->suche_obj(obj_t::leitung))) {
+		return "Tile not empty.";
+	}
+	const auto matches = [&](ribi_t::ribi own) {
+		return (dir == 0 && ribi_t::is_single(own)) || (dir != 0 && own == dir) ? nullptr : not_on_way;
+	};
+	if (auto *w1 = static_cast<weg_t *>(gr->hat_wege() ? gr->obj_bei(0) : nullptr)) {
+		if (w1->is_deletable(player)) {
+			return "Das Feld gehoert\neinem anderen Spieler\n";
+		}
+		if (gr->has_two_ways()) {
+			auto *w2 = static_cast<weg_t *>(gr->obj_bei(1));
+			if (w2->is_deletable(player)) {
+				return "Das Feld gehoert\neinem anderen Spieler\n";
+			}
+			const ribi_t::ribi dirs = w2->get_desc() && w2->get_desc()->get_styp() == type_tram
+			    ? ribi_t::ribi(w1->get_ribi_unmasked() | w2->get_ribi_unmasked())
+			    : gr->get_weg_ribi_unmasked(wt);
+			if (!gr->get_weg(wt)) {
+				return not_on_way;
+			}
+			return same_axis(dirs, dir) ? nullptr : not_on_way;
+		}
+		if (w1->get_waytype() == wt) {
+			return matches(w1->get_ribi_unmasked());
+		}
+		const ribi_t::ribi a = ribi_t::doppelr[dir], b = ribi_t::doppelr[w1->get_ribi_unmasked()];
+		const uint16 date = karte_t::world->get_settings().use_timeline & 1 ? karte_t::world->get_current_month() : 0;
+		return a && b && a != b && crossing_logic_t::get_crossing(wt, w1->get_waytype(), 0, 0, date) ? nullptr
+		                                                                                             : not_on_way;
+	}
+	if (wt == powerline_wt) {
+		if (auto *line = gr->get_objlist().get_leitung()) {
+			if (line->is_deletable(player)) {
+				return not_on_way;
+			}
+			return matches(line->get_ribi());
+		}
+	}
+	if (gr->obj_count() == 0) {
+		return "";
+	}
+	const char *refusal = gr->obj_bei(gr->get_first_obj_index())->is_deletable(player);
+	return refusal ? refusal : "";
+}
+
+bool bridge_builder_t::can_place_ramp(const player_t *player, const grund_t *gr, waytype_t wt, ribi_t::ribi dir)
+{
+	const grund_t::typ typ = gr->get_typ();
+	if (typ != grund_t::boden && typ != grund_t::tunnelboden && typ != grund_t::monorailboden) {
+		return false;
+	}
+	const char *msg = check_tile(gr, player, wt, dir);
+	return !msg || !*msg;
+}
+
+koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
+    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge)
+{
+	static const char *const not_on_way = "A bridge must start on a way!";
+	karte_t *welt = karte_t::world;
+	const grund_t *start = welt->lookup(pos);
+	if (!start) {
+		msg = not_on_way;
+		return koord3d::invalid;
+	}
+	const slope_t::type start_slope = start->get_weg_hang();
+	const sint16 s = pos.z + max_diff(start_slope);
+	const sint16 d = desc->has_double_ramp() ? 1 : 0;
+	sint16 top, lowest;
+	if (start->ist_karten_boden()) {
+		top = start_slope == slope_t::flat ? (start->ist_tunnel() ? s : s + 1 + d) : s;
+		lowest = start_slope == slope_t::flat ? s - d : s - d - 1;
+	}
+	else {
+		if (start->get_typ() != grund_t::monorailboden || start_slope != slope_t::flat) {
+			msg = not_on_way;
+			return koord3d::invalid;
+		}
+		top = s;
+		lowest = s - d - 1;
+	}
+	// Deck heights s, s + 1 and s + 2.
+	bool possible[3] = {true, top >= s + 1, top >= s + 2};
+	const auto is_possible = [&](sint16 h) { return h >= s && h <= top && possible[h - s]; };
+	const auto forbid_outside = [&](sint16 lo, sint16 hi) {
+		for (sint16 h = s; h <= s + 2; h++) {
+			if (h < lo || h > hi) {
+				possible[h - s] = false;
+			}
+		}
+	};
+	if (max_diff(start_slope) == 2 && !desc->has_double_start()) {
+		msg = "Cannot build on a double slope!";
+		return koord3d::invalid;
+	}
+	msg = nullptr;
+	const ribi_t::ribi dir = ribi_type(zv);
+	const waytype_t wt = desc->get_waytype();
+	const bool relaxed = ai_bridge || min_length > 0;
+	koord3d p = pos;
+	for (uint32 length = 1;; length++) {
+		p = p + zv;
+		if (const scenario_t *scen = welt->get_scenario()) {
+			if (const char *text = scen->is_work_allowed_here(player, TOOL_BUILD_BRIDGE, wt, p)) {
+				msg = text;
+				return koord3d::invalid;
+			}
+		}
+		if ((desc->get_max_length() && length > desc->get_max_length()) || !welt->is_within_limits(p.get_2d())) {
+			msg = "Bridge is too long for this type!\n";
+			return koord3d::invalid;
+		}
+		const grund_t *g = welt->lookup_surface(p.get_2d());
+		if (wt != powerline_wt) {
+			if (const grund_t *under = ground_at(p.get_2d(), top - 1); under && under->get_objlist().get_leitung()) {
+				msg = "Tile not empty.";
+				return koord3d::invalid;
+			}
+		}
+		if (desc->get_max_height() && top - g->get_hoehe() > desc->get_max_height()) {
+			msg = "bridge is too high for its type!";
+			return koord3d::invalid;
+		}
+		if (const weg_t *air = g->get_weg(air_wt);
+		    air && air->get_desc() && air->get_desc()->get_styp() == type_runway) {
+			msg = "No bridges over runways!";
+			return koord3d::invalid;
+		}
+		bool any_open = false;
+		for (sint16 h = s; h <= top; h++) {
+			if (!possible[h - s]) {
+				continue;
+			}
+			const koord3d here(p.get_2d(), static_cast<sint8>(h));
+			if (is_blocked(here, dir, msg)) {
+				possible[h - s] = false;
+				if (is_monorail_junction(here, player, desc, msg)) {
+					deck_offset = static_cast<sint8>(h - s);
+					return here;
+				}
+			}
+			else {
+				any_open = true;
+			}
+		}
+		if (!any_open) {
+			return koord3d::invalid;
+		}
+		const slope_t::type way_slope = g->get_weg_hang();
+		const sint16 e = g->get_hoehe() + max_diff(way_slope);
+		if (e > top) {
+			msg = "Cannot connect to the\ncenter of a double slope!";
+			return koord3d::invalid;
+		}
+		bool end_here = false;
+		if (e >= lowest) {
+			if (length >= min_length && slope_t::is_way(way_slope) &&
+			    (g->get_typ() == grund_t::boden || g->get_typ() == grund_t::tunnelboden)) {
+				const bool above_start = e >= s;
+				if (above_start && way_slope == slope_t::flat && is_possible(e) && (e == top || relaxed)) {
+					const char *m = check_tile(g, player, wt, dir);
+					end_here = !m || !*m;
+				}
+				else if (above_start && way_slope != slope_t::flat && is_possible(e) && (e == top || relaxed)) {
+					if ((max_diff(way_slope) == 2 && !desc->has_double_start()) || ribi_type(way_slope) != dir) {
+						msg = "Cannot build on a double slope!";
+					}
+					else if (const char *m = check_tile(g, player, wt, dir); !m || !*m) {
+						deck_offset = static_cast<sint8>(e - s);
+						return g->get_pos();
+					}
+				}
+				else if (way_slope == slope_t::flat &&
+				    ((e + 1 <= top && is_possible(e + 1)) || (e + 2 <= top && is_possible(e + 2)))) {
+					const char *m = check_tile(g, player, wt, dir);
+					const weg_t *w = first_way(g);
+					if (g->has_two_ways() || (w && (w->get_waytype() != wt || w->get_ribi_unmasked() != dir))) {
+						m = not_on_way;
+					}
+					if (g->ist_tunnel()) {
+						m = "Tile not empty.";
+					}
+					end_here = !m || (!*m && relaxed);
+					if (!end_here) {
+						msg = m;
+					}
+				}
+			}
+			if (end_here) {
+				forbid_outside(e, e + 2);
+				break;
+			}
+			const sint16 ground_top = g->get_hoehe() + g->get_vmove_top();
+			if (ground_top >= top) {
+				msg = not_on_way;
+				return koord3d::invalid;
+			}
+			forbid_outside(ground_top + 1, s + 2);
+		}
+		if (ai_bridge && length > welt->get_settings().way_max_bridge_len) {
+			msg = not_on_way;
+			return koord3d::invalid;
+		}
+	}
+	const koord3d end = welt->lookup_surface(p.get_2d())->get_pos();
+	sint16 chosen = -1;
+	for (sint16 h = s; h <= std::min<sint16>(s + 2, top); h++) {
+		if (possible[h - s] && (chosen < 0 || high_bridge)) {
+			chosen = h;
+		}
+	}
+	if (chosen < 0 || (chosen == s && std::abs(end.x - pos.x) + std::abs(end.y - pos.y) == 1)) {
+		msg = "";
+		return koord3d::invalid;
+	}
+	deck_offset = static_cast<sint8>(chosen - s);
+	return end;
+}
+
+const char *bridge_builder_t::build(player_t *, koord3d, const bridge_desc_t *, sint32, uint8)
+{
+	return "";
 }

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "dataobj/koord3d.h"
 #include "descriptor/bridge_desc.h"
 #include "tpl/vector_tpl.h"
+
+class grund_t;
+class player_t;
 
 /// Keeps the bridge descriptors.
 class bridge_builder_t {
@@ -18,6 +22,23 @@ public:
 	static const vector_tpl<const bridge_desc_t *> &get_available_bridges(waytype_t wtyp);
 	/// The same in the toolbar's order: by top speed, equal speeds in the registry's order.
 	static vector_tpl<const bridge_desc_t *> get_menu_bridges(waytype_t wtyp);
+
+	/// Whether a bridge of the way type may start or end on the ground in the direction (0: any single one):
+	/// null when the ground carries a fitting way, "" when it carries none but may take a bridge end, else the
+	/// refusal.
+	static const char *check_tile(const grund_t *gr, const player_t *player, waytype_t wt, ribi_t::ribi dir);
+	/// Whether a ramp or bridge end may stand on the ground for the way type and direction.
+	static bool can_place_ramp(const player_t *player, const grund_t *gr, waytype_t wt, ribi_t::ribi dir);
+	/// The far end of a bridge from pos in direction zv, or koord3d::invalid with msg set; deck_offset receives
+	/// the deck's height above the start (0 to 2). ai_bridge and a min_length above 0 accept lower ends; a
+	/// computer player's bridge is at most "way_max_bridge_len" long. After a success msg may still hold the
+	/// refusal of a candidate.
+	static koord3d find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
+	    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge);
+	/// The bridge from the ground at pos away from its way. Not built yet: refuses with an empty text and changes
+	/// nothing.
+	static const char *build(
+	    player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

@@ -3,6 +3,8 @@
 #include "dataobj/ribi.h"
 #include "descriptor/skin_desc.h"
 
+class tool_t;
+
 enum systemtype_t : uint8 {
 	type_flat = 0,
 	type_elevated = 1,
@@ -27,6 +29,8 @@ public:
 	uint8 ding = 0;    ///< not 0: the ground is drawn together with its objects
 	uint8 seasons = 0; ///< not 0: has snow images
 	bool front_images = false;
+	/// Its building tool, set by the way registry; null without a menu icon.
+	tool_t *builder = nullptr;
 
 	systemtype_t get_styp() const { return static_cast<systemtype_t>(styp); }
 	waytype_t get_finance_waytype() const { return styp == type_tram ? tram_wt : get_waytype(); }

@@ -39,6 +39,8 @@ public:
 
 	powernet_t *get_net() const { return net; }
 	const way_desc_t *get_desc() const { return desc; }
+	/// Books nothing: finish_rd() books the maintenance of the new kind.
+	void set_desc(const way_desc_t *d) { desc = d; }
 	/// The directions to neighbours of the same net.
 	ribi_t::ribi get_ribi() const { return (line_flags >> 1) & 15; }
 

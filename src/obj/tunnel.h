@@ -30,6 +30,8 @@ public:
 	void set_image(image_id i);
 	void set_foreground_image(image_id i);
 	const tunnel_desc_t *get_desc() const { return desc; }
+	/// For an upgrade; the owner and the maintenance stay with the caller.
+	void set_desc(const tunnel_desc_t *d) { desc = d; }
 	/// 1: a portal of the same kind on one side, 2: on the other.
 	uint8 get_broad_type() const { return broad_type; }
 
