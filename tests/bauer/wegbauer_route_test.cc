@@ -41,7 +41,7 @@ sint8 ridge(sint16 x, sint16)
 	return grid[std::min<sint16>(x, 10)];
 }
 
-class RouteTest : public builder_test_t {
+class WayRouteTest : public builder_test_t {
 protected:
 	/// The route of a road from a to b for the company, with the bridge and tunnel when asked.
 	const koord3d_vector_t &road_route(way_builder_t &builder, koord a, koord b, bool bridges, bool tunnels)
@@ -52,7 +52,7 @@ protected:
 	}
 };
 
-TEST_F(RouteTest, SearchesOnSmallMaps)
+TEST_F(WayRouteTest, SearchesOnSmallMaps)
 {
 	using setup_t = std::function<void()>;
 	const setup_t flat = [this] { make_world(10, 8); };
@@ -109,7 +109,7 @@ TEST_F(RouteTest, SearchesOnSmallMaps)
 	}
 }
 
-TEST_F(RouteTest, DiagonalsAreFreeForWaysButAPowerLinePaysForThemAndTurnsOnce)
+TEST_F(WayRouteTest, DiagonalsAreFreeForWaysButAPowerLinePaysForThemAndTurnsOnce)
 {
 	make_world(10, 10);
 	const struct {
@@ -132,7 +132,7 @@ TEST_F(RouteTest, DiagonalsAreFreeForWaysButAPowerLinePaysForThemAndTurnsOnce)
 	}
 }
 
-TEST_F(RouteTest, ARouteDearerThanTheMaximumIsNotFound)
+TEST_F(WayRouteTest, ARouteDearerThanTheMaximumIsNotFound)
 {
 	make_world(16, 4);
 	way_builder_t builder(company);
@@ -142,7 +142,7 @@ TEST_F(RouteTest, ARouteDearerThanTheMaximumIsNotFound)
 	EXPECT_EQ(road_route(builder, {1, 1}, {14, 1}, false, false).get_count(), 14u);
 }
 
-TEST_F(RouteTest, ListsOfStartsAndTargetsTakeTheNearestPair)
+TEST_F(WayRouteTest, ListsOfStartsAndTargetsTakeTheNearestPair)
 {
 	make_world(12, 12);
 	way_builder_t builder(company);
@@ -161,7 +161,7 @@ TEST_F(RouteTest, ListsOfStartsAndTargetsTakeTheNearestPair)
 	EXPECT_EQ(route[3].get_2d(), koord(1, 9));
 }
 
-TEST_F(RouteTest, TheRoadClimbsASingleSlopeAndFollowsItsHeights)
+TEST_F(WayRouteTest, TheRoadClimbsASingleSlopeAndFollowsItsHeights)
 {
 	make_world(10, 4, [](sint16 x, sint16) -> sint8 { return x >= 5 ? 1 : 0; });
 	way_builder_t builder(company);
@@ -172,7 +172,7 @@ TEST_F(RouteTest, TheRoadClimbsASingleSlopeAndFollowsItsHeights)
 	}
 }
 
-TEST_F(RouteTest, TheStraightRouteWalksTheLongerAxisFirst)
+TEST_F(WayRouteTest, TheStraightRouteWalksTheLongerAxisFirst)
 {
 	make_world(8, 8);
 	const struct {
@@ -201,7 +201,7 @@ TEST_F(RouteTest, TheStraightRouteWalksTheLongerAxisFirst)
 	EXPECT_EQ(blocked.get_count(), 0u);
 }
 
-TEST_F(RouteTest, ARunwayKeepsItsDistanceFromTheEdgeAndCrossesOnlyWhole)
+TEST_F(WayRouteTest, ARunwayKeepsItsDistanceFromTheEdgeAndCrossesOnlyWhole)
 {
 	make_world(64, 64);
 	way_desc_t *runway = kind("runway", air_wt, 300, type_runway);
@@ -236,7 +236,7 @@ TEST_F(RouteTest, ARunwayKeepsItsDistanceFromTheEdgeAndCrossesOnlyWhole)
 	EXPECT_EQ(tee.get_count(), 0u);
 }
 
-TEST_F(RouteTest, AnElevatedWayIsSearchedAboveTheGround)
+TEST_F(WayRouteTest, AnElevatedWayIsSearchedAboveTheGround)
 {
 	make_world(10, 6);
 	way_desc_t *monorail = kind("monorail", monorail_wt, 120, type_elevated);
