@@ -61,9 +61,8 @@ TEST(SqString, HashFunction)
 //               acc[i] = (acc[i] + (x & 0xFFFFFFFF) * (x >> 32)) & M
 //               acc[i ^ 1] = (acc[i ^ 1] + d) & M
 //               key[i] = (key[i] + 0x9FB21C651E98DF25) & M
-//       v = n * K[0] & M
-//       for i in range(8): v = fold(v ^ acc[i], K[i])
-//       return fold(v ^ n, K[1])
+//       m = [fold(acc[2 * j] ^ K[2 * j], acc[2 * j + 1] ^ K[2 * j + 1]) for j in range(4)]
+//       return fold(fold(m[0] ^ K[4], m[1] ^ K[5]) ^ fold(m[2] ^ K[6], m[3] ^ K[7]) ^ n, K[1])
 TEST(SqString, HashOfLongStringsIsTheSameEverywhere)
 {
 	std::string bytes(64, '\0');
@@ -79,9 +78,9 @@ TEST(SqString, HashOfLongStringsIsTheSameEverywhere)
 		all += char(i);
 	}
 	all += "tail";
-	const std::pair<std::string, unsigned long long> cases[] = {{std::string(64, 'x'), 0x6E5F6DA162DE48B5ull},
-		{bytes, 0x637039901520E138ull}, {std::string(1000, 'q'), 0xA3F3DDAE836ED3B6ull},
-		{digits, 0x8CA68167DA484DCAull}, {all, 0xCAB618BFBF2D4E6Bull}};
+	const std::pair<std::string, unsigned long long> cases[] = {{std::string(64, 'x'), 0xFC89834506D31A25ull},
+		{bytes, 0xF4069C587E093638ull}, {std::string(1000, 'q'), 0xBDD8BB7124179A14ull},
+		{digits, 0x58BDF3ED89851A78ull}, {all, 0xB6D944A388AB410Eull}};
 	for (const auto &[text, hash] : cases) {
 		EXPECT_EQ(_hashstr(text.data(), text.size()), hash) << text.size();
 		for (int unit = 0; unit < 3; unit++) {

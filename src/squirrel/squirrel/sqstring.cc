@@ -49,11 +49,19 @@ struct lanes_t {
 	uint64_t key[8];
 };
 
-// Hashes count stripes from src; when dst is given, copies them there on the way.
-using stripes_fn = void (*)(lanes_t &, SQChar *dst, const SQChar *src, uint64_t count);
+constexpr lanes_t start_lanes = {{lane_keys[7], lane_keys[6], lane_keys[5], lane_keys[4], lane_keys[3],
+	lane_keys[2], lane_keys[1], lane_keys[0]}, {lane_keys[0], lane_keys[1], lane_keys[2], lane_keys[3], lane_keys[4],
+	lane_keys[5], lane_keys[6], lane_keys[7]}};
 
-void stripes_plain(lanes_t &l, SQChar *dst, const SQChar *src, uint64_t count)
+// Hashes count stripes from src, from the start when fresh, else from the lanes; when dst is given, copies them
+// there on the way. Fresh lanes come from the constants: vector loads of scalars just stored would wait.
+using stripes_fn = void (*)(lanes_t &, bool fresh, SQChar *dst, const SQChar *src, uint64_t count);
+
+void stripes_plain(lanes_t &l, bool fresh, SQChar *dst, const SQChar *src, uint64_t count)
 {
+	if (fresh) {
+		l = start_lanes;
+	}
 	for (; count > 0; count--, src += 64) {
 		if (dst) {
 			std::memcpy(dst, src, 64);
@@ -71,11 +79,12 @@ void stripes_plain(lanes_t &l, SQChar *dst, const SQChar *src, uint64_t count)
 
 #if defined(__x86_64__) || defined(__i386__)
 // x86 is little-endian, so vector loads read the words as load_le64() does.
-__attribute__((target("sse2"))) void stripes_sse2(lanes_t &l, SQChar *dst, const SQChar *src, uint64_t count)
+__attribute__((target("sse2"))) void stripes_sse2(lanes_t &l, bool fresh, SQChar *dst, const SQChar *src, uint64_t count)
 {
+	const lanes_t &from = fresh ? start_lanes : l;
 	__m128i acc[4], key[4];
-	std::memcpy(acc, l.acc, sizeof(acc));
-	std::memcpy(key, l.key, sizeof(key));
+	std::memcpy(acc, from.acc, sizeof(acc));
+	std::memcpy(key, from.key, sizeof(key));
 	const __m128i step = _mm_set1_epi64x(int64_t(key_step));
 	for (; count > 0; count--, src += 64) {
 		for (int i = 0; i < 4; i++) {
@@ -96,11 +105,12 @@ __attribute__((target("sse2"))) void stripes_sse2(lanes_t &l, SQChar *dst, const
 	std::memcpy(l.key, key, sizeof(key));
 }
 
-__attribute__((target("avx2"))) void stripes_avx2(lanes_t &l, SQChar *dst, const SQChar *src, uint64_t count)
+__attribute__((target("avx2"))) void stripes_avx2(lanes_t &l, bool fresh, SQChar *dst, const SQChar *src, uint64_t count)
 {
+	const lanes_t &from = fresh ? start_lanes : l;
 	__m256i acc[2], key[2];
-	std::memcpy(acc, l.acc, sizeof(acc));
-	std::memcpy(key, l.key, sizeof(key));
+	std::memcpy(acc, from.acc, sizeof(acc));
+	std::memcpy(key, from.key, sizeof(key));
 	const __m256i step = _mm256_set1_epi64x(int64_t(key_step));
 	for (; count > 0; count--, src += 64) {
 		for (int i = 0; i < 2; i++) {
@@ -148,31 +158,24 @@ const stripe_units_t &stripe_units()
 	return u;
 }
 
-lanes_t start_lanes()
-{
-	lanes_t l;
-	for (int i = 0; i < 8; i++) {
-		l.acc[i] = lane_keys[7 - i];
-		l.key[i] = lane_keys[i];
-	}
-	return l;
-}
-
+// Pairs of lanes folded side by side, then the pairs.
 SQHash finish_lanes(const lanes_t &l, uint64_t n)
 {
-	uint64_t h = n * lane_keys[0];
-	for (int i = 0; i < 8; i++) {
-		h = fold_product(h ^ l.acc[i], lane_keys[i]);
+	uint64_t m[4];
+	for (int j = 0; j < 4; j++) {
+		m[j] = fold_product(l.acc[2 * j] ^ lane_keys[2 * j], l.acc[2 * j + 1] ^ lane_keys[2 * j + 1]);
 	}
-	return fold_product(h ^ n, lane_keys[1]);
+	const uint64_t u = fold_product(m[0] ^ lane_keys[4], m[1] ^ lane_keys[5]);
+	const uint64_t v = fold_product(m[2] ^ lane_keys[6], m[3] ^ lane_keys[7]);
+	return fold_product(u ^ v ^ n, lane_keys[1]);
 }
 
 SQHash hash_long(stripes_fn stripes, const SQChar *s, uint64_t n)
 {
-	lanes_t l = start_lanes();
-	stripes(l, nullptr, s, n / 64);
+	lanes_t l;
+	stripes(l, true, nullptr, s, n / 64);
 	if (n % 64) {
-		stripes(l, nullptr, s + n - 64, 1);
+		stripes(l, false, nullptr, s + n - 64, 1);
 	}
 	return finish_lanes(l, n);
 }
@@ -195,22 +198,22 @@ SQHash copy_and_hash_long(SQChar *dst, const SQChar *a, uint64_t la, const SQCha
 {
 	const stripes_fn stripes = stripe_units().best;
 	const uint64_t n = la + lb;
-	lanes_t l = start_lanes();
+	lanes_t l;
 	const uint64_t head = la / 64;
-	stripes(l, dst, a, head);
+	stripes(l, true, dst, a, head);
 	uint64_t at = head * 64;
 	if (at < la && at + 64 <= n) {
 		copy_joined(dst, a, la, b, at, at + 64);
-		stripes(l, nullptr, dst + at, 1);
+		stripes(l, false, nullptr, dst + at, 1);
 		at += 64;
 	}
 	if (const uint64_t rest = (n - at) / 64) {
-		stripes(l, dst + at, b + (at - la), rest);
+		stripes(l, false, dst + at, b + (at - la), rest);
 		at += rest * 64;
 	}
 	if (at < n) {
 		copy_joined(dst, a, la, b, at, n);
-		stripes(l, nullptr, dst + n - 64, 1);
+		stripes(l, false, nullptr, dst + n - 64, 1);
 	}
 	return finish_lanes(l, n);
 }
