@@ -47,7 +47,22 @@ TEST(SqString, HashFunction)
 }
 
 // Hashes decide where keys sit in a table and so the order in which scripts see them: they must be the same on
-// every machine. The values of the long strings were worked out apart from the engine.
+// every machine. The values of the long strings come from this Python model of the hash:
+//
+//   M = 2**64 - 1
+//   K = [0x9E3779B97F4A7C15, 0xC2B2AE3D27D4EB4F, 0x165667B19E3779F9, 0xD6E8FEB86659FD93,
+//        0x27D4EB2F165667C5, 0x85EBCA77C2B2AE63, 0xFF51AFD7ED558CCD, 0xC4CEB9FE1A85EC53]
+//   def fold(a, b): r = a * b; return (r & M) ^ (r >> 64)
+//   def h(s):
+//       n, acc, key = len(s), K[::-1], K[:]
+//       for at in list(range(0, n - 63, 64)) + ([n - 64] if n % 64 else []):
+//           for i in range(8):
+//               d = int.from_bytes(s[at + 8 * i:at + 8 * i + 8], 'little'); x = d ^ key[i]
+//               acc[i] = (acc[i] + (x & 0xFFFFFFFF) * (x >> 32)) & M
+//               acc[i ^ 1] = (acc[i ^ 1] + d) & M
+//               key[i] = (key[i] + 0x9FB21C651E98DF25) & M
+//       m = [fold(acc[2 * j] ^ K[2 * j], acc[2 * j + 1] ^ K[2 * j + 1]) for j in range(4)]
+//       return fold(fold(m[0] ^ K[4], m[1] ^ K[5]) ^ fold(m[2] ^ K[6], m[3] ^ K[7]) ^ n, K[1])
 TEST(SqString, HashOfLongStringsIsTheSameEverywhere)
 {
 	std::string bytes(64, '\0');
@@ -58,11 +73,69 @@ TEST(SqString, HashOfLongStringsIsTheSameEverywhere)
 	for (int i = 0; i < 13; i++) {
 		digits += "0123456789";
 	}
-	const std::pair<std::string, unsigned long long> cases[] = {{std::string(64, 'x'), 0x72D930EB6A8772CDull},
-		{bytes, 0xE7C31D8D0BA7F7CBull}, {std::string(1000, 'q'), 0x60928AB4B9BB1D0Aull},
-		{digits, 0xB2FEA6F61B34F507ull}};
+	std::string all;
+	for (int i = 0; i < 3 * 256; i++) {
+		all += char(i);
+	}
+	all += "tail";
+	const std::pair<std::string, unsigned long long> cases[] = {{std::string(64, 'x'), 0xFC89834506D31A25ull},
+		{bytes, 0xF4069C587E093638ull}, {std::string(1000, 'q'), 0xBDD8BB7124179A14ull},
+		{digits, 0x58BDF3ED89851A78ull}, {all, 0xB6D944A388AB410Eull}};
 	for (const auto &[text, hash] : cases) {
 		EXPECT_EQ(_hashstr(text.data(), text.size()), hash) << text.size();
+		for (int unit = 0; unit < 3; unit++) {
+			SQHash by_unit = 0;
+			if (_hashstr_long_by(unit, text.data(), text.size(), by_unit)) {
+				EXPECT_EQ(by_unit, hash) << "unit " << unit << ", " << text.size() << " bytes";
+			}
+		}
+	}
+}
+
+// The plain code stands for machines without vector units: every unit must come to the same value at every
+// length, whole stripes or not, and with any bytes.
+TEST(SqString, EveryHashUnitAgreesWithThePlainCode)
+{
+	std::string text;
+	unsigned x = 12345;
+	for (int i = 0; i < 5000; i++) {
+		x = x * 1103515245 + 12345;
+		text += char(x >> 23);
+	}
+	SQHash unused;
+	EXPECT_TRUE(_hashstr_long_by(0, text.data(), 64, unused)) << "the plain code runs everywhere";
+	EXPECT_FALSE(_hashstr_long_by(0, text.data(), 63, unused)) << "short strings have their own hash";
+	EXPECT_FALSE(_hashstr_long_by(3, text.data(), 64, unused));
+	for (const size_t length : {64u, 65u, 100u, 127u, 128u, 129u, 191u, 1000u, 4096u, 4999u}) {
+		for (const size_t at : {size_t(0), size_t(1), size_t(7), text.size() - length}) {
+			SQHash plain = 0;
+			ASSERT_TRUE(_hashstr_long_by(0, text.data() + at, length, plain));
+			EXPECT_EQ(_hashstr(text.data() + at, length), plain) << length << " from " << at;
+			for (int unit = 1; unit < 3; unit++) {
+				SQHash by_unit = 0;
+				if (_hashstr_long_by(unit, text.data() + at, length, by_unit)) {
+					EXPECT_EQ(by_unit, plain) << "unit " << unit << ", " << length << " from " << at;
+				}
+			}
+		}
+	}
+}
+
+// The same bytes count differently at different places: strings made of the same pieces in another order differ.
+TEST(SqString, LongHashDependsOnWhereBytesAre)
+{
+	const std::string a(64, 'a'), b(64, 'b'), c = std::string(32, 'c') + std::string(32, 'd');
+	const std::string word = "01234567", other = "76543210";
+	const std::pair<std::string, std::string> cases[] = {
+		{a + b, b + a},
+		{a + b + c, c + b + a},
+		{a + a + b, a + b + a},
+		{word + other + std::string(48, '-'), other + word + std::string(48, '-')},
+		{std::string(60, '-') + word + other, std::string(60, '-') + other + word},
+	};
+	for (const auto &[one, two] : cases) {
+		ASSERT_EQ(one.size(), two.size());
+		EXPECT_NE(_hashstr(one.data(), one.size()), _hashstr(two.data(), two.size())) << one;
 	}
 }
 
@@ -204,5 +277,27 @@ TEST_F(SqStateTest, ConcatenationsAreInternedLikeTheirBytes)
 		SQObjectPtr again(ss->_stringtable->Concat(a.data(), SQInteger(a.size()), b.data(), SQInteger(b.size())));
 		EXPECT_EQ(_string(again), _string(made));
 		EXPECT_EQ(ss->_stringtable->NumStrings(), before + 1);
+	}
+}
+
+// A concatenation copies and hashes in one pass, stripe by stripe from either part: wherever the parts meet, the
+// string and its hash are those of its bytes.
+TEST_F(SqStateTest, ConcatenationAtEverySplitHasTheHashOfItsBytes)
+{
+	std::string text;
+	for (int i = 0; i < 300; i++) {
+		text += char(i * 37 + 11);
+	}
+	for (const size_t length : {63u, 64u, 65u, 127u, 128u, 200u, 300u}) {
+		const std::string whole = text.substr(0, length);
+		const SQHash expected = _hashstr(whole.data(), whole.size());
+		for (size_t split = 0; split <= length; split++) {
+			// Both parts copied out, so that nothing is read from where the whole string lies.
+			const std::string a = whole.substr(0, split), b = whole.substr(split);
+			SQObjectPtr made(
+				ss->_stringtable->Concat(a.data(), SQInteger(a.size()), b.data(), SQInteger(b.size())));
+			ASSERT_EQ(std::string(_stringval(made), size_t(_string(made)->_len)), whole) << length << "/" << split;
+			EXPECT_EQ(_string(made)->_hash, expected) << length << "/" << split;
+		}
 	}
 }

@@ -5,6 +5,9 @@
 
 // The hash of all of a string's bytes; the same on every machine.
 SQHash _hashstr(const SQChar *s, SQUnsignedInteger l);
+// The hash of a string of 64 bytes or more as the plain code (unit 0), the SSE2 code (1) or the AVX2 code (2)
+// works it out, for tests that all agree; false for a unit this machine cannot run, or a shorter string.
+bool _hashstr_long_by(int unit, const SQChar *s, SQUnsignedInteger l, SQHash &hash);
 
 struct SQString : public SQRefCounted {
 	// The interned string of these bytes; a negative length runs to the first 0 byte. The caller's
