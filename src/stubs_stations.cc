@@ -245,6 +245,11 @@ waytype_t vehicle_t::get_waytype() const
 	return desc ? desc->get_waytype() : road_wt;
 }
 
+image_id vehicle_t::get_image() const
+{
+	return IMG_EMPTY;
+}
+
 const vehicle_desc_t *vehicle_t::get_desc() const
 {
 	return desc;

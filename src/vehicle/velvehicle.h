@@ -61,6 +61,7 @@ public:
 
 	typ get_typ() const override;
 	waytype_t get_waytype() const override;
+	image_id get_image() const override;
 	const vehicle_desc_t *get_desc() const;
 	convoi_t *get_convoi() const;
 	void set_convoi(convoi_t *c);
