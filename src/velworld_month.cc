@@ -23,6 +23,7 @@
 #include "velmesg.h"
 #include "veltool.h"
 #include "velversion.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 void karte_t::buche(sint64 amount, player_cost type)
@@ -199,6 +200,9 @@ void karte_t::new_month()
 		if (players[i] && !players[i]->new_month()) {
 			remove_player(i);
 		}
+	}
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		halt->new_month();
 	}
 	if (last_month == 0) {
 		new_year();
