@@ -164,6 +164,7 @@ void haltestelle_t::rdwr(loadsave_t *file)
 	else {
 		char group[256];
 		for (;;) {
+			group[0] = 0;
 			file->rdwr_str(group, sizeof(group));
 			if (group[0] == 0 || file->has_error()) {
 				break;
