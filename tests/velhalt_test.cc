@@ -186,3 +186,30 @@ TEST_F(HaltTilesTest, OnWaterTheOwnDockBeforeThePublicOne)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HaltTilesTest, ClearingAWayTakesTheOwnersStopWithIt)
+{
+	const struct {
+		player_t *remover;
+		bool station_goes;
+	} cases[] = {
+	    {nullptr, false},
+	    {world->get_public_player(), true},
+	};
+	sint16 x = 2;
+	for (const auto &[remover, station_goes] : cases) {
+		const halthandle_t halt = stop({{x, 9}});
+		EXPECT_TRUE(surface(x, 9)->remove_everything_from_way(remover, road_wt, ribi_t::none)) << x;
+		EXPECT_EQ(halt.is_bound(), !station_goes) << x;
+		EXPECT_EQ(surface(x, 9)->get_weg(road_wt), nullptr) << x;
+		x += 4;
+	}
+	const halthandle_t own = stop({{12, 12}});
+	EXPECT_TRUE(surface(12, 12)->remove_everything_from_way(owner, road_wt, ribi_t::none));
+	EXPECT_FALSE(own.is_bound());
+	EXPECT_EQ(surface(12, 12)->suche_obj(obj_t::gebaeude), nullptr) << "the stop building went with it";
+}
+
+} // namespace
