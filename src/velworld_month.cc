@@ -23,6 +23,7 @@
 #include "velmesg.h"
 #include "veltool.h"
 #include "velversion.h"
+#include "veldepot.h"
 #include "velhalt.h"
 #include "velworld.h"
 
@@ -204,6 +205,7 @@ void karte_t::new_month()
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		halt->new_month();
 	}
+	depot_t::new_month();
 	if (last_month == 0) {
 		new_year();
 		interrupt_check("karte_t::new_month() new year");
