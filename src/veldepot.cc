@@ -49,6 +49,10 @@ depot_t::~depot_t()
 {
 	destroy_win(reinterpret_cast<ptrdiff_t>(this));
 	all_depots.remove(this);
+	// Removal is refused while vehicles are stored, so only the end of the world gets here with some.
+	while (!vehicles.empty()) {
+		delete vehicles.remove_first();
+	}
 }
 
 #define VELU_DEPOT_LENGTH(NAME, SETTING)                                                                           \
