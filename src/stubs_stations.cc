@@ -200,7 +200,13 @@ koord3d convoi_t::get_home_depot() const
 
 void convoi_t::set_name(const char *new_name, bool with_new_id)
 {
-	name = with_new_id ? "(" + std::to_string(self.get_id()) + ") " + new_name : new_name;
+	if (!with_new_id) {
+		name = new_name;
+		return;
+	}
+	char buf[160];
+	snprintf(buf, sizeof(buf), "(%u) %s", unsigned(self.get_id()), new_name);
+	name = buf;
 }
 
 void convoi_t::start()
