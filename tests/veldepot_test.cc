@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/route.h"
@@ -43,6 +44,12 @@ public:
 		vehicle_builder_t::reset();
 	}
 	void TestBody() override {}
+	using station_world_test_t::all_goods;
+	using station_world_test_t::coal;
+	using station_world_test_t::packet;
+	using station_world_test_t::stop;
+	using station_world_test_t::stop_kind;
+	using station_world_test_t::world;
 
 	depot_t *place_depot(sint16 x, sint16 y, player_t *player)
 	{
@@ -378,6 +385,74 @@ TEST_F(DepotRecord, StoredVehiclesComeBackInReverseOrder)
 		while (!saved.empty()) {
 			saved.remove_first();
 		}
+	}
+}
+
+} // namespace
+
+namespace {
+
+/// A saved world with two stations and a depot with a stored vehicle.
+class WorldWithStations : public stream_test_t {
+protected:
+	WorldWithStations() { f = std::make_unique<depot_world_test_t>(); }
+	~WorldWithStations() override
+	{
+		f.reset();
+		hausbauer_t::reset();
+	}
+
+	/// Registers the building of a tile under a name, as the pak set would, so that the ground records find it.
+	void name_building(const building_tile_desc_t *tile, const std::string &name)
+	{
+		auto text = std::make_unique<text_desc_t>();
+		text->text = name;
+		auto *desc = const_cast<building_desc_t *>(tile->building);
+		desc->children[0] = text.get();
+		hausbauer_t::register_desc(desc);
+		texts.push_back(std::move(text));
+	}
+
+	std::vector<std::unique_ptr<text_desc_t>> texts;
+	std::unique_ptr<depot_world_test_t> f;
+};
+
+TEST_F(WorldWithStations, LoadsWithItsStationsAndDepotsAndSavesTheSameBytes)
+{
+	const building_tile_desc_t *kind = f->stop_kind(road_wt, depot_world_test_t::all_goods, 50);
+	name_building(kind, "TestStop");
+	name_building(f->depot->get_tile(), "TestDepot");
+	const halthandle_t a = f->stop({{2, 2}, {3, 2}}, kind), b = f->stop({{10, 2}}, kind);
+	// A waiting packet goes back to the routing pass after loading, which drops it without convoys: the stations'
+	// record test keeps the goods.
+	(void)b;
+	a->book(17, haltestelle_t::HALT_STAT_ARRIVED);
+	f->depot->buy_vehicle(f->bus);
+	const koord3d depot_pos = f->depot->get_pos();
+	const uint16 a_id = a.get_id();
+
+	for (const auto mode : {loadsave_t::binary, loadsave_t::xml_zstd}) {
+		SCOPED_TRACE(int(mode));
+		const std::string first = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+		auto copy = std::make_unique<karte_t>();
+		// Station handles are the game's own; the saved world's stations leave first.
+		f->world.reset();
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		ASSERT_EQ(haltestelle_t::alle_haltestellen.get_count(), 2u);
+		halthandle_t back;
+		back.set_id(a_id);
+		ASSERT_TRUE(back.is_bound());
+		EXPECT_EQ(back->get_tiles().get_count(), 2u);
+		EXPECT_EQ(back->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED), 17);
+		EXPECT_STREQ(back->get_name(), "S2,2");
+		const depot_t *depot = copy->lookup(depot_pos)->get_depot();
+		ASSERT_NE(depot, nullptr);
+		ASSERT_EQ(depot->get_vehicle_list().get_count(), 1u);
+		EXPECT_STREQ(depot->get_vehicle_list().front()->get_desc()->get_name(), "Bus");
+		const std::string second = save([&](loadsave_t &file) { copy->save(&file, true); }, mode);
+		EXPECT_EQ(second, first);
+		f->world = std::move(copy);
+		f->depot = f->world->lookup(depot_pos)->get_depot();
 	}
 }
 
