@@ -236,13 +236,20 @@ vehicle_t::vehicle_t(loadsave_t *file, bool is_leading, bool is_last) : leading(
 obj_t::typ vehicle_t::get_typ() const
 {
 	switch (get_waytype()) {
-		case track_wt: return rail_vehicle;
-		case water_wt: return water_vehicle;
-		case air_wt: return air_vehicle;
-		case monorail_wt: return monorail_vehicle;
-		case maglev_wt: return maglev_vehicle;
-		case narrowgauge_wt: return narrowgauge_vehicle;
-		default: return road_vehicle;
+	case track_wt:
+		return rail_vehicle;
+	case water_wt:
+		return water_vehicle;
+	case air_wt:
+		return air_vehicle;
+	case monorail_wt:
+		return monorail_vehicle;
+	case maglev_wt:
+		return maglev_vehicle;
+	case narrowgauge_wt:
+		return narrowgauge_vehicle;
+	default:
+		return road_vehicle;
 	}
 }
 

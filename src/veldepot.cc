@@ -55,10 +55,10 @@ depot_t::~depot_t()
 	}
 }
 
-#define VELU_DEPOT_LENGTH(NAME, SETTING)                                                                           \
-	unsigned NAME::get_max_convoi_length() const                                                                   \
-	{                                                                                                              \
-		return welt() ? welt()->get_settings().SETTING : 1;                                                        \
+#define VELU_DEPOT_LENGTH(NAME, SETTING)                                                                               \
+	unsigned NAME::get_max_convoi_length() const                                                                       \
+	{                                                                                                                  \
+		return welt() ? welt()->get_settings().SETTING : 1;                                                            \
 	}
 VELU_DEPOT_LENGTH(bahndepot_t, max_rail_convoi_length)
 VELU_DEPOT_LENGTH(strassendepot_t, max_road_convoi_length)
@@ -160,8 +160,9 @@ vehicle_t *depot_t::find_oldest_newest(const vehicle_desc_t *desc, bool newest)
 		if (v->get_desc() != desc) {
 			continue;
 		}
-		if (!found || (newest ? v->get_purchase_time() >= found->get_purchase_time()
-		                      : v->get_purchase_time() < found->get_purchase_time())) {
+		if (!found ||
+		    (newest ? v->get_purchase_time() >= found->get_purchase_time()
+		            : v->get_purchase_time() < found->get_purchase_time())) {
 			found = v;
 		}
 	}
@@ -446,12 +447,23 @@ void depot_t::rdwr_vehikel(slist_tpl<vehicle_t *> &list, loadsave_t *file)
 	for (sint32 i = 0; i < count && !file->has_error(); i++) {
 		const sint16 type = file->rd_obj_id();
 		switch (type) {
-			case 66: case 32: case 67: case 33: case 80: case 34: case 81: case 35: case 68: case 36: case 69: case 70:
-				break;
-			default:
-				// Bad data must not end the program: the load stops with the error instead.
-				file->report_corrupt("depot_t::rdwr()", "invalid vehicle type $%X", unsigned(type));
-				return;
+		case 66:
+		case 32:
+		case 67:
+		case 33:
+		case 80:
+		case 34:
+		case 81:
+		case 35:
+		case 68:
+		case 36:
+		case 69:
+		case 70:
+			break;
+		default:
+			// Bad data must not end the program: the load stops with the error instead.
+			file->report_corrupt("depot_t::rdwr()", "invalid vehicle type $%X", unsigned(type));
+			return;
 		}
 		auto *v = new vehicle_t(file, false, false);
 		if (v->get_desc()) {

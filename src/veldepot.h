@@ -19,8 +19,17 @@ public:
 	~depot_t() override;
 
 	/// Line types as the lines count them.
-	enum line_type_t : uint8 { all_lines, truck_line, train_line, ship_line, air_line, monorail_line, tram_line,
-		maglev_line, narrowgauge_line };
+	enum line_type_t : uint8 {
+		all_lines,
+		truck_line,
+		train_line,
+		ship_line,
+		air_line,
+		monorail_line,
+		tram_line,
+		maglev_line,
+		narrowgauge_line
+	};
 
 	virtual line_type_t get_line_type() const = 0;
 	virtual const char *get_electrics_name() const { return "Electrics_tab"; }
@@ -94,19 +103,19 @@ private:
 /// Gives an arriving convoy the vehicle sequence of the depot's replacement seed.
 void replace_cars(convoihandle_t cnv, depot_t *depot);
 
-#define VELU_DEPOT_KIND(NAME, BASE, TYPE, LABEL, LINE, GRID_X, GRID_Y, PLACE_X, PLACE_Y)                    \
-	class NAME : public BASE {                                                                                      \
-	public:                                                                                                         \
-		using BASE::BASE;                                                                                           \
-		typ get_typ() const override { return TYPE; }                                                               \
-		const char *get_name() const override { return LABEL; }                                                     \
-		line_type_t get_line_type() const override { return LINE; }                                                 \
-		int get_x_grid() const override { return GRID_X; }                                                          \
-		int get_y_grid() const override { return GRID_Y; }                                                          \
-		int get_x_placement() const override { return PLACE_X; }                                                    \
-		int get_y_placement() const override { return PLACE_Y; }                                                    \
-		unsigned get_max_convoi_length() const override;                                                            \
-		NAME##_TABS                                                                                                 \
+#define VELU_DEPOT_KIND(NAME, BASE, TYPE, LABEL, LINE, GRID_X, GRID_Y, PLACE_X, PLACE_Y)                               \
+	class NAME : public BASE {                                                                                         \
+	public:                                                                                                            \
+		using BASE::BASE;                                                                                              \
+		typ get_typ() const override { return TYPE; }                                                                  \
+		const char *get_name() const override { return LABEL; }                                                        \
+		line_type_t get_line_type() const override { return LINE; }                                                    \
+		int get_x_grid() const override { return GRID_X; }                                                             \
+		int get_y_grid() const override { return GRID_Y; }                                                             \
+		int get_x_placement() const override { return PLACE_X; }                                                       \
+		int get_y_placement() const override { return PLACE_Y; }                                                       \
+		unsigned get_max_convoi_length() const override;                                                               \
+		NAME##_TABS                                                                                                    \
 	};
 
 #define bahndepot_t_TABS
@@ -114,18 +123,45 @@ void replace_cars(convoihandle_t cnv, depot_t *depot);
 #define monoraildepot_t_TABS
 #define maglevdepot_t_TABS
 #define narrowgaugedepot_t_TABS
-#define strassendepot_t_TABS                                                                                        \
-	const char *get_electrics_name() const override { return "TrolleyBus_tab"; }                                    \
-	const char *get_passenger_name() const override { return "Bus_tab"; }                                           \
-	const char *get_zieher_name() const override { return "LKW_tab"; }                                              \
-	const char *get_haenger_name() const override { return "Anhaenger_tab"; }
-#define schiffdepot_t_TABS                                                                                          \
-	const char *get_passenger_name() const override { return "Ferry_tab"; }                                         \
-	const char *get_zieher_name() const override { return "Schiff_tab"; }                                           \
-	const char *get_haenger_name() const override { return "Schleppkahn_tab"; }
-#define airdepot_t_TABS                                                                                             \
-	const char *get_passenger_name() const override { return "Flug_tab"; }                                          \
-	const char *get_zieher_name() const override { return "aircraft_tab"; }
+#define strassendepot_t_TABS                                                                                           \
+	const char *get_electrics_name() const override                                                                    \
+	{                                                                                                                  \
+		return "TrolleyBus_tab";                                                                                       \
+	}                                                                                                                  \
+	const char *get_passenger_name() const override                                                                    \
+	{                                                                                                                  \
+		return "Bus_tab";                                                                                              \
+	}                                                                                                                  \
+	const char *get_zieher_name() const override                                                                       \
+	{                                                                                                                  \
+		return "LKW_tab";                                                                                              \
+	}                                                                                                                  \
+	const char *get_haenger_name() const override                                                                      \
+	{                                                                                                                  \
+		return "Anhaenger_tab";                                                                                        \
+	}
+#define schiffdepot_t_TABS                                                                                             \
+	const char *get_passenger_name() const override                                                                    \
+	{                                                                                                                  \
+		return "Ferry_tab";                                                                                            \
+	}                                                                                                                  \
+	const char *get_zieher_name() const override                                                                       \
+	{                                                                                                                  \
+		return "Schiff_tab";                                                                                           \
+	}                                                                                                                  \
+	const char *get_haenger_name() const override                                                                      \
+	{                                                                                                                  \
+		return "Schleppkahn_tab";                                                                                      \
+	}
+#define airdepot_t_TABS                                                                                                \
+	const char *get_passenger_name() const override                                                                    \
+	{                                                                                                                  \
+		return "Flug_tab";                                                                                             \
+	}                                                                                                                  \
+	const char *get_zieher_name() const override                                                                       \
+	{                                                                                                                  \
+		return "aircraft_tab";                                                                                         \
+	}
 
 VELU_DEPOT_KIND(bahndepot_t, depot_t, bahndepot, "Bahndepot", train_line, 24, 24, -25, -28)
 VELU_DEPOT_KIND(strassendepot_t, depot_t, strassendepot, "Strassendepot", truck_line, 24, 24, -20, -25)

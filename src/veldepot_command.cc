@@ -213,67 +213,71 @@ bool tool_change_depot_t::init(player_t *player)
 		cnv = convoihandle_t();
 	}
 	switch (cmd.letter) {
-		case 'r':
-		case 'R': {
-			if (!cnv.is_bound()) {
-				depot->update_win();
-				return false;
-			}
-			long start = 0;
-			const char *arg = cmd.argument.c_str();
-			if (!cmd.has_argument || !read_number(arg, 0, long(cnv->get_vehicle_count()) - 1, start) || *arg) {
-				dbg->warning(who, "vehicle index '%s' out of range: command refused", cmd.argument.c_str());
-				return false;
-			}
-			take_back(depot, cnv, cmd.letter, start);
+	case 'r':
+	case 'R': {
+		if (!cnv.is_bound()) {
+			depot->update_win();
 			return false;
 		}
-		case 'a':
-		case 'i':
-		case 's': {
-			const vehicle_desc_t *desc = cmd.has_argument ? vehicle_builder_t::get_info(cmd.argument.c_str()) : nullptr;
-			if (!desc || desc->get_waytype() != depot->get_waytype()) {
-				dbg->warning(who, "unknown vehicle '%s' for the depot at (%s): command refused", cmd.argument.c_str(),
-				    cmd.pos.get_str());
-				depot->update_win();
-				return false;
-			}
-			assemble(depot, cnv, cmd.letter, desc, shown);
+		long start = 0;
+		const char *arg = cmd.argument.c_str();
+		if (!cmd.has_argument || !read_number(arg, 0, long(cnv->get_vehicle_count()) - 1, start) || *arg) {
+			dbg->warning(who, "vehicle index '%s' out of range: command refused", cmd.argument.c_str());
 			return false;
 		}
-		case 'b':
-			if (cnv.is_bound()) {
-				depot->start_convoi(cnv, shown);
-			}
+		take_back(depot, cnv, cmd.letter, start);
+		return false;
+	}
+	case 'a':
+	case 'i':
+	case 's': {
+		const vehicle_desc_t *desc = cmd.has_argument ? vehicle_builder_t::get_info(cmd.argument.c_str()) : nullptr;
+		if (!desc || desc->get_waytype() != depot->get_waytype()) {
+			dbg->warning(who, "unknown vehicle '%s' for the depot at (%s): command refused", cmd.argument.c_str(),
+			    cmd.pos.get_str());
+			depot->update_win();
 			return false;
-		case 'B': depot->start_all_convoys(); return false;
-		case 'c':
-			if (cnv.is_bound()) {
-				if (convoihandle_t::is_exhausted()) {
-					if (shown) {
-						world->get_message()->add_message(
-						    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings);
-					}
-					return false;
+		}
+		assemble(depot, cnv, cmd.letter, desc, shown);
+		return false;
+	}
+	case 'b':
+		if (cnv.is_bound()) {
+			depot->start_convoi(cnv, shown);
+		}
+		return false;
+	case 'B':
+		depot->start_all_convoys();
+		return false;
+	case 'c':
+		if (cnv.is_bound()) {
+			if (convoihandle_t::is_exhausted()) {
+				if (shown) {
+					world->get_message()->add_message(
+					    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings);
 				}
-				depot->copy_convoi(cnv, shown);
+				return false;
 			}
-			return false;
-		case 'd':
-		case 'v':
-			if (cnv.is_bound()) {
-				depot->disassemble_convoi(cnv, cmd.letter == 'v');
-			}
-			return false;
-		case 'e':
-			if (cnv.is_bound()) {
-				depot->set_replacement_seed(depot->get_replacement_seed() == cnv ? convoihandle_t() : cnv);
-			}
-			return false;
-		case 'l':
-			// Lines come with the line management.
-			dbg->warning(who, "line commands are not available: command refused");
-			return false;
-		default: dbg->warning(who, "unknown depot command '%c' refused", cmd.letter); return false;
+			depot->copy_convoi(cnv, shown);
+		}
+		return false;
+	case 'd':
+	case 'v':
+		if (cnv.is_bound()) {
+			depot->disassemble_convoi(cnv, cmd.letter == 'v');
+		}
+		return false;
+	case 'e':
+		if (cnv.is_bound()) {
+			depot->set_replacement_seed(depot->get_replacement_seed() == cnv ? convoihandle_t() : cnv);
+		}
+		return false;
+	case 'l':
+		// Lines come with the line management.
+		dbg->warning(who, "line commands are not available: command refused");
+		return false;
+	default:
+		dbg->warning(who, "unknown depot command '%c' refused", cmd.letter);
+		return false;
 	}
 }

@@ -375,22 +375,42 @@ void haltestelle_t::add_to_station_type(grund_t *gr)
 		const bool pax_or_mail = desc->enables & (building_desc_t::ENABLES_PAX | building_desc_t::ENABLES_MAIL);
 		const uint32 road_kind = pax_or_mail ? busstop : loadingbay;
 		switch (desc->get_type()) {
-			case building_desc_t::station:
-				switch (desc->extra_data) {
-					case road_wt: station_type |= road_kind | (gr->has_two_ways() ? tramstop : 0); break;
-					case track_wt: station_type |= railstation; break;
-					case water_wt: station_type |= dock; break;
-					case monorail_wt: station_type |= monorailstop; break;
-					case maglev_wt: station_type |= maglevstop; break;
-					case tram_wt: station_type |= tramstop | (gr->has_two_ways() ? road_kind : 0); break;
-					case narrowgauge_wt: station_type |= narrowgaugestop; break;
-					case air_wt: station_type |= airstop; break;
-					default: break;
-				}
+		case building_desc_t::station:
+			switch (desc->extra_data) {
+			case road_wt:
+				station_type |= road_kind | (gr->has_two_ways() ? tramstop : 0);
 				break;
-			case building_desc_t::harbour:
-			case building_desc_t::flat_harbour: station_type |= dock; break;
-			default: break;
+			case track_wt:
+				station_type |= railstation;
+				break;
+			case water_wt:
+				station_type |= dock;
+				break;
+			case monorail_wt:
+				station_type |= monorailstop;
+				break;
+			case maglev_wt:
+				station_type |= maglevstop;
+				break;
+			case tram_wt:
+				station_type |= tramstop | (gr->has_two_ways() ? road_kind : 0);
+				break;
+			case narrowgauge_wt:
+				station_type |= narrowgaugestop;
+				break;
+			case air_wt:
+				station_type |= airstop;
+				break;
+			default:
+				break;
+			}
+			break;
+		case building_desc_t::harbour:
+		case building_desc_t::flat_harbour:
+			station_type |= dock;
+			break;
+		default:
+			break;
 		}
 		enables |= desc->enables;
 	}

@@ -8,8 +8,8 @@
 #include "tpl/quickstone_tpl.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
-#include "velware.h"
 #include "veltypes.h"
+#include "velware.h"
 
 class cbuffer_t;
 class convoi_t;
@@ -242,8 +242,8 @@ public:
 	static constexpr sint16 ROUTING_BUDGET = 128;
 
 	// Goods route search
-	static int search_route(const halthandle_t *start_halts, uint16 start_halt_count,
-	    bool no_routing_over_overcrowding, ware_t &ware, ware_t *return_ware = nullptr);
+	static int search_route(const halthandle_t *start_halts, uint16 start_halt_count, bool no_routing_over_overcrowding,
+	    ware_t &ware, ware_t *return_ware = nullptr);
 	void search_route_resumable(ware_t &ware);
 	/// Whether a goods route search is running; a search started meanwhile is refused.
 	static bool is_search_running() { return search_running; }

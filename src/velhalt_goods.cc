@@ -12,12 +12,12 @@
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/velrandom.h"
-#include "velintr.h"
 #include "vehicle/velpeople.h"
 #include "velconvoi.h"
 #include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velintr.h"
 #include "velmesg.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -106,7 +106,8 @@ uint32 haltestelle_t::starte_mit_route(ware_t ware)
 		return ware.get_amount();
 	}
 	if (ware.zwischenziel == self) {
-		dbg->error("haltestelle_t::starte_mit_route()", "route cannot contain us as first transfer stop => recalc route!");
+		dbg->error(
+		    "haltestelle_t::starte_mit_route()", "route cannot contain us as first transfer stop => recalc route!");
 		if (search_route(&self, 1, false, ware, nullptr) == search_result_none) {
 			dbg->error("haltestelle_t::starte_mit_route()", "no route found!");
 			return ware.get_amount();
@@ -121,8 +122,9 @@ uint32 haltestelle_t::starte_mit_route(ware_t ware)
 uint32 haltestelle_t::liefere_an(ware_t ware)
 {
 	if (!ware.ziel.is_bound() || !ware.zwischenziel.is_bound()) {
-		dbg->warning("haltestelle_t::liefere_an()", "%d %s delivered to %s have no longer a route to their destination!",
-		    ware.get_amount(), translator::translate(ware.get_name()), get_name());
+		dbg->warning("haltestelle_t::liefere_an()",
+		    "%d %s delivered to %s have no longer a route to their destination!", ware.get_amount(),
+		    translator::translate(ware.get_name()), get_name());
 		return ware.get_amount();
 	}
 	if (serves(ware.zielpos)) {
@@ -184,8 +186,8 @@ void haltestelle_t::fetch_goods(slist_tpl<ware_t> &load, const goods_desc_t *goo
 			if (w.zwischenziel != dest) {
 				continue;
 			}
-			if (dest.is_bound() && dest->is_overcrowded(w.get_index()) &&
-			    welt()->get_settings().avoid_overcrowding && dest != w.ziel) {
+			if (dest.is_bound() && dest->is_overcrowded(w.get_index()) && welt()->get_settings().avoid_overcrowding &&
+			    dest != w.ziel) {
 				continue;
 			}
 			ware_t leaving = w;
@@ -473,7 +475,8 @@ void haltestelle_t::get_short_freight_info(cbuffer_t &buf) const
 			buf.append(", ");
 		}
 		any = true;
-		buf.printf("%d%s %s", sum, translator::translate(desc->get_mass_unit()), translator::translate(desc->get_name()));
+		buf.printf(
+		    "%d%s %s", sum, translator::translate(desc->get_mass_unit()), translator::translate(desc->get_name()));
 	}
 	if (any) {
 		buf.append(" ");

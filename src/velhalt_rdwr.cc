@@ -1,10 +1,10 @@
 // The station's save record, the bracket around loading and the completion after it.
 #include <cstring>
 
+#include "boden/grund.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/goods_desc.h"
 #include "obj/gebaeude.h"
-#include "boden/grund.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
 #include "veldebug.h"
@@ -132,8 +132,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				add_grund(gr, false);
 			}
 			else {
-				dbg->warning("haltestelle_t::rdwr()", "will no longer add ground without building at %s!",
-				    pos.get_str());
+				dbg->warning(
+				    "haltestelle_t::rdwr()", "will no longer add ground without building at %s!", pos.get_str());
 			}
 		}
 		init_pos = tiles.empty() ? koord::invalid : tiles.front().grund->get_pos().get_2d();
@@ -193,8 +193,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 						    w.zielpos.get_str());
 					}
 					else {
-						dbg->error(
-						    "haltestelle_t::rdwr()", "%i of unknown to %s ignored!", w.get_amount(), w.zielpos.get_str());
+						dbg->error("haltestelle_t::rdwr()", "%i of unknown to %s ignored!", w.get_amount(),
+						    w.zielpos.get_str());
 					}
 				}
 			}

@@ -515,7 +515,7 @@ int haltestelle_t::search_route(const halthandle_t *start_halts, uint16 start_ha
 			halt_data_t &td = st.data(t.get_id());
 			const auto crowded = [&](bool target_is_destination) {
 				return no_routing_over_overcrowding &&
-				       (cd.overcrowded || (!target_is_destination && t->is_overcrowded(goods_index)));
+				    (cd.overcrowded || (!target_is_destination && t->is_overcrowded(goods_index)));
 			};
 			if (st.seen(t.get_id())) {
 				if (td.best_weight != 0 && td.depth != 0 && w < td.best_weight && w < best_destination_weight &&

@@ -80,10 +80,9 @@ uint8 haltestelle_t::get_empty_lane(const grund_t *gr, convoihandle_t cnv) const
 		return 2;
 	}
 	const weg_t *first = way_at(gr, 0), *second = way_at(gr, 1);
-	const weg_t *road = first && first->get_waytype() == road_wt                          ? first
-	                    : first && first->get_waytype() < road_wt && second && second->get_waytype() == road_wt
-	                        ? second
-	                        : nullptr;
+	const weg_t *road = first && first->get_waytype() == road_wt                                ? first
+	    : first && first->get_waytype() < road_wt && second && second->get_waytype() == road_wt ? second
+	                                                                                            : nullptr;
 	if (!road) {
 		return 0;
 	}
@@ -197,7 +196,7 @@ bool haltestelle_t::find_free_position(waytype_t wt, convoihandle_t cnv, uint8 t
 			}
 		}
 		else if ((!held(t.reservation) || t.reservation == cnv) && ground_matches(t.grund, wt) &&
-		         !has_object_of(t.grund, obj_t::typ(typ))) {
+		    !has_object_of(t.grund, obj_t::typ(typ))) {
 			return true;
 		}
 	}

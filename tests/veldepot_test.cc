@@ -79,7 +79,8 @@ public:
 	}
 	std::string at(char letter, convoihandle_t cnv = {}, const std::string &extra = "") const
 	{
-		std::string text = std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
+		std::string text =
+		    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
 		return extra.empty() ? text : text + "," + extra;
 	}
 

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include "display/velcolor.h"
-#include "utils/cbuffer_t.h"
 #include "support/station_fixture.h"
+#include "utils/cbuffer_t.h"
 
 using namespace testing;
 

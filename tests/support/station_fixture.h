@@ -19,8 +19,8 @@
 
 class station_world_test_t : public goods_world_test_t {
 protected:
-	static constexpr uint8 all_goods = building_desc_t::ENABLES_PAX | building_desc_t::ENABLES_MAIL |
-	                                   building_desc_t::ENABLES_FREIGHT;
+	static constexpr uint8 all_goods =
+	    building_desc_t::ENABLES_PAX | building_desc_t::ENABLES_MAIL | building_desc_t::ENABLES_FREIGHT;
 
 	station_world_test_t()
 	{
@@ -71,8 +71,8 @@ protected:
 	}
 
 	/// A station of the player on the given squares, each a road stop of the kind, named after its first tile.
-	halthandle_t stop(std::initializer_list<koord> squares, const building_tile_desc_t *kind = nullptr,
-	    player_t *player = nullptr)
+	halthandle_t stop(
+	    std::initializer_list<koord> squares, const building_tile_desc_t *kind = nullptr, player_t *player = nullptr)
 	{
 		if (!kind) {
 			kind = stop_kind(road_wt, all_goods, 100);
