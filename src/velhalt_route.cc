@@ -335,11 +335,10 @@ void haltestelle_t::reset_routing()
 
 void haltestelle_t::step_all()
 {
-	while (!stale_convois.empty()) {
+	if (!stale_convois.empty()) {
 		const convoihandle_t cnv = stale_convois.pop_back();
 		if (cnv.is_bound()) {
 			cnv->check_freight();
-			break;
 		}
 	}
 	if (alle_haltestellen.empty() || !welt()) {

@@ -213,3 +213,23 @@ TEST_F(HaltTilesTest, ClearingAWayTakesTheOwnersStopWithIt)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HaltTilesTest, AConvoyThatNoLongerCallsHereChecksItsFreightOnce)
+{
+	const halthandle_t a = stop({{2, 2}, {3, 2}}), b = stop({{8, 2}});
+	const convoihandle_t cnv = convoy({{a}, {b}}, coal);
+	ASSERT_THAT(a->get_registered_convoys(), Contains(cnv));
+	haltestelle_t::stale_convois.clear();
+	a->rem_grund(surface(3, 2));
+	EXPECT_THAT(a->get_registered_convoys(), Contains(cnv)) << "its stop is the remaining tile";
+	EXPECT_TRUE(haltestelle_t::stale_convois.empty());
+	a->rem_grund(surface(2, 2));
+	EXPECT_THAT(a->get_registered_convoys(), Not(Contains(cnv)));
+	EXPECT_THAT(haltestelle_t::stale_convois, ElementsAre(cnv));
+	haltestelle_t::step_all();
+	EXPECT_TRUE(haltestelle_t::stale_convois.empty());
+}
+
+} // namespace
