@@ -3,11 +3,16 @@
 #include <string>
 
 #include "dataobj/koord3d.h"
+#include "tpl/minivec_tpl.h"
 #include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
 
 class convoi_t;
+class haltestelle_t;
 class player_t;
+class route_t;
+class schedule_t;
+class vehicle_t;
 
 typedef quickstone_tpl<convoi_t> convoihandle_t;
 
@@ -47,6 +52,40 @@ public:
 	    sint64 friction_weight, sint32 gear_and_power, uint32 delta_t);
 	/// The highest speed, at most speed_limit, that the power holds on level track; up to 6 below the balance.
 	static sint32 calc_max_speed(uint64 total_power, uint64 total_weight, sint32 speed_limit);
+
+	// Used by the stations and depots.
+	enum states {
+		INITIAL = 0,
+		LOADING = 7,
+		COUPLED_LOADING = 18,
+		WAITING_FOR_LEAVING_DEPOT = 19
+	};
+	int get_state() const;
+	void set_state(int new_state);
+	schedule_t *get_schedule() const;
+	/// Takes ownership of the schedule.
+	void set_schedule(schedule_t *schedule);
+	const minivec_tpl<uint8> &get_goods_catg_index() const;
+	/// The stop work at a station, once per world step from the station's loading queue.
+	void hat_gehalten(quickstone_tpl<haltestelle_t> halt);
+	void check_freight();
+	/// Whether both convoys serve one line.
+	bool has_same_line(convoihandle_t other) const;
+	/// Whether the convoy drives on the passing lane.
+	bool is_overtaking() const;
+	bool add_vehikel(vehicle_t *v, bool infront = false);
+	vehicle_t *remove_vehikel_bei(uint16 i);
+	vehicle_t *get_vehikel(uint16 i) const;
+	uint8 get_vehicle_count() const;
+	bool pruefe_alle();
+	sint32 get_sum_power() const;
+	sint32 get_min_top_speed() const;
+	route_t *get_route();
+	void set_home_depot(koord3d pos);
+	koord3d get_home_depot() const;
+	void set_name(const char *new_name, bool with_new_id);
+	void start();
+	void self_destruct();
 
 private:
 	convoihandle_t self;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataobj/koord3d.h"
+#include "tpl/quickstone_tpl.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "veltypes.h"
@@ -8,7 +9,9 @@
 class factory_desc_t;
 class goods_desc_t;
 class player_t;
+class haltestelle_t;
 class stadt_t;
+class ware_t;
 
 /// A factory: where it stands, what it makes, whom it supplies and which cities send it workers. What the world
 /// needs of it; production and delivery come with the factories.
@@ -46,6 +49,15 @@ public:
 	/// Called by a field that goes away.
 	void remove_field_at(koord k) { fields.remove(k); }
 	void set_currently_producing(bool on) { currently_producing = on; }
+
+	// Used by the stations.
+	void link_halt(quickstone_tpl<haltestelle_t> halt);
+	void unlink_halt(quickstone_tpl<haltestelle_t> halt);
+	/// The factories with a tile in the rectangle, each once, in the order found.
+	static vector_tpl<fabrik_t *> sind_da_welche(koord min_pos, koord max_pos);
+	void liefere_an(const goods_desc_t *goods, sint32 amount);
+	/// Adds or withdraws a freight packet's amount to or from its target factory's goods in transit.
+	static void update_transit(const ware_t &packet, bool add);
 
 private:
 	koord3d pos;

@@ -9,6 +9,7 @@
 #include "player/velplayer.h"
 #include "utils/log.h"
 #include "veldebug.h"
+#include "veldepot.h"
 #include "velmesg.h"
 #include "velworld.h"
 
@@ -31,6 +32,7 @@ tool_t *create_simple_tool(int n)
 	}
 	switch (n) {
 	case tool_add_message_t::ID & 0xFFF: return new tool_add_message_t();
+	case tool_change_depot_t::ID & 0xFFF: return new tool_change_depot_t();
 	default: return nullptr;
 	}
 }

@@ -12,6 +12,9 @@ namespace {
 /// The station of a square, by which files before station handles name one.
 halthandle_t halt_at(koord k)
 {
+	if (haltestelle_t::all_koords) {
+		return haltestelle_t::get_halt_koord_index(k);
+	}
 	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
 	return plan ? plan->get_halt(nullptr) : halthandle_t();
 }

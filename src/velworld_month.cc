@@ -23,6 +23,8 @@
 #include "velmesg.h"
 #include "veltool.h"
 #include "velversion.h"
+#include "veldepot.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 void karte_t::buche(sint64 amount, player_cost type)
@@ -200,6 +202,10 @@ void karte_t::new_month()
 			remove_player(i);
 		}
 	}
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		halt->new_month();
+	}
+	depot_t::new_month();
 	if (last_month == 0) {
 		new_year();
 		interrupt_check("karte_t::new_month() new year");

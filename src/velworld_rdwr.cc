@@ -22,6 +22,7 @@
 #include "utils/velstring.h"
 #include "old_blockmanager.h"
 #include "veldebug.h"
+#include "velhalt.h"
 #include "velmesg.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -186,7 +187,11 @@ void karte_t::save(loadsave_t *file, bool silent)
 	file->rdwr_placeholder<sint32>(sint32(fab_list.get_count()));
 	dbg->message("karte_t::save(loadsave_t *file)", "saved fabs");
 	if (v > 99007) {
-		file->rdwr_placeholder<sint32>(0);
+		sint32 halt_count = sint32(haltestelle_t::alle_haltestellen.get_count());
+		file->rdwr(halt_count);
+		for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+			halt->rdwr(file);
+		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved stops");
 	if (v >= 101000) {
@@ -278,6 +283,39 @@ bool karte_t::save(const char *filename, bool autosave, const char *version_str,
 }
 
 // Reading
+
+namespace {
+
+/// Every handle but the null one.
+constexpr sint32 max_loaded_stations = 65534;
+
+/// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
+void finish_stations_rd()
+{
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		if (halt->get_owner() && halt->existiert_in_welt()) {
+			halt->finish_rd();
+		}
+	}
+	vector_tpl<halthandle_t> empty;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		if (!halt->get_owner() || !halt->existiert_in_welt()) {
+			empty.append(halt);
+		}
+	}
+	for (const halthandle_t &halt : empty) {
+		haltestelle_t::destroy(halt);
+	}
+	haltestelle_t::end_load_game();
+	haltestelle_t::reset_routing();
+	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
+	haltestelle_t::step_all();
+	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
+		haltestelle_t::step_all();
+	}
+}
+
+} // namespace
 
 bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 {
@@ -463,11 +501,23 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		file->report_corrupt("karte_t::load()", "%i factories, which this program cannot read yet", fab_count);
 		return false;
 	}
+	haltestelle_t::start_load_game();
 	if (v > 99007) {
 		sint32 halt_count = 0;
 		file->rdwr(halt_count);
-		if (halt_count != 0) {
-			file->report_corrupt("karte_t::load()", "%i stations, which this program cannot read yet", halt_count);
+		if (halt_count < 0 || halt_count > max_loaded_stations) {
+			file->report_corrupt("karte_t::load()", "%i stations", halt_count);
+			return false;
+		}
+		dbg->message("karte_t::load()", "%d halts loaded", halt_count);
+		for (sint32 i = 0; i < halt_count && !damaged(); i++) {
+			const halthandle_t halt = haltestelle_t::create(file);
+			if (!halt->existiert_in_welt()) {
+				dbg->warning("karte_t::load()", "could not restore stop near %i,%i", halt->get_basis_pos().x,
+				    halt->get_basis_pos().y);
+			}
+		}
+		if (damaged()) {
 			return false;
 		}
 	}
@@ -531,6 +581,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			player->finish_rd();
 		}
 	}
+	finish_stations_rd();
 
 	if (v >= 99018) {
 		for (auto *history : {&year_history, &month_history}) {

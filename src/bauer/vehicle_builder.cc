@@ -7,7 +7,9 @@
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
 #include "descriptor/desc_registry.h"
+#include "player/velplayer.h"
 #include "utils/velrandom.h"
+#include "vehicle/velvehicle.h"
 
 namespace {
 
@@ -460,4 +462,16 @@ void vehicle_builder_t::reset()
 	for (auto &table : speedbonus) {
 		table.clear();
 	}
+}
+
+vehicle_t *vehicle_builder_t::build(koord3d k, player_t *player, convoi_t *cnv, const vehicle_desc_t *vb)
+{
+	auto *v = new vehicle_t(k, vb, player);
+	if (player) {
+		player->book_new_vehicle(-sint64(vb->get_price()), k.get_2d(), vb->get_waytype());
+	}
+	if (cnv) {
+		v->set_convoi(cnv);
+	}
+	return v;
 }

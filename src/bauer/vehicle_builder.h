@@ -1,14 +1,17 @@
 #pragma once
 
+#include "dataobj/koord3d.h"
 #include "descriptor/vehicle_desc.h"
 #include "tpl/slist_tpl.h"
 
+class convoi_t;
 class loadsave_t;
+class player_t;
+class vehicle_t;
 
 /// Keeps the vehicle descriptors by name and, per way kind, in one sorted list for each order the vehicle windows
 /// offer; finds engines and cars for computer players and replacements while loading; owns the speed bonus table.
 ///
-/// Not built yet: `build`, which needs the vehicle kinds and the players' accounts.
 class vehicle_builder_t {
 public:
 	enum sort_mode_t : uint8 {
@@ -35,6 +38,9 @@ public:
 	static bool register_desc(const vehicle_desc_t *desc);
 	/// Sorts the lists.
 	static bool successfully_loaded();
+
+	/// A new vehicle of the descriptor at the position for the player, who pays its price.
+	static vehicle_t *build(koord3d k, player_t *player, convoi_t *cnv, const vehicle_desc_t *vb);
 
 	/// Null for an unknown name.
 	static const vehicle_desc_t *get_info(const char *name);

@@ -11,6 +11,7 @@
 #include "display/viewport.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
+#include "veldepot.h"
 #include "velhalt.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -200,7 +201,11 @@ void grund_t::set_halt(halthandle_t new_halt)
 
 depot_t *grund_t::get_depot() const
 {
-	// Depots come with the depot kinds of the stations.
+	for (uint8 i = get_first_obj_index(); i < get_first_obj_index() + obj_count(); i++) {
+		if (auto *depot = dynamic_cast<depot_t *>(obj_bei(i))) {
+			return depot;
+		}
+	}
 	return nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
+#include "velhalt.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -271,6 +272,17 @@ bool grund_t::remove_everything_from_way(player_t *player, waytype_t wt, ribi_t:
 	}
 	const waytype_t t = weg->get_waytype();
 	const waytype_t finance = weg->get_desc() ? weg->get_desc()->get_finance_waytype() : t;
+	if (const halthandle_t halt = get_halt(); halt.is_bound() && !has_two_ways()) {
+		// Another company's station stays with its way.
+		const bool may = halt->get_owner() == player || (player && player->is_public_service());
+		if (may && !haltestelle_t::remove(player, pos)) {
+			return false;
+		}
+		weg = get_weg(wt);
+		if (!weg) {
+			return true;
+		}
+	}
 	sint64 cost = 0;
 	const planquadrat_t *plan = welt()->access(pos.get_2d());
 	const sint8 water_h = plan ? welt()->get_water_hgt(pos.get_2d()) : welt()->get_groundwater();

@@ -23,6 +23,7 @@
 #include "tpl/slist_tpl.h"
 #include "utils/log.h"
 #include "veldebug.h"
+#include "veldepot.h"
 #include "vehicle/velvehicle.h"
 
 namespace {
@@ -547,6 +548,17 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 	}
 }
 
+/// A depot without a building tile cannot stand on the map.
+obj_t *loaded_depot(depot_t *depot)
+{
+	if (!depot->get_tile()) {
+		depot->set_flag(obj_t::not_on_map);
+		delete depot;
+		return nullptr;
+	}
+	return depot;
+}
+
 /// The object that a saved type number stands for, reading its record; null for a record that is dropped.
 obj_t *read_obj(loadsave_t *file, sint16 id)
 {
@@ -580,6 +592,14 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			}
 			return building;
 		}
+		case obj_t::bahndepot: return loaded_depot(new bahndepot_t(file));
+		case obj_t::strassendepot: return loaded_depot(new strassendepot_t(file));
+		case obj_t::schiffdepot: return loaded_depot(new schiffdepot_t(file));
+		case obj_t::airdepot: return loaded_depot(new airdepot_t(file));
+		case obj_t::monoraildepot: return loaded_depot(new monoraildepot_t(file));
+		case obj_t::tramdepot: return loaded_depot(new tramdepot_t(file));
+		case obj_t::maglevdepot: return loaded_depot(new maglevdepot_t(file));
+		case obj_t::narrowgaugedepot: return loaded_depot(new narrowgaugedepot_t(file));
 		case obj_t::groundobj: {
 			auto *scenery = new groundobj_t(file);
 			if (!scenery->get_desc()) {

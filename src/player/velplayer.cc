@@ -16,6 +16,8 @@
 #include "veldebug.h"
 #include "velmesg.h"
 #include "velticker.h"
+#include "vehicle/velvehicle.h"
+#include "veldepot.h"
 #include "velworld.h"
 
 std::mutex player_t::load_mutex;
@@ -135,8 +137,20 @@ sint32 player_t::add_maintenance(sint64 change, waytype_t wt)
 
 void player_t::calc_assets()
 {
-	// Convoys and depots add their values once they exist in the world.
+	// Convoys add their values once they exist in the world.
 	sint64 assets[TT_MAX] = {};
+	for (const depot_t *depot : depot_t::get_depot_list()) {
+		if (depot->get_owner() != this) {
+			continue;
+		}
+		const transport_type tt = finance_t::translate_waytype_to_tt(depot->get_waytype());
+		for (const vehicle_t *v : depot->get_vehicle_list()) {
+			assets[tt] += v->calc_sale_value();
+			if (tt != TT_ALL) {
+				assets[TT_ALL] += v->calc_sale_value();
+			}
+		}
+	}
 	finance->set_assets(assets);
 }
 

@@ -125,7 +125,8 @@ void player_t::ai_bankrupt()
 		if (halt->get_owner() != pub) {
 			continue;
 		}
-		for (grund_t *gr : halt->get_tiles()) {
+		for (const haltestelle_t::tile_t &tile : halt->get_tiles()) {
+			grund_t *gr = tile.grund;
 			for (uint8 i = 0; i < gr->get_first_obj_index(); i++) {
 				auto *way = static_cast<weg_t *>(gr->obj_bei(i));
 				if (way->get_owner() != this) {

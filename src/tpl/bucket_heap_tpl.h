@@ -32,6 +32,13 @@ public:
 		count++;
 	}
 
+	/// The element pop() would give.
+	const T &front() const
+	{
+		assert(!empty());
+		return lowest == BUCKET_COUNT ? large_keys.front() : buckets[lowest].back();
+	}
+
 	T pop()
 	{
 		assert(!empty());

@@ -45,3 +45,39 @@ protected:
 private:
 	static uint8 diagonal_steps(uint32 multiplier) { return 130560 / multiplier + 1; }
 };
+
+class convoi_t;
+class loadsave_t;
+class player_t;
+class route_t;
+class vehicle_desc_t;
+
+/// One vehicle of a player's convoy. What the stations and depots use of it.
+class vehicle_t : public vehicle_base_t {
+public:
+	vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t *owner);
+	/// Reads the record of a vehicle stored in a depot or a convoy.
+	vehicle_t(loadsave_t *file, bool is_leading, bool is_last);
+
+	typ get_typ() const override;
+	waytype_t get_waytype() const override;
+	image_id get_image() const override;
+	const vehicle_desc_t *get_desc() const;
+	convoi_t *get_convoi() const;
+	void set_convoi(convoi_t *c);
+	void set_leading(bool on);
+	void set_last(bool on);
+	sint32 get_purchase_time() const;
+	sint64 calc_sale_value() const;
+	void discard_cargo();
+	void remove_stale_cargo();
+	/// True unless no route was found.
+	virtual bool calc_route(koord3d start, koord3d target, sint32 max_speed, route_t *route);
+	void rdwr_from_convoi(loadsave_t *file);
+
+private:
+	const vehicle_desc_t *desc = nullptr;
+	convoi_t *cnv = nullptr;
+	sint32 purchase_month = 0;
+	bool leading = false, last = false;
+};

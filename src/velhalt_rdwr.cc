@@ -1,0 +1,311 @@
+// The station's save record, the bracket around loading and the completion after it.
+#include <cstring>
+
+#include "boden/grund.h"
+#include "dataobj/loadsave.h"
+#include "descriptor/goods_desc.h"
+#include "obj/gebaeude.h"
+#include "player/velplayer.h"
+#include "velconvoi.h"
+#include "veldebug.h"
+#include "velfab.h"
+#include "velhalt.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+karte_t *welt()
+{
+	return karte_t::world;
+}
+
+void rdwr_convoy_handle(loadsave_t *file, convoihandle_t &cnv)
+{
+	if (file->get_version_number() < 112003) {
+		return;
+	}
+	uint16 id = cnv.is_bound() ? cnv.get_id() : 0;
+	file->rdwr_short(id);
+	if (file->is_loading()) {
+		cnv.set_id(id);
+	}
+}
+
+} // namespace
+
+haltestelle_t::haltestelle_t(loadsave_t *file) : init_pos(koord::invalid)
+{
+	init_fields();
+	enables = 0;
+	freight_sort_mode = 0;
+	resort_freight_info = true;
+	rdwr(file);
+}
+
+halthandle_t haltestelle_t::create(loadsave_t *file)
+{
+	auto *halt = new haltestelle_t(file);
+	search_state_mark(halt->self);
+	alle_haltestellen.append(halt->self);
+	return halt->self;
+}
+
+void haltestelle_t::take_handle()
+{
+	self = halthandle_t(this);
+	assert(!alle_haltestellen.is_contained(self));
+	alle_haltestellen.append(self);
+	search_state_mark(self);
+}
+
+void haltestelle_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "haltestelle_t");
+	const uint32 v = file->get_version_number();
+
+	if (v >= 110006) {
+		uint16 id = self.get_id();
+		file->rdwr_short(id);
+		if (file->is_loading()) {
+			// A damaged file must not end the program: the station takes a free handle and the load fails.
+			halthandle_t probe;
+			probe.set_id(id);
+			if (id == 0 || probe.is_bound()) {
+				file->report_corrupt("haltestelle_t::rdwr()", "station handle %u is invalid or taken", id);
+				self = halthandle_t(this);
+			}
+			else {
+				self = halthandle_t(this, id);
+			}
+		}
+	}
+	else if (file->is_loading()) {
+		self = halthandle_t(this);
+	}
+
+	if (v < 99008) {
+		koord old_pos = init_pos;
+		old_pos.rdwr(file);
+	}
+	sint32 owner_n = owner ? owner->get_player_nr() : -1;
+	file->rdwr_long(owner_n);
+	if (file->is_loading()) {
+		owner = welt() ? welt()->get_player(uint8(owner_n & 15)) : nullptr;
+	}
+	if (v < 88006) {
+		bool ignored = false;
+		file->rdwr_bool(ignored);
+		file->rdwr_bool(ignored);
+		file->rdwr_bool(ignored);
+	}
+
+	if (file->is_saving()) {
+		for (const tile_t &t : tiles) {
+			koord3d pos = t.grund->get_pos();
+			pos.rdwr(file);
+		}
+		koord3d end = koord3d::invalid;
+		end.rdwr(file);
+	}
+	else {
+		while (!file->has_error()) {
+			koord3d pos;
+			pos.rdwr(file);
+			if (pos == koord3d::invalid) {
+				break;
+			}
+			grund_t *gr = welt() ? welt()->lookup(pos) : nullptr;
+			if (!gr) {
+				dbg->error("haltestelle_t::rdwr()", "invalid position %s", pos.get_str());
+				gr = welt() ? welt()->lookup_surface(pos.get_2d()) : nullptr;
+				if (!gr) {
+					continue;
+				}
+				dbg->error("haltestelle_t::rdwr()", "setting to %s", gr->get_pos().get_str());
+			}
+			if (gr->get_halt().is_bound()) {
+				dbg->warning("haltestelle_t::rdwr()", "bound to ground twice at (%i,%i)!", pos.x, pos.y);
+			}
+			const auto *gb = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+			if (gb && gb->get_tile() && gb->get_tile()->building) {
+				add_grund(gr, false);
+			}
+			else {
+				dbg->warning(
+				    "haltestelle_t::rdwr()", "will no longer add ground without building at %s!", pos.get_str());
+			}
+		}
+		init_pos = tiles.empty() ? koord::invalid : tiles.front().grund->get_pos().get_2d();
+	}
+
+	if (file->is_saving()) {
+		for (vector_tpl<ware_t> *list : cargo) {
+			if (!list) {
+				continue;
+			}
+			const char *group = "y";
+			file->rdwr_str(group);
+			uint32 count = list->get_count();
+			if (v >= 112003) {
+				file->rdwr_long(count);
+			}
+			else {
+				uint16 small = uint16(count);
+				file->rdwr_short(small);
+			}
+			for (ware_t &w : *list) {
+				w.rdwr(file);
+			}
+		}
+		const char *end = "";
+		file->rdwr_str(end);
+	}
+	else {
+		char group[256];
+		for (;;) {
+			group[0] = 0;
+			file->rdwr_str(group, sizeof(group));
+			if (group[0] == 0 || file->has_error()) {
+				break;
+			}
+			uint32 count = 0;
+			if (v >= 112003) {
+				file->rdwr_long(count);
+			}
+			else {
+				uint16 small = 0;
+				file->rdwr_short(small);
+				count = small;
+			}
+			// A damaged count ends with the stream instead of running on.
+			for (uint32 i = 0; i < count && !file->has_error(); i++) {
+				ware_t w(file);
+				const bool known = w.get_index() < ware_t::index_to_desc.size() && ware_t::index_to_desc[w.get_index()];
+				const bool on_map = welt() && welt()->is_within_limits(w.zielpos);
+				if (known && w.get_amount() > 0 && on_map) {
+					add_ware_to_halt(w);
+					fabrik_t::update_transit(w, true);
+				}
+				else if (w.get_amount() > 0) {
+					if (known) {
+						dbg->error("haltestelle_t::rdwr()", "%i of %s to %s ignored!", w.get_amount(), w.get_name(),
+						    w.zielpos.get_str());
+					}
+					else {
+						dbg->error("haltestelle_t::rdwr()", "%i of unknown to %s ignored!", w.get_amount(),
+						    w.zielpos.get_str());
+					}
+				}
+			}
+		}
+	}
+
+	if (v < 99013) {
+		uint16 count = 0;
+		file->rdwr_short(count);
+		char name[256];
+		for (uint16 i = 0; i < count && !file->has_error(); i++) {
+			koord k;
+			k.rdwr(file);
+			file->rdwr_str(name, sizeof(name));
+		}
+	}
+
+	const int kinds = v >= 111001 ? MAX_HALT_COST : MAX_HALT_COST - 1;
+	for (int k = 0; k < kinds; k++) {
+		for (int m = MAX_MONTHS - 1; m >= 0; m--) {
+			file->rdwr_longlong(financial_history[m][k]);
+		}
+	}
+	if (file->is_loading() && kinds < MAX_HALT_COST) {
+		for (int m = 0; m < MAX_MONTHS; m++) {
+			financial_history[m][HALT_STAT_WALKED] = 0;
+		}
+	}
+
+	if (file->get_edition_number() >= 24) {
+		for (vector_tpl<departure_slot_t> &list : departure_slots) {
+			uint32 count = list.get_count();
+			file->rdwr_long(count);
+			if (file->is_loading()) {
+				list.clear();
+			}
+			for (uint32 i = 0; i < count && !file->has_error(); i++) {
+				departure_slot_t slot = file->is_saving() ? list[i] : departure_slot_t();
+				file->rdwr_long(slot.arrival_time);
+				file->rdwr_long(slot.departure_time);
+				file->rdwr_long(slot.latest_departure);
+				rdwr_convoy_handle(file, slot.convoy);
+				if (file->is_loading()) {
+					list.append(slot);
+				}
+			}
+		}
+	}
+}
+
+void haltestelle_t::finish_rd()
+{
+	verbinde_fabriken();
+	stale_convois.clear();
+	for (vector_tpl<ware_t> *list : cargo) {
+		if (!list) {
+			continue;
+		}
+		for (ware_t &w : *list) {
+			w.finish_rd(welt());
+		}
+		for (uint32 i = 0; i < list->get_count(); i++) {
+			ware_t &a = (*list)[i];
+			for (uint32 j = i + 1; a.get_amount() > 0 && j < list->get_count(); j++) {
+				ware_t &b = (*list)[j];
+				if (b.get_amount() > 0 && a.same_destination(b)) {
+					// What does not fit into one packet stays with the later one.
+					b.set_amount(a.add_goods(b.get_amount()));
+				}
+			}
+		}
+	}
+	recalc_station_type();
+	if (!tiles.empty() && !tiles.front().grund->get_text()) {
+		grund_t *surface = welt() ? welt()->lookup_surface(get_basis_pos()) : nullptr;
+		if (surface && surface != tiles.front().grund && surface->get_text()) {
+			const std::string name = surface->get_text();
+			surface->set_text(nullptr);
+			set_name(name.c_str());
+		}
+		else {
+			set_name("Unknown");
+		}
+	}
+	recalc_status();
+	reconnect_counter = welt() ? uint8(welt()->get_schedule_counter() - 1) : 0;
+}
+
+void haltestelle_t::start_load_game()
+{
+	end_load_game();
+	all_koords = new inthashtable_tpl<uint32, halthandle_t>();
+}
+
+void haltestelle_t::end_load_game()
+{
+	delete all_koords;
+	all_koords = nullptr;
+}
+
+halthandle_t haltestelle_t::get_halt_koord_index(koord pos)
+{
+	assert(all_koords);
+	if (!welt() || !welt()->is_within_limits(pos)) {
+		return halthandle_t();
+	}
+	const uint32 key = uint32(pos.x) * uint32(welt()->get_size().y) + uint32(pos.y);
+	if (const halthandle_t *found = all_koords->access(key)) {
+		return *found;
+	}
+	const halthandle_t placeholder = create(pos, nullptr);
+	all_koords->set(key, placeholder);
+	return placeholder;
+}

@@ -1,0 +1,183 @@
+#include <gmock/gmock.h>
+
+#include "dataobj/loadsave.h"
+#include "support/station_fixture.h"
+#include "support/stream_fixture.h"
+
+using namespace testing;
+
+namespace {
+
+/// The station world, reachable from a stream test.
+class station_fixture_t : public station_world_test_t {
+public:
+	void TestBody() override {}
+	using station_world_test_t::coal;
+	using station_world_test_t::convoy;
+	using station_world_test_t::owner;
+	using station_world_test_t::packet;
+	using station_world_test_t::passengers;
+	using station_world_test_t::stop;
+	using station_world_test_t::surface;
+	using station_world_test_t::world;
+};
+
+/// What a record keeps of a station, to compare before and after.
+struct station_image_t {
+	std::vector<koord3d> tiles;
+	std::vector<std::tuple<uint8, uint32, uint16, uint16, koord>> goods;
+	std::vector<sint64> history;
+	std::vector<std::tuple<uint32, uint32, uint32, uint32, uint16>> slots;
+	const player_t *owner;
+
+	static station_image_t of(halthandle_t halt, int kinds)
+	{
+		station_image_t image{{}, {}, {}, {}, halt->get_owner()};
+		for (const haltestelle_t::tile_t &t : halt->get_tiles()) {
+			image.tiles.push_back(t.grund->get_pos());
+		}
+		for (uint8 c = 0; c < goods_manager_t::max_catg_index; c++) {
+			if (const vector_tpl<ware_t> *list = halt->get_goods(c)) {
+				for (const ware_t &w : *list) {
+					image.goods.emplace_back(
+					    w.get_index(), w.get_amount(), w.ziel.get_id(), w.zwischenziel.get_id(), w.zielpos);
+				}
+			}
+		}
+		for (int k = 0; k < kinds; k++) {
+			for (int m = 0; m < haltestelle_t::MAX_MONTHS; m++) {
+				image.history.push_back(halt->get_finance_history(m, k));
+			}
+		}
+		return image;
+	}
+	bool operator==(const station_image_t &) const = default;
+};
+
+class HaltRecord : public stream_test_t {
+protected:
+	HaltRecord()
+	{
+		f = std::make_unique<station_fixture_t>();
+		halt = f->stop({{3, 3}, {4, 3}});
+		other = f->stop({{9, 9}});
+		halt->add_ware_to_halt(f->packet(f->coal, 40, other, other, koord(9, 9)));
+		halt->add_ware_to_halt(f->packet(f->passengers, 7, other, other, koord(9, 9)));
+		for (int k = 0; k < haltestelle_t::MAX_HALT_COST; k++) {
+			halt->book(100 + k, k);
+		}
+		halt->new_month();
+		halt->book(5, haltestelle_t::HALT_STAT_WALKED);
+	}
+	~HaltRecord() override { f.reset(); }
+
+	/// Saves the station, destroys it, reads it back.
+	halthandle_t round_trip(loadsave_t::mode_t mode, const char *version)
+	{
+		save([&](loadsave_t &file) { halt->rdwr(&file); }, mode, version);
+		haltestelle_t::destroy(halt);
+		halthandle_t back;
+		load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+		return back;
+	}
+
+	std::unique_ptr<station_fixture_t> f;
+	halthandle_t halt, other;
+};
+
+TEST_F(HaltRecord, ComesBackInEveryModeAndVersion)
+{
+	const struct {
+		loadsave_t::mode_t mode;
+		const char *version;
+		bool same_handle;
+		int kinds;
+	} cases[] = {
+	    {loadsave_t::binary, "0.121.0.24", true, 8},
+	    {loadsave_t::xml, "0.121.0.24", true, 8},
+	    {loadsave_t::zipped, "0.121.0.24", true, 8},
+	    {loadsave_t::xml_bzip2, "0.121.0.24", true, 8},
+	    {loadsave_t::zstd, "0.121.0.24", true, 8},
+	    {loadsave_t::bzip2, "0.121.0.24", true, 8},
+	    {loadsave_t::binary, "0.111.1", true, 8},
+	    {loadsave_t::binary, "0.111.0", true, 7},
+	    {loadsave_t::binary, "0.110.6", true, 7},
+	    {loadsave_t::binary, "0.99.12", false, 7},
+	    {loadsave_t::binary, "0.88.5", false, 7},
+	};
+	for (const auto &[mode, version, same_handle, kinds] : cases) {
+		const uint16 id = halt.get_id();
+		const station_image_t before = station_image_t::of(halt, haltestelle_t::MAX_HALT_COST);
+		const halthandle_t back = round_trip(mode, version);
+		ASSERT_TRUE(back.is_bound()) << version;
+		station_image_t after = station_image_t::of(back, haltestelle_t::MAX_HALT_COST);
+		station_image_t expected = before;
+		if (kinds < haltestelle_t::MAX_HALT_COST) {
+			for (int m = 0; m < haltestelle_t::MAX_MONTHS; m++) {
+				expected.history[haltestelle_t::HALT_STAT_WALKED * haltestelle_t::MAX_MONTHS + m] = 0;
+			}
+		}
+		EXPECT_EQ(after, expected) << mode << " " << version;
+		EXPECT_EQ(back.get_id() == id, same_handle) << version;
+		EXPECT_EQ(f->surface(3, 3)->get_halt(), back);
+		halt = back;
+	}
+}
+
+TEST_F(HaltRecord, SavingAgainGivesTheSameBytesAndKeepsTheSlots)
+{
+	const convoihandle_t cnv = f->convoy({{halt}, {other}}, f->coal);
+	ASSERT_TRUE(halt->book_departure(5, 1000, UINT32_MAX, cnv));
+	const std::string first = save([&](loadsave_t &file) { halt->rdwr(&file); });
+	haltestelle_t::destroy(halt);
+	halthandle_t back;
+	load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+	const std::string second = save([&](loadsave_t &file) { back->rdwr(&file); });
+	EXPECT_EQ(first, second);
+	EXPECT_FALSE(back->book_departure(6, 1000, UINT32_MAX, cnv)) << "the slot came back with its convoy";
+
+	// Files of edition 23 carry no slots.
+	save([&](loadsave_t &file) { back->rdwr(&file); }, loadsave_t::binary, "0.121.0.23");
+	haltestelle_t::destroy(back);
+	load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+	EXPECT_TRUE(back->book_departure(6, 1000, UINT32_MAX, cnv));
+}
+
+TEST_F(HaltRecord, EqualPacketsMergeAfterLoading)
+{
+	halt->add_ware_to_halt(f->packet(f->coal, 2, other, halt, koord(9, 9)));
+	halthandle_t back = round_trip(loadsave_t::binary, "0.121.0.24");
+	back->finish_rd();
+	const vector_tpl<ware_t> *coal = back->get_goods(f->coal->get_catg_index());
+	ASSERT_NE(coal, nullptr);
+	ASSERT_EQ(coal->get_count(), 2u) << "the merged packet keeps its slot";
+	EXPECT_EQ((*coal)[0].get_amount(), 42u);
+	EXPECT_EQ((*coal)[1].get_amount(), 0u);
+	EXPECT_STREQ(back->get_name(), "S3,3");
+}
+
+TEST_F(HaltRecord, ABadHandleIsAnErrorNotAnEnd)
+{
+	for (const uint16 bad : {uint16(0), other.get_id()}) {
+		save([&](loadsave_t &file) {
+			uint16 id = bad;
+			file.rdwr_short(id);
+			sint32 owner_n = 0;
+			file.rdwr_long(owner_n);
+			koord3d end = koord3d::invalid;
+			end.rdwr(&file);
+			const char *no_goods = "";
+			file.rdwr_str(no_goods);
+		});
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(path.c_str()));
+		const halthandle_t h = haltestelle_t::create(&file);
+		EXPECT_TRUE(file.has_error()) << bad;
+		EXPECT_TRUE(h.is_bound());
+		EXPECT_TRUE(other.is_bound()) << "the station holding the slot keeps it";
+		haltestelle_t::destroy(h);
+		file.close();
+	}
+}
+
+} // namespace

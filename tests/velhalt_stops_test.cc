@@ -1,0 +1,109 @@
+#include <gmock/gmock.h>
+
+#include "support/station_fixture.h"
+
+using namespace testing;
+
+namespace {
+
+class HaltStopsTest : public station_world_test_t {
+protected:
+	HaltStopsTest()
+	{
+		halt = stop({{2, 2}, {3, 2}});
+		first = surface(2, 2), second = surface(3, 2);
+		one = convoy({{halt}}, coal), two = convoy({{halt}}, coal);
+	}
+	~HaltStopsTest() override
+	{
+		for (test_vehicle_t *o : standing) {
+			o->get_pos() == first->get_pos() ? first->obj_remove(o) : second->obj_remove(o);
+			delete o;
+		}
+	}
+
+	void set_mode(grund_t *gr, strasse_t::overtaking_mode_t mode)
+	{
+		static_cast<strasse_t *>(gr->get_weg(road_wt))->set_overtaking_mode(mode);
+	}
+
+	/// A city car standing on the ground, which is never overtaking.
+	void park_city_car(grund_t *gr)
+	{
+		standing.push_back(new test_vehicle_t(obj_t::private_car, 1, ribi_t::east));
+		standing.back()->set_pos(gr->get_pos());
+		gr->obj_add(standing.back());
+	}
+
+	halthandle_t halt;
+	grund_t *first, *second;
+	convoihandle_t one, two;
+	std::vector<test_vehicle_t *> standing;
+};
+
+TEST_F(HaltStopsTest, ARoadStopOffersItsSecondLaneOnlyInHaltMode)
+{
+	const struct {
+		strasse_t::overtaking_mode_t mode;
+		bool city_car;
+		uint8 lanes;
+	} cases[] = {
+	    {strasse_t::overtaking_twoway, false, 1},
+	    {strasse_t::overtaking_twoway, true, 0},
+	    {strasse_t::overtaking_halt, false, 3},
+	    {strasse_t::overtaking_halt, true, 2},
+	};
+	for (const auto &[mode, city_car, lanes] : cases) {
+		set_mode(first, mode);
+		if (city_car) {
+			park_city_car(first);
+		}
+		EXPECT_EQ(halt->get_empty_lane(first, one), lanes) << mode << city_car;
+		for (test_vehicle_t *o : standing) {
+			first->obj_remove(o);
+			delete o;
+		}
+		standing.clear();
+	}
+	EXPECT_EQ(halt->get_empty_lane(surface(9, 9), one), 0) << "not a tile";
+}
+
+TEST_F(HaltStopsTest, ReservationsHoldTheFirstFreeTileOrLane)
+{
+	set_mode(first, strasse_t::overtaking_halt);
+	EXPECT_TRUE(halt->reserve_position(first, one));
+	EXPECT_EQ(halt->get_empty_lane(first, one), 1) << "its own lane";
+	EXPECT_TRUE(halt->reserve_position(first, two)) << "the second lane";
+	EXPECT_EQ(halt->get_empty_lane(first, two), 2);
+	EXPECT_TRUE(halt->reserve_position(first, two)) << "asked again";
+	EXPECT_FALSE(halt->is_reservable(first, two)) << "knows nothing of lanes";
+	EXPECT_TRUE(halt->is_reservable(first, one));
+	EXPECT_TRUE(halt->find_free_position(road_wt, two, obj_t::road_vehicle)) << "the next tile is free";
+
+	const convoihandle_t three = convoy({{halt}}, coal);
+	EXPECT_FALSE(halt->reserve_position(first, three));
+	EXPECT_TRUE(halt->reserve_position(second, three));
+	EXPECT_FALSE(halt->find_free_position(road_wt, convoy({{halt}}, coal), obj_t::road_vehicle));
+
+	EXPECT_TRUE(halt->unreserve_position(first, one));
+	EXPECT_FALSE(halt->unreserve_position(first, one)) << "holds nothing any more";
+	EXPECT_TRUE(halt->is_reservable(first, three));
+	EXPECT_FALSE(halt->reserve_position(surface(9, 9), one));
+
+	// A convoy that is gone leaves its slot free.
+	const_cast<convoi_t *>(two.get_rep())->destroy();
+	EXPECT_EQ(halt->get_empty_lane(first, one) & 2, 2);
+}
+
+TEST_F(HaltStopsTest, TheFirstMatchingTileWinsAndRemovedTilesForgetTheirHolders)
+{
+	EXPECT_EQ(halt->find_matching_position(road_wt), first);
+	EXPECT_EQ(halt->find_matching_position(track_wt), nullptr);
+	EXPECT_EQ(halt->find_matching_position(any_wt), first);
+	ASSERT_TRUE(halt->reserve_position(first, one));
+	halt->rem_grund(first);
+	halt->add_grund(first);
+	EXPECT_EQ(halt->get_empty_lane(first, two), 1) << "back as a fresh tile";
+}
+
+} // namespace
