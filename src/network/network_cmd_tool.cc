@@ -180,8 +180,12 @@ void nwc_tool_t::do_command(karte_t *world)
 		tool->init(player);
 	}
 	else if (init_ok) {
-		if (const char *err = tool->work(player, pos)) {
+		const char *err = tool->work(player, pos);
+		if (err) {
 			dbg->warning("nwc_tool_t::do_command", "failed with '%s'", err);
+		}
+		if (local && callback_id == 0 && player) {
+			player->tell_tool_result(tool, pos, err);
 		}
 		tool->exit(player);
 	}
