@@ -264,9 +264,8 @@ const char *tool_set_climate_t::get_tooltip(const player_t *) const
 	return toolstr;
 }
 
-uint8 tool_set_climate_t::is_valid_pos(player_t *player, const koord3d &, const char *&error, const koord3d &)
+uint8 tool_set_climate_t::is_valid_pos(player_t *player, const koord3d &, const char *&, const koord3d &)
 {
-	error = nullptr;
 	if (env_t::networkmode) {
 		return player && player->is_public_service() ? VALID_TWO : VALID_ONE;
 	}
