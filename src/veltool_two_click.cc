@@ -31,8 +31,8 @@ image_id marker_image(uint32 n)
 
 two_click_tool_t::~two_click_tool_t()
 {
-	// The markers stand in object lists of a world that may be gone by now; cleanup() removed them before.
-	markers.clear();
+	// No object list deletes a cursor object, so the tool takes its own off the map.
+	cleanup(true);
 }
 
 void two_click_tool_t::rdwr_custom_data(memory_rw_t *packet)
