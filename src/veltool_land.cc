@@ -216,20 +216,24 @@ const char *tool_raise_lower_base_t::do_work(player_t *player, const koord3d &be
 		process(player, begin);
 		return nullptr;
 	}
+	// A start from a network command may lie anywhere; the tiles off the map are skipped, so the walk stays on it.
+	const koord size = world->get_size();
+	const koord from(std::clamp<sint16>(begin.x, 0, sint16(size.x - 1)), std::clamp<sint16>(begin.y, 0, sint16(size.y - 1)));
+	const koord to(std::clamp<sint16>(end.x, 0, sint16(size.x - 1)), std::clamp<sint16>(end.y, 0, sint16(size.y - 1)));
 	const sint16 dx = begin.x < end.x ? 1 : -1, dy = begin.y < end.y ? 1 : -1;
 	const auto each_tile = [&](auto &&visit) {
-		for (sint16 x = begin.x;; x = sint16(x + dx)) {
-			for (sint16 y = begin.y;; y = sint16(y + dy)) {
+		for (sint16 x = from.x;; x = sint16(x + dx)) {
+			for (sint16 y = from.y;; y = sint16(y + dy)) {
 				if (const grund_t *gr = world->lookup_kartenboden(koord(x, y))) {
 					if (!visit(gr)) {
 						return;
 					}
 				}
-				if (y == end.y) {
+				if (y == to.y) {
 					break;
 				}
 			}
-			if (x == end.x) {
+			if (x == to.x) {
 				break;
 			}
 		}

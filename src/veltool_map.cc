@@ -281,7 +281,10 @@ const char *tool_set_climate_t::do_work(player_t *player, const koord3d &a, cons
 {
 	karte_t *world = karte_t::world;
 	const koord end = b == koord3d::invalid ? a.get_2d() : b.get_2d();
-	const koord lo(std::min(a.x, end.x), std::min(a.y, end.y)), hi(std::max(a.x, end.x), std::max(a.y, end.y));
+	// Corners from a network command may lie anywhere: only the part on the map is visited.
+	const koord last = world->get_size() - koord(1, 1);
+	const koord lo(std::max<sint16>(std::min(a.x, end.x), 0), std::max<sint16>(std::min(a.y, end.y), 0));
+	const koord hi(std::min(std::max(a.x, end.x), last.x), std::min(std::max(a.y, end.y), last.y));
 	const int cl = default_param ? std::clamp(atoi(default_param), 0, 7) : 0;
 	int count = 0;
 	for (sint16 x = lo.x; x <= hi.x; x++) {

@@ -158,7 +158,9 @@ void two_click_tool_t::mark_ground(koord3d pos)
 void two_click_tool_t::mark_rectangle(koord a, koord b)
 {
 	karte_t *world = karte_t::world;
-	const koord lo(std::min(a.x, b.x), std::min(a.y, b.y)), hi(std::max(a.x, b.x), std::max(a.y, b.y));
+	const koord last = world->get_size() - koord(1, 1);
+	const koord lo(std::max<sint16>(std::min(a.x, b.x), 0), std::max<sint16>(std::min(a.y, b.y), 0));
+	const koord hi(std::min(std::max(a.x, b.x), last.x), std::min(std::max(a.y, b.y), last.y));
 	for (sint16 x = lo.x; x <= hi.x; x++) {
 		for (sint16 y = lo.y; y <= hi.y; y++) {
 			if (const grund_t *gr = world->lookup_kartenboden(koord(x, y))) {

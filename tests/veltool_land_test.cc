@@ -7,6 +7,7 @@
 
 #include "boden/grund.h"
 #include "descriptor/ground_desc.h"
+#include "network/memory_rw.h"
 #include "network/network_cmd.h"
 #include "obj/baum.h"
 #include "obj/label.h"
@@ -172,6 +173,23 @@ TEST_F(LandTool, ACtrlAreaRaisesFlatLandAndLevelsUnevenLand)
 	click(lower, grid_point(9, 9), tool_t::WFL_CTRL);
 	for (const koord k : {koord(8, 8), koord(9, 8), koord(8, 9), koord(9, 9)}) {
 		EXPECT_EQ(world->get_grid_hgt(k), h - 1) << k.x << "," << k.y;
+	}
+}
+
+TEST_F(LandTool, AStartFarOffTheMapLevelsOnlyTheLandOnIt)
+{
+	// A second click as a network command may carry any start.
+	tool_raise_t raise;
+	const sint8 h = world->get_grid_hgt(koord(0, 0));
+	uint8 data[6] = {0, 0x30, 0x8A, 0x30, 0x8A, uint8(h + 1)};
+	memory_rw_t in(data, sizeof(data), false);
+	raise.rdwr_custom_data(&in);
+	ASSERT_EQ(raise.get_start(), koord3d(-30160, -30160, sint8(h + 1)));
+	EXPECT_EQ(click(raise, grid_point(2, 1), tool_t::WFL_CTRL), nullptr);
+	for (sint16 y = 0; y <= 3; y++) {
+		for (sint16 x = 0; x <= 3; x++) {
+			EXPECT_EQ(world->get_grid_hgt(koord(x, y)), x <= 2 && y <= 1 ? h + 1 : h) << x << "," << y;
+		}
 	}
 }
 
