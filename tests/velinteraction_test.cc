@@ -113,6 +113,28 @@ TEST_F(Interaction, AKeySelectsItsToolAndAClickWorksItOnTheGround)
 	EXPECT_EQ(world.get_grid_hgt(koord(8, 8)), h + 1);
 }
 
+TEST_F(Interaction, ARefusalOpensAMessageAndASuccessDoesNot)
+{
+	world.set_tool(tool_t::general_tool[6], world.get_active_player());
+	ASSERT_EQ(selected(), tool_t::general_tool[6]);
+	const scr_coord at = on_tile(koord(7, 7));
+	send(EVC_MOVE, 0, at);
+	send(EVC_RELEASE, BUTTON_LEFT, at);
+	EXPECT_NE(world.lookup_kartenboden(koord(7, 7))->suche_obj(obj_t::label), nullptr);
+	EXPECT_EQ(win_get_open_count(), 0);
+	// A second label on the same tile is refused with the label tool's text.
+	send(EVC_RELEASE, BUTTON_LEFT, at);
+	EXPECT_EQ(win_get_open_count(), 1);
+	destroy_all_win(true);
+	// A silent refusal opens nothing: raising beyond the highest allowed height.
+	world.set_tool(tool_t::general_tool[2], world.get_active_player());
+	world.get_settings().world_maximum_height = world.get_grid_hgt(koord(7, 7));
+	send(EVC_MOVE, 0, on_corner(koord(7, 7)));
+	send(EVC_RELEASE, BUTTON_LEFT, on_corner(koord(7, 7)));
+	EXPECT_EQ(win_get_open_count(), 0);
+	EXPECT_EQ(world.get_grid_hgt(koord(7, 7)), world.get_settings().world_maximum_height);
+}
+
 TEST_F(Interaction, ADragWorksTheToolAlongTheWay)
 {
 	key('r');
