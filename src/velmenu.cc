@@ -229,6 +229,34 @@ uint16 str_to_key(const char *text)
 	return NO_KEY;
 }
 
+metatool_t parse_metatool(const char *param)
+{
+	metatool_t meta;
+	if (strcmp(param, "-") == 0) {
+		meta.kind = metatool_t::separator;
+		return meta;
+	}
+	static constexpr struct {
+		const char *prefix;
+		metatool_t::kind_t kind;
+	} kinds[] = {{"ways(", metatool_t::ways}, {"bridges(", metatool_t::bridges}, {"tunnels(", metatool_t::tunnels},
+	    {"signs(", metatool_t::signs}, {"wayobjs(", metatool_t::wayobjs}, {"buildings(", metatool_t::buildings}};
+	for (const auto &[prefix, kind] : kinds) {
+		const size_t length = strlen(prefix);
+		if (strncmp(param, prefix, length) != 0) {
+			continue;
+		}
+		char *end = nullptr;
+		meta.kind = kind;
+		meta.first = int(strtol(param + length, &end, 10));
+		if ((kind == metatool_t::ways || kind == metatool_t::buildings) && end && (*end == ',' || *end == ')')) {
+			meta.second = int(strtol(end + 1, nullptr, 10));
+		}
+		return meta;
+	}
+	return meta;
+}
+
 void tool_t::read_menu(const std::string &objfilename)
 {
 	tabfile_t file;
@@ -445,7 +473,7 @@ void toolbar_t::update(player_t *player)
 			if (created) {
 				dbg->message("toolbar_t::update()", "add metatool (param=%s)", param);
 			}
-			if (strcmp(param, "-") == 0) {
+			if (parse_metatool(param).kind == metatool_t::separator) {
 				selector->add_tool_selector(tool_t::dummy);
 			}
 			// The descriptors of ways, bridges, tunnels, signs, way objects and buildings add their own builder
