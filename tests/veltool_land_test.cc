@@ -4,11 +4,14 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "boden/grund.h"
 #include "descriptor/ground_desc.h"
 #include "network/memory_rw.h"
 #include "network/network_cmd.h"
+#include "network/network_packet.h"
 #include "obj/baum.h"
 #include "obj/label.h"
 #include "obj/scenery_fixture.h"
@@ -21,9 +24,9 @@ using namespace testing;
 
 namespace {
 
-/// Height and slope of every tile, and the grid heights: what a tool may change.
+/// Height, slope and climate of every tile, and the grid heights: what a tool may change.
 struct terrain_t {
-	std::vector<int> tiles, grid;
+	std::vector<int> tiles, grid, climates;
 	bool operator==(const terrain_t &) const = default;
 };
 
@@ -43,6 +46,7 @@ protected:
 		for (sint16 y = 0; y < 12; y++) {
 			for (sint16 x = 0; x < 12; x++) {
 				t.tiles.push_back(surface(x, y)->get_hoehe() * 100 + surface(x, y)->get_grund_hang());
+				t.climates.push_back(world->access(koord(x, y))->get_climate());
 			}
 		}
 		for (sint16 y = 0; y <= 12; y++) {
@@ -374,20 +378,43 @@ TEST_F(LandTool, ErrorMessagesAndQueriesChangeNothing)
 	EXPECT_EQ(click(*query, tile(3, 3)), nullptr);
 }
 
+/// The command that the server sends every machine, made from the tool and read back from its bytes.
+std::unique_ptr<network_command_t> as_received(nwc_tool_t &cmd)
+{
+	cmd.prepare_to_send();
+	std::unique_ptr<packet_t> copy(cmd.copy_packet());
+	int fd[2];
+	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
+		return nullptr;
+	}
+	copy->send(fd[0], true);
+	auto *in = new packet_t(fd[1]);
+	for (int i = 0; i < 10 && !in->is_ready(); i++) {
+		in->recv();
+	}
+	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
+	close(fd[0]);
+	close(fd[1]);
+	return back;
+}
+
 TEST_F(LandTool, ANetworkCommandChangesTheWorldAsTheClickDoes)
 {
 	const struct {
 		uint16 id;
 		const char *param;
 		bool grid;
+		bool area; ///< a Ctrl click at (3, 3) sets the start first, on this machine alone
 	} cases[] = {
-	    {0x1002, nullptr, true},
-	    {0x1003, nullptr, true},
-	    {0x1004, "16", false},
-	    {0x1006, "A", false},
+	    {0x1002, nullptr, true, false},
+	    {0x1003, nullptr, true, false},
+	    {0x1002, nullptr, true, true},
+	    {0x1004, "16", false, false},
+	    {0x1006, "A", false, false},
+	    {0x1027, "1", false, true},
 	};
-	for (const auto &[id, param, grid] : cases) {
-		SCOPED_TRACE(id);
+	for (const auto &[id, param, grid, area] : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << id << " area " << area);
 		terrain_t results[2];
 		sint64 spent[2];
 		for (int way = 0; way < 2; way++) {
@@ -396,14 +423,28 @@ TEST_F(LandTool, ANetworkCommandChangesTheWorldAsTheClickDoes)
 			const sint64 money = balance();
 			std::unique_ptr<tool_t> tool(create_tool(id));
 			tool->default_param = param;
+			const uint8 flags = area ? tool_t::WFL_CTRL : 0;
+			if (area) {
+				const koord3d first = grid ? grid_point(3, 3) : tile(3, 3);
+				tool->flags = uint8(flags | tool_t::WFL_LOCAL);
+				EXPECT_TRUE(tool->is_work_here_network_save(player, first));
+				click(*tool, first, flags);
+			}
 			const koord3d at = grid ? grid_point(6, 6) : tile(6, 6);
 			if (way == 0) {
-				EXPECT_EQ(click(*tool, at), nullptr);
+				EXPECT_EQ(click(*tool, at, flags), nullptr);
 			}
 			else {
-				// The command that the server sends every machine, made from the selected tool.
+				tool->flags = flags;
+				EXPECT_FALSE(tool->is_work_here_network_save(player, at));
 				nwc_tool_t cmd(player, tool.get(), at, world->get_sync_steps(), world->get_map_counter(), false);
-				cmd.do_command(world.get());
+				std::unique_ptr<network_command_t> received = as_received(cmd);
+				ASSERT_NE(received, nullptr);
+				// The sender's tool starts over, as the world's call does, which takes its start marker away.
+				tool->flags = tool_t::WFL_LOCAL;
+				tool->init(player);
+				tool->flags = 0;
+				static_cast<nwc_tool_t *>(received.get())->do_command(world.get());
 			}
 			results[way] = terrain();
 			spent[way] = balance() - money;
