@@ -197,9 +197,11 @@ const char *tool_raise_lower_base_t::move(player_t *player, uint16 buttonstate, 
 	return result;
 }
 
-const char *tool_raise_lower_base_t::do_work(player_t *player, const koord3d &begin, const koord3d &end)
+const char *tool_raise_lower_base_t::do_work(player_t *player, const koord3d &first, const koord3d &end)
 {
 	karte_t *world = karte_t::world;
+	// The framework hands over its own start, which the area moves below.
+	const koord3d begin = first;
 	if (first_click && (flags & WFL_CTRL)) {
 		init(player);
 		one_click = false;
