@@ -12,12 +12,15 @@
 #include "dataobj/translator.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/building_desc.h"
+#include "descriptor/roadsign_desc.h"
 #include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
+#include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -143,6 +146,8 @@ void general_tool_get_desc_builder(uint16 id, const char *param, const obj_desc_
 	case 14: found = way_builder_t::get_desc(param, 0); break;
 	case 15: found = bridge_builder_t::get_desc(param); break;
 	case 16: found = tunnel_builder_t::get_desc(param); break;
+	case 18: found = wayobj_t::find_desc(param); break;
+	case 20: found = roadsign_t::find_desc(param); break;
 	case 19:
 	case 21:
 	case 27: found = hausbauer_t::get_desc(param); break;
