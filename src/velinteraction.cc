@@ -11,8 +11,8 @@
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
-#include "gui/help_frame.h"
 #include "gui/gui_frame.h"
+#include "gui/help_frame.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -47,19 +47,36 @@ void play_click_sound()
 bool view_step(int code, koord &step)
 {
 	switch (code) {
-	case '1': step = koord(0, 1); return true;
+	case '1':
+		step = koord(0, 1);
+		return true;
 	case '2':
-	case KEY_DOWN: step = koord(1, 1); return true;
-	case '3': step = koord(1, 0); return true;
+	case KEY_DOWN:
+		step = koord(1, 1);
+		return true;
+	case '3':
+		step = koord(1, 0);
+		return true;
 	case '4':
-	case KEY_LEFT: step = koord(-1, 1); return true;
+	case KEY_LEFT:
+		step = koord(-1, 1);
+		return true;
 	case '6':
-	case KEY_RIGHT: step = koord(1, -1); return true;
-	case '7': step = koord(-1, 0); return true;
+	case KEY_RIGHT:
+		step = koord(1, -1);
+		return true;
+	case '7':
+		step = koord(-1, 0);
+		return true;
 	case '8':
-	case KEY_UP: step = koord(-1, -1); return true;
-	case '9': step = koord(0, -1); return true;
-	default: return false;
+	case KEY_UP:
+		step = koord(-1, -1);
+		return true;
+	case '9':
+		step = koord(0, -1);
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -73,8 +90,8 @@ interaction_t::interaction_t() : viewport(karte_t::world ? karte_t::world->get_v
 void interaction_t::move_view(const event_t &ev)
 {
 	const koord delta((ev.mouse_x - ev.click_x) * env_t::scroll_multi, (ev.mouse_y - ev.click_y) * env_t::scroll_multi);
-	viewport->change_world_position(
-	    viewport->get_world_position(), sint16(viewport->get_x_off() - delta.x), sint16(viewport->get_y_off() - delta.y));
+	viewport->change_world_position(viewport->get_world_position(), sint16(viewport->get_x_off() - delta.x),
+	    sint16(viewport->get_y_off() - delta.y));
 	if (delta != koord(0, 0)) {
 		move_pointer(ev.click_x, ev.click_y);
 	}
@@ -89,7 +106,8 @@ void interaction_t::move_cursor(const event_t &ev)
 	}
 	tool_t *tool = selected_tool(world);
 	player_t *player = world->get_active_player();
-	const koord3d pos = viewport->get_new_cursor_position(scr_coord(ev.mouse_x, ev.mouse_y), tool && tool->is_grid_tool());
+	const koord3d pos =
+	    viewport->get_new_cursor_position(scr_coord(ev.mouse_x, ev.mouse_y), tool && tool->is_grid_tool());
 	if (pos == koord3d::invalid) {
 		cursor->change_pos(pos);
 		return;
@@ -107,13 +125,13 @@ void interaction_t::move_cursor(const event_t &ev)
 				const scenario_t *scenario = world->get_scenario();
 				const auto allowed = [&](koord3d at) {
 					return !scenario || !scenario->is_scripted() ||
-					       !scenario->is_work_allowed_here(player, tool->get_id(), sint16(tool->get_waytype()), at);
+					    !scenario->is_work_allowed_here(player, tool->get_id(), sint16(tool->get_waytype()), at);
 				};
 				if (ev.buttons == 0) {
 					is_dragging = false;
 				}
 				else if (ev.event_class == EVC_DRAG && !is_dragging && prev != koord3d::invalid &&
-				         tool->check_pos(player, prev) == nullptr) {
+				    tool->check_pos(player, prev) == nullptr) {
 					is_dragging = allowed(prev);
 				}
 				if (is_dragging && allowed(pos)) {
@@ -250,8 +268,8 @@ void interaction_t::save_on_quit()
 	if (!env_t::reload_and_save_on_quit || env_t::networkmode) {
 		return;
 	}
-	const std::string name =
-	    "autosave-" + env_t::objfilename.substr(0, env_t::objfilename.empty() ? 0 : env_t::objfilename.size() - 1) + ".sve";
+	const std::string name = "autosave-" +
+	    env_t::objfilename.substr(0, env_t::objfilename.empty() ? 0 : env_t::objfilename.size() - 1) + ".sve";
 	env_t::restore_UI = true;
 	dr_chdir(env_t::user_dir);
 	world->save(name.c_str(), true, SAVEGAME_VERSION, false);

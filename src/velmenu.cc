@@ -113,8 +113,7 @@ bool icon_from_field(const char *field, const skin_desc_t *skin, image_id &image
 }
 
 /// Applies one general_tool[n], simple_tool[n] or dialog_tool[n] line.
-void read_tool_line(tool_t *tool, const char *value, const char *group, int n, const skin_desc_t *icons,
-    bool general)
+void read_tool_line(tool_t *tool, const char *value, const char *group, int n, const skin_desc_t *icons, bool general)
 {
 	const char *p = value;
 	if (*p != ',' && *p) {
@@ -161,7 +160,8 @@ tool_t *entry_tool(vector_tpl<tool_t *> &registry, int n, bool plain, int count,
     const std::string &param, uint32 t, int e)
 {
 	if (n >= count) {
-		dbg->error("tool_t::read_menu()", "When parsing menuconf.tab: No %s tool %i defined (max %i)!", group, n, count);
+		dbg->error(
+		    "tool_t::read_menu()", "When parsing menuconf.tab: No %s tool %i defined (max %i)!", group, n, count);
 		return nullptr;
 	}
 	tool_t *standard = registry[uint32(n)];
@@ -174,15 +174,16 @@ tool_t *entry_tool(vector_tpl<tool_t *> &registry, int n, bool plain, int count,
 	const bool general = standard->get_id() & tool_t::GENERAL_TOOL;
 	if (general && n == 14 && param == "city_road") {
 		dbg->warning("tool_t::read_menu()",
-		    "toolbar[%i][%i]: replaced way-builder(id=14) with default param=cityroad by cityroad builder(id=36)", t, e);
+		    "toolbar[%i][%i]: replaced way-builder(id=14) with default param=cityroad by cityroad builder(id=36)", t,
+		    e);
 		n = 36;
 		standard = registry[36];
 	}
 	const int kind = standard->get_id() & 0xF000;
 	const int number = kind == tool_t::GENERAL_TOOL || n == 34 ? n : (standard->get_id() & 0xFFF);
 	tool_t *tool = kind == tool_t::SIMPLE_TOOL ? create_simple_tool(number)
-	               : kind == tool_t::DIALOGE_TOOL ? create_dialog_tool(number)
-	                                              : create_general_tool(number);
+	    : kind == tool_t::DIALOGE_TOOL         ? create_dialog_tool(number)
+	                                           : create_general_tool(number);
 	if (!tool) {
 		return nullptr;
 	}
@@ -291,7 +292,8 @@ void tool_t::read_menu(const std::string &objfilename)
 	}
 
 	dbg->message("tool_t::read_menu()", "Reading toolbars");
-	toolbar_last_used_t::last_used_tools = new toolbar_last_used_t(LAST_USED_TOOLBAR, "Last used tools", "last_used.txt");
+	toolbar_last_used_t::last_used_tools =
+	    new toolbar_last_used_t(LAST_USED_TOOLBAR, "Last used tools", "last_used.txt");
 	toolbar_tool.append(new toolbar_t(MAIN_TOOLBAR, "", ""));
 	const skin_desc_t *bar_icons = skinverwaltung_t::tool_icons_toolbars;
 
@@ -312,7 +314,7 @@ void tool_t::read_menu(const std::string &objfilename)
 			const bool has_icon = *icon_field && *icon_field != ',';
 			const bool has_key = *key_field && *key_field != ',' && key_field > icon_field;
 			const bool has_param = param_field > key_field && param_field[-1] == ',' &&
-			                       (unsigned char)*param_field >= 32 && (unsigned char)*param_field < 128;
+			    (unsigned char)*param_field >= 32 && (unsigned char)*param_field < 128;
 			const std::string param = has_param ? std::string(param_field) : std::string();
 			image_id icon_image = IMG_EMPTY;
 			if (has_icon) {
@@ -453,7 +455,8 @@ void toolbar_t::update(player_t *player)
 	const bool created = !selector;
 	if (created) {
 		dbg->message("toolbar_t::update()", "create toolbar %s", title.c_str());
-		selector = new tool_selector_t(title.c_str(), help_file.c_str(), uint32(get_id() & 0xFF), get_id() != MAIN_TOOLBAR);
+		selector =
+		    new tool_selector_t(title.c_str(), help_file.c_str(), uint32(get_id() & 0xFF), get_id() != MAIN_TOOLBAR);
 		tool_selector = selector;
 	}
 	else {
@@ -564,8 +567,10 @@ void toolbar_last_used_t::append(tool_t *tool, player_t *player)
 	case 0x201C:
 	case 0x201F:
 	case 0x100C:
-	case 0x100D: return;
-	default: break;
+	case 0x100D:
+		return;
+	default:
+		break;
 	}
 	slist_tpl<tool_t *> &list = last_used[player->get_player_nr() & 15];
 	if (!list.remove(tool)) {

@@ -65,15 +65,21 @@ const char *underground_check(const grund_t *gr)
 				return "";
 			}
 			return gr->ist_karten_boden() ? nullptr : "";
-		case grund_t::ugm_all: return nullptr;
-		case grund_t::ugm_none: return gr->ist_karten_boden() ? nullptr : "";
-		default: return "";
+		case grund_t::ugm_all:
+			return nullptr;
+		case grund_t::ugm_none:
+			return gr->ist_karten_boden() ? nullptr : "";
+		default:
+			return "";
 		}
 	}
 	switch (mode) {
-	case grund_t::ugm_none: return nullptr;
-	case grund_t::ugm_level: return level < gr->get_hoehe() ? "" : nullptr;
-	default: return "";
+	case grund_t::ugm_none:
+		return nullptr;
+	case grund_t::ugm_level:
+		return level < gr->get_hoehe() ? "" : nullptr;
+	default:
+		return "";
 	}
 }
 
@@ -143,15 +149,28 @@ void general_tool_get_desc_builder(uint16 id, const char *param, const obj_desc_
 	}
 	const obj_desc_timelined_t *found = nullptr;
 	switch (id & ~tool_t::GENERAL_TOOL) {
-	case 14: found = way_builder_t::get_desc(param, 0); break;
-	case 15: found = bridge_builder_t::get_desc(param); break;
-	case 16: found = tunnel_builder_t::get_desc(param); break;
-	case 18: found = wayobj_t::find_desc(param); break;
-	case 20: found = roadsign_t::find_desc(param); break;
+	case 14:
+		found = way_builder_t::get_desc(param, 0);
+		break;
+	case 15:
+		found = bridge_builder_t::get_desc(param);
+		break;
+	case 16:
+		found = tunnel_builder_t::get_desc(param);
+		break;
+	case 18:
+		found = wayobj_t::find_desc(param);
+		break;
+	case 20:
+		found = roadsign_t::find_desc(param);
+		break;
 	case 19:
 	case 21:
-	case 27: found = hausbauer_t::get_desc(param); break;
-	default: break;
+	case 27:
+		found = hausbauer_t::get_desc(param);
+		break;
+	default:
+		break;
 	}
 	if (found) {
 		desc = found;
@@ -214,7 +233,8 @@ const char *tooltip_with_price_maintenance(const karte_t *world, const char *tex
 void open_error_msg_win(const char *text)
 {
 	const koord k = message_t::get_coord_from_text(text);
-	news_window *news = k != koord::invalid ? static_cast<news_window *>(new news_loc(text, k, env_t::default_window_title_color))
-	                                        : static_cast<news_window *>(new news_img(text));
+	news_window *news = k != koord::invalid
+	    ? static_cast<news_window *>(new news_loc(text, k, env_t::default_window_title_color))
+	    : static_cast<news_window *>(new news_img(text));
 	create_win(-1, -1, news, w_time_delete, magic_none);
 }

@@ -219,7 +219,8 @@ void copy_tool_fields(tool_t *to, const tool_t *from);
 /// Tooltip texts in tool_t::toolstr. Prices are the stored negative amounts in hundredths.
 const char *tooltip_with_price(const char *text, sint64 price);
 const char *tooltip_with_price_length(const char *text, sint64 price, sint64 length);
-const char *tooltip_with_price_maintenance(const class karte_t *world, const char *text, sint64 price, sint64 maintenance);
+const char *tooltip_with_price_maintenance(
+    const class karte_t *world, const char *text, sint64 price, sint64 maintenance);
 /// Opens a news window with the text; with a map position in it, one that shows the place.
 void open_error_msg_win(const char *text);
 
@@ -227,8 +228,8 @@ void open_error_msg_win(const char *text);
 class toolbar_t : public tool_t {
 public:
 	toolbar_t() : tool_t(TOOLBAR_TOOL) {}
-	toolbar_t(uint16 id, std::string title, std::string help_file) :
-	    tool_t(id), title(std::move(title)), help_file(std::move(help_file))
+	toolbar_t(uint16 id, std::string title, std::string help_file)
+	    : tool_t(id), title(std::move(title)), help_file(std::move(help_file))
 	{
 		default_param = this->title.c_str();
 	}
@@ -268,8 +269,8 @@ class toolbar_last_used_t : public toolbar_t {
 public:
 	static constexpr uint32 MAX_LAST_USED = 10;
 
-	toolbar_last_used_t(uint16 id, std::string title, std::string help_file) :
-	    toolbar_t(id, std::move(title), std::move(help_file))
+	toolbar_last_used_t(uint16 id, std::string title, std::string help_file)
+	    : toolbar_t(id, std::move(title), std::move(help_file))
 	{
 	}
 

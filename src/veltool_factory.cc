@@ -23,16 +23,40 @@ struct dialog_entry_t {
 };
 
 constexpr dialog_entry_t dialogs[tool_t::DIALOG_TOOL_COUNT] = {
-    {"Help", 28, false}, {"Einstellungen aendern", 10, false}, {"Reliefkarte", 6, false},
-    {"Line Management", 109, true}, {"Mailbox", 193, false}, {"Finanzen", 29, true}, {"Spielerliste", 9, false},
-    {"Helligk.", 8, false}, {"Sound", 11, false}, {"Sprache", 2, false}, {"Farbe", 7, false}, {"Jump to", 173, false},
-    {"Laden", 12, false}, {"Speichern", 13, false}, {"hl_title", 0x401D6, true}, {"cl_title", 45, true},
-    {"tl_title", 27, false}, {"gl_title", 192, false}, {"fl_title", 191, false}, {"curlist_title", 190, false},
-    {"factorybuilder", 197, false}, {"curiosity builder", 198, false}, {"citybuilding builder", 199, false},
-    {"baum builder", 200, false}, {"enlarge map", 201, false}, {"labellist_title", 202, false},
-    {"Climate Control", 5, false}, {"Setting", 1, false}, {"Game info", 204, false},
-    {"Select a theme for display", 3, false}, {"Load scenario", 12, false}, {"Scenario", 196, false},
-    {"dp_title", 0x401E6, true}, {"vh_title", 0x401F6, false},
+    {"Help", 28, false},
+    {"Einstellungen aendern", 10, false},
+    {"Reliefkarte", 6, false},
+    {"Line Management", 109, true},
+    {"Mailbox", 193, false},
+    {"Finanzen", 29, true},
+    {"Spielerliste", 9, false},
+    {"Helligk.", 8, false},
+    {"Sound", 11, false},
+    {"Sprache", 2, false},
+    {"Farbe", 7, false},
+    {"Jump to", 173, false},
+    {"Laden", 12, false},
+    {"Speichern", 13, false},
+    {"hl_title", 0x401D6, true},
+    {"cl_title", 45, true},
+    {"tl_title", 27, false},
+    {"gl_title", 192, false},
+    {"fl_title", 191, false},
+    {"curlist_title", 190, false},
+    {"factorybuilder", 197, false},
+    {"curiosity builder", 198, false},
+    {"citybuilding builder", 199, false},
+    {"baum builder", 200, false},
+    {"enlarge map", 201, false},
+    {"labellist_title", 202, false},
+    {"Climate Control", 5, false},
+    {"Setting", 1, false},
+    {"Game info", 204, false},
+    {"Select a theme for display", 3, false},
+    {"Load scenario", 12, false},
+    {"Scenario", 196, false},
+    {"dp_title", 0x401E6, true},
+    {"vh_title", 0x401F6, false},
 };
 
 /// Opens a window of the game; the windows that later parts of the game bring are only named in the log.
@@ -41,7 +65,10 @@ public:
 	explicit tool_dialog_t(int n) : tool_t(uint16(DIALOGE_TOOL | n)), n(n) {}
 
 	bool is_init_network_save() const override { return n != 24 && n != 26 && n != 27; }
-	bool is_work_network_save() const override { return n != 12 && n != 13 && n != 24 && n != 30 && n != 31 && is_init_network_save(); }
+	bool is_work_network_save() const override
+	{
+		return n != 12 && n != 13 && n != 24 && n != 30 && n != 31 && is_init_network_save();
+	}
 
 	image_id get_icon(const player_t *player) const override
 	{
@@ -108,19 +135,45 @@ tool_t *create_general_tool(int n)
 	}
 	tool_t *tool;
 	switch (n) {
-	case 0: tool = new tool_query_t(); break;
-	case 2: tool = new tool_raise_t(); break;
-	case 3: tool = new tool_lower_t(); break;
-	case 4: tool = new tool_setslope_t(); break;
-	case 5: tool = new tool_restoreslope_t(); break;
-	case 6: tool = new tool_marker_t(); break;
-	case 7: tool = new tool_clear_reservation_t(); break;
-	case 11: tool = new tool_plant_tree_t(); break;
-	case 34: tool = create_simple_tool(15); break;
-	case 37: tool = new tool_error_message_t(); break;
-	case 38: tool = new tool_change_water_height_t(); break;
-	case 39: tool = new tool_set_climate_t(); break;
-	default: tool = new tool_unbuilt_t(uint16(tool_t::GENERAL_TOOL | n)); break;
+	case 0:
+		tool = new tool_query_t();
+		break;
+	case 2:
+		tool = new tool_raise_t();
+		break;
+	case 3:
+		tool = new tool_lower_t();
+		break;
+	case 4:
+		tool = new tool_setslope_t();
+		break;
+	case 5:
+		tool = new tool_restoreslope_t();
+		break;
+	case 6:
+		tool = new tool_marker_t();
+		break;
+	case 7:
+		tool = new tool_clear_reservation_t();
+		break;
+	case 11:
+		tool = new tool_plant_tree_t();
+		break;
+	case 34:
+		tool = create_simple_tool(15);
+		break;
+	case 37:
+		tool = new tool_error_message_t();
+		break;
+	case 38:
+		tool = new tool_change_water_height_t();
+		break;
+	case 39:
+		tool = new tool_set_climate_t();
+		break;
+	default:
+		tool = new tool_unbuilt_t(uint16(tool_t::GENERAL_TOOL | n));
+		break;
 	}
 	assert(tool && (tool->get_id() == (n | tool_t::GENERAL_TOOL) || n == 34));
 	return tool;

@@ -68,9 +68,9 @@ sint16 tool_raise_lower_base_t::grid_point_height(koord k) const
 	}
 	const slope_t::type s = gr->get_grund_hang();
 	const bool east = k.x >= size.x, south = k.y >= size.y;
-	const int corner = east  ? (south ? slope_t::corner_se(s) : slope_t::corner_ne(s))
-	                   : south ? slope_t::corner_sw(s)
-	                           : slope_t::corner_nw(s);
+	const int corner = east ? (south ? slope_t::corner_se(s) : slope_t::corner_ne(s))
+	    : south             ? slope_t::corner_sw(s)
+	                        : slope_t::corner_nw(s);
 	return sint16(gr->get_hoehe() + corner);
 }
 
@@ -187,8 +187,7 @@ const char *tool_raise_lower_base_t::move(player_t *player, uint16 buttonstate, 
 	const char *result = nullptr;
 	karte_t *world = karte_t::world;
 	if (env_t::networkmode) {
-		network_send_server(
-		    new nwc_tool_t(player, this, pos, world->get_steps(), world->get_map_counter(), false));
+		network_send_server(new nwc_tool_t(player, this, pos, world->get_steps(), world->get_map_counter(), false));
 	}
 	else {
 		result = work(player, pos);
@@ -220,7 +219,8 @@ const char *tool_raise_lower_base_t::do_work(player_t *player, const koord3d &fi
 	}
 	// A start from a network command may lie anywhere; the tiles off the map are skipped, so the walk stays on it.
 	const koord size = world->get_size();
-	const koord from(std::clamp<sint16>(begin.x, 0, sint16(size.x - 1)), std::clamp<sint16>(begin.y, 0, sint16(size.y - 1)));
+	const koord from(
+	    std::clamp<sint16>(begin.x, 0, sint16(size.x - 1)), std::clamp<sint16>(begin.y, 0, sint16(size.y - 1)));
 	const koord to(std::clamp<sint16>(end.x, 0, sint16(size.x - 1)), std::clamp<sint16>(end.y, 0, sint16(size.y - 1)));
 	const sint16 dx = begin.x < end.x ? 1 : -1, dy = begin.y < end.y ? 1 : -1;
 	const auto each_tile = [&](auto &&visit) {
@@ -285,8 +285,8 @@ void tool_raise_lower_base_t::mark_tiles(player_t *, const koord3d &a, const koo
 
 namespace {
 
-const char *terraform_check(const tool_raise_lower_base_t &tool, bool &dragging, sint16 drag_height, koord k,
-    sint16 target, bool raise)
+const char *terraform_check(
+    const tool_raise_lower_base_t &tool, bool &dragging, sint16 drag_height, koord k, sint16 target, bool raise)
 {
 	const karte_t *world = karte_t::world;
 	const sint8 level = grund_t::underground_mode == grund_t::ugm_level ? grund_t::underground_level : 127;

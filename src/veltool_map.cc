@@ -313,7 +313,8 @@ const char *tool_set_climate_t::do_work(player_t *player, const koord3d &a, cons
 				world->set_climate(k, climate(cl), true);
 			}
 			else {
-				if (gr->is_water() || gr->get_grund_hang() != slope_t::flat || !world->is_plan_height_changeable(x, y)) {
+				if (gr->is_water() || gr->get_grund_hang() != slope_t::flat ||
+				    !world->is_plan_height_changeable(x, y)) {
 					continue;
 				}
 				bool lower_neighbour = false;
@@ -405,7 +406,8 @@ const char *tool_change_water_height_t::work(player_t *, koord3d pos)
 	stage[at(c)] = 0;
 	// An explicit walk over the tiles, so that no map is too large for the stack.
 	while (true) {
-		if (!world->is_plan_height_changeable(c.x, c.y) || c.x < 1 || c.y < 1 || c.x >= size.x - 1 || c.y >= size.y - 1) {
+		if (!world->is_plan_height_changeable(c.x, c.y) || c.x < 1 || c.y < 1 || c.x >= size.x - 1 ||
+		    c.y >= size.y - 1) {
 			return CANNOT;
 		}
 		const planquadrat_t *plan = world->access(c);
@@ -434,7 +436,7 @@ const char *tool_change_water_height_t::work(player_t *, koord3d pos)
 				}
 				else {
 					enter = (ngr->get_grund_hang() != slope_t::flat && fill >= world->max_hgt(next)) ||
-					        heights[k][a] < fill || ((k & 1) && heights[k][b] < fill);
+					    heights[k][a] < fill || ((k & 1) && heights[k][b] < fill);
 				}
 				enter = enter && water < level;
 			}
@@ -471,7 +473,8 @@ const char *tool_change_water_height_t::work(player_t *, koord3d pos)
 			const slope_t::type s = gr->get_grund_hang();
 			const sint8 h0 = gr->get_hoehe();
 			const koord grid[4] = {k + koord(0, 1), k + koord(1, 1), k + koord(1, 0), k};
-			const int own[4] = {slope_t::corner_sw(s), slope_t::corner_se(s), slope_t::corner_ne(s), slope_t::corner_nw(s)};
+			const int own[4] = {
+			    slope_t::corner_sw(s), slope_t::corner_se(s), slope_t::corner_ne(s), slope_t::corner_nw(s)};
 			sint16 corners[4];
 			const sint8 lowest_grid = std::min({world->get_grid_hgt(grid[0]), world->get_grid_hgt(grid[1]),
 			    world->get_grid_hgt(grid[2]), world->get_grid_hgt(grid[3])});

@@ -428,28 +428,51 @@ tool_t *create_simple_tool(int n)
 	}
 	const uint16 id = uint16(tool_t::SIMPLE_TOOL | n);
 	switch (n) {
-	case 0: return new tool_pause_t();
-	case 1: return new tool_fastforward_t();
-	case 5: return new tool_switch_player_t();
-	case 6: return new tool_step_year_t();
-	case 7: return new tool_change_game_speed_t();
-	case 8: return new tool_zoom_t(true);
-	case 9: return new tool_zoom_t(false);
-	case 10: return new tool_show_coverage_t();
-	case 11: return new tool_show_name_t();
-	case 12: return new tool_show_grid_t();
-	case 14: return new tool_show_houses_t();
-	case 18: return new tool_fill_trees_t();
-	case 20: return new tool_vehicle_tooltips_t();
-	case 21: return new tool_setting_toggle_t(id, "5LIGHT_CHOOSE", true);
-	case 22: return new tool_setting_toggle_t(id, "6LIGHT_CHOOSE", false);
-	case 23: return new tool_traffic_level_t();
-	case 32: return new tool_add_message_t();
-	case 33: return new tool_toggle_reservation_t();
-	case 34: return new tool_view_owner_t();
-	case 35: return new tool_hide_under_cursor_t();
-	case 37: return new tool_show_ribi_t();
-	case 38: return new tool_money_messages_t();
-	default: return new tool_unbuilt_t(id);
+	case 0:
+		return new tool_pause_t();
+	case 1:
+		return new tool_fastforward_t();
+	case 5:
+		return new tool_switch_player_t();
+	case 6:
+		return new tool_step_year_t();
+	case 7:
+		return new tool_change_game_speed_t();
+	case 8:
+		return new tool_zoom_t(true);
+	case 9:
+		return new tool_zoom_t(false);
+	case 10:
+		return new tool_show_coverage_t();
+	case 11:
+		return new tool_show_name_t();
+	case 12:
+		return new tool_show_grid_t();
+	case 14:
+		return new tool_show_houses_t();
+	case 18:
+		return new tool_fill_trees_t();
+	case 20:
+		return new tool_vehicle_tooltips_t();
+	case 21:
+		return new tool_setting_toggle_t(id, "5LIGHT_CHOOSE", true);
+	case 22:
+		return new tool_setting_toggle_t(id, "6LIGHT_CHOOSE", false);
+	case 23:
+		return new tool_traffic_level_t();
+	case 32:
+		return new tool_add_message_t();
+	case 33:
+		return new tool_toggle_reservation_t();
+	case 34:
+		return new tool_view_owner_t();
+	case 35:
+		return new tool_hide_under_cursor_t();
+	case 37:
+		return new tool_show_ribi_t();
+	case 38:
+		return new tool_money_messages_t();
+	default:
+		return new tool_unbuilt_t(id);
 	}
 }

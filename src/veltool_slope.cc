@@ -30,10 +30,14 @@ sint8 ground_top(const grund_t *gr)
 int corner(slope_t::type s, int i)
 {
 	switch (i) {
-	case 0: return slope_t::corner_sw(s);
-	case 1: return slope_t::corner_se(s);
-	case 2: return slope_t::corner_ne(s);
-	default: return slope_t::corner_nw(s);
+	case 0:
+		return slope_t::corner_sw(s);
+	case 1:
+		return slope_t::corner_se(s);
+	case 2:
+		return slope_t::corner_ne(s);
+	default:
+		return slope_t::corner_nw(s);
 	}
 }
 
@@ -102,9 +106,9 @@ const char *tool_setslope_t::tool_set_slope_work(player_t *player, koord3d pos, 
 	}
 	auto *power = static_cast<leitung_t *>(gr->suche_obj(obj_t::leitung));
 	const weg_t *way0 = way_at(gr, 0), *way1 = way_at(gr, 1);
-	if (gr->get_grund_hang() != gr->get_weg_hang() || gr->is_halt() ||
-	    gr->kann_alle_obj_entfernen(player) != nullptr || gr->suche_obj(obj_t::gebaeude) || gr->get_depot() ||
-	    (power && gr->hat_wege()) || (way0 && way0->get_waytype() == air_wt) || (way1 && way1->get_waytype() == air_wt) ||
+	if (gr->get_grund_hang() != gr->get_weg_hang() || gr->is_halt() || gr->kann_alle_obj_entfernen(player) != nullptr ||
+	    gr->suche_obj(obj_t::gebaeude) || gr->get_depot() || (power && gr->hat_wege()) ||
+	    (way0 && way0->get_waytype() == air_wt) || (way1 && way1->get_waytype() == air_wt) ||
 	    gr->suche_obj(obj_t::label) || gr->ist_bruecke()) {
 		return NOT_EMPTY;
 	}

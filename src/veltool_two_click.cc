@@ -3,12 +3,12 @@
 #include <cassert>
 
 #include "boden/grund.h"
-#include "network/memory_rw.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/image_list.h"
 #include "descriptor/skin_desc.h"
 #include "display/velgraph16.h"
 #include "gui/velwin.h"
+#include "network/memory_rw.h"
 #include "obj/zeiger.h"
 #include "veldebug.h"
 #include "velplan.h"

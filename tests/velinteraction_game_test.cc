@@ -27,7 +27,8 @@ protected:
 	{
 		for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR)) {
 			if (entry.path().filename() != "velu") {
-				std::filesystem::copy(entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
+				std::filesystem::copy(
+				    entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
 			}
 		}
 	}
@@ -49,7 +50,7 @@ protected:
 	void click(const x_server_t &server, scr_coord at) const
 	{
 		const std::string command = "DISPLAY=" + server.get_display() + " xdotool mousemove " + std::to_string(at.x) +
-		                            " " + std::to_string(at.y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5";
+		    " " + std::to_string(at.y) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5";
 		EXPECT_EQ(run_command(command).status, 0) << command;
 	}
 
@@ -83,10 +84,12 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 	// The loaded view shows the map's north corner: land above the diagonal, nothing below it.
 	const scr_coord land = {300, 180};
 	uint32 before_click = 0;
-	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
-	                                                     " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
-	                                                     " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
-	                                                     "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
+	const command_result_t result = run_until_marker("cd " + dir.path() +
+	        " && exec env DISPLAY=" + server.get_display() +
+	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
+	        "SDL_AUDIODRIVER=dummy"
+	        " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
 	    "Running world", 120, [&] {
 		    // The map is drawn within a few frames.
 		    for (int i = 0; i < 100 && server.get_pixel(land) == 0; i++) {
@@ -127,7 +130,8 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 		const finance_t *finance = world.get_player(0)->get_finance();
 		spent = finance->get_account_balance() - finance->get_starting_money();
 		cost = world.get_settings().cost_alter_land;
-		write_file(dir.path("result.txt"), std::to_string(raised) + " " + std::to_string(spent) + " " + std::to_string(cost));
+		write_file(
+		    dir.path("result.txt"), std::to_string(raised) + " " + std::to_string(spent) + " " + std::to_string(cost));
 	});
 	const std::string numbers = read_file(dir.path("result.txt"));
 	EXPECT_EQ(sscanf(numbers.c_str(), "%d %lld %lld", &raised, reinterpret_cast<long long *>(&spent),

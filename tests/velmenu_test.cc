@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "descriptor/image.h"
-#include "descriptor/skin_desc.h"
 #include "descriptor/obj_desc.h"
+#include "descriptor/skin_desc.h"
 #include "support/test_support.h"
 #include "velmenu.h"
 #include "velskin.h"

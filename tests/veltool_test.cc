@@ -22,9 +22,21 @@ TEST(ToolNumbers, EachNumberMakesItsToolAndNoOther)
 		int id;
 		int made; ///< -1 for none
 	} cases[] = {
-	    {0x1000, 0x1000}, {0x1002, 0x1002}, {0x1029, 0x1029}, {0x1022, 0x200F}, {0x102A, -1}, {0x3005, 0x1005},
-	    {0x2000, 0x2000}, {0x2026, 0x2026}, {0x201B, -1}, {0x2027, -1}, {0x4000, 0x4000}, {0x4021, 0x4021},
-	    {0x4022, -1}, {0x8000, -1}, {0x0005, -1},
+	    {0x1000, 0x1000},
+	    {0x1002, 0x1002},
+	    {0x1029, 0x1029},
+	    {0x1022, 0x200F},
+	    {0x102A, -1},
+	    {0x3005, 0x1005},
+	    {0x2000, 0x2000},
+	    {0x2026, 0x2026},
+	    {0x201B, -1},
+	    {0x2027, -1},
+	    {0x4000, 0x4000},
+	    {0x4021, 0x4021},
+	    {0x4022, -1},
+	    {0x8000, -1},
+	    {0x0005, -1},
 	};
 	for (const auto &[id, made] : cases) {
 		const std::unique_ptr<tool_t> tool(create_tool(id));
@@ -32,8 +44,8 @@ TEST(ToolNumbers, EachNumberMakesItsToolAndNoOther)
 	}
 	log_capture_t log;
 	EXPECT_EQ(create_tool(0x201B), nullptr);
-	EXPECT_THAT(log.text(), AllOf(HasSubstr("deprecated tool [27] requested"),
-	                            HasSubstr("cannot satisfy request for tool with id 8219!")));
+	EXPECT_THAT(log.text(),
+	    AllOf(HasSubstr("deprecated tool [27] requested"), HasSubstr("cannot satisfy request for tool with id 8219!")));
 }
 
 TEST(ToolNumbers, OneClickAndGridToolsAreMadeSo)
@@ -226,7 +238,8 @@ TEST_F(TwoClick, TheLastUsedToolbarKeepsTheTenNewestToolsOfEachPlayer)
 	EXPECT_THAT(ids(), ElementsAre(10, 9, 8, 7, 6, 5, 4, 3, 0, 2)) << "the eleventh drops the oldest";
 	shown_tool_t schedule(0x100C), rename(0x201F), hidden(0x1011);
 	hidden.icon = IMG_EMPTY;
-	for (tool_t *tool : {static_cast<tool_t *>(&schedule), static_cast<tool_t *>(&rename), static_cast<tool_t *>(&hidden)}) {
+	for (tool_t *tool :
+	    {static_cast<tool_t *>(&schedule), static_cast<tool_t *>(&rename), static_cast<tool_t *>(&hidden)}) {
 		bar.append(tool, player);
 	}
 	bar.append(tools[11].get(), nullptr);

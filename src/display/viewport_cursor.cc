@@ -111,8 +111,8 @@ koord3d viewport_t::get_new_cursor_position(scr_coord sp, bool grid) const
 		const slope_t::type s = gr->get_grund_hang();
 		const bool east = i >= size.x, south = j >= size.y;
 		height += east ? (south ? slope_t::corner_se(s) : slope_t::corner_ne(s))
-		          : south ? slope_t::corner_sw(s)
-		                  : slope_t::corner_nw(s);
+		    : south    ? slope_t::corner_sw(s)
+		               : slope_t::corner_nw(s);
 	}
 	return koord3d(sint16(i), sint16(j), sint8(height));
 }
