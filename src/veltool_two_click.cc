@@ -76,7 +76,7 @@ void two_click_tool_t::start_at(koord3d &new_start)
 		if (!gr && is_grid_tool()) {
 			gr = world->lookup_kartenboden(start.get_2d());
 		}
-		delete start_marker;
+		cleanup(true);
 		start_marker = new zeiger_t(start, nullptr);
 		start_marker->set_image(get_marker_image());
 		if (gr) {

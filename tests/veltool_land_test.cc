@@ -368,6 +368,34 @@ TEST_F(LandTool, WaterCannotBeLoweredOnLandNorRaisedToTheMapEdge)
 	EXPECT_EQ(terrain(), before);
 }
 
+TEST_F(LandTool, RaisingWaterInABasinFillsItAndCostsNothing)
+{
+	// Everything one step up but for the corners of a basin.
+	tool_raise_t raise;
+	for (sint16 y = 0; y <= 12; y++) {
+		for (sint16 x = 0; x <= 12; x++) {
+			if (x < 4 || x > 7 || y < 4 || y > 7) {
+				ASSERT_EQ(click(raise, grid_point(x, y)), nullptr);
+			}
+		}
+	}
+	const sint8 bottom = surface(5, 5)->get_hoehe();
+	ASSERT_EQ(surface(5, 5)->get_grund_hang(), slope_t::flat);
+	ASSERT_FALSE(surface(5, 5)->is_water());
+	tool_change_water_height_t water;
+	water.default_param = "1";
+	const sint64 money = balance();
+	EXPECT_EQ(click(water, tile(5, 5)), nullptr);
+	for (const koord k : {koord(4, 4), koord(5, 5), koord(6, 6)}) {
+		EXPECT_TRUE(surface(k.x, k.y)->is_water()) << k.x << "," << k.y;
+		EXPECT_EQ(world->get_water_hgt(k), bottom) << k.x << "," << k.y;
+	}
+	for (const koord k : {koord(1, 1), koord(9, 9), koord(5, 10)}) {
+		EXPECT_FALSE(surface(k.x, k.y)->is_water()) << k.x << "," << k.y;
+	}
+	EXPECT_EQ(balance(), money);
+}
+
 TEST_F(LandTool, ErrorMessagesAndQueriesChangeNothing)
 {
 	tool_error_message_t error;
