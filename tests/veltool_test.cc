@@ -76,6 +76,21 @@ TEST(ToolNumbers, TheStandardToolsFillTheRegistries)
 	EXPECT_EQ(tool_t::dummy, nullptr);
 }
 
+TEST(ToolNumbers, ANewWorldGivesEveryCompanyTheQueryTool)
+{
+	tool_t::init_menu();
+	{
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 8;
+		karte_t world;
+		world.init(&sets, nullptr);
+		for (uint8 slot = 0; slot < 16; slot++) {
+			EXPECT_EQ(world.get_tool(slot), tool_t::general_tool[0]) << int(slot);
+		}
+	}
+	tool_t::exit_menu();
+}
+
 /// A two-click tool that answers every position alike and records its works.
 class probe_tool_t : public two_click_tool_t {
 public:
