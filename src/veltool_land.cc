@@ -251,8 +251,12 @@ const char *tool_raise_lower_base_t::do_work(player_t *player, const koord3d &fi
 			drag_height = get_drag_height(begin.get_2d());
 			set_drag_param(drag_height);
 			process(player, begin);
-			// The rest of the area follows the start point to its new height.
-			start = koord3d(begin.get_2d(), world->get_grid_hgt(begin.get_2d()));
+			// The drag height in the parameter takes the rest of the area along.
+			const koord tile(
+			    std::min<sint16>(begin.x, sint16(size.x - 1)), std::min<sint16>(begin.y, sint16(size.y - 1)));
+			if (const grund_t *gr = world->lookup_kartenboden(tile)) {
+				start = gr->get_pos();
+			}
 		}
 	}
 	is_area = true;
