@@ -200,6 +200,34 @@ TEST_F(TwoClick, MovingBackOntoTheStartSetsItAnewAndThePreviewFollows)
 	tool.init(player);
 }
 
+TEST_F(TwoClick, TheAreaPreviewMarksEveryTileAndLeavesNothingBehind)
+{
+	const std::unique_ptr<tool_t> made(create_tool(0x1027));
+	auto *climate = static_cast<two_click_tool_t *>(made.get());
+	player_t *player = world->get_player(0);
+	const auto markers_on_map = [&] {
+		int count = 0;
+		for (sint16 y = 0; y < 12; y++) {
+			for (sint16 x = 0; x < 12; x++) {
+				count += surface(x, y)->suche_obj(obj_t::zeiger) != nullptr;
+			}
+		}
+		return count;
+	};
+	climate->init(player);
+	climate->flags = tool_t::WFL_LOCAL;
+	climate->move(player, 1, at(2, 3));
+	climate->move(player, 1, at(4, 6));
+	EXPECT_EQ(climate->get_markers().get_count(), 12u) << "3 x 4 tiles";
+	EXPECT_EQ(markers_on_map(), 12) << "the start marker shares its tile with a preview marker";
+	climate->move(player, 1, at(3, 3));
+	EXPECT_EQ(climate->get_markers().get_count(), 2u) << "the preview follows the cursor";
+	climate->init(player);
+	climate->flags = 0;
+	EXPECT_EQ(climate->get_markers().get_count(), 0u);
+	EXPECT_EQ(markers_on_map(), 0);
+}
+
 TEST_F(TwoClick, ItsCustomDataIsTheFirstClickFlagAndTheStart)
 {
 	probe_tool_t tool(2, false);
