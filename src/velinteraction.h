@@ -13,15 +13,23 @@ public:
 	void check_events();
 	/// True when the program is to quit.
 	bool process_event(event_t &ev);
-	/// The keys and the wheel, for events that no window took.
+	/// The keys, the work of the selected tool and the wheel, for events that no window took.
 	void interactive_event(const event_t &ev);
+	/// Moves the map cursor and drives the selected tool's move().
+	void move_cursor(const event_t &ev);
 	/// Scrolls the view by the mouse movement of a drag.
 	void move_view(const event_t &ev);
 
 private:
-	/// A single-player game is saved on quitting, so that the next start goes on from there.
+	/// A single-player game is saved on quitting, so that the next start goes on from there; a server keeps a
+	/// restore save.
 	void save_on_quit();
 
 	viewport_t *viewport;
+	/// A left drag reaches the tool's move().
 	bool is_dragging = false;
+	/// The view is being scrolled with the left button (the query tool).
+	bool left_drag = false;
+	/// The buttons of the last event that moved the cursor.
+	int last_buttons = 0;
 };

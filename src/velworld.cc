@@ -30,6 +30,7 @@
 #include "velintr.h"
 #include "velmesg.h"
 #include "velsys.h"
+#include "veltool.h"
 
 namespace {
 
@@ -146,6 +147,10 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	reset_timer();
 	is_sound = true;
 	set_dirty();
+	// Every company starts with the query tool.
+	if (!tool_t::general_tool.empty()) {
+		selected_tool.fill(tool_t::general_tool[0]);
+	}
 }
 
 void karte_t::destroy()

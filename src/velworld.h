@@ -281,6 +281,12 @@ public:
 	void set_eventmanager(interaction_t *manager) { eventmanager = manager; }
 	/// The first position of a two-click tool being dragged, or invalid.
 	koord3d get_tool_start() const { return two_click_start; }
+	/// The input restarts the wait for the ambient sound.
+	void restart_ambient_wait(uint32 now, uint32 wait)
+	{
+		mouse_rest_time = now;
+		sound_wait_time = wait;
+	}
 	void set_tool_start(koord3d pos) { two_click_start = pos; }
 	/// The cursor's map position, invalid when it is off the map.
 	koord3d get_cursor_pos() const;

@@ -17,6 +17,7 @@
 #include "network/network.h"
 #include "network/network_cmd_player.h"
 #include "network/network_socket_list.h"
+#include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
@@ -375,6 +376,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	map_max = map_size - koord(1, 1);
 	viewport->set_viewport_ij_offset(koord(0, 0));
 	init_tiles();
+	// destroy() took the map cursor with the old map.
+	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	hausbauer_t::new_world();
 	dbg->message("karte_t::load()", "init felder ok");
 

@@ -1,10 +1,13 @@
 // Tools on the world side: selecting and working them here or as network commands, and the command queue.
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 #include <deque>
 #include <memory>
 
 #include "dataobj/environment.h"
+#include "dataobj/scenario.h"
+#include "descriptor/sound_desc.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
@@ -18,6 +21,8 @@
 #include "utils/log.h"
 #include "utils/velrandom.h"
 #include "veltool.h"
+#include "velevent.h"
+#include "velsound.h"
 #include "velsys.h"
 #include "velticker.h"
 #include "velworld.h"
@@ -39,28 +44,39 @@ void karte_t::set_tool(tool_t *tool, player_t *player)
 		return;
 	}
 	const bool scenario_tool = tool->flags & tool_t::WFL_NO_CHK;
+	if (!scenario_tool && scenario && scenario->is_scripted() &&
+	    !scenario->is_tool_allowed(player, tool->get_id(), sint16(tool->get_waytype()))) {
+		return;
+	}
 	if (!scenario_tool && !(tool->is_init_network_save() && tool->is_work_network_save()) && player &&
 	    player->is_locked() && tool->get_id() != TOOL_CHANGE_PLAYER && tool->get_id() != TOOL_ADD_MESSAGE) {
 		// The password window comes with the player windows; until it is entered the tool stays unselected.
 		return;
 	}
+	tool->flags |= uint8(event_get_last_control_shift() & (tool_t::WFL_SHIFT | tool_t::WFL_CTRL));
 	if (!env_t::networkmode || tool->is_init_network_save()) {
 		local_set_tool(tool, player);
 		return;
 	}
 	// The server sends the command back to every machine, itself included, for its next sync step.
 	network_send_server(new nwc_tool_t(player, tool, get_cursor_pos(), steps, map_counter, true));
+	tool->flags = 0;
 }
 
 void karte_t::local_set_tool(tool_t *tool, player_t *player)
 {
 	tool->flags |= tool_t::WFL_LOCAL;
 	const bool ok = tool->init(player);
+	// A tool that stays selected changes nothing that the other machines must share.
+	assert(!ok || tool->is_init_network_save() || !env_t::networkmode);
 	if (player && ok && !(tool->flags & tool_t::WFL_SCRIPT)) {
 		set_dirty();
 		const uint8 slot = sp2num(player) & 15;
 		tool_t *old = selected_tool[slot];
 		if (old && old != tool) {
+			if (const sint16 id = sound_desc_t::compatible_sound_id[9]; id >= 0 && player == active_player) {
+				sound_play(uint16(id), 255, TOOL_SOUND);
+			}
 			old->flags = tool_t::WFL_LOCAL;
 			old->exit(player);
 			old->flags = 0;
@@ -76,10 +92,14 @@ void karte_t::local_set_tool(tool_t *tool, player_t *player)
 		selected_tool[slot] = tool;
 	}
 	tool->flags = 0;
+	if (toolbar_last_used_t::last_used_tools) {
+		toolbar_last_used_t::last_used_tools->append(tool, player);
+	}
 }
 
 const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended)
 {
+	suspended = false;
 	if (env_t::networkmode && !tool->is_work_network_save() && !tool->is_work_here_network_save(player, pos)) {
 		network_send_server(new nwc_tool_t(player, tool, pos, steps, map_counter, false));
 		suspended = true;
@@ -87,9 +107,18 @@ const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool
 		return nullptr;
 	}
 	tool->flags |= tool_t::WFL_LOCAL;
+	if (!(tool->flags & tool_t::WFL_NO_CHK) && scenario && scenario->is_scripted()) {
+		if (!scenario->is_tool_allowed(player, tool->get_id(), sint16(tool->get_waytype()))) {
+			tool->flags = 0;
+			return "";
+		}
+		if (const char *refusal = scenario->is_work_allowed_here(player, tool->get_id(), sint16(tool->get_waytype()), pos)) {
+			tool->flags = 0;
+			return refusal;
+		}
+	}
 	const char *result = tool->work(player, pos);
 	tool->flags = 0;
-	suspended = false;
 	return result;
 }
 

@@ -29,6 +29,10 @@ public:
 	/// Moves the view so that pos (with sub-tile offset off) is drawn at sc.
 	void change_world_position(koord3d pos, koord off, scr_coord sc);
 	void rotate90(sint16 y_size);
+	/// The ground under a screen position, with its square in i and j; null when none is seen there.
+	grund_t *get_ground_on_screen_coordinate(scr_coord sp, sint32 &i, sint32 &j, bool grid) const;
+	/// The map cursor's position for a screen position, on the grid corners for a grid tool; invalid for none.
+	koord3d get_new_cursor_position(scr_coord sp, bool grid) const;
 
 	koord get_world_position() const { return ij_offset; }
 	sint16 get_x_off() const { return x_offset; }

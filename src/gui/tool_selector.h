@@ -23,6 +23,8 @@ public:
 	uint16 get_first_shown() const { return first_shown; }
 	uint16 get_end_shown() const { return end_shown; }
 	uint32 get_tool_count() const { return tools.get_count(); }
+	/// Null beyond the last tool.
+	tool_t *get_tool(uint32 index) const { return index < tools.get_count() ? tools[index].tool : nullptr; }
 
 	uint32 get_rdwr_id() override { return 262355 + toolbar_number; }
 	FLAGGED_PIXVAL get_titlecolor() const override;

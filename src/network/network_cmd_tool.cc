@@ -208,6 +208,11 @@ void nwc_tool_t::do_command(karte_t *world)
 	dbg->message("nwc_tool_t::do_command", "steps %d tool_id %d %s", sync_step, tool_id, init ? "init" : "work");
 	const bool local = client == network_get_client_id();
 	player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
+	// A preview of temporary grounds must not stand in the way of the work.
+	if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
+	    shown && shown->remove_preview_necessary()) {
+		shown->cleanup(true);
+	}
 	bool init_ok = true;
 	if (!init) {
 		tool->flags = 0;
@@ -222,8 +227,12 @@ void nwc_tool_t::do_command(karte_t *world)
 		tool->init(player);
 	}
 	else if (init_ok) {
-		if (const char *err = tool->work(player, pos)) {
+		const char *err = tool->work(player, pos);
+		if (err) {
 			dbg->warning("nwc_tool_t::do_command", "failed with '%s'", err);
+		}
+		if (local && callback_id == 0 && player) {
+			player->tell_tool_result(tool, pos, err);
 		}
 		tool->exit(player);
 	}

@@ -16,6 +16,7 @@ class karte_t;
 class loadsave_t;
 
 /// A company: a human player, the public service or the base of a computer player.
+class tool_t;
 class player_t {
 public:
 	/// Slot 0 the first company, 1 the public service; 15 means no owner.
@@ -75,6 +76,9 @@ public:
 
 	/// Nothing for a null player; no floating text at koord::invalid.
 	static void book_construction_costs(player_t *player, sint64 amount, koord pos, waytype_t wt = ignore_wt);
+	/// For the active player: the tool's sound on success, the error sound and a window for an error text; the
+	/// empty text is a silent refusal.
+	void tell_tool_result(const tool_t *tool, koord3d pos, const char *err) const;
 	void book_new_vehicle(sint64 amount, koord pos, waytype_t wt = ignore_wt);
 	void book_revenue(sint64 amount, koord pos, waytype_t wt = ignore_wt, sint32 freight_kind = 2);
 	void book_running_costs(sint64 amount, waytype_t wt = ignore_wt);

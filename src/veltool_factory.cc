@@ -1,0 +1,229 @@
+// The factories that make tools by number, the dialog tools and the registries of the standard tools.
+#include <cassert>
+
+#include "dataobj/environment.h"
+#include "dataobj/translator.h"
+#include "gui/help_frame.h"
+#include "gui/sprachen.h"
+#include "gui/velwin.h"
+#include "player/velplayer.h"
+#include "veldebug.h"
+#include "veltool.h"
+#include "veltool_general.h"
+#include "velworld.h"
+
+namespace {
+
+/// What a dialog tool opens.
+struct dialog_entry_t {
+	const char *tooltip;
+	/// The window identifier; the player number is added for a window of each player.
+	uint32 magic;
+	bool per_player;
+};
+
+constexpr dialog_entry_t dialogs[tool_t::DIALOG_TOOL_COUNT] = {
+    {"Help", 28, false},
+    {"Einstellungen aendern", 10, false},
+    {"Reliefkarte", 6, false},
+    {"Line Management", 109, true},
+    {"Mailbox", 193, false},
+    {"Finanzen", 29, true},
+    {"Spielerliste", 9, false},
+    {"Helligk.", 8, false},
+    {"Sound", 11, false},
+    {"Sprache", 2, false},
+    {"Farbe", 7, false},
+    {"Jump to", 173, false},
+    {"Laden", 12, false},
+    {"Speichern", 13, false},
+    {"hl_title", 0x401D6, true},
+    {"cl_title", 45, true},
+    {"tl_title", 27, false},
+    {"gl_title", 192, false},
+    {"fl_title", 191, false},
+    {"curlist_title", 190, false},
+    {"factorybuilder", 197, false},
+    {"curiosity builder", 198, false},
+    {"citybuilding builder", 199, false},
+    {"baum builder", 200, false},
+    {"enlarge map", 201, false},
+    {"labellist_title", 202, false},
+    {"Climate Control", 5, false},
+    {"Setting", 1, false},
+    {"Game info", 204, false},
+    {"Select a theme for display", 3, false},
+    {"Load scenario", 12, false},
+    {"Scenario", 196, false},
+    {"dp_title", 0x401E6, true},
+    {"vh_title", 0x401F6, false},
+};
+
+/// Opens a window of the game; the windows that later parts of the game bring are only named in the log.
+class tool_dialog_t : public tool_t {
+public:
+	explicit tool_dialog_t(int n) : tool_t(uint16(DIALOGE_TOOL | n)), n(n) {}
+
+	bool is_init_network_save() const override { return n != 24 && n != 26 && n != 27; }
+	bool is_work_network_save() const override
+	{
+		return n != 12 && n != 13 && n != 24 && n != 30 && n != 31 && is_init_network_save();
+	}
+
+	image_id get_icon(const player_t *player) const override
+	{
+		const bool client = env_t::networkmode && !env_t::server;
+		const bool public_service = player && player->is_public_service();
+		if ((n == 24 && env_t::networkmode) || ((n == 26 || n == 27) && client) || (n == 3 && public_service)) {
+			return IMG_EMPTY;
+		}
+		return icon;
+	}
+
+	const char *get_tooltip(const player_t *) const override
+	{
+		const bool client = env_t::networkmode && !env_t::server;
+		if ((n == 24 && env_t::networkmode) || ((n == 26 || n == 27) && client)) {
+			return translator::translate("deactivated in online mode");
+		}
+		return translator::translate(dialogs[n].tooltip);
+	}
+
+	bool is_selected() const override
+	{
+		const karte_t *world = karte_t::world;
+		return win_get_magic(magic(world ? world->get_active_player() : nullptr)) != nullptr;
+	}
+
+	bool init(player_t *player) override
+	{
+		if (n == 0) {
+			help_frame_t::open_help_on("general.txt");
+		}
+		else if (n == 9) {
+			create_win(new sprachengui_t(), w_info, magic(player));
+		}
+		else {
+			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
+			    dialogs[n].tooltip, n);
+		}
+		return false;
+	}
+
+	bool exit(player_t *player) override
+	{
+		destroy_win(ptrdiff_t(magic(player)));
+		return false;
+	}
+
+private:
+	uint32 magic(const player_t *player) const
+	{
+		return dialogs[n].magic + (dialogs[n].per_player && player ? player->get_player_nr() : 0);
+	}
+
+	int n;
+};
+
+} // namespace
+
+tool_t *create_general_tool(int n)
+{
+	if (n < 0 || n >= tool_t::GENERAL_TOOL_COUNT) {
+		dbg->error("create_general_tool()", "cannot satisfy request for general_tool[%i]!", n);
+		return nullptr;
+	}
+	tool_t *tool;
+	switch (n) {
+	case 0:
+		tool = new tool_query_t();
+		break;
+	case 2:
+		tool = new tool_raise_t();
+		break;
+	case 3:
+		tool = new tool_lower_t();
+		break;
+	case 4:
+		tool = new tool_setslope_t();
+		break;
+	case 5:
+		tool = new tool_restoreslope_t();
+		break;
+	case 6:
+		tool = new tool_marker_t();
+		break;
+	case 7:
+		tool = new tool_clear_reservation_t();
+		break;
+	case 11:
+		tool = new tool_plant_tree_t();
+		break;
+	case 34:
+		tool = create_simple_tool(15);
+		break;
+	case 37:
+		tool = new tool_error_message_t();
+		break;
+	case 38:
+		tool = new tool_change_water_height_t();
+		break;
+	case 39:
+		tool = new tool_set_climate_t();
+		break;
+	default:
+		tool = new tool_unbuilt_t(uint16(tool_t::GENERAL_TOOL | n));
+		break;
+	}
+	assert(tool && (tool->get_id() == (n | tool_t::GENERAL_TOOL) || n == 34));
+	return tool;
+}
+
+tool_t *create_dialog_tool(int n)
+{
+	if (n < 0 || n >= tool_t::DIALOG_TOOL_COUNT) {
+		dbg->error("create_dialog_tool()", "cannot satisfy request for dialog_tool[%i]!", n);
+		return nullptr;
+	}
+	return new tool_dialog_t(n);
+}
+
+tool_t *create_tool(int id)
+{
+	tool_t *tool = nullptr;
+	if (id & tool_t::GENERAL_TOOL) {
+		tool = create_general_tool(id & 0xFFF);
+	}
+	else if (id & tool_t::SIMPLE_TOOL) {
+		tool = create_simple_tool(id & 0xFFF);
+	}
+	else if (id & tool_t::DIALOGE_TOOL) {
+		tool = create_dialog_tool(id & 0xFFF);
+	}
+	if (!tool) {
+		dbg->error("create_tool()", "cannot satisfy request for tool with id %i!", id);
+	}
+	return tool;
+}
+
+void tool_t::init_menu()
+{
+	general_tool.clear();
+	simple_tool.clear();
+	dialog_tool.clear();
+	general_tool.resize(GENERAL_TOOL_COUNT);
+	simple_tool.resize(SIMPLE_TOOL_COUNT);
+	dialog_tool.resize(DIALOG_TOOL_COUNT);
+	for (int n = 0; n < GENERAL_TOOL_COUNT; n++) {
+		general_tool.append(create_general_tool(n));
+	}
+	for (int n = 0; n < SIMPLE_TOOL_COUNT; n++) {
+		simple_tool.append(n == 27 ? nullptr : create_simple_tool(n));
+	}
+	for (int n = 0; n < DIALOG_TOOL_COUNT; n++) {
+		dialog_tool.append(create_dialog_tool(n));
+	}
+	if (!dummy) {
+		dummy = new tool_dummy_t();
+	}
+}
