@@ -403,6 +403,7 @@ void tool_t::exit_menu()
 	toolbar_tool.clear();
 	toolbar_last_used_t::last_used_tools = nullptr;
 	char_to_tool.clear();
+	way_builder_t::forget_builders();
 	for (vector_tpl<tool_t *> *registry : {&general_tool, &simple_tool, &dialog_tool}) {
 		for (tool_t *tool : *registry) {
 			delete tool;

@@ -84,6 +84,13 @@ void delete_builder(way_desc_t *desc)
 
 } // namespace
 
+void way_builder_t::forget_builders()
+{
+	for (const auto &[name, way] : desc_table) {
+		way->builder = nullptr;
+	}
+}
+
 bool way_builder_t::register_desc(way_desc_t *desc)
 {
 	if (way_desc_t *old = desc_table.get(desc->get_name()); old && old != desc) {

@@ -71,6 +71,8 @@ public:
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();
+	/// The tool registry is about to delete the building tools it owns: the ways let go of them.
+	static void forget_builders();
 
 	// One construction.
 
