@@ -1,16 +1,9 @@
 // The script classes of the game, declared for scenarios and computer players alike. The game adds its native
 // methods to them when a machine is set up, so only constructors and plain members live here.
 
-// Gives an instance a slot for each of its getters: obj.name calls obj.get_name() when there is no slot "name".
+// The base of the classes that stand for game objects. It adds nothing: a metamethod "_get" here would run for
+// every name a method of such a class looks up in vain, globals included.
 class extend_get {
-	function _get(key)
-	{
-		local getter = "get_" + key
-		if (getter in this) {
-			return this[getter]()
-		}
-		throw null
-	}
 }
 
 // Something standing on the map.

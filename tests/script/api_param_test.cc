@@ -104,6 +104,8 @@ TEST_F(ScriptParamTest, ScriptValuesArriveAsGameValues)
 	         {"koord_text({x = 2, y = \"seven\"})", "2,0"},
 	         {"koord3d_text({x = 2, y = 7})", "koord3d invalid"},
 	         {"koord3d_text(coord3d(2, 7, -3))", "2,7,-3"},
+	         {"koord3d_text(coord(2, 7))", "koord3d invalid"},
+	         {"koord_text(tile_x(2, 7, 1))", "2,7"},
 	         {"as_u32(-5)", "0"},
 	         {"as_u32(0)", "0"},
 	         {"as_u32(4000000000)", "4000000000"},
@@ -132,6 +134,7 @@ TEST_F(ScriptParamTest, ScriptValuesArriveAsGameValues)
 	     }) {
 		EXPECT_EQ(evaluate(expression), expected) << expression;
 	}
+	EXPECT_EQ(win_get_magic(magic_script_error), nullptr) << "a slot looked up in vain is no script error";
 }
 
 TEST_F(ScriptParamTest, ObjectsThatDoNotExistStopTheCallWithTheirMessage)
