@@ -82,6 +82,23 @@ TEST_F(DynamicStringTest, ALateResultReachesTheTextThroughItsCallback)
 	EXPECT_TRUE(text.changed);
 }
 
+TEST_F(DynamicStringTest, AResultForADestroyedTextNotifiesNobody)
+{
+	sint32 sum = 0;
+	ASSERT_STREQ(vm()->call_function(script_vm_t::QUEUED, "slow", sum, 20000), "suspended");
+	{
+		dynamic_string text("get_info_text");
+		text.update(vm(), world->get_player(0));
+		EXPECT_EQ(text.get_str(), nullptr);
+	}
+	for (int i = 0; i < 1000 && calls() == "0"; i++) {
+		sint32 one = 0;
+		vm()->call_function(script_vm_t::QUEUED, "answer", one);
+	}
+	EXPECT_EQ(calls(), "1");
+	EXPECT_STREQ(dynamic_string::fetch_result("get_info_text(0)", vm()), "info 0");
+}
+
 TEST_F(DynamicStringTest, AClientAsksTheServerOncePerFreshPeriodUntilTheAnswerComes)
 {
 	env_t::networkmode = true;

@@ -39,6 +39,11 @@ SQInteger wait_for_answer(HSQUIRRELVM vm)
 	return sq_suspendvm(vm);
 }
 
+SQInteger suspend_here(HSQUIRRELVM vm)
+{
+	return sq_suspendvm(vm);
+}
+
 class ScriptHostTest : public script_world_test_t {
 protected:
 	void SetUp() override
@@ -51,6 +56,7 @@ protected:
 		sq_poptop(vm);
 		sq_pushroottable(vm);
 		script_api::register_function(vm, wait_for_answer, "wait_for_answer", 1, ".");
+		script_api::register_function(vm, suspend_here, "suspend_here", 1, ".");
 		sq_poptop(vm);
 		ASSERT_TRUE(host->define(R"(
 			calls <- 0
@@ -194,6 +200,20 @@ TEST_F(ScriptHostTest, ScriptWaitingForAnAnswerFromOutsideStaysSuspendedUntilItC
 	suspended_scripts_t::tell_return_value(waiting_key, plainstring("answer"));
 	EXPECT_STREQ(vm().call_function(script_vm_t::QUEUED, "answer", dummy, 9), "suspended");
 	EXPECT_THAT(callback_log(), ElementsAre("answer!"));
+}
+
+TEST_F(ScriptHostTest, AScriptFileThatSuspendsIsResumedOnceByTheNextForcedCall)
+{
+	const std::string file = dir.write("pausing.nut", "step <- 1\nsuspend_here()\nstep <- 2\n");
+	ASSERT_TRUE(host->define("function get_step() { return step }"));
+	const SQInteger top = sq_gettop(vm().get_vm());
+	EXPECT_STREQ(vm().call_script(file.c_str()), "Calling scriptfile took too long");
+	EXPECT_STREQ(vm().get_error(), "Calling scriptfile took too long");
+	plainstring step;
+	EXPECT_EQ(host->force("get_step", step), nullptr);
+	EXPECT_STREQ(step, "2");
+	EXPECT_EQ(sq_getvmstate(vm().get_vm()), SQ_VMSTATE_IDLE);
+	EXPECT_EQ(sq_gettop(vm().get_vm()), top) << "the file's closure is gone with its work";
 }
 
 TEST_F(ScriptHostTest, UniqueKeysSkipZeroAndKeysInUse)
