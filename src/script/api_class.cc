@@ -39,7 +39,8 @@ SQInteger get_desc_pointer(HSQUIRRELVM vm)
 		return SQ_ERROR;
 	}
 	const auto &lookups = desc_lookups();
-	const auto found = std::ranges::find_if(lookups, [tag](desc_lookup_t f) { return reinterpret_cast<void *>(f) == tag; });
+	const auto found =
+	    std::ranges::find_if(lookups, [tag](desc_lookup_t f) { return reinterpret_cast<void *>(f) == tag; });
 	if (found == lookups.end()) {
 		return SQ_ERROR;
 	}

@@ -12,10 +12,12 @@
 
 namespace script_api {
 
-template <class T> using param_t = param<std::remove_cvref_t<T>>;
+template <class T>
+using param_t = param<std::remove_cvref_t<T>>;
 
 /// The type-mask tokens and documentation names of a parameter list.
-template <class... A> struct func_signature_t {
+template <class... A>
+struct func_signature_t {
 	static std::string typemask() { return (std::string() + ... + param_t<A>::typemask()); }
 	static std::string names()
 	{
@@ -26,15 +28,18 @@ template <class... A> struct func_signature_t {
 };
 
 /// The free variable of every bound method: the function pointer and the instance-first flag.
-template <class F> struct bound_function_t {
+template <class F>
+struct bound_function_t {
 	F function;
 	bool instance_first;
 };
 
 /// Reads the arguments from the stack, calls, pushes the result.
-template <class F> struct embed_call_t;
+template <class F>
+struct embed_call_t;
 
-template <class R, class... A> struct embed_call_t<R (*)(A...)> {
+template <class R, class... A>
+struct embed_call_t<R (*)(A...)> {
 	template <size_t... I>
 	static SQInteger call(HSQUIRRELVM vm, R (*f)(A...), bool instance_first, std::index_sequence<I...>)
 	{
@@ -77,7 +82,8 @@ template <class R, class... A> struct embed_call_t<R (*)(A...)> {
 		}
 		return "void";
 	}
-	template <size_t... I> static std::string rest_names(std::index_sequence<I...>)
+	template <size_t... I>
+	static std::string rest_names(std::index_sequence<I...>)
 	{
 		return func_signature_t<std::tuple_element_t<I + 1, std::tuple<A...>>...>::names();
 	}
@@ -94,8 +100,10 @@ template <class R, class... A> struct embed_call_t<R (*)(A...)> {
 	}
 };
 
-template <class R, class C, class... A> struct embed_member_call_t {
-	template <class F, size_t... I> static SQInteger call(HSQUIRRELVM vm, F f, std::index_sequence<I...>)
+template <class R, class C, class... A>
+struct embed_member_call_t {
+	template <class F, size_t... I>
+	static SQInteger call(HSQUIRRELVM vm, F f, std::index_sequence<I...>)
 	{
 		C *object = param_t<C *>::get(vm, 1);
 		if (!object) {
@@ -110,11 +118,15 @@ template <class R, class C, class... A> struct embed_member_call_t {
 			return param_t<R>::push(vm, (object->*f)(std::get<I>(args)...));
 		}
 	}
-	template <class F> static SQInteger call(HSQUIRRELVM vm, F f, bool)
+	template <class F>
+	static SQInteger call(HSQUIRRELVM vm, F f, bool)
 	{
 		return call(vm, f, std::index_sequence_for<A...>{});
 	}
-	static std::string typemask(bool) { return std::string(param_t<C *>::typemask()) + func_signature_t<A...>::typemask(); }
+	static std::string typemask(bool)
+	{
+		return std::string(param_t<C *>::typemask()) + func_signature_t<A...>::typemask();
+	}
 	static int nparams(bool) { return int(sizeof...(A)) + 1; }
 	static std::string classname(bool) { return param_t<C *>::squirrel_type(); }
 	static std::string signature(bool)
@@ -123,12 +135,16 @@ template <class R, class C, class... A> struct embed_member_call_t {
 	}
 };
 
-template <class R, class C, class... A> struct embed_call_t<R (C::*)(A...)> : embed_member_call_t<R, C, A...> {};
 template <class R, class C, class... A>
-struct embed_call_t<R (C::*)(A...) const> : embed_member_call_t<R, const C, A...> {};
+struct embed_call_t<R (C::*)(A...)> : embed_member_call_t<R, C, A...> {
+};
+template <class R, class C, class... A>
+struct embed_call_t<R (C::*)(A...) const> : embed_member_call_t<R, const C, A...> {
+};
 
 /// The native entry of a bound method: its record is the last value on the stack.
-template <class F> SQInteger generic_squirrel_callback(HSQUIRRELVM vm)
+template <class F>
+SQInteger generic_squirrel_callback(HSQUIRRELVM vm)
 {
 	SQUserPointer up = nullptr;
 	if (SQ_FAILED(sq_getuserdata(vm, sq_gettop(vm), &up, nullptr)) || !up) {
@@ -142,7 +158,8 @@ template <class F> SQInteger generic_squirrel_callback(HSQUIRRELVM vm)
 /// Binds a free function (with instance_first, the call's instance is its first argument) or a member function
 /// (always with the flag clear) under the name in the class or table on top of the stack, and logs its type.
 template <class F>
-void register_method(HSQUIRRELVM vm, F function, const char *name, bool instance_first = false, bool staticmethod = false)
+void register_method(
+    HSQUIRRELVM vm, F function, const char *name, bool instance_first = false, bool staticmethod = false)
 {
 	bound_function_t<F> record{function, instance_first};
 	memcpy(sq_newuserdata(vm, sizeof(record)), &record, sizeof(record));

@@ -64,9 +64,15 @@ void coordinate_transform_t::koord_w2sq(koord &k)
 	const sint16 w = welt()->get_size_x(), h = welt()->get_size_y();
 	const sint16 x = k.x, y = k.y;
 	switch (rotation) {
-	case 1: k = koord(y, sint16(w - 1 - x)); break;
-	case 2: k = koord(sint16(w - 1 - x), sint16(h - 1 - y)); break;
-	default: k = koord(sint16(h - 1 - y), x); break;
+	case 1:
+		k = koord(y, sint16(w - 1 - x));
+		break;
+	case 2:
+		k = koord(sint16(w - 1 - x), sint16(h - 1 - y));
+		break;
+	default:
+		k = koord(sint16(h - 1 - y), x);
+		break;
 	}
 }
 
@@ -78,9 +84,15 @@ void coordinate_transform_t::koord_sq2w(koord &k)
 	const sint16 w = welt()->get_size_x(), h = welt()->get_size_y();
 	const sint16 x = k.x, y = k.y;
 	switch (rotation) {
-	case 1: k = koord(sint16(w - 1 - y), x); break;
-	case 2: k = koord(sint16(w - 1 - x), sint16(h - 1 - y)); break;
-	default: k = koord(y, sint16(h - 1 - x)); break;
+	case 1:
+		k = koord(sint16(w - 1 - y), x);
+		break;
+	case 2:
+		k = koord(sint16(w - 1 - x), sint16(h - 1 - y));
+		break;
+	default:
+		k = koord(y, sint16(h - 1 - x));
+		break;
 	}
 }
 

@@ -88,14 +88,15 @@ player_t *get_my_player(HSQUIRRELVM vm);
 bool get_slot(HSQUIRRELVM vm, const char *key, sint64 &value, SQInteger index);
 
 /// Pushes a new instance of the class made with the constructor arguments; 1, or -1 with nothing pushed.
-template <class... A> SQInteger push_instance(HSQUIRRELVM vm, const char *classname, const A &...args);
+template <class... A>
+SQInteger push_instance(HSQUIRRELVM vm, const char *classname, const A &...args);
 
 /// The conversion of one native type: get, push, the type-mask token and the documentation name.
-template <class T> struct param;
+template <class T>
+struct param;
 
 template <class T>
-    requires std::is_integral_v<T> && (!std::is_same_v<T, bool>)
-struct param<T> {
+requires std::is_integral_v<T> &&(!std::is_same_v<T, bool>)struct param<T> {
 	static T get(HSQUIRRELVM vm, SQInteger index)
 	{
 		SQInteger i = 0;
@@ -118,7 +119,8 @@ struct param<T> {
 	static const char *squirrel_type() { return "integer"; }
 };
 
-template <> struct param<bool> {
+template <>
+struct param<bool> {
 	static bool get(HSQUIRRELVM vm, SQInteger index)
 	{
 		SQBool b = SQFalse;
@@ -134,7 +136,8 @@ template <> struct param<bool> {
 	static const char *squirrel_type() { return "bool"; }
 };
 
-template <> struct param<double> {
+template <>
+struct param<double> {
 	static double get(HSQUIRRELVM vm, SQInteger index)
 	{
 		SQFloat f = 0;
@@ -152,7 +155,8 @@ template <> struct param<double> {
 	static const char *squirrel_type() { return "float"; }
 };
 
-template <> struct param<const char *> {
+template <>
+struct param<const char *> {
 	/// Owned by the machine while the value stays on its stack.
 	static const char *get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const char *value);
@@ -160,7 +164,8 @@ template <> struct param<const char *> {
 	static const char *squirrel_type() { return "string"; }
 };
 
-template <> struct param<plainstring> {
+template <>
+struct param<plainstring> {
 	/// Null for null; any value other than a string is turned into its text.
 	static plainstring get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const plainstring &value) { return param<const char *>::push(vm, value); }
@@ -168,7 +173,8 @@ template <> struct param<plainstring> {
 	static const char *squirrel_type() { return "string"; }
 };
 
-template <> struct param<void_t> {
+template <>
+struct param<void_t> {
 	static void_t get(HSQUIRRELVM, SQInteger) { return {}; }
 	static SQInteger push(HSQUIRRELVM, void_t) { return 0; }
 	static const char *typemask() { return ""; }
@@ -176,12 +182,14 @@ template <> struct param<void_t> {
 };
 
 /// Only documents the result of functions that return nothing.
-template <> struct param<void> {
+template <>
+struct param<void> {
 	static const char *typemask() { return ""; }
 	static const char *squirrel_type() { return "void"; }
 };
 
-template <> struct param<koord> {
+template <>
+struct param<koord> {
 	/// Script coordinates to world coordinates; a missing slot or -1 gives the invalid position.
 	static koord get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, koord k);
@@ -189,41 +197,47 @@ template <> struct param<koord> {
 	static const char *squirrel_type() { return "coord"; }
 };
 
-template <> struct param<koord3d> {
+template <>
+struct param<koord3d> {
 	static koord3d get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const koord3d &k);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "coord3d"; }
 };
 
-template <> struct param<my_ribi_t> {
+template <>
+struct param<my_ribi_t> {
 	static my_ribi_t get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, my_ribi_t r);
 	static const char *typemask() { return "i"; }
 	static const char *squirrel_type() { return "dir"; }
 };
 
-template <> struct param<my_slope_t> {
+template <>
+struct param<my_slope_t> {
 	static my_slope_t get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, my_slope_t s);
 	static const char *typemask() { return "i"; }
 	static const char *squirrel_type() { return "slope"; }
 };
 
-template <> struct param<mytime_t> {
+template <>
+struct param<mytime_t> {
 	static mytime_t get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const mytime_t &t);
 	static const char *typemask() { return "i|t|x|y"; }
 	static const char *squirrel_type() { return "time_x"; }
 };
 
-template <> struct param<mytime_ticks_t> {
+template <>
+struct param<mytime_ticks_t> {
 	static SQInteger push(HSQUIRRELVM vm, const mytime_ticks_t &t);
 	static const char *typemask() { return "i|t|x|y"; }
 	static const char *squirrel_type() { return "time_ticks_x"; }
 };
 
-template <> struct param<player_t *> {
+template <>
+struct param<player_t *> {
 	/// The player of the slot "nr"; a missing slot is player 0, a number above 14 an error.
 	static player_t *get(HSQUIRRELVM vm, SQInteger index);
 	/// A player_x with the player's number, 16 for none.
@@ -231,25 +245,34 @@ template <> struct param<player_t *> {
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "player_x"; }
 };
-template <> struct param<const player_t *> : param<player_t *> {};
+template <>
+struct param<const player_t *> : param<player_t *> {
+};
 
-template <> struct param<grund_t *> {
+template <>
+struct param<grund_t *> {
 	/// The ground at that height, else the square's surface ground; outside the map an error.
 	static grund_t *get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const grund_t *gr);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "tile_x"; }
 };
-template <> struct param<const grund_t *> : param<grund_t *> {};
+template <>
+struct param<const grund_t *> : param<grund_t *> {
+};
 
-template <> struct param<planquadrat_t *> {
+template <>
+struct param<planquadrat_t *> {
 	static planquadrat_t *get(HSQUIRRELVM vm, SQInteger index);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "square_x"; }
 };
-template <> struct param<const planquadrat_t *> : param<planquadrat_t *> {};
+template <>
+struct param<const planquadrat_t *> : param<planquadrat_t *> {
+};
 
-template <> struct param<stadt_t *> {
+template <>
+struct param<stadt_t *> {
 	/// The city nearest to the slots "x" and "y"; null without error when there is none.
 	static stadt_t *get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const stadt_t *city);
@@ -257,23 +280,28 @@ template <> struct param<stadt_t *> {
 	static const char *squirrel_type() { return "city_x"; }
 };
 
-template <> struct param<halthandle_t> {
+template <>
+struct param<halthandle_t> {
 	/// A halt_x with the handle's index, null for an unbound handle.
 	static SQInteger push(HSQUIRRELVM vm, halthandle_t halt);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "halt_x"; }
 };
 
-template <> struct param<karte_t *> {
+template <>
+struct param<karte_t *> {
 	/// The world, whatever the value.
 	static karte_t *get(HSQUIRRELVM vm, SQInteger index);
 	static SQInteger push(HSQUIRRELVM vm, const karte_t *);
 	static const char *typemask() { return "."; }
 	static const char *squirrel_type() { return "world"; }
 };
-template <> struct param<const karte_t *> : param<karte_t *> {};
+template <>
+struct param<const karte_t *> : param<karte_t *> {
+};
 
-template <class T> struct param<vector_tpl<T>> {
+template <class T>
+struct param<vector_tpl<T>> {
 	static SQInteger push(HSQUIRRELVM vm, const vector_tpl<T> &list)
 	{
 		sq_newarray(vm, 0);
@@ -294,7 +322,8 @@ template <class T> struct param<vector_tpl<T>> {
 /// root table has no such class.
 SQInteger prepare_constructor(HSQUIRRELVM vm, const char *classname);
 
-template <class... A> SQInteger push_instance(HSQUIRRELVM vm, const char *classname, const A &...args)
+template <class... A>
+SQInteger push_instance(HSQUIRRELVM vm, const char *classname, const A &...args)
 {
 	if (SQ_FAILED(prepare_constructor(vm, classname))) {
 		return -1;

@@ -27,7 +27,8 @@ struct call_tool_work {
 	}
 };
 
-template <> struct param<call_tool_work> {
+template <>
+struct param<call_tool_work> {
 	/// Runs the tool: the script receives null or the tool's error text, or is suspended until a network game has
 	/// run it. Refusals fail the call with their text.
 	static SQInteger push(HSQUIRRELVM vm, const call_tool_work &call);

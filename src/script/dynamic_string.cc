@@ -48,8 +48,8 @@ bool same_text(const char *a, const char *b)
 }
 
 /// The functions a server computes for its clients, each with its one numeric argument.
-constexpr const char *server_functions[] = {"is_scenario_completed", "get_info_text", "get_goal_text",
-    "get_rule_text", "get_result_text", "get_about_text", "get_short_description"};
+constexpr const char *server_functions[] = {"is_scenario_completed", "get_info_text", "get_goal_text", "get_rule_text",
+    "get_result_text", "get_about_text", "get_short_description"};
 
 bool record_result_callback(const char *function, plainstring result)
 {

@@ -171,7 +171,9 @@ const char *script_vm_t::intern_prepare_call(HSQUIRRELVM &job, call_type_t ct, c
 		job = vm;
 		sq_block_suspend(vm, function);
 		break;
-	case QUEUED: job = thread; break;
+	case QUEUED:
+		job = thread;
+		break;
 	case ATTEMPT:
 		if (sq_getvmstate(thread) == SQ_VMSTATE_SUSPENDED) {
 			return "suspended";
@@ -179,8 +181,8 @@ const char *script_vm_t::intern_prepare_call(HSQUIRRELVM &job, call_type_t ct, c
 		job = thread;
 		break;
 	}
-	dbg->message("script_vm_t::intern_prepare_call", "ct=%d function=%s stack=%d", int(ct), function,
-	    int(sq_gettop(job)));
+	dbg->message(
+	    "script_vm_t::intern_prepare_call", "ct=%d function=%s stack=%d", int(ct), function, int(sq_gettop(job)));
 	sq_pushroottable(job);
 	sq_pushstring(job, function, -1);
 	if (SQ_FAILED(sq_get(job, -2))) {
@@ -228,8 +230,8 @@ const char *script_vm_t::intern_finish_call(HSQUIRRELVM job, call_type_t ct, int
 const char *script_vm_t::intern_call_function(HSQUIRRELVM job, call_type_t ct, int nparams, bool retvalue)
 {
 	const SQInteger top = sq_gettop(job);
-	dbg->message("script_vm_t::intern_call_function", "start: stack=%d nparams=%d ret=%d", int(top), nparams,
-	    int(retvalue));
+	dbg->message(
+	    "script_vm_t::intern_call_function", "start: stack=%d nparams=%d ret=%d", int(top), nparams, int(retvalue));
 	const bool strict = ct == FORCE || ct == FORCEX;
 	const char *err = nullptr;
 	if (SQ_FAILED(sq_call_restricted(job, nparams, retvalue, strict, ct == FORCEX ? 100000 : 10000))) {

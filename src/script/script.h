@@ -110,7 +110,8 @@ public:
 	static HSQUIRRELVM remove_suspended_script(uint32 key);
 	static void remove_vm(HSQUIRRELVM vm);
 	/// The answer becomes the result of the native call the machine waits in; it continues at the next resumption.
-	template <class T> static void tell_return_value(uint32 key, T value)
+	template <class T>
+	static void tell_return_value(uint32 key, T value)
 	{
 		HSQUIRRELVM vm = remove_suspended_script(key);
 		if (!vm) {

@@ -188,7 +188,8 @@ TEST_F(ScriptParamTest, ScriptResultsArriveAsGameValues)
 		EXPECT_EQ(u, as_unsigned) << value;
 		EXPECT_EQ(b, as_byte) << value;
 		sint32 through_call = 99;
-		EXPECT_EQ(host->host->call_function(script_vm_t::FORCE, "give", through_call, plainstring(value.c_str())), nullptr);
+		EXPECT_EQ(
+		    host->host->call_function(script_vm_t::FORCE, "give", through_call, plainstring(value.c_str())), nullptr);
 	}
 }
 
@@ -254,8 +255,8 @@ TEST_F(ScriptCoordinateTest, TurnsOfPositionsDirectionsAndSlopes)
 
 	for (const auto &[rotation, world_dir, script_dir] : std::vector<std::tuple<uint8, ribi_t::ribi, ribi_t::ribi>>{
 	         {0, ribi_t::east, ribi_t::east}, {1, ribi_t::east, ribi_t::north}, {2, ribi_t::east, ribi_t::west},
-	         {3, ribi_t::east, ribi_t::south}, {1, ribi_t::northeast, ribi_t::northwest},
-	         {1, ribi_t::all, ribi_t::all}, {4, ribi_t::east, ribi_t::east}}) {
+	         {3, ribi_t::east, ribi_t::south}, {1, ribi_t::northeast, ribi_t::northwest}, {1, ribi_t::all, ribi_t::all},
+	         {4, ribi_t::east, ribi_t::east}}) {
 		ct::rotation = rotation;
 		ribi_t::ribi r = world_dir;
 		ct::ribi_w2sq(r);

@@ -145,14 +145,16 @@ constexpr refused_call_t refused_calls[] = {
 };
 
 /// A prepared tool call, as script methods that change the game return it.
-template <int i> call_tool_work prepared_call()
+template <int i>
+call_tool_work prepared_call()
 {
 	call_tool_work call(refused_calls[i].id, "1", 0, karte_t::world->get_player(0), koord3d(1, 1, 0));
 	call.error = refused_calls[i].error;
 	return call;
 }
 
-template <int... i> void register_prepared_calls(HSQUIRRELVM vm, std::integer_sequence<int, i...>)
+template <int... i>
+void register_prepared_calls(HSQUIRRELVM vm, std::integer_sequence<int, i...>)
 {
 	(register_method(vm, &prepared_call<i>, ("prepared_call_" + std::to_string(i)).c_str()), ...);
 }

@@ -45,36 +45,36 @@ TEST_F(ScriptWorldTest, TheWorldAnswersFromTheGame)
 {
 	ASSERT_EQ(world->get_attractions().get_count(), 2u);
 	const std::string month = std::to_string(world->get_current_month());
-	for (const auto &[expression, expected] : std::vector<std::pair<std::string, std::string>>{
-	         {"world.get_size().x + \",\" + world.get_size().y", "16,16"},
-	         {"world.is_coord_valid(coord(16, 3))", "false"},
-	         {"world.is_coord_valid(coord(15, 3))", "true"},
-	         {"world.is_coord_valid({x = 3})", "false"},
-	         {"world.find_nearest_city(coord(3, 3)) == null", "true"},
-	         {"world.get_season()", std::to_string(world->get_season())},
-	         {"world.get_player(0).nr", "0"},
-	         {"world.get_player(17).nr", "1"},
-	         {"world.get_player(15).nr", "16"},
-	         {"world.get_player(5).nr", world->get_player(5) ? "5" : "16"},
-	         {"world.get_time().raw", month},
-	         {"world.get_time().year * 12 + world.get_time().month", month},
-	         {"world.get_time().ticks", std::to_string(world->get_ticks())},
-	         {"world.get_time().ticks_per_month", std::to_string(world->get_ticks_per_world_month())},
-	         {"world.get_time().next_month_ticks", std::to_string(world->get_next_month_ticks())},
-	         {"world.get_ratio_pax()[0]",
-	             std::to_string(world->get_finance_history_month(0, karte_t::WORLD_PAS_RATIO))},
-	         {"world.get_year_towns()[1]", std::to_string(world->get_finance_history_year(1, karte_t::WORLD_TOWNS))},
-	         {"world.get_attraction_list().get_count()", "2"},
-	         {"world.get_attraction_list()[0].x", "2"},
-	         {"world.get_attraction_list()[1].y", "4"},
-	         {"world.get_attraction_list()[2] == null", "true"},
-	         {"(function() { local s = \"\"; foreach (i, a in world.get_attraction_list()) { s += i + \":\" + a.x } "
-	          "return s })()",
-	             "0:21:9"},
-	         {"world.get_convoy_list().use_world", "true"},
-	         {"world.remove_player(player_x(5))", world->get_player(5) ? "true" : "false"},
-	         {"world.remove_player({nr = 15})", "false"},
-	     }) {
+	for (const auto &[expression, expected] :
+	    std::vector<std::pair<std::string, std::string>>{
+	        {"world.get_size().x + \",\" + world.get_size().y", "16,16"},
+	        {"world.is_coord_valid(coord(16, 3))", "false"},
+	        {"world.is_coord_valid(coord(15, 3))", "true"},
+	        {"world.is_coord_valid({x = 3})", "false"},
+	        {"world.find_nearest_city(coord(3, 3)) == null", "true"},
+	        {"world.get_season()", std::to_string(world->get_season())},
+	        {"world.get_player(0).nr", "0"},
+	        {"world.get_player(17).nr", "1"},
+	        {"world.get_player(15).nr", "16"},
+	        {"world.get_player(5).nr", world->get_player(5) ? "5" : "16"},
+	        {"world.get_time().raw", month},
+	        {"world.get_time().year * 12 + world.get_time().month", month},
+	        {"world.get_time().ticks", std::to_string(world->get_ticks())},
+	        {"world.get_time().ticks_per_month", std::to_string(world->get_ticks_per_world_month())},
+	        {"world.get_time().next_month_ticks", std::to_string(world->get_next_month_ticks())},
+	        {"world.get_ratio_pax()[0]", std::to_string(world->get_finance_history_month(0, karte_t::WORLD_PAS_RATIO))},
+	        {"world.get_year_towns()[1]", std::to_string(world->get_finance_history_year(1, karte_t::WORLD_TOWNS))},
+	        {"world.get_attraction_list().get_count()", "2"},
+	        {"world.get_attraction_list()[0].x", "2"},
+	        {"world.get_attraction_list()[1].y", "4"},
+	        {"world.get_attraction_list()[2] == null", "true"},
+	        {"(function() { local s = \"\"; foreach (i, a in world.get_attraction_list()) { s += i + \":\" + a.x } "
+	         "return s })()",
+	            "0:21:9"},
+	        {"world.get_convoy_list().use_world", "true"},
+	        {"world.remove_player(player_x(5))", world->get_player(5) ? "true" : "false"},
+	        {"world.remove_player({nr = 15})", "false"},
+	    }) {
 		EXPECT_EQ(evaluate(expression), expected) << expression;
 	}
 }
@@ -92,8 +92,8 @@ TEST_F(ScriptWorldTest, EveryStatisticsGetterGivesTwelveValues)
 
 TEST_F(ScriptWorldTest, TheTimelineIsOnWithItsFirstBit)
 {
-	for (const auto &[setting, expected] : std::vector<std::pair<uint8, const char *>>{
-	         {0, "false"}, {1, "true"}, {2, "false"}, {3, "true"}}) {
+	for (const auto &[setting, expected] :
+	    std::vector<std::pair<uint8, const char *>>{{0, "false"}, {1, "true"}, {2, "false"}, {3, "true"}}) {
 		world->get_settings().use_timeline = setting;
 		EXPECT_EQ(evaluate("world.use_timeline()"), expected) << int(setting);
 	}
@@ -122,8 +122,9 @@ TEST_F(ScriptWorldTest, TheTypeLogListsTheMethodsAtDebugLevelTwo)
 			continue;
 		}
 		const std::string text = read_file(work.path(name));
-		EXPECT_THAT(text, StartsWith("# file used to generate doxygen documentation of squirrel API\n"
-		                             "# needs to be copied to trunk/script/api\nBEGIN {\n"));
+		EXPECT_THAT(text,
+		    StartsWith("# file used to generate doxygen documentation of squirrel API\n"
+		               "# needs to be copied to trunk/script/api\nBEGIN {\n"));
 		EXPECT_THAT(text, EndsWith("\n}\n"));
 		const std::vector<std::string> lines_in_order = {
 		    "\texport_types[\"dir::is_single\"] = \"bool(dir)\"\n",

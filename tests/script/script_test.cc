@@ -247,9 +247,9 @@ TEST(ScriptFileTest, LoadingScriptFilesReportsEachFailure)
 	env_t::verbose_debug = 1;
 	{
 		script_vm_t host(dir.path().c_str(), dir.path("script-ai-3.log").c_str());
-		for (const auto &[file, expected] : std::vector<std::pair<std::string, const char *>>{
-		         {missing, "Reading / compiling script failed"}, {failing, "Call script failed"}, {fine, nullptr},
-		         {broken, "Reading / compiling script failed"}}) {
+		for (const auto &[file, expected] :
+		    std::vector<std::pair<std::string, const char *>>{{missing, "Reading / compiling script failed"},
+		        {failing, "Call script failed"}, {fine, nullptr}, {broken, "Reading / compiling script failed"}}) {
 			const char *err = host.call_script(file.c_str());
 			EXPECT_EQ(err ? std::string(err) : "", expected ? expected : "") << file;
 		}

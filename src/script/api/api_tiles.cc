@@ -13,7 +13,8 @@
 namespace script_api {
 
 /// A map object as a generic map object instance at its position; null for none.
-template <> struct param<obj_t *> {
+template <>
+struct param<obj_t *> {
 	static SQInteger push(HSQUIRRELVM vm, const obj_t *obj)
 	{
 		if (!obj) {
@@ -66,7 +67,8 @@ bool tile_has_way(grund_t *gr, sint16 wt)
 	return gr->hat_weg(waytype_t(wt));
 }
 
-template <bool masked> SQInteger tile_get_way_ribi(HSQUIRRELVM vm)
+template <bool masked>
+SQInteger tile_get_way_ribi(HSQUIRRELVM vm)
 {
 	ribi_t::ribi r = 0;
 	if (const grund_t *gr = ground_of(vm, 1)) {

@@ -10,7 +10,8 @@
 namespace script_api {
 
 /// A building tile as a building instance at its position; null for none.
-template <> struct param<gebaeude_t *> {
+template <>
+struct param<gebaeude_t *> {
 	static SQInteger push(HSQUIRRELVM vm, const gebaeude_t *gb)
 	{
 		if (!gb) {
@@ -56,7 +57,8 @@ mytime_ticks_t world_get_time(karte_t *welt)
 }
 
 /// The twelve values of one kind, the current month (year) first.
-template <bool monthly, int kind> vector_tpl<sint64> get_world_stat(karte_t *welt)
+template <bool monthly, int kind>
+vector_tpl<sint64> get_world_stat(karte_t *welt)
 {
 	vector_tpl<sint64> values;
 	for (int row = 0; row < 12; row++) {
@@ -146,7 +148,8 @@ SQInteger world_get_attraction_count(HSQUIRRELVM vm)
 	return 1;
 }
 
-template <int kind> void register_stat(HSQUIRRELVM vm, const char *month_name, const char *year_name)
+template <int kind>
+void register_stat(HSQUIRRELVM vm, const char *month_name, const char *year_name)
 {
 	register_method(vm, &get_world_stat<true, kind>, month_name, true);
 	register_method(vm, &get_world_stat<false, kind>, year_name, true);
