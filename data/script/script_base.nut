@@ -120,6 +120,20 @@ class halt_x extends extend_get {
 	}
 }
 
+// A convoy by its handle.
+class convoy_x extends extend_get {
+	id = 0
+
+	constructor(i)
+	{
+		id = i
+	}
+}
+
+// A factory by a position on one of its tiles.
+class factory_x extends coord {
+}
+
 // A list of convoys; with use_world it lists every convoy of the world.
 class convoy_list_x {
 	use_world = false

@@ -6,6 +6,8 @@
 #include "dataobj/loadsave.h"
 #include "player/velplayer.h"
 #include "velcity.h"
+#include "velconvoi.h"
+#include "velfab.h"
 #include "velhalt.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -393,6 +395,60 @@ SQInteger param<stadt_t *>::push(HSQUIRRELVM vm, const stadt_t *city)
 	koord k = city->get_pos();
 	coordinate_transform_t::koord_w2sq(k);
 	return push_instance(vm, "city_x", k.x, k.y);
+}
+
+namespace {
+
+/// The object of the handle number in the slot "id"; numbers beyond the handle table are the empty handle.
+template <class T>
+T *get_by_handle(HSQUIRRELVM vm, SQInteger index, const char *message)
+{
+	sint64 slot = 0;
+	get_slot(vm, "id", slot, index);
+	uint16 id = uint16(slot);
+	if (id >= quickstone_tpl<T>::get_size()) {
+		id = 0;
+	}
+	quickstone_tpl<T> handle;
+	handle.set_id(id);
+	T *object = handle.get_rep();
+	if (!object) {
+		sq_raise_error(vm, message, int(id));
+	}
+	return object;
+}
+
+} // namespace
+
+convoi_t *param<convoi_t *>::get(HSQUIRRELVM vm, SQInteger index)
+{
+	return get_by_handle<convoi_t>(vm, index, "Invalid convoi id %d");
+}
+
+const haltestelle_t *param<const haltestelle_t *>::get(HSQUIRRELVM vm, SQInteger index)
+{
+	return get_by_handle<haltestelle_t>(vm, index, "Invalid halt id %d");
+}
+
+fabrik_t *param<fabrik_t *>::get(HSQUIRRELVM vm, SQInteger index)
+{
+	const koord k = param<koord>::get(vm, index);
+	fabrik_t *fab = welt()->is_within_limits(k) ? fabrik_t::get_fab(k) : nullptr;
+	if (!fab) {
+		sq_raise_error(vm, "no factory at position (%s)", k.get_str());
+	}
+	return fab;
+}
+
+SQInteger param<fabrik_t *>::push(HSQUIRRELVM vm, const fabrik_t *fab)
+{
+	if (!fab) {
+		sq_pushnull(vm);
+		return 1;
+	}
+	koord k = fab->get_pos().get_2d();
+	coordinate_transform_t::koord_w2sq(k);
+	return push_instance(vm, "factory_x", k.x, k.y);
 }
 
 SQInteger param<halthandle_t>::push(HSQUIRRELVM vm, halthandle_t halt)

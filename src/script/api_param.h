@@ -13,6 +13,8 @@
 #include "utils/plainstring.h"
 #include "veltypes.h"
 
+class convoi_t;
+class fabrik_t;
 class grund_t;
 class haltestelle_t;
 class karte_t;
@@ -278,6 +280,32 @@ struct param<stadt_t *> {
 	static SQInteger push(HSQUIRRELVM vm, const stadt_t *city);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "city_x"; }
+};
+
+template <>
+struct param<convoi_t *> {
+	/// The convoy of the handle number in the slot "id"; an empty handle is an error.
+	static convoi_t *get(HSQUIRRELVM vm, SQInteger index);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "convoy_x"; }
+};
+
+template <>
+struct param<const haltestelle_t *> {
+	/// The station of the handle number in the slot "id"; an empty handle is an error.
+	static const haltestelle_t *get(HSQUIRRELVM vm, SQInteger index);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "halt_x"; }
+};
+
+template <>
+struct param<fabrik_t *> {
+	/// The factory standing on the tile of the slots "x" and "y"; none is an error.
+	static fabrik_t *get(HSQUIRRELVM vm, SQInteger index);
+	/// A factory_x at the factory's position, null for none.
+	static SQInteger push(HSQUIRRELVM vm, const fabrik_t *fab);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "factory_x"; }
 };
 
 template <>

@@ -42,6 +42,18 @@ bool as_bool(bool v)
 {
 	return v;
 }
+sint32 convoy_probe(convoi_t *)
+{
+	return 1;
+}
+sint32 halt_probe(const haltestelle_t *)
+{
+	return 1;
+}
+sint32 factory_probe(fabrik_t *)
+{
+	return 1;
+}
 sint32 player_slot(player_t *player)
 {
 	return player ? player->get_player_nr() : -1;
@@ -145,6 +157,11 @@ TEST_F(ScriptParamTest, ObjectsThatDoNotExistStopTheCallWithTheirMessage)
 	         {"tile_x(16, 0, 0).where()", "Coordinate out of range (16,0,0)"},
 	         {"tile_x(3, -1, 0).where()", "Coordinate out of range (-1,-1,0)"},
 	         {"square_x(0, 16).get_climate()", "Coordinate out of range (0,16)"},
+	         {"convoy_x(0).probe()", "Invalid convoi id 0"},
+	         {"convoy_x(65535).probe()", "Invalid convoi id 0"},
+	         {"halt_x(1).probe()", "Invalid halt id 1"},
+	         {"factory_x(3, 4).probe()", "no factory at position (3,4)"},
+	         {"factory_x(30, 4).probe()", "no factory at position (30,4)"},
 	         {"as_s32(1, 2)", "wrong number of parameters"},
 	         {"as_s32(1.5)", "expected: 'integer'"},
 	     }) {
@@ -158,6 +175,15 @@ TEST_F(ScriptParamTest, ObjectsThatDoNotExistStopTheCallWithTheirMessage)
 		end_class(vm);
 		begin_class(vm, "tile_x");
 		register_method(vm, &ground_text, "where", true);
+		end_class(vm);
+		begin_class(vm, "convoy_x");
+		register_method(vm, &convoy_probe, "probe", true);
+		end_class(vm);
+		begin_class(vm, "halt_x");
+		register_method(vm, &halt_probe, "probe", true);
+		end_class(vm);
+		begin_class(vm, "factory_x");
+		register_method(vm, &factory_probe, "probe", true);
 		end_class(vm);
 		sq_poptop(vm);
 		EXPECT_THAT(fresh.evaluate(expression), AllOf(StartsWith("error: Call function failed"), HasSubstr(message)))
