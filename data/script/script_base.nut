@@ -134,6 +134,24 @@ class convoy_x extends extend_get {
 class factory_x extends coord {
 }
 
+// One stop of a schedule.
+class schedule_entry_x {
+	x = -1
+	y = -1
+	z = -1
+	load = 0
+	wait = 0
+
+	constructor(pos, load_, wait_)
+	{
+		x = pos.x
+		y = pos.y
+		z = pos.z
+		load = load_
+		wait = wait_
+	}
+}
+
 // A list of convoys; with use_world it lists every convoy of the world.
 class convoy_list_x {
 	use_world = false

@@ -4,6 +4,7 @@
 
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/schedule.h"
 #include "player/velplayer.h"
 #include "velcity.h"
 #include "velconvoi.h"
@@ -449,6 +450,34 @@ SQInteger param<fabrik_t *>::push(HSQUIRRELVM vm, const fabrik_t *fab)
 	koord k = fab->get_pos().get_2d();
 	coordinate_transform_t::koord_w2sq(k);
 	return push_instance(vm, "factory_x", k.x, k.y);
+}
+
+SQInteger param<schedule_entry_t>::push(HSQUIRRELVM vm, const schedule_entry_t &entry)
+{
+	return push_instance(vm, "schedule_entry_x", entry.pos, entry.minimum_loading, entry.waiting_time_shift);
+}
+
+SQInteger param<const schedule_t *>::push(HSQUIRRELVM vm, const schedule_t *schedule)
+{
+	if (!schedule) {
+		sq_pushnull(vm);
+		return 1;
+	}
+	vector_tpl<schedule_entry_t> entries;
+	for (const schedule_entry_t &entry : schedule->get_entries()) {
+		entries.append(entry);
+	}
+	return push_instance(vm, "schedule_x", sint16(schedule->get_waytype()), entries);
+}
+
+settings_t *param<settings_t *>::get(HSQUIRRELVM, SQInteger)
+{
+	return &welt()->get_settings();
+}
+
+scenario_t *param<scenario_t *>::get(HSQUIRRELVM, SQInteger)
+{
+	return welt()->get_scenario();
 }
 
 SQInteger param<halthandle_t>::push(HSQUIRRELVM vm, halthandle_t halt)

@@ -14,6 +14,10 @@
 #include "veltypes.h"
 
 class convoi_t;
+class scenario_t;
+class schedule_t;
+class settings_t;
+struct schedule_entry_t;
 class fabrik_t;
 class grund_t;
 class haltestelle_t;
@@ -306,6 +310,41 @@ struct param<fabrik_t *> {
 	static SQInteger push(HSQUIRRELVM vm, const fabrik_t *fab);
 	static const char *typemask() { return "t|x|y"; }
 	static const char *squirrel_type() { return "factory_x"; }
+};
+
+template <>
+struct param<schedule_entry_t> {
+	/// A schedule_entry_x with the position, the minimum load and the waiting time shift.
+	static SQInteger push(HSQUIRRELVM vm, const schedule_entry_t &entry);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "schedule_entry_x"; }
+};
+
+template <>
+struct param<const schedule_t *> {
+	/// A schedule_x with the way type and an array of its entries, null for none.
+	static SQInteger push(HSQUIRRELVM vm, const schedule_t *schedule);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "schedule_x"; }
+};
+template <>
+struct param<schedule_t *> : param<const schedule_t *> {
+};
+
+template <>
+struct param<settings_t *> {
+	/// The world's settings, whatever the value.
+	static settings_t *get(HSQUIRRELVM vm, SQInteger index);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return "settings"; }
+};
+
+template <>
+struct param<scenario_t *> {
+	/// The world's scenario, whatever the value.
+	static scenario_t *get(HSQUIRRELVM vm, SQInteger index);
+	static const char *typemask() { return "t|x|y"; }
+	static const char *squirrel_type() { return ""; }
 };
 
 template <>

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "boden/grund.h"
+#include "dataobj/schedule.h"
 #include "player/velplayer.h"
 #include "script/api_function.h"
 #include "script/script_fixture.h"
@@ -79,6 +80,33 @@ my_slope_t as_slope(my_slope_t s)
 	return s;
 }
 
+/// A road vehicle's schedule with its entries set as a loaded one has them.
+class filled_schedule_t : public truck_schedule_t {
+public:
+	filled_schedule_t()
+	{
+		for (const auto &[pos, load, shift] :
+		    {std::tuple{koord3d(3, 4, 1), 50, -2}, std::tuple{koord3d(5, 6, 0), 0, 3}}) {
+			schedule_entry_t e;
+			e.pos = pos;
+			e.minimum_loading = uint8(load);
+			e.waiting_time_shift = sint8(shift);
+			entries.append(e);
+		}
+	}
+};
+
+schedule_t *a_schedule()
+{
+	static filled_schedule_t schedule;
+	return &schedule;
+}
+
+schedule_t *no_schedule()
+{
+	return nullptr;
+}
+
 class ScriptParamTest : public script_world_test_t {
 protected:
 	void SetUp() override
@@ -100,9 +128,29 @@ protected:
 		register_method(vm, &invalid_koord, "invalid_koord");
 		register_method(vm, &as_dir, "as_dir");
 		register_method(vm, &as_slope, "as_slope");
+		register_method(vm, &a_schedule, "a_schedule");
+		register_method(vm, &no_schedule, "no_schedule");
 		sq_poptop(vm);
 	}
 };
+
+TEST_F(ScriptParamTest, SchedulesArriveWithTheirEntries)
+{
+	// The class is the schedule interface's own; here a stand-in with the same constructor.
+	ASSERT_TRUE(host->define("class schedule_x { waytype = 0; entries = null; constructor(w, e) { waytype = w; "
+	                         "entries = e } }"));
+	for (const auto &[expression, expected] : std::vector<std::pair<std::string, std::string>>{
+	         {"a_schedule().waytype", std::to_string(road_wt)},
+	         {"a_schedule().entries.len()", "2"},
+	         {"(function(e) { return e.x + \",\" + e.y + \",\" + e.z + \" \" + e.load + \" \" + e.wait "
+	          "})(a_schedule().entries[0])",
+	             "3,4,1 50 -2"},
+	         {"a_schedule().entries[1].wait", "3"},
+	         {"no_schedule() == null", "true"},
+	     }) {
+		EXPECT_EQ(evaluate(expression), expected) << expression;
+	}
+}
 
 TEST_F(ScriptParamTest, ScriptValuesArriveAsGameValues)
 {
