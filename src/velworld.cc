@@ -20,6 +20,7 @@
 #include "gui/components/gui_world_view.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
+#include "script/api_param.h"
 #include "utils/log.h"
 #include "bauer/goods_manager.h"
 #include "velcity.h"
@@ -121,6 +122,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 {
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
+	script_api::new_world();
 	settings = *sets;
 	groundwater = static_cast<sint8>(settings.groundwater);
 	ticks = 0;
@@ -359,6 +361,7 @@ void karte_t::rotate90()
 	grid_hgts = std::move(turned_grid);
 	water_hgts = std::move(turned_water);
 	settings.rotation = (settings.rotation + 1) & 3;
+	script_api::rotate90();
 	// Saving writes the size of the settings, and loading allocates the map from it.
 	std::swap(settings.size_x, settings.size_y);
 	// The grounds rotate about the old largest y, which is the new largest x.

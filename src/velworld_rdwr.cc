@@ -8,6 +8,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario.h"
+#include "script/api_param.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -642,6 +643,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 bool karte_t::load(loadsave_t *file)
 {
 	bool torn_down = false;
+	script_api::new_world();
 	file->set_buffered(true);
 	const bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);

@@ -1,0 +1,1 @@
+// Loaded for computer-player machines after "script_base.nut".

@@ -1,0 +1,1 @@
+// Loaded for scenario machines after "script_base.nut".
