@@ -9,6 +9,7 @@
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
+#include "support/flat_world.h"
 #include "support/test_support.h"
 #include "support/way_fixture.h"
 #include "velhalt.h"
@@ -209,7 +210,7 @@ TEST_F(EnlargeMapTest, AnEnlargedMapSurvivesSavingAndLoading)
 	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 4;
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	ASSERT_TRUE(world->load(name.c_str()));
 	EXPECT_EQ(world->get_size(), koord(15, 13));
 	expect_furnished();
