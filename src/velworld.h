@@ -89,7 +89,8 @@ public:
 	/// Tears the map down in its fixed order.
 	void destroy();
 	/// A new map from the settings, grown from 0 x 0 by enlarge_map. Heights: with a height-field file named in the
-	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights.
+	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights, taken as they are
+	/// (no smoothing, lakes or beaches, the water everywhere at the ground-water height); else the noise landscape.
 	void init(settings_t *sets, const sint8 *heights);
 	/// Grows the map to the size of sets (never shrinks it) and builds the landscape of the new area; the old
 	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.

@@ -138,7 +138,8 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	clear_random_mode(0xFF);
 	set_random_mode(MAP_CREATE_RANDOM);
 
-	// Heights.
+	// Heights. Corner heights that a caller passes without a height-field file make the land exactly as given.
+	const bool exact = new_map && heights && settings.heightfield.empty();
 	if (new_map && heights && !settings.heightfield.empty()) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {
@@ -148,8 +149,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		}
 		advance(2);
 	}
-	else if (new_map && heights) {
-		// A caller that names no height-field file passes the corner heights themselves.
+	else if (exact) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {
 				set_grid_hgt(koord(x, y), heights[x + y * (new_x + 1)]);
@@ -181,7 +181,15 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	}
 
 	// Grounds.
-	if (new_map) {
+	if (exact) {
+		for (sint16 y = 0; y < new_y; y++) {
+			for (sint16 x = 0; x < new_x; x++) {
+				create_ground_from_grid(koord(x, y));
+			}
+		}
+		advance(10);
+	}
+	else if (new_map) {
 		world_xy_loop(&karte_t::create_grounds_loop, 0);
 		advance(10);
 	}
@@ -219,11 +227,13 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	if (new_map) {
 		advance(11);
 	}
-	cleanup_karte(old_x, old_y);
+	if (!exact) {
+		cleanup_karte(old_x, old_y);
+	}
 	if (new_map) {
 		advance(12);
 	}
-	if (sets->lakes) {
+	if (sets->lakes && !exact) {
 		create_lakes(new_map ? 0 : old_x, new_map ? 0 : old_y);
 	}
 	if (new_map) {
@@ -242,7 +252,9 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	if (new_map) {
 		advance(14);
 	}
-	create_beaches(new_map ? 0 : old_x, new_map ? 0 : old_y);
+	if (!exact) {
+		create_beaches(new_map ? 0 : old_x, new_map ? 0 : old_y);
+	}
 	if (new_map) {
 		advance(15);
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
@@ -266,13 +278,18 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 
 	// The noise field stays continuous when the map is rotated later.
 	switch (settings.rotation & 3) {
-	case 3: settings.origin_x = sint16(settings.origin_x + old_y - new_y); break;
+	case 3:
+		settings.origin_x = sint16(settings.origin_x + old_y - new_y);
+		break;
 	case 2:
 		settings.origin_x = sint16(settings.origin_x + old_x - new_x);
 		settings.origin_y = sint16(settings.origin_y + old_y - new_y);
 		break;
-	case 1: settings.origin_y = sint16(settings.origin_y + old_y - new_y); break;
-	default: break;
+	case 1:
+		settings.origin_y = sint16(settings.origin_y + old_y - new_y);
+		break;
+	default:
+		break;
 	}
 
 	// Rivers, then the cities with their roads, ground objects and moving objects, and the first industries of

@@ -164,16 +164,22 @@ TEST(GeneratedWorld, NoiseHeightsFollowTheRotationTable)
 	}
 }
 
-/// A world of the given size whose corner heights come from a function, made without lakes.
+/// A world of the given size whose corner heights come from a function, shaped as new land is (a walkable grid,
+/// climates and beaches) but without lakes, which the tests make themselves.
 class HandMadeLandTest : public ::testing::Test {
 protected:
-	void make(sint16 w, sint16 h, const std::function<sint32(sint16, sint16)> &height, bool lakes = false)
+	static settings_t settings(sint16 w, sint16 h)
 	{
 		settings_t sets = env_t::default_settings;
 		sets.size_x = w;
 		sets.size_y = h;
-		sets.lakes = lakes;
 		use_temperate_lowland(sets);
+		return sets;
+	}
+
+	void make(sint16 w, sint16 h, const std::function<sint32(sint16, sint16)> &height)
+	{
+		settings_t sets = settings(w, h);
 		std::vector<sint8> grid(size_t(w + 1) * (h + 1));
 		for (sint16 y = 0; y <= h; y++) {
 			for (sint16 x = 0; x <= w; x++) {
@@ -182,6 +188,30 @@ protected:
 		}
 		world = std::make_unique<karte_t>();
 		world->init(&sets, grid.data());
+		world->cleanup_karte(0, 0);
+		for (sint16 y = 0; y < h; y++) {
+			for (sint16 x = 0; x < w; x++) {
+				world->calc_climate(koord(x, y), false);
+			}
+		}
+		world->create_beaches(0, 0);
+		world->recalc_transitions_loop(0, w, 0, h);
+	}
+
+	/// Through the whole creation sequence, from tile heights as a height map gives them.
+	void make_from_height_map(sint16 w, sint16 h, const std::function<sint32(sint16, sint16)> &height, bool lakes)
+	{
+		settings_t sets = settings(w, h);
+		sets.lakes = lakes;
+		sets.heightfield = "hand-made.ppm";
+		std::vector<sint8> tiles(size_t(w) * h);
+		for (sint16 y = 0; y < h; y++) {
+			for (sint16 x = 0; x < w; x++) {
+				tiles[x + size_t(y) * w] = sint8(height(x, y));
+			}
+		}
+		world = std::make_unique<karte_t>();
+		world->init(&sets, tiles.data());
 	}
 
 	sint8 g() const { return world->get_groundwater(); }
@@ -245,13 +275,15 @@ TEST_F(HandMadeLandTest, LakesFillBasinsToTheHighestEnclosedLevel)
 
 TEST_F(HandMadeLandTest, LakesAreMadeOnlyForNewMapsWithRoomForThemAndAsTheSettingsSay)
 {
-	const auto cone = [this](sint16 x, sint16 y) {
-		(void)this;
-		return env_t::default_settings.groundwater + std::min(6, from_centre(x, y));
+	// Tile heights one below the corners that they become.
+	const auto cone = [](sint16 x, sint16 y) {
+		return env_t::default_settings.groundwater - 1 + std::min(6, from_centre(x, y));
 	};
-	make(SIDE, SIDE, cone, true);
+	make_from_height_map(SIDE, SIDE, cone, true);
 	EXPECT_EQ(world->get_water_hgt(koord(SIDE / 2, SIDE / 2)), g() + 6) << "lakes of a new world";
-	make(SIDE, SIDE, cone, false);
+	EXPECT_TRUE(world->lookup_surface(koord(SIDE / 2, SIDE / 2))->is_water());
+	EXPECT_EQ(world->access(koord(SIDE / 2, SIDE / 2))->get_climate(), water_climate);
+	make_from_height_map(SIDE, SIDE, cone, false);
 	EXPECT_EQ(world->get_water_hgt(koord(SIDE / 2, SIDE / 2)), g() - 4) << "lakes switched off";
 	world->create_lakes(SIDE, SIDE);
 	EXPECT_EQ(world->get_water_hgt(koord(SIDE / 2, SIDE / 2)), g() - 4) << "an enlargement makes none";
