@@ -99,6 +99,10 @@ public:
 
 	// Landscape generation
 
+	/// A new world from the height map image that the settings name, which get its size; false after a news
+	/// message when the image cannot be read, and then the world stays as it was.
+	bool load_heightfield(settings_t *sets);
+
 	/// The noise height of a grid point of a map of the given size, for previews and enlargements; the noise
 	/// seed must already be that of the settings' map number.
 	static sint32 perlin_hoehe(const settings_t *sets, koord pos, koord size);

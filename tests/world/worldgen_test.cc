@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <functional>
 #include <sstream>
+#include <utility>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
+#include "gui/velwin.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
@@ -416,6 +418,52 @@ TEST(CreationSequence, ATimelineOfTwoBecomesNone)
 		world.init(&sets, flat_grid(sets).data());
 		EXPECT_EQ(world.get_settings().use_timeline, kept) << int(given);
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST(HeightMapWorld, AnImageGivesTheMapItsSizeAndHeightsAndABrokenOneLeavesTheWorldStanding)
+{
+	temp_dir_t dir;
+	// Old conversion, factor 1: grey 128 gives -14 + 768 / 64 = -2, grey 139 gives -14 + 834 / 64 = -1.
+	std::string image = "P6\n6 5\n255\n";
+	for (int y = 0; y < 5; y++) {
+		for (int x = 0; x < 6; x++) {
+			image += std::string(3, char(x < 3 ? 128 : 139));
+		}
+	}
+	const bool scheme = std::exchange(env_t::new_height_map_conversion, false);
+	const uint8 factor = std::exchange(env_t::pak_height_conversion_factor, uint8(1));
+	settings_t sets = noise_settings(40, 40, 3);
+	sets.heightfield = dir.write("hills.ppm", image);
+	karte_t world;
+	ASSERT_TRUE(world.load_heightfield(&sets));
+	EXPECT_EQ(world.get_size(), koord(6, 5));
+	EXPECT_EQ(sets.size_x, 6);
+	EXPECT_EQ(sets.size_y, 5);
+	EXPECT_EQ(world.get_grid_hgt(koord(0, 0)), -1);
+	EXPECT_EQ(world.get_grid_hgt(koord(2, 4)), -1);
+	EXPECT_EQ(world.get_grid_hgt(koord(3, 0)), 0);
+	EXPECT_EQ(world.get_grid_hgt(koord(6, 5)), 0) << "the last column and row repeat";
+	EXPECT_EQ(world.lookup_surface(koord(4, 2))->get_hoehe(), 0);
+
+	// A damaged image: nothing of the world changes.
+	const std::string damaged[] = {image.substr(0, image.size() - 3), "P6\n6 5\n65535\n", "BM"};
+	for (const std::string &bytes : damaged) {
+		const log_capture_t log(log_t::LEVEL_ERROR);
+		settings_t other = noise_settings(40, 40, 3);
+		other.heightfield = dir.write("broken.ppm", bytes);
+		EXPECT_FALSE(world.load_heightfield(&other));
+		EXPECT_EQ(other.size_x, 40);
+		EXPECT_EQ(world.get_size(), koord(6, 5));
+		EXPECT_EQ(world.get_grid_hgt(koord(3, 0)), 0);
+		EXPECT_THAT(log.text(), HasSubstr("Cant open file '" + other.heightfield + "'"));
+		destroy_all_win(true);
+	}
+	env_t::new_height_map_conversion = scheme;
+	env_t::pak_height_conversion_factor = factor;
 }
 
 } // namespace
