@@ -190,7 +190,8 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		advance(10);
 	}
 	else if (new_map) {
-		world_xy_loop(&karte_t::create_grounds_loop, 0);
+		// On the calling thread: every ground comes from one allocator under one lock.
+		create_grounds_loop(0, new_x, 0, new_y);
 		advance(10);
 	}
 	else {

@@ -90,8 +90,9 @@ void karte_t::cleanup_karte(int old_x, int old_y)
 			grid_hgts[x + size_t(y) * (w + 1)]--;
 		}
 	}
+	// On the calling thread, as the water grounds that replace plain ones come from one allocator under one lock.
 	if (old_x == 0 && old_y == 0) {
-		world_xy_loop(&karte_t::cleanup_grounds_loop, 0);
+		cleanup_grounds_loop(0, w, 0, h);
 	}
 	else {
 		cleanup_grounds_loop(0, w, sint16(old_y), h);

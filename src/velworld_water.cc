@@ -10,17 +10,18 @@
 
 namespace {
 
-/// The flood fill without recursion or stack: a tile keeps the direction it was entered by (from) and the
-/// direction its search resumes at (visited), so that stepping back replaces a return. region gets every tile.
-bool flood_region(
-    const karte_t &world, koord start, sint8 level, sint8 *mask, sint8 *visited, std::vector<uint32> *region)
+/// The flood fill without recursion or stack: a tile keeps the direction it was entered by (from, one byte a
+/// tile, written before it is read) and the direction its search resumes at (visited), so that stepping back
+/// replaces a return. ground, when given, holds the surface height of every tile (INT8_MIN for none), which the
+/// fill would otherwise look up square by square. region gets every tile.
+bool flood_region(const karte_t &world, koord start, sint8 level, sint8 *mask, sint8 *visited, uint8 *from,
+    const sint8 *ground, std::vector<uint32> *region)
 {
 	const sint16 w = world.get_size_x();
 	if (!world.is_within_limits(start) || level < world.get_groundwater() - 3) {
 		return false;
 	}
 	const auto index = [w](koord k) { return uint32(k.x) + uint32(k.y) * uint32(w); };
-	const auto from = std::make_unique_for_overwrite<uint8[]>(size_t(w) * world.get_size_y());
 	bool enclosed = true;
 	koord at = start;
 	mask[index(at)] = 0;
@@ -48,9 +49,16 @@ bool flood_region(
 		if (visited[n] >= 0 || world.get_water_hgt(next) >= level) {
 			continue;
 		}
-		const grund_t *gr = world.lookup_surface(next);
-		if (!gr || gr->get_hoehe() >= level) {
-			continue;
+		if (ground) {
+			if (ground[n] == INT8_MIN || ground[n] >= level) {
+				continue;
+			}
+		}
+		else {
+			const grund_t *gr = world.lookup_surface(next);
+			if (!gr || gr->get_hoehe() >= level) {
+				continue;
+			}
 		}
 		mask[n] = 0;
 		visited[n] = 0;
@@ -73,7 +81,8 @@ bool karte_t::can_flood_to_depth(koord start, sint8 level, sint8 *mask, sint8 *v
 		std::fill_n(own.get(), size_t(map_size.x) * map_size.y, sint8(-1));
 		visited = own.get();
 	}
-	return flood_region(*this, start, level, mask, visited, nullptr);
+	const auto from = std::make_unique_for_overwrite<uint8[]>(size_t(map_size.x) * map_size.y);
+	return flood_region(*this, start, level, mask, visited, from.get(), nullptr, nullptr);
 }
 
 void karte_t::flood_to_depth(sint8 level, const sint8 *mask)
@@ -95,6 +104,14 @@ void karte_t::create_lakes(int old_x, int old_y)
 	std::vector<uint8> stage(tiles, 1);
 	std::vector<sint8> mask(tiles), visited(tiles, -1);
 	std::vector<uint32> region;
+	// One scratch array for all trials: a fresh one for each would cost more than most fills.
+	const auto from = std::make_unique_for_overwrite<uint8[]>(tiles);
+	// Lakes change only water heights, so the grounds' heights hold for all levels.
+	std::vector<sint8> ground(tiles);
+	for (size_t i = 0; i < tiles; i++) {
+		const grund_t *gr = plan[i].get_kartenboden();
+		ground[i] = gr ? gr->get_hoehe() : sint8(INT8_MIN);
+	}
 	const sint8 g = groundwater;
 	for (sint32 level = g + 1; level <= g + 7; level++) {
 		std::fill(mask.begin(), mask.end(), sint8(-1));
@@ -116,7 +133,8 @@ void karte_t::create_lakes(int old_x, int old_y)
 				else if (top < level) {
 					// The trial marks the mask itself; a region that reaches the edge is taken out again.
 					region.clear();
-					const bool enclosed = flood_region(*this, k, sint8(level), mask.data(), visited.data(), &region);
+					const bool enclosed = flood_region(
+					    *this, k, sint8(level), mask.data(), visited.data(), from.get(), ground.data(), &region);
 					for (const uint32 r : region) {
 						visited[r] = -1;
 						if (!enclosed) {
