@@ -306,4 +306,36 @@ TEST_F(HeightMapLoaderTest, DamagedAndOversizedImagesAreRefusedWithAReason)
 	EXPECT_NE(loader.get_error().find("missing.ppm"), std::string::npos);
 }
 
+TEST_F(HeightMapLoaderTest, EveryTruncationIsRefusedOrGivesTheWholeField)
+{
+	// Only the pad bytes after the last row may be missing; run-length data may end anywhere, leaving the fill.
+	const struct {
+		const char *form;
+		std::string bytes;
+		bool may_end_early;
+	} cases[] = {
+	    {"ppm", ppm(3, 2, IMAGE_3x2), false},
+	    {"8-bit", bmp8_3x2(false), false},
+	    {"8-bit top-down", bmp8_3x2(true), false},
+	};
+	for (const auto &[form, bytes, may_end_early] : cases) {
+		for (size_t length = 0; length < bytes.size(); length++) {
+			sint16 w = 0, h = 0;
+			const std::vector<sint8> got = read(bytes.substr(0, length), w, h);
+			if (!got.empty()) {
+				EXPECT_EQ(got, HEIGHTS_3x2) << form << " cut to " << length;
+				EXPECT_GE(length, bytes.size() - 1) << form << ": only the last pad byte may go";
+			}
+		}
+	}
+	std::string rle = bmp_header(4, 3, 8, 1, {{0, 0, 0}, {255, 255, 255}}, 2);
+	const size_t header = rle.size();
+	rle += std::string{1, 1, 0, 2, 2, 1, 1, 1, 0, 0, 1, 1, 0, 1};
+	for (size_t length = 0; length < rle.size(); length++) {
+		sint16 w = 0, h = 0;
+		const std::vector<sint8> got = read(rle.substr(0, length), w, h);
+		EXPECT_EQ(got.empty(), length < header) << length;
+	}
+}
+
 } // namespace
