@@ -124,6 +124,8 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	destroy();
 	script_api::new_world();
 	settings = *sets;
+	// A timeline that only the new-world dialog distinguishes is a plain timeline in the world.
+	settings.use_timeline &= 1;
 	groundwater = static_cast<sint8>(settings.groundwater);
 	ticks = 0;
 	last_step_ticks = 0;
@@ -136,13 +138,17 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	next_month_ticks = ticks_per_world_month;
 	init_height_to_climate();
 	recalc_season_snowline(false);
+	dbg->message("karte_t::init()", "hausbauer_t::new_world()");
 	hausbauer_t::new_world();
 	// The map grows from nothing to the settings' size.
 	map_size = koord(0, 0);
 	map_max = koord(-1, -1);
+	dbg->message("karte_t::init()", "init_tiles");
 	init_tiles();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
+	// Trees, the timeline lists of city traffic, the industries and the tourist attractions follow the
+	// landscape here, each with its step of the loading screen.
 	viewport->change_world_position(koord3d(map_size / 2, 0));
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;

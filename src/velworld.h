@@ -89,12 +89,41 @@ public:
 	/// Tears the map down in its fixed order.
 	void destroy();
 	/// A new map from the settings, grown from 0 x 0 by enlarge_map. Heights: with a height-field file named in the
-	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights.
+	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights, taken as they are
+	/// (no smoothing, lakes or beaches, the water everywhere at the ground-water height); else the noise landscape.
 	void init(settings_t *sets, const sint8 *heights);
 	/// Grows the map to the size of sets (never shrinks it) and builds the landscape of the new area; the old
 	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.
-	/// New land lies flat one step above the ground water, joined to the heights of the old edge.
+	/// New land takes its heights from the noise field of the map number, joined to the heights of the old edge.
 	void enlarge_map(const settings_t *sets, const sint8 *heights);
+
+	// Landscape generation
+
+	/// A new world from the height map image that the settings name, which get its size; false after a news
+	/// message when the image cannot be read, and then the world stays as it was.
+	bool load_heightfield(settings_t *sets);
+
+	/// The noise height of a grid point of a map of the given size, for previews and enlargements; the noise
+	/// seed must already be that of the settings' map number.
+	static sint32 perlin_hoehe(const settings_t *sets, koord pos, koord size);
+	/// Noise heights of the grid points of a band, from the world's own settings.
+	void perlin_hoehe_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// A flat plain ground on every square of a band, at its lowest corner or its water height.
+	void create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Makes the grid of the new area walkable (never lowering a point) and rebuilds its grounds; the whole map
+	/// when both are 0.
+	void cleanup_karte(int old_x, int old_y);
+	/// Height, slope and land or water of each square of a band from the grid and the water heights.
+	void cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Raises the water of enclosed basins up to seven steps above the sea; only for a new map.
+	void create_lakes(int old_x, int old_y);
+	/// Fills from start through the eight neighbours every tile whose ground and water lie below level, marking
+	/// each in mask (0) and visited (0 to 8; -1 means not visited). True when the region keeps off the map's edge.
+	bool can_flood_to_depth(koord start, sint8 level, sint8 *mask, sint8 *visited) const;
+	/// The water height of every tile whose mask entry is not -1 becomes level.
+	void flood_to_depth(sint8 level, const sint8 *mask);
+	/// Fills lone sea tiles and keeps the beach climate only on coasts that form a continuous shore.
+	void create_beaches(int old_x, int old_y);
 	/// Raises (lowers) a grid point and, spreading, its neighbours to at most one step (two with double slopes)
 	/// below (two above) it.
 	void raise_grid_to(sint16 x, sint16 y, sint8 h);

@@ -120,6 +120,11 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		    unsigned(4 * cities.get_count() + 16 + 2 * std::max<sint32>(cities_to_add, 0)));
 	}
 
+	const auto advance = [&progress](unsigned step) {
+		progress->set_progress(step);
+		dbg->debug("karte_t::enlarge_map()", "progress %u", step);
+	};
+
 	plan = std::move(new_plan);
 	grid_hgts = std::move(new_grid);
 	water_hgts = std::move(new_water);
@@ -133,8 +138,8 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	clear_random_mode(0xFF);
 	set_random_mode(MAP_CREATE_RANDOM);
 
-	// Heights. Without a noise terrain the new land lies flat one step above the sea.
-	const sint8 land = sint8(groundwater + 1);
+	// Heights. Corner heights that a caller passes without a height-field file make the land exactly as given.
+	const bool exact = new_map && heights && settings.heightfield.empty();
 	if (new_map && heights && !settings.heightfield.empty()) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {
@@ -142,26 +147,54 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 				set_grid_hgt(koord(x, y), sint8(heights[sx + sy * new_x] + 1));
 			}
 		}
+		advance(2);
 	}
-	else if (new_map && heights) {
-		// A caller that names no height-field file passes the corner heights themselves.
+	else if (exact) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {
 				set_grid_hgt(koord(x, y), heights[x + y * (new_x + 1)]);
 			}
 		}
+		advance(2);
 	}
 	else {
-		for (sint16 y = 0; y <= new_y; y++) {
-			for (sint16 x = (y <= old_y && !new_map) ? sint16(old_x + 1) : sint16(0); x <= new_x; x++) {
-				set_grid_hgt(koord(x, y), land);
+		const bool cached = sets->rotation == 0 && sets->origin_x == 0 && sets->origin_y == 0;
+		if (cached) {
+			init_perlin_map(new_x, new_y);
+		}
+		if (new_map) {
+			world_xy_loop(&karte_t::perlin_hoehe_loop, GRIDPOINTS);
+			advance(2);
+		}
+		else {
+			const koord old_size(old_x, old_y);
+			for (sint16 y = 0; y <= new_y; y++) {
+				for (sint16 x = y <= old_y ? sint16(old_x + 1) : sint16(0); x <= new_x; x++) {
+					set_grid_hgt(koord(x, y), sint8(perlin_hoehe(&settings, koord(x, y), old_size)));
+				}
+				advance(unsigned(y * 16 / new_y));
 			}
 		}
+		if (cached) {
+			exit_perlin_map();
+		}
 	}
-	progress->set_progress(2);
 
 	// Grounds.
-	if (!new_map) {
+	if (exact) {
+		for (sint16 y = 0; y < new_y; y++) {
+			for (sint16 x = 0; x < new_x; x++) {
+				create_ground_from_grid(koord(x, y));
+			}
+		}
+		advance(10);
+	}
+	else if (new_map) {
+		// On the calling thread: every ground comes from one allocator under one lock.
+		create_grounds_loop(0, new_x, 0, new_y);
+		advance(10);
+	}
+	else {
 		const auto join = [this](sint16 x, sint16 y, sint8 h) {
 			raise_grid_to(x, y, h);
 			lower_grid_to(x, y, h);
@@ -184,17 +217,28 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 				join(sint16(old_x + 1), sint16(old_y + 1), sint8(gr->get_hoehe() + (gr->get_grund_hang() / 3) % 3));
 			}
 		}
+		create_grounds_loop(0, new_x, old_y, new_y);
+		create_grounds_loop(old_x, new_x, 0, old_y);
 	}
 	for (sint16 y = 0; y < new_y; y++) {
 		for (sint16 x = (y < old_y && !new_map) ? old_x : sint16(0); x < new_x; x++) {
-			create_ground_from_grid(koord(x, y));
+			update_min_max_height(lookup_surface(koord(x, y))->get_hoehe());
 		}
 	}
 	if (new_map) {
-		// The steps of a noise terrain that this map does without.
-		for (unsigned step = 10; step <= 13; step++) {
-			progress->set_progress(step);
-		}
+		advance(11);
+	}
+	if (!exact) {
+		cleanup_karte(old_x, old_y);
+	}
+	if (new_map) {
+		advance(12);
+	}
+	if (sets->lakes && !exact) {
+		create_lakes(new_map ? 0 : old_x, new_map ? 0 : old_y);
+	}
+	if (new_map) {
+		advance(13);
 	}
 
 	// Climates of the new area and a margin of the old map.
@@ -206,11 +250,16 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 			calc_climate(koord(x, y), false);
 		}
 	}
-	progress->set_progress(14);
 	if (new_map) {
-		progress->set_progress(15);
+		advance(14);
+	}
+	if (!exact) {
+		create_beaches(new_map ? 0 : old_x, new_map ? 0 : old_y);
+	}
+	if (new_map) {
+		advance(15);
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
-		progress->set_progress(16);
+		advance(16);
 	}
 	else {
 		for (sint16 y = 0; y < new_y; y++) {
@@ -230,14 +279,22 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 
 	// The noise field stays continuous when the map is rotated later.
 	switch (settings.rotation & 3) {
-	case 3: settings.origin_x = sint16(settings.origin_x + old_y - new_y); break;
+	case 3:
+		settings.origin_x = sint16(settings.origin_x + old_y - new_y);
+		break;
 	case 2:
 		settings.origin_x = sint16(settings.origin_x + old_x - new_x);
 		settings.origin_y = sint16(settings.origin_y + old_y - new_y);
 		break;
-	case 1: settings.origin_y = sint16(settings.origin_y + old_y - new_y); break;
-	default: break;
+	case 1:
+		settings.origin_y = sint16(settings.origin_y + old_y - new_y);
+		break;
+	default:
+		break;
 	}
+
+	// Rivers, then the cities with their roads, ground objects and moving objects, and the first industries of
+	// the new area, come in here.
 
 	set_schedule_counter();
 

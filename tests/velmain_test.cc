@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include "dataobj/environment.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "support/x_server.h"
@@ -226,7 +227,7 @@ TEST_F(StartUp, ASavedGameIsLoadedAndItsLoopEndsInTheGivenMonth)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		karte_t world;
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		world.step_month(2);
 		std::filesystem::create_directories(user_folder + "save");
 		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
@@ -248,7 +249,7 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		karte_t world;
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		std::filesystem::create_directories(user_folder + "save");
 		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
 	});

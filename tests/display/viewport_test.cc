@@ -2,6 +2,7 @@
 
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "support/flat_world.h"
 #include "world/world_support.h"
 
 namespace {
@@ -11,7 +12,7 @@ TEST(Viewport, OffsetsScaleEachOnItsOwnAxis)
 	karte_t world;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 8;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	viewport_t *view = world.get_viewport();
 	view->metrics_updated();
 	const sint16 t = tile_raster_width;

@@ -11,6 +11,7 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "support/flat_world.h"
 #include "velworld.h"
 
 void fuzz_server(const uint8_t *data, size_t size)
@@ -31,7 +32,7 @@ void fuzz_server(const uint8_t *data, size_t size)
 	sets.size_x = 6;
 	sets.size_y = 5;
 	auto world = std::make_unique<karte_t>();
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	world->set_map_counter(0);
 
 	network_server_port = 4000;

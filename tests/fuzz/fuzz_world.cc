@@ -3,6 +3,7 @@
 
 #include "dataobj/environment.h"
 #include "fuzz/fuzz_harness.h"
+#include "support/flat_world.h"
 #include "velworld.h"
 
 void fuzz_world(const uint8_t *data, size_t size)
@@ -13,7 +14,7 @@ void fuzz_world(const uint8_t *data, size_t size)
 	sets.size_y = 5;
 	// Outside the guard: a fatal error leaves the world's frames, and the world is released here after it.
 	auto world = std::make_unique<karte_t>();
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	fuzz_guard([&] {
 		world->load(path.c_str());
 		// Whatever the file held, the world that stays must be whole.

@@ -2,6 +2,7 @@
 
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "support/flat_world.h"
 #include "support/stream_fixture.h"
 #include "velworld.h"
 #include "world/world_support.h"
@@ -111,7 +112,7 @@ TEST_F(FinanceTest, MaintenanceScalesWithTheMonthLength)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 4;
 		sets.bits_per_month = sint16(bits);
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		player_t &p = *world->get_player(0);
 		p.add_maintenance(stored, road_wt);
 		EXPECT_EQ(books().get_maintenance(TT_ALL), stored);
@@ -155,7 +156,7 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 4;
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	std::unique_ptr<karte_t> world;
@@ -167,7 +168,7 @@ TEST_F(FinanceRecordTest, RecordsReadBackInEveryVersionBranch)
 		SCOPED_TRACE(version);
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 4;
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		player_t &p = *world->get_player(0);
 		p.book_revenue(1234, koord::invalid, road_wt);
 		p.book_construction_costs(&p, -77, koord::invalid, road_wt);
@@ -231,7 +232,7 @@ TEST_F(LimitRecordTest, AmountsAtTheLimitAreReadAndSummedWithoutOverflow)
 	for (const sint64 sign : {1, -1}) {
 		SCOPED_TRACE(sign);
 		settings_t sets = world->get_settings();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		finance_t &f = *world->get_player(0)->get_finance();
 		f.set_account_balance(marked(0));
 		int count = 1;
@@ -267,7 +268,7 @@ TEST_F(LimitRecordTest, OldTablesAtTheLimitAreConvertedWithoutOverflow)
 	    {std::tuple{"0.112.4", 13, 5, 7, 50000}, {"0.99.17", 12, 4, 6, 40000}}) {
 		SCOPED_TRACE(version);
 		settings_t sets = world->get_settings();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		finance_t &f = *world->get_player(0)->get_finance();
 		f.set_account_balance(marked(0));
 		int count = 1;
@@ -297,7 +298,7 @@ TEST_F(LimitRecordTest, ImpossibleAmountsAreDamageInEveryVersion)
 				SCOPED_TRACE(std::string(version) + " " + what + " " + std::to_string(value));
 				settings_t sets = world->get_settings();
 				sets.starting_money = marked(2);
-				world->init(&sets, nullptr);
+				world->init(&sets, flat_grid(sets).data());
 				finance_t &f = *world->get_player(0)->get_finance();
 				f.set_account_balance(marked(0));
 				f.book(ATV_CONSTRUCTION_COST, marked(1), road_wt);

@@ -4,6 +4,7 @@
 #include "display/viewport.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "support/flat_world.h"
 #include "world/world_support.h"
 
 namespace {
@@ -111,7 +112,7 @@ TEST_F(PlayerTest, IdleNetworkCompaniesAreRemovedOrUnprotected)
 		sets.size_x = sets.size_y = 4;
 		sets.remove_dummy_player_months = uint16(remove);
 		sets.unprotect_abandoned_player_months = uint16(unprotect);
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		env_t::networkmode = true;
 		player_t p(2);
 		pwd_hash_t hash;

@@ -16,6 +16,7 @@
 #include "obj/roadsign.h"
 #include "obj/wayobj.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -37,7 +38,7 @@ TEST_F(WayScreenshotTest, TheDefaultPaksetsWaysShowOnASmallMap)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 8;
 		auto world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		auto surface = [&](sint16 x, sint16 y) { return world->lookup_surface(koord(x, y)); };
 		auto lay = [&](sint16 x, sint16 y, const char *name, ribi_t::ribi r) {
 			const way_desc_t *d = way_builder_t::get_desc(name);
@@ -133,7 +134,7 @@ TEST_F(WayScreenshotTest, SignsStandOnTheSideOfTheTraffic)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 12;
 		auto world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		auto surface = [&](sint16 x, sint16 y) { return world->lookup_surface(koord(x, y)); };
 		const way_desc_t *road = way_builder_t::get_desc("road");
 		ASSERT_NE(road, nullptr);

@@ -2,13 +2,16 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <utility>
 
 #include "bauer/hausbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/wege/weg.h"
+#include "descriptor/ground_desc.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
+#include "support/flat_world.h"
 #include "support/test_support.h"
 #include "support/way_fixture.h"
 #include "velhalt.h"
@@ -23,8 +26,13 @@ class EnlargeMapTest : public scenery_world_t {
 protected:
 	EnlargeMapTest()
 	{
+		// The old plain one step above the sea at 0, and a landscape without mountains, whose new land lies flat at
+		// 0 too.
+		const sint16 sea = std::exchange(env_t::default_settings.groundwater, sint16(-1));
 		make_world(10, 8);
+		env_t::default_settings.groundwater = sea;
 		world->get_settings().station_coverage = 2;
+		world->get_settings().max_mountain_height = 0;
 	}
 	~EnlargeMapTest() override
 	{
@@ -117,10 +125,10 @@ TEST_F(EnlargeMapTest, NewHeightsJoinTheOldEdge)
 {
 	// A bank along the old right and bottom edges: the old edge tiles rise one step to their outer corners.
 	for (sint16 y = 0; y <= 8; y++) {
-		world->set_grid_hgt(koord(10, y), 0);
+		world->set_grid_hgt(koord(10, y), 1);
 	}
 	for (sint16 x = 0; x <= 10; x++) {
-		world->set_grid_hgt(koord(x, 8), 0);
+		world->set_grid_hgt(koord(x, 8), 1);
 	}
 	for (sint16 y = 0; y < 8; y++) {
 		for (sint16 x = 0; x < 10; x++) {
@@ -128,37 +136,40 @@ TEST_F(EnlargeMapTest, NewHeightsJoinTheOldEdge)
 		}
 	}
 	ASSERT_EQ(surface(9, 3)->get_grund_hang(), slope_t::rising_east);
-	ASSERT_EQ(world->get_groundwater() + 1, -1);
+	ASSERT_EQ(world->get_groundwater() + 1, 0);
 	enlarge(13, 11);
 	expect_whole_map();
 	// The first new grid column and row lie at the height of the old outer corners, then fall to the plain.
 	for (sint16 y = 0; y < 8; y++) {
-		EXPECT_EQ(world->get_grid_hgt(koord(11, y)), 0) << y;
+		EXPECT_EQ(world->get_grid_hgt(koord(11, y)), 1) << y;
 	}
 	for (sint16 y = 0; y < 7; y++) {
 		EXPECT_EQ(surface(10, y)->get_grund_hang(), slope_t::flat) << y;
-		EXPECT_EQ(surface(10, y)->get_hoehe(), 0) << y;
+		EXPECT_EQ(surface(10, y)->get_hoehe(), 1) << y;
 		EXPECT_EQ(surface(11, y)->get_grund_hang(), slope_t::northwest + slope_t::southwest) << y;
 	}
 	for (sint16 x = 0; x < 10; x++) {
-		EXPECT_EQ(world->get_grid_hgt(koord(x, 9)), 0) << x;
-		EXPECT_EQ(world->get_grid_hgt(koord(x, 10)), -1) << x;
+		EXPECT_EQ(world->get_grid_hgt(koord(x, 9)), 1) << x;
+		EXPECT_EQ(world->get_grid_hgt(koord(x, 10)), 0) << x;
 	}
-	EXPECT_EQ(world->get_grid_hgt(koord(11, 9)), 0) << "the old corner tile's south-east corner";
-	EXPECT_EQ(world->get_grid_hgt(koord(12, 3)), -1);
-	EXPECT_EQ(world->get_maximum_height(), 0);
+	EXPECT_EQ(world->get_grid_hgt(koord(11, 9)), 1) << "the old corner tile's south-east corner";
+	EXPECT_EQ(world->get_grid_hgt(koord(12, 3)), 0);
+	EXPECT_EQ(world->get_maximum_height(), 1);
 }
 
 TEST_F(EnlargeMapTest, ClimatesAndTransitionsOfTheMarginAreRecomputed)
 {
-	// A pond at the old bottom edge: after enlarging, the land south of it meets water on its north corners.
-	for (sint16 x = 3; x <= 5; x++) {
-		world->set_grid_hgt(koord(x, 8), world->get_groundwater());
-		world->set_grid_hgt(koord(x, 7), world->get_groundwater());
+	// A pond at the old bottom edge, too large for the beach to fill: after enlarging, the land south of it meets
+	// water on its north corners.
+	for (sint16 y = 4; y <= 8; y++) {
+		for (sint16 x = 1; x <= 8; x++) {
+			world->set_grid_hgt(koord(x, y), world->get_groundwater());
+		}
 	}
-	for (sint16 x = 2; x <= 5; x++) {
-		world->create_ground_from_grid(koord(x, 7));
-		world->create_ground_from_grid(koord(x, 6));
+	for (sint16 y = 3; y < 8; y++) {
+		for (sint16 x = 0; x < 10; x++) {
+			world->create_ground_from_grid(koord(x, y));
+		}
 	}
 	ASSERT_TRUE(surface(3, 7)->is_water());
 	enlarge(10, 10);
@@ -209,7 +220,7 @@ TEST_F(EnlargeMapTest, AnEnlargedMapSurvivesSavingAndLoading)
 	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 4;
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	ASSERT_TRUE(world->load(name.c_str()));
 	EXPECT_EQ(world->get_size(), koord(15, 13));
 	expect_furnished();
@@ -240,6 +251,29 @@ TEST_F(EnlargeMapTest, ARotatedMapGrowsAtItsCurrentEdges)
 TEST(NewMapHeights, AHeightFieldGivesTheTileHeightsPlusOneWithTheLastColumnAndRowRepeated)
 {
 	settings_t sets = env_t::default_settings;
+	sets.size_x = 4;
+	sets.size_y = 2;
+	sets.heightfield = "hills.ppm";
+	// Heights that need no smoothing, so that the grid shows them as they are.
+	const sint8 heights[] = {-3, -3, -3, -2, //
+	    -3, -3, -2, -2};
+	karte_t world;
+	world.init(&sets, heights);
+	const sint8 expected[3][5] = {{-2, -2, -2, -1, -1}, {-2, -2, -1, -1, -1}, {-2, -2, -1, -1, -1}};
+	for (sint16 y = 0; y <= 2; y++) {
+		for (sint16 x = 0; x <= 4; x++) {
+			EXPECT_EQ(world.get_grid_hgt(koord(x, y)), expected[y][x]) << x << "," << y;
+		}
+	}
+	EXPECT_EQ(world.get_size(), koord(4, 2));
+	EXPECT_TRUE(world.lookup_surface(koord(0, 1))->is_water()) << "all corners at or below the sea";
+	EXPECT_FALSE(world.lookup_surface(koord(1, 0))->is_water());
+	EXPECT_EQ(world.get_maximum_height(), -1) << "tile (3, 0) lies flat on corners of -1";
+}
+
+TEST(NewMapHeights, ASteepHeightFieldIsSmoothedUpwards)
+{
+	settings_t sets = env_t::default_settings;
 	sets.size_x = 3;
 	sets.size_y = 2;
 	sets.heightfield = "hills.ppm";
@@ -247,13 +281,18 @@ TEST(NewMapHeights, AHeightFieldGivesTheTileHeightsPlusOneWithTheLastColumnAndRo
 	    3, 2, -3};
 	karte_t world;
 	world.init(&sets, heights);
-	const sint8 expected[3][4] = {{-1, 1, 2, 2}, {4, 3, -2, -2}, {4, 3, -2, -2}};
+	const int step = ground_desc_t::double_grounds ? 2 : 1;
 	for (sint16 y = 0; y <= 2; y++) {
 		for (sint16 x = 0; x <= 3; x++) {
-			EXPECT_EQ(world.get_grid_hgt(koord(x, y)), expected[y][x]) << x << "," << y;
+			const koord k(x, y);
+			const sint16 given = sint16(heights[std::min<sint16>(x, 2) + std::min<sint16>(y, 1) * 3] + 1);
+			EXPECT_GE(world.get_grid_hgt(k), given) << k.get_str();
+			for (const koord &n : koord::neighbours) {
+				if (world.is_within_grid(k + n)) {
+					EXPECT_LE(std::abs(world.get_grid_hgt(k) - world.get_grid_hgt(k + n)), step) << k.get_str();
+				}
+			}
 		}
 	}
-	EXPECT_EQ(world.get_size(), koord(3, 2));
-	EXPECT_TRUE(world.lookup_surface(koord(2, 1))->is_water()) << "all corners at or below the sea";
-	EXPECT_EQ(world.get_maximum_height(), 3) << "tile (0, 1) lies on corners 4, 3, 3, 4";
+	EXPECT_EQ(world.get_grid_hgt(koord(0, 1)), 4) << "the highest point stays";
 }

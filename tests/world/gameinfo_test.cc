@@ -1,15 +1,16 @@
 #include <gmock/gmock.h>
 
 #include "dataobj/gameinfo.h"
-#include "dataobj/loadsave.h"
-#include "player/velplayer.h"
-#include "support/test_support.h"
-#include "velversion.h"
-#include "obj/leitung.h"
 #include "bauer/wegbauer.h"
 #include "boden/wege/weg.h"
+#include "dataobj/loadsave.h"
+#include "obj/leitung.h"
+#include "player/velplayer.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
+#include "support/test_support.h"
 #include "support/way_fixture.h"
+#include "velversion.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -70,7 +71,7 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 64;
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 	~GameInfoColourTest() override
 	{

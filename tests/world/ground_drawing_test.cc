@@ -5,6 +5,7 @@
 #include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/ground_fixture.h"
 #include "world/world_support.h"
 
@@ -20,7 +21,7 @@ protected:
 		sets.size_x = sets.size_y = 4;
 		sets.groundwater = -2;
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	grund_t *at(sint16 x, sint16 y) const { return world->lookup_surface(koord(x, y)); }

@@ -7,6 +7,7 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/ground_fixture.h"
 #include "world/world_support.h"
 
@@ -24,7 +25,7 @@ protected:
 		sets.groundwater = -2;
 		use_temperate_lowland(sets);
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	const test_grounds_t grounds;
@@ -117,7 +118,7 @@ TEST_F(GroundImageTest, ASmallMapDrawsItsGroundsAndObjects)
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 6;
 	use_temperate_lowland(sets);
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	for (sint16 x = 0; x < 6; x++) {
 		world->access(koord(x, 2))->set_climate(desert_climate);
 		world->lookup_surface(koord(x, 2))->calc_image();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/flat_world.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
 #include "world/world_support.h"
@@ -69,7 +70,7 @@ TEST_F(MessageRecordTest, NewsReadBackWithTheirColours)
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 8;
 	karte_t world;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	message_t &news = *world.get_message();
 	news.add_message("first", koord(1, 2), message_t::city, message_t::PLAYER_FLAG | 3);
 	news.add_message("second", koord::invalid, message_t::problems, 0x123456);

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "support/flat_world.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
 #include "velintr.h"
@@ -292,7 +293,7 @@ TEST(StepSeasons, MonthsShorterThan4096TicksKeepTheShareOfTheirStart)
 	sets.size_x = sets.size_y = 4;
 	sets.bits_per_month = 10;
 	karte_t world;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	const sint32 summer = sets.climate_borders[arctic_climate] + 1, winter = sets.winter_snowline;
 	world.sync_step(512, true, false);
 	world.recalc_season_snowline(false);
@@ -306,7 +307,7 @@ TEST(StepSeasons, RecheckCoversSmallMapsInOneStepAndLargeOnesIn16)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = size;
 		karte_t world;
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		world.sync_step(1, true, false);
 		world.step();
 		// A new snow line: the step that notices it asks the following ones to recompute every image.
@@ -373,7 +374,7 @@ TEST_F(LoopTest, FastForwardRunsTheClockToTheMonthLimit)
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 8;
 	sets.bits_per_month = 12;
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	world->set_fast_forward(true);
 	const sint32 month = world->get_current_month();
 	world->interactive(month + 1);

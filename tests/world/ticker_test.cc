@@ -3,6 +3,7 @@
 #include "display/font.h"
 #include "gui/gui_theme.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "velevent.h"
 #include "velsys.h"
 #include "velticker.h"
@@ -85,7 +86,7 @@ TEST_F(WorldLoopTest, AQuitRequestEndsTheLoopAndTheProgram)
 	karte_t world;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 8;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	world.set_pause(true);
 	const uint32 ticks = world.get_ticks();
 	auto *quit = new event_t;

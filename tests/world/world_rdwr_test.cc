@@ -2,9 +2,10 @@
 
 #include "boden/brueckenboden.h"
 #include "boden/fundament.h"
-#include "boden/tunnelboden.h"
 #include "boden/monorailboden.h"
+#include "boden/tunnelboden.h"
 #include "boden/wasser.h"
+#include "support/flat_world.h"
 #include "support/stream_fixture.h"
 #include "velplan.h"
 #include "world/world_support.h"
@@ -33,7 +34,7 @@ protected:
 		sets.size_x = 4;
 		sets.size_y = 3;
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	/// The world's square at k, without grounds, as loading finds it.

@@ -9,6 +9,7 @@
 #include "gui/velwin.h"
 #include "obj/label.h"
 #include "player/velplayer.h"
+#include "support/flat_world.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
 #include "velplan.h"
@@ -157,7 +158,7 @@ TEST_F(WorldSaveTest, RefusedFilesLeaveTheWorldAlone)
 	settings_t sets = env_t::default_settings;
 	sets.size_x = 5;
 	sets.size_y = 4;
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	for (const std::string &name : {old_version, future, junk, dir.path("missing.sve")}) {
 		SCOPED_TRACE(name);
 		EXPECT_FALSE(world->load(name.c_str()));
@@ -179,7 +180,7 @@ TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
 	sets.size_y = 4;
 	for (size_t length = 40; length < whole.size(); length += 1 + whole.size() / 97) {
 		SCOPED_TRACE(length);
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		write_file(cut, std::string_view(whole).substr(0, length));
 		EXPECT_FALSE(world->load(cut.c_str()));
 		// Either the running world or a fresh one, but always a whole map with its players.
@@ -193,7 +194,7 @@ TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
 	// Flipped bytes give a usable world too, whatever they hit.
 	for (size_t at = 40; at < whole.size(); at += 1 + whole.size() / 61) {
 		SCOPED_TRACE(at);
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		std::string flipped = whole;
 		flipped[at] = char(flipped[at] ^ 0xA5);
 		write_file(cut, flipped);
@@ -203,7 +204,7 @@ TEST_F(WorldSaveTest, DamagedGamesGiveAUsableWorld)
 		EXPECT_NE(world->get_player(0), nullptr);
 	}
 	// Damage inside the settings is found before the running world goes.
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	write_file(cut, std::string_view(whole).substr(0, 60));
 	EXPECT_FALSE(world->load(cut.c_str()));
 	EXPECT_EQ(world->get_size(), koord(5, 4));

@@ -8,6 +8,7 @@
 
 #include "boden/boden.h"
 #include "dataobj/environment.h"
+#include "support/flat_world.h"
 #include "vehicle/velvehicle.h"
 #include "velobj.h"
 #include "velworld.h"
@@ -77,7 +78,7 @@ protected:
 		sets.size_y = h;
 		use_temperate_lowland(sets);
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	/// The surface ground of a tile.

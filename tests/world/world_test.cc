@@ -7,6 +7,7 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "player/velplayer.h"
+#include "support/flat_world.h"
 #include "support/test_support.h"
 #include "velconvoi.h"
 #include "velmesg.h"
@@ -54,7 +55,7 @@ TEST(World, EverySizeIsBuiltAndTornDown)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = w;
 		sets.size_y = h;
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		EXPECT_EQ(world->get_size(), koord(w, h));
 		EXPECT_EQ(world->get_size_max(), koord(w - 1, h - 1));
 		ASSERT_NE(world->get_player(0), nullptr);
@@ -282,7 +283,7 @@ TEST(World, ConvoysStepFromTheLastAndMayLeaveOnTheWay)
 	karte_t world;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 8;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	std::vector<int> log;
 	for (int id = 1; id <= 5; id++) {
 		new stepping_convoy_t(log, id, id == 4 || id == 2);
@@ -300,7 +301,7 @@ TEST(World, OwnersAndDeletion)
 	karte_t world;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 4;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	player_t *first = world.get_player(0), *public_player = world.get_public_player();
 	test_obj_t unowned(obj_t::baum);
 	EXPECT_EQ(unowned.get_owner(), nullptr);
@@ -328,7 +329,7 @@ TEST(World, ObjectRotation)
 	settings_t sets = env_t::default_settings;
 	sets.size_x = 10;
 	sets.size_y = 6;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	const struct {
 		sint8 xoff, yoff, want_x, want_y;
 	} cases[] = {{8, 4, -8, 4}, {0, 6, 0, 6}, {-3, 2, -4, -1}, {1, -7, 14, 0}};
@@ -372,7 +373,7 @@ TEST(World, ViewportMovesByWholeTiles)
 	karte_t world;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = 32;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	viewport_t *view = world.get_viewport();
 	view->metrics_updated();
 	const sint16 t = tile_raster_width;

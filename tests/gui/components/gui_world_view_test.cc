@@ -7,11 +7,12 @@
 #include "dataobj/environment.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
-#include "display/viewport.h"
 #include "display/velview.h"
+#include "display/viewport.h"
 #include "gui/components/gui_obj_view_t.h"
 #include "gui/components/gui_world_view.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/ground_fixture.h"
 #include "velevent.h"
 #include "velworld.h"
@@ -45,7 +46,7 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 8;
 		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 	}
 
 	~WorldViewComponentTest() override

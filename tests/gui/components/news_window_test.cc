@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
-#include "control_fixture.h"
 #include "boden/grund.h"
+#include "control_fixture.h"
 #include "dataobj/environment.h"
 #include "display/velgraph16.h"
 #include "gui/base_info.h"
 #include "gui/components/gui_image.h"
 #include "gui/gui_theme.h"
 #include "gui/messagebox.h"
+#include "support/flat_world.h"
 #include "velskin.h"
 #include "velworld.h"
 
@@ -85,7 +86,7 @@ TEST_F(News, LocationViewFollowsTheTileSizeAndTheMapsTurns)
 	sets.size_x = 8;
 	sets.size_y = 6;
 	auto world = std::make_unique<karte_t>();
-	world->init(&sets, nullptr);
+	world->init(&sets, flat_grid(sets).data());
 	const sint16 saved_raster = base_tile_raster_width;
 	const struct {
 		sint16 raster;

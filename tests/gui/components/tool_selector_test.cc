@@ -8,6 +8,7 @@
 #include "gui/components/gui_button.h"
 #include "gui/gui_theme.h"
 #include "gui/tool_selector.h"
+#include "support/flat_world.h"
 #include "veltool.h"
 #include "velworld.h"
 
@@ -29,7 +30,7 @@ protected:
 	{
 		settings_t settings;
 		settings.size_x = settings.size_y = 8;
-		world.init(&settings, nullptr);
+		world.init(&settings, flat_grid(settings).data());
 		env_t::iconsize = scr_size(32, 32);
 		env_t::toolbar_max_width = 0;
 		env_t::toolbar_max_height = 0;

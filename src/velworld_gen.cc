@@ -1,0 +1,144 @@
+// The height field of new land: noise heights, first grounds, and the smoothing that makes the grid walkable.
+#include <algorithm>
+#include <memory>
+
+#include "boden/boden.h"
+#include "boden/wasser.h"
+#include "descriptor/ground_desc.h"
+#include "utils/velrandom.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+sint8 noise_height(const settings_t *sets, sint32 u, sint32 v)
+{
+	// The sample points are 16-bit, so that a map far out in the field wraps as it always has.
+	const double x = sint16(u + sets->origin_x);
+	const double y = sint16(v + sets->origin_y);
+	const double noise = perlin_noise_2D(x, y, sets->map_roughness);
+	return sint8(sint32(noise * sets->max_mountain_height) / 16);
+}
+
+} // namespace
+
+sint32 karte_t::perlin_hoehe(const settings_t *sets, koord pos, koord size)
+{
+	switch (sets->rotation & 3) {
+	case 1:
+		return noise_height(sets, pos.y, size.x - pos.x);
+	case 2:
+		return noise_height(sets, size.x - pos.x, size.y - pos.y);
+	case 3:
+		return noise_height(sets, size.y - pos.y, pos.x);
+	default:
+		return noise_height(sets, pos.x, pos.y);
+	}
+}
+
+void karte_t::perlin_hoehe_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
+{
+	const uint8 rotation = settings.rotation & 3;
+	for (sint16 y = y_min; y < y_max; y++) {
+		for (sint16 x = x_min; x < x_max; x++) {
+			sint8 h;
+			switch (rotation) {
+			case 1:
+				h = noise_height(&settings, y, -x);
+				break;
+			case 2:
+				h = noise_height(&settings, -x, -y);
+				break;
+			case 3:
+				h = noise_height(&settings, -y, x);
+				break;
+			default:
+				h = noise_height(&settings, x, y);
+				break;
+			}
+			grid_hgts[x + y * (map_size.x + 1)] = h;
+		}
+	}
+}
+
+void karte_t::create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
+{
+	for (sint16 y = y_min; y < y_max; y++) {
+		for (sint16 x = x_min; x < x_max; x++) {
+			const koord k(x, y);
+			const sint8 z = std::max(min_hgt(k), get_water_hgt(k));
+			// Images come with the transitions, after the neighbours in other bands have their grounds too.
+			access_nocheck(k)->kartenboden_setzen(new boden_t(koord3d(k, z), slope_t::flat), true);
+		}
+	}
+}
+
+void karte_t::cleanup_karte(int old_x, int old_y)
+{
+	const sint16 w = map_size.x, h = map_size.y;
+	const size_t points = size_t(w + 1) * (h + 1);
+	const auto copy = std::make_unique_for_overwrite<sint8[]>(points);
+	std::copy_n(grid_hgts.get(), points, copy.get());
+	const auto first_column = [old_x, old_y](sint16 y) { return y < old_y ? sint16(old_x) : sint16(0); };
+	for (sint16 y = 0; y <= h; y++) {
+		for (sint16 x = first_column(y); x <= w; x++) {
+			raise_grid_to(x, y, sint8(copy[x + size_t(y) * (w + 1)] + 1));
+		}
+	}
+	for (sint16 y = 0; y <= h; y++) {
+		for (sint16 x = first_column(y); x <= w; x++) {
+			grid_hgts[x + size_t(y) * (w + 1)]--;
+		}
+	}
+	// On the calling thread, as the water grounds that replace plain ones come from one allocator under one lock.
+	if (old_x == 0 && old_y == 0) {
+		cleanup_grounds_loop(0, w, 0, h);
+	}
+	else {
+		cleanup_grounds_loop(0, w, sint16(old_y), h);
+		cleanup_grounds_loop(sint16(old_x), w, 0, sint16(old_y));
+	}
+}
+
+void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
+{
+	// One update of the shared extremes a band, not one a tile.
+	sint8 band_min = groundwater, band_max = groundwater;
+	for (sint16 y = y_min; y < y_max; y++) {
+		for (sint16 x = x_min; x < x_max; x++) {
+			const koord k(x, y);
+			planquadrat_t *square = access_nocheck(k);
+			grund_t *gr = square->get_kartenboden();
+			sint8 corners[4] = {get_grid_hgt(k + koord(0, 1)), get_grid_hgt(k + koord(1, 1)),
+			    get_grid_hgt(k + koord(1, 0)), get_grid_hgt(k)};
+			const sint8 highest = *std::max_element(corners, corners + 4);
+			const sint8 water = get_water_hgt(k);
+			sint8 base = *std::min_element(corners, corners + 4);
+			if (water > base) {
+				for (sint8 &c : corners) {
+					c = std::max(c, water);
+				}
+				base = water;
+			}
+			const slope_t::type slope = slope_t::type(
+			    (corners[0] - base) + 3 * (corners[1] - base) + 9 * (corners[2] - base) + 27 * (corners[3] - base));
+			gr->set_pos(koord3d(k, base));
+			if (!gr->is_water() && water >= highest) {
+				square->kartenboden_setzen(new wasser_t(gr->get_pos()), true);
+			}
+			else if (gr->is_water() && water < highest) {
+				square->kartenboden_setzen(new boden_t(gr->get_pos(), slope), true);
+			}
+			else {
+				gr->set_grund_hang(slope);
+			}
+			if (water < highest) {
+				water_hgts[x + size_t(y) * map_size.x] = sint8(groundwater - 4);
+			}
+			band_min = std::min(band_min, base);
+			band_max = std::max(band_max, base);
+		}
+	}
+	update_min_max_height(band_min);
+	update_min_max_height(band_max);
+}

@@ -1,0 +1,243 @@
+// Lakes in enclosed basins, lone sea tiles filled, and the beach climate on continuous shores.
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "boden/grund.h"
+#include "dataobj/objlist.h"
+#include "velplan.h"
+#include "velworld.h"
+
+namespace {
+
+/// The flood fill without recursion or stack: a tile keeps the direction it was entered by (from, one byte a
+/// tile, written before it is read) and the direction its search resumes at (visited), so that stepping back
+/// replaces a return. ground, when given, holds the surface height of every tile (INT8_MIN for none), which the
+/// fill would otherwise look up square by square. region gets every tile.
+bool flood_region(const karte_t &world, koord start, sint8 level, sint8 *mask, sint8 *visited, uint8 *from,
+    const sint8 *ground, std::vector<uint32> *region)
+{
+	const sint16 w = world.get_size_x();
+	if (!world.is_within_limits(start) || level < world.get_groundwater() - 3) {
+		return false;
+	}
+	const auto index = [w](koord k) { return uint32(k.x) + uint32(k.y) * uint32(w); };
+	bool enclosed = true;
+	koord at = start;
+	mask[index(at)] = 0;
+	visited[index(at)] = 0;
+	if (region) {
+		region->push_back(index(at));
+	}
+	while (true) {
+		const uint32 i = index(at);
+		const sint8 direction = visited[i];
+		if (direction >= 8) {
+			if (at == start) {
+				break;
+			}
+			at = at - koord::neighbours[from[i]];
+			continue;
+		}
+		visited[i] = sint8(direction + 1);
+		const koord next = at + koord::neighbours[direction];
+		if (!world.is_within_limits(next)) {
+			enclosed = false;
+			continue;
+		}
+		const uint32 n = index(next);
+		if (visited[n] >= 0 || world.get_water_hgt(next) >= level) {
+			continue;
+		}
+		if (ground) {
+			if (ground[n] == INT8_MIN || ground[n] >= level) {
+				continue;
+			}
+		}
+		else {
+			const grund_t *gr = world.lookup_surface(next);
+			if (!gr || gr->get_hoehe() >= level) {
+				continue;
+			}
+		}
+		mask[n] = 0;
+		visited[n] = 0;
+		from[n] = uint8(direction);
+		if (region) {
+			region->push_back(n);
+		}
+		at = next;
+	}
+	return enclosed;
+}
+
+} // namespace
+
+bool karte_t::can_flood_to_depth(koord start, sint8 level, sint8 *mask, sint8 *visited) const
+{
+	std::unique_ptr<sint8[]> own;
+	if (!visited) {
+		own = std::make_unique<sint8[]>(size_t(map_size.x) * map_size.y);
+		std::fill_n(own.get(), size_t(map_size.x) * map_size.y, sint8(-1));
+		visited = own.get();
+	}
+	const auto from = std::make_unique_for_overwrite<uint8[]>(size_t(map_size.x) * map_size.y);
+	return flood_region(*this, start, level, mask, visited, from.get(), nullptr, nullptr);
+}
+
+void karte_t::flood_to_depth(sint8 level, const sint8 *mask)
+{
+	for (size_t i = 0; i < size_t(map_size.x) * map_size.y; i++) {
+		if (mask[i] != -1) {
+			water_hgts[i] = level;
+		}
+	}
+}
+
+void karte_t::create_lakes(int old_x, int old_y)
+{
+	if (old_x > 0 || old_y > 0) {
+		return;
+	}
+	const sint16 w = map_size.x, h = map_size.y;
+	const size_t tiles = size_t(w) * h;
+	std::vector<uint8> stage(tiles, 1);
+	std::vector<sint8> mask(tiles), visited(tiles, -1);
+	std::vector<uint32> region;
+	// One scratch array for all trials: a fresh one for each would cost more than most fills.
+	const auto from = std::make_unique_for_overwrite<uint8[]>(tiles);
+	// Lakes change only water heights, so the grounds' heights hold for all levels.
+	std::vector<sint8> ground(tiles);
+	for (size_t i = 0; i < tiles; i++) {
+		const grund_t *gr = plan[i].get_kartenboden();
+		ground[i] = gr ? gr->get_hoehe() : sint8(INT8_MIN);
+	}
+	const sint8 g = groundwater;
+	for (sint32 level = g + 1; level <= g + 7; level++) {
+		std::fill(mask.begin(), mask.end(), sint8(-1));
+		if (h - 1 < 2) {
+			break;
+		}
+		bool found = false;
+		for (sint16 y = 1; y < h - 1; y++) {
+			for (sint16 x = 1; x < w - 1; x++) {
+				const size_t i = size_t(x) + size_t(y) * w;
+				if (stage[i] == 0 || mask[i] != -1) {
+					continue;
+				}
+				const koord k(x, y);
+				const sint32 top = std::max(get_grid_hgt(k), get_water_hgt(k));
+				if (top > g + 8) {
+					stage[i] = 0;
+				}
+				else if (top < level) {
+					// The trial marks the mask itself; a region that reaches the edge is taken out again.
+					region.clear();
+					const bool enclosed = flood_region(
+					    *this, k, sint8(level), mask.data(), visited.data(), from.get(), ground.data(), &region);
+					for (const uint32 r : region) {
+						visited[r] = -1;
+						if (!enclosed) {
+							mask[r] = -1;
+							stage[r] = 0;
+						}
+					}
+					found |= enclosed;
+				}
+			}
+		}
+		if (!found) {
+			break;
+		}
+		flood_to_depth(sint8(level), mask.data());
+	}
+	for (size_t i = 0; i < tiles; i++) {
+		plan[i].correct_water();
+	}
+}
+
+void karte_t::create_beaches(int old_x, int old_y)
+{
+	const sint16 w = map_size.x, h = map_size.y;
+	const sint8 g = groundwater;
+	const auto first_column = [old_x, old_y](
+	                              sint16 y) { return y < old_y - 19 ? sint16(std::max(0, old_x - 19)) : sint16(0); };
+	const auto water_at = [this](koord k) {
+		const grund_t *gr = lookup_surface(k);
+		return !gr || gr->is_water();
+	};
+	const auto climate_at = [this](koord k) { return access_nocheck(get_closest_coordinate(k))->get_climate(); };
+	const auto water_neighbours = [&](koord k, bool(&flags)[8]) {
+		int count = 0;
+		for (int n = 0; n < 8; n++) {
+			flags[n] = water_at(k + koord::neighbours[n]);
+			count += flags[n];
+		}
+		return count;
+	};
+
+	// Lone sea tiles: a water tile whose water neighbours seldom face water across it becomes flat beach.
+	for (sint16 y = 0; y < h; y++) {
+		for (sint16 x = first_column(y); x < w; x++) {
+			const koord k(x, y);
+			planquadrat_t *square = access_nocheck(k);
+			const grund_t *gr = square->get_kartenboden();
+			if (!gr || !gr->is_water() || gr->get_hoehe() != g || gr->kann_alle_obj_entfernen(nullptr)) {
+				continue;
+			}
+			bool flags[8];
+			water_neighbours(k, flags);
+			int score = 0;
+			for (int n = 0; n < 8; n++) {
+				if (flags[n]) {
+					score += 1 + (flags[(n + 3) & 7] || flags[(n + 4) & 7] || flags[(n + 5) & 7]);
+				}
+			}
+			if (score < 4) {
+				const sint8 z = gr->get_hoehe();
+				water_hgts[x + size_t(y) * w] = sint8(z - 1);
+				raise_grid_to(x, y, z);
+				raise_grid_to(sint16(x + 1), y, z);
+				raise_grid_to(sint16(x + 1), sint16(y + 1), z);
+				raise_grid_to(x, sint16(y + 1), z);
+				square->correct_water();
+				square->set_climate(desert_climate);
+			}
+		}
+	}
+	// Spits and points that reach into the sea are no beach.
+	for (sint16 y = 0; y < h; y++) {
+		for (sint16 x = first_column(y); x < w; x++) {
+			const koord k(x, y);
+			const grund_t *gr = lookup_surface(k);
+			bool flags[8];
+			if (gr && !gr->is_water() && gr->get_hoehe() == g && water_neighbours(k, flags) > 3) {
+				access_nocheck(k)->set_climate(height_to_climate[1]);
+			}
+		}
+	}
+	// A beach needs a corner where only water and beach meet it.
+	static constexpr koord corners[4][3] = {{koord(-1, 0), koord(0, 1), koord(-1, 1)},
+	    {koord(0, 1), koord(1, 0), koord(1, 1)}, {koord(1, 0), koord(0, -1), koord(1, -1)},
+	    {koord(-1, 0), koord(0, -1), koord(-1, -1)}};
+	for (sint16 y = 0; y < h; y++) {
+		for (sint16 x = first_column(y); x < w; x++) {
+			const koord k(x, y);
+			planquadrat_t *square = access_nocheck(k);
+			if (square->get_climate() != desert_climate) {
+				continue;
+			}
+			bool supported = false;
+			for (const auto &corner : corners) {
+				climate highest = water_climate;
+				for (const koord &d : corner) {
+					highest = std::max(highest, climate_at(k + d));
+				}
+				supported |= highest == desert_climate;
+			}
+			if (!supported) {
+				square->set_climate(height_to_climate[1]);
+			}
+		}
+	}
+}
