@@ -1,15 +1,21 @@
 #pragma once
 
 #include "dataobj/koord3d.h"
+#include "tpl/slist_tpl.h"
 #include "tpl/quickstone_tpl.h"
 #include "tpl/vector_tpl.h"
+#include "velobj.h"
 #include "veltypes.h"
+#include "velware.h"
 
+class convoi_t;
+class goods_desc_t;
 class grund_t;
 class haltestelle_t;
 class player_t;
 
 typedef quickstone_tpl<haltestelle_t> halthandle_t;
+typedef quickstone_tpl<convoi_t> convoihandle_t;
 
 /// A station: its owner, its kinds and its tiles. What the map needs of it; goods, routes and loading come with
 /// the stations.
@@ -64,4 +70,31 @@ private:
 	player_t *owner;
 	stationtyp station_type;
 	vector_tpl<grund_t *> tiles;
+
+public:
+	// What the convoys ask of a station.
+
+	/// Queues a convoy at the stop for its loading.
+	void request_loading(convoihandle_t cnv);
+	void book(sint64 amount, int cost_type);
+	/// A vehicle unloads a packet here; the amount taken.
+	uint32 liefere_an(ware_t ware);
+	/// Gives a loading vehicle up to `amount` units for the next stops.
+	void fetch_goods(slist_tpl<ware_t> &load, const goods_desc_t *good_category, uint32 amount,
+	    const vector_tpl<halthandle_t> &destination_halts);
+	void recalc_status();
+	bool book_departure(uint32 arrival_time, uint32 departure_time, uint32 latest_departure, convoihandle_t cnv);
+	bool find_free_position(waytype_t wt, convoihandle_t cnv, obj_t::typ typ);
+	uint8 get_empty_lane(const grund_t *gr, convoihandle_t cnv);
+	bool reserve_position(grund_t *gr, convoihandle_t cnv);
+	bool unreserve_position(grund_t *gr, convoihandle_t cnv);
+	bool is_reservable(const grund_t *gr, convoihandle_t cnv);
+	bool get_pax_enabled() const;
+	bool get_mail_enabled() const;
+	bool get_ware_enabled() const;
+	/// Convoys without a line whose schedule calls here.
+	vector_tpl<convoihandle_t> &get_registered_convoys() { return registered_convoys; }
+
+private:
+	vector_tpl<convoihandle_t> registered_convoys;
 };
