@@ -203,7 +203,7 @@ void vehicle_base_t::calc_height(grund_t *gr)
 	recalc_height = false;
 	height_in = height_out = 0;
 	if (!gr) {
-		gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+		gr = karte_t::world ? karte_t::world->lookup(get_pos()) : nullptr;
 		if (!gr) {
 			return;
 		}
@@ -244,7 +244,7 @@ void vehicle_base_t::enter_tile(grund_t *gr)
 	if (!gr) {
 		dbg->error("vehicle_base_t::enter_tile()", "'%s' new position (%i,%i,%i)!", get_name(), get_pos().x,
 		    get_pos().y, get_pos().z);
-		gr = welt() ? welt()->lookup_kartenboden(get_pos().get_2d()) : nullptr;
+		gr = karte_t::world ? karte_t::world->lookup_kartenboden(get_pos().get_2d()) : nullptr;
 		if (!gr) {
 			return;
 		}
@@ -258,7 +258,7 @@ void vehicle_base_t::enter_tile(grund_t *gr)
 
 void vehicle_base_t::leave_tile()
 {
-	karte_t *world = welt();
+	karte_t *world = karte_t::world;
 	if (!world) {
 		return;
 	}
@@ -313,13 +313,13 @@ void vehicle_base_t::leave_tile()
 void vehicle_base_t::rotate90()
 {
 	koord3d pos = get_pos();
-	pos.rotate90(welt() ? welt()->get_size().y - 1 : 0);
+	pos.rotate90(karte_t::world ? karte_t::world->get_size().y - 1 : 0);
 	if (pos != get_pos()) {
 		set_flag(dirty);
 	}
 	set_pos(pos);
 	if (next_pos != koord3d::invalid) {
-		next_pos.rotate90(welt() ? welt()->get_size().y - 1 : 0);
+		next_pos.rotate90(karte_t::world ? karte_t::world->get_size().y - 1 : 0);
 	}
 	direction = rotate_cw(direction);
 	const sint8 old_dx = screen_dx;
@@ -333,7 +333,7 @@ void vehicle_base_t::rotate90()
 const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const convoi_t *cnv, uint8 current_dir,
     uint8 next_dir, uint8 exit_dir, const private_car_t *own_car, sint8 lane_affinity)
 {
-	const bool left = welt() && welt()->get_settings().drive_left;
+	const bool left = karte_t::world && karte_t::world->get_settings().drive_left;
 	bool own_passing = cnv ? cnv->overtaking_diff < 0 : false;
 	(void)own_car;
 	if (lane_affinity == -1) {
@@ -424,7 +424,7 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
 bool vehicle_base_t::judge_lane_crossing(uint8 current_dir, uint8 next_dir, uint8 other_next_dir, bool is_passing,
     bool forced) const
 {
-	bool on_left = welt() && welt()->get_settings().drive_left;
+	bool on_left = karte_t::world && karte_t::world->get_settings().drive_left;
 	if (is_passing) {
 		on_left = !on_left;
 	}

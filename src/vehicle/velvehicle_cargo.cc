@@ -203,7 +203,7 @@ sint64 vehicle_t::calc_revenue(const koord3d &from, const koord3d &to) const
 		return 0;
 	}
 	const sint32 speed = cnv->get_speedbonus_kmh();
-	const uint8 rule = welt() ? welt()->get_settings().pay_for_total_distance : 0;
+	const uint8 rule = karte_t::world ? karte_t::world->get_settings().pay_for_total_distance : 0;
 	const koord f = from.get_2d(), t = to.get_2d();
 	sint64 sum = 0, factor = 0;
 	const goods_desc_t *last_goods = nullptr;
@@ -242,10 +242,10 @@ sint64 vehicle_t::calc_sale_value() const
 	}
 	double value = double(desc->get_price());
 	if (has_driven) {
-		const sint32 reduction = welt() ? welt()->get_settings().used_vehicle_reduction : 0;
+		const sint32 reduction = karte_t::world ? karte_t::world->get_settings().used_vehicle_reduction : 0;
 		value = value * double(1000 - reduction) / 1000.0;
 	}
-	const sint32 months = welt() ? welt()->get_current_month() - purchase_month : 0;
+	const sint32 months = karte_t::world ? karte_t::world->get_current_month() - purchase_month : 0;
 	value *= std::pow(0.997, double(std::max<sint32>(months, 0)));
 	return sint64(value);
 }
@@ -292,8 +292,8 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 		       last_dir = last_direction, idx = route_index;
 		file->rdwr(purchase_ticks, dx, dy, hoff, speed, dir, last_dir, packets, idx);
 		if (file->is_loading()) {
-			const uint32 shift = welt() ? welt()->get_ticks_per_world_month_shift() : 20;
-			const sint32 start_year = welt() ? welt()->get_settings().starting_year : 1930;
+			const uint32 shift = karte_t::world ? karte_t::world->get_ticks_per_world_month_shift() : 20;
+			const sint32 start_year = karte_t::world ? karte_t::world->get_settings().starting_year : 1930;
 			purchase_month = sint32(uint32(purchase_ticks) >> shift) + start_year * 12;
 			dbg->message("vehicle_t::rdwr_from_convoi()", "bought at %i/%i.", purchase_month % 12 + 1,
 			    purchase_month / 12);
@@ -383,7 +383,7 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 				continue;
 			}
 			const bool known = w.get_desc() != goods_manager_t::none || w.get_index() == 2;
-			if (welt() && welt()->is_within_limits(w.zielpos) && known) {
+			if (karte_t::world && karte_t::world->is_within_limits(w.zielpos) && known) {
 				cargo.insert(w);
 			}
 			else if (w.get_amount() != 0) {
@@ -400,7 +400,7 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 		koord k = last_stop_pos.get_2d();
 		k.rdwr(file);
 		if (file->is_loading()) {
-			const grund_t *gr = welt() ? welt()->lookup_kartenboden(k) : nullptr;
+			const grund_t *gr = karte_t::world ? karte_t::world->lookup_kartenboden(k) : nullptr;
 			last_stop_pos = gr ? koord3d(k, gr->get_hoehe()) : koord3d::invalid;
 		}
 	}

@@ -23,7 +23,7 @@ convoi_t *const vehicle_t::reserved_placeholder = reinterpret_cast<convoi_t *>(1
 vehicle_t::vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t *owner) : vehicle_base_t(pos), desc(desc)
 {
 	set_owner(owner);
-	purchase_month = welt() ? welt()->get_current_month() : 0;
+	purchase_month = karte_t::world ? karte_t::world->get_current_month() : 0;
 	current_weight = desc ? desc->get_weight() : 0;
 }
 
@@ -56,14 +56,14 @@ void vehicle_t::set_convoi(convoi_t *c)
 		}
 	}
 	if (next_pos != koord3d::invalid && r->get_count() > 1 && route_index + 1u < r->get_count()) {
-		const grund_t *gr = welt() ? welt()->lookup(next_pos) : nullptr;
+		const grund_t *gr = karte_t::world ? karte_t::world->lookup(next_pos) : nullptr;
 		const bool fits = gr && (gr->hat_weg(get_waytype()) || (get_waytype() == water_wt && gr->is_water()));
 		if (!fits) {
 			next_pos = r->at(route_index + 1u);
 		}
 	}
 	for (ware_t &w : cargo) {
-		w.finish_rd(welt());
+		w.finish_rd(karte_t::world);
 	}
 }
 
@@ -79,7 +79,7 @@ ribi_t::ribi vehicle_t::get_ribi(const grund_t *gr) const
 
 bool vehicle_t::calc_route(koord3d start, koord3d target, sint32 max_speed, route_t *route)
 {
-	return route->calc_route(welt(), start, target, this, max_speed, 0) != route_t::route_none;
+	return route->calc_route(karte_t::world, start, target, this, max_speed, 0) != route_t::route_none;
 }
 
 void vehicle_t::initialise_journey(uint16 start_route_index, bool recalc)
@@ -87,7 +87,7 @@ void vehicle_t::initialise_journey(uint16 start_route_index, bool recalc)
 	route_index = uint16(start_route_index + 1);
 	at_route_end = false;
 	recalc_height = true;
-	if (welt() && welt()->is_within_limits(get_pos().get_2d())) {
+	if (karte_t::world && karte_t::world->is_within_limits(get_pos().get_2d())) {
 		mark_image_dirty(get_image(), 0);
 	}
 	const route_t *r = cnv->get_route();
@@ -118,7 +118,7 @@ void vehicle_t::initialise_journey(uint16 start_route_index, bool recalc)
 
 grund_t *vehicle_t::ground_at_next() const
 {
-	return welt() ? welt()->lookup(next_pos) : nullptr;
+	return karte_t::world ? karte_t::world->lookup(next_pos) : nullptr;
 }
 
 bool vehicle_t::can_enter_tile(sint32 &restart_speed, uint8 second_check_count)
@@ -317,8 +317,8 @@ void vehicle_t::rotate90()
 {
 	vehicle_base_t::rotate90();
 	last_direction = rotate_cw(last_direction);
-	if (last_stop_pos != koord3d::invalid && welt()) {
-		last_stop_pos.rotate90(welt()->get_size().y - 1);
+	if (last_stop_pos != koord3d::invalid && karte_t::world) {
+		last_stop_pos.rotate90(karte_t::world->get_size().y - 1);
 	}
 }
 
@@ -364,14 +364,14 @@ ribi_t::ribi vehicle_t::get_next_90direction() const
 
 void vehicle_t::make_smoke() const
 {
-	if (!smoke || !desc || !desc->get_smoke() || !cnv || !welt()) {
+	if (!smoke || !desc || !desc->get_smoke() || !cnv || !karte_t::world) {
 		return;
 	}
 	if (desc->engine_type != vehicle_desc_t::steam &&
 	    uint32(cnv->get_akt_speed()) >= uint32(7u * uint32(cnv->get_speed_limit()) / 8u)) {
 		return;
 	}
-	grund_t *gr = welt()->lookup(get_pos());
+	grund_t *gr = karte_t::world->lookup(get_pos());
 	if (!gr) {
 		return;
 	}
@@ -381,7 +381,7 @@ void vehicle_t::make_smoke() const
 	                      ((step_h * (steps * height_out + (256 - steps) * height_in) + 511) >> 9));
 	auto *cloud = new wolke_t(get_pos(), x, y, desc->get_smoke());
 	if (gr->obj_add(cloud)) {
-		welt()->sync_eyecandy_add(cloud);
+		karte_t::world->sync_eyecandy_add(cloud);
 	}
 	else {
 		cloud->set_flag(not_on_map);
@@ -391,7 +391,7 @@ void vehicle_t::make_smoke() const
 
 void vehicle_t::play_sound() const
 {
-	if (desc && desc->sound >= 0 && welt() && !welt()->is_fast_forward()) {
-		welt()->play_sound_area_clipped(get_pos().get_2d(), uint16(desc->sound), TRAFFIC_SOUND);
+	if (desc && desc->sound >= 0 && karte_t::world && !karte_t::world->is_fast_forward()) {
+		karte_t::world->play_sound_area_clipped(get_pos().get_2d(), uint16(desc->sound), TRAFFIC_SOUND);
 	}
 }

@@ -69,7 +69,7 @@ road_vehicle_t::~road_vehicle_t()
 
 void road_vehicle_t::calc_disp_lane()
 {
-	const bool left = welt() && welt()->get_settings().drive_left;
+	const bool left = karte_t::world && karte_t::world->get_settings().drive_left;
 	const ribi_t::ribi up = left ? ribi_t::southwest : ribi_t::northeast;
 	disp_lane = (direction & up) ? 3 : 1;
 }
@@ -90,7 +90,7 @@ void road_vehicle_t::get_screen_offset(int &xoff, int &yoff, sint16 raster_width
 	static constexpr sint8 driveleft_base_offsets[8][2] = {
 	    {12, 6}, {-12, 6}, {0, 6}, {12, 0}, {-12, -6}, {12, -6}, {0, -6}, {-12, 0}};
 	const uint8 dir = ribi_t::dirs[direction];
-	if (welt() && welt()->get_settings().drive_left) {
+	if (karte_t::world && karte_t::world->get_settings().drive_left) {
 		xoff += int(floor_div(driveleft_base_offsets[dir][0] * raster_width, 64));
 		yoff += int(floor_div(driveleft_base_offsets[dir][1] * raster_width, 64));
 	}
@@ -112,7 +112,7 @@ void road_vehicle_t::get_screen_offset(int &xoff, int &yoff, sint16 raster_width
 void road_vehicle_t::rotate90()
 {
 	vehicle_t::rotate90();
-	const sint16 y_max = welt() ? welt()->get_size().y - 1 : 0;
+	const sint16 y_max = karte_t::world ? karte_t::world->get_size().y - 1 : 0;
 	for (koord3d *p : {&junction_stop_pos, &last_entered_pos}) {
 		if (*p != koord3d::invalid) {
 			p->rotate90(y_max);
@@ -164,7 +164,7 @@ int road_vehicle_t::get_cost(const grund_t *gr, const weg_t *way, int max_speed,
 	if (max_speed > 0 && limit < max_speed) {
 		cost = 4 - (3 * limit) / max_speed;
 	}
-	const sint16 bits = welt() ? welt()->get_settings().bits_per_month : 18;
+	const sint16 bits = karte_t::world ? karte_t::world->get_settings().bits_per_month : 18;
 	const int busy = bits >= 16 ? 2 << (bits - 16) : 2;
 	if (way->get_statistics(WAY_STAT_LAST_MONTH, way_stat_convoys) > busy) {
 		cost += 1;
@@ -216,13 +216,13 @@ bool road_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 
 void road_vehicle_t::unreserve_stop_positions()
 {
-	if (!cnv || cnv == reserved_placeholder || !target_halt.is_bound() || !welt()) {
+	if (!cnv || cnv == reserved_placeholder || !target_halt.is_bound() || !karte_t::world) {
 		return;
 	}
 	const route_t *r = cnv->get_route();
 	const uint16 length = cnv->get_tile_length();
 	for (uint32 i = 0; i < length && i + 1 < r->get_count(); i++) {
-		if (grund_t *gr = welt()->lookup(r->at(r->get_count() - 1 - i))) {
+		if (grund_t *gr = karte_t::world->lookup(r->at(r->get_count() - 1 - i))) {
 			target_halt->unreserve_position(gr, cnv->self_handle());
 		}
 	}
@@ -233,7 +233,7 @@ void road_vehicle_t::reserve_stop_positions()
 	const route_t *r = cnv->get_route();
 	const uint16 length = cnv->get_tile_length();
 	for (uint32 i = 0; i < length && i + 1 < r->get_count(); i++) {
-		if (grund_t *gr = welt()->lookup(r->at(r->get_count() - 1 - i))) {
+		if (grund_t *gr = karte_t::world->lookup(r->at(r->get_count() - 1 - i))) {
 			target_halt->reserve_position(gr, cnv->self_handle());
 		}
 	}
@@ -247,12 +247,12 @@ bool road_vehicle_t::calc_route(koord3d start, koord3d target, sint32 max_speed,
 	}
 	target_halt = halthandle_t();
 	const route_t::route_result_t result =
-	    route->calc_route(welt(), start, target, this, max_speed, cnv->get_tile_length());
-	if (result == route_t::route_found_short_stop && welt()->get_message()) {
+	    route->calc_route(karte_t::world, start, target, this, max_speed, cnv->get_tile_length());
+	if (result == route_t::route_found_short_stop && karte_t::world->get_message()) {
 		char text[256];
 		snprintf(text, sizeof(text), translator::translate("Vehicle %s cannot choose because stop too short!"),
 		    cnv->get_name());
-		welt()->get_message()->add_message(text, target.get_2d(), 9,
+		karte_t::world->get_message()->add_message(text, target.get_2d(), 9,
 		    get_owner() ? get_owner()->get_player_nr() | message_t::PLAYER_FLAG : message_t::PLAYER_FLAG,
 		    cnv->front() ? cnv->front()->get_image() : IMG_EMPTY);
 	}
@@ -265,7 +265,7 @@ void road_vehicle_t::set_convoi(convoi_t *c)
 	if (c) {
 		const bool had = cnv != nullptr;
 		vehicle_t::set_convoi(c);
-		if (had && leading && cnv->get_route()->get_count() >= 2 && welt()) {
+		if (had && leading && cnv->get_route()->get_count() >= 2 && karte_t::world) {
 			target_halt = haltestelle_t::get_halt(cnv->get_route()->back(), get_owner());
 			if (target_halt.is_bound()) {
 				reserve_stop_positions();
@@ -300,9 +300,9 @@ void road_vehicle_t::rdwr_from_convoi(loadsave_t *file)
 
 void road_vehicle_t::unreserve_all_tiles()
 {
-	if (welt()) {
+	if (karte_t::world) {
 		for (const koord3d &p : reserved_tiles) {
-			if (strasse_t *road = road_of(welt()->lookup(p))) {
+			if (strasse_t *road = road_of(karte_t::world->lookup(p))) {
 				road->unreserve(this);
 			}
 		}
@@ -348,8 +348,8 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			cnv->refresh(cnv->prev_tiles_overtaking, 1);
 		}
 		cnv->set_next_cross_lane(false);
-		if (last_entered_pos != koord3d::invalid && road && welt()) {
-			const strasse_t *before = road_of(welt()->lookup(last_entered_pos));
+		if (last_entered_pos != koord3d::invalid && road && karte_t::world) {
+			const strasse_t *before = road_of(karte_t::world->lookup(last_entered_pos));
 			const strasse_t::overtaking_mode_t now = road->get_overtaking_mode();
 			const bool ends = before && before->get_overtaking_mode() <= strasse_t::overtaking_oneway
 			                      ? now >= strasse_t::overtaking_twoway && now <= strasse_t::overtaking_prohibited
@@ -368,8 +368,8 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 
 void road_vehicle_t::leave_tile()
 {
-	if (welt()) {
-		if (strasse_t *road = road_of(welt()->lookup(get_pos()))) {
+	if (karte_t::world) {
+		if (strasse_t *road = road_of(karte_t::world->lookup(get_pos()))) {
 			road->unreserve(this);
 		}
 	}

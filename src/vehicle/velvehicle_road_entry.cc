@@ -70,7 +70,7 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 	if (!leading) {
 		return true;
 	}
-	karte_t *world = welt();
+	karte_t *world = karte_t::world;
 	const grund_t *here = world->lookup(get_pos());
 	if (second_check_count == 0 && is_crossing_ground(here)) {
 		return true;
