@@ -20,7 +20,10 @@ class convoy_world_test_t : public goods_world_test_t {
 protected:
 	convoy_world_test_t()
 	{
-		road = descs.way("road", road_wt, 50);
+		// Without images: the numbers the factory gives would name images of other kinds in a drawn view.
+		desc_factory_t::way_options_t no_images;
+		no_images.flat = no_images.slope = no_images.diagonal = 0;
+		road = descs.way("road", road_wt, 50, 0, no_images);
 		way_builder_t::register_desc(road);
 		strasse_t::default_strasse = road;
 		bus = vehicle("Bus", 100, 10000, 80, 30, passengers);
