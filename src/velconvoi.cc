@@ -9,7 +9,6 @@
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
-#include "vehicle/velvehicle_internal.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
 #include "veldepot.h"
@@ -135,12 +134,9 @@ void convoi_t::destroy()
 	for (sint32 i = sint32(anz_vehikel) - 1; i >= 0; i--) {
 		vehicle_t *v = vehicles[uint32(i)];
 		if (!v->get_flag(obj_t::not_on_map)) {
-			grund_t *gr = ground_at(v->get_pos());
+			// Leaving the tile also lets go of a level crossing there.
 			v->set_last(true);
 			v->leave_tile();
-			if (vehicle_detail::is_crossing_ground(gr)) {
-				// the crossing lets go of the vehicle in leave_tile()
-			}
 			v->set_flag(obj_t::not_on_map);
 		}
 		if (owner && v->get_desc()) {

@@ -240,8 +240,10 @@ public:
 	const char *send_to_depot(bool local);
 	void set_withdraw(bool w);
 	void set_no_load(bool on) { no_load = on; }
-	/// Runs a command text "letter,id[,argument]" of the convoy tool for the player; a malformed one is refused.
-	static bool execute_command(karte_t *world, player_t *player, const char *param);
+	/// Runs a command text "letter,id[,argument]" of the convoy tool for the player: d to a depot, g a schedule
+	/// text, n no loading, s a state, w withdraw, x sell. A malformed command, an id without a convoy or an
+	/// argument out of range is refused with a log line (false); in a network game so is another company's convoy.
+	static bool execute_command(player_t *player, const char *param);
 	/// Sends a command through the world's tool queue, so that a network game runs it everywhere.
 	void call_convoi_tool(char letter, const char *argument = nullptr) const;
 

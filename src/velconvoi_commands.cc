@@ -133,7 +133,7 @@ void convoi_t::set_withdraw(bool w)
 	}
 }
 
-bool convoi_t::execute_command(karte_t *world, player_t *player, const char *param)
+bool convoi_t::execute_command(player_t *player, const char *param)
 {
 	const char *who = "tool_change_convoi_t::init()";
 	if (!param || !param[0] || param[1] != ',') {
@@ -219,7 +219,6 @@ bool convoi_t::execute_command(karte_t *world, player_t *player, const char *par
 		return true;
 	default: dbg->warning(who, "unknown convoy command '%c'", letter); return false;
 	}
-	(void)world;
 }
 
 void convoi_t::call_convoi_tool(char letter, const char *argument) const
@@ -238,6 +237,6 @@ void convoi_t::call_convoi_tool(char letter, const char *argument) const
 
 bool tool_change_convoi_t::init(player_t *player)
 {
-	convoi_t::execute_command(karte_t::world, player, default_param);
+	convoi_t::execute_command(player, default_param);
 	return false;
 }

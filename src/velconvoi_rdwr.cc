@@ -53,9 +53,6 @@ void convoi_t::rdwr(loadsave_t *file)
 {
 	const uint32 v = file->get_version_number();
 	const char *who = "convoi_t::convoi_t()";
-	if (file->is_saving() && line_id != 0) {
-		line_id = 0;
-	}
 	file->start_tag("convoi_t");
 	if (file->is_saving() && v <= 100999) {
 		file->wr_obj_id("Convoi");

@@ -69,7 +69,7 @@ TEST_F(ConvoyCommandTest, MalformedOrOutOfRangeCommandsChangeNothing)
 		log_capture_t log;
 		const sint32 state = cnv->get_state();
 		const uint8 stops = cnv->get_schedule()->get_count();
-		EXPECT_FALSE(convoi_t::execute_command(world.get(), player, param.c_str())) << param;
+		EXPECT_FALSE(convoi_t::execute_command(player, param.c_str())) << param;
 		EXPECT_EQ(cnv->get_state(), state) << param;
 		EXPECT_EQ(cnv->get_schedule()->get_count(), stops) << param;
 		EXPECT_FALSE(log.text().empty()) << "refused with a log line: " << param;
@@ -106,7 +106,7 @@ TEST_F(ConvoyCommandTest, WellFormedCommandsAct)
 	cnv->step();
 	EXPECT_FALSE(handle.is_bound());
 	log_capture_t log;
-	EXPECT_FALSE(convoi_t::execute_command(world.get(), player, ("x," + id).c_str()));
+	EXPECT_FALSE(convoi_t::execute_command(player, ("x," + id).c_str()));
 	EXPECT_THAT(log.text(), HasSubstr("no convoy with id=" + id + " found"));
 }
 
