@@ -103,8 +103,8 @@ struct convoy_world_t {
 		for (uint32 i = 0; i < n; i++) {
 			const sint16 x0 = segment_start(i).x, y = segment_start(i).y;
 			auto *cnv = new convoi_t(world->get_player(0));
-			cnv->add_vehikel(new road_vehicle_t(world->lookup_surface(koord(x0, y))->get_pos(), bus,
-			    world->get_player(0), nullptr));
+			cnv->add_vehikel(
+			    new road_vehicle_t(world->lookup_surface(koord(x0, y))->get_pos(), bus, world->get_player(0), nullptr));
 			auto *s = new truck_schedule_t();
 			s->append(world->lookup_surface(koord(x0, y)));
 			s->append(world->lookup_surface(koord(sint16(x0 + SEGMENT - 1), y)));

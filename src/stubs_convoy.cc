@@ -19,9 +19,7 @@ uint32 haltestelle_t::liefere_an(ware_t ware)
 	return ware.get_amount();
 }
 
-void haltestelle_t::fetch_goods(slist_tpl<ware_t> &, const goods_desc_t *, uint32, const vector_tpl<halthandle_t> &)
-{
-}
+void haltestelle_t::fetch_goods(slist_tpl<ware_t> &, const goods_desc_t *, uint32, const vector_tpl<halthandle_t> &) {}
 
 void haltestelle_t::recalc_status() {}
 

@@ -8,21 +8,21 @@
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
+#include "display/viewport.h"
 #include "player/velplayer.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velmesg.h"
-#include "display/viewport.h"
 #include "velworld.h"
 
 using namespace convoi_detail;
 
 const char *const convoi_t::state_names[MAX_STATES] = {"INITIAL", "EDIT_SCHEDULE", "ROUTING_1", "", "", "NO_ROUTE",
     "DRIVING", "LOADING", "WAITING_FOR_CLEARANCE", "WAITING_FOR_CLEARANCE_ONE_MONTH", "CAN_START",
-    "CAN_START_ONE_MONTH", "SELF_DESTRUCT", "WAITING_FOR_CLEARANCE_TWO_MONTHS", "CAN_START_TWO_MONTHS",
-    "LEAVING_DEPOT", "ENTERING_DEPOT", "COUPLED", "COUPLED_LOADING", "WAITING_FOR_LEAVING_DEPOT"};
+    "CAN_START_ONE_MONTH", "SELF_DESTRUCT", "WAITING_FOR_CLEARANCE_TWO_MONTHS", "CAN_START_TWO_MONTHS", "LEAVING_DEPOT",
+    "ENTERING_DEPOT", "COUPLED", "COUPLED_LOADING", "WAITING_FOR_LEAVING_DEPOT"};
 
 uint16 convoi_detail::timeline_month(const karte_t *world)
 {
@@ -43,8 +43,8 @@ void convoi_detail::report_vehicle_problem(const convoi_t &cnv, koord3d pos)
 	if (!world || !world->get_message()) {
 		return;
 	}
-	const char *key = cnv.get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!"
-	                                                        : "Vehicle %s is stucked!";
+	const char *key =
+	    cnv.get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
 	char text[256];
 	snprintf(text, sizeof(text), translator::translate(key), cnv.get_name());
 	const koord at = pos != koord3d::invalid ? pos.get_2d() : cnv.get_pos().get_2d();
@@ -344,9 +344,7 @@ void convoi_t::set_name(const char *name, bool with_new_id)
 	char prefix[16];
 	const int prefix_length = snprintf(prefix, sizeof(prefix), "(%i) ", self.get_id());
 	if (with_new_id) {
-		const char *translated = karte_t::world
-		                             ? translator::translate(name)
-		                             : name;
+		const char *translated = karte_t::world ? translator::translate(name) : name;
 		snprintf(name_and_id, sizeof(name_and_id), "%s%s", prefix, translated ? translated : "");
 		name_offset = uint8(prefix_length);
 	}

@@ -325,5 +325,5 @@ private:
 };
 
 /// Whether a convoy at a stop, with the convoys coupled behind it, may leave now; books a timed departure slot.
-bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time,
-    bool &coupling_pending, uint32 &departure_ticks);
+bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time, bool &coupling_pending,
+    uint32 &departure_ticks);

@@ -69,8 +69,8 @@ void convoi_t::fold_average_speed()
 		return;
 	}
 	const bool air = front() && front()->get_waytype() == air_wt;
-	const sint64 v = air ? speedbonus_kmh
-	                     : std::min<sint64>(sum_speed_limit / distance_since_last_stop, speedbonus_kmh);
+	const sint64 v =
+	    air ? speedbonus_kmh : std::min<sint64>(sum_speed_limit / distance_since_last_stop, speedbonus_kmh);
 	const sint64 n = maxspeed_average_count;
 	financial_history[0][CONVOI_MAXSPEED] = (financial_history[0][CONVOI_MAXSPEED] * n + v) / (n + 1);
 	maxspeed_average_count++;
@@ -110,8 +110,7 @@ void convoi_t::new_month()
 		return;
 	}
 	if (maxspeed_average_count == 0) {
-		financial_history[0][CONVOI_MAXSPEED] =
-		    distance_since_last_stop == 0 ? 0 : get_speedbonus_kmh();
+		financial_history[0][CONVOI_MAXSPEED] = distance_since_last_stop == 0 ? 0 : get_speedbonus_kmh();
 	}
 	maxspeed_average_count = 0;
 	for (int month = 11; month > 0; month--) {
@@ -123,7 +122,9 @@ void convoi_t::new_month()
 		financial_history[0][kind] = 0;
 	}
 	switch (state) {
-	case NO_ROUTE: report_vehicle_problem(*this, front()->get_pos()); break;
+	case NO_ROUTE:
+		report_vehicle_problem(*this, front()->get_pos());
+		break;
 	case WAITING_FOR_CLEARANCE_ONE_MONTH:
 		state = WAITING_FOR_CLEARANCE_TWO_MONTHS;
 		report_vehicle_problem(*this, koord3d::invalid);
@@ -139,13 +140,16 @@ void convoi_t::new_month()
 		}
 		break;
 	}
-	case CAN_START: state = CAN_START_ONE_MONTH; break;
+	case CAN_START:
+		state = CAN_START_ONE_MONTH;
+		break;
 	case CAN_START_ONE_MONTH:
 	case CAN_START_TWO_MONTHS:
 		report_vehicle_problem(*this, koord3d::invalid);
 		state = CAN_START_TWO_MONTHS;
 		break;
-	default: break;
+	default:
+		break;
 	}
 	const uint16 month = timeline_month(karte_t::world);
 	if (!has_obsolete && month != 0) {
@@ -238,8 +242,10 @@ sint64 convoi_t::get_stat_converted(int month, int cost_type) const
 	case CONVOI_REVENUE:
 	case CONVOI_OPERATIONS:
 	case CONVOI_PROFIT:
-	case CONVOI_WAYTOLL: return (value + 50) / 100;
-	default: return value;
+	case CONVOI_WAYTOLL:
+		return (value + 50) / 100;
+	default:
+		return value;
 	}
 }
 

@@ -170,7 +170,8 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 		dbg->message(who, "%s", text);
 		return true;
 	}
-	case 'f': return true;
+	case 'f':
+		return true;
 	case 'g': {
 		if (!cnv->front()) {
 			dbg->warning(who, "convoy %lu has no vehicle for a schedule", id);
@@ -193,7 +194,8 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 			cnv->set_withdraw(false);
 		}
 		return true;
-	case 'r': return true;
+	case 'r':
+		return true;
 	case 's': {
 		char *state_end = nullptr;
 		errno = 0;
@@ -217,7 +219,9 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 	case 'x':
 		cnv->self_destruct();
 		return true;
-	default: dbg->warning(who, "unknown convoy command '%c'", letter); return false;
+	default:
+		dbg->warning(who, "unknown convoy command '%c'", letter);
+		return false;
 	}
 }
 

@@ -32,7 +32,8 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 		dbg->fatal("convoi_t::sync_step()", "Wrong state %d!\n", state);
 	}
 	switch (state) {
-	case INITIAL: return SYNC_REMOVE;
+	case INITIAL:
+		return SYNC_REMOVE;
 	case DRIVING: {
 		calc_acceleration(delta_t);
 		sp_soll += sint32(sint64(akt_speed) * delta_t);
@@ -94,7 +95,8 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 		}
 		break;
 	}
-	default: break;
+	default:
+		break;
 	}
 	return SYNC_OK;
 }

@@ -191,7 +191,8 @@ void convoi_t::rdwr(loadsave_t *file)
 						break;
 					}
 					gr = plan->get_kartenboden();
-					dbg->error("convoi_t::rdwr()", "invalid position %s for vehicle %s in state %d (setting to %i,%i,%i)",
+					dbg->error("convoi_t::rdwr()",
+					    "invalid position %s for vehicle %s in state %d (setting to %i,%i,%i)",
 					    veh->get_pos().get_str(), d->get_name(), state, gr->get_pos().x, gr->get_pos().y,
 					    gr->get_pos().z);
 					veh->set_pos(gr->get_pos());
@@ -200,7 +201,8 @@ void convoi_t::rdwr(loadsave_t *file)
 				}
 				if (state != INITIAL) {
 					if (gr->get_objlist().get_top() > 253) {
-						dbg->warning("convoi_t::rdwr()", "cannot put vehicle on ground at (%s)", gr->get_pos().get_str());
+						dbg->warning(
+						    "convoi_t::rdwr()", "cannot put vehicle on ground at (%s)", gr->get_pos().get_str());
 					}
 					gr->obj_add(veh);
 					veh->clear_flag(obj_t::not_on_map);
@@ -373,8 +375,8 @@ void convoi_t::finish_rd()
 		}
 		const grund_t *gr = ground_at(home_depot);
 		if (gr && gr->get_depot()) {
-			dbg->warning("convoi_t::finish_rd()", "No schedule during loading convoi %i: State will be initial!",
-			    self.get_id());
+			dbg->warning(
+			    "convoi_t::finish_rd()", "No schedule during loading convoi %i: State will be initial!", self.get_id());
 			for (uint8 i = 0; i < anz_vehikel; i++) {
 				vehicles[i]->set_pos(home_depot);
 				vehicles[i]->set_convoi(this);
@@ -382,8 +384,8 @@ void convoi_t::finish_rd()
 			state = INITIAL;
 			return;
 		}
-		dbg->error("convoi_t::finish_rd()", "No schedule during loading convoi %i: Convoi will be destroyed!",
-		    self.get_id());
+		dbg->error(
+		    "convoi_t::finish_rd()", "No schedule during loading convoi %i: Convoi will be destroyed!", self.get_id());
 		for (uint8 i = 0; i < anz_vehikel; i++) {
 			if (vehicles[i]->get_pos() != koord3d::invalid) {
 				vehicles[i]->leave_tile();

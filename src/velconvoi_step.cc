@@ -28,8 +28,10 @@ bool is_waiting_state(sint32 state)
 	case convoi_t::CAN_START:
 	case convoi_t::CAN_START_ONE_MONTH:
 	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
-	case convoi_t::CAN_START_TWO_MONTHS: return true;
-	default: return false;
+	case convoi_t::CAN_START_TWO_MONTHS:
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -79,19 +81,27 @@ void convoi_t::set_wait_lock_by_state()
 		}
 		break;
 	case EDIT_SCHEDULE:
-	case NO_ROUTE: wait_lock = std::max(wait_lock, 25000); break;
+	case NO_ROUTE:
+		wait_lock = std::max(wait_lock, 25000);
+		break;
 	case ROUTING_1:
 	case WAITING_FOR_CLEARANCE:
 	case CAN_START:
-	case WAITING_FOR_LEAVING_DEPOT: wait_lock = std::max(wait_lock, 500); break;
+	case WAITING_FOR_LEAVING_DEPOT:
+		wait_lock = std::max(wait_lock, 500);
+		break;
 	case WAITING_FOR_CLEARANCE_ONE_MONTH:
 	case CAN_START_ONE_MONTH:
 	case WAITING_FOR_CLEARANCE_TWO_MONTHS:
-	case CAN_START_TWO_MONTHS: wait_lock = 2500; break;
+	case CAN_START_TWO_MONTHS:
+		wait_lock = 2500;
+		break;
 	case LOADING:
 	case COUPLED:
-	case COUPLED_LOADING: break;
-	default: wait_lock = 0;
+	case COUPLED_LOADING:
+		break;
+	default:
+		wait_lock = 0;
 	}
 }
 
@@ -181,7 +191,8 @@ void convoi_t::step()
 	case CAN_START:
 	case CAN_START_ONE_MONTH:
 	case CAN_START_TWO_MONTHS: {
-		const bool can_start_state = state == CAN_START || state == CAN_START_ONE_MONTH || state == CAN_START_TWO_MONTHS;
+		const bool can_start_state =
+		    state == CAN_START || state == CAN_START_ONE_MONTH || state == CAN_START_TWO_MONTHS;
 		sint32 restart_speed = -1;
 		if (front() && front()->can_enter_tile(restart_speed, 0)) {
 			state = steps_driven >= 0 ? LEAVING_DEPOT : DRIVING;
@@ -220,7 +231,8 @@ void convoi_t::step()
 			}
 		}
 		break;
-	default: break;
+	default:
+		break;
 	}
 	set_wait_lock_by_state();
 }
@@ -240,7 +252,7 @@ bool convoi_t::drive_to()
 		for (uint32 i = 0; i < route.get_count(); i++) {
 			if (route.at(i) == start) {
 				for (uint32 j = i + 1; j < route.get_count() && haltestelle_t::get_halt(route.at(j), owner) == halt;
-				    j++) {
+				     j++) {
 					target = route.at(j);
 				}
 				break;
@@ -375,8 +387,8 @@ void convoi_t::ziel_erreicht()
 		betrete_depot(gr->get_depot());
 	}
 	else {
-		const halthandle_t halt = schedule ? haltestelle_t::get_halt(schedule->get_current_entry().pos, owner)
-		                                   : halthandle_t();
+		const halthandle_t halt =
+		    schedule ? haltestelle_t::get_halt(schedule->get_current_entry().pos, owner) : halthandle_t();
 		if (coupling_point_index != INVALID_INDEX) {
 			coupling_point_index = INVALID_INDEX;
 			coupling_steps = 0;
@@ -455,7 +467,8 @@ bool convoi_t::can_go_alte_richtung()
 				const grund_t *gr_ahead = ground_at(ahead);
 				const ribi_t::ribi r = gr_ahead ? gr_ahead->get_weg_ribi_unmasked(v->get_waytype()) : 0;
 				const bool straight = ribi_t::is_straight(r) || ribi_t::is_single(r);
-				available = uint16(available + (dx + dy) * (straight ? 16 : 8192 / vehicle_base_t::diagonal_multiplier));
+				available =
+				    uint16(available + (dx + dy) * (straight ? 16 : 8192 / vehicle_base_t::diagonal_multiplier));
 			}
 		}
 		else if (!gr) {
@@ -465,8 +478,8 @@ bool convoi_t::can_go_alte_richtung()
 		}
 		const ribi_t::ribi way = gr->get_weg_ribi_unmasked(v->get_waytype());
 		if (ribi_t::is_straight(way) && ribi_t::is_single(v->get_direction()) && !(way & v->get_direction())) {
-			dbg->warning("convoi_t::go_alte_richtung()", "convoy with wrong vehicle directions (id %i) found => fixing!",
-			    self.get_id());
+			dbg->warning("convoi_t::go_alte_richtung()",
+			    "convoy with wrong vehicle directions (id %i) found => fixing!", self.get_id());
 			akt_speed = 8;
 			return false;
 		}
@@ -477,9 +490,8 @@ bool convoi_t::can_go_alte_richtung()
 	{
 		const grund_t *gr = ground_at(back()->get_pos());
 		const ribi_t::ribi r = gr ? gr->get_weg_ribi_unmasked(back()->get_waytype()) : 0;
-		available = uint16(available + (ribi_t::is_straight(r) || ribi_t::is_single(r)
-		                                       ? 16
-		                                       : 8192 / vehicle_base_t::diagonal_multiplier));
+		available = uint16(available +
+		    (ribi_t::is_straight(r) || ribi_t::is_single(r) ? 16 : 8192 / vehicle_base_t::diagonal_multiplier));
 	}
 	if (available < needed) {
 		dbg->warning("convoi_t::go_alte_richtung()", "convoy too short (id %i) => fixing!", self.get_id());

@@ -38,8 +38,8 @@ sint32 convoi_t::calc_loading()
 	return loading_level;
 }
 
-bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time,
-    bool &coupling_pending, uint32 &departure_ticks)
+bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time, bool &coupling_pending,
+    uint32 &departure_ticks)
 {
 	coupling_pending = false;
 	for (convoihandle_t c = cnv; c.is_bound(); c = c->get_coupling_convoi()) {
@@ -48,8 +48,8 @@ bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint
 	const karte_t *world = karte_t::world;
 	const uint32 now = world ? world->get_ticks() : 0;
 	const uint32 month = world ? world->get_ticks_per_world_month() : 1u << 20;
-	const schedule_entry_t &entry = cnv->get_schedule() ? cnv->get_schedule()->get_current_entry()
-	                                                    : schedule_t::dummy_entry;
+	const schedule_entry_t &entry =
+	    cnv->get_schedule() ? cnv->get_schedule()->get_current_entry() : schedule_t::dummy_entry;
 	if (entry.is_flag_set(schedule_entry_t::WAIT_FOR_TIME) && entry.spacing > 0) {
 		const uint32 divisor = world ? std::max<uint32>(world->get_settings().spacing_shift_divisor, 1) : 1440;
 		const uint32 offset = uint32(entry.spacing_shift) * month / divisor - loading_time;
@@ -67,11 +67,11 @@ bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint
 	}
 	departure_ticks = 0;
 	for (convoihandle_t c = cnv; c.is_bound(); c = c->get_coupling_convoi()) {
-		const schedule_entry_t &e = c->get_schedule() ? c->get_schedule()->get_current_entry()
-		                                              : schedule_t::dummy_entry;
+		const schedule_entry_t &e =
+		    c->get_schedule() ? c->get_schedule()->get_current_entry() : schedule_t::dummy_entry;
 		const bool timed_out = e.waiting_time_shift > 0 && now - arrived_time > (month >> (16 - e.waiting_time_shift));
 		const bool passes = c->get_no_load() || timed_out ||
-		                    (!waits_for_coupling(*c.get_rep()) && cnv->get_loading_level() >= e.minimum_loading);
+		    (!waits_for_coupling(*c.get_rep()) && cnv->get_loading_level() >= e.minimum_loading);
 		if (!passes) {
 			return false;
 		}
@@ -174,7 +174,8 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 			}
 		}
 		if (amount != 0 && d) {
-			loading_time = std::max<uint32>(loading_time, amount * d->loading_time / std::max<uint16>(d->get_capacity(), 1));
+			loading_time =
+			    std::max<uint32>(loading_time, amount * d->loading_time / std::max<uint16>(d->get_capacity(), 1));
 			v->calc_image();
 			changed = true;
 		}

@@ -134,7 +134,10 @@ TEST_F(ConvoyCommandTest, ANewSchedulePutsADrivingConvoyBackToItsDecision)
 	EXPECT_TRUE(cnv->set_schedule(back_to_a));
 	EXPECT_EQ(cnv->get_state(), convoi_t::EDIT_SCHEDULE);
 	EXPECT_EQ(cnv->get_wait_lock(), 0);
-	const int frames = run(cnv, 5000, [&] { return cnv->get_state() != convoi_t::DRIVING && cnv->get_state() != convoi_t::EDIT_SCHEDULE && cnv->front()->get_pos().x == 3; });
+	const int frames = run(cnv, 5000, [&] {
+		return cnv->get_state() != convoi_t::DRIVING && cnv->get_state() != convoi_t::EDIT_SCHEDULE &&
+		    cnv->front()->get_pos().x == 3;
+	});
 	EXPECT_GE(frames, 0) << "drives back to A";
 }
 

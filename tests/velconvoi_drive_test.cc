@@ -34,8 +34,14 @@ TEST_F(ConvoyDriveTest, TheHighestSpeedThatThePowerHolds)
 		uint64 power, weight;
 		sint32 limit;
 	} cases[] = {
-	    {6400, 10000, 1024}, {6400, 10000, 5000}, {6400, 100000, 5000}, {64000, 400000, 3200}, {700, 10000, 3000},
-	    {100, 10000, 3000}, {6400, 10000, 7}, {1, 1000000, 2000},
+	    {6400, 10000, 1024},
+	    {6400, 10000, 5000},
+	    {6400, 100000, 5000},
+	    {64000, 400000, 3200},
+	    {700, 10000, 3000},
+	    {100, 10000, 3000},
+	    {6400, 10000, 7},
+	    {1, 1000000, 2000},
 	};
 	for (const auto &[power, weight, limit] : cases) {
 		const sint32 got = convoi_t::calc_max_speed(power, weight, limit);
@@ -140,7 +146,8 @@ TEST_F(ConvoyDriveTest, BrakesTileByTileBeforeTheStop)
 	const struct {
 		uint32 tiles_before;
 		sint32 cap;
-	} cases[] = {{0, 320}, {1, 640}, {2, 1280}, {3, 2560}, {4, convoi_t::SPEED_UNLIMITED}, {8, convoi_t::SPEED_UNLIMITED}};
+	} cases[] = {
+	    {0, 320}, {1, 640}, {2, 1280}, {3, 2560}, {4, convoi_t::SPEED_UNLIMITED}, {8, convoi_t::SPEED_UNLIMITED}};
 	for (const auto &[tiles_before, cap] : cases) {
 		ASSERT_TRUE(cap_at.count(tiles_before)) << tiles_before;
 		EXPECT_EQ(cap_at[tiles_before], cap) << tiles_before;
@@ -151,7 +158,8 @@ TEST_F(ConvoyDriveTest, BrakesTileByTileBeforeTheStop)
 TEST_F(ConvoyDriveTest, TheVehicleAtALength)
 {
 	convoi_t *cnv = parked(bus);
-	auto *second = new road_vehicle_t(koord3d::invalid, vehicle("Trailer", 0, 3000, 80, 20, passengers), player, nullptr);
+	auto *second =
+	    new road_vehicle_t(koord3d::invalid, vehicle("Trailer", 0, 3000, 80, 20, passengers), player, nullptr);
 	second->set_flag(obj_t::not_on_map);
 	cnv->add_vehikel(second);
 	const struct {

@@ -32,13 +32,13 @@ protected:
 	{
 		std::string out;
 		for (const convoihandle_t &cnv : w.convoys()) {
-			out += std::to_string(cnv.get_id()) + " " + cnv->get_name() + " state " + convoi_t::state_names[cnv->get_state()] +
-			       " speed " + std::to_string(cnv->get_akt_speed()) + " wait " + std::to_string(cnv->get_wait_lock()) +
-			       " route " + std::to_string(cnv->get_route()->get_count()) + " stop " +
-			       std::to_string(cnv->get_schedule() ? cnv->get_schedule()->get_current_stop() : 255) + " distance " +
-			       std::to_string(cnv->get_financial_history(0, CONVOI_DISTANCE)) + " at " + cnv->get_pos().get_str() +
-			       " steps " + std::to_string(cnv->front()->get_steps()) + " on map " +
-			       std::to_string(!cnv->front()->get_flag(obj_t::not_on_map)) + "\n";
+			out += std::to_string(cnv.get_id()) + " " + cnv->get_name() + " state " +
+			    convoi_t::state_names[cnv->get_state()] + " speed " + std::to_string(cnv->get_akt_speed()) + " wait " +
+			    std::to_string(cnv->get_wait_lock()) + " route " + std::to_string(cnv->get_route()->get_count()) +
+			    " stop " + std::to_string(cnv->get_schedule() ? cnv->get_schedule()->get_current_stop() : 255) +
+			    " distance " + std::to_string(cnv->get_financial_history(0, CONVOI_DISTANCE)) + " at " +
+			    cnv->get_pos().get_str() + " steps " + std::to_string(cnv->front()->get_steps()) + " on map " +
+			    std::to_string(!cnv->front()->get_flag(obj_t::not_on_map)) + "\n";
 		}
 		return out;
 	}
@@ -66,7 +66,8 @@ TEST_F(ConvoyRecord, ADrivingConvoyComesBackWithTheWorldAndSavesTheSameBytes)
 		EXPECT_EQ(describe(*f->world), expected);
 		ASSERT_EQ(f->world->convoys().get_count(), 1u);
 		const convoihandle_t back = f->world->convoys()[0];
-		EXPECT_TRUE(f->world->get_sync_list().is_contained(back.get_rep())) << "a driving convoy is stepped every frame";
+		EXPECT_TRUE(f->world->get_sync_list().is_contained(back.get_rep()))
+		    << "a driving convoy is stepped every frame";
 		EXPECT_EQ(f->world->lookup(back->get_pos())->get_objlist().get_convoi_vehicle(), back->front());
 		EXPECT_EQ(save([&](loadsave_t &file) { f->world->save(&file, true); }, mode), first);
 	}

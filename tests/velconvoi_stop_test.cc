@@ -108,8 +108,9 @@ TEST_F(ConvoyStopTest, MoneyKindsAreShownInWholeUnits)
 	const struct {
 		int kind;
 		sint64 booked, shown;
-	} cases[] = {{CONVOI_PROFIT, 149, 1}, {CONVOI_REVENUE, 150, 2}, {CONVOI_OPERATIONS, -149, -0}, {CONVOI_WAYTOLL, 250, 3},
-	    {CONVOI_CAPACITY, 149, 149}, {CONVOI_TRANSPORTED_GOODS, 150, 150}, {CONVOI_DISTANCE, 7, 7}, {CONVOI_MAXSPEED, 61, 61}};
+	} cases[] = {{CONVOI_PROFIT, 149, 1}, {CONVOI_REVENUE, 150, 2}, {CONVOI_OPERATIONS, -149, -0},
+	    {CONVOI_WAYTOLL, 250, 3}, {CONVOI_CAPACITY, 149, 149}, {CONVOI_TRANSPORTED_GOODS, 150, 150},
+	    {CONVOI_DISTANCE, 7, 7}, {CONVOI_MAXSPEED, 61, 61}};
 	for (const auto &[kind, booked, shown] : cases) {
 		cnv->book(booked, kind);
 		EXPECT_EQ(cnv->get_stat_converted(0, kind), shown) << kind;

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 
-#include "vehicle/convoy_support.h"
 #include "support/test_support.h"
+#include "vehicle/convoy_support.h"
 #include "velhalt.h"
 
 using namespace testing;
@@ -19,8 +19,8 @@ protected:
 
 	vehicle_desc_t *of_length(uint8 len, uint16 capacity = 0)
 	{
-		vehicle_desc_t *d = vehicle("Len" + std::to_string(len) + "_" + std::to_string(capacity), 0, 1000, 60,
-		    capacity, capacity ? passengers : nullptr);
+		vehicle_desc_t *d = vehicle("Len" + std::to_string(len) + "_" + std::to_string(capacity), 0, 1000, 60, capacity,
+		    capacity ? passengers : nullptr);
 		d->len = len;
 		return d;
 	}

@@ -6,11 +6,11 @@
 #include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
 #include "obj/crossing.h"
-#include "veldebug.h"
+#include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
-#include "vehicle/velvehicle_internal.h"
 
 using namespace vehicle_detail;
 
@@ -267,8 +267,8 @@ void vehicle_base_t::leave_tile()
 		if (auto *cr = static_cast<crossing_t *>(gr->suche_obj(crossing))) {
 			const grund_t *next = world->lookup(next_pos);
 			const crossing_t *next_cr = next && next != gr && is_crossing_ground(next)
-			                                ? static_cast<crossing_t *>(next->suche_obj(crossing))
-			                                : nullptr;
+			    ? static_cast<crossing_t *>(next->suche_obj(crossing))
+			    : nullptr;
 			if (!next_cr || next_cr->get_logic() != cr->get_logic()) {
 				if (crossing_logic_t *logic = cr->get_logic()) {
 					logic->release_crossing(this);
@@ -377,8 +377,8 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
 		}
 		const koord3d onp = v->get_pos_next();
 		const ribi_t::ribi other_next = onp.get_2d() == gr->get_pos().get_2d() || onp == koord3d::invalid
-		                                    ? other_dir
-		                                    : ribi_type(onp.get_2d() - gr->get_pos().get_2d());
+		    ? other_dir
+		    : ribi_type(onp.get_2d() - gr->get_pos().get_2d());
 		if (own_passing == other_passing && other_next == exit_dir) {
 			return v;
 		}
@@ -388,8 +388,8 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
 			return v;
 		}
 		const ribi_t::ribi e = next_dir == exit_dir
-		                           ? ribi_t::backward(exit_dir)
-		                           : ribi_t::ribi(ribi_t::all & ~(ribi_t::backward(exit_dir) | next_dir));
+		    ? ribi_t::backward(exit_dir)
+		    : ribi_t::ribi(ribi_t::all & ~(ribi_t::backward(exit_dir) | next_dir));
 		if (near == next_dir) {
 			if (ribi_t::backward(e) == other_next && other_dir == other_side) {
 				return v;
@@ -421,8 +421,8 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
 	return nullptr;
 }
 
-bool vehicle_base_t::judge_lane_crossing(uint8 current_dir, uint8 next_dir, uint8 other_next_dir, bool is_passing,
-    bool forced) const
+bool vehicle_base_t::judge_lane_crossing(
+    uint8 current_dir, uint8 next_dir, uint8 other_next_dir, bool is_passing, bool forced) const
 {
 	bool on_left = karte_t::world && karte_t::world->get_settings().drive_left;
 	if (is_passing) {

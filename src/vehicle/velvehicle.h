@@ -98,8 +98,8 @@ public:
 	static const vehicle_base_t *no_cars_blocking(const grund_t *gr, const convoi_t *cnv, uint8 current_dir,
 	    uint8 next_dir, uint8 exit_dir, const private_car_t *own_car, sint8 lane_affinity);
 	/// Whether a mover turning next_dir yields to another turning other_next_dir at a lane crossing.
-	bool judge_lane_crossing(uint8 current_dir, uint8 next_dir, uint8 other_next_dir, bool is_passing,
-	    bool forced) const;
+	bool judge_lane_crossing(
+	    uint8 current_dir, uint8 next_dir, uint8 other_next_dir, bool is_passing, bool forced) const;
 
 	/// The screen length of a diagonal step, in 1/1024 of a straight one.
 	static inline uint16 diagonal_multiplier = 724;
@@ -187,7 +187,11 @@ public:
 
 	/// Friction on the tile: 1 straight on, 8 in a turn, more uphill.
 	virtual void calc_friction(const grund_t *gr);
-	bool check_next_tile(const grund_t *gr) const override { (void)gr; return false; }
+	bool check_next_tile(const grund_t *gr) const override
+	{
+		(void)gr;
+		return false;
+	}
 	ribi_t::ribi get_ribi(const grund_t *gr) const override;
 	waytype_t get_waytype() const override;
 	/// Whether the leading vehicle may enter gr, and the speed to go on with (-1 none, 0 a stop).

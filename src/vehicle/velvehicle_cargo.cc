@@ -14,8 +14,8 @@
 #include "player/velplayer.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
-#include "veldebug.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
 #include "velworld.h"
@@ -84,8 +84,8 @@ uint16 vehicle_t::unload_cargo(halthandle_t halt, bool unload_all)
 	for (auto it = cargo.begin(); it != cargo.end();) {
 		ware_t &w = *it;
 		if (!w.ziel.is_bound() || !w.zwischenziel.is_bound()) {
-			dbg->message("vehicle_t::unload_freight()", "destination of %d %s is no longer reachable",
-			    w.get_amount(), translator::translate(w.get_name()));
+			dbg->message("vehicle_t::unload_freight()", "destination of %d %s is no longer reachable", w.get_amount(),
+			    translator::translate(w.get_name()));
 			total_freight = uint16(total_freight - std::min<uint32>(total_freight, w.get_amount()));
 			current_weight -= w.get_amount() * w.get_desc()->get_weight_per_unit();
 			it = cargo.erase(it);
@@ -213,7 +213,9 @@ sint64 vehicle_t::calc_revenue(const koord3d &from, const koord3d &to) const
 		}
 		sint64 distance;
 		switch (rule) {
-		case 0: distance = manhattan(f, t); break;
+		case 0:
+			distance = manhattan(f, t);
+			break;
 		case 1:
 			if (w.zwischenziel.is_bound()) {
 				const koord via = w.zwischenziel->get_basis_pos();
@@ -223,8 +225,11 @@ sint64 vehicle_t::calc_revenue(const koord3d &from, const koord3d &to) const
 				distance = manhattan(t, f);
 			}
 			break;
-		case 2: distance = sint64(manhattan(f, w.zielpos)) - sint64(manhattan(t, w.zielpos)); break;
-		default: distance = 0;
+		case 2:
+			distance = sint64(manhattan(f, w.zielpos)) - sint64(manhattan(t, w.zielpos));
+			break;
+		default:
+			distance = 0;
 		}
 		if (w.get_desc() != last_goods) {
 			last_goods = w.get_desc();
@@ -280,7 +285,8 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 	const sint32 step_h = env_t::pak_tile_height_step > 0 ? env_t::pak_tile_height_step : 16;
 	sint16 stored_hoff = 0;
 	if (file->is_saving()) {
-		const sint8 h = sint8(vehicle_detail::floor_div(-(step_h * ((256 - steps) * height_in + steps * height_out)), 512));
+		const sint8 h =
+		    sint8(vehicle_detail::floor_div(-(step_h * ((256 - steps) * height_in + steps * height_out)), 512));
 		stored_hoff = sint16(h * 16 / step_h);
 		if (cargo.empty() && desc && desc->get_freight_type() && desc->get_freight_type() != goods_manager_t::none &&
 		    desc->get_capacity() > 0) {
@@ -295,8 +301,8 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 			const uint32 shift = karte_t::world ? karte_t::world->get_ticks_per_world_month_shift() : 20;
 			const sint32 start_year = karte_t::world ? karte_t::world->get_settings().starting_year : 1930;
 			purchase_month = sint32(uint32(purchase_ticks) >> shift) + start_year * 12;
-			dbg->message("vehicle_t::rdwr_from_convoi()", "bought at %i/%i.", purchase_month % 12 + 1,
-			    purchase_month / 12);
+			dbg->message(
+			    "vehicle_t::rdwr_from_convoi()", "bought at %i/%i.", purchase_month % 12 + 1, purchase_month / 12);
 			screen_dx = sint8(dx);
 			screen_dy = sint8(dy);
 			stored_hoff = sint16(hoff);
@@ -387,8 +393,8 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 				cargo.insert(w);
 			}
 			else if (w.get_amount() != 0) {
-				dbg->error("vehicle_t::rdwr_from_convoi()", "%i of %s to %s ignored!", w.get_amount(),
-				    w.get_name(), w.zielpos.get_str());
+				dbg->error("vehicle_t::rdwr_from_convoi()", "%i of %s to %s ignored!", w.get_amount(), w.get_name(),
+				    w.zielpos.get_str());
 			}
 		}
 	}

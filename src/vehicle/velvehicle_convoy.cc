@@ -12,8 +12,8 @@
 #include "obj/wolke.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
-#include "veldebug.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "velworld.h"
 
 using namespace vehicle_detail;
@@ -160,8 +160,8 @@ grund_t *vehicle_t::hop_check()
 	if (get_waytype() != air_wt && route_index + 1u < r->get_count()) {
 		const koord3d after = r->at(route_index + 1u);
 		if (after == get_pos()) {
-			dbg->error("vehicle_t::hop_check", "route contains point (%s) twice for %s", get_pos().get_str(),
-			    cnv->get_name());
+			dbg->error(
+			    "vehicle_t::hop_check", "route contains point (%s) twice for %s", get_pos().get_str(), cnv->get_name());
 		}
 		const ribi_t::ribi needed = ribi_type(after.get_2d() - next_pos.get_2d());
 		grund_t *neighbour = nullptr;
@@ -298,8 +298,10 @@ bool vehicle_t::is_stuck()
 	case convoi_t::CAN_START:
 	case convoi_t::CAN_START_ONE_MONTH:
 	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
-	case convoi_t::CAN_START_TWO_MONTHS: return true;
-	default: return false;
+	case convoi_t::CAN_START_TWO_MONTHS:
+		return true;
+	default:
+		return false;
 	}
 }
 
@@ -378,7 +380,7 @@ void vehicle_t::make_smoke() const
 	const sint32 step_h = env_t::pak_tile_height_step > 0 ? env_t::pak_tile_height_step : 16;
 	const sint8 x = sint8(((steps * screen_dx) >> 4) + get_xoff());
 	const sint8 y = sint8(get_yoff() + ((steps * screen_dy) >> 4) -
-	                      ((step_h * (steps * height_out + (256 - steps) * height_in) + 511) >> 9));
+	    ((step_h * (steps * height_out + (256 - steps) * height_in) + 511) >> 9));
 	auto *cloud = new wolke_t(get_pos(), x, y, desc->get_smoke());
 	if (gr->obj_add(cloud)) {
 		karte_t::world->sync_eyecandy_add(cloud);

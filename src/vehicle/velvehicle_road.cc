@@ -16,8 +16,8 @@
 #include "player/velplayer.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
-#include "veldebug.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "velhalt.h"
 #include "velmesg.h"
 #include "velworld.h"
@@ -36,8 +36,8 @@ strasse_t *road_of(const grund_t *gr)
 
 } // namespace
 
-road_vehicle_t::road_vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t *owner, convoi_t *c) :
-    vehicle_t(pos, desc, owner)
+road_vehicle_t::road_vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t *owner, convoi_t *c)
+    : vehicle_t(pos, desc, owner)
 {
 	cnv = c;
 	calc_disp_lane();
@@ -51,8 +51,8 @@ road_vehicle_t::road_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
 		dbg->warning("road_vehicle_t::road_vehicle_t()", "try to find a fitting vehicle for %s.",
 		    goods ? goods->get_name() : "passengers");
 		desc = vehicle_builder_t::get_best_matching(road_wt, 0, cargo.empty() ? 0 : 50, is_first ? 50 : 0,
-		    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : (tile_speed_limit * 5 + 31) >> 6, goods, false,
-		    nullptr, is_last);
+		    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : (tile_speed_limit * 5 + 31) >> 6, goods, false, nullptr,
+		    is_last);
 		if (desc) {
 			dbg->message("road_vehicle_t::road_vehicle_t()", "replaced by %s", desc->get_name());
 			calc_image();
@@ -131,7 +131,7 @@ bool road_vehicle_t::check_next_tile(const grund_t *gr) const
 		return false;
 	}
 	const bool electric = cnv && cnv != reserved_placeholder ? cnv->needs_electrification()
-	                                                           : desc && desc->engine_type == vehicle_desc_t::electric;
+	                                                         : desc && desc->engine_type == vehicle_desc_t::electric;
 	if (electric && !road->is_electrified()) {
 		return false;
 	}
@@ -289,8 +289,7 @@ schedule_t *road_vehicle_t::generate_new_schedule() const
 void road_vehicle_t::rdwr_from_convoi(loadsave_t *file)
 {
 	vehicle_t::rdwr_from_convoi(file);
-	if (file->get_edition_number() >= 14 ||
-	    (env_t::previous_MELQ_data && file->get_version_number() > 120005)) {
+	if (file->get_edition_number() >= 14 || (env_t::previous_MELQ_data && file->get_version_number() > 120005)) {
 		last_entered_pos.rdwr(file);
 	}
 	else if (file->is_loading()) {
@@ -322,8 +321,8 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 	strasse_t *road = road_of(gr);
 	if (road) {
 		const ribi_t::ribi dir = last_entered_pos != koord3d::invalid
-		                             ? ribi_type(gr->get_pos().get_2d() - last_entered_pos.get_2d())
-		                             : direction;
+		    ? ribi_type(gr->get_pos().get_2d() - last_entered_pos.get_2d())
+		    : direction;
 		road->book(total_freight, way_stat_goods, dir);
 		if (leading) {
 			road->book(1, way_stat_convoys, dir);
@@ -352,8 +351,8 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			const strasse_t *before = road_of(karte_t::world->lookup(last_entered_pos));
 			const strasse_t::overtaking_mode_t now = road->get_overtaking_mode();
 			const bool ends = before && before->get_overtaking_mode() <= strasse_t::overtaking_oneway
-			                      ? now >= strasse_t::overtaking_twoway && now <= strasse_t::overtaking_prohibited
-			                      : now == strasse_t::overtaking_prohibited;
+			    ? now >= strasse_t::overtaking_twoway && now <= strasse_t::overtaking_prohibited
+			    : now == strasse_t::overtaking_prohibited;
 			if (ends && cnv->tiles_overtaking != 0) {
 				const sint8 old = cnv->tiles_overtaking;
 				cnv->prev_tiles_overtaking = old;

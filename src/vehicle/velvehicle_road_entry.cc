@@ -110,8 +110,8 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 	}
 
 	if (second_check_count == 0 && world->get_settings().stop_at_intersection_without_traffic_light &&
-	    is_junction(gr) && !(road->get_prior_direction() & d) && next_pos != junction_stop_pos &&
-	    !road->has_sign() && cnv->get_akt_speed() > 64) {
+	    is_junction(gr) && !(road->get_prior_direction() & d) && next_pos != junction_stop_pos && !road->has_sign() &&
+	    cnv->get_akt_speed() > 64) {
 		restart_speed = 0;
 		junction_stop_pos = next_pos;
 		return false;
@@ -156,7 +156,7 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 	if (!blocked_next && blocker->get_typ() == road_vehicle) {
 		auto *ahead = static_cast<road_vehicle_t *>(const_cast<vehicle_base_t *>(blocker));
 		convoi_t *oc = ahead->get_convoi();
-		if (oc && oc != cnv && oc->front() && !oc->front()->is_at_route_end() ) {
+		if (oc && oc != cnv && oc->front() && !oc->front()->is_at_route_end()) {
 			sint32 ignored = -1;
 			if (oc->front()->can_enter_tile(ignored, uint8(second_check_count + 1))) {
 				return true;

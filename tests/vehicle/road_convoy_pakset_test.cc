@@ -32,8 +32,10 @@ protected:
 	static int differing(const pixels_t &a, const pixels_t &b, scr_coord centre)
 	{
 		int n = 0;
-		for (scr_coord_val y = std::max<scr_coord_val>(centre.y - 24, 0); y < std::min<scr_coord_val>(centre.y + 24, HEIGHT); y++) {
-			for (scr_coord_val x = std::max<scr_coord_val>(centre.x - 24, 0); x < std::min<scr_coord_val>(centre.x + 24, WIDTH); x++) {
+		for (scr_coord_val y = std::max<scr_coord_val>(centre.y - 24, 0);
+		     y < std::min<scr_coord_val>(centre.y + 24, HEIGHT); y++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(centre.x - 24, 0);
+			     x < std::min<scr_coord_val>(centre.x + 24, WIDTH); x++) {
 				n += a[size_t(y) * WIDTH + x] != b[size_t(y) * WIDTH + x];
 			}
 		}
@@ -65,7 +67,8 @@ TEST_F(PaksetBusView, TheCityBusDrivesItsRoadToTheStop)
 		for (sint16 x = 3; x <= 13; x++) {
 			weg_t *w = weg_t::alloc(road_wt);
 			w->set_desc(road);
-			world->lookup_surface(koord(x, 8))->neuen_weg_bauen(w, (x > 3 ? ribi_t::west : 0) | (x < 13 ? ribi_t::east : 0), player);
+			world->lookup_surface(koord(x, 8))
+			    ->neuen_weg_bauen(w, (x > 3 ? ribi_t::west : 0) | (x < 13 ? ribi_t::east : 0), player);
 		}
 		const halthandle_t stop = haltestelle_t::create(player, haltestelle_t::busstop);
 		stop->add_grund(world->lookup_surface(koord(12, 8)));

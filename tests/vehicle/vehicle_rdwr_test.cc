@@ -45,15 +45,14 @@ protected:
 	static std::string describe(const vehicle_t &v)
 	{
 		std::string out = std::string(v.get_pos().get_str()) + " next " + v.get_pos_next().get_str() + " steps " +
-		                  std::to_string(v.get_steps()) + "/" + std::to_string(v.get_last_step()) + " dir " +
-		                  std::to_string(v.get_direction()) + "/" + std::to_string(v.get_last_direction()) + " index " +
-		                  std::to_string(v.get_route_index()) + " limit " + std::to_string(v.get_speed_limit()) +
-		                  " bought " + std::to_string(v.get_purchase_month()) + " stop " +
-		                  v.get_last_stop_pos().get_str() + " driven " + std::to_string(v.get_has_driven()) + " kind " +
-		                  (v.get_desc() ? v.get_desc()->get_name() : "none") + " freight " +
-		                  std::to_string(v.get_total_freight()) + " screen " + std::to_string(v.get_screen_dx()) + "," +
-		                  std::to_string(v.get_screen_dy()) + " offsets " + std::to_string(v.get_xoff()) + "," +
-		                  std::to_string(v.get_yoff());
+		    std::to_string(v.get_steps()) + "/" + std::to_string(v.get_last_step()) + " dir " +
+		    std::to_string(v.get_direction()) + "/" + std::to_string(v.get_last_direction()) + " index " +
+		    std::to_string(v.get_route_index()) + " limit " + std::to_string(v.get_speed_limit()) + " bought " +
+		    std::to_string(v.get_purchase_month()) + " stop " + v.get_last_stop_pos().get_str() + " driven " +
+		    std::to_string(v.get_has_driven()) + " kind " + (v.get_desc() ? v.get_desc()->get_name() : "none") +
+		    " freight " + std::to_string(v.get_total_freight()) + " screen " + std::to_string(v.get_screen_dx()) + "," +
+		    std::to_string(v.get_screen_dy()) + " offsets " + std::to_string(v.get_xoff()) + "," +
+		    std::to_string(v.get_yoff());
 		for (const ware_t &w : v.get_cargo()) {
 			out += std::string(" [") + w.get_name() + " " + std::to_string(w.get_amount()) + "]";
 		}
