@@ -8,6 +8,7 @@
 #include "display/velcolor.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
+#include "velconvoi_tool.h"
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velmesg.h"
@@ -33,6 +34,7 @@ tool_t *create_simple_tool(int n)
 	switch (n) {
 	case tool_add_message_t::ID & 0xFFF: return new tool_add_message_t();
 	case tool_change_depot_t::ID & 0xFFF: return new tool_change_depot_t();
+	case tool_change_convoi_t::ID & 0xFFF: return new tool_change_convoi_t();
 	default: return nullptr;
 	}
 }
