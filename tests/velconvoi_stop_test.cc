@@ -86,7 +86,10 @@ TEST_F(ConvoyStopTest, AtTheStopTheLegIsBookedAndThePassengersLeave)
 	cnv->calc_loading();
 	const sint64 cash_before = player->get_finance()->get_account_balance();
 	cnv->start();
-	const int frames = run(cnv, 5000, [&] { return cnv->get_state() != convoi_t::DRIVING && v->get_pos().x == 10; });
+	// Arrived, the bus waits in LOADING for the station's queue to run its stop work.
+	const int frames = run(cnv, 5000, [&] {
+		return cnv->get_state() != convoi_t::DRIVING && cnv->get_state() != convoi_t::LOADING && v->get_pos().x == 10;
+	});
 	ASSERT_GE(frames, 0);
 	EXPECT_EQ(cnv->get_financial_history(0, CONVOI_REVENUE), 2333);
 	EXPECT_EQ(cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS), 10);

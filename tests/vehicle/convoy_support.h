@@ -9,10 +9,13 @@
 #include "bauer/wegbauer.h"
 #include "boden/wege/strasse.h"
 #include "dataobj/schedule.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/vehicle_desc.h"
+#include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "support/goods_fixture.h"
 #include "support/way_fixture.h"
+#include "velhalt.h"
 #include "velconvoi.h"
 
 /// Roads of 50 km/h, and a bus of 100 kW, 10 t and 80 km/h with 30 seats, registered by the name "Bus".
@@ -85,12 +88,27 @@ protected:
 		surface(x, y)->neuen_weg_bauen(w, r, nullptr);
 	}
 
-	/// A bus stop of the player on (x, y), named by its ground's text.
+	/// A bus stop of the player on (x, y) for passengers, mail and freight, named by its ground's text.
 	halthandle_t stop(sint16 x, sint16 y, const char *name)
 	{
+		if (!stop_building) {
+			stop_building = std::make_unique<building_desc_t>();
+			stop_building->type = building_desc_t::station;
+			stop_building->extra_data = uint32(road_wt);
+			stop_building->enables =
+			    building_desc_t::ENABLES_PAX | building_desc_t::ENABLES_MAIL | building_desc_t::ENABLES_FREIGHT;
+			stop_building->size = koord(1, 1);
+			stop_building->layouts = 1;
+			stop_tile = std::make_unique<building_tile_desc_t>();
+			stop_tile->building = stop_building.get();
+			stop_building->children = {nullptr, nullptr, stop_tile.get()};
+		}
+		grund_t *gr = surface(x, y);
+		gr->obj_add(new gebaeude_t(gr->get_pos(), player, stop_tile.get()));
 		const halthandle_t halt = haltestelle_t::create(player, haltestelle_t::busstop);
-		halt->add_grund(surface(x, y));
-		surface(x, y)->set_text(name);
+		halt->add_grund(gr);
+		halt->recalc_station_type();
+		gr->set_text(name);
 		return halt;
 	}
 
@@ -109,7 +127,8 @@ protected:
 		return cnv;
 	}
 
-	/// Runs frames of 64 ticks, a world-step of the convoy after each, until done() or the frame limit.
+	/// Runs frames of 64 ticks of the convoy, a world step after each, until done() or the frame limit. The
+	/// world step, not the convoy's own, advances the step counter by which a station works its loading queue.
 	template <class done_t>
 	int run(convoi_t *cnv, int max_frames, done_t done)
 	{
@@ -118,7 +137,7 @@ protected:
 				return frame;
 			}
 			cnv->sync_step(64);
-			cnv->step();
+			world->step();
 		}
 		return -1;
 	}
@@ -130,6 +149,8 @@ protected:
 	std::vector<std::unique_ptr<vehicle_desc_t>> vehicles;
 
 private:
+	std::unique_ptr<building_desc_t> stop_building;
+	std::unique_ptr<building_tile_desc_t> stop_tile;
 	obj_desc_t *label(const std::string &s)
 	{
 		auto t = std::make_unique<text_desc_t>();

@@ -30,8 +30,9 @@ TEST_F(RoadConvoyTest, DrivesTheRouteTileByTileAndStopsAtTheNextStation)
 		if (xs.empty() || xs.back() != p.x) {
 			xs.push_back(p.x);
 		}
-		// Without a loading queue the stop work runs as soon as the bus stands.
-		return cnv->get_state() != convoi_t::DRIVING && p.x == 10;
+		// The bus stands in LOADING until the station's queue runs its stop work in the next world step.
+		const convoi_t::states st = cnv->get_state();
+		return st != convoi_t::DRIVING && st != convoi_t::LOADING && p.x == 10;
 	});
 	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
 	EXPECT_THAT(xs, ElementsAre(3, 4, 5, 6, 7, 8, 9, 10));
