@@ -1,27 +1,452 @@
+// The convoy's life cycle, its vehicles, its name and its registration at the stations of its schedule.
 #include "velconvoi.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "boden/grund.h"
+#include "dataobj/schedule.h"
+#include "dataobj/translator.h"
+#include "descriptor/vehicle_desc.h"
+#include "display/viewport.h"
+#include "player/velplayer.h"
+#include "velconvoi_internal.h"
+#include "veldebug.h"
+#include "veldepot.h"
+#include "velhalt.h"
+#include "velmesg.h"
 #include "velworld.h"
 
-convoi_t::convoi_t(player_t *owner) : self(this), owner(owner)
+using namespace convoi_detail;
+
+const char *const convoi_t::state_names[MAX_STATES] = {"INITIAL", "EDIT_SCHEDULE", "ROUTING_1", "", "", "NO_ROUTE",
+    "DRIVING", "LOADING", "WAITING_FOR_CLEARANCE", "WAITING_FOR_CLEARANCE_ONE_MONTH", "CAN_START",
+    "CAN_START_ONE_MONTH", "SELF_DESTRUCT", "WAITING_FOR_CLEARANCE_TWO_MONTHS", "CAN_START_TWO_MONTHS", "LEAVING_DEPOT",
+    "ENTERING_DEPOT", "COUPLED", "COUPLED_LOADING", "WAITING_FOR_LEAVING_DEPOT"};
+
+uint16 convoi_detail::timeline_month(const karte_t *world)
 {
+	if (!world || !(world->get_settings().use_timeline & 1)) {
+		return 0;
+	}
+	return uint16(world->get_current_month());
+}
+
+grund_t *convoi_detail::ground_at(koord3d pos)
+{
+	return karte_t::world ? karte_t::world->lookup(pos) : nullptr;
+}
+
+void convoi_detail::report_vehicle_problem(const convoi_t &cnv, koord3d pos)
+{
+	karte_t *world = karte_t::world;
+	if (!world || !world->get_message()) {
+		return;
+	}
+	const char *key =
+	    cnv.get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
+	char text[256];
+	snprintf(text, sizeof(text), translator::translate(key), cnv.get_name());
+	const koord at = pos != koord3d::invalid ? pos.get_2d() : cnv.get_pos().get_2d();
+	const uint32 colour = message_t::PLAYER_FLAG | (cnv.get_owner() ? cnv.get_owner()->get_player_nr() : 0);
+	world->get_message()->add_message(text, at, 3, colour, IMG_EMPTY);
+}
+
+convoi_t::convoi_t(player_t *owner) : self(this)
+{
+	init(owner);
+	if (owner) {
+		owner->book_convoi_number(1);
+	}
+	set_name("Unnamed", true);
 	if (karte_t::world) {
 		karte_t::world->add_convoi(self);
 	}
 }
 
-// Until the convoy keeps its own vehicles and schedule (src/stubs_stations.cc).
-void stations_stub_forget(const convoi_t *cnv);
+convoi_t::convoi_t(loadsave_t *file)
+{
+	init(nullptr);
+	rdwr(file);
+}
+
+void convoi_t::init(player_t *new_owner)
+{
+	owner = new_owner;
+	vehicles.resize(4);
+	for (uint32 i = 0; i < 4; i++) {
+		vehicles.append(nullptr);
+	}
+}
 
 convoi_t::~convoi_t()
 {
-	stations_stub_forget(this);
-	if (karte_t::world) {
-		karte_t::world->rem_convoi(self);
+	if (owner) {
+		owner->book_convoi_number(-1);
+	}
+	assert(self.is_bound());
+	assert(anz_vehikel == 0);
+	dbg->message("convoi_t::~convoi_t()", "destroying %d, %p", self.get_id(), static_cast<void *>(this));
+	if (karte_t *world = karte_t::world) {
+		if (world->get_viewport() && world->get_viewport()->get_follow_convoi() == self) {
+			world->get_viewport()->set_follow_convoi(convoihandle_t());
+		}
+		world->get_sync_list().remove(this);
+		world->rem_convoi(self);
+	}
+	unregister_stops();
+	if (schedule) {
+		if (!schedule->empty() && karte_t::world) {
+			karte_t::world->set_schedule_counter();
+		}
+		delete schedule;
+		schedule = nullptr;
 	}
 	self.detach();
 }
 
+void convoi_t::self_destruct()
+{
+	if (state == INITIAL) {
+		destroy();
+		return;
+	}
+	state = SELF_DESTRUCT;
+	wait_lock = 0;
+}
+
 void convoi_t::destroy()
 {
+	if (anz_vehikel > 0) {
+		vehicles[0]->set_convoi(nullptr);
+	}
+	if (state == INITIAL) {
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			vehicles[i]->set_flag(obj_t::not_on_map);
+		}
+	}
+	state = SELF_DESTRUCT;
+	if (owner && anz_vehikel > 0) {
+		const sint64 value = calc_restwert();
+		const vehicle_desc_t *d = vehicles[0]->get_desc();
+		owner->book_new_vehicle(value, get_pos().get_2d(), d ? d->get_waytype() : ignore_wt);
+	}
+	for (sint32 i = sint32(anz_vehikel) - 1; i >= 0; i--) {
+		vehicle_t *v = vehicles[uint32(i)];
+		if (!v->get_flag(obj_t::not_on_map)) {
+			// Leaving the tile also lets go of a level crossing there.
+			v->set_last(true);
+			v->leave_tile();
+			v->set_flag(obj_t::not_on_map);
+		}
+		if (owner && v->get_desc()) {
+			owner->add_maintenance(-sint64(v->get_desc()->fixed_cost), v->get_desc()->get_waytype());
+		}
+		v->discard_cargo();
+		v->cleanup(owner);
+		delete v;
+		vehicles[uint32(i)] = nullptr;
+	}
+	anz_vehikel = 0;
 	delete this;
+}
+
+bool convoi_t::add_vehikel(vehicle_t *v, bool infront)
+{
+	dbg->message("convoi_t::add_vehikel()", "at pos %i of %i total vehikels.", anz_vehikel, vehicles.get_count());
+	if (anz_vehikel >= vehicles.get_count()) {
+		vehicles.append(nullptr);
+		dbg->message("convoi_t::add_vehikel()", "extend array_tpl to %i totals.", vehicles.get_count());
+	}
+	v->set_convoi(this);
+	if (infront) {
+		for (uint32 i = anz_vehikel; i > 0; i--) {
+			vehicles[i] = vehicles[i - 1];
+		}
+		vehicles[0] = v;
+	}
+	else {
+		vehicles[anz_vehikel] = v;
+	}
+	anz_vehikel++;
+	const vehicle_desc_t *d = v->get_desc();
+	if (d) {
+		if (d->power != 0) {
+			is_electric |= d->engine_type == vehicle_desc_t::electric;
+		}
+		sum_power += sint32(d->power);
+		sum_gear_and_power += sint32(d->power * d->gear);
+		sum_weight += d->get_weight();
+		sum_running_costs -= d->get_running_cost();
+		min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
+		sum_total_weight = sum_weight;
+	}
+	calc_loading();
+	freight_info_resort = true;
+	if (d && d->get_capacity() > 0 && d->get_freight_type() && d->get_freight_type()->get_catg_index() != 2) {
+		goods_catg_index.append_unique(d->get_freight_type()->get_catg_index());
+	}
+	const uint16 month = timeline_month(karte_t::world);
+	if (!has_obsolete && d && month != 0) {
+		has_obsolete = d->is_retired(month);
+	}
+	if (owner && d) {
+		owner->add_maintenance(d->fixed_cost, d->get_waytype());
+	}
+	set_erstes_letztes();
+	dbg->message("convoi_t::add_vehikel()", "now %i of %i total vehikels.", anz_vehikel, vehicles.get_count());
+	return true;
+}
+
+vehicle_t *convoi_t::remove_vehikel_bei(uint16 i)
+{
+	if (i >= anz_vehikel) {
+		return nullptr;
+	}
+	vehicle_t *v = vehicles[i];
+	for (uint32 j = i; j + 1 < anz_vehikel; j++) {
+		vehicles[j] = vehicles[j + 1];
+	}
+	v->set_convoi(nullptr);
+	anz_vehikel--;
+	vehicles[anz_vehikel] = nullptr;
+	recalc_sums_after_remove(v);
+	return v;
+}
+
+void convoi_t::recalc_sums_after_remove(vehicle_t *v)
+{
+	if (const vehicle_desc_t *d = v->get_desc()) {
+		sum_power -= sint32(d->power);
+		sum_gear_and_power -= sint32(d->power * d->gear);
+		sum_weight -= d->get_weight();
+		sum_running_costs += d->get_running_cost();
+		if (owner) {
+			owner->add_maintenance(-sint64(d->fixed_cost), d->get_waytype());
+		}
+	}
+	sum_total_weight = sum_weight;
+	if (anz_vehikel > 0) {
+		calc_loading();
+		set_erstes_letztes();
+	}
+	else {
+		loading_level = 100;
+		loading_limit = 0;
+		recalc_data = true;
+	}
+	freight_info_resort = true;
+	calc_min_top_speed();
+	if (has_obsolete) {
+		const uint16 month = timeline_month(karte_t::world);
+		has_obsolete = false;
+		for (uint8 k = 0; k < anz_vehikel && month != 0; k++) {
+			has_obsolete |= vehicles[k]->get_desc() && vehicles[k]->get_desc()->is_retired(month);
+		}
+	}
+	recalc_catg_index();
+	if (is_electric) {
+		is_electric = false;
+		for (uint8 k = 0; k < anz_vehikel; k++) {
+			const vehicle_desc_t *d = vehicles[k]->get_desc();
+			is_electric |= d && d->power != 0 && d->engine_type == vehicle_desc_t::electric;
+		}
+	}
+}
+
+void convoi_t::set_erstes_letztes()
+{
+	if (anz_vehikel == 0) {
+		dbg->warning("convoi_t::set_erstes_letzes()", "called with anz_vehikel==0!");
+		return;
+	}
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicles[i]->set_leading(i == 0);
+		vehicles[i]->set_last(i + 1 == anz_vehikel);
+	}
+}
+
+void convoi_t::recalc_catg_index()
+{
+	goods_catg_index.clear();
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		const vehicle_desc_t *d = vehicles[i]->get_desc();
+		if (d && d->get_capacity() > 0 && d->get_freight_type() && d->get_freight_type()->get_catg_index() != 2) {
+			goods_catg_index.append_unique(d->get_freight_type()->get_catg_index());
+		}
+	}
+}
+
+bool convoi_t::pruefe_alle() const
+{
+	if (anz_vehikel == 0) {
+		return true;
+	}
+	const vehicle_desc_t *first = vehicles[0]->get_desc();
+	if (first && !first->can_follow(nullptr)) {
+		return false;
+	}
+	for (uint8 i = 1; i < anz_vehikel; i++) {
+		const vehicle_desc_t *a = vehicles[i - 1]->get_desc(), *b = vehicles[i]->get_desc();
+		if (a && b && (!a->can_lead(b) || !b->can_follow(a))) {
+			return false;
+		}
+	}
+	const vehicle_desc_t *last = vehicles[anz_vehikel - 1]->get_desc();
+	return !last || last->can_lead(nullptr);
+}
+
+uint32 convoi_t::get_length() const
+{
+	uint32 length = 0;
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		length += vehicles[i]->get_desc() ? vehicles[i]->get_desc()->get_length() : 0;
+	}
+	return length;
+}
+
+uint16 convoi_t::get_tile_length(bool entire) const
+{
+	(void)entire;
+	if (anz_vehikel == 0) {
+		return 0;
+	}
+	uint32 sum = 0;
+	for (uint8 i = 0; i + 1 < anz_vehikel; i++) {
+		sum += vehicles[i]->get_desc() ? vehicles[i]->get_desc()->get_length() : 0;
+	}
+	const vehicle_desc_t *last = vehicles[anz_vehikel - 1]->get_desc();
+	sum += std::max<uint32>(last ? last->get_length() : 0, 8);
+	return uint16((sum + 15) / 16);
+}
+
+void convoi_t::check_freight()
+{
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicles[i]->remove_stale_cargo();
+	}
+	calc_loading();
+	freight_info_resort = true;
+}
+
+bool convoi_t::check_electrification()
+{
+	is_electric = false;
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		const vehicle_desc_t *d = vehicles[i]->get_desc();
+		is_electric |= d && d->engine_type == vehicle_desc_t::electric;
+	}
+	return is_electric;
+}
+
+void convoi_t::set_name(const char *name, bool with_new_id)
+{
+	char prefix[16];
+	const int prefix_length = snprintf(prefix, sizeof(prefix), "(%i) ", self.get_id());
+	if (with_new_id) {
+		const char *translated = karte_t::world ? translator::translate(name) : name;
+		snprintf(name_and_id, sizeof(name_and_id), "%s%s", prefix, translated ? translated : "");
+		name_offset = uint8(prefix_length);
+	}
+	else {
+		name_offset = strncmp(name, prefix, size_t(prefix_length)) == 0 ? uint8(prefix_length) : 0;
+		snprintf(name_and_id, sizeof(name_and_id), "%s", name);
+	}
+}
+
+koord3d convoi_t::get_pos() const
+{
+	if (state == INITIAL) {
+		return home_depot;
+	}
+	return anz_vehikel && vehicles[0] ? vehicles[0]->get_pos() : koord3d::invalid;
+}
+
+void convoi_t::register_stops()
+{
+	if (!schedule) {
+		return;
+	}
+	for (const schedule_entry_t &e : schedule->get_entries()) {
+		const halthandle_t halt = haltestelle_t::get_halt(e.pos, owner);
+		if (halt.is_bound()) {
+			halt->register_convoy(self);
+		}
+	}
+}
+
+void convoi_t::unregister_stops()
+{
+	if (!schedule) {
+		return;
+	}
+	for (const schedule_entry_t &e : schedule->get_entries()) {
+		const halthandle_t halt = haltestelle_t::get_halt(e.pos, owner);
+		if (halt.is_bound()) {
+			halt->unregister_convoy(self);
+		}
+	}
+}
+
+bool convoi_t::is_waypoint(koord3d pos) const
+{
+	if (front() && front()->get_waytype() == air_wt) {
+		const grund_t *gr = karte_t::world ? karte_t::world->lookup_kartenboden(pos.get_2d()) : nullptr;
+		if (!gr || !gr->hat_weg(air_wt)) {
+			return true;
+		}
+		return !gr->get_depot() && !haltestelle_t::get_halt(pos, owner).is_bound();
+	}
+	return !haltestelle_t::get_halt(pos, owner).is_bound();
+}
+
+bool convoi_t::matches_halt(koord3d a, koord3d b) const
+{
+	if (a == b) {
+		return true;
+	}
+	const halthandle_t h = haltestelle_t::get_halt(a, owner);
+	return h.is_bound() && h == haltestelle_t::get_halt(b, owner);
+}
+
+void convoi_t::rotate90(sint16 y_size)
+{
+	if (max_record_pos.x >= 0 || max_record_pos.y >= 0) {
+		koord3d rotated(max_record_pos, 0);
+		rotated.rotate90(y_size);
+		max_record_pos = rotated.get_2d();
+	}
+	if (home_depot != koord3d::invalid) {
+		home_depot.rotate90(y_size);
+	}
+	koord3d_vector_t rotated;
+	for (koord3d k : route.get_route()) {
+		k.rotate90(y_size);
+		rotated.append(k);
+	}
+	route.clear();
+	for (const koord3d &k : rotated) {
+		route.append(k);
+	}
+	if (schedule_target != koord3d::invalid) {
+		schedule_target.rotate90(y_size);
+	}
+	if (schedule) {
+		schedule->rotate90(y_size);
+	}
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicles[i]->rotate90_freight_destinations(y_size);
+	}
+	check_freight();
+}
+
+void convoi_t::dump() const
+{
+	dbg->debug("convoi::dump()",
+	    "\nanz_vehikel = %d\nwait_lock = %d\nowner_n = %d\nakt_speed = %d\nakt_speed_soll = %d\nsp_soll = "
+	    "%d\nstate = %d\nstatename = %s\nalte_richtung = %d\njahresgewinn = %ld\nname = '%s'\nline_id = "
+	    "'%d'\nschedule = '%p'",
+	    anz_vehikel, wait_lock, owner ? owner->get_player_nr() : -1, akt_speed, akt_speed_soll, sp_soll, state,
+	    state < MAX_STATES ? state_names[state] : "", alte_richtung, long(jahresgewinn / 100), name_and_id, line_id,
+	    static_cast<const void *>(schedule));
 }

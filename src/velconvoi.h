@@ -1,94 +1,340 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "dataobj/koord3d.h"
+#include "dataobj/ribi.h"
+#include "dataobj/route.h"
 #include "tpl/minivec_tpl.h"
 #include "tpl/quickstone_tpl.h"
+#include "tpl/vector_tpl.h"
+#include "vehicle/velvehicle.h"
+#include "velsync.h"
 #include "veltypes.h"
 
-class convoi_t;
+class cbuffer_t;
+class depot_t;
 class haltestelle_t;
+class karte_t;
+class loadsave_t;
 class player_t;
-class route_t;
 class schedule_t;
-class vehicle_t;
+class weg_t;
 
 typedef quickstone_tpl<convoi_t> convoihandle_t;
+typedef quickstone_tpl<haltestelle_t> halthandle_t;
 
-/// A convoy: vehicles that travel together. What the world needs of it; vehicles, routes and schedules come with
-/// the convoys.
-class convoi_t {
+/// Kinds of a convoy's monthly statistics.
+enum convoi_cost_t {
+	CONVOI_CAPACITY = 0,
+	CONVOI_TRANSPORTED_GOODS,
+	CONVOI_REVENUE,
+	CONVOI_OPERATIONS,
+	CONVOI_PROFIT,
+	CONVOI_DISTANCE,
+	CONVOI_MAXSPEED,
+	CONVOI_WAYTOLL,
+	MAX_CONVOI_COST
+};
+
+/// Vehicles that travel together: a train, a road convoy, a ship or an aircraft of up to 255 vehicles. It owns
+/// its vehicles, its route and its schedule; the world steps it every frame (sync_step) and every world step
+/// (step). Everything else refers to it by handle.
+class convoi_t : public sync_steppable, public overtaker_t {
 public:
-	/// Joins the world's convoy list.
+	enum states {
+		INITIAL,
+		EDIT_SCHEDULE,
+		ROUTING_1,
+		DUMMY4,
+		DUMMY5,
+		NO_ROUTE,
+		DRIVING,
+		LOADING,
+		WAITING_FOR_CLEARANCE,
+		WAITING_FOR_CLEARANCE_ONE_MONTH,
+		CAN_START,
+		CAN_START_ONE_MONTH,
+		SELF_DESTRUCT,
+		WAITING_FOR_CLEARANCE_TWO_MONTHS,
+		CAN_START_TWO_MONTHS,
+		LEAVING_DEPOT,
+		ENTERING_DEPOT,
+		COUPLED,
+		COUPLED_LOADING,
+		WAITING_FOR_LEAVING_DEPOT,
+		MAX_STATES
+	};
+	static const char *const state_names[MAX_STATES];
+	/// A route index that stands for none.
+	static constexpr uint16 INVALID_INDEX = 65530;
+	static constexpr sint32 SPEED_UNLIMITED = 2147483647;
+	/// Internal speeds held at 0, 1, 2 and 3 tiles before a stop.
+	static constexpr sint32 brake_speed_countdown[4] = {320, 640, 1280, 2560};
+
+	/// A new empty convoy of the player, in the world's convoy list.
 	explicit convoi_t(player_t *owner);
-	virtual ~convoi_t();
+	/// A convoy of no player, whose costs go nowhere.
+	explicit convoi_t(std::nullptr_t) : convoi_t(static_cast<player_t *>(nullptr)) {}
+	/// Reads the record; the world's loader lists the convoy. The stream reports a damaged record.
+	explicit convoi_t(loadsave_t *file);
+	~convoi_t() override;
 	convoi_t(const convoi_t &) = delete;
 	convoi_t &operator=(const convoi_t &) = delete;
 
+	// Life cycle and vehicles
+
+	/// Destroyed now in a depot, else at the next world step.
+	void self_destruct();
+	/// Removes and deletes the vehicles, then the convoy.
+	void destroy();
+	/// False only when the array cannot take it; callers keep within 255 vehicles.
+	bool add_vehikel(vehicle_t *v, bool infront = false);
+	/// Null for an index at or beyond the count.
+	vehicle_t *remove_vehikel_bei(uint16 i);
+	vehicle_t *get_vehikel(uint16 i) const { return i < anz_vehikel ? vehicles[i] : nullptr; }
+	vehicle_t *front() const { return anz_vehikel ? vehicles[0] : nullptr; }
+	vehicle_t *back() const { return anz_vehikel ? vehicles[anz_vehikel - 1] : nullptr; }
+	uint8 get_vehicle_count() const { return anz_vehikel; }
+	void set_erstes_letztes();
+	void recalc_catg_index();
+	/// Whether the order of the vehicles is allowed by their coupling lists.
+	bool pruefe_alle() const;
+	/// In 1/16 tile.
+	uint32 get_length() const;
+	uint32 get_entire_convoy_length() const { return get_length(); }
+	uint16 get_tile_length(bool entire = false) const;
+	void check_freight();
+	bool check_electrification();
+
+	// Names and queries
+
+	/// With with_new_id the name is translated and gets the prefix of the handle; without it is kept as given.
+	void set_name(const char *name, bool with_new_id = false);
+	const char *get_name() const { return name_and_id; }
+	uint8 get_name_offset() const { return name_offset; }
 	convoihandle_t self_handle() const { return self; }
 	player_t *get_owner() const { return owner; }
-	const char *get_name() const { return name.c_str(); }
-	void set_name(const char *new_name) { name = new_name; }
-	/// The first vehicle's position; invalid without vehicles.
-	koord3d get_pos() const { return koord3d::invalid; }
+	/// The front vehicle's position; home_depot in a depot; invalid without vehicles.
+	koord3d get_pos() const;
+	schedule_t *get_schedule() const { return schedule; }
+	route_t *get_route() { return &route; }
+	const route_t *get_route() const { return &route; }
+	sint32 get_loading_level() const { return loading_level; }
+	sint32 get_loading_limit() const { return loading_limit; }
+	const minivec_tpl<uint8> &get_goods_catg_index() const { return goods_catg_index; }
+	bool get_withdraw() const { return withdraw; }
+	bool get_no_load() const { return no_load; }
+	bool has_obsolete_vehicles() const { return has_obsolete; }
+	bool needs_electrification() const { return is_electric; }
+	sint64 get_total_distance_traveled() const { return total_distance_traveled; }
+	koord3d get_home_depot() const { return home_depot; }
+	void set_home_depot(koord3d pos) { home_depot = pos; }
+	bool in_depot() const { return state == INITIAL; }
+	states get_state() const { return states(state); }
+	void set_state(states s) { state = s; }
+	sint32 get_wait_lock() const { return wait_lock; }
+	void set_wait_lock(sint32 w) { wait_lock = w; }
+	sint32 get_akt_speed() const { return akt_speed; }
+	void set_akt_speed(sint32 v) { akt_speed = v; }
+	sint32 get_akt_speed_soll() const { return akt_speed_soll; }
+	sint32 get_speed_limit() const { return speed_limit; }
+	void set_speed_limit(sint32 v) { speed_limit = v; }
+	sint32 get_min_top_speed() const { return min_top_speed; }
+	sint32 get_brake_speed_limit() const { return brake_speed_limit; }
+	sint32 get_sum_power() const { return sum_power; }
+	sint32 get_sum_gear_and_power() const { return sum_gear_and_power; }
+	sint64 get_sum_weight() const { return sum_weight; }
+	sint64 get_sum_total_weight() const { return sum_total_weight; }
+	void add_sum_friction_weight(sint64 w) { sum_friction_weight += w; }
+	sint32 get_sum_running_costs() const { return sum_running_costs; }
+	uint16 get_next_stop_index() const { return next_stop_index; }
+	koord3d get_schedule_target() const { return schedule_target; }
+	void set_schedule_target(koord3d t) { schedule_target = t; }
+	uint16 get_coupling_point_index() const { return coupling_point_index; }
+	uint8 get_coupling_steps() const { return coupling_steps; }
+	convoihandle_t get_coupling_convoi() const { return coupling_convoi; }
+	sint32 get_yield_until_index() const { return yield_until_index; }
+	void set_yield_until_index(sint32 i) { yield_until_index = i; }
+	sint8 get_lane_affinity() const { return lane_affinity; }
+	bool get_next_cross_lane() const { return next_cross_lane; }
+	void set_next_cross_lane(bool on) { next_cross_lane = on; }
+	uint32 get_arrived_time() const { return arrived_time; }
+	uint32 get_departure_ticks() const { return departure_ticks; }
+	sint32 get_max_record_speed() const { return max_record_speed; }
+	void request_speed_limit_recalc() { recalc_speed_limit = true; }
+	void request_brake_speed_recalc() { recalc_brake_speed = true; }
+	void request_data_recalc() { recalc_data = true; }
+	ribi_t::ribi get_alte_richtung() const { return alte_richtung; }
 
-	/// The periodic work; a convoy may take itself out of the world during it.
-	virtual void step() {}
-	virtual void new_month() {}
-	/// Leaves the world's list and is deleted.
-	void destroy();
+	void register_stops();
+	void unregister_stops();
+	bool is_waypoint(koord3d pos) const;
+	bool matches_halt(koord3d a, koord3d b) const;
+	void rotate90(sint16 y_size);
+	void dump() const;
 
-	// Driving. Speeds are internal units of km/h * 12.8; weights and powers are the sums over the vehicles.
+	// State machine
 
+	/// The world-step work; a convoy may destroy itself here.
+	virtual void step();
+	void suche_neue_route();
+	/// A vehicle cannot enter its next tile.
+	void warten_bis_weg_frei(sint32 restart_speed);
+	bool drive_to();
+	/// Starts a convoy standing in a depot.
+	void start();
+	/// The front vehicle reached the end of the route.
+	void ziel_erreicht();
+	void betrete_depot(depot_t *dep);
+	void laden();
+	bool can_go_alte_richtung();
+
+	// Driving
+
+	sync_result sync_step(uint32 delta_t) override;
+	void calc_acceleration(uint32 delta_t);
+	/// The highest internal speed the power holds on the level, at most speed_limit.
 	static constexpr sint32 kmh_to_speed(sint32 kmh) { return kmh * 64 / 5; }
 	static constexpr sint32 speed_to_kmh(sint32 speed) { return (speed * 5 + 31) >> 6; }
 	/// The allowed speed when the front vehicle has route index route_index and the stretch ends before
-	/// next_stop_index: 25, 50, 100 and 200 km/h on the last four tiles, else no limit (INT32_MAX).
+	/// next_stop_index: 25, 50, 100 and 200 km/h on the last four tiles, else unlimited.
 	static sint32 calc_brake_speed_limit(uint16 next_stop_index, uint16 route_index);
 	/// One frame of acceleration toward the target speed: power against rolling resistance and air drag, then held
-	/// to at most 256 above the target and brought down by 24 a frame. `speed_fraction` keeps what is below one unit.
+	/// to at most 256 above the target and brought down by 24 a frame. speed_fraction keeps what is below one unit.
 	static sint32 calc_new_speed(sint32 speed, sint32 &speed_fraction, sint32 target_speed, sint64 total_weight,
 	    sint64 friction_weight, sint32 gear_and_power, uint32 delta_t);
-	/// The highest speed, at most speed_limit, that the power holds on level track; up to 6 below the balance.
 	static sint32 calc_max_speed(uint64 total_power, uint64 total_weight, sint32 speed_limit);
+	sint32 calc_min_top_speed();
+	uint16 get_vehicle_at_length(uint16 length) const;
+	/// Places the vehicles at the start of a new route.
+	void vorfahren();
+	void set_next_stop_index(uint16 n);
+	void set_next_reservation_index(uint16 n);
 
-	// Used by the stations and depots.
-	enum states {
-		INITIAL = 0,
-		LOADING = 7,
-		COUPLED_LOADING = 18,
-		WAITING_FOR_LEAVING_DEPOT = 19
-	};
-	int get_state() const;
-	void set_state(int new_state);
-	schedule_t *get_schedule() const;
-	/// Takes ownership of the schedule.
-	void set_schedule(schedule_t *schedule);
-	const minivec_tpl<uint8> &get_goods_catg_index() const;
-	/// The stop work at a station, once per world step from the station's loading queue.
-	void hat_gehalten(quickstone_tpl<haltestelle_t> halt);
-	void check_freight();
+	// At a stop
+
+	/// One pass of stop work at the station.
+	void hat_gehalten(halthandle_t halt);
+	sint32 calc_loading();
+
+	// Accounts
+
+	void book(sint64 amount, int cost_type);
+	void add_running_cost(const weg_t *way);
+	/// Books the revenue since the last stop of every vehicle.
+	void calc_gewinn();
+	virtual void new_month();
+	void new_year() { jahresgewinn = 0; }
+	void calc_speedbonus_kmh();
+	sint32 get_speedbonus_kmh() const;
+	sint32 get_average_kmh() const;
+	sint64 calc_restwert() const;
+	sint64 get_purchase_cost() const;
+	uint32 get_running_cost() const;
+	uint32 get_fix_cost() const;
+	sint64 get_stat_converted(int month, int cost_type) const;
+	sint64 get_financial_history(int month, int cost_type) const { return financial_history[month][cost_type]; }
+	sint64 get_jahresgewinn() const { return jahresgewinn; }
+	uint32 get_distance_since_last_stop() const { return distance_since_last_stop; }
+	void info(cbuffer_t &buf) const;
+
+	// Commands
+
+	/// False in SELF_DESTRUCT; f must not be null and becomes the convoy's.
+	bool set_schedule(schedule_t *f);
+	schedule_t *create_schedule();
+	/// The message to show.
+	const char *send_to_depot(bool local);
+	void set_withdraw(bool w);
+	void set_no_load(bool on) { no_load = on; }
+	/// Runs a command text "letter,id[,argument]" of the convoy tool for the player: d to a depot, g a schedule
+	/// text, n no loading, s a state, w withdraw, x sell. A malformed command, an id without a convoy or an
+	/// argument out of range is refused with a log line (false); in a network game so is another company's convoy.
+	static bool execute_command(player_t *player, const char *param);
+	/// Sends a command through the world's tool queue, so that a network game runs it everywhere.
+	void call_convoi_tool(char letter, const char *argument = nullptr) const;
+
+	// Saving
+
+	void rdwr(loadsave_t *file);
+	void finish_rd();
+	static void rdwr_convoihandle_t(loadsave_t *file, convoihandle_t &cnv);
+	/// The vehicle's kind for its saved object type; null for an unknown type or a kind not built yet.
+	static vehicle_t *read_vehicle(loadsave_t *file, uint8 type, bool first, bool last);
 	/// Whether both convoys serve one line.
-	bool has_same_line(convoihandle_t other) const;
-	/// Whether the convoy drives on the passing lane.
-	bool is_overtaking() const;
-	bool add_vehikel(vehicle_t *v, bool infront = false);
-	vehicle_t *remove_vehikel_bei(uint16 i);
-	vehicle_t *get_vehikel(uint16 i) const;
-	uint8 get_vehicle_count() const;
-	bool pruefe_alle();
-	sint32 get_sum_power() const;
-	sint32 get_min_top_speed() const;
-	route_t *get_route();
-	void set_home_depot(koord3d pos);
-	koord3d get_home_depot() const;
-	void set_name(const char *new_name, bool with_new_id);
-	void start();
-	void self_destruct();
+	bool has_same_line(convoihandle_t other) const { return line_id != 0 && other.is_bound() && other->line_id == line_id; }
 
 private:
+	void init(player_t *owner);
+	void recalc_sums_after_remove(vehicle_t *v);
+	void set_wait_lock_by_state();
+	void advance_schedule();
+	void fold_average_speed();
+	bool vorfahren_leave_depot();
+
+	route_t route;
+	uint16 line_id = 0;
+	uint8 name_offset = 0;
+	char name_and_id[128] = {};
+	schedule_t *schedule = nullptr;
+	koord3d schedule_target = koord3d::invalid;
+	sint32 loading_level = 0;
+	sint32 loading_limit = 0;
+	vector_tpl<vehicle_t *> vehicles;
+	minivec_tpl<uint8> goods_catg_index;
+	player_t *owner = nullptr;
+	convoihandle_t coupling_convoi;
+	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false, is_electric = false;
+	uint8 freight_info_order = 0;
+	uint8 anz_vehikel = 0;
+	sint16 steps_driven = -1;
+	sint32 sum_running_costs = 0;
+	sint32 sum_power = 0;
+	sint32 sum_gear_and_power = 0;
+	sint64 sum_weight = 0;
+	sint64 sum_total_weight = 0;
+	bool recalc_brake_speed = true, recalc_data = true, recalc_speed_limit = true, recalc_min_top_speed = true;
+	sint64 sum_friction_weight = 0;
+	sint32 speed_limit = SPEED_UNLIMITED;
+	sint32 min_top_speed = SPEED_UNLIMITED;
+	uint16 next_stop_index = 65535;
+	uint16 next_reservation_index = 0;
+	uint16 coupling_point_index = INVALID_INDEX;
+	uint8 coupling_steps = 0;
+	bool coupling_done = false;
+	ribi_t::ribi coupling_heading = 0;
+	sint32 wait_lock = 0;
+	uint32 arrived_time = 0;
+	uint32 departure_ticks = 0;
+	bool faster_vehicle_behind = false;
+	sint64 jahresgewinn = 0;
+	sint64 total_distance_traveled = 0;
+	uint32 distance_since_last_stop = 0;
+	uint32 sum_speed_limit = 0;
+	sint32 speedbonus_kmh = SPEED_UNLIMITED;
+	sint32 maxspeed_average_count = 0;
+	sint32 max_record_speed = 0;
+	koord max_record_pos = koord(0, 0);
+	sint32 brake_speed_limit = SPEED_UNLIMITED;
+	sint32 akt_speed_soll = 0;
+	sint32 akt_speed = 0;
+	sint32 sp_soll = 0;
+	sint32 speed_fraction = 0;
+	uint32 smoke_timer = 0;
+	sint32 state = INITIAL;
+	ribi_t::ribi alte_richtung = 0;
+	sint64 financial_history[12][MAX_CONVOI_COST] = {};
+	koord3d home_depot = koord3d::invalid;
+	sint32 yield_until_index = -1;
+	sint8 lane_affinity = 0;
+	uint32 lane_affinity_end_index = 0;
+	bool next_cross_lane = false;
+	uint32 cross_lane_request_ticks = 0;
 	convoihandle_t self;
-	player_t *owner;
-	std::string name;
 };
+
+/// Whether a convoy at a stop, with the convoys coupled behind it, may leave now; books a timed departure slot.
+bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time, bool &coupling_pending,
+    uint32 &departure_ticks);

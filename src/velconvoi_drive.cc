@@ -1,26 +1,162 @@
-// The physics of convoy driving: braking before stops, acceleration, and the balance speed of a power.
-#include <algorithm>
-#include <climits>
-
+// Driving: the frame step, acceleration and braking, and the placing of the vehicles on a new route.
+#include "boden/grund.h"
+#include "dataobj/schedule.h"
+#include "descriptor/vehicle_desc.h"
 #include "velconvoi.h"
+#include "velconvoi_internal.h"
+#include "veldebug.h"
+#include "velhalt.h"
+#include "velintr.h"
+#include "velworld.h"
+
+using namespace convoi_detail;
 
 namespace {
 
-constexpr sint32 brake_speed_countdown[4] = {320, 640, 1280, 2560};
-
-/// Air drag and rolling resistance at a speed.
-sint64 resistance(sint64 weight, sint64 speed)
+/// Drag and rolling resistance at a speed.
+sint64 resistance(uint64 weight, sint64 v)
 {
-	return ((weight * speed / 3125 + 1) * speed) / 2048 + weight * 64 / 1000;
+	return ((sint64(weight) * v / 3125 + 1) * v) / 2048 + sint64(weight) * 64 / 1000;
 }
 
 } // namespace
 
+convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
+{
+	wait_lock -= sint32(delta_t);
+	if (wait_lock > 0) {
+		return SYNC_OK;
+	}
+	wait_lock = 0;
+	if (state < 0 || state >= MAX_STATES) {
+		dbg->fatal("convoi_t::sync_step()", "Wrong state %d!\n", state);
+	}
+	switch (state) {
+	case INITIAL:
+		return SYNC_REMOVE;
+	case DRIVING: {
+		calc_acceleration(delta_t);
+		sp_soll += sint32(sint64(akt_speed) * delta_t);
+		const uint32 driven = front()->do_drive(uint32(std::max(sp_soll, 0)));
+		if (state == INITIAL) {
+			return SYNC_REMOVE;
+		}
+		for (uint8 i = 1; i < anz_vehikel; i++) {
+			vehicles[i]->do_drive(driven);
+		}
+		sp_soll = sint32((uint32(sp_soll) - driven) & 4095);
+		smoke_timer += delta_t;
+		if (smoke_timer > 500) {
+			smoke_timer = 0;
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicles[i]->make_smoke();
+			}
+		}
+		break;
+	}
+	case LEAVING_DEPOT: {
+		akt_speed_soll = std::max(akt_speed_soll, 384);
+		calc_acceleration(delta_t);
+		sp_soll += sint32(sint64(akt_speed) * delta_t);
+		while (sp_soll >= 4096) {
+			const uint32 driven = front()->do_drive(4096);
+			steps_driven++;
+			uint16 out = 0;
+			uint32 length = 0;
+			while (out < anz_vehikel) {
+				length += vehicles[out]->get_desc() ? vehicles[out]->get_desc()->get_length() : 0;
+				if (length > uint32(steps_driven) / 16) {
+					break;
+				}
+				out++;
+			}
+			if (state == INITIAL) {
+				return SYNC_REMOVE;
+			}
+			if (state == ROUTING_1) {
+				break;
+			}
+			if (driven == 0 || out == anz_vehikel) {
+				steps_driven = -1;
+				state = DRIVING;
+				return SYNC_OK;
+			}
+			for (uint16 i = 1; i <= out && i < anz_vehikel; i++) {
+				vehicles[i]->do_drive(driven);
+			}
+			sp_soll -= sint32(driven);
+		}
+		smoke_timer += delta_t;
+		if (smoke_timer > 500) {
+			smoke_timer = 0;
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicles[i]->make_smoke();
+			}
+		}
+		break;
+	}
+	default:
+		break;
+	}
+	return SYNC_OK;
+}
+
+void convoi_t::calc_acceleration(uint32 delta_t)
+{
+	if (!recalc_data && !recalc_brake_speed && !recalc_speed_limit && !recalc_min_top_speed) {
+		if ((sum_friction_weight == sum_total_weight && akt_speed >= akt_speed_soll &&
+		        akt_speed <= akt_speed_soll + 24) ||
+		    (sum_friction_weight > sum_total_weight && akt_speed == akt_speed_soll)) {
+			akt_speed = akt_speed_soll;
+			return;
+		}
+	}
+	if (recalc_min_top_speed) {
+		check_electrification();
+		calc_min_top_speed();
+		recalc_min_top_speed = false;
+	}
+	if (recalc_speed_limit || recalc_data) {
+		if (recalc_data) {
+			sum_total_weight = 0;
+			sum_friction_weight = 0;
+		}
+		speed_limit = min_top_speed;
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			const vehicle_t *v = vehicles[i];
+			speed_limit = std::min(speed_limit, v->get_speed_limit());
+			if (recalc_data) {
+				const sint64 w = v->get_total_weight();
+				sum_total_weight += w;
+				sum_friction_weight += v->get_frictionfactor() * w;
+			}
+		}
+		if (yield_until_index != -1 && speed_limit > 192) {
+			speed_limit -= 192;
+		}
+		recalc_data = false;
+		recalc_speed_limit = false;
+		akt_speed_soll = std::min(speed_limit, brake_speed_limit);
+	}
+	if (recalc_brake_speed) {
+		const uint16 route_index = anz_vehikel ? front()->get_route_index() : 0;
+		brake_speed_limit = calc_brake_speed_limit(next_stop_index, route_index);
+		akt_speed_soll = std::min(speed_limit, brake_speed_limit);
+		recalc_brake_speed = false;
+	}
+	akt_speed = calc_new_speed(akt_speed, speed_fraction, akt_speed_soll, sum_total_weight, sum_friction_weight,
+	    sum_gear_and_power, delta_t);
+	if (akt_speed > max_record_speed && front()) {
+		max_record_speed = akt_speed;
+		max_record_pos = front()->get_pos().get_2d();
+	}
+}
+
 sint32 convoi_t::calc_brake_speed_limit(uint16 next_stop_index, uint16 route_index)
 {
 	// A front beyond the end reads as a large distance, so it is not braked.
-	const uint32 tiles = uint32(next_stop_index + 1 - route_index);
-	return tiles < 4 ? brake_speed_countdown[tiles] : INT32_MAX;
+	const uint32 tiles = uint32(next_stop_index) + 1u - route_index;
+	return tiles < 4 ? brake_speed_countdown[tiles] : SPEED_UNLIMITED;
 }
 
 sint32 convoi_t::calc_new_speed(sint32 speed, sint32 &speed_fraction, sint32 target_speed, sint64 total_weight,
@@ -46,27 +182,28 @@ sint32 convoi_t::calc_new_speed(sint32 speed, sint32 &speed_fraction, sint32 tar
 	return sint32(v);
 }
 
-sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 speed_limit)
+sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 limit)
 {
-	const sint64 weight = sint64(total_weight);
 	const sint32 power = sint32(total_power);
-	if (power >= sint32(resistance(weight, speed_limit))) {
-		return speed_limit;
+	const auto f = [&](sint64 v) { return sint32(resistance(total_weight, v)); };
+	if (power >= f(limit)) {
+		return limit;
 	}
-	sint32 d_lo = power - sint32(resistance(weight, 1));
-	if (d_lo <= 0) {
+	const sint32 f1 = sint32(sint64(total_weight) * 64 / 1000 + (sint64(total_weight) / 3125 + 1) / 2048);
+	sint32 d = power - f1;
+	if (d <= 0) {
 		return 0;
 	}
-	if (speed_limit < 8) {
+	if (limit < 8) {
 		return 1;
 	}
-	sint32 lo = 1, hi = speed_limit;
-	do {
+	sint32 lo = 1, hi = limit, d_lo = d;
+	while (hi - lo > 6) {
 		const sint32 mid = (lo + hi) / 2;
 		if (mid == lo) {
 			break;
 		}
-		const sint32 d_mid = power - sint32(resistance(weight, mid));
+		const sint32 d_mid = power - f(mid);
 		if (sint64(d_mid) * d_lo > 0) {
 			lo = mid;
 			d_lo = d_mid;
@@ -74,6 +211,157 @@ sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 
 		else {
 			hi = mid;
 		}
-	} while (hi - lo > 6);
+	}
 	return lo;
+}
+
+sint32 convoi_t::calc_min_top_speed()
+{
+	min_top_speed = SPEED_UNLIMITED;
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		if (const vehicle_desc_t *d = vehicles[i]->get_desc()) {
+			min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
+		}
+	}
+	return min_top_speed;
+}
+
+uint16 convoi_t::get_vehicle_at_length(uint16 length) const
+{
+	uint32 sum = 0;
+	for (uint16 i = 0; i < anz_vehikel; i++) {
+		sum += vehicles[i]->get_desc() ? vehicles[i]->get_desc()->get_length() : 0;
+		if (sum > length) {
+			return i;
+		}
+	}
+	return anz_vehikel;
+}
+
+void convoi_t::set_next_stop_index(uint16 n)
+{
+	if (n == INVALID_INDEX && route.get_count() >= 2) {
+		const grund_t *gr = ground_at(route.back());
+		if (gr && gr->is_halt()) {
+			n = uint16(route.get_count() - 2);
+		}
+	}
+	next_stop_index = uint16(n + 1);
+}
+
+void convoi_t::set_next_reservation_index(uint16 n)
+{
+	if (n == INVALID_INDEX) {
+		n = uint16(route.get_count() - 1);
+	}
+	next_reservation_index = n;
+}
+
+bool convoi_t::vorfahren_leave_depot()
+{
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicle_t *v = vehicles[i];
+		if (!v->get_flag(obj_t::not_on_map)) {
+			if (grund_t *gr = ground_at(v->get_pos())) {
+				gr->obj_remove(v);
+			}
+		}
+		v->initialise_journey(0, true);
+		grund_t *gr = ground_at(v->get_pos());
+		assert(gr);
+		v->clear_flag(obj_t::not_on_map);
+		v->enter_tile(gr);
+	}
+	front()->set_leading(false);
+	front()->set_smoke(false);
+	steps_driven = 0;
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicles[i]->do_drive(128 * 4096);
+	}
+	front()->set_leading(true);
+	front()->set_smoke(true);
+	state = CAN_START;
+	return true;
+}
+
+void convoi_t::vorfahren()
+{
+	sp_soll = 0;
+	if (tiles_overtaking <= 0) {
+		const sint8 old = tiles_overtaking;
+		prev_tiles_overtaking = old;
+		tiles_overtaking = 0;
+		overtaking_diff = 0;
+		refresh(old, 0);
+	}
+	recalc_brake_speed = recalc_data = recalc_speed_limit = true;
+	set_next_stop_index(INVALID_INDEX);
+	const grund_t *start = ground_at(route.front());
+	bool blocked = false;
+	if (start && start->get_depot()) {
+		vorfahren_leave_depot();
+	}
+	else {
+		if (steps_driven <= 0 && can_go_alte_richtung()) {
+			state = CAN_START;
+		}
+		else {
+			// Every vehicle is put on the route's first tile, then drives forward to one length behind the one
+			// in front of it.
+			sint32 len = 0;
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicle_t *v = vehicles[i];
+				if (!v->get_flag(obj_t::not_on_map)) {
+					v->leave_tile();
+				}
+				v->initialise_journey(0, true);
+				v->clear_flag(obj_t::not_on_map);
+				v->enter_tile(ground_at(v->get_pos()));
+				if (i + 1 < anz_vehikel) {
+					len += v->get_desc() ? v->get_desc()->get_length() : 0;
+				}
+			}
+			steps_driven = -1;
+			const sint32 last_len = back()->get_desc() ? back()->get_desc()->get_length() : 0;
+			sint32 g = 1;
+			const ribi_t::ribi heading = front()->get_direction();
+			if (heading == ribi_t::south || heading == ribi_t::east) {
+				g = len % 16 == 0 ? last_len : std::min(last_len, len % 16 - 1);
+			}
+			front()->set_leading(false);
+			sint64 dist = sint64(std::max<sint32>(1, len + g)) * 65536;
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicle_t *v = vehicles[i];
+				v->set_smoke(false);
+				const uint32 driven = v->do_drive(uint32(std::max<sint64>(dist, 0)));
+				v->set_smoke(true);
+				if (i == 0 && driven < dist) {
+					blocked = true;
+				}
+				const sint64 own = sint64(v->get_desc() ? v->get_desc()->get_length() : 0) * 65536;
+				if (own > dist) {
+					break;
+				}
+				dist = sint64(driven) - own;
+			}
+			front()->set_leading(true);
+			if (blocked) {
+				ziel_erreicht();
+			}
+			else {
+				state = CAN_START;
+			}
+		}
+		if (!blocked) {
+			sint32 restart_speed = -1;
+			if (front()->can_enter_tile(restart_speed, 0)) {
+				if (haltestelle_t::get_halt(route.front(), owner).is_bound()) {
+					front()->play_sound();
+				}
+				state = DRIVING;
+			}
+		}
+	}
+	wait_lock = 0;
+	interrupt_check("convoi_t::vorfahren()");
 }

@@ -13,6 +13,7 @@
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -99,7 +100,9 @@ const slist_tpl<const vehicle_desc_t *> &depot_t::get_vehicle_type(uint8 sortkey
 vehicle_t *depot_t::buy_vehicle(const vehicle_desc_t *desc)
 {
 	vehicle_t *v = vehicle_builder_t::build(get_pos(), get_owner(), nullptr, desc);
-	vehicles.append(v);
+	if (v) {
+		vehicles.append(v);
+	}
 	return v;
 }
 
@@ -161,8 +164,8 @@ vehicle_t *depot_t::find_oldest_newest(const vehicle_desc_t *desc, bool newest)
 			continue;
 		}
 		if (!found ||
-		    (newest ? v->get_purchase_time() >= found->get_purchase_time()
-		            : v->get_purchase_time() < found->get_purchase_time())) {
+		    (newest ? v->get_purchase_month() >= found->get_purchase_month()
+		            : v->get_purchase_month() < found->get_purchase_month())) {
 			found = v;
 		}
 	}
@@ -218,9 +221,10 @@ convoihandle_t depot_t::copy_convoi(convoihandle_t old, bool local_execution)
 			append_vehicle(fresh, v, false, local_execution);
 		}
 		else {
-			vehicle_t *bought = vehicle_builder_t::build(get_pos(), get_owner(), nullptr, desc);
-			bought->set_pos(get_pos());
-			fresh->add_vehikel(bought, false);
+			if (vehicle_t *bought = vehicle_builder_t::build(get_pos(), get_owner(), nullptr, desc)) {
+				bought->set_pos(get_pos());
+				fresh->add_vehikel(bought, false);
+			}
 		}
 	}
 	if (schedule_t *schedule = old->get_schedule()) {
@@ -359,9 +363,10 @@ void replace_cars(convoihandle_t cnv, depot_t *depot)
 			depot->append_vehicle(target, v, false, false);
 		}
 		else {
-			vehicle_t *bought = vehicle_builder_t::build(depot->get_pos(), depot->get_owner(), nullptr, desc);
-			bought->set_pos(depot->get_pos());
-			cnv->add_vehikel(bought, false);
+			if (vehicle_t *bought = vehicle_builder_t::build(depot->get_pos(), depot->get_owner(), nullptr, desc)) {
+				bought->set_pos(depot->get_pos());
+				cnv->add_vehikel(bought, false);
+			}
 		}
 	}
 	cnv->set_state(convoi_t::WAITING_FOR_LEAVING_DEPOT);
@@ -465,7 +470,11 @@ void depot_t::rdwr_vehikel(slist_tpl<vehicle_t *> &list, loadsave_t *file)
 			file->report_corrupt("depot_t::rdwr()", "invalid vehicle type $%X", unsigned(type));
 			return;
 		}
-		auto *v = new vehicle_t(file, false, false);
+		vehicle_t *v = convoi_t::read_vehicle(file, uint8(type), false, false);
+		if (!v) {
+			file->report_corrupt("depot_t::rdwr()", "vehicles of type $%X cannot be loaded yet", unsigned(type));
+			return;
+		}
 		if (v->get_desc()) {
 			dbg->message("depot_t::vehikel_laden()", "loaded %s", v->get_desc()->get_name());
 			list.insert(v);

@@ -150,6 +150,9 @@ void assemble(depot_t *depot, convoihandle_t cnv, char letter, const vehicle_des
 			if (!v) {
 				v = depot->buy_vehicle(d);
 			}
+			if (!v) {
+				break;
+			}
 			depot->append_vehicle(cnv, v, letter == 'i', shown);
 		}
 	}

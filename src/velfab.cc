@@ -31,3 +31,26 @@ slist_tpl<const goods_desc_t *> *fabrik_t::get_produced_goods() const
 	}
 	return goods;
 }
+
+// The links to stations and deliveries come with the factories; until then a factory takes nothing.
+
+void fabrik_t::link_halt(halthandle_t) {}
+
+void fabrik_t::unlink_halt(halthandle_t) {}
+
+vector_tpl<fabrik_t *> fabrik_t::sind_da_welche(koord min_pos, koord max_pos)
+{
+	vector_tpl<fabrik_t *> found;
+	for (sint16 y = min_pos.y; y <= max_pos.y; y++) {
+		for (sint16 x = min_pos.x; x <= max_pos.x; x++) {
+			if (fabrik_t *fab = get_fab(koord(x, y))) {
+				found.append_unique(fab);
+			}
+		}
+	}
+	return found;
+}
+
+void fabrik_t::liefere_an(const goods_desc_t *, sint32) {}
+
+void fabrik_t::update_transit(const ware_t &, bool) {}

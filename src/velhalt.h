@@ -146,6 +146,9 @@ public:
 	uint32 get_capacity(uint8 catg_index) const { return capacity[std::min<uint8>(catg_index, 2)]; }
 	bool is_enabled(const goods_desc_t *desc) const;
 	bool is_enabled(uint8 catg_index) const;
+	bool get_pax_enabled() const { return enables & 1; }
+	bool get_mail_enabled() const { return enables & 2; }
+	bool get_ware_enabled() const { return enables & 4; }
 
 	// Tiles
 	/// False when gr is a tile already.

@@ -14,6 +14,7 @@
 #include "obj/baum.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
+#include "velconvoi_tool.h"
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velmesg.h"
@@ -463,6 +464,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_traffic_level_t();
 	case tool_change_depot_t::ID & 0xFFF:
 		return new tool_change_depot_t();
+	case tool_change_convoi_t::ID & 0xFFF:
+		return new tool_change_convoi_t();
 	case 32:
 		return new tool_add_message_t();
 	case 33:

@@ -16,6 +16,7 @@
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
 #include "velconvoi.h"
+#include "velsync.h"
 #include "velplan.h"
 #include "velsound.h"
 #include "veltypes.h"
@@ -38,15 +39,6 @@ class viewport_t;
 class way_desc_t;
 class zeiger_t;
 
-
-/// An object that the world steps every frame. What its step returns tells the list what to do with it.
-class sync_steppable {
-public:
-	enum sync_result : uint8 { SYNC_OK = 0, SYNC_REMOVE = 1, SYNC_DELETE = 2 };
-
-	virtual sync_result sync_step(uint32 delta_t) = 0;
-	virtual ~sync_steppable() = default;
-};
 
 /// The world: the map, its clock, its lists and the loops that step it. There is one, reached through `world`.
 class karte_t {

@@ -199,7 +199,10 @@ void karte_t::save(loadsave_t *file, bool silent)
 	if (v >= 101000) {
 		file->rdwr_placeholder<uint16>(uint16(convoi_array.get_count()));
 	}
-	else {
+	for (const convoihandle_t &cnv : convoi_array) {
+		cnv->rdwr(file);
+	}
+	if (v < 101000) {
 		file->wr_obj_id("Ende Convois");
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved %i convois", convoi_array.get_count());
@@ -526,22 +529,38 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 	}
 	dbg->message("karte_t::load()", "load convois");
+	// Each convoy joins the world's lists as soon as it is read, so that a damaged record later in the file
+	// leaves nothing behind that the world's teardown would not find.
+	const auto add_loaded_convoy = [&] {
+		auto *cnv = new convoi_t(file);
+		add_convoi(cnv->self_handle());
+		if (cnv->get_state() != convoi_t::INITIAL) {
+			sync_list.add(cnv);
+		}
+	};
 	if (v >= 101000) {
 		uint16 convoi_count = 0;
 		file->rdwr(convoi_count);
-		if (convoi_count != 0) {
-			file->report_corrupt("karte_t::load()", "%i convoys, which this program cannot read yet", convoi_count);
-			return false;
+		for (uint16 i = 0; i < convoi_count && !damaged(); i++) {
+			add_loaded_convoy();
 		}
 	}
 	else {
-		char id[64] = {};
-		file->rd_obj_id(id, sizeof(id));
-		if (strcmp(id, "Ende Convois") != 0) {
-			file->report_corrupt("karte_t::load()", "convoys, which this program cannot read yet");
-			return false;
+		// At most as many convoys as there are handles; a file that never ends the list is damaged.
+		for (uint32 i = 0;; i++) {
+			char id[64] = {};
+			file->rd_obj_id(id, sizeof(id));
+			if (damaged() || strcmp(id, "Ende Convois") == 0) {
+				break;
+			}
+			if (strcmp(id, "Convoi") != 0 || i >= 0xFFFF) {
+				file->report_corrupt("karte_t::load()", "'%s' in the list of convoys", id);
+				break;
+			}
+			add_loaded_convoy();
 		}
 	}
+	dbg->message("karte_t::load()", "%d convois/trains loaded", convoi_array.get_count());
 	if (damaged()) {
 		return false;
 	}
@@ -580,6 +599,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
 	}
 	dbg->message("karte_t::load()", "laden_abschliesen for tiles finished");
+	// A broken convoy destroys itself here; the list is walked from its end so that this removes nothing unseen.
+	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
+		if (i < convoi_array.get_count()) {
+			convoi_array[i]->finish_rd();
+		}
+	}
 	for (auto &player : players) {
 		if (player) {
 			player->finish_rd();

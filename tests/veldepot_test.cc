@@ -289,6 +289,21 @@ TEST_F(DepotTest, AConvoyStartsOnlyWithASchedule)
 	surface(5, 5)->neuen_weg_bauen(w, ribi_t::all, nullptr);
 	ASSERT_TRUE(schedule->append(surface(5, 5)));
 	ASSERT_TRUE(schedule->append(world->lookup(a->get_basis_pos3d())));
+	// The bus leaves only with a road to its first stop: west from A's square, then south to the depot.
+	const auto road_tile = [&](sint16 x, sint16 y, ribi_t::ribi r) {
+		if (surface(x, y)->weg_erweitern(road_wt, r)) {
+			return;
+		}
+		weg_t *way = weg_t::alloc(road_wt);
+		way->set_desc(road);
+		surface(x, y)->neuen_weg_bauen(way, r, nullptr);
+	};
+	for (sint16 x = 2; x <= 5; x++) {
+		road_tile(x, 2, (x > 2 ? ribi_t::west : 0) | (x < 5 ? ribi_t::east : ribi_t::south));
+	}
+	for (sint16 y = 3; y <= 5; y++) {
+		road_tile(5, y, ribi_t::north | (y < 5 ? ribi_t::south : 0));
+	}
 	ASSERT_TRUE(schedule->append(world->lookup(b->get_basis_pos3d())));
 	schedule->finish_editing();
 	const_cast<convoi_t *>(cnv.get_rep())->set_schedule(schedule);

@@ -165,6 +165,8 @@ TEST_F(HaltGoodsTest, ConvoysLoadOnceEachInTheOrderTheyCame)
 	const convoihandle_t first = convoy({{a}, {b}}, coal), second = convoy({{a}, {b}}, coal),
 	                     third = convoy({{a}, {b}}, coal);
 	for (const convoihandle_t &cnv : {first, second, third}) {
+		// Waiting for a full load, a convoy stays at the stop through the world steps that run its stop work.
+		cnv->get_schedule()->access_entry(0).minimum_loading = 100;
 		const_cast<convoi_t *>(cnv.get_rep())->set_state(convoi_t::LOADING);
 	}
 	a->request_loading(second);

@@ -466,7 +466,13 @@ void vehicle_builder_t::reset()
 
 vehicle_t *vehicle_builder_t::build(koord3d k, player_t *player, convoi_t *cnv, const vehicle_desc_t *vb)
 {
-	auto *v = new vehicle_t(k, vb, player);
+	vehicle_t *v = nullptr;
+	switch (vb->get_waytype()) {
+	case road_wt: v = new road_vehicle_t(k, vb, player, nullptr); break;
+	default:
+		dbg->error("vehicle_builder_t::build()", "vehicles of way type %d cannot be built yet", int(vb->get_waytype()));
+		return nullptr;
+	}
 	if (player) {
 		player->book_new_vehicle(-sint64(vb->get_price()), k.get_2d(), vb->get_waytype());
 	}

@@ -20,3 +20,9 @@ void pedestrian_t::reset()
 {
 	table.clear();
 }
+
+// Pedestrians do not walk yet: every one asked for counts as placed.
+int pedestrian_t::generate_pedestrians_at(koord3d, int count)
+{
+	return count;
+}

@@ -110,7 +110,7 @@ protected:
 	convoihandle_t convoy(const std::vector<stop_t> &stops, const goods_desc_t *goods, uint8 schedule_flags = 0)
 	{
 		auto *cnv = new convoi_t(owner);
-		cnv->add_vehikel(new vehicle_t(koord3d::invalid, vehicle_kind(goods), owner));
+		cnv->add_vehikel(new road_vehicle_t(koord3d::invalid, vehicle_kind(goods), owner, nullptr));
 		auto *schedule = new truck_schedule_t();
 		for (const stop_t &s : stops) {
 			EXPECT_TRUE(schedule->append(world->lookup(s.halt->get_basis_pos3d()), 0, 0, s.flags));

@@ -18,6 +18,12 @@ protected:
 		first->set_name("Flyer");
 		second = new convoi_t(world->get_player(0));
 		second->set_name("Slowcoach");
+		// A convoy without vehicles leaves the world at the month change.
+		for (convoi_t *cnv : {first, second}) {
+			auto *v = new road_vehicle_t(koord3d::invalid, nullptr, world->get_player(0), nullptr);
+			v->set_flag(obj_t::not_on_map);
+			cnv->add_vehikel(v);
+		}
 	}
 
 	int news() const { return int(world->get_message()->get_list().get_count()); }

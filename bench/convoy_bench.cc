@@ -1,0 +1,201 @@
+// Road convoys driving on a grid of roads: the time of a frame step per convoy for 1,000 and 10,000 of them, the
+// ratio of the two, and the memory of a convoy of one vehicle.
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bauer/goods_manager.h"
+#include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
+#include "boden/grund.h"
+#include "boden/wege/strasse.h"
+#include "dataobj/environment.h"
+#include "dataobj/schedule.h"
+#include "descriptor/vehicle_desc.h"
+#include "descriptor/way_desc.h"
+#include "velconvoi.h"
+#include "velintr.h"
+#include "velworld.h"
+
+namespace {
+
+constexpr sint16 MAP_W = 512, MAP_H = 512;
+/// Each convoy drives to and fro on a road segment of its own, so that none waits for another.
+constexpr sint16 SEGMENT = 9, GAP = 1;
+constexpr uint32 TICKS_PER_FRAME = 64;
+
+obj_desc_t *text(std::vector<std::unique_ptr<obj_desc_t>> &store, const char *s)
+{
+	auto t = std::make_unique<text_desc_t>();
+	t->text = s;
+	store.push_back(std::move(t));
+	return store.back().get();
+}
+
+/// A world of the given size with a road kind and a bus kind registered.
+struct convoy_world_t {
+	convoy_world_t()
+	{
+		world = std::make_unique<karte_t>();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = MAP_W;
+		sets.size_y = MAP_H;
+		world->init(&sets, nullptr);
+		intr_disable();
+		auto road_desc = std::make_unique<way_desc_t>();
+		road_desc->wtype = road_wt;
+		road_desc->topspeed = 50;
+		road_desc->children = {text(store, "road"), text(store, "bench")};
+		road = road_desc.get();
+		store.push_back(std::move(road_desc));
+		way_builder_t::register_desc(road);
+		strasse_t::default_strasse = road;
+		auto bus_desc = std::make_unique<vehicle_desc_t>();
+		bus_desc->children = {text(store, "Bus"), nullptr, nullptr};
+		bus_desc->power = 100;
+		bus_desc->weight = 10000;
+		bus_desc->topspeed = 80;
+		bus_desc->wtype = road_wt;
+		bus_desc->running_cost = 100;
+		bus = bus_desc.get();
+		store.push_back(std::move(bus_desc));
+		vehicle_builder_t::register_desc(bus);
+		vehicle_builder_t::successfully_loaded();
+	}
+	~convoy_world_t()
+	{
+		world.reset();
+		vehicle_builder_t::reset();
+		way_builder_t::reset();
+	}
+
+	void build_segment(sint16 x0, sint16 y)
+	{
+		for (sint16 x = x0; x < x0 + SEGMENT; x++) {
+			weg_t *w = weg_t::alloc(road_wt);
+			w->set_desc(road);
+			const ribi_t::ribi r = (x > x0 ? ribi_t::west : 0) | (x + 1 < x0 + SEGMENT ? ribi_t::east : 0);
+			world->lookup_surface(koord(x, y))->neuen_weg_bauen(w, r, nullptr);
+		}
+	}
+
+	static koord segment_start(uint32 i)
+	{
+		const uint32 per_row = MAP_W / (SEGMENT + GAP);
+		return koord(sint16(i % per_row * (SEGMENT + GAP)), sint16(i / per_row * 2));
+	}
+
+	void build_roads(uint32 n)
+	{
+		for (uint32 i = 0; i < n; i++) {
+			build_segment(segment_start(i).x, segment_start(i).y);
+		}
+	}
+
+	/// n convoys of one bus, each started on its own segment with its ends as waypoints.
+	void start_convoys(uint32 n)
+	{
+		for (uint32 i = 0; i < n; i++) {
+			const sint16 x0 = segment_start(i).x, y = segment_start(i).y;
+			auto *cnv = new convoi_t(world->get_player(0));
+			cnv->add_vehikel(
+			    new road_vehicle_t(world->lookup_surface(koord(x0, y))->get_pos(), bus, world->get_player(0), nullptr));
+			auto *s = new truck_schedule_t();
+			s->append(world->lookup_surface(koord(x0, y)));
+			s->append(world->lookup_surface(koord(sint16(x0 + SEGMENT - 1), y)));
+			s->finish_editing();
+			cnv->set_schedule(s);
+			cnv->start();
+		}
+		// Route and accelerate before measuring.
+		for (int frame = 0; frame < 200; frame++) {
+			frame_step();
+		}
+	}
+
+	/// One frame: every convoy's sync step and its world step.
+	void frame_step()
+	{
+		world->get_sync_list().sync_step(TICKS_PER_FRAME);
+		const auto &list = world->convoys();
+		for (uint32 i = list.get_count(); i-- > 0;) {
+			list[i]->step();
+		}
+	}
+
+	std::unique_ptr<karte_t> world;
+	std::vector<std::unique_ptr<obj_desc_t>> store;
+	way_desc_t *road;
+	const vehicle_desc_t *bus;
+};
+
+void frame_step(benchmark::State &state)
+{
+	convoy_world_t w;
+	const uint32 n = uint32(state.range(0));
+	w.build_roads(n);
+	w.start_convoys(n);
+	for (auto _ : state) {
+		w.frame_step();
+	}
+	// Items are convoy frame steps.
+	state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(frame_step)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+/// Both sizes in the same run, and the ratio of their frame times (linear growth gives 10).
+void frame_step_ratio(benchmark::State &state)
+{
+	double per_convoy[2] = {}, ratio = 0;
+	for (auto _ : state) {
+		double frame_ns[2] = {};
+		const uint32 sizes[2] = {1000, 10000};
+		for (int k = 0; k < 2; k++) {
+			convoy_world_t w;
+			w.build_roads(sizes[k]);
+			w.start_convoys(sizes[k]);
+			const int frames = 200;
+			const auto start = std::chrono::steady_clock::now();
+			for (int frame = 0; frame < frames; frame++) {
+				w.frame_step();
+			}
+			const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+			frame_ns[k] = ns / frames;
+			per_convoy[k] = frame_ns[k] / sizes[k];
+		}
+		ratio = frame_ns[1] / frame_ns[0];
+	}
+	state.counters["ns_per_convoy_1000"] = per_convoy[0];
+	state.counters["ns_per_convoy_10000"] = per_convoy[1];
+	state.counters["ratio_10000_to_1000"] = ratio;
+}
+BENCHMARK(frame_step_ratio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+/// The heap of a convoy of one vehicle with its schedule and route, standing on the map.
+void memory_per_convoy(benchmark::State &state)
+{
+	double bytes = 0;
+	for (auto _ : state) {
+		convoy_world_t w;
+		const auto in_use = [] {
+			const struct mallinfo2 info = mallinfo2();
+			return info.uordblks + info.hblkhd;
+		};
+		w.build_roads(10000);
+		const size_t before = in_use();
+		w.start_convoys(10000);
+		const size_t after = in_use();
+		bytes = double(after - before) / 10000;
+	}
+	state.counters["bytes_per_convoy"] = bytes;
+	state.counters["convoi_bytes"] = double(sizeof(convoi_t));
+	state.counters["road_vehicle_bytes"] = double(sizeof(road_vehicle_t));
+}
+BENCHMARK(memory_per_convoy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

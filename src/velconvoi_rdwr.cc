@@ -1,0 +1,431 @@
+// The convoy's save record and its repair once the world is loaded.
+#include <cstring>
+
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/schedule.h"
+#include "descriptor/vehicle_desc.h"
+#include "player/velplayer.h"
+#include "velconvoi.h"
+#include "velconvoi_internal.h"
+#include "veldebug.h"
+#include "veldepot.h"
+#include "velhalt.h"
+#include "velplan.h"
+#include "velworld.h"
+
+using namespace convoi_detail;
+
+namespace {
+
+/// The object ids under which road vehicles are saved, the older first.
+constexpr uint8 OLD_ROAD_VEHICLE = 32;
+
+bool has_late_fields(const loadsave_t *file)
+{
+	return file->get_edition_number() >= 14 || (env_t::previous_MELQ_data && file->get_version_number() > 120005);
+}
+
+} // namespace
+
+vehicle_t *convoi_t::read_vehicle(loadsave_t *file, uint8 type, bool first, bool last)
+{
+	if (type == OLD_ROAD_VEHICLE || type == obj_t::road_vehicle) {
+		return new road_vehicle_t(file, first, last);
+	}
+	return nullptr;
+}
+
+void convoi_t::rdwr_convoihandle_t(loadsave_t *file, convoihandle_t &cnv)
+{
+	if (file->get_version_number() < 112003) {
+		return;
+	}
+	uint16 id = cnv.is_bound() ? cnv.get_id() : 0;
+	file->rdwr(id);
+	if (file->is_loading()) {
+		cnv.set_id(id);
+	}
+}
+
+void convoi_t::rdwr(loadsave_t *file)
+{
+	const uint32 v = file->get_version_number();
+	const char *who = "convoi_t::convoi_t()";
+	file->start_tag("convoi_t");
+	if (file->is_saving() && v <= 100999) {
+		file->wr_obj_id("Convoi");
+	}
+	if (v < 88003) {
+		sint32 line32 = line_id ? line_id : (file->is_saving() ? 65535 : 0);
+		file->rdwr(line32);
+		line_id = uint16(line32 == 65535 ? 0 : line32);
+	}
+	else {
+		uint16 line16 = line_id ? line_id : (v < 110000 ? 65535 : 0);
+		file->rdwr(line16);
+		line_id = line16 == 65535 ? 0 : line16;
+	}
+	if (file->is_loading() && line_id != 0) {
+		dbg->warning(who, "line %d of a convoy is dropped: this game keeps no lines", line_id);
+		line_id = 0;
+	}
+	if (v >= 112003) {
+		uint16 id = self.get_id();
+		file->rdwr(id);
+		if (file->is_loading()) {
+			convoihandle_t probe;
+			probe.set_id(id);
+			if (id == 0 || probe.is_bound()) {
+				file->report_corrupt(who, "convoy handle %d is taken or none", id);
+				self = convoihandle_t(this);
+			}
+			else {
+				self = convoihandle_t(this, id);
+			}
+		}
+	}
+	else if (file->is_loading()) {
+		self = convoihandle_t(this);
+	}
+	sint32 count = anz_vehikel;
+	file->rdwr(count);
+	if (v <= 99013) {
+		file->rdwr_placeholder<sint32>();
+	}
+	file->rdwr(wait_lock);
+	if (file->is_loading() && wait_lock > 60000) {
+		dbg->warning("convoi_t::sync_prepre()", "Convoi %d: wait lock out of bounds: wait_lock = %d, setting to 60000",
+		    self.get_id(), wait_lock);
+		wait_lock = 60000;
+	}
+	bool dummy_bool = false;
+	file->rdwr(dummy_bool);
+	sint32 owner_nr = owner ? owner->get_player_nr() : 0;
+	file->rdwr(owner_nr, akt_speed, akt_speed_soll, sp_soll, state);
+	sint32 direction = alte_richtung;
+	file->rdwr(direction);
+	if (file->is_loading()) {
+		owner = karte_t::world ? karte_t::world->get_player(uint8(owner_nr & 15)) : nullptr;
+		alte_richtung = ribi_t::ribi(direction & 15);
+		sp_soll = std::max(sp_soll, 0);
+		if (state < 0 || state >= MAX_STATES) {
+			file->report_corrupt(who, "convoy state %d", state);
+			state = INITIAL;
+		}
+		if (!owner) {
+			file->report_corrupt(who, "convoy of the missing player %d", owner_nr);
+		}
+		if (count < 0 || count > 255) {
+			file->report_corrupt(who, "%d vehicles in a convoy", count);
+			count = 0;
+		}
+	}
+	if (v <= 89003) {
+		file->rdwr_placeholder<sint32>();
+	}
+	route.rdwr(file);
+
+	char stored_name[129] = {};
+	if (file->is_saving()) {
+		const char *plain = name_and_id + name_offset;
+		file->rdwr_str(plain);
+	}
+	else {
+		file->rdwr_str(stored_name, sizeof(stored_name));
+		set_name(stored_name, true);
+	}
+
+	if (file->is_saving()) {
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			file->wr_obj_id(sint16(vehicles[i]->get_typ()));
+			vehicles[i]->rdwr_from_convoi(file);
+		}
+	}
+	else {
+		const bool ok = !file->has_error();
+		for (sint32 i = 0; ok && i < count && !file->has_error(); i++) {
+			const sint16 type = file->rd_obj_id();
+			vehicle_t *veh = read_vehicle(file, uint8(type), i == 0, i + 1 == count);
+			if (!veh) {
+				file->report_corrupt(who, "Can't load vehicle type %d", type);
+				break;
+			}
+			if (!veh->get_desc()) {
+				dbg->error(who, "Can't load vehicle and no replacement found!");
+				veh->set_flag(obj_t::not_on_map);
+				delete veh;
+				continue;
+			}
+			if (v <= 99003) {
+				koord3d obsolete;
+				obsolete.rdwr(file);
+			}
+			const vehicle_desc_t *d = veh->get_desc();
+			sum_power += sint32(d->power);
+			sum_gear_and_power += sint32(d->power * d->gear);
+			sum_weight += d->get_weight();
+			sum_running_costs -= d->get_running_cost();
+			const uint16 month = timeline_month(karte_t::world);
+			if (month != 0 && d->is_retired(month)) {
+				has_obsolete = true;
+			}
+			if (owner) {
+				owner->add_maintenance(d->fixed_cost, d->get_waytype());
+			}
+			if (veh->get_pos() == koord3d::invalid) {
+				state = INITIAL;
+				veh->set_flag(obj_t::not_on_map);
+			}
+			else if (state != INITIAL) {
+				karte_t *world = karte_t::world;
+				grund_t *gr = world ? world->lookup(veh->get_pos()) : nullptr;
+				if (!gr) {
+					const planquadrat_t *plan = world ? world->access(veh->get_pos().get_2d()) : nullptr;
+					if (!plan || plan->get_boden_count() == 0) {
+						file->report_corrupt("convoi_t::rdwr()", "invalid position %s for vehicle %s in state %d",
+						    veh->get_pos().get_str(), d->get_name(), state);
+						veh->set_flag(obj_t::not_on_map);
+						delete veh;
+						break;
+					}
+					gr = plan->get_kartenboden();
+					dbg->error("convoi_t::rdwr()",
+					    "invalid position %s for vehicle %s in state %d (setting to %i,%i,%i)",
+					    veh->get_pos().get_str(), d->get_name(), state, gr->get_pos().x, gr->get_pos().y,
+					    gr->get_pos().z);
+					veh->set_pos(gr->get_pos());
+					veh->set_flag(obj_t::dirty);
+					state = INITIAL;
+				}
+				if (state != INITIAL) {
+					if (gr->get_objlist().get_top() > 253) {
+						dbg->warning(
+						    "convoi_t::rdwr()", "cannot put vehicle on ground at (%s)", gr->get_pos().get_str());
+					}
+					gr->obj_add(veh);
+					veh->clear_flag(obj_t::not_on_map);
+				}
+				else {
+					veh->set_flag(obj_t::not_on_map);
+				}
+			}
+			else {
+				veh->set_flag(obj_t::not_on_map);
+			}
+			if (anz_vehikel >= vehicles.get_count()) {
+				vehicles.append(nullptr);
+			}
+			vehicles[anz_vehikel++] = veh;
+		}
+		sum_total_weight = sum_weight;
+	}
+
+	bool has_schedule = schedule != nullptr;
+	file->rdwr(has_schedule);
+	if (has_schedule) {
+		if (file->is_loading()) {
+			schedule = anz_vehikel ? vehicles[0]->generate_new_schedule() : new train_schedule_t();
+		}
+		schedule->rdwr(file);
+	}
+	sp_soll &= 0xFFFF;
+	if (file->is_loading()) {
+		smoke_timer = 0;
+		calc_loading();
+	}
+
+	const int blocks = v <= 88003 ? 6 : v <= 102002 ? 5 : v <= 111000 ? 6 : v <= 112007 ? 7 : 8;
+	for (int block = 0; block < blocks; block++) {
+		int kind = block;
+		if (v <= 88003) {
+			kind = block < 3 ? block : block - 1;
+		}
+		for (int month = 11; month >= 0; month--) {
+			file->rdwr(financial_history[month][kind]);
+		}
+	}
+	if (file->is_loading()) {
+		jahresgewinn = 0;
+		const int current_month = karte_t::world ? karte_t::world->get_current_month() % 12 : 0;
+		for (int month = 0; month <= current_month; month++) {
+			jahresgewinn += financial_history[month][CONVOI_PROFIT];
+		}
+	}
+	if (v >= 102003) {
+		file->rdwr(total_distance_traveled);
+	}
+	if (v >= 84009 && v <= 99012) {
+		file->rdwr_placeholder<sint32>();
+	}
+	if (v > 84009) {
+		home_depot.rdwr(file);
+	}
+	if (v >= 87001) {
+		koord3d last_stop = anz_vehikel ? vehicles[0]->get_last_stop_pos() : koord3d(0, 0, 0);
+		last_stop.rdwr(file);
+		if (file->is_loading() && v < 99015) {
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicles[i]->set_last_stop_pos(last_stop);
+			}
+		}
+	}
+	if (v >= 99014) {
+		file->rdwr(steps_driven);
+	}
+	else if (file->is_loading()) {
+		steps_driven = -1;
+	}
+	if (v >= 99017) {
+		const uint32 now = karte_t::world ? karte_t::world->get_ticks() : 0;
+		const uint32 month_ticks = karte_t::world ? karte_t::world->get_ticks_per_world_month() : 1u << 20;
+		const schedule_entry_t &e = schedule ? schedule->get_current_entry() : schedule_t::dummy_entry;
+		const sint8 shift = e.waiting_time_shift;
+		uint32 left = 0xFFFFFFFFu;
+		if (file->is_saving() && schedule && shift > 0) {
+			left = arrived_time + (month_ticks >> (16 - shift)) - now;
+		}
+		file->rdwr(left);
+		if (file->is_loading()) {
+			arrived_time = schedule && shift > 0 ? now + left - (month_ticks >> (16 - shift)) : 0;
+		}
+	}
+	if (v >= 100001) {
+		file->rdwr(tiles_overtaking);
+		if (file->is_loading()) {
+			prev_tiles_overtaking = tiles_overtaking;
+			overtaking_diff = tiles_overtaking > 0 ? -1 : tiles_overtaking < 0 ? 1 : 0;
+		}
+	}
+	if (v >= 102001) {
+		file->rdwr(no_load, withdraw);
+	}
+	if (v >= 111001) {
+		file->rdwr(distance_since_last_stop, sum_speed_limit);
+	}
+	if (v >= 111002) {
+		file->rdwr(maxspeed_average_count);
+	}
+	if (v >= 111003) {
+		if (file->is_saving() && route.get_count() > 0 && next_reservation_index >= route.get_count()) {
+			next_reservation_index = uint16(route.get_count() - 1);
+		}
+		file->rdwr(next_stop_index, next_reservation_index);
+		if (file->is_loading() && next_reservation_index != 0 && front() && front()->get_waytype() == road_wt) {
+			dbg->warning(who,
+			    "next_reservation_index of convoy %d is %d while this is not a rail convoy. next_reservation_index "
+			    "is sanitized to 0.",
+			    self.get_id(), next_reservation_index);
+			next_reservation_index = 0;
+		}
+	}
+	if (has_late_fields(file)) {
+		if (file->get_edition_number() >= 18) {
+			uint32 reserved = 0;
+			file->rdwr(reserved);
+			if (file->is_loading() && reserved > 0xFFFF) {
+				file->report_corrupt(who, "%u reserved tiles", reserved);
+				reserved = 0;
+			}
+			for (uint32 i = 0; i < reserved && !file->has_error(); i++) {
+				koord3d k;
+				k.rdwr(file);
+			}
+		}
+		file->rdwr(yield_until_index, lane_affinity, lane_affinity_end_index);
+		if (file->get_edition_number() >= 20) {
+			uint16 pairs = 0;
+			file->rdwr(pairs);
+			for (uint16 i = 0; i < pairs && !file->has_error(); i++) {
+				uint16 a = 0, b = 0;
+				file->rdwr(a, b);
+			}
+		}
+		if (file->get_edition_number() >= 22) {
+			if (v >= 112003) {
+				uint16 coupled = coupling_convoi.is_bound() ? coupling_convoi.get_id() : 0;
+				file->rdwr(coupled);
+				if (file->is_loading()) {
+					coupling_convoi.set_id(coupled);
+				}
+			}
+			file->rdwr(coupling_point_index, coupling_steps, coupling_done, coupling_heading);
+		}
+		if (file->get_edition_number() >= 24) {
+			file->rdwr(departure_ticks);
+		}
+	}
+	file->end_tag("convoi_t");
+	if (file->is_loading()) {
+		recalc_catg_index();
+		recalc_data = true;
+		loading_limit = 0;
+	}
+}
+
+void convoi_t::finish_rd()
+{
+	if (!schedule) {
+		if (state == INITIAL) {
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicles[i]->set_convoi(this);
+			}
+			return;
+		}
+		const grund_t *gr = ground_at(home_depot);
+		if (gr && gr->get_depot()) {
+			dbg->warning(
+			    "convoi_t::finish_rd()", "No schedule during loading convoi %i: State will be initial!", self.get_id());
+			for (uint8 i = 0; i < anz_vehikel; i++) {
+				vehicles[i]->set_pos(home_depot);
+				vehicles[i]->set_convoi(this);
+			}
+			state = INITIAL;
+			return;
+		}
+		dbg->error(
+		    "convoi_t::finish_rd()", "No schedule during loading convoi %i: Convoi will be destroyed!", self.get_id());
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			if (vehicles[i]->get_pos() != koord3d::invalid) {
+				vehicles[i]->leave_tile();
+				vehicles[i]->set_flag(obj_t::not_on_map);
+				vehicles[i]->set_pos(koord3d::invalid);
+			}
+		}
+		destroy();
+		return;
+	}
+	if (anz_vehikel == 0) {
+		dbg->error("convoi_t::finish_rd()", "No vehicles in Convoi %i: will be destroyed!", self.get_id());
+		destroy();
+		return;
+	}
+	if (is_waypoint(schedule->get_current_entry().pos)) {
+		schedule_target = schedule->get_current_entry().pos;
+	}
+	dbg->message("convoi_t::finish_rd()", "state=%s, next_stop_index=%d", state_names[state], next_stop_index);
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicles[i]->set_leading(i == 0);
+		vehicles[i]->set_last(i + 1 == anz_vehikel);
+		vehicles[i]->calc_height();
+		vehicles[i]->set_convoi(this);
+	}
+	if (state == EDIT_SCHEDULE) {
+		if (env_t::networkmode) {
+			wait_lock = 30000;
+		}
+		schedule->finish_editing();
+	}
+	else if (state == LOADING) {
+		wait_lock = 2000 - 20 * loading_level;
+	}
+	check_freight();
+	if (state < DRIVING || state == LOADING) {
+		alte_richtung = front()->get_direction();
+	}
+	register_stops();
+	check_electrification();
+	calc_min_top_speed();
+	calc_speedbonus_kmh();
+}

@@ -1,0 +1,142 @@
+#include <gmock/gmock.h>
+
+#include "vehicle/convoy_support.h"
+#include "velhalt.h"
+#include "velmesg.h"
+
+using namespace testing;
+
+namespace {
+
+class RoadConvoyTest : public convoy_world_test_t {
+protected:
+	RoadConvoyTest()
+	{
+		road_row(2, 12, 5);
+		a = stop(3, 5, "A");
+		b = stop(10, 5, "B");
+	}
+	halthandle_t a, b;
+};
+
+TEST_F(RoadConvoyTest, DrivesTheRouteTileByTileAndStopsAtTheNextStation)
+{
+	convoi_t *cnv = bus_at(3, 5, {koord(3, 5), koord(10, 5)});
+	cnv->start();
+	ASSERT_EQ(cnv->get_state(), convoi_t::ROUTING_1);
+	std::vector<sint16> xs;
+	const int frames = run(cnv, 5000, [&] {
+		const koord3d p = cnv->front()->get_pos();
+		if (xs.empty() || xs.back() != p.x) {
+			xs.push_back(p.x);
+		}
+		// The bus stands in LOADING until the station's queue runs its stop work in the next world step.
+		const convoi_t::states st = cnv->get_state();
+		return st != convoi_t::DRIVING && st != convoi_t::LOADING && p.x == 10;
+	});
+	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
+	EXPECT_THAT(xs, ElementsAre(3, 4, 5, 6, 7, 8, 9, 10));
+	EXPECT_EQ(cnv->front()->get_pos(), surface(10, 5)->get_pos());
+	EXPECT_EQ(cnv->get_route()->back(), surface(10, 5)->get_pos());
+	EXPECT_EQ(cnv->get_akt_speed(), 0);
+	EXPECT_EQ(cnv->get_state(), convoi_t::ROUTING_1) << "stop work done, heading for the next entry";
+	EXPECT_EQ(cnv->get_schedule()->get_current_stop(), 0);
+	EXPECT_EQ(cnv->get_financial_history(0, CONVOI_CAPACITY), 30) << "left with every seat free";
+	// The bus stands in the tile's object list and nowhere else.
+	for (sint16 x = 2; x <= 12; x++) {
+		EXPECT_EQ(surface(x, 5)->get_objlist().get_convoi_vehicle() != nullptr, x == 10) << x;
+	}
+	EXPECT_EQ(cnv->get_financial_history(0, CONVOI_DISTANCE), 7);
+}
+
+} // namespace
+
+namespace {
+
+class RoadQueueTest : public RoadConvoyTest {
+protected:
+	/// A bus that waits at B for a load that never comes.
+	convoi_t *waiting_at_b()
+	{
+		convoi_t *leader = bus_at(8, 5, {koord(8, 5), koord(10, 5)});
+		leader->get_schedule()->access_entry(1).minimum_loading = 100;
+		leader->start();
+		run(leader, 3000, [&] { return leader->get_state() == convoi_t::LOADING; });
+		return leader;
+	}
+};
+
+TEST_F(RoadQueueTest, AFollowerWaitsBehindAStandingBusAndNeverSharesItsTile)
+{
+	convoi_t *leader = waiting_at_b();
+	ASSERT_EQ(leader->get_state(), convoi_t::LOADING);
+	ASSERT_EQ(leader->front()->get_pos().x, 10);
+	convoi_t *follower = bus_at(4, 5, {koord(4, 5), koord(10, 5)});
+	follower->start();
+	for (int frame = 0; frame < 3000; frame++) {
+		follower->sync_step(64);
+		follower->step();
+		leader->sync_step(64);
+		leader->step();
+		ASSERT_NE(follower->front()->get_pos(), leader->front()->get_pos()) << frame;
+	}
+	EXPECT_EQ(follower->front()->get_pos().x, 9) << "up to the tile behind";
+	EXPECT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+	EXPECT_EQ(follower->get_akt_speed(), 0);
+	EXPECT_TRUE(follower->front()->is_stuck());
+
+	// Waiting escalates month by month and the second month is reported.
+	const uint32 news = world->get_message()->get_list().get_count();
+	follower->new_month();
+	EXPECT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH);
+	follower->new_month();
+	EXPECT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS);
+	EXPECT_EQ(world->get_message()->get_list().get_count(), news + 1);
+
+	// Once the leader may go, the follower moves up to the stop.
+	leader->get_schedule()->access_entry(1).minimum_loading = 0;
+	const int frames = run(follower, 20000, [&] {
+		leader->sync_step(64);
+		leader->step();
+		return follower->front()->get_pos().x == 10;
+	});
+	EXPECT_GE(frames, 0);
+}
+
+TEST_F(RoadConvoyTest, TheWorldStepsAndMovesAStartedConvoy)
+{
+	convoi_t *cnv = bus_at(3, 5, {koord(3, 5), koord(10, 5)});
+	cnv->start();
+	EXPECT_TRUE(world->get_sync_list().is_contained(cnv));
+	int frame = 0;
+	for (; frame < 20000 && cnv->front()->get_pos().x != 10; frame++) {
+		world->sync_step(64, true, false);
+		if (frame % 4 == 0) {
+			world->step();
+		}
+	}
+	EXPECT_EQ(cnv->front()->get_pos().x, 10) << "after " << frame << " frames";
+	EXPECT_GT(frame, 100) << "seven tiles take their time";
+}
+
+TEST_F(RoadConvoyTest, ASoldConvoyBooksItsValueOnceAndLeavesNothingOnTheMap)
+{
+	world->get_settings().used_vehicle_reduction = 100;
+	convoi_t *cnv = bus_at(3, 5, {koord(3, 5), koord(10, 5)});
+	EXPECT_EQ(cnv->calc_restwert(), 100000) << "new and never driven";
+	cnv->start();
+	run(cnv, 80, [] { return false; });
+	const sint64 value = cnv->calc_restwert();
+	EXPECT_EQ(value, 90000) << "a driven bus loses a tenth";
+	const sint64 before = player->get_finance()->get_account_balance();
+	const convoihandle_t handle = cnv->self_handle();
+	cnv->self_destruct();
+	cnv->step();
+	EXPECT_FALSE(handle.is_bound());
+	EXPECT_EQ(player->get_finance()->get_account_balance() - before, value);
+	for (sint16 x = 2; x <= 12; x++) {
+		EXPECT_EQ(surface(x, 5)->get_objlist().get_convoi_vehicle(), nullptr) << x;
+	}
+}
+
+} // namespace

@@ -1,0 +1,95 @@
+#include <gmock/gmock.h>
+
+#include "gui/velwin.h"
+#include "support/stream_fixture.h"
+#include "support/test_support.h"
+#include "vehicle/convoy_support.h"
+
+using namespace testing;
+
+namespace {
+
+class convoy_fixture_t : public convoy_world_test_t {
+public:
+	void TestBody() override {}
+	using convoy_world_test_t::bus_at;
+	using convoy_world_test_t::road_row;
+	using convoy_world_test_t::run;
+	using convoy_world_test_t::surface;
+	using convoy_world_test_t::world;
+};
+
+class ConvoyRecord : public stream_test_t {
+protected:
+	ConvoyRecord() { f = std::make_unique<convoy_fixture_t>(); }
+	~ConvoyRecord() override
+	{
+		destroy_all_win(true);
+		f.reset();
+	}
+
+	static std::string describe(const karte_t &w)
+	{
+		std::string out;
+		for (const convoihandle_t &cnv : w.convoys()) {
+			out += std::to_string(cnv.get_id()) + " " + cnv->get_name() + " state " +
+			    convoi_t::state_names[cnv->get_state()] + " speed " + std::to_string(cnv->get_akt_speed()) + " wait " +
+			    std::to_string(cnv->get_wait_lock()) + " route " + std::to_string(cnv->get_route()->get_count()) +
+			    " stop " + std::to_string(cnv->get_schedule() ? cnv->get_schedule()->get_current_stop() : 255) +
+			    " distance " + std::to_string(cnv->get_financial_history(0, CONVOI_DISTANCE)) + " at " +
+			    cnv->get_pos().get_str() + " steps " + std::to_string(cnv->front()->get_steps()) + " on map " +
+			    std::to_string(!cnv->front()->get_flag(obj_t::not_on_map)) + "\n";
+		}
+		return out;
+	}
+
+	std::unique_ptr<convoy_fixture_t> f;
+};
+
+TEST_F(ConvoyRecord, ADrivingConvoyComesBackWithTheWorldAndSavesTheSameBytes)
+{
+	f->road_row(2, 12, 5);
+	// Two waypoints: the bus drives between them for ever.
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+	cnv->set_name("Shuttle", true);
+	cnv->start();
+	f->run(cnv, 100, [] { return false; });
+	ASSERT_EQ(cnv->get_state(), convoi_t::DRIVING);
+	const std::string expected = describe(*f->world);
+	// One world at a time: each load replaces the world of the one before.
+	for (const auto mode : {loadsave_t::binary, loadsave_t::zipped, loadsave_t::xml, loadsave_t::zstd}) {
+		SCOPED_TRACE(int(mode));
+		const std::string first = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+		EXPECT_EQ(describe(*f->world), expected);
+		ASSERT_EQ(f->world->convoys().get_count(), 1u);
+		const convoihandle_t back = f->world->convoys()[0];
+		EXPECT_TRUE(f->world->get_sync_list().is_contained(back.get_rep()))
+		    << "a driving convoy is stepped every frame";
+		EXPECT_EQ(f->world->lookup(back->get_pos())->get_objlist().get_convoi_vehicle(), back->front());
+		EXPECT_EQ(save([&](loadsave_t &file) { f->world->save(&file, true); }, mode), first);
+	}
+}
+
+TEST_F(ConvoyRecord, ADamagedConvoyRecordIsRefusedAndLeavesNoVehicleBehind)
+{
+	f->road_row(2, 12, 5);
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+	cnv->start();
+	f->run(cnv, 100, [] { return false; });
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	// Every cut is refused, those inside the convoy record too, and none crashes or leaves a vehicle behind.
+	for (size_t cut = bytes.size() / 2; cut < bytes.size(); cut += std::max<size_t>(1, bytes.size() / 120)) {
+		write_file(path, bytes.substr(0, cut));
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		loadsave_t file;
+		if (file.rd_open(path.c_str())) {
+			EXPECT_FALSE(f->world->load(&file)) << cut;
+		}
+	}
+}
+
+} // namespace
