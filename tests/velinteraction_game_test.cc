@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include "support/flat_world.h"
 #include "dataobj/environment.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
@@ -40,7 +41,7 @@ protected:
 			settings_t sets = env_t::default_settings;
 			sets.size_x = sets.size_y = MAP;
 			karte_t world;
-			world.init(&sets, nullptr);
+			world.init(&sets, flat_grid(sets).data());
 			std::filesystem::create_directories(user_folder + "save");
 			ASSERT_TRUE(world.save((user_folder + "save/flat.sve").c_str(), false, SAVEGAME_VERSION, true));
 		});

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "support/flat_world.h"
 #include "dataobj/environment.h"
 #include "display/viewport.h"
 #include "gui/velwin.h"
@@ -26,7 +27,7 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		use_temperate_lowland(sets);
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		win_set_world(&world);
 		viewport = world.get_viewport();
 		viewport->change_world_position(koord3d(8, 8, 0));

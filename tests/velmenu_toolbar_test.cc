@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "support/flat_world.h"
 #include "bauer/wegbauer.h"
 #include "dataobj/environment.h"
 #include "gui/components/control_fixture.h"
@@ -64,7 +65,7 @@ protected:
 		sets.size_x = sets.size_y = 8;
 		sets.use_timeline = 1;
 		sets.starting_year = 1950;
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		tool_t::init_menu();
 	}
 	~ToolbarContent() override

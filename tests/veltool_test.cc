@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "support/flat_world.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "network/memory_rw.h"
@@ -83,7 +84,7 @@ TEST(ToolNumbers, ANewWorldGivesEveryCompanyTheQueryTool)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 8;
 		karte_t world;
-		world.init(&sets, nullptr);
+		world.init(&sets, flat_grid(sets).data());
 		for (uint8 slot = 0; slot < 16; slot++) {
 			EXPECT_EQ(world.get_tool(slot), tool_t::general_tool[0]) << int(slot);
 		}

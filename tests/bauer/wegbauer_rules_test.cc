@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "support/flat_world.h"
 #include "bauer/wegbauer_support.h"
 #include "dataobj/settings.h"
 #include "descriptor/building_desc.h"
@@ -156,7 +157,7 @@ TEST(WayBuilderOwner, NobodyTheSameOrThePublicServicePasses)
 	sets.size_x = sets.size_y = 4;
 	use_temperate_lowland(sets);
 	karte_t world;
-	world.init(&sets, nullptr);
+	world.init(&sets, flat_grid(sets).data());
 	player_t *a = world.get_player(0), *pub = world.get_public_player();
 	world.init_new_player(2, 1);
 	player_t *b = world.get_player(2);

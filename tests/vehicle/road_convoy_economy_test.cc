@@ -3,6 +3,7 @@
 // under test/world_view/economy_bus_*.
 #include <gmock/gmock.h>
 
+#include "support/flat_world.h"
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
@@ -71,7 +72,7 @@ TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
 		auto world = std::make_unique<karte_t>();
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		world->get_viewport()->metrics_updated();
 		world->get_viewport()->change_world_position(koord3d(8, ROW, 0));
 		player_t *player = world->get_player(0);

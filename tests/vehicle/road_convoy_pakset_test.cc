@@ -2,6 +2,7 @@
 // screenshots go under test/world_view/pakset_bus_*.
 #include <gmock/gmock.h>
 
+#include "support/flat_world.h"
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
@@ -60,7 +61,7 @@ TEST_F(PaksetBusView, TheCityBusDrivesItsRoadToTheStop)
 		auto world = std::make_unique<karte_t>();
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
-		world->init(&sets, nullptr);
+		world->init(&sets, flat_grid(sets).data());
 		world->get_viewport()->metrics_updated();
 		world->get_viewport()->change_world_position(koord3d(8, 8, 0));
 		player_t *player = world->get_player(0);
