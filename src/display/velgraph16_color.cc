@@ -108,19 +108,19 @@ public:
 		}
 	}
 
-	/// Writes the run word and the pixels of a run and returns their end.
-	PIXVAL *recode_run(const PIXVAL *codes, int count, PIXVAL *target) const
+	/// Writes the pixels of a run and returns their end, and its run word and skip to `run`.
+	PIXVAL *recode_run(const PIXVAL *codes, int count, PIXVAL skip, PIXVAL *run, PIXVAL *colors) const
 	{
-		PIXVAL *colors = target + 1;
+		run[1] = skip;
 		for (int i = 0; i < count; i++) {
 			if (codes[i] >= ALPHA_CODE_BASE) {
-				*target = count | SPECIAL_RUN;
+				run[0] = count | SPECIAL_RUN;
 				recode_translucent(codes, count, colors, colors + count);
 				return colors + 2 * count;
 			}
 			colors[i] = opaque_color(codes[i]);
 		}
-		*target = count;
+		run[0] = count;
 		return colors + count;
 	}
 
@@ -202,17 +202,35 @@ void display_set_player_color_scheme(int player, uint8 first, uint8 second)
 
 size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target)
 {
-	target.resize(std::max<size_t>(target.size(), 2 * (skip_image_lines(source, lines) - source)));
-	const recoder_t recoder(daynight ? day_night : all_day, player);
-	PIXVAL *out = target.data();
+	size_t run_words = 0;
+	const PIXVAL *end = source;
 	for (int y = 0; y < lines; y++) {
+		end = for_each_run(end, [&](int, const PIXVAL *, int) { run_words += 2; });
+		run_words++;
+	}
+	const size_t pixel_start = RECODED_HEADER_WORDS + run_words;
+	target.resize(std::max<size_t>(target.size(), pixel_start + 2 * (end - source)));
+	const recoder_t recoder(daynight ? day_night : all_day, player);
+	PIXVAL *run = target.data() + RECODED_HEADER_WORDS;
+	PIXVAL *pixels = target.data() + pixel_start;
+	target[0] = PIXVAL(pixel_start);
+	target[1] = PIXVAL(pixel_start >> 16);
+	target[2] = 0;
+	for (int y = 0; y < lines; y++) {
+		PIXVAL skip = 0;
 		do {
 			const int count = source[1] & RUN_LENGTH_MASK;
-			*out++ = source[0];
-			out = recoder.recode_run(source + 2, count, out);
+			skip += source[0] & RUN_LENGTH_MASK;
+			if (count > 0) {
+				pixels = recoder.recode_run(source + 2, count, skip, run, pixels);
+				target[2] |= (run[0] & SPECIAL_RUN) != 0;
+				run += 2;
+				skip = 0;
+			}
 			source += 2 + count;
 		} while (*source != 0);
-		*out++ = *source++;
+		source++;
+		*run++ = 0;
 	}
-	return out - target.data();
+	return pixels - target.data();
 }

@@ -25,7 +25,7 @@ struct span_t {
 struct visible_lines_t {
 	scr_rect area; ///< on the screen, not cut at the sides
 	int first_line = 0;
-	const PIXVAL *data = nullptr; ///< null when nothing is inside the clip rectangle
+	recoded_lines_t data; ///< from the first visible line on; runs is null when nothing is inside the clip rectangle
 
 	visible_lines_t(const scr_rect &box, scr_coord_val x, scr_coord_val y, const clip_dimension &clip)
 	    : area(x + box.x, std::max(y + box.y, clip.y), box.w, 0), first_line(area.y - (y + box.y))
@@ -39,20 +39,20 @@ struct visible_lines_t {
 	}
 };
 
-/// The number of words after a run word of recoded data.
-int recoded_run_words(PIXVAL run)
+/// The number of pixel words of a recoded run.
+int recoded_pixel_words(PIXVAL run)
 {
 	return run & SPECIAL_RUN ? 2 * (run & RUN_LENGTH_MASK) : run;
 }
 
-const PIXVAL *skip_recoded_lines(const PIXVAL *line, int count)
+recoded_lines_t skip_recoded_lines(recoded_lines_t lines, int count)
 {
-	for (; count > 0; count--, line++) {
-		do {
-			line += 2 + recoded_run_words(line[1]);
-		} while (*line != 0);
+	for (; count > 0; count--, lines.runs++) {
+		for (; *lines.runs != 0; lines.runs += 2) {
+			lines.pixels += recoded_pixel_words(*lines.runs);
+		}
 	}
-	return line;
+	return lines;
 }
 
 int player_slot(sint8 player)
@@ -69,7 +69,7 @@ int player_slot(sint8 player)
 	}
 	visible_lines_t lines(image.box, x, y, clip);
 	if (lines.overlaps(clip)) {
-		lines.data = skip_recoded_lines(image.player_data[player].get(), lines.first_line);
+		lines.data = skip_recoded_lines(recoded_lines_t(image.player_data[player].get()), lines.first_line);
 	}
 	return lines;
 }
@@ -82,41 +82,54 @@ visible_lines_t fresh_lines(const scr_rect &box, const PIXVAL *data, sint8 playe
 	visible_lines_t lines(box, x, y, clip);
 	if (lines.overlaps(clip)) {
 		recode_lines(skip_image_lines(data, lines.first_line), lines.area.h, player_slot(player), daynight, recoded);
-		lines.data = recoded.data();
+		lines.data = recoded_lines_t(recoded.data());
 	}
 	return lines;
 }
 
-/// Calls paint(span) for the runs, cut to the columns that next_range() gives for each line in turn.
-template <bool Cut, class Ranges, class Painter>
-void paint_runs(const visible_lines_t &lines, Ranges next_range, Painter paint)
+/// Calls paint(span) for the runs, cut to the columns that next_range() gives for each line in turn. Without
+/// special runs, a run word is the run's length.
+template <bool Cut, bool Special, class Ranges, class Painter>
+[[gnu::always_inline]] inline void paint_runs_of(const visible_lines_t &lines, Ranges next_range, Painter paint)
 {
-	const PIXVAL *data = lines.data;
+	const PIXVAL *runs = lines.data.runs;
+	const PIXVAL *pixels = lines.data.pixels;
 	const scr_coord_val left = lines.area.x;
 	const ptrdiff_t pitch = disp_width;
 	PIXVAL *row = pixel_address(0, lines.area.y);
-	for (int remaining = lines.area.h; remaining > 0; remaining--, row += pitch, data++) {
+	for (int remaining = lines.area.h; remaining > 0; remaining--, row += pitch, runs++) {
 		const column_range_t range = next_range();
 		scr_coord_val x = left;
-		do {
-			x += data[0] & RUN_LENGTH_MASK;
-			const PIXVAL run = data[1];
-			const int count = run & RUN_LENGTH_MASK;
+		for (PIXVAL run; (run = runs[0]) != 0; runs += 2) {
+			x += runs[1];
+			const int count = Special ? run & RUN_LENGTH_MASK : run;
 			const scr_coord_val from = Cut ? std::max(x, range.min) : x;
 			const scr_coord_val to = Cut ? std::min(x + count, range.max) : x + count;
-			const PIXVAL *pixels = data + 2;
-			data = pixels + count;
-			if (run & SPECIAL_RUN) [[unlikely]] {
-				if (from < to) {
-					paint(span_t{row + from, pixels + (from - x), data + (from - x), to - from, from - left});
+			if (Special && run & SPECIAL_RUN) {
+				if (!Cut || from < to) {
+					paint(span_t{row + from, pixels + (from - x), pixels + count + (from - x), to - from, from - left});
 				}
-				data += count;
+				pixels += 2 * count;
 			}
-			else if (from < to) {
-				paint(span_t{row + from, pixels + (from - x), nullptr, to - from, from - left});
+			else {
+				if (!Cut || from < to) {
+					paint(span_t{row + from, pixels + (from - x), nullptr, to - from, from - left});
+				}
+				pixels += count;
 			}
 			x += count;
-		} while (*data != 0);
+		}
+	}
+}
+
+template <bool Cut, class Ranges, class Painter>
+void paint_runs(const visible_lines_t &lines, Ranges next_range, Painter paint)
+{
+	if (lines.data.special) {
+		paint_runs_of<Cut, true>(lines, next_range, paint);
+	}
+	else {
+		paint_runs_of<Cut, false>(lines, next_range, paint);
 	}
 }
 
@@ -188,7 +201,7 @@ void mark_dirty(const scr_rect &area)
 void draw_blended(const visible_lines_t &lines, FLAGGED_PIXVAL color, bool dirty, const clip_dimension &clip)
 {
 	const PIXVAL quarters = (color & TRANSPARENT_FLAGS) >> TRANSPARENT_SHIFT;
-	if (!lines.data || quarters == 0) {
+	if (!lines.data.runs || quarters == 0) {
 		return;
 	}
 	if (color & OUTLINE_FLAG) {
@@ -252,7 +265,7 @@ void draw_masked(visible_lines_t lines, const PIXVAL *mask_data, int mask_height
     const clip_dimension &clip)
 {
 	lines.area.h = std::min(lines.area.h, mask_height - lines.first_line);
-	if (!lines.data || lines.area.h <= 0) {
+	if (!lines.data.runs || lines.area.h <= 0) {
 		return;
 	}
 	const auto channel = [=](uint32 flag) { return alpha_flags & flag ? 31 : 0; };
@@ -279,7 +292,7 @@ void draw_uncached(const scr_rect &box, const PIXVAL *data, scr_coord_val x, scr
     bool daynight, bool dirty, const clip_record_t &clip)
 {
 	const visible_lines_t lines = fresh_lines(box, data, player, daynight, x, y, clip.rect);
-	if (lines.data) {
+	if (lines.data.runs) {
 		draw_plain(lines, clip);
 		if (dirty) {
 			mark_dirty({x + box.x, y + box.y, box.w, box.h});
@@ -310,7 +323,7 @@ void display_img_aux(image_id n, scr_coord_val x, scr_coord_val y, sint8 player,
 	const clip_record_t &clip = clips[clip_num];
 	const int slot = image->has_player_colors ? player_slot(player) : 0;
 	const visible_lines_t lines = cached_lines(n, *image, slot, x, y, clip.rect);
-	if (lines.data) {
+	if (lines.data.runs) {
 		draw_plain(lines, clip);
 		if (dirty) {
 			const scr_rect &area = lines.area;

@@ -50,9 +50,28 @@ void invalidate_recoded_images();
 /// The opacity that hides the background.
 constexpr PIXVAL OPAQUE = 32;
 
+constexpr int RECODED_HEADER_WORDS = 3;
+
+/// Where the runs and the pixels of recoded lines start.
+struct recoded_lines_t {
+	const PIXVAL *runs = nullptr;
+	const PIXVAL *pixels = nullptr;
+	bool special = false; ///< whether any run is special
+
+	explicit recoded_lines_t(const PIXVAL *words)
+	    : runs(words + RECODED_HEADER_WORDS), pixels(words + (words[0] | size_t(words[1]) << 16)), special(words[2])
+	{
+	}
+	recoded_lines_t() = default;
+};
+
 /// Translates lines of image data into screen colours, for a player by day or at the current darkness, and returns
-/// the number of words written to the start of `target`, which grows as needed. The runs stay the same, but a run
-/// is special exactly when it holds alpha codes, and then its n colours are followed by n opacities (1 to OPAQUE).
+/// the number of words written to the start of `target`, which grows as needed. Recoded lines keep the runs apart
+/// from their pixels, so that finding the next run never waits for the pixels of the last one to be read. They are
+/// RECODED_HEADER_WORDS words (the position of the first pixel in two, then 1 if any run is special), then the run
+/// words of all lines, then the pixels. A line is a pair of words for each run that is not empty: its run word and the
+/// number of columns from the end of the run before it (or from the left edge), and the end word 0. A run is special
+/// exactly when it holds alpha codes, and then its n colours are followed by n opacities (1 to OPAQUE).
 size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target);
 
 /// The current darkness; 0 is full day.
