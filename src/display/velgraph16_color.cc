@@ -108,10 +108,11 @@ public:
 		}
 	}
 
-	/// Writes the pixels of a run and returns their end, and its run word and skip to `run`.
-	PIXVAL *recode_run(const PIXVAL *codes, int count, PIXVAL skip, PIXVAL *run, PIXVAL *colors) const
+	/// Writes the pixels of a run and returns their end, and its three run words to `run`.
+	PIXVAL *recode_run(const PIXVAL *codes, int count, int column, int line, PIXVAL *run, PIXVAL *colors) const
 	{
-		run[1] = skip;
+		run[1] = PIXVAL(column);
+		run[2] = PIXVAL(line);
 		for (int i = 0; i < count; i++) {
 			if (codes[i] >= ALPHA_CODE_BASE) {
 				run[0] = count | SPECIAL_RUN;
@@ -202,35 +203,35 @@ void display_set_player_color_scheme(int player, uint8 first, uint8 second)
 
 size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target)
 {
-	size_t run_words = 0;
+	struct source_run_t {
+		int key;
+		int line, column, count;
+		const PIXVAL *codes;
+	};
+	thread_local std::vector<source_run_t> runs;
+	runs.clear();
 	const PIXVAL *end = source;
 	for (int y = 0; y < lines; y++) {
-		end = for_each_run(end, [&](int, const PIXVAL *, int) { run_words += 2; });
-		run_words++;
+		end = for_each_run(end, [&](int column, const PIXVAL *codes, int count) {
+			const bool special = std::any_of(codes, codes + count, [](PIXVAL code) { return code >= ALPHA_CODE_BASE; });
+			runs.push_back({paint_order_key(count | (special ? SPECIAL_RUN : 0)), y, column, count, codes});
+		});
 	}
-	const size_t pixel_start = RECODED_HEADER_WORDS + run_words;
+	std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+	const size_t pixel_start = RECODED_HEADER_WORDS + RECODED_RUN_WORDS * runs.size() + 1;
 	target.resize(std::max<size_t>(target.size(), pixel_start + 2 * (end - source)));
 	const recoder_t recoder(daynight ? day_night : all_day, player);
 	PIXVAL *run = target.data() + RECODED_HEADER_WORDS;
 	PIXVAL *pixels = target.data() + pixel_start;
+	PIXVAL special = 0;
+	for (const source_run_t &from : runs) {
+		pixels = recoder.recode_run(from.codes, from.count, from.column, from.line, run, pixels);
+		special |= run[0] & SPECIAL_RUN;
+		run += RECODED_RUN_WORDS;
+	}
+	*run = 0;
 	target[0] = PIXVAL(pixel_start);
 	target[1] = PIXVAL(pixel_start >> 16);
-	target[2] = 0;
-	for (int y = 0; y < lines; y++) {
-		PIXVAL skip = 0;
-		do {
-			const int count = source[1] & RUN_LENGTH_MASK;
-			skip += source[0] & RUN_LENGTH_MASK;
-			if (count > 0) {
-				pixels = recoder.recode_run(source + 2, count, skip, run, pixels);
-				target[2] |= (run[0] & SPECIAL_RUN) != 0;
-				run += 2;
-				skip = 0;
-			}
-			source += 2 + count;
-		} while (*source != 0);
-		source++;
-		*run++ = 0;
-	}
+	target[2] = special != 0;
 	return pixels - target.data();
 }
