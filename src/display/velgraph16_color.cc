@@ -201,7 +201,8 @@ void display_set_player_color_scheme(int player, uint8 first, uint8 second)
 	}
 }
 
-size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target)
+size_t recode_lines(
+    const PIXVAL *source, int lines, int player, bool daynight, bool in_paint_order, std::vector<PIXVAL> &target)
 {
 	struct source_run_t {
 		int key;
@@ -213,11 +214,17 @@ size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, 
 	const PIXVAL *end = source;
 	for (int y = 0; y < lines; y++) {
 		end = for_each_run(end, [&](int column, const PIXVAL *codes, int count) {
-			const bool special = std::any_of(codes, codes + count, [](PIXVAL code) { return code >= ALPHA_CODE_BASE; });
-			runs.push_back({paint_order_key(count | (special ? SPECIAL_RUN : 0)), y, column, count, codes});
+			runs.push_back({0, y, column, count, codes});
 		});
 	}
-	std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+	if (in_paint_order) {
+		for (source_run_t &run : runs) {
+			const auto is_alpha = [](PIXVAL code) { return code >= ALPHA_CODE_BASE; };
+			const bool special = std::any_of(run.codes, run.codes + run.count, is_alpha);
+			run.key = paint_order_key(run.count | (special ? SPECIAL_RUN : 0));
+		}
+		std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+	}
 	const size_t pixel_start = RECODED_HEADER_WORDS + RECODED_RUN_WORDS * runs.size() + 1;
 	target.resize(std::max<size_t>(target.size(), pixel_start + 2 * (end - source)));
 	const recoder_t recoder(daynight ? day_night : all_day, player);

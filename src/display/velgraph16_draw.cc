@@ -68,7 +68,8 @@ visible_lines_t fresh_lines(const scr_rect &box, const PIXVAL *data, sint8 playe
 	thread_local std::vector<PIXVAL> recoded;
 	visible_lines_t lines(box, x, y, clip);
 	if (lines.overlaps(clip)) {
-		recode_lines(skip_image_lines(data, lines.first_line), lines.area.h, player_slot(player), daynight, recoded);
+		const PIXVAL *first = skip_image_lines(data, lines.first_line);
+		recode_lines(first, lines.area.h, player_slot(player), daynight, false, recoded);
 		lines.data = recoded_lines_t(recoded.data());
 	}
 	return lines;

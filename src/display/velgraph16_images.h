@@ -81,13 +81,15 @@ constexpr int paint_order_key(PIXVAL run)
 
 /// Translates lines of image data into screen colours, for a player by day or at the current darkness, and returns
 /// the number of words written to the start of `target`, which grows as needed. Recoded lines are made for drawing
-/// by runs, which never overlap: all runs of all lines in one sequence, ordered by paint_order_key() and then by
-/// line, so that painting them mispredicts few branches, and apart from their pixels, so that finding the next run
-/// never waits for the pixels of the last one. They are RECODED_HEADER_WORDS words (the position of the first pixel
-/// in two, then 1 if any run is special), then RECODED_RUN_WORDS words for each run that is not empty: its run word,
-/// its first column and its line; then the run word 0. The pixels of the runs follow in the same order. A run is
-/// special exactly when it holds alpha codes, and then its n colours are followed by n opacities (1 to OPAQUE).
-size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target);
+/// by runs, which never overlap: all runs of all lines in one sequence, by line or, for copies that are drawn
+/// often, ordered by paint_order_key() and then by line, so that painting them mispredicts few branches, and apart from
+/// their pixels, so that finding the next run never waits for the pixels of the last one. They are RECODED_HEADER_WORDS
+/// words (the position of the first pixel in two, then 1 if any run is special), then RECODED_RUN_WORDS words for each
+/// run that is not empty: its run word, its first column and its line; then the run word 0. The pixels of the runs
+/// follow in the same order. A run is special exactly when it holds alpha codes, and then its n colours are followed by
+/// n opacities (1 to OPAQUE).
+size_t recode_lines(
+    const PIXVAL *source, int lines, int player, bool daynight, bool in_paint_order, std::vector<PIXVAL> &target);
 
 /// The current darkness; 0 is full day.
 inline int night_shift = 0;
