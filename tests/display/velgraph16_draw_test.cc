@@ -384,6 +384,40 @@ TEST_P(pixel_format_test, images_touching_and_crossing_each_edge_of_the_clip_rec
 
 INSTANTIATE_TEST_SUITE_P(bitdepth, pixel_format_test, testing::Values(0, 1));
 
+/// Player colours and alpha codes: an image cut by the clip rectangle shows what it shows when drawn whole.
+TEST_F(draw_test, a_cut_image_shows_the_same_pixels_as_the_whole_image)
+{
+	with_player_colors = true;
+	const image_id n = add_image(random_rows(true));
+	display_color_img(n, 70, 20, 5, true, false, 0);
+	const pixels_t whole = pixels({70, 20, 48, 40});
+	const scr_rect clip(30, 10, 60, 45);
+	const struct {
+		const char *name;
+		scr_coord_val x, y;
+	} cases[] = {
+	    {"inside", 35, 12},
+	    {"across the left edge", 29, 12},
+	    {"across the right edge", 43, 12},
+	    {"across the top edge", 35, 9},
+	    {"across the bottom edge", 35, 16},
+	    {"across every edge", 20, 0},
+	    {"outside", 90, 12},
+	};
+	for (const auto &[name, x0, y0] : cases) {
+		fill_screen(0);
+		display_set_clip_wh(clip.x, clip.y, clip.w, clip.h);
+		display_color_img(n, x0, y0, 5, true, false, 0);
+		pixels_t expected(128 * 64);
+		for (int y = std::max<int>(clip.y, y0); y < std::min<int>(clip.get_bottom(), y0 + 40); y++) {
+			for (int x = std::max<int>(clip.x, x0); x < std::min<int>(clip.get_right(), x0 + 48); x++) {
+				expected[y * 128 + x] = whole[(y - y0) * 48 + x - x0];
+			}
+		}
+		EXPECT_EQ(pixels({0, 0, 128, 64}), expected) << name;
+	}
+}
+
 TEST_F(draw_test, strips_on_threads_give_the_picture_of_one_thread)
 {
 	with_player_colors = true;
