@@ -116,7 +116,14 @@ public:
 	player_t *get_owner() const;
 	bool get_flag(flag_values flag) const { return flags & flag; }
 	void set_flag(flag_values flag) { flags |= flag; }
-	void clear_flag(flag_values flag) { flags &= ~flag; }
+	/// Writes only when the flag is set: the drawing threads clear flags that are mostly clear already, and a
+	/// write would move the cache line between processors.
+	void clear_flag(flag_values flag)
+	{
+		if (flags & flag) {
+			flags &= ~flag;
+		}
+	}
 	bool is_moving() const { return flags & is_vehicle; }
 
 	/// The drawing order key of a type; 255 for types that never stand in a list.

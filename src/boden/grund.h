@@ -100,7 +100,14 @@ public:
 
 	bool get_flag(flag_values flag) const { return flags & flag; }
 	void set_flag(flag_values flag) { flags |= flag; }
-	void clear_flag(flag_values flag) { flags &= ~flag; }
+	/// Writes only when the flag is set: the drawing threads clear flags that are mostly clear already, and a
+	/// write would move the cache line between processors.
+	void clear_flag(flag_values flag)
+	{
+		if (flags & flag) {
+			flags &= ~flag;
+		}
+	}
 	bool ist_karten_boden() const { return flags & is_kartenboden; }
 	bool hat_wege() const { return flags & (has_way1 | has_way2); }
 	bool has_two_ways() const { return flags & has_way2; }

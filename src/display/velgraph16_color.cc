@@ -108,19 +108,20 @@ public:
 		}
 	}
 
-	/// Writes the run word and the pixels of a run and returns their end.
-	PIXVAL *recode_run(const PIXVAL *codes, int count, PIXVAL *target) const
+	/// Writes the pixels of a run and returns their end, and its three run words to `run`.
+	PIXVAL *recode_run(const PIXVAL *codes, int count, int column, int line, PIXVAL *run, PIXVAL *colors) const
 	{
-		PIXVAL *colors = target + 1;
+		run[1] = PIXVAL(column);
+		run[2] = PIXVAL(line);
 		for (int i = 0; i < count; i++) {
 			if (codes[i] >= ALPHA_CODE_BASE) {
-				*target = count | SPECIAL_RUN;
+				run[0] = count | SPECIAL_RUN;
 				recode_translucent(codes, count, colors, colors + count);
 				return colors + 2 * count;
 			}
 			colors[i] = opaque_color(codes[i]);
 		}
-		*target = count;
+		run[0] = count;
 		return colors + count;
 	}
 
@@ -200,19 +201,44 @@ void display_set_player_color_scheme(int player, uint8 first, uint8 second)
 	}
 }
 
-size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target)
+size_t recode_lines(
+    const PIXVAL *source, int lines, int player, bool daynight, bool in_paint_order, std::vector<PIXVAL> &target)
 {
-	target.resize(std::max<size_t>(target.size(), 2 * (skip_image_lines(source, lines) - source)));
-	const recoder_t recoder(daynight ? day_night : all_day, player);
-	PIXVAL *out = target.data();
+	struct source_run_t {
+		int key;
+		int line, column, count;
+		const PIXVAL *codes;
+	};
+	thread_local std::vector<source_run_t> runs;
+	runs.clear();
+	const PIXVAL *end = source;
 	for (int y = 0; y < lines; y++) {
-		do {
-			const int count = source[1] & RUN_LENGTH_MASK;
-			*out++ = source[0];
-			out = recoder.recode_run(source + 2, count, out);
-			source += 2 + count;
-		} while (*source != 0);
-		*out++ = *source++;
+		end = for_each_run(end, [&](int column, const PIXVAL *codes, int count) {
+			runs.push_back({0, y, column, count, codes});
+		});
 	}
-	return out - target.data();
+	if (in_paint_order) {
+		for (source_run_t &run : runs) {
+			const auto is_alpha = [](PIXVAL code) { return code >= ALPHA_CODE_BASE; };
+			const bool special = std::any_of(run.codes, run.codes + run.count, is_alpha);
+			run.key = paint_order_key(run.count | (special ? SPECIAL_RUN : 0));
+		}
+		std::stable_sort(runs.begin(), runs.end(), [](const auto &a, const auto &b) { return a.key < b.key; });
+	}
+	const size_t pixel_start = RECODED_HEADER_WORDS + RECODED_RUN_WORDS * runs.size() + 1;
+	target.resize(std::max<size_t>(target.size(), pixel_start + 2 * (end - source)));
+	const recoder_t recoder(daynight ? day_night : all_day, player);
+	PIXVAL *run = target.data() + RECODED_HEADER_WORDS;
+	PIXVAL *pixels = target.data() + pixel_start;
+	PIXVAL special = 0;
+	for (const source_run_t &from : runs) {
+		pixels = recoder.recode_run(from.codes, from.count, from.column, from.line, run, pixels);
+		special |= run[0] & SPECIAL_RUN;
+		run += RECODED_RUN_WORDS;
+	}
+	*run = 0;
+	target[0] = PIXVAL(pixel_start);
+	target[1] = PIXVAL(pixel_start >> 16);
+	target[2] = special != 0;
+	return pixels - target.data();
 }

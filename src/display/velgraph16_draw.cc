@@ -19,18 +19,21 @@ struct span_t {
 	const PIXVAL *opacities; ///< null for an ordinary run
 	int count;
 	int column; ///< counted from the image's left edge
+	int line;   ///< counted from the first visible line
 };
 
 /// The lines of a recoded image that lie between the top and the bottom of the clip rectangle.
 struct visible_lines_t {
 	scr_rect area; ///< on the screen, not cut at the sides
 	int first_line = 0;
-	const PIXVAL *data = nullptr; ///< null when nothing is inside the clip rectangle
+	bool all_lines = false; ///< whether no line is cut off at the top or the bottom
+	recoded_lines_t data;   ///< runs is null when nothing is inside the clip rectangle
 
 	visible_lines_t(const scr_rect &box, scr_coord_val x, scr_coord_val y, const clip_dimension &clip)
 	    : area(x + box.x, std::max(y + box.y, clip.y), box.w, 0), first_line(area.y - (y + box.y))
 	{
 		area.h = std::min(y + box.get_bottom(), clip.yy) - area.y;
+		all_lines = first_line == 0 && area.h == box.h;
 	}
 
 	bool overlaps(const clip_dimension &clip) const
@@ -38,22 +41,6 @@ struct visible_lines_t {
 		return area.h > 0 && std::max(area.x, clip.x) < std::min(area.get_right(), clip.xx);
 	}
 };
-
-/// The number of words after a run word of recoded data.
-int recoded_run_words(PIXVAL run)
-{
-	return run & SPECIAL_RUN ? 2 * (run & RUN_LENGTH_MASK) : run;
-}
-
-const PIXVAL *skip_recoded_lines(const PIXVAL *line, int count)
-{
-	for (; count > 0; count--, line++) {
-		do {
-			line += 2 + recoded_run_words(line[1]);
-		} while (*line != 0);
-	}
-	return line;
-}
 
 int player_slot(sint8 player)
 {
@@ -69,7 +56,7 @@ int player_slot(sint8 player)
 	}
 	visible_lines_t lines(image.box, x, y, clip);
 	if (lines.overlaps(clip)) {
-		lines.data = skip_recoded_lines(image.player_data[player].get(), lines.first_line);
+		lines.data = recoded_lines_t(image.player_data[player].get(), lines.first_line);
 	}
 	return lines;
 }
@@ -81,49 +68,64 @@ visible_lines_t fresh_lines(const scr_rect &box, const PIXVAL *data, sint8 playe
 	thread_local std::vector<PIXVAL> recoded;
 	visible_lines_t lines(box, x, y, clip);
 	if (lines.overlaps(clip)) {
-		recode_lines(skip_image_lines(data, lines.first_line), lines.area.h, player_slot(player), daynight, recoded);
-		lines.data = recoded.data();
+		const PIXVAL *first = skip_image_lines(data, lines.first_line);
+		recode_lines(first, lines.area.h, player_slot(player), daynight, false, recoded);
+		lines.data = recoded_lines_t(recoded.data());
 	}
 	return lines;
 }
 
-/// Calls paint(span) for the runs, cut to the columns that next_range() gives for each line in turn.
-template <bool Cut, class Ranges, class Painter>
-void paint_runs(const visible_lines_t &lines, Ranges next_range, Painter paint)
+/// Calls paint(span) for the visible runs, in the order in which they are stored, cut to the columns that
+/// range_of(line) gives for the line of each run (0 for the first visible line). Without Cut, all lines are visible
+/// and nothing is cut at the sides. Without special runs, a run word is the run's length.
+template <bool Cut, bool Special, class Ranges, class Painter>
+[[gnu::always_inline]] inline void paint_runs_of(const visible_lines_t &lines, Ranges range_of, Painter paint)
 {
-	const PIXVAL *data = lines.data;
+	const PIXVAL *pixels = lines.data.pixels;
 	const scr_coord_val left = lines.area.x;
 	const ptrdiff_t pitch = disp_width;
-	PIXVAL *row = pixel_address(0, lines.area.y);
-	for (int remaining = lines.area.h; remaining > 0; remaining--, row += pitch, data++) {
-		const column_range_t range = next_range();
-		scr_coord_val x = left;
-		do {
-			x += data[0] & RUN_LENGTH_MASK;
-			const PIXVAL run = data[1];
-			const int count = run & RUN_LENGTH_MASK;
-			const scr_coord_val from = Cut ? std::max(x, range.min) : x;
-			const scr_coord_val to = Cut ? std::min(x + count, range.max) : x + count;
-			const PIXVAL *pixels = data + 2;
-			data = pixels + count;
-			if (run & SPECIAL_RUN) [[unlikely]] {
-				if (from < to) {
-					paint(span_t{row + from, pixels + (from - x), data + (from - x), to - from, from - left});
-				}
-				data += count;
+	PIXVAL *const top = pixel_address(0, lines.area.y);
+	const unsigned height = lines.area.h;
+	for (const PIXVAL *run = lines.data.runs; run[0] != 0; run += RECODED_RUN_WORDS) {
+		const bool special = Special && run[0] & SPECIAL_RUN;
+		const int count = Special ? run[0] & RUN_LENGTH_MASK : run[0];
+		const PIXVAL *const colors = pixels;
+		pixels += special ? 2 * count : count;
+		const int line = run[2] - lines.data.first_line;
+		const scr_coord_val x = left + run[1];
+		scr_coord_val from = x, to = x + count;
+		if constexpr (Cut) {
+			if (unsigned(line) >= height) {
+				continue;
 			}
-			else if (from < to) {
-				paint(span_t{row + from, pixels + (from - x), nullptr, to - from, from - left});
+			const column_range_t range = range_of(line);
+			from = std::max(from, range.min);
+			to = std::min(to, range.max);
+			if (from >= to) {
+				continue;
 			}
-			x += count;
-		} while (*data != 0);
+		}
+		PIXVAL *const row = top + line * pitch;
+		paint(span_t{row + from, colors + (from - x), special ? colors + count + (from - x) : nullptr, to - from,
+		    from - left, line});
+	}
+}
+
+template <bool Cut, class Ranges, class Painter>
+void paint_runs(const visible_lines_t &lines, Ranges range_of, Painter paint)
+{
+	if (lines.data.special) {
+		paint_runs_of<Cut, true>(lines, range_of, paint);
+	}
+	else {
+		paint_runs_of<Cut, false>(lines, range_of, paint);
 	}
 }
 
 template <class Painter>
 void paint_in_rect(const visible_lines_t &lines, const clip_dimension &clip, Painter paint)
 {
-	const auto same_range = [range = column_range_t{clip.x, clip.xx}] { return range; };
+	const auto same_range = [range = column_range_t{clip.x, clip.xx}](int) { return range; };
 	paint_runs<true>(lines, same_range, paint);
 }
 
@@ -153,12 +155,12 @@ void draw_plain(const visible_lines_t &lines, const clip_record_t &clip)
 		thread_local std::vector<column_range_t> ranges;
 		ranges.resize(std::max<size_t>(ranges.size(), lines.area.h));
 		calc_poly_clip_ranges(clip, lines.area.y, lines.area.h, ranges.data());
-		const auto next_range = [range = ranges.data()]() mutable { return *range++; };
-		paint_runs<true>(lines, next_range, paint);
+		paint_runs<true>(
+		    lines, [&](int line) { return ranges[line]; }, paint);
 	}
-	else if (lines.area.x >= clip.rect.x && lines.area.get_right() <= clip.rect.xx) {
-		const auto no_range = [] { return column_range_t(); };
-		paint_runs<false>(lines, no_range, paint);
+	else if (lines.all_lines && lines.area.x >= clip.rect.x && lines.area.get_right() <= clip.rect.xx) {
+		paint_runs<false>(
+		    lines, [](int) { return column_range_t(); }, paint);
 	}
 	else {
 		paint_in_rect(lines, clip.rect, paint);
@@ -188,7 +190,7 @@ void mark_dirty(const scr_rect &area)
 void draw_blended(const visible_lines_t &lines, FLAGGED_PIXVAL color, bool dirty, const clip_dimension &clip)
 {
 	const PIXVAL quarters = (color & TRANSPARENT_FLAGS) >> TRANSPARENT_SHIFT;
-	if (!lines.data || quarters == 0) {
+	if (!lines.data.runs || quarters == 0) {
 		return;
 	}
 	if (color & OUTLINE_FLAG) {
@@ -205,69 +207,66 @@ void draw_blended(const visible_lines_t &lines, FLAGGED_PIXVAL color, bool dirty
 	}
 }
 
-/// Goes through a mask image beside the image that is drawn. It relies on nothing but the mask's own runs:
+/// The lines of a mask image beside the image that is drawn. It relies on nothing but the mask's own runs:
 /// zooming and missing ground textures do produce masks that differ from their image.
-class mask_walker_t {
+class mask_lines_t {
 public:
-	explicit mask_walker_t(const PIXVAL *line) : next_line(line) {}
-
-	void start_line()
+	/// `count` lines from `first` on.
+	mask_lines_t(const PIXVAL *first, int count)
 	{
-		run = next_line;
-		column = run[0] & RUN_LENGTH_MASK;
-		next_line = skip_image_lines(run, 1);
+		starts.clear();
+		for (int i = 0; i < count; i++, first = skip_image_lines(first, 1)) {
+			starts.push_back(first);
+		}
 	}
 
-	/// Calls paint(part, mask pixels) for the parts of the span that the mask covers. Spans come from left to right.
+	/// Calls paint(part, mask pixels) for the parts of the span that the mask covers.
 	template <class Painter>
-	void cover(const span_t &span, Painter paint)
+	void cover(const span_t &span, Painter paint) const
 	{
+		const PIXVAL *run = starts[span.line];
+		int column = run[0] & RUN_LENGTH_MASK;
 		const int span_end = span.column + span.count;
-		while (run) {
+		while (true) {
 			const int count = run[1] & RUN_LENGTH_MASK;
 			const int from = std::max(column, span.column);
 			const int to = std::min(column + count, span_end);
 			if (from < to) {
 				const int skip = from - span.column;
 				const PIXVAL *opacities = span.opacities ? span.opacities + skip : nullptr;
-				paint(span_t{span.dest + skip, span.colors + skip, opacities, to - from, from},
+				paint(span_t{span.dest + skip, span.colors + skip, opacities, to - from, from, span.line},
 				    run + 2 + (from - column));
 			}
-			if (column + count >= span_end) {
+			run += 2 + count;
+			if (column + count >= span_end || run[0] == 0) {
 				return;
 			}
-			run += 2 + count;
 			column += count + (run[0] & RUN_LENGTH_MASK);
-			run = run[0] != 0 ? run : nullptr;
 		}
 	}
 
 private:
-	const PIXVAL *next_line;
-	const PIXVAL *run = nullptr; ///< the clear word of the current run; null at the end of the line
-	int column = 0;              ///< of the current run's first pixel
+	static thread_local std::vector<const PIXVAL *> starts;
 };
+
+thread_local std::vector<const PIXVAL *> mask_lines_t::starts;
 
 void draw_masked(visible_lines_t lines, const PIXVAL *mask_data, int mask_height, uint32 alpha_flags, bool dirty,
     const clip_dimension &clip)
 {
 	lines.area.h = std::min(lines.area.h, mask_height - lines.first_line);
-	if (!lines.data || lines.area.h <= 0) {
+	if (!lines.data.runs || lines.area.h <= 0) {
 		return;
 	}
 	const auto channel = [=](uint32 flag) { return alpha_flags & flag ? 31 : 0; };
 	const PIXVAL channels = RGB555.pack(channel(ALPHA_RED), channel(ALPHA_GREEN), channel(ALPHA_BLUE));
 	with_pixel_ops([&](auto ops) {
-		mask_walker_t walker(skip_image_lines(mask_data, lines.first_line));
-		const auto next_range = [&, range = column_range_t{clip.x, clip.xx}] {
-			walker.start_line();
-			return range;
-		};
+		const mask_lines_t mask(skip_image_lines(mask_data, lines.first_line), lines.area.h);
 		const auto mix = [=](vector back, vector image, vector mask) {
 			return ops.mix_masked(back, image, mask, channels);
 		};
-		paint_runs<true>(lines, next_range, [&](const span_t &span) {
-			walker.cover(span, [&](const span_t &part, const PIXVAL *mask) { mix_span(ops, part, mix, mask); });
+		paint_in_rect(lines, clip, [&](const span_t &span) {
+			mask.cover(span, [&](const span_t &part, const PIXVAL *pixels) { mix_span(ops, part, mix, pixels); });
 		});
 	});
 	if (dirty) {
@@ -279,7 +278,7 @@ void draw_uncached(const scr_rect &box, const PIXVAL *data, scr_coord_val x, scr
     bool daynight, bool dirty, const clip_record_t &clip)
 {
 	const visible_lines_t lines = fresh_lines(box, data, player, daynight, x, y, clip.rect);
-	if (lines.data) {
+	if (lines.data.runs) {
 		draw_plain(lines, clip);
 		if (dirty) {
 			mark_dirty({x + box.x, y + box.y, box.w, box.h});
@@ -310,7 +309,7 @@ void display_img_aux(image_id n, scr_coord_val x, scr_coord_val y, sint8 player,
 	const clip_record_t &clip = clips[clip_num];
 	const int slot = image->has_player_colors ? player_slot(player) : 0;
 	const visible_lines_t lines = cached_lines(n, *image, slot, x, y, clip.rect);
-	if (lines.data) {
+	if (lines.data.runs) {
 		draw_plain(lines, clip);
 		if (dirty) {
 			const scr_rect &area = lines.area;

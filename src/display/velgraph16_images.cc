@@ -196,7 +196,7 @@ void recode_img(image_id n, int player)
 	rebuild_slot_t &slot = slot_of(n);
 	const std::lock_guard lock(slot.mutex);
 	if (image.stale_players.load(std::memory_order_relaxed) >> player & 1) {
-		const size_t count = recode_lines(image.current_data(), image.box.h, player, true, slot.words);
+		const size_t count = recode_lines(image.current_data(), image.box.h, player, true, true, slot.words);
 		image.player_data[player] = slot.copy_words(count);
 		image.stale_players.fetch_and(~(1 << player), std::memory_order_release);
 	}

@@ -50,10 +50,46 @@ void invalidate_recoded_images();
 /// The opacity that hides the background.
 constexpr PIXVAL OPAQUE = 32;
 
+constexpr int RECODED_HEADER_WORDS = 3;
+constexpr int RECODED_RUN_WORDS = 3;
+
+/// Where the runs and the pixels of recoded lines start.
+struct recoded_lines_t {
+	const PIXVAL *runs = nullptr;
+	const PIXVAL *pixels = nullptr;
+	bool special = false; ///< whether any run is special
+	/// The line of the recoded lines that is drawn first.
+	int first_line = 0;
+
+	explicit recoded_lines_t(const PIXVAL *words, int first_line = 0)
+	    : runs(words + RECODED_HEADER_WORDS), pixels(words + (words[0] | size_t(words[1]) << 16)), special(words[2]),
+	      first_line(first_line)
+	{
+	}
+	recoded_lines_t() = default;
+};
+
+/// Runs that take the same branches in the routines that paint them share a key.
+constexpr int paint_order_key(PIXVAL run)
+{
+	const int count = run & RUN_LENGTH_MASK;
+	if (run & SPECIAL_RUN) {
+		return 1024 + (count >= 8 ? 2 + (count - 1) / 8 : count >= 4);
+	}
+	return count < 4 ? 0 : count < 8 ? 1 : count < 16 ? 2 : count <= 32 ? 3 : 4 + (count - 17) / 16;
+}
+
 /// Translates lines of image data into screen colours, for a player by day or at the current darkness, and returns
-/// the number of words written to the start of `target`, which grows as needed. The runs stay the same, but a run
-/// is special exactly when it holds alpha codes, and then its n colours are followed by n opacities (1 to OPAQUE).
-size_t recode_lines(const PIXVAL *source, int lines, int player, bool daynight, std::vector<PIXVAL> &target);
+/// the number of words written to the start of `target`, which grows as needed. Recoded lines are made for drawing
+/// by runs, which never overlap: all runs of all lines in one sequence, by line or, for copies that are drawn
+/// often, ordered by paint_order_key() and then by line, so that painting them mispredicts few branches, and apart from
+/// their pixels, so that finding the next run never waits for the pixels of the last one. They are RECODED_HEADER_WORDS
+/// words (the position of the first pixel in two, then 1 if any run is special), then RECODED_RUN_WORDS words for each
+/// run that is not empty: its run word, its first column and its line; then the run word 0. The pixels of the runs
+/// follow in the same order. A run is special exactly when it holds alpha codes, and then its n colours are followed by
+/// n opacities (1 to OPAQUE).
+size_t recode_lines(
+    const PIXVAL *source, int lines, int player, bool daynight, bool in_paint_order, std::vector<PIXVAL> &target);
 
 /// The current darkness; 0 is full day.
 inline int night_shift = 0;

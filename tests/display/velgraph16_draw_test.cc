@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <random>
 #include <thread>
 
@@ -310,7 +311,112 @@ TEST_P(pixel_format_test, codes_count_whatever_their_run_claims)
 	EXPECT_EQ(pixels({0, 0, 5, 1}), pixels_t({5, plain(0, glass), plain(0, WHITE_CODE), plain(0, glass), 0}));
 }
 
+/// Wholly inside images take a path without clipping tests. Each image touches or crosses one edge of the clip
+/// rectangle by one pixel, or lies just outside; it has empty lines, a line of one pixel and touching runs.
+TEST_P(pixel_format_test, images_touching_and_crossing_each_edge_of_the_clip_rectangle)
+{
+	rows_t sparse = rows;
+	sparse[1].assign(48, NONE);
+	sparse[17].assign(48, NONE);
+	sparse[9].assign(48, NONE);
+	sparse[9][47] = WHITE_CODE;
+	const image_id n = add_image(sparse);
+	const scr_rect clip(20, 10, 60, 45);
+	const struct {
+		const char *name;
+		scr_coord_val x, y;
+	} cases[] = {
+	    {"inside at the top left", 20, 10},
+	    {"inside at the bottom right", 32, 15},
+	    {"across the left edge", 19, 12},
+	    {"across the top edge", 24, 9},
+	    {"across the right edge", 33, 12},
+	    {"across the bottom edge", 24, 16},
+	    {"across all but the right edge", -10, -5},
+	    {"left of it", -28, 12},
+	    {"right of it", 80, 12},
+	    {"above it", 24, -30},
+	    {"below it", 24, 55},
+	};
+	const int quarters = 2;
+	const FLAGGED_PIXVAL blend = quarters << TRANSPARENT_SHIFT;
+	in_both_views([&] {
+		for (const auto &[name, x0, y0] : cases) {
+			for (const bool blended : {false, true}) {
+				std::generate_n(textur, 128 * 64, [&] { return random() & (0xFFFF >> bitdepth); });
+				take_dirty_rects();
+				pixels_t expected = pixels({0, 0, 128, 64});
+				for (int y = std::max(clip.y, y0); y < std::min(clip.get_bottom(), y0 + 40); y++) {
+					for (int x = std::max(clip.x, x0); x < std::min(clip.get_right(), x0 + 48); x++) {
+						const PIXVAL code = sparse[y - y0][x - x0];
+						if (code != NONE) {
+							PIXVAL &pixel = expected[y * 128 + x];
+							pixel = blended ? format.mix(pixel, plain(pixel, code), quarters) : plain(pixel, code);
+						}
+					}
+				}
+				display_set_clip_wh(clip.x, clip.y, clip.w, clip.h);
+				if (blended) {
+					display_blend(n, x0, y0, 0, blend, false, true, 0);
+				}
+				else {
+					display_color(n, x0, y0, 0, false, true, 0);
+				}
+				EXPECT_EQ(pixels({0, 0, 128, 64}), expected) << name << (blended ? ", blended" : "");
+				// Marked: at least the part of the image's box inside the clip rectangle, and nothing without it.
+				const scr_rect inside(std::max(clip.x, x0), std::max(clip.y, y0), 0, 0);
+				const scr_coord_val right = std::min(clip.get_right(), x0 + 48);
+				const scr_coord_val bottom = std::min(clip.get_bottom(), y0 + 40);
+				const std::vector<scr_rect> marked = take_dirty_rects();
+				if (inside.x >= right || inside.y >= bottom) {
+					EXPECT_EQ(marked, rects_t()) << name;
+					continue;
+				}
+				const auto covers = [&](const scr_rect &rect) {
+					return rect.x <= inside.x && rect.y <= inside.y && rect.get_right() >= right &&
+					    rect.get_bottom() >= bottom;
+				};
+				EXPECT_TRUE(std::any_of(marked.begin(), marked.end(), covers)) << name;
+			}
+		}
+	});
+}
+
 INSTANTIATE_TEST_SUITE_P(bitdepth, pixel_format_test, testing::Values(0, 1));
+
+/// Player colours and alpha codes: an image cut by the clip rectangle shows what it shows when drawn whole.
+TEST_F(draw_test, a_cut_image_shows_the_same_pixels_as_the_whole_image)
+{
+	with_player_colors = true;
+	const image_id n = add_image(random_rows(true));
+	display_color_img(n, 70, 20, 5, true, false, 0);
+	const pixels_t whole = pixels({70, 20, 48, 40});
+	const scr_rect clip(30, 10, 60, 45);
+	const struct {
+		const char *name;
+		scr_coord_val x, y;
+	} cases[] = {
+	    {"inside", 35, 12},
+	    {"across the left edge", 29, 12},
+	    {"across the right edge", 43, 12},
+	    {"across the top edge", 35, 9},
+	    {"across the bottom edge", 35, 16},
+	    {"across every edge", 20, 0},
+	    {"outside", 90, 12},
+	};
+	for (const auto &[name, x0, y0] : cases) {
+		fill_screen(0);
+		display_set_clip_wh(clip.x, clip.y, clip.w, clip.h);
+		display_color_img(n, x0, y0, 5, true, false, 0);
+		pixels_t expected(128 * 64);
+		for (int y = std::max<int>(clip.y, y0); y < std::min<int>(clip.get_bottom(), y0 + 40); y++) {
+			for (int x = std::max<int>(clip.x, x0); x < std::min<int>(clip.get_right(), x0 + 48); x++) {
+				expected[y * 128 + x] = whole[(y - y0) * 48 + x - x0];
+			}
+		}
+		EXPECT_EQ(pixels({0, 0, 128, 64}), expected) << name;
+	}
+}
 
 TEST_F(draw_test, strips_on_threads_give_the_picture_of_one_thread)
 {
