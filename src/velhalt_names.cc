@@ -40,13 +40,6 @@ public:
 		return number >= 0 ? translator::translate(key, number) : translator::translate(key);
 	}
 	bool has(const char *key) const { return strcmp((*this)(key), key) != 0; }
-	/// A translated pattern that cannot stand in for its key is replaced by the key, so that a text file never
-	/// decides what the arguments are read as.
-	const char *pattern(const char *key) const
-	{
-		const char *translated = (*this)(key);
-		return translated == key || cbuffer_t::check_format_strings(key, translated) ? translated : key;
-	}
 
 private:
 	int number;
@@ -132,8 +125,13 @@ void haltestelle_t::set_name(const char *new_name)
 		return;
 	}
 	if (const char *old = gr->get_text()) {
+		// A name that went over to another station stays that station's.
 		const std::string old_name = old;
-		if (all_names.remove(old_name.c_str()) != self) {
+		const halthandle_t *holder = all_names.access(old_name.c_str());
+		if (holder && *holder == self) {
+			all_names.remove(old_name.c_str());
+		}
+		else {
 			dbg->message("haltestelle_t::set_name()", "removing name %s already used!", old_name.c_str());
 		}
 	}
@@ -168,7 +166,7 @@ std::string haltestelle_t::create_name(koord pos, const char *typ_name) const
 	};
 
 	if (!city) {
-		return numbered(lang.pattern("land stop %i %s"), nullptr);
+		return numbered(lang("land stop %i %s"), nullptr);
 	}
 	const char *name = city->get_name();
 	const sint32 x0 = city->get_linksoben().x - 2, y0 = city->get_linksoben().y - 2;
@@ -179,7 +177,7 @@ std::string haltestelle_t::create_name(koord pos, const char *typ_name) const
 
 	if (!world->get_settings().numbered_stations) {
 		if (lang.has("%s factory %s %s")) {
-			const char *pattern = lang.pattern("%s factory %s %s");
+			const char *pattern = lang("%s factory %s %s");
 			slist_tpl<const fabrik_t *> nearest_first;
 			uint32 nearest = 999;
 			for (const fabrik_t *fab : fab_list) {
@@ -201,7 +199,7 @@ std::string haltestelle_t::create_name(koord pos, const char *typ_name) const
 		}
 
 		if (lang.has("%s building %s %s")) {
-			const char *pattern = lang.pattern("%s building %s %s");
+			const char *pattern = lang("%s building %s %s");
 			for (const koord offset : next_building) {
 				const std::string building = notable_building(world->lookup_kartenboden(pos + offset), lang);
 				if (building.empty()) {
@@ -293,5 +291,5 @@ std::string haltestelle_t::create_name(koord pos, const char *typ_name) const
 		}
 	}
 
-	return numbered(lang.pattern(inside ? "%s city %d %s" : "%s land %d %s"), name);
+	return numbered(lang(inside ? "%s city %d %s" : "%s land %d %s"), name);
 }
