@@ -20,7 +20,7 @@ TEST_F(HaltMergeTest, TheMergedStationHandsOverEverythingAndIsGone)
 	merged->add_ware_to_halt(packet(coal, 12, far, far, koord(10, 10)));
 	kept->book(5, haltestelle_t::HALT_STAT_ARRIVED);
 	merged->book(3, haltestelle_t::HALT_STAT_ARRIVED);
-	merged->book(2, haltestelle_t::HALT_STAT_WAITING);
+	merged->book(2, haltestelle_t::HALT_STAT_DEPARTED);
 
 	kept->merge_halt(merged);
 
@@ -31,7 +31,7 @@ TEST_F(HaltMergeTest, TheMergedStationHandsOverEverythingAndIsGone)
 	}
 	EXPECT_EQ(kept->get_ware_summe(coal), 42u);
 	EXPECT_EQ(kept->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED), 8);
-	EXPECT_EQ(kept->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING), 2);
+	EXPECT_EQ(kept->get_finance_history(0, haltestelle_t::HALT_STAT_DEPARTED), 2);
 	EXPECT_TRUE(kept->get_registered_convoys().is_contained(cnv));
 	EXPECT_STREQ(kept->get_name(), "S3,3");
 }
