@@ -106,6 +106,8 @@ void haltestelle_t::destroy_all()
 	}
 	end_load_game();
 	status_step = 0;
+	// Handles are taken again by the next game's stations.
+	all_names.clear();
 }
 
 haltestelle_t::~haltestelle_t()
@@ -530,22 +532,6 @@ void haltestelle_t::recalc_basis_pos()
 	tiles.remove(tile_t{nearest, {}, {}});
 	tiles.insert(tile_t{nearest, {}, {}});
 	init_pos = nearest->get_pos().get_2d();
-}
-
-const char *haltestelle_t::get_name() const
-{
-	if (tiles.empty()) {
-		return "Unnamed";
-	}
-	const char *text = tiles.front().grund->get_text();
-	return text ? text : "Unknown";
-}
-
-void haltestelle_t::set_name(const char *name)
-{
-	if (!tiles.empty()) {
-		tiles.front().grund->set_text(name);
-	}
 }
 
 // Factories

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <bitset>
+#include <string>
 
 #include "dataobj/koord3d.h"
 #include "tpl/bucket_heap_tpl.h"
 #include "tpl/inthashtable_tpl.h"
+#include "tpl/plainstringhashtable_tpl.h"
 #include "tpl/quickstone_tpl.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
@@ -120,6 +122,8 @@ public:
 	static inline vector_tpl<convoihandle_t> stale_convois;
 	/// From a position key to the station there, only while a game is loaded.
 	static inline inthashtable_tpl<uint32, halthandle_t> *all_koords = nullptr;
+	/// From a name given by set_name() to its station; a name is free while it maps to no existing station.
+	static inline plainstringhashtable_tpl<halthandle_t> all_names;
 
 	// Creation and destruction
 	/// A station without tiles whose base position will be pos.
@@ -139,7 +143,11 @@ public:
 
 	halthandle_t get_handle() const { return self; }
 	const char *get_name() const;
+	/// Null removes the name. A label on the base tile keeps its own text; the old name is freed either way.
 	void set_name(const char *name);
+	/// A free name for a station at pos from the nearest city, the linked factories, notable buildings, the
+	/// streets and the direction from the city, else a number; typ_name is the key of the station kind.
+	std::string create_name(koord pos, const char *typ_name) const;
 	player_t *get_owner() const { return owner; }
 	stationtyp get_station_type() const { return stationtyp(station_type); }
 	uint8 get_enables() const { return enables; }
@@ -160,6 +168,16 @@ public:
 	void recalc_station_type();
 	void add_to_station_type(grund_t *gr);
 	void mark_unmark_coverage(bool mark) const;
+
+	// Owners
+	/// The station, its buildings and way objects go to the new owner, its ways to the public player.
+	void change_owner(player_t *new_owner);
+	/// The player takes the station and joins into it every own station touching its tiles.
+	void make_private_and_join(player_t *player, bool no_cost);
+	/// Moves tiles, goods and statistics of the other station here and destroys it.
+	void merge_halt(halthandle_t halt_merged);
+	/// Hands every waiting packet to dest and frees the goods lists.
+	void transfer_goods(halthandle_t dest);
 
 	// Positions
 	koord get_basis_pos() const;
@@ -224,6 +242,9 @@ public:
 	void recalc_status();
 	void new_month();
 	uint16 get_status_color() const { return status_color; }
+	/// The waiting-goods bars and the status bar above the base tile at screen position (x, y); writes only the
+	/// drawing fields, marking dirty what changed.
+	void display_status(sint16 x, sint16 y);
 	bool is_overcrowded(uint8 goods_index) const { return overcrowded.test(goods_index); }
 	void get_freight_info(cbuffer_t &buf);
 	void get_short_freight_info(cbuffer_t &buf) const;
