@@ -413,8 +413,3 @@ koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koor
 	deck_offset = static_cast<sint8>(chosen - s);
 	return end;
 }
-
-const char *bridge_builder_t::build(player_t *, koord3d, const bridge_desc_t *, sint32, uint8)
-{
-	return "";
-}

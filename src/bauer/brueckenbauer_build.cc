@@ -237,6 +237,7 @@ void bridge_builder_t::build_ramp(player_t *player, koord3d end, ribi_t::ribi ri
 	auto *span = new bruecke_t(end, player, desc, img);
 	bruecke->obj_add(span);
 	span->finish_rd();
+
 	bruecke->calc_image();
 }
 

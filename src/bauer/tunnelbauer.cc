@@ -209,8 +209,3 @@ koord3d tunnel_builder_t::find_end_pos(
 		return dirs == ahead || (dirs == 0 && (!gr->hat_wege() || gr->hat_weg(wt))) ? pos : koord3d::invalid;
 	}
 }
-
-const char *tunnel_builder_t::build(player_t *, koord, const tunnel_desc_t *, bool, sint32, uint8)
-{
-	return "";
-}
