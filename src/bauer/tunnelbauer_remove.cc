@@ -97,15 +97,11 @@ const char *tunnel_builder_t::remove(player_t *player, koord3d start, waytype_t 
 	for (const koord3d &pos : portals) {
 		grund_t *gr = welt->lookup(pos);
 		const slope_t::type slope = gr->get_grund_hang();
-		auto *tu = static_cast<tunnel_t *>(gr->suche_obj(obj_t::tunnel));
+		const auto *tu = static_cast<const tunnel_t *>(gr->suche_obj(obj_t::tunnel));
 		const uint8 broad = tu ? tu->get_broad_type() : 0;
 		// A flat portal's way slope is flat as well: nothing points inward.
 		const ribi_t::ribi inward = ribi_type(slope);
 		if (wegtyp == powerline_wt) {
-			if (tu) {
-				tu->cleanup(player);
-				delete tu;
-			}
 			if (leitung_t *line = gr->get_objlist().get_leitung(); line && !(line->get_ribi() & ~inward)) {
 				line->cleanup(player);
 				delete line;
@@ -118,25 +114,32 @@ const char *tunnel_builder_t::remove(player_t *player, koord3d start, waytype_t 
 			}
 			const ribi_t::ribi rest = gr->get_weg_ribi_unmasked(wegtyp) & ~inward;
 			gr->remove_everything_from_way(player, wegtyp, rest);
-			if (tu) {
-				tu->cleanup(player);
-				delete tu;
-			}
-			redraw_broad_neighbour(pos, inward, broad);
+			// A portal left without a way has become plain ground already, its tunnel gone with the way.
+			gr = welt->lookup(pos);
 			if (weg_t *way = gr->get_weg(wegtyp)) {
-				way->set_desc(way->get_desc());
 				way->set_ribi_unmasked(rest);
 				if (gr->has_two_ways()) {
 					static_cast<weg_t *>(gr->obj_bei(1))->set_ribi_unmasked(rest);
 				}
 			}
 		}
-		auto *plain = new boden_t(pos, slope);
-		welt->access(pos.get_2d())->boden_ersetzen(gr, plain);
-		if (leitung_t *line = plain->get_objlist().get_leitung()) {
+		if (obj_t *left = gr->suche_obj(obj_t::tunnel)) {
+			left->cleanup(player);
+			delete left;
+		}
+		if (weg_t *way = wegtyp == powerline_wt ? nullptr : gr->get_weg(wegtyp)) {
+			way->set_desc(way->get_desc());
+		}
+		redraw_broad_neighbour(pos, inward, broad);
+		if (gr->get_typ() == grund_t::tunnelboden) {
+			auto *plain = new boden_t(pos, slope);
+			welt->access(pos.get_2d())->boden_ersetzen(gr, plain);
+			gr = plain;
+		}
+		if (leitung_t *line = gr->get_objlist().get_leitung()) {
 			line->finish_rd();
 		}
-		plain->calc_image();
+		gr->calc_image();
 		if (grund_t *beyond = welt->lookup_surface(pos.get_2d() + koord::from_ribi[inward])) {
 			beyond->calc_image();
 			beyond->mark_image_dirty();
