@@ -74,6 +74,27 @@ TEST_F(BridgeBuilderTest, ARoadBridgeOverACanalHasRampsADeckAndItsPrice)
 	EXPECT_EQ(road_maintenance(company), 5 * 100 + 3 * 200);
 }
 
+TEST_F(BridgeBuilderTest, AOneWayRoadBridgeMasksTheWayBackOnRampsAndDeck)
+{
+	const struct {
+		sint32 mode;
+		ribi_t::ribi mask;
+	} cases[] = {{strasse_t::overtaking_oneway, ribi_t::west}, {strasse_t::overtaking_halt, ribi_t::west},
+	    {strasse_t::overtaking_twoway, ribi_t::none}};
+	for (const auto &[mode, mask] : cases) {
+		make_river();
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, mode, 2), nullptr) << mode;
+		for (const grund_t *gr : {surface(4, 2), world->lookup(koord3d(5, 2, 1)), surface(6, 2)}) {
+			const auto *str = static_cast<const strasse_t *>(gr->get_weg(road_wt));
+			EXPECT_EQ(str->get_ribi_mask_oneway(), mask) << mode << " at " << gr->get_pos().x;
+			EXPECT_EQ(str->get_overtaking_mode(), mode) << mode << " at " << gr->get_pos().x;
+			EXPECT_EQ(str->get_street_flags(), 2) << mode << " at " << gr->get_pos().x;
+		}
+	}
+}
+
 TEST_F(BridgeBuilderTest, PillarsStandWhereTheSpacingAsks)
 {
 	const struct {
