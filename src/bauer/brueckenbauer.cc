@@ -7,8 +7,8 @@
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
 #include "dataobj/scenario.h"
-#include "gui/tool_selector.h"
 #include "descriptor/desc_registry.h"
+#include "gui/tool_selector.h"
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "velplan.h"
@@ -90,7 +90,8 @@ const vector_tpl<const bridge_desc_t *> &bridge_builder_t::get_available_bridges
 vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t wtyp)
 {
 	if (karte_t::world && karte_t::world->get_scenario() &&
-	    !karte_t::world->get_scenario()->is_tool_allowed(karte_t::world->get_active_player(), TOOL_BUILD_BRIDGE, wtyp)) {
+	    !karte_t::world->get_scenario()->is_tool_allowed(
+	        karte_t::world->get_active_player(), TOOL_BUILD_BRIDGE, wtyp)) {
 		return {};
 	}
 	vector_tpl<const bridge_desc_t *> list = get_available_bridges(wtyp);

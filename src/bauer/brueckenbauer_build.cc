@@ -252,9 +252,8 @@ void bridge_builder_t::build_bridge(player_t *player, koord3d start, koord3d end
 	const grund_t *end_gr = welt->lookup(end);
 	const slope_t::type start_slope = start_gr->get_weg_hang();
 	const slope_t::type end_slope = end_gr->get_weg_hang();
-	const sint8 end_level = end_slope == slope_type(zv) || end_slope == slope_type(zv) * 2
-	    ? end.z
-	    : sint8(end.z + height_of(end_slope));
+	const sint8 end_level =
+	    end_slope == slope_type(zv) || end_slope == slope_type(zv) * 2 ? end.z : sint8(end.z + height_of(end_slope));
 
 	sint8 deck = start.z;
 	if (start_slope != slope_t::flat) {
@@ -319,14 +318,12 @@ void bridge_builder_t::build_bridge(player_t *player, koord3d start, koord3d end
 	const weg_t *end_way = last->get_weg(way_desc->get_waytype());
 	const bool elevated_end = end_way && end_way->get_desc() && end_way->get_desc()->get_styp() == type_elevated;
 	if (deck != end_level && !elevated_end) {
-		const slope_t::type ramp = end_slope == slope_t::flat
-		    ? static_cast<slope_t::type>(slope_type(-zv) * (deck - end.z))
-		    : slope_t::flat;
+		const slope_t::type ramp =
+		    end_slope == slope_t::flat ? static_cast<slope_t::type>(slope_type(-zv) * (deck - end.z)) : slope_t::flat;
 		build_ramp(player, end, ribi_type(-zv), ramp, desc, overtaking_mode, street_flags, false);
 	}
 	else {
-		extend_or_lay(player, last, desc, way_desc, ribi_t::backward(ribi), end, overtaking_mode, street_flags,
-		    true);
+		extend_or_lay(player, last, desc, way_desc, ribi_t::backward(ribi), end, overtaking_mode, street_flags, true);
 	}
 
 	if (!player || wt == powerline_wt) {

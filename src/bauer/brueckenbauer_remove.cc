@@ -54,10 +54,10 @@ bool bridge_builder_t::is_start_of_bridge(const grund_t *gr)
 		return true;
 	}
 	const waytype_t wt = gr->get_objlist().get_leitung() ? powerline_wt
-	    : gr->obj_bei(0)                                  ? gr->obj_bei(0)->get_waytype()
-	                                                      : invalid_wt;
-	const ribi_t::ribi dirs = wt == powerline_wt ? gr->get_objlist().get_leitung()->get_ribi()
-	                                             : gr->get_weg_ribi_unmasked(wt);
+	    : gr->obj_bei(0)                                 ? gr->obj_bei(0)->get_waytype()
+	                                                     : invalid_wt;
+	const ribi_t::ribi dirs =
+	    wt == powerline_wt ? gr->get_objlist().get_leitung()->get_ribi() : gr->get_weg_ribi_unmasked(wt);
 	for (const ribi_t::ribi r : nsew) {
 		if (!(dirs & r)) {
 			continue;

@@ -90,8 +90,7 @@ const char *tunnel_builder_t::build(player_t *player, koord pos, const tunnel_de
 			return "Das Feld gehoert\neinem anderen Spieler\n";
 		}
 	}
-	const slope_t::type exit_slope =
-	    static_cast<slope_t::type>(slope_type(-zv) * env_t::pak_height_conversion_factor);
+	const slope_t::type exit_slope = static_cast<slope_t::type>(slope_type(-zv) * env_t::pak_height_conversion_factor);
 	if (full_tunnel && (!end_gr || end_gr->get_grund_hang() != exit_slope)) {
 		karte_t::terraformer_t raise(welt, true), lower(welt, false);
 		const sint8 corners[4] = {sint8(end.z + slope_t::corner_sw(exit_slope)),
@@ -108,8 +107,7 @@ const char *tunnel_builder_t::build(player_t *player, koord pos, const tunnel_de
 			return err;
 		}
 		const int n = raise.raise_all() + lower.lower_all();
-		player_t::book_construction_costs(
-		    player, (n / 4) * welt->get_settings().cost_alter_land, end.get_2d(), wt);
+		player_t::book_construction_costs(player, (n / 4) * welt->get_settings().cost_alter_land, end.get_2d(), wt);
 	}
 	build_tunnel(player, start, end, zv, desc, overtaking_mode, street_flags);
 	return nullptr;
@@ -120,15 +118,14 @@ bool tunnel_builder_t::build_tunnel(player_t *player, koord3d start, koord3d end
 {
 	karte_t *welt = karte_t::world;
 	const waytype_t wt = desc->get_waytype();
-	dbg->message("tunnel_builder_t::build()", "build from (%d,%d,%d) to (%d,%d,%d) ", start.x, start.y, start.z,
-	    end.x, end.y, end.z);
+	dbg->message("tunnel_builder_t::build()", "build from (%d,%d,%d) to (%d,%d,%d) ", start.x, start.y, start.z, end.x,
+	    end.y, end.z);
 	const way_desc_t *way_desc = desc->get_way_desc();
 	if (!way_desc) {
 		way_desc = way_builder_t::weg_search(wt, desc->get_topspeed(), 0, type_flat);
 	}
 	sint64 cost = 0;
-	build_tunnel_portal(
-	    player, start, zv, desc, way_desc, cost, start != end, overtaking_mode, street_flags, true);
+	build_tunnel_portal(player, start, zv, desc, way_desc, cost, start != end, overtaking_mode, street_flags, true);
 	const ribi_t::ribi back = ribi_type(-zv);
 	if (grund_t::underground_mode) {
 		redraw_surface(start.get_2d() + zv);
@@ -172,8 +169,7 @@ bool tunnel_builder_t::build_tunnel(player_t *player, koord3d start, koord3d end
 			gr->weg_erweitern(wt, back);
 		}
 		else if (gr && gr->ist_karten_boden()) {
-			build_tunnel_portal(
-			    player, end, -zv, desc, way_desc, cost, true, overtaking_mode, street_flags, false);
+			build_tunnel_portal(player, end, -zv, desc, way_desc, cost, true, overtaking_mode, street_flags, false);
 			if (grund_t::underground_mode) {
 				redraw_surface(end.get_2d() - zv);
 			}

@@ -100,8 +100,8 @@ void way_builder_t::build_river()
 			continue;
 		}
 		junction = junction ? junction : gr;
-		const ribi_t::ribi dirs = k + 1 < end ? route.get_short_ribi(k)
-		                                      : ribi_type(route[k - 1].get_2d() - route[k].get_2d());
+		const ribi_t::ribi dirs =
+		    k + 1 < end ? route.get_short_ribi(k) : ribi_type(route[k - 1].get_2d() - route[k].get_2d());
 		if (gr->get_weg(water_wt)) {
 			gr->weg_erweitern(water_wt, dirs);
 		}

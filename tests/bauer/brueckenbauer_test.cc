@@ -15,7 +15,11 @@ namespace {
 /// west only when it is a dead end.
 class BridgeBuilderTest : public builder_test_t {
 protected:
-	BridgeBuilderTest() { road->price = 1000; road->maintenance = 100; }
+	BridgeBuilderTest()
+	{
+		road->price = 1000;
+		road->maintenance = 100;
+	}
 
 	sint64 road_maintenance(const player_t *p) const { return p->get_finance()->get_maintenance(TT_ROAD); }
 

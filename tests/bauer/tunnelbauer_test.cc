@@ -15,7 +15,11 @@ namespace {
 /// to height 1. The company's road climbs from (1, 2) to the west slope's foot at (2, 2), a dead end.
 class TunnelBuilderTest : public builder_test_t {
 protected:
-	TunnelBuilderTest() { road->price = 1000; road->maintenance = 100; }
+	TunnelBuilderTest()
+	{
+		road->price = 1000;
+		road->maintenance = 100;
+	}
 
 	sint64 road_maintenance(const player_t *p) const { return p->get_finance()->get_maintenance(TT_ROAD); }
 
@@ -96,15 +100,17 @@ TEST_F(TunnelBuilderTest, RefusalsNameTheirReason)
 		std::string message;
 	} cases[] = {
 	    {"flat ground", ridge, {7, 2}, "Tunnel muss an\neinfachem\nHang beginnen!\n"},
-	    {"a road that leads uphill", [this] {
-		     make_ridge();
-		     surface(2, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::eastwest);
-	     },
+	    {"a road that leads uphill",
+	        [this] {
+		        make_ridge();
+		        surface(2, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::eastwest);
+	        },
 	        {2, 2}, "Tunnel must start on single way!"},
-	    {"another company's road at the exit", [this] {
-		     make_ridge();
-		     lay(4, 2, road, ribi_t::east, rival);
-	     },
+	    {"another company's road at the exit",
+	        [this] {
+		        make_ridge();
+		        lay(4, 2, road, ribi_t::east, rival);
+	        },
 	        {2, 2}, "Das Feld gehoert\neinem anderen Spieler\n"},
 	};
 	for (const auto &[what, setup, pos, message] : cases) {

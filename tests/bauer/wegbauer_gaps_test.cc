@@ -64,8 +64,8 @@ TEST_F(GapBuildTest, RoutesAreBuiltEndToEndOverBridgesAndThroughTunnels)
 	    {"a road over a river", [this] { make_river(); }, way_builder_t::strasse, road, tunnel, 4, 6, true,
 	        7 * 1000 + 3 * 5000},
 	    // Seven tiles of track (the portals have both), three of tunnel.
-	    {"a railway through a ridge", [this] { make_ridge(); }, way_builder_t::schiene, track, rail_tunnel, 2, 4,
-	        false, 7 * 1200 + 3 * 8000},
+	    {"a railway through a ridge", [this] { make_ridge(); }, way_builder_t::schiene, track, rail_tunnel, 2, 4, false,
+	        7 * 1200 + 3 * 8000},
 	};
 	for (const auto &[what, setup, kind, way, tunnel_kind, gap_from, gap_to, bridge_gap, cost] : cases) {
 		setup();
