@@ -198,6 +198,10 @@ void planquadrat_t::boden_ersetzen(grund_t *alt, grund_t *neu)
 	while (obj_t *obj = alt->get_objlist().remove_last()) {
 		neu->obj_add(obj);
 	}
+	// The ways went along, and the flags are what finds them.
+	for (const grund_t::flag_values way_flag : {grund_t::has_way1, grund_t::has_way2}) {
+		alt->get_flag(way_flag) ? neu->set_flag(way_flag) : neu->clear_flag(way_flag);
+	}
 	delete alt;
 }
 

@@ -8,14 +8,31 @@
 #include "dataobj/crossing_logic.h"
 #include "dataobj/scenario.h"
 #include "descriptor/desc_registry.h"
+#include "gui/tool_selector.h"
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "velplan.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
 
 stringhashtable_tpl<bridge_desc_t *> desc_table;
+
+constexpr uint16 TOOL_BUILD_BRIDGE = 0x100F;
+
+void delete_builder(bridge_desc_t *desc)
+{
+	if (!desc->builder) {
+		return;
+	}
+	vector_tpl<tool_t *> &tools = tool_t::general_tool;
+	if (auto it = std::find(tools.begin(), tools.end(), desc->builder); it != tools.end()) {
+		tools.remove_at(uint32(it - tools.begin()));
+	}
+	delete desc->builder;
+	desc->builder = nullptr;
+}
 
 uint16 timeline_date()
 {
@@ -29,7 +46,29 @@ uint16 timeline_date()
 
 void bridge_builder_t::register_desc(bridge_desc_t *desc)
 {
+	if (bridge_desc_t *old = desc_table.get(desc->get_name()); old && old != desc) {
+		delete_builder(old);
+	}
 	register_by_name(desc_table, "bridge", desc);
+	delete_builder(desc);
+	const image_list_t &skin = desc->get_cursor().get_images();
+	auto *tool = new tool_t(TOOL_BUILD_BRIDGE);
+	tool->default_param = desc->get_name();
+	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
+	tool_t::general_tool.append(tool);
+	desc->builder = tool;
+}
+
+tool_t *bridge_builder_t::get_builder(const bridge_desc_t *desc)
+{
+	return desc ? desc->builder : nullptr;
+}
+
+void bridge_builder_t::fill_menu(tool_selector_t *tool_selector, waytype_t wtyp, sint16)
+{
+	for (const bridge_desc_t *desc : get_menu_bridges(wtyp)) {
+		tool_selector->add_tool_selector(desc->builder);
+	}
 }
 
 const bridge_desc_t *bridge_builder_t::get_desc(const char *name)
@@ -50,6 +89,11 @@ const vector_tpl<const bridge_desc_t *> &bridge_builder_t::get_available_bridges
 
 vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t wtyp)
 {
+	if (karte_t::world && karte_t::world->get_scenario() &&
+	    !karte_t::world->get_scenario()->is_tool_allowed(
+	        karte_t::world->get_active_player(), TOOL_BUILD_BRIDGE, wtyp)) {
+		return {};
+	}
 	vector_tpl<const bridge_desc_t *> list = get_available_bridges(wtyp);
 	std::stable_sort(list.begin(), list.end(),
 	    [](const bridge_desc_t *a, const bridge_desc_t *b) { return a->get_topspeed() < b->get_topspeed(); });
@@ -58,12 +102,13 @@ vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t w
 
 void bridge_builder_t::reset()
 {
+	for (const auto &[name, desc] : desc_table) {
+		delete_builder(desc);
+	}
 	desc_table.clear();
 }
 
 namespace {
-
-constexpr uint16 TOOL_BUILD_BRIDGE = 0x100F;
 
 uint8 max_diff(slope_t::type slope)
 {
@@ -368,9 +413,4 @@ koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koor
 	}
 	deck_offset = static_cast<sint8>(chosen - s);
 	return end;
-}
-
-const char *bridge_builder_t::build(player_t *, koord3d, const bridge_desc_t *, sint32, uint8)
-{
-	return "";
 }

@@ -6,6 +6,9 @@
 
 class grund_t;
 class player_t;
+class tool_selector_t;
+class tool_t;
+class way_desc_t;
 
 /// Keeps the bridge descriptors.
 class bridge_builder_t {
@@ -20,7 +23,8 @@ public:
 	/// The bridges of the way type available at the world's timeline date, in the registry's order. One list,
 	/// refilled by every call.
 	static const vector_tpl<const bridge_desc_t *> &get_available_bridges(waytype_t wtyp);
-	/// The same in the toolbar's order: by top speed, equal speeds in the registry's order.
+	/// The same in the toolbar's order: by top speed, equal speeds in the registry's order; empty when the
+	/// scenario forbids the tool.
 	static vector_tpl<const bridge_desc_t *> get_menu_bridges(waytype_t wtyp);
 
 	/// Whether a bridge of the way type may start or end on the ground in the direction (0: any single one):
@@ -35,10 +39,24 @@ public:
 	/// refusal of a candidate.
 	static koord3d find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
 	    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge);
-	/// The bridge from the ground at pos away from its way. Not built yet: refuses with an empty text and changes
-	/// nothing.
+	/// The bridge from the ground at pos away from its way; null when built, else the refusal.
 	static const char *build(
 	    player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags);
+	/// Builds between two positions that find_end_pos() accepted, checking nothing; bridge_height is its deck offset.
+	static void build_bridge(player_t *player, koord3d start, koord3d end, koord zv, sint8 bridge_height,
+	    const bridge_desc_t *desc, const way_desc_t *way_desc, sint32 overtaking_mode, uint8 street_flags);
+	/// Turns the surface tile into a bridge end whose way leads in direction ribi_neu onto the bridge.
+	static void build_ramp(player_t *player, koord3d end, ribi_t::ribi ribi_neu, slope_t::type weg_hang,
+	    const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags, bool beginning);
+	/// Whether the ground is an end of a bridge: a bridge ground on the surface, or a deck that meets other ground.
+	static bool is_start_of_bridge(const grund_t *gr);
+	/// Takes the whole bridge of the ground at pos off the map; null when removed, else the refusal (nothing
+	/// changed).
+	static const char *remove(player_t *player, koord3d pos, waytype_t wt);
+	/// Appends the tools of get_menu_bridges() to the toolbar window; sound is not used.
+	static void fill_menu(tool_selector_t *tool_selector, waytype_t wtyp, sint16 sound);
+	/// The building tool of a descriptor, owned by tool_t::general_tool.
+	static tool_t *get_builder(const bridge_desc_t *desc);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

@@ -8,13 +8,28 @@
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
 #include "descriptor/desc_registry.h"
+#include "gui/tool_selector.h"
 #include "obj/leitung.h"
 #include "velplan.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
 
 stringhashtable_tpl<tunnel_desc_t *> tunnel_by_name;
+
+void delete_builder(tunnel_desc_t *desc)
+{
+	if (!desc->builder) {
+		return;
+	}
+	vector_tpl<tool_t *> &tools = tool_t::general_tool;
+	if (auto it = std::find(tools.begin(), tools.end(), desc->builder); it != tools.end()) {
+		tools.remove_at(uint32(it - tools.begin()));
+	}
+	delete desc->builder;
+	desc->builder = nullptr;
+}
 
 uint16 timeline_date()
 {
@@ -28,7 +43,29 @@ uint16 timeline_date()
 
 void tunnel_builder_t::register_desc(tunnel_desc_t *desc)
 {
+	if (tunnel_desc_t *old = tunnel_by_name.get(desc->get_name()); old && old != desc) {
+		delete_builder(old);
+	}
 	register_by_name(tunnel_by_name, "tunnel", desc);
+	delete_builder(desc);
+	const image_list_t &skin = desc->get_cursor().get_images();
+	auto *tool = new tool_t(way_builder_t::TOOL_BUILD_TUNNEL);
+	tool->default_param = desc->get_name();
+	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
+	tool_t::general_tool.append(tool);
+	desc->builder = tool;
+}
+
+tool_t *tunnel_builder_t::get_builder(const tunnel_desc_t *desc)
+{
+	return desc ? desc->builder : nullptr;
+}
+
+void tunnel_builder_t::fill_menu(tool_selector_t *tool_selector, waytype_t wtyp, sint16)
+{
+	for (const tunnel_desc_t *desc : get_menu_tunnels(wtyp)) {
+		tool_selector->add_tool_selector(desc->builder);
+	}
 }
 
 const tunnel_desc_t *tunnel_builder_t::get_desc(const char *name)
@@ -49,6 +86,11 @@ const vector_tpl<const tunnel_desc_t *> &tunnel_builder_t::get_available_tunnels
 
 vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t wtyp)
 {
+	if (karte_t::world && karte_t::world->get_scenario() &&
+	    !karte_t::world->get_scenario()->is_tool_allowed(
+	        karte_t::world->get_active_player(), way_builder_t::TOOL_BUILD_TUNNEL, wtyp)) {
+		return {};
+	}
 	vector_tpl<const tunnel_desc_t *> list = get_available_tunnels(wtyp);
 	std::stable_sort(list.begin(), list.end(), [](const tunnel_desc_t *a, const tunnel_desc_t *b) {
 		if (a->get_topspeed() != b->get_topspeed()) {
@@ -64,6 +106,9 @@ vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t w
 
 void tunnel_builder_t::reset()
 {
+	for (const auto &[name, desc] : tunnel_by_name) {
+		delete_builder(desc);
+	}
 	tunnel_by_name.clear();
 }
 
@@ -163,9 +208,4 @@ koord3d tunnel_builder_t::find_end_pos(
 		const ribi_t::ribi dirs = gr->get_weg_ribi_unmasked(wt);
 		return dirs == ahead || (dirs == 0 && (!gr->hat_wege() || gr->hat_weg(wt))) ? pos : koord3d::invalid;
 	}
-}
-
-const char *tunnel_builder_t::build(player_t *, koord, const tunnel_desc_t *, bool, sint32, uint8)
-{
-	return "";
 }

@@ -165,6 +165,9 @@ private:
 	void build_road();
 	void build_track();
 	void build_powerline();
+	/// Digs the bed and lays the river from the water end (index 0) up to the spring; the rivers downstream
+	/// become one size larger.
+	void build_river();
 	void update_ribi_mask_oneway(strasse_t *str, uint32 i);
 
 	vector_tpl<next_gr_t> candidates;

@@ -335,8 +335,7 @@ void way_builder_t::build()
 		build_powerline();
 		break;
 	case river:
-		// The river bed and its ways come with the river builder.
-		dbg->warning("way_builder_t::build()", "rivers are not laid by this builder yet");
+		build_river();
 		break;
 	default:
 		break;

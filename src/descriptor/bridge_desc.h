@@ -3,6 +3,8 @@
 #include "dataobj/ribi.h"
 #include "descriptor/skin_desc.h"
 
+class tool_t;
+
 class bridge_desc_t : public obj_desc_transport_related_t {
 public:
 	static constexpr obj_type TYPE = obj_bridge;
@@ -36,6 +38,8 @@ public:
 		w_ramp2
 	};
 
+	/// Set by the builder's registry; owned by tool_t::general_tool.
+	tool_t *builder = nullptr;
 	uint8 pillars = 0;       ///< tiles from pillar to pillar; 0 for none
 	bool asymmetric = false; ///< pillars are drawn on one side only
 	sint32 offset = 0;       ///< the child of the first image list: old nodes have no name and author

@@ -3,6 +3,8 @@
 #include "dataobj/ribi.h"
 #include "descriptor/way_desc.h"
 
+class tool_t;
+
 class tunnel_desc_t : public obj_desc_transport_related_t {
 public:
 	static constexpr obj_type TYPE = obj_tunnel;
@@ -15,6 +17,8 @@ public:
 		return side == std::end(sides) ? -1 : static_cast<int>(side - sides);
 	});
 
+	/// Set by the builder's registry; owned by tool_t::general_tool.
+	tool_t *builder = nullptr;
 	uint8 seasons = 0;   ///< 1: has snow images
 	uint8 has_way = 0;   ///< not 0: names the way that runs inside
 	uint8 b_portals = 0; ///< not 0: has images of broad portals

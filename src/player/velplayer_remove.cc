@@ -1,7 +1,9 @@
 // Undoing the last way construction and dissolving a company.
 #include <vector>
 
+#include "bauer/brueckenbauer.h"
 #include "bauer/hausbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/translator.h"
@@ -148,7 +150,27 @@ void player_t::ai_bankrupt()
 		for (sint16 x = 0; x < world->get_size().x; x++) {
 			planquadrat_t *pl = world->access(koord(x, y));
 			for (int g = int(pl->get_ground_count()) - 1; g >= 0; g--) {
-				grund_t *gr = hand_over_or_remove(pl->get_ground_at(uint8(g)));
+				if (g >= int(pl->get_ground_count())) {
+					continue;
+				}
+				grund_t *gr = pl->get_ground_at(uint8(g));
+				if ((gr->ist_bruecke() || gr->ist_tunnel()) && gr->get_objlist().get_top() > 0 &&
+				    gr->obj_bei(0)->get_owner() == this) {
+					// Whole bridges and tunnels go; one that is still in use passes to the public service below.
+					const koord3d pos = gr->get_pos();
+					const waytype_t wt = gr->hat_wege() ? gr->obj_bei(0)->get_waytype() : powerline_wt;
+					if (gr->ist_bruecke()) {
+						bridge_builder_t::remove(this, pos, wt);
+					}
+					else {
+						tunnel_builder_t::remove(this, pos, wt, true);
+					}
+					gr = pl->get_boden_in_hoehe(pos.z);
+					if (!gr) {
+						continue;
+					}
+				}
+				gr = hand_over_or_remove(gr);
 				if (gr && !gr->ist_karten_boden() && gr->get_objlist().get_top() == 0) {
 					pl->boden_entfernen(gr);
 					delete gr;
@@ -174,7 +196,7 @@ grund_t *player_t::hand_over_or_remove(grund_t *gr)
 	karte_t *world = karte_t::world;
 	player_t *pub = world->get_public_player();
 	const bool deck = gr->ist_bruecke(), tunnel = gr->ist_tunnel();
-	// Bridges and tunnels pass to the public service with their maintenance until their builders tear them down.
+	// Bridges and tunnels that their builders could not remove pass to the public service with their maintenance.
 	for (int i = int(gr->get_objlist().get_top()) - 1; i >= 0; i--) {
 		if (i >= gr->get_objlist().get_top()) {
 			continue;

@@ -5,6 +5,7 @@
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "boden/wasser.h"
+#include "boden/wege/weg.h"
 #include "utils/cbuffer_t.h"
 #include "velplan.h"
 #include "world/world_support.h"
@@ -80,6 +81,24 @@ TEST_F(SquareTest, ReplacingAGroundKeepsTextAndObjectsInOrder)
 	EXPECT_EQ(replacement->obj_bei(0), house);
 	EXPECT_EQ(replacement->obj_bei(1), tree);
 	EXPECT_EQ(plan->get_boden_von_obj(tree), replacement);
+}
+
+TEST_F(SquareTest, ReplacingAGroundTakesItsWaysAlong)
+{
+	for (const bool with_way : {false, true}) {
+		planquadrat_t *plan = world->access(koord(with_way ? 3 : 2, 4));
+		grund_t *old = plan->get_kartenboden();
+		weg_t *road = with_way ? weg_t::alloc(road_wt) : nullptr;
+		if (road) {
+			old->neuen_weg_bauen(road, ribi_t::northsouth, nullptr);
+		}
+		auto *replacement = new brueckenboden_t(old->get_pos(), slope_t::flat, slope_t::flat);
+		plan->boden_ersetzen(old, replacement);
+		EXPECT_EQ(replacement->hat_wege(), with_way);
+		EXPECT_EQ(replacement->get_weg(road_wt), road);
+		// Objects other than ways start behind them.
+		EXPECT_EQ(replacement->get_first_obj_index(), with_way ? 1 : 0);
+	}
 }
 
 TEST_F(SquareTest, DeletingAnObjectTakesItOffItsGround)

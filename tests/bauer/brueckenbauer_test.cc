@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bauer/wegbauer_support.h"
+#include "boden/brueckenboden.h"
+#include "obj/bruecke.h"
+#include "velplan.h"
+
+namespace {
+
+/// Roads cost 1000 and 100 a month; the bridge 5000 a tile and 200 a month. A canal runs north to south at x = 5
+/// (and x = 6 for a wide one) of a flat map; the company's road comes from the west up to (4, 2), which points
+/// west only when it is a dead end.
+class BridgeBuilderTest : public builder_test_t {
+protected:
+	BridgeBuilderTest()
+	{
+		road->price = 1000;
+		road->maintenance = 100;
+	}
+
+	sint64 road_maintenance(const player_t *p) const { return p->get_finance()->get_maintenance(TT_ROAD); }
+
+	/// The canal at x = 5 up to `last_canal`, the road west of it from x = 2 and east of it up to x = 9.
+	void make_river(sint16 last_canal = 5, bool road_beyond = true)
+	{
+		make_world(12, 6);
+		for (sint16 x = 5; x <= last_canal; x++) {
+			for (sint16 y = 0; y < 6; y++) {
+				lay(x, y, canal, ribi_t::northsouth);
+			}
+		}
+		for (sint16 x = 2; x <= 4; x++) {
+			lay(x, 2, road, x == 2 ? ribi_t::east : ribi_t::eastwest, company);
+		}
+		if (road_beyond) {
+			for (sint16 x = sint16(last_canal + 1); x <= 9; x++) {
+				lay(x, 2, road, x == 9 ? ribi_t::west : ribi_t::eastwest, company);
+			}
+		}
+	}
+};
+
+TEST_F(BridgeBuilderTest, ARoadBridgeOverACanalHasRampsADeckAndItsPrice)
+{
+	make_river();
+	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+	const sint64 before = money(company);
+	ASSERT_EQ(road_maintenance(company), 7 * 100);
+
+	EXPECT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+
+	// Ramps on both banks climb to a deck one level up over the canal.
+	const struct {
+		sint16 x;
+		bool on_surface;
+		slope_t::type way_slope;
+	} tiles[] = {{4, true, slope_t::rising_east}, {5, false, slope_t::flat}, {6, true, slope_t::rising_west}};
+	for (const auto &[x, on_surface, way_slope] : tiles) {
+		const grund_t *gr = on_surface ? surface(x, 2) : world->lookup(koord3d(x, 2, 1));
+		ASSERT_NE(gr, nullptr) << x;
+		EXPECT_TRUE(gr->ist_bruecke()) << x;
+		EXPECT_EQ(gr->get_weg_hang(), way_slope) << x;
+		EXPECT_EQ(gr->get_grund_hang(), slope_t::flat) << x;
+		const weg_t *w = gr->get_weg(road_wt);
+		ASSERT_NE(w, nullptr) << x;
+		EXPECT_EQ(w->get_ribi_unmasked(), ribi_t::eastwest) << x;
+		EXPECT_EQ(w->get_max_speed(), 100) << "the bridge's speed";
+		EXPECT_NE(gr->suche_obj(obj_t::bruecke), nullptr) << x;
+		EXPECT_TRUE(bridge_builder_t::is_start_of_bridge(gr) == on_surface) << x;
+	}
+	EXPECT_NE(surface(5, 2)->get_weg(water_wt), nullptr) << "the canal stays below";
+	EXPECT_EQ(before - money(company), 3 * 5000);
+	// Five roads off the bridge stay, the two ramps' roads are the bridge's now.
+	EXPECT_EQ(road_maintenance(company), 5 * 100 + 3 * 200);
+}
+
+TEST_F(BridgeBuilderTest, AOneWayRoadBridgeMasksTheWayBackOnRampsAndDeck)
+{
+	const struct {
+		sint32 mode;
+		ribi_t::ribi mask;
+	} cases[] = {{strasse_t::overtaking_oneway, ribi_t::west}, {strasse_t::overtaking_halt, ribi_t::west},
+	    {strasse_t::overtaking_twoway, ribi_t::none}};
+	for (const auto &[mode, mask] : cases) {
+		make_river();
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, mode, 2), nullptr) << mode;
+		for (const grund_t *gr : {surface(4, 2), world->lookup(koord3d(5, 2, 1)), surface(6, 2)}) {
+			const auto *str = static_cast<const strasse_t *>(gr->get_weg(road_wt));
+			EXPECT_EQ(str->get_ribi_mask_oneway(), mask) << mode << " at " << gr->get_pos().x;
+			EXPECT_EQ(str->get_overtaking_mode(), mode) << mode << " at " << gr->get_pos().x;
+			EXPECT_EQ(str->get_street_flags(), 2) << mode << " at " << gr->get_pos().x;
+		}
+	}
+}
+
+TEST_F(BridgeBuilderTest, PillarsStandWhereTheSpacingAsks)
+{
+	const struct {
+		uint8 spacing;
+		std::vector<sint16> with_pillar;
+	} cases[] = {{0, {}}, {1, {5, 6}}, {2, {6}}};
+	for (const auto &[spacing, with_pillar] : cases) {
+		bridge->pillars = spacing;
+		make_river(6);
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(7, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr) << int(spacing);
+		for (sint16 x = 5; x <= 6; x++) {
+			const bool expected = std::find(with_pillar.begin(), with_pillar.end(), x) != with_pillar.end();
+			EXPECT_EQ(surface(x, 2)->suche_obj(obj_t::pillar) != nullptr, expected) << int(spacing) << " at " << x;
+		}
+	}
+	bridge->pillars = 0;
+}
+
+TEST_F(BridgeBuilderTest, RefusalsNameTheirReason)
+{
+	using setup_t = std::function<void()>;
+	const struct {
+		const char *what;
+		setup_t setup;
+		koord start;
+		std::string message;
+	} cases[] = {
+	    {"a start without a way", [this] { make_river(); }, {3, 4}, "A bridge must start on a way!"},
+	    {"a road through the start", [this] { make_river(); }, {4, 2}, "A bridge must start on a way!"},
+	    {"too long for the kind",
+	        [this] {
+		        make_river(6);
+		        bridge->max_length = 1;
+		        surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		        surface(7, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+	        },
+	        {4, 2}, "Bridge is too long for this type!\n"},
+	    {"no end before the map's edge",
+	        [this] {
+		        make_river(5, false);
+		        surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	        },
+	        {4, 2}, "Bridge is too long for this type!\n"},
+	    {"an end right next to the start at deck height 0",
+	        [this] {
+		        make_world(12, 6);
+		        lay(4, 2, road, ribi_t::west, company);
+		        lay(5, 2, road, ribi_t::east, company);
+	        },
+	        {4, 2}, ""},
+	};
+	for (const auto &[what, setup, start, message] : cases) {
+		setup();
+		const sint64 before = money(company);
+		const char *err = bridge_builder_t::build(company, at(start.x, start.y), bridge, 1, 0);
+		bridge->max_length = 0;
+		ASSERT_NE(err, nullptr) << what;
+		EXPECT_EQ(std::string(err), message) << what;
+		EXPECT_EQ(money(company), before) << what;
+		for (sint16 x = 0; x < 12; x++) {
+			EXPECT_FALSE(surface(x, 2)->ist_bruecke()) << what << " at " << x;
+			EXPECT_EQ(world->access(koord(x, 2))->get_boden_count(), 1) << what << " at " << x;
+		}
+	}
+}
+
+TEST_F(BridgeBuilderTest, RemovalTakesTheWholeBridgeFromEitherEnd)
+{
+	for (const sint16 from : {4, 6}) {
+		make_river();
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+		const sint64 before = money(company);
+		EXPECT_EQ(bridge_builder_t::remove(company, at(from, 2), road_wt), nullptr) << from;
+		for (sint16 x = 4; x <= 6; x++) {
+			const grund_t *gr = surface(x, 2);
+			EXPECT_EQ(gr->get_typ(), grund_t::boden) << from << " at " << x;
+			EXPECT_EQ(gr->get_grund_hang(), slope_t::flat) << from << " at " << x;
+			EXPECT_EQ(world->access(koord(x, 2))->get_boden_count(), 1) << from << " at " << x;
+			EXPECT_EQ(gr->suche_obj(obj_t::bruecke), nullptr);
+		}
+		// The roads that ran along the bridge's axis on the former ramps are gone.
+		EXPECT_EQ(surface(4, 2)->get_weg(road_wt), nullptr) << from;
+		EXPECT_EQ(surface(6, 2)->get_weg(road_wt), nullptr) << from;
+		EXPECT_NE(surface(5, 2)->get_weg(water_wt), nullptr) << from;
+		EXPECT_LE(money(company), before - 3 * 5000) << "every bridge tile charges its price";
+		EXPECT_EQ(road_maintenance(company), 5 * 100) << from;
+	}
+}
+
+TEST_F(BridgeBuilderTest, ABridgeInUseOrEnteredAtItsCentreStays)
+{
+	const struct {
+		const char *what;
+		bool rival_object;
+		sint16 canal_end;
+		koord3d at;
+		std::string message;
+	} cases[] = {
+	    {"another company's object on a deck", true, 5, koord3d(4, 2, 0), "Die Bruecke ist nicht frei!\n"},
+	    {"the middle of three decks", false, 7, koord3d(6, 2, 1), "Cannot delete a bridge from its centre"},
+	};
+	for (const auto &[what, rival_object, canal_end, pos, message] : cases) {
+		make_river(canal_end);
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(sint16(canal_end + 1), 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr) << what;
+		if (rival_object) {
+			const koord3d deck(5, 2, 1);
+			world->lookup(deck)->obj_add(new pillar_t(deck, rival, bridge, bridge_desc_t::ew_pillar, 0));
+		}
+		const sint64 before = money(company);
+		const char *err = bridge_builder_t::remove(company, pos, road_wt);
+		ASSERT_NE(err, nullptr) << what;
+		EXPECT_EQ(std::string(err), message) << what;
+		EXPECT_EQ(money(company), before) << what;
+		for (sint16 x = 5; x <= canal_end; x++) {
+			EXPECT_NE(world->lookup(koord3d(x, 2, 1)), nullptr) << what << " at " << x;
+		}
+		EXPECT_TRUE(surface(4, 2)->ist_bruecke()) << what;
+	}
+}
+
+TEST_F(BridgeBuilderTest, EveryBridgeGetsOneToolThatALaterNamesakeReplaces)
+{
+	const uint32 tools = tool_t::general_tool.get_count();
+	ASSERT_NE(bridge_builder_t::get_builder(bridge), nullptr);
+	EXPECT_EQ(bridge_builder_t::get_builder(bridge)->get_id(), 0x100F);
+	EXPECT_STREQ(bridge_builder_t::get_builder(bridge)->default_param, "road bridge");
+	bridge_desc_t *again = descs.bridge("road bridge 2", road_wt, 120, {0}, {0});
+	descs.add_cursor(again, 4, "road bridge");
+	bridge_builder_t::register_desc(again);
+	EXPECT_EQ(tool_t::general_tool.get_count(), tools) << "the old tool went, the new one came";
+	EXPECT_EQ(bridge->builder, nullptr);
+	EXPECT_NE(std::find(tool_t::general_tool.begin(), tool_t::general_tool.end(), again->builder),
+	    tool_t::general_tool.end());
+	EXPECT_EQ(bridge_builder_t::get_desc("road bridge"), again);
+}
+
+} // namespace
