@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -338,6 +339,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	viewport->set_viewport_ij_offset(koord(0, 0));
 	init_tiles();
 	hausbauer_t::new_world();
+	factory_builder_t::new_world();
 	dbg->message("karte_t::load()", "init felder ok");
 
 	file->rdwr(ticks, last_month, last_year);
