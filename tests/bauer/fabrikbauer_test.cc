@@ -2,6 +2,7 @@
 
 #include "bauer/hausbauer_support.h"
 #include "boden/wasser.h"
+#include "obj/gebaeude.h"
 #include "utils/velrandom.h"
 #include "velfab.h"
 #include "velplan.h"
@@ -276,6 +277,62 @@ TEST_F(FactorySiteTest, ASupplyTreeTurnsOnlyWhenEveryBuildingInItCan)
 	factory_desc_t *a = make_factory("a", koord(1, 1), {ore}, {coal});
 	make_factory("b", koord(1, 1), {coal}, {ore});
 	EXPECT_TRUE(factory_builder_t::can_factory_tree_rotate(a));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FactorySiteTest, ThePlaceFinderFindsACitySiteOnlyDiagonallyOffARoad)
+{
+	factory_builder_t::new_world();
+	lay(10, 10, road, ribi_t::northsouth);
+	factory_site_searcher_t searcher(world.get(), factory_desc_t::city);
+	// The 2 x 2 sites with (10, 10) at a corner of their ring, and no others on the map.
+	std::vector<koord> passing;
+	for (sint16 y = 0; y < 32; y++) {
+		for (sint16 x = 0; x < 32; x++) {
+			if (searcher.is_area_ok(koord(x, y), 2, 2, ALL_CLIMATES)) {
+				passing.push_back(koord(x, y));
+			}
+		}
+	}
+	const std::vector<koord> corners = {koord(8, 8), koord(11, 8), koord(8, 11), koord(11, 11)};
+	EXPECT_EQ(passing, corners);
+	const koord found = searcher.find_place(koord(20, 20), 2, 2, ALL_CLIMATES);
+	EXPECT_EQ(found, koord(11, 11)) << "the nearest of them to the start";
+}
+
+TEST_F(FactorySiteTest, LandAttractionsAreSpreadOnlyWhenATemperateOneExists)
+{
+	building_desc_t *ruin = make_building("ruin", building_desc_t::attraction_land, koord(2, 1));
+	building_desc_t *igloo = make_building("igloo", building_desc_t::attraction_land, koord(1, 1));
+	igloo->allowed_climates = 1 << arctic_climate;
+	const auto count = [&](const building_desc_t *desc) {
+		int n = 0;
+		for (sint16 y = 0; y < 32; y++) {
+			for (sint16 x = 0; x < 32; x++) {
+				const auto *gb = static_cast<const gebaeude_t *>(surface(x, y)->suche_obj(obj_t::gebaeude));
+				n += gb && gb->get_tile()->building == desc;
+			}
+		}
+		return n;
+	};
+	hausbauer_t::register_desc(igloo);
+	hausbauer_t::successfully_loaded();
+	factory_builder_t::new_world();
+	factory_builder_t::distribute_attractions(5);
+	EXPECT_EQ(count(igloo), 0) << "the temperate probe fails";
+
+	hausbauer_t::register_desc(ruin);
+	hausbauer_t::successfully_loaded();
+	factory_builder_t::distribute_attractions(0);
+	EXPECT_EQ(count(ruin), 0);
+	setvelrand(7, KEEP_SEED);
+	factory_builder_t::distribute_attractions(3);
+	// Each ruin covers two tiles; the climate drawn may pick the igloo too, which a temperate map refuses.
+	EXPECT_EQ(count(ruin), 2 * 3);
+	EXPECT_EQ(count(igloo), 0);
 }
 
 } // namespace
