@@ -59,9 +59,8 @@ void factory_builder_t::new_world()
 	}
 	const settings_t &settings = world->get_settings();
 	const sint32 longest = std::max(fab_map_size.x, fab_map_size.y);
-	distance = settings.max_factory_spacing_percentage
-	    ? sint32(settings.max_factory_spacing_percentage) * longest / 100
-	    : settings.max_factory_spacing;
+	distance = settings.max_factory_spacing_percentage ? sint32(settings.max_factory_spacing_percentage) * longest / 100
+	                                                   : settings.max_factory_spacing;
 }
 
 void factory_builder_t::add_factory_to_fab_map(const karte_t *world, const fabrik_t *fab)
@@ -115,7 +114,9 @@ bool factory_site_searcher_t::is_area_ok(koord pos, sint16 w, sint16 h, climate_
 			}
 			else if (count < needed && (dx == -1 || dx == w) && (dy == -1 || dy == h)) {
 				switch (site) {
-				case factory_desc_t::shore: count += world->access(k)->get_climate() == water_climate; break;
+				case factory_desc_t::shore:
+					count += world->access(k)->get_climate() == water_climate;
+					break;
 				case factory_desc_t::river:
 					if (settings.river_number <= 0) {
 						count++;
@@ -125,8 +126,11 @@ bool factory_site_searcher_t::is_area_ok(koord pos, sint16 w, sint16 h, climate_
 						printf("Found river near %s\n", pos.get_str());
 					}
 					break;
-				case factory_desc_t::city: count += gr->hat_weg(road_wt); break;
-				default: break;
+				case factory_desc_t::city:
+					count += gr->hat_weg(road_wt);
+					break;
+				default:
+					break;
 				}
 			}
 		}
@@ -195,8 +199,8 @@ koord3d factory_builder_t::find_random_construction_site(koord pos, sint32 radiu
 		i = uint32((uint64(i) * uint64(2 * radius + 2) + 37) % area);
 	}
 	if (reported) {
-		dbg->message(who, "No spot found for location %d of %s near %s / %d\n", site, desc->get_name(),
-		    pos.get_str(), max_iterations);
+		dbg->message(who, "No spot found for location %d of %s near %s / %d\n", site, desc->get_name(), pos.get_str(),
+		    max_iterations);
 	}
 	return koord3d::invalid;
 }
@@ -218,14 +222,14 @@ void factory_builder_t::distribute_attractions(sint32 max_number)
 	while (placed < max_number && retries > 0) {
 		const koord pos = koord::koord_random(map.x, map.y);
 		retries--;
-		const building_desc_t *attraction = hausbauer_t::get_random_desc(
-		    hausbauer_t::attractions_land, time, true, climate(velrand(MAX_CLIMATES)));
+		const building_desc_t *attraction =
+		    hausbauer_t::get_random_desc(hausbauer_t::attractions_land, time, true, climate(velrand(MAX_CLIMATES)));
 		if (!attraction || (time != 0 && time < attraction->intro_date)) {
 			continue;
 		}
 		const uint8 rotation = uint8(velrand(uint32(std::max<sint32>(attraction->layouts - 1, 0))));
-		const koord3d site = find_random_construction_site(pos, 20, attraction->get_size(rotation),
-		    factory_desc_t::land, attraction, false, 0xfffffff);
+		const koord3d site = find_random_construction_site(
+		    pos, 20, attraction->get_size(rotation), factory_desc_t::land, attraction, false, 0xfffffff);
 		if (world->is_within_limits(site.get_2d()) && world->lookup(site)) {
 			hausbauer_t::build(world->get_public_player(), site, rotation, attraction, nullptr);
 			placed++;

@@ -205,18 +205,27 @@ bool hausbauer_t::register_desc(building_desc_t *desc)
 bool hausbauer_t::successfully_loaded()
 {
 	const char *const who = "hausbauer_t::successfully_loaded()";
-	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters,
-	         &station_building, &city_residential, &city_commercial, &city_industry}) {
+	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters, &station_building,
+	         &city_residential, &city_commercial, &city_industry}) {
 		list->clear();
 	}
 	using enum building_desc_t::btype;
 	for (const auto &[name, desc] : desc_table) {
 		switch (desc->type) {
-		case attraction_city: insert_sorted(attractions_city, desc, by_level); break;
-		case attraction_land: insert_sorted(attractions_land, desc, by_level); break;
-		case monument: insert_sorted(monuments, desc, by_level); break;
-		case townhall: insert_sorted(townhalls, desc, by_level); break;
-		case factory: break;
+		case attraction_city:
+			insert_sorted(attractions_city, desc, by_level);
+			break;
+		case attraction_land:
+			insert_sorted(attractions_land, desc, by_level);
+			break;
+		case monument:
+			insert_sorted(monuments, desc, by_level);
+			break;
+		case townhall:
+			insert_sorted(townhalls, desc, by_level);
+			break;
+		case factory:
+			break;
 		case misc:
 			if (strcmp(name, "MonorailGround") == 0) {
 				elevated_foundation_desc = desc;
@@ -225,12 +234,16 @@ bool hausbauer_t::successfully_loaded()
 				dbg->error(who, "unknown subtype %i of \"%s\" ignored", desc->type, name);
 			}
 			break;
-		case headquarter: insert_sorted(headquarters, desc, by_headquarters_level); break;
+		case headquarter:
+			insert_sorted(headquarters, desc, by_headquarters_level);
+			break;
 		case harbour:
 		case depot:
 		case station:
 		case station_extension:
-		case flat_harbour: insert_sorted(station_building, desc, by_station_goods); break;
+		case flat_harbour:
+			insert_sorted(station_building, desc, by_station_goods);
+			break;
 		case residential:
 		case commercial:
 		case industrial:
@@ -243,7 +256,8 @@ bool hausbauer_t::successfully_loaded()
 			                                        : city_industry,
 			    desc, by_level);
 			break;
-		default: dbg->error(who, "unknown subtype %i of \"%s\" ignored", desc->type, name);
+		default:
+			dbg->error(who, "unknown subtype %i of \"%s\" ignored", desc->type, name);
 		}
 	}
 	for (const auto &special : special_buildings) {
@@ -299,8 +313,8 @@ const building_desc_t *hausbauer_t::get_special(
     uint32 bev, building_desc_t::btype kind, uint16 time, bool ignore_retire, climate cl)
 {
 	const vector_tpl<const building_desc_t *> *list = kind == building_desc_t::townhall ? &townhalls
-	    : kind == building_desc_t::attraction_city                                       ? &attractions_city
-	                                                                                     : nullptr;
+	    : kind == building_desc_t::attraction_city                                      ? &attractions_city
+	                                                                                    : nullptr;
 	if (!list) {
 		return nullptr;
 	}
@@ -362,12 +376,18 @@ const vector_tpl<const building_desc_t *> *hausbauer_t::get_list(building_desc_t
 {
 	using enum building_desc_t::btype;
 	switch (kind) {
-	case attraction_city: return &attractions_city;
-	case attraction_land: return &attractions_land;
-	case monument: return &unbuilt_monuments;
-	case townhall: return &townhalls;
-	case headquarter: return &headquarters;
-	default: return is_station_kind(kind) ? &station_building : nullptr;
+	case attraction_city:
+		return &attractions_city;
+	case attraction_land:
+		return &attractions_land;
+	case monument:
+		return &unbuilt_monuments;
+	case townhall:
+		return &townhalls;
+	case headquarter:
+		return &headquarters;
+	default:
+		return is_station_kind(kind) ? &station_building : nullptr;
 	}
 }
 
@@ -375,10 +395,14 @@ const vector_tpl<const building_desc_t *> *hausbauer_t::get_citybuilding_list(bu
 {
 	using enum building_desc_t::btype;
 	switch (kind) {
-	case residential: return &city_residential;
-	case commercial: return &city_commercial;
-	case industrial: return &city_industry;
-	default: return nullptr;
+	case residential:
+		return &city_residential;
+	case commercial:
+		return &city_commercial;
+	case industrial:
+		return &city_industry;
+	default:
+		return nullptr;
 	}
 }
 
@@ -409,8 +433,8 @@ void hausbauer_t::reset()
 	}
 	builders().clear();
 	desc_table.clear();
-	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters,
-	         &station_building, &unbuilt_monuments, &city_residential, &city_commercial, &city_industry}) {
+	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters, &station_building,
+	         &unbuilt_monuments, &city_residential, &city_commercial, &city_industry}) {
 		list->clear();
 	}
 	elevated_foundation_desc = nullptr;

@@ -79,8 +79,8 @@ public:
 	/// Builds every tile of the building at the origin pos on the surface, with foundations on land. The param
 	/// is the fabrik_t of a factory building, the halthandle_t of the station receiving a station building, else
 	/// null. The first building object made, or null when no tile was built.
-	static gebaeude_t *build(player_t *player, koord3d pos, sint32 layout, const building_desc_t *desc,
-	    void *param = nullptr);
+	static gebaeude_t *build(
+	    player_t *player, koord3d pos, sint32 layout, const building_desc_t *desc, void *param = nullptr);
 	/// Builds the single tile of a station building, station extension or depot on the ground at exactly pos,
 	/// fitting the layout of a station to its neighbours. The param is the receiving station's halthandle_t.
 	static gebaeude_t *build_station_extension_depot(

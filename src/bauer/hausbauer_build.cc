@@ -33,8 +33,8 @@ void recalc_surface_image(karte_t &world, koord k)
 }
 
 /// Builds one tile on the surface of k; null when the list of the ground is full.
-gebaeude_t *build_tile(karte_t &world, player_t *player, koord k, sint8 z, const building_tile_desc_t *tile,
-    void *param)
+gebaeude_t *build_tile(
+    karte_t &world, player_t *player, koord k, sint8 z, const building_tile_desc_t *tile, void *param)
 {
 	const building_desc_t *desc = tile->building;
 	auto *gb = new gebaeude_t(koord3d(k, z), player, tile);
@@ -182,8 +182,10 @@ bool has_depot_class(waytype_t wt)
 	case maglev_wt:
 	case tram_wt:
 	case narrowgauge_wt:
-	case air_wt: return true;
-	default: return false;
+	case air_wt:
+		return true;
+	default:
+		return false;
 	}
 }
 

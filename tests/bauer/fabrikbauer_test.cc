@@ -99,8 +99,8 @@ TEST_F(FactorySiteTest, ALandSiteIsRefusedOnlyForAMarkedOrigin)
 	    {koord(20, 20), koord(4, 4), true},
 	};
 	for (const auto &[pos, size, expected] : cases) {
-		EXPECT_EQ(factory_builder_t::check_construction_site(pos, size, factory_desc_t::land, true, ALL_CLIMATES),
-		    expected)
+		EXPECT_EQ(
+		    factory_builder_t::check_construction_site(pos, size, factory_desc_t::land, true, ALL_CLIMATES), expected)
 		    << pos.x << "," << pos.y;
 	}
 }
@@ -116,11 +116,9 @@ TEST_F(FactorySiteTest, EachPlacementLooksAtTheCornersOfTheRingAroundTheSite)
 		koord at;
 		bool expected;
 	} cases[] = {
-	    {city, koord(22, 12), true},
-	    {city, koord(19, 9), true},
+	    {city, koord(22, 12), true}, {city, koord(19, 9), true},
 	    {city, koord(22, 11), false}, // a road along the side is not enough
-	    {city, koord(23, 13), false},
-	    {shore, koord(19, 12), true},
+	    {city, koord(23, 13), false}, {shore, koord(19, 12), true},
 	    {shore, koord(21, 12), false}, // water only along an edge
 	};
 	for (const auto &[placement, at, expected] : cases) {
@@ -132,8 +130,8 @@ TEST_F(FactorySiteTest, EachPlacementLooksAtTheCornersOfTheRingAroundTheSite)
 		}
 		else {
 			world->set_climate(at, water_climate, false);
-			EXPECT_EQ(factory_builder_t::check_construction_site(site, koord(2, 2), shore, true, ALL_CLIMATES),
-			    expected)
+			EXPECT_EQ(
+			    factory_builder_t::check_construction_site(site, koord(2, 2), shore, true, ALL_CLIMATES), expected)
 			    << at.x << "," << at.y;
 			world->set_climate(at, temperate_climate, false);
 		}
@@ -260,10 +258,10 @@ TEST_F(FactorySiteTest, ASupplyTreeTurnsOnlyWhenEveryBuildingInItCan)
 		std::set<size_t> blank;
 		bool expected;
 	} cases[] = {
-	    {1, {}, false},      // not square, one layout
-	    {2, {}, true},       // all tiles show
-	    {2, {0, 2}, true},   // (0, 0) turned lands on (0, 0) of layout 1
-	    {2, {0, 3}, false},  // the blank tile turns elsewhere
+	    {1, {}, false},     // not square, one layout
+	    {2, {}, true},      // all tiles show
+	    {2, {0, 2}, true},  // (0, 0) turned lands on (0, 0) of layout 1
+	    {2, {0, 3}, false}, // the blank tile turns elsewhere
 	};
 	for (const auto &[layouts, blank, expected] : cases) {
 		factory_builder_t::reset();

@@ -164,8 +164,8 @@ TEST_F(HouseBuildTest, StationTilesInARowShowOnlyTheirOuterEnds)
 	hausbauer_t::successfully_loaded();
 	halthandle_t halt = haltestelle_t::create(company, haltestelle_t::railstation);
 	for (sint16 y = 2; y <= 4; y++) {
-		ASSERT_NE(hausbauer_t::build_station_extension_depot(company, surface(6, y)->get_pos(), 0, platform, &halt),
-		    nullptr);
+		ASSERT_NE(
+		    hausbauer_t::build_station_extension_depot(company, surface(6, y)->get_pos(), 0, platform, &halt), nullptr);
 	}
 	// North end keeps its 4 bit, south end its 2 bit, the middle neither.
 	const struct {
@@ -193,8 +193,8 @@ TEST_F(HouseBuildTest, ADepotStandsOnItsGroundAndAWayTypeWithoutDepotsEndsThePro
 	ASSERT_NE(gb, nullptr);
 	EXPECT_EQ(building_at(7, 7), gb);
 	EXPECT_EQ(surface(7, 7)->get_typ(), grund_t::boden) << "no foundation under a depot";
-	EXPECT_DEATH(hausbauer_t::build_station_extension_depot(company, surface(8, 7)->get_pos(), 0, pylon),
-	    "has no depots");
+	EXPECT_DEATH(
+	    hausbauer_t::build_station_extension_depot(company, surface(8, 7)->get_pos(), 0, pylon), "has no depots");
 }
 
 } // namespace

@@ -76,8 +76,8 @@ TEST_F(HouseScreenshotTest, PlacedBuildingsAndAFactoryOnItsSiteShowOnTheMap)
 		const koord3d site = factory_builder_t::find_random_construction_site(
 		    koord(8, 5), 2, fsize, factory_desc_t::land, factory->get_building(), true, 1000);
 		ASSERT_NE(site, koord3d::invalid);
-		EXPECT_TRUE(factory_builder_t::check_construction_site(
-		    site.get_2d(), fsize, factory_desc_t::land, true, ALL_CLIMATES));
+		EXPECT_TRUE(
+		    factory_builder_t::check_construction_site(site.get_2d(), fsize, factory_desc_t::land, true, ALL_CLIMATES));
 		for (const koord k : built) {
 			EXPECT_FALSE(site.x <= k.x && k.x < site.x + fsize.x && site.y <= k.y && k.y < site.y + fsize.y)
 			    << "the site is free";

@@ -58,8 +58,8 @@ protected:
 	}
 
 	/// Not registered.
-	building_desc_t *make_building(const std::string &name, building_desc_t::btype type, koord size,
-	    uint8 layouts = 1, uint16 level = 0, const std::set<size_t> &blank = {})
+	building_desc_t *make_building(const std::string &name, building_desc_t::btype type, koord size, uint8 layouts = 1,
+	    uint16 level = 0, const std::set<size_t> &blank = {})
 	{
 		auto *desc = keep(std::make_unique<building_desc_t>());
 		desc->children = {text(name), text("Author")};
@@ -77,8 +77,8 @@ protected:
 		return desc;
 	}
 
-	building_desc_t *building(const std::string &name, building_desc_t::btype type, koord size, uint8 layouts = 1,
-	    uint16 level = 0)
+	building_desc_t *building(
+	    const std::string &name, building_desc_t::btype type, koord size, uint8 layouts = 1, uint16 level = 0)
 	{
 		building_desc_t *desc = make_building(name, type, size, layouts, level);
 		EXPECT_TRUE(hausbauer_t::register_desc(desc));

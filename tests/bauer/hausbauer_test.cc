@@ -123,7 +123,8 @@ TEST_F(HouseRegistryTest, ALaterKindReplacesTheEarlierWithItsToolButNeverAFactor
 	const building_desc_t *second = tooled("stop", station, road_wt);
 	EXPECT_EQ(hausbauer_t::get_desc("stop"), second);
 	EXPECT_EQ(hausbauer_t::get_builder(first), nullptr);
-	EXPECT_EQ(std::count(tool_t::general_tool.begin(), tool_t::general_tool.end(), hausbauer_t::get_builder(second)), 1);
+	EXPECT_EQ(
+	    std::count(tool_t::general_tool.begin(), tool_t::general_tool.end(), hausbauer_t::get_builder(second)), 1);
 	EXPECT_EQ(hausbauer_t::get_builder(tooled("shed", depot, road_wt))->get_id(), hausbauer_t::TOOL_BUILD_DEPOT);
 	EXPECT_EQ(hausbauer_t::get_builder(tooled("office", headquarter, 0))->get_id(), hausbauer_t::TOOL_HEADQUARTER);
 	EXPECT_EQ(hausbauer_t::get_builder(building("plain", station, koord(1, 1))), nullptr) << "no cursor, no tool";
@@ -183,17 +184,17 @@ TEST_F(HouseRegistryTest, CityBuildingsAreChosenByLevelClimateDateSizeAndCluster
 		koord maxsize;
 		std::vector<std::string> allowed;
 	} cases[] = {
-	    {0, 0, MAX_CLIMATES, 0, big, {"l2 a", "l2 b"}},            // up to the next level with buildings
-	    {3, 0, desert_climate, 0, big, {"l3 desert"}},             // in its own climate
-	    {3, 0, temperate_climate, 0, big, {"l7 wide"}},            // past levels whose buildings fail
+	    {0, 0, MAX_CLIMATES, 0, big, {"l2 a", "l2 b"}},               // up to the next level with buildings
+	    {3, 0, desert_climate, 0, big, {"l3 desert"}},                // in its own climate
+	    {3, 0, temperate_climate, 0, big, {"l7 wide"}},               // past levels whose buildings fail
 	    {5, 0, temperate_climate, 0, one, {"l10 early", "l10 late"}}, // the level moves up before the filters
-	    {5, 1920 * 12, temperate_climate, 0, one, {"l2 b"}},       // nothing up to 11: the last one passed
-	    {7, 0, MAX_CLIMATES, 0, koord(1, 3), {"l7 wide"}},         // fits turned
-	    {8, 0, MAX_CLIMATES, 0, big, {"l10 early", "l10 late"}},   // chance 0 is never built
-	    {10, 1920 * 12, MAX_CLIMATES, 0, big, {"l12 c1", "l12 c2"}}, // neither available then
-	    {10, 1960 * 12, MAX_CLIMATES, 0, big, {"l10 late"}},       // the retired one is left out
-	    {12, 0, MAX_CLIMATES, 2, big, {"l12 c2"}},                 // c1's weight 1 / 10 is 0
-	    {12, 0, MAX_CLIMATES, 4, big, {"l12 c2"}},                 // both 0: the later one falls back
+	    {5, 1920 * 12, temperate_climate, 0, one, {"l2 b"}},          // nothing up to 11: the last one passed
+	    {7, 0, MAX_CLIMATES, 0, koord(1, 3), {"l7 wide"}},            // fits turned
+	    {8, 0, MAX_CLIMATES, 0, big, {"l10 early", "l10 late"}},      // chance 0 is never built
+	    {10, 1920 * 12, MAX_CLIMATES, 0, big, {"l12 c1", "l12 c2"}},  // neither available then
+	    {10, 1960 * 12, MAX_CLIMATES, 0, big, {"l10 late"}},          // the retired one is left out
+	    {12, 0, MAX_CLIMATES, 2, big, {"l12 c2"}},                    // c1's weight 1 / 10 is 0
+	    {12, 0, MAX_CLIMATES, 4, big, {"l12 c2"}},                    // both 0: the later one falls back
 	};
 	for (const auto &[level, time, cl, clusters, maxsize, allowed] : cases) {
 		for (uint32 seed = 0; seed < 8; seed++) {
@@ -319,8 +320,8 @@ TEST_F(HouseRegistryTest, StationsForComputerPlayersPreferSmallLowBuildings)
 		setvelrand(seed, KEEP_SEED);
 		const uint32 r = velrand(16);
 		setvelrand(seed, KEEP_SEED);
-		EXPECT_EQ(hausbauer_t::get_random_station(station, road_wt, 0, building_desc_t::ENABLES_PAX),
-		    r < 15 ? small : big)
+		EXPECT_EQ(
+		    hausbauer_t::get_random_station(station, road_wt, 0, building_desc_t::ENABLES_PAX), r < 15 ? small : big)
 		    << seed;
 	}
 	EXPECT_TRUE(draws([&] { hausbauer_t::get_random_station(station, track_wt, 0, 0); }))
@@ -352,11 +353,8 @@ TEST_F(HouseRegistryTest, AToolbarGetsTheToolsOfItsKindWayTypeAndDate)
 		bool timeline;
 		uint32 expected;
 	} cases[] = {
-	    {station, road_wt, false, 2},
-	    {station, road_wt, true, 1},
-	    {station, track_wt, false, 1},
-	    {depot, road_wt, false, 1},
-	    {depot, track_wt, false, 0},
+	    {station, road_wt, false, 2}, {station, road_wt, true, 1}, {station, track_wt, false, 1},
+	    {depot, road_wt, false, 1}, {depot, track_wt, false, 0},
 	    {headquarter, invalid_wt, false, 1}, // the way type is not asked of headquarters
 	};
 	for (const auto &[kind, wt, timeline, expected] : cases) {
