@@ -65,7 +65,9 @@ void factory_builder_t::new_world()
 
 void factory_builder_t::add_factory_to_fab_map(const karte_t *world, const fabrik_t *fab)
 {
-	if (!fab_map || !world || world->get_size() != fab_map_size) {
+	// A factory without its kind has no footprint to mark.
+	if (!fab_map || !world || world->get_size() != fab_map_size || !fab->get_desc() ||
+	    !fab->get_desc()->get_building()) {
 		return;
 	}
 	const sint32 spacing = world->get_settings().min_factory_spacing;
