@@ -49,6 +49,9 @@ public:
 	/// Called by a field that goes away.
 	void remove_field_at(koord k) { fields.remove(k); }
 	void set_currently_producing(bool on) { currently_producing = on; }
+	/// The layout of its building: odd ones swap the building's sides.
+	uint8 get_rotate() const { return rotate; }
+	void set_rotate(uint8 r) { rotate = r; }
 
 	// Used by the stations.
 	void link_halt(quickstone_tpl<haltestelle_t> halt);
@@ -66,5 +69,6 @@ private:
 	vector_tpl<koord> consumers, suppliers;
 	vector_tpl<stadt_t *> target_cities;
 	bool currently_producing = false;
+	uint8 rotate = 0;
 	vector_tpl<koord> fields;
 };

@@ -11,6 +11,7 @@
 #include "dataobj/powernet.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "dataobj/scenario.h"
 #include "descriptor/ground_desc.h"
@@ -391,6 +392,7 @@ void karte_t::rotate90()
 		}
 	}
 	msg->rotate90(map_max.x);
+	factory_builder_t::new_world();
 	update_map();
 	unclean_rotation = false;
 	set_dirty();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "bauer/fabrikbauer.h"
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "dataobj/translator.h"
@@ -340,6 +341,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		set_dirty();
 		reset_timer();
 	}
+	factory_builder_t::new_world();
 	tool_t::update_toolbars();
 	dbg->message("karte_t::enlarge_map()", "map size now %i x %i", new_x, new_y);
 }

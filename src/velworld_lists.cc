@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
 #include "dataobj/translator.h"
 #include "descriptor/goods_desc.h"
@@ -110,6 +111,7 @@ bool karte_t::rem_fab(fabrik_t *fab)
 	}
 	fab->clear_target_cities();
 	delete fab;
+	factory_builder_t::new_world();
 	return true;
 }
 

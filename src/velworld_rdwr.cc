@@ -3,6 +3,7 @@
 #include <mutex>
 #include <string>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -383,6 +384,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	// destroy() took the map cursor with the old map.
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	hausbauer_t::new_world();
+	factory_builder_t::new_world();
 	dbg->message("karte_t::load()", "init felder ok");
 
 	file->rdwr(ticks, last_month, last_year);

@@ -1,15 +1,15 @@
 #include "bauer/hausbauer.h"
 
-#include "boden/boden.h"
-#include "boden/wasser.h"
+#include <memory>
+
+#include "dataobj/scenario.h"
 #include "descriptor/desc_registry.h"
-#include "obj/gebaeude.h"
-#include "player/velplayer.h"
-#include "velplan.h"
-#include "velworld.h"
+#include "gui/tool_selector.h"
 #include "tpl/weighted_vector_tpl.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
+#include "veltool.h"
+#include "velworld.h"
 
 namespace {
 
@@ -18,15 +18,99 @@ constexpr sint32 MAX_CITY_BUILDING_AREA = 3 * 3;
 stringhashtable_tpl<const building_desc_t *> desc_table;
 vector_tpl<const building_desc_t *> city_residential, city_commercial, city_industry;
 
-/// After the entries that are not greater: by level, then by name.
-void insert_by_level(vector_tpl<const building_desc_t *> &list, const building_desc_t *desc)
+/// The building tools; tool_t::general_tool points at them too.
+struct builder_t {
+	const building_desc_t *desc;
+	std::unique_ptr<tool_t> tool;
+};
+vector_tpl<builder_t> &builders()
+{
+	static vector_tpl<builder_t> list;
+	return list;
+}
+
+void delete_builder(const building_desc_t *desc)
+{
+	vector_tpl<builder_t> &list = builders();
+	for (uint32 i = 0; i < list.get_count(); i++) {
+		if (list[i].desc == desc) {
+			tool_t::general_tool.remove(list[i].tool.get());
+			list.remove_at(i);
+			return;
+		}
+	}
+}
+
+void create_builder(const building_desc_t *desc)
+{
+	if (!(desc->flags & building_desc_t::FLAG_HAS_CURSOR)) {
+		return;
+	}
+	const skin_desc_t &skin = desc->get_cursor();
+	if (skin.get_count() < 2 || skin.get_image_id(1) == IMG_EMPTY) {
+		return;
+	}
+	using enum building_desc_t::btype;
+	const uint16 id = desc->type == headquarter ? hausbauer_t::TOOL_HEADQUARTER
+	    : desc->type == depot                   ? hausbauer_t::TOOL_BUILD_DEPOT
+	                                            : hausbauer_t::TOOL_BUILD_STATION;
+	auto tool = std::make_unique<tool_t>(id);
+	tool->icon = skin.get_image_id(1);
+	tool->default_param = desc->get_name();
+	tool_t::general_tool.append(tool.get());
+	builders().append(builder_t{desc, std::move(tool)});
+}
+
+/// A new entry goes after those that do not come later.
+template <class before_t>
+void insert_sorted(vector_tpl<const building_desc_t *> &list, const building_desc_t *desc, before_t before)
 {
 	uint32 i = list.get_count();
-	while (i > 0 && (list[i - 1]->level > desc->level ||
-	                    (list[i - 1]->level == desc->level && strcmp(list[i - 1]->get_name(), desc->get_name()) > 0))) {
+	while (i > 0 && before(desc, list[i - 1])) {
 		i--;
 	}
 	list.insert_at(i, desc);
+}
+
+bool by_level(const building_desc_t *a, const building_desc_t *b)
+{
+	return a->level != b->level ? a->level < b->level : strcmp(a->get_name(), b->get_name()) < 0;
+}
+
+bool by_headquarters_level(const building_desc_t *a, const building_desc_t *b)
+{
+	return a->extra_data != b->extra_data ? a->extra_data < b->extra_data : by_level(a, b);
+}
+
+bool by_station_goods(const building_desc_t *a, const building_desc_t *b)
+{
+	if (a->enables != b->enables) {
+		return a->enables < b->enables;
+	}
+	return a->capacity != b->capacity ? a->capacity < b->capacity : by_level(a, b);
+}
+
+bool in_climate(const building_desc_t &d, climate cl)
+{
+	return cl == MAX_CLIMATES || (d.allowed_climates & (1 << cl));
+}
+
+/// With ignore_retire a retired building is still offered, a future one never.
+bool available(const building_desc_t &d, uint16 time, bool ignore_retire = false)
+{
+	return time == 0 || (d.intro_date <= time && (ignore_retire || time < d.retire_date));
+}
+
+/// One candidate without a draw; otherwise one draw over the weights.
+const building_desc_t *pick(const weighted_vector_tpl<const building_desc_t *> &candidates)
+{
+	if (candidates.empty() || candidates.get_sum_weight() == 0) {
+		return nullptr;
+	}
+	if (candidates.get_count() == 1) {
+		return candidates[0];
+	}
+	return candidates.at_weight(velrand(candidates.get_sum_weight()));
 }
 
 bool fits(const building_desc_t &d, koord minsize, koord maxsize)
@@ -54,25 +138,22 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 			}
 			search_level = l;
 		}
-		if ((cl != MAX_CLIMATES && !(d->allowed_climates & (1 << cl))) || d->chance == 0 ||
-		    (time != 0 && (d->intro_date > time || time >= d->retire_date)) || !fits(*d, minsize, maxsize)) {
+		if (!in_climate(*d, cl) || d->chance == 0 || !available(*d, time) || !fits(*d, minsize, maxsize)) {
 			continue;
 		}
 		fallback = d;
 		if (l == search_level) {
 			uint32 weight = d->chance;
 			if (clusters) {
+				// A broken rules file may give 0; dividing by it would end the program.
 				const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
 				weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
 			}
 			candidates.append(d, weight);
 		}
 	}
-	if (candidates.get_sum_weight() > 0) {
-		if (candidates.get_count() == 1) {
-			return candidates[0];
-		}
-		return candidates.at_weight(velrand(candidates.get_sum_weight()));
+	if (const building_desc_t *chosen = pick(candidates)) {
+		return chosen;
 	}
 	return fallback;
 }
@@ -80,31 +161,43 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 const special_obj_tpl<building_desc_t> special_buildings[] = {
     {"MonorailGround", &hausbauer_t::elevated_foundation_desc}};
 
-bool has_known_type(const building_desc_t &desc)
+bool is_station_kind(building_desc_t::btype type)
 {
 	using enum building_desc_t::btype;
-	if (desc.type == misc) {
-		return &desc == hausbauer_t::elevated_foundation_desc;
+	return type == harbour || (type >= depot && type <= flat_harbour);
+}
+
+uint16 timeline_date()
+{
+	const karte_t *world = karte_t::world;
+	if (!world || !(world->get_settings().use_timeline & 1)) {
+		return 0;
 	}
-	return (desc.type >= attraction_city && desc.type <= headquarter) || desc.type == harbour ||
-	    (desc.type >= depot && desc.type <= industrial);
+	return static_cast<uint16>(world->get_current_month());
 }
 
 } // namespace
 
 bool hausbauer_t::register_desc(building_desc_t *desc)
 {
-	const building_desc_t *old = get_desc(desc->get_name());
-	if (old && old->type == building_desc_t::factory && desc->type != building_desc_t::factory) {
-		dbg->doubled("building", desc->get_name());
-		dbg->error("hausbauer_t::register_desc()",
-		    "Object %s could not be registered since it would overlay an existing factory building!", desc->get_name());
-		return false;
+	if (const building_desc_t *old = get_desc(desc->get_name()); old && old != desc) {
+		if (old->type == building_desc_t::factory && desc->type != building_desc_t::factory) {
+			dbg->doubled("building", desc->get_name());
+			dbg->error("hausbauer_t::register_desc()",
+			    "Object %s could not be registered since it would overlay an existing factory building!",
+			    desc->get_name());
+			return false;
+		}
+		delete_builder(old);
 	}
+	delete_builder(desc);
 	register_special(special_buildings, desc);
 	register_by_name(desc_table, "building", desc);
+	create_builder(desc);
 	for (size_t i = 0; i < desc->get_tile_count(); i++) {
-		desc->get_child<building_tile_desc_t>(building_desc_t::FIRST_TILE + i)->building = desc;
+		if (auto *tile = desc->get_child<building_tile_desc_t>(building_desc_t::FIRST_TILE + i)) {
+			tile->building = desc;
+		}
 	}
 	return true;
 }
@@ -112,25 +205,58 @@ bool hausbauer_t::register_desc(building_desc_t *desc)
 bool hausbauer_t::successfully_loaded()
 {
 	const char *const who = "hausbauer_t::successfully_loaded()";
-	monuments.clear();
-	city_residential.clear();
-	city_commercial.clear();
-	city_industry.clear();
+	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters, &station_building,
+	         &city_residential, &city_commercial, &city_industry}) {
+		list->clear();
+	}
+	using enum building_desc_t::btype;
 	for (const auto &[name, desc] : desc_table) {
-		if (desc->is_city_building()) {
+		switch (desc->type) {
+		case attraction_city:
+			insert_sorted(attractions_city, desc, by_level);
+			break;
+		case attraction_land:
+			insert_sorted(attractions_land, desc, by_level);
+			break;
+		case monument:
+			insert_sorted(monuments, desc, by_level);
+			break;
+		case townhall:
+			insert_sorted(townhalls, desc, by_level);
+			break;
+		case factory:
+			break;
+		case misc:
+			if (strcmp(name, "MonorailGround") == 0) {
+				elevated_foundation_desc = desc;
+			}
+			else {
+				dbg->error(who, "unknown subtype %i of \"%s\" ignored", desc->type, name);
+			}
+			break;
+		case headquarter:
+			insert_sorted(headquarters, desc, by_headquarters_level);
+			break;
+		case harbour:
+		case depot:
+		case station:
+		case station_extension:
+		case flat_harbour:
+			insert_sorted(station_building, desc, by_station_goods);
+			break;
+		case residential:
+		case commercial:
+		case industrial:
 			if (desc->get_area() > MAX_CITY_BUILDING_AREA) {
 				dbg->fatal(who, "maximum city building size is 3x3 but %s is %ix%i", name, desc->size.x, desc->size.y);
 			}
 			largest_city_building_area = std::max<sint16>(largest_city_building_area, desc->get_area());
-			insert_by_level(desc->type == building_desc_t::residential ? city_residential
-			                : desc->type == building_desc_t::commercial ? city_commercial
-			                                                            : city_industry,
-			    desc);
-		}
-		else if (desc->type == building_desc_t::monument) {
-			insert_by_level(monuments, desc);
-		}
-		else if (!has_known_type(*desc)) {
+			insert_sorted(desc->type == residential ? city_residential
+			        : desc->type == commercial      ? city_commercial
+			                                        : city_industry,
+			    desc, by_level);
+			break;
+		default:
 			dbg->error(who, "unknown subtype %i of \"%s\" ignored", desc->type, name);
 		}
 	}
@@ -147,91 +273,14 @@ const building_desc_t *hausbauer_t::get_desc(const char *name)
 	return find_by_name(desc_table, name);
 }
 
-namespace {
-
-/// A foundation gives the square its natural ground back.
-void restore_natural_ground(karte_t &world, grund_t *gr)
+tool_t *hausbauer_t::get_builder(const building_desc_t *desc)
 {
-	const koord k = gr->get_pos().get_2d();
-	planquadrat_t *plan = world.access(k);
-	sint8 z = gr->get_hoehe();
-	const slope_t::type slope = world.recalc_natural_slope(k, z);
-	grund_t *other = plan->get_boden_in_hoehe(z);
-	if (slope != slope_t::flat && (!other || other == gr)) {
-		other = plan->get_boden_in_hoehe(sint8(z + 1));
-	}
-	const auto redraw_east_and_south = [&] {
-		for (const koord d : {koord(1, 0), koord(0, 1)}) {
-			if (grund_t *n = world.lookup_kartenboden(k + d)) {
-				n->calc_image();
-			}
-		}
-	};
-	if (other && other != gr) {
-		// Another ground takes the natural height: the land stays flat where the foundation was.
-		plan->kartenboden_setzen(new boden_t(gr->get_pos(), slope_t::flat));
-	}
-	else if (slope != slope_t::flat || z > world.get_water_hgt(k)) {
-		const slope_t::type old_slope = gr->get_grund_hang();
-		plan->kartenboden_setzen(new boden_t(koord3d(k, z), slope));
-		if (slope != old_slope) {
-			redraw_east_and_south();
+	for (const builder_t &b : builders()) {
+		if (b.desc == desc) {
+			return b.tool.get();
 		}
 	}
-	else {
-		auto *water = new wasser_t(koord3d(k, z));
-		plan->kartenboden_setzen(water);
-		world.calc_climate(k, true);
-		water->recalc_water_neighbours();
-		redraw_east_and_south();
-	}
-}
-
-} // namespace
-
-void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
-{
-	karte_t *world = karte_t::world;
-	const building_tile_desc_t *tile = gb ? gb->get_tile() : nullptr;
-	if (!world || !tile) {
-		return;
-	}
-	if (gb->get_fabrik()) {
-		dbg->warning("hausbauer_t::remove()", "factory buildings are removed with their factory");
-		return;
-	}
-	const building_desc_t *desc = tile->building;
-	const uint8 layout = tile->get_layout();
-	const koord size = desc->get_size(layout);
-	const koord origin = gb->get_pos().get_2d() - tile->get_offset();
-	const sint8 h = gb->get_pos().z;
-	if (desc->get_type() == building_desc_t::headquarter) {
-		if (player_t *owner = gb->get_owner()) {
-			owner->set_headquarter(0, koord::invalid);
-		}
-	}
-	if (desc->get_type() == building_desc_t::monument && !unbuilt_monuments.is_contained(desc)) {
-		unbuilt_monuments.append(desc);
-	}
-	for (sint16 y = 0; y < size.y; y++) {
-		for (sint16 x = 0; x < size.x; x++) {
-			const planquadrat_t *plan = world->access(origin + koord(x, y));
-			grund_t *gr = plan ? plan->get_boden_in_hoehe(h) : nullptr;
-			auto *part = gr ? static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr;
-			if (!part || part->get_tile() != desc->get_tile(layout, x, y)) {
-				continue;
-			}
-			part->cleanup(player);
-			delete part;
-			// A stop tile leaves its station with the stations.
-			if (gr->get_typ() == grund_t::fundament) {
-				restore_natural_ground(*world, gr);
-			}
-			else if (gr->is_water()) {
-				static_cast<wasser_t *>(gr)->recalc_water_neighbours();
-			}
-		}
-	}
+	return nullptr;
 }
 
 void hausbauer_t::new_world()
@@ -260,14 +309,134 @@ const building_desc_t *hausbauer_t::get_industrial(
 	return get_city_building_from_list(city_industry, level, time, cl, clusters, minsize, maxsize);
 }
 
+const building_desc_t *hausbauer_t::get_special(
+    uint32 bev, building_desc_t::btype kind, uint16 time, bool ignore_retire, climate cl)
+{
+	const vector_tpl<const building_desc_t *> *list = kind == building_desc_t::townhall ? &townhalls
+	    : kind == building_desc_t::attraction_city                                      ? &attractions_city
+	                                                                                    : nullptr;
+	if (!list) {
+		return nullptr;
+	}
+	weighted_vector_tpl<const building_desc_t *> candidates(16);
+	for (const building_desc_t *d : *list) {
+		if (d->extra_data == bev && in_climate(*d, cl) && available(*d, time, ignore_retire)) {
+			candidates.append(d, d->chance);
+		}
+	}
+	if (candidates.get_count() == 1) {
+		return candidates[0];
+	}
+	return pick(candidates);
+}
+
+const building_desc_t *hausbauer_t::get_headquarters(sint32 level, uint16 time)
+{
+	if (level < 0) {
+		return nullptr;
+	}
+	for (const building_desc_t *d : headquarters) {
+		if (d->extra_data == uint32(level) && available(*d, time)) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+const building_desc_t *hausbauer_t::get_random_desc(
+    const vector_tpl<const building_desc_t *> &list, uint16 time, bool ignore_retire, climate cl)
+{
+	weighted_vector_tpl<const building_desc_t *> candidates(16);
+	for (const building_desc_t *d : list) {
+		if (d->chance > 0 && in_climate(*d, cl) && available(*d, time, ignore_retire)) {
+			candidates.append(d, d->chance);
+		}
+	}
+	return pick(candidates);
+}
+
+const building_desc_t *hausbauer_t::get_random_station(
+    building_desc_t::btype kind, waytype_t wt, uint16 time, uint8 enables)
+{
+	if (wt < 0) {
+		return nullptr;
+	}
+	weighted_vector_tpl<const building_desc_t *> candidates(16);
+	for (const building_desc_t *d : station_building) {
+		if (d->type == kind && d->extra_data == uint32(wt) && (enables == 0 || (d->enables & enables)) &&
+		    d->can_be_built_aboveground() && available(*d, time)) {
+			candidates.append(d, uint32(std::max<sint32>(16 - d->level * d->get_area(), 1)));
+		}
+	}
+	// Drawn also for a single candidate, so that the random sequence does not depend on the pak set's count.
+	return candidates.empty() ? nullptr : candidates.at_weight(velrand(candidates.get_sum_weight()));
+}
+
+const vector_tpl<const building_desc_t *> *hausbauer_t::get_list(building_desc_t::btype kind)
+{
+	using enum building_desc_t::btype;
+	switch (kind) {
+	case attraction_city:
+		return &attractions_city;
+	case attraction_land:
+		return &attractions_land;
+	case monument:
+		return &unbuilt_monuments;
+	case townhall:
+		return &townhalls;
+	case headquarter:
+		return &headquarters;
+	default:
+		return is_station_kind(kind) ? &station_building : nullptr;
+	}
+}
+
+const vector_tpl<const building_desc_t *> *hausbauer_t::get_citybuilding_list(building_desc_t::btype kind)
+{
+	using enum building_desc_t::btype;
+	switch (kind) {
+	case residential:
+		return &city_residential;
+	case commercial:
+		return &city_commercial;
+	case industrial:
+		return &city_industry;
+	default:
+		return nullptr;
+	}
+}
+
+void hausbauer_t::fill_menu(tool_selector_t *tool_selector, building_desc_t::btype kind, waytype_t wt, sint16)
+{
+	using enum building_desc_t::btype;
+	const karte_t *world = karte_t::world;
+	if (world && world->get_scenario() && is_station_kind(kind)) {
+		const uint16 id = kind == depot ? TOOL_BUILD_DEPOT : TOOL_BUILD_STATION;
+		if (!world->get_scenario()->is_tool_allowed(world->get_active_player(), id, wt)) {
+			return;
+		}
+	}
+	dbg->message("hausbauer_t::fill_menu()", "maximum %i", station_building.get_count());
+	const uint16 time = timeline_date();
+	for (const building_desc_t *d : kind == headquarter ? headquarters : station_building) {
+		tool_t *tool = get_builder(d);
+		if (d->type == kind && tool && (kind == headquarter || d->extra_data == uint32(wt)) && available(*d, time)) {
+			tool_selector->add_tool_selector(tool);
+		}
+	}
+}
+
 void hausbauer_t::reset()
 {
+	for (const builder_t &b : builders()) {
+		tool_t::general_tool.remove(b.tool.get());
+	}
+	builders().clear();
 	desc_table.clear();
-	monuments.clear();
-	unbuilt_monuments.clear();
-	city_residential.clear();
-	city_commercial.clear();
-	city_industry.clear();
+	for (auto *list : {&attractions_land, &attractions_city, &townhalls, &monuments, &headquarters, &station_building,
+	         &unbuilt_monuments, &city_residential, &city_commercial, &city_industry}) {
+		list->clear();
+	}
 	elevated_foundation_desc = nullptr;
 	largest_city_building_area = 1;
 }
