@@ -9,6 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "bauer/brueckenbauer.h"
+#include "bauer/hausbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
@@ -404,6 +407,9 @@ void tool_t::exit_menu()
 	toolbar_last_used_t::last_used_tools = nullptr;
 	char_to_tool.clear();
 	way_builder_t::forget_builders();
+	bridge_builder_t::forget_builders();
+	tunnel_builder_t::forget_builders();
+	hausbauer_t::forget_builders();
 	for (vector_tpl<tool_t *> *registry : {&general_tool, &simple_tool, &dialog_tool}) {
 		for (tool_t *tool : *registry) {
 			delete tool;

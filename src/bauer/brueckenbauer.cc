@@ -100,6 +100,13 @@ vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t w
 	return list;
 }
 
+void bridge_builder_t::forget_builders()
+{
+	for (const auto &[name, desc] : desc_table) {
+		desc->builder = nullptr;
+	}
+}
+
 void bridge_builder_t::reset()
 {
 	for (const auto &[name, desc] : desc_table) {

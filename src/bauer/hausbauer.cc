@@ -426,6 +426,14 @@ void hausbauer_t::fill_menu(tool_selector_t *tool_selector, building_desc_t::bty
 	}
 }
 
+void hausbauer_t::forget_builders()
+{
+	for (builder_t &builder : builders()) {
+		(void)builder.tool.release();
+	}
+	builders().clear();
+}
+
 void hausbauer_t::reset()
 {
 	for (const builder_t &b : builders()) {

@@ -104,6 +104,13 @@ vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t w
 	return list;
 }
 
+void tunnel_builder_t::forget_builders()
+{
+	for (const auto &[name, desc] : tunnel_by_name) {
+		desc->builder = nullptr;
+	}
+}
+
 void tunnel_builder_t::reset()
 {
 	for (const auto &[name, desc] : tunnel_by_name) {

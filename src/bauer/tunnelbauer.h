@@ -51,4 +51,6 @@ public:
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();
+	/// The tool registry is about to delete the building tools it owns: the descriptors let go of them.
+	static void forget_builders();
 };
