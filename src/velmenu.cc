@@ -488,11 +488,19 @@ void toolbar_t::update(player_t *player)
 			if (meta.kind == metatool_t::separator) {
 				selector->add_tool_selector(tool_t::dummy);
 			}
-			else if (meta.kind == metatool_t::ways && world) {
-				way_builder_t::fill_menu(selector, waytype_t(meta.first), systemtype_t(meta.second & 0xFF), 0);
+			else if (world) {
+				switch (meta.kind) {
+				case metatool_t::ways:
+					way_builder_t::fill_menu(selector, waytype_t(meta.first), systemtype_t(meta.second & 0xFF), 0);
+					break;
+				case metatool_t::bridges: bridge_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
+				case metatool_t::tunnels: tunnel_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
+				case metatool_t::buildings:
+					hausbauer_t::fill_menu(selector, building_desc_t::btype(meta.first), waytype_t(meta.second), 0);
+					break;
+				default: break; // signs and way objects bring their tools with their own builders
+				}
 			}
-			// The descriptors of bridges, tunnels, signs, way objects and buildings add their own builder tools
-			// here once they have them.
 			continue;
 		}
 		if (tool->get_icon(player) == IMG_EMPTY) {
