@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bauer/builder_tools.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/crossing_logic.h"
@@ -21,42 +22,16 @@ stringhashtable_tpl<bridge_desc_t *> desc_table;
 
 constexpr uint16 TOOL_BUILD_BRIDGE = 0x100F;
 
-void delete_builder(bridge_desc_t *desc)
-{
-	if (!desc->builder) {
-		return;
-	}
-	vector_tpl<tool_t *> &tools = tool_t::general_tool;
-	if (auto it = std::find(tools.begin(), tools.end(), desc->builder); it != tools.end()) {
-		tools.remove_at(uint32(it - tools.begin()));
-	}
-	delete desc->builder;
-	desc->builder = nullptr;
-}
-
-uint16 timeline_date()
-{
-	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
-		return 0;
-	}
-	return static_cast<uint16>(karte_t::world->get_current_month());
-}
-
 } // namespace
 
 void bridge_builder_t::register_desc(bridge_desc_t *desc)
 {
 	if (bridge_desc_t *old = desc_table.get(desc->get_name()); old && old != desc) {
-		delete_builder(old);
+		builder_tools::remove(old->builder);
 	}
 	register_by_name(desc_table, "bridge", desc);
-	delete_builder(desc);
-	const image_list_t &skin = desc->get_cursor().get_images();
-	auto *tool = new tool_t(TOOL_BUILD_BRIDGE);
-	tool->default_param = desc->get_name();
-	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
-	tool_t::general_tool.append(tool);
-	desc->builder = tool;
+	builder_tools::remove(desc->builder);
+	desc->builder = builder_tools::make(TOOL_BUILD_BRIDGE, desc->get_name(), desc->get_cursor());
 }
 
 tool_t *bridge_builder_t::get_builder(const bridge_desc_t *desc)
@@ -84,7 +59,7 @@ const bridge_desc_t *bridge_builder_t::find_bridge(waytype_t wtyp, sint32 min_sp
 const vector_tpl<const bridge_desc_t *> &bridge_builder_t::get_available_bridges(waytype_t wtyp)
 {
 	static vector_tpl<const bridge_desc_t *> available;
-	return available_of_waytype(desc_table, wtyp, timeline_date(), available);
+	return available_of_waytype(desc_table, wtyp, builder_tools::timeline_date(), available);
 }
 
 vector_tpl<const bridge_desc_t *> bridge_builder_t::get_menu_bridges(waytype_t wtyp)
@@ -110,7 +85,7 @@ void bridge_builder_t::forget_builders()
 void bridge_builder_t::reset()
 {
 	for (const auto &[name, desc] : desc_table) {
-		delete_builder(desc);
+		builder_tools::remove(desc->builder);
 	}
 	desc_table.clear();
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "bauer/builder_tools.h"
 #include "dataobj/scenario.h"
 #include "descriptor/desc_registry.h"
 #include "gui/tool_selector.h"
@@ -165,15 +166,6 @@ bool is_station_kind(building_desc_t::btype type)
 {
 	using enum building_desc_t::btype;
 	return type == harbour || (type >= depot && type <= flat_harbour);
-}
-
-uint16 timeline_date()
-{
-	const karte_t *world = karte_t::world;
-	if (!world || !(world->get_settings().use_timeline & 1)) {
-		return 0;
-	}
-	return static_cast<uint16>(world->get_current_month());
 }
 
 } // namespace
@@ -417,7 +409,7 @@ void hausbauer_t::fill_menu(tool_selector_t *tool_selector, building_desc_t::bty
 		}
 	}
 	dbg->message("hausbauer_t::fill_menu()", "maximum %i", station_building.get_count());
-	const uint16 time = timeline_date();
+	const uint16 time = builder_tools::timeline_date();
 	for (const building_desc_t *d : kind == headquarter ? headquarters : station_building) {
 		tool_t *tool = get_builder(d);
 		if (d->type == kind && tool && (kind == headquarter || d->extra_data == uint32(wt)) && available(*d, time)) {

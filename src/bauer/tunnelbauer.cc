@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bauer/builder_tools.h"
 #include "bauer/wegbauer.h"
 #include "boden/tunnelboden.h"
 #include "dataobj/environment.h"
@@ -18,42 +19,16 @@ namespace {
 
 stringhashtable_tpl<tunnel_desc_t *> tunnel_by_name;
 
-void delete_builder(tunnel_desc_t *desc)
-{
-	if (!desc->builder) {
-		return;
-	}
-	vector_tpl<tool_t *> &tools = tool_t::general_tool;
-	if (auto it = std::find(tools.begin(), tools.end(), desc->builder); it != tools.end()) {
-		tools.remove_at(uint32(it - tools.begin()));
-	}
-	delete desc->builder;
-	desc->builder = nullptr;
-}
-
-uint16 timeline_date()
-{
-	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
-		return 0;
-	}
-	return static_cast<uint16>(karte_t::world->get_current_month());
-}
-
 } // namespace
 
 void tunnel_builder_t::register_desc(tunnel_desc_t *desc)
 {
 	if (tunnel_desc_t *old = tunnel_by_name.get(desc->get_name()); old && old != desc) {
-		delete_builder(old);
+		builder_tools::remove(old->builder);
 	}
 	register_by_name(tunnel_by_name, "tunnel", desc);
-	delete_builder(desc);
-	const image_list_t &skin = desc->get_cursor().get_images();
-	auto *tool = new tool_t(way_builder_t::TOOL_BUILD_TUNNEL);
-	tool->default_param = desc->get_name();
-	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
-	tool_t::general_tool.append(tool);
-	desc->builder = tool;
+	builder_tools::remove(desc->builder);
+	desc->builder = builder_tools::make(way_builder_t::TOOL_BUILD_TUNNEL, desc->get_name(), desc->get_cursor());
 }
 
 tool_t *tunnel_builder_t::get_builder(const tunnel_desc_t *desc)
@@ -81,7 +56,7 @@ const tunnel_desc_t *tunnel_builder_t::get_tunnel_desc(waytype_t wtyp, sint32 mi
 const vector_tpl<const tunnel_desc_t *> &tunnel_builder_t::get_available_tunnels(waytype_t wtyp)
 {
 	static vector_tpl<const tunnel_desc_t *> available;
-	return available_of_waytype(tunnel_by_name, wtyp, timeline_date(), available);
+	return available_of_waytype(tunnel_by_name, wtyp, builder_tools::timeline_date(), available);
 }
 
 vector_tpl<const tunnel_desc_t *> tunnel_builder_t::get_menu_tunnels(waytype_t wtyp)
@@ -114,7 +89,7 @@ void tunnel_builder_t::forget_builders()
 void tunnel_builder_t::reset()
 {
 	for (const auto &[name, desc] : tunnel_by_name) {
-		delete_builder(desc);
+		builder_tools::remove(desc->builder);
 	}
 	tunnel_by_name.clear();
 }

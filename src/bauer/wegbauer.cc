@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bauer/builder_tools.h"
 #include "boden/wege/kanal.h"
 #include "boden/wege/maglev.h"
 #include "boden/wege/monorail.h"
@@ -50,14 +51,6 @@ const way_desc_t *find_default(waytype_t wtyp, sint32 speed_limit, systemtype_t 
 	return way ? way : way_builder_t::weg_search(wtyp, 1, 0, type_all);
 }
 
-uint16 timeline_date()
-{
-	if (!karte_t::world || !(karte_t::world->get_settings().use_timeline & 1)) {
-		return 0;
-	}
-	return static_cast<uint16>(karte_t::world->get_current_month());
-}
-
 bool compare_ways(const way_desc_t *a, const way_desc_t *b)
 {
 	if (a->get_topspeed() != b->get_topspeed()) {
@@ -67,19 +60,6 @@ bool compare_ways(const way_desc_t *a, const way_desc_t *b)
 		return a->intro_date < b->intro_date;
 	}
 	return strcmp(a->get_name(), b->get_name()) < 0;
-}
-
-void delete_builder(way_desc_t *desc)
-{
-	if (!desc->builder) {
-		return;
-	}
-	vector_tpl<tool_t *> &tools = tool_t::general_tool;
-	if (auto it = std::find(tools.begin(), tools.end(), desc->builder); it != tools.end()) {
-		tools.remove_at(uint32(it - tools.begin()));
-	}
-	delete desc->builder;
-	desc->builder = nullptr;
 }
 
 } // namespace
@@ -94,17 +74,12 @@ void way_builder_t::forget_builders()
 bool way_builder_t::register_desc(way_desc_t *desc)
 {
 	if (way_desc_t *old = desc_table.get(desc->get_name()); old && old != desc) {
-		delete_builder(old);
+		builder_tools::remove(old->builder);
 	}
 	register_by_name(desc_table, "way", desc);
-	delete_builder(desc);
+	builder_tools::remove(desc->builder);
 	if (desc->has_menu_icon()) {
-		const image_list_t &skin = desc->get_cursor().get_images();
-		auto *tool = new tool_t(TOOL_BUILD_WAY);
-		tool->default_param = desc->get_name();
-		tool->icon = skin.get_image_id(1);
-		tool_t::general_tool.append(tool);
-		desc->builder = tool;
+		desc->builder = builder_tools::make(TOOL_BUILD_WAY, desc->get_name(), desc->get_cursor());
 	}
 	return true;
 }
@@ -182,7 +157,7 @@ const vector_tpl<const way_desc_t *> &way_builder_t::get_way_list(waytype_t wtyp
 {
 	static vector_tpl<const way_desc_t *> dummy;
 	dummy.clear();
-	const uint16 time = timeline_date();
+	const uint16 time = builder_tools::timeline_date();
 	for (const auto &[name, way] : desc_table) {
 		if (way->get_waytype() == wtyp && way->get_styp() == styp && way->builder && way->is_available(time)) {
 			dummy.append(way);
@@ -221,7 +196,7 @@ tool_t *way_builder_t::get_builder(const way_desc_t *desc)
 void way_builder_t::new_month()
 {
 	karte_t *welt = karte_t::world;
-	const uint16 now = timeline_date();
+	const uint16 now = builder_tools::timeline_date();
 	if (!welt || now == 0) {
 		return;
 	}
@@ -244,7 +219,7 @@ void way_builder_t::new_month()
 void way_builder_t::reset()
 {
 	for (const auto &[name, way] : desc_table) {
-		delete_builder(way);
+		builder_tools::remove(way->builder);
 	}
 	desc_table.clear();
 	leitung_desc = nullptr;
