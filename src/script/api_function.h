@@ -69,7 +69,10 @@ struct embed_call_t<R (*)(A...)> {
 	}
 	static std::string typemask(bool instance_first)
 	{
-		return (instance_first ? "" : ".") + func_signature_t<A...>::typemask();
+		// Appending, not prepending: g++ 12 warns falsely (-Wrestrict) on a literal plus a temporary string.
+		std::string mask = instance_first ? "" : ".";
+		mask += func_signature_t<A...>::typemask();
+		return mask;
 	}
 	static int nparams(bool instance_first) { return int(sizeof...(A)) + (instance_first ? 0 : 1); }
 	static std::string classname(bool instance_first)
