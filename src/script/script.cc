@@ -56,6 +56,10 @@ void show_error_window(const char *text)
 script_vm_t::script_vm_t(const char *include_path_, const char *log_name)
 {
 	vm = sq_open(1024);
+	// The setting counts MiB; without one the engine keeps its own default.
+	if (env_t::script_memory_limit > 0) {
+		sq_setmemorylimit(vm, SQInteger(env_t::script_memory_limit) << 20);
+	}
 	sqstd_seterrorhandlers(vm);
 	sq_setprintfunc(vm, printfunc, errorfunc);
 	register_vm(vm);

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "dataobj/environment.h"
 #include "gui/help_frame.h"
 #include "script/api_class.h"
 #include "script/script_fixture.h"
@@ -265,3 +266,16 @@ TEST(ScriptFileTest, LoadingScriptFilesReportsEachFailure)
 }
 
 } // namespace
+
+TEST_F(ScriptHostTest, TheConfiguredMemoryLimitHoldsAndTheHostGoesOn)
+{
+	ASSERT_GT(env_t::script_memory_limit, 0);
+	EXPECT_EQ(sq_getmemorylimit(vm().get_vm()), SQInteger(env_t::script_memory_limit) << 20);
+	ASSERT_TRUE(host->define("function hog() { return array(100000000).len() }"));
+	sint32 ret = 0;
+	EXPECT_STREQ(vm().call_function(script_vm_t::FORCE, "hog", ret), "Call function failed");
+	ASSERT_NE(vm().get_error(), nullptr);
+	EXPECT_THAT(vm().get_error(), HasSubstr("out of memory"));
+	EXPECT_EQ(vm().call_function(script_vm_t::FORCE, "answer", ret, 4), nullptr);
+	EXPECT_EQ(ret, 8);
+}
