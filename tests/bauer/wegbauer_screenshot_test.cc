@@ -13,6 +13,7 @@
 #include "display/viewport.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "bauer/map_picture.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
 #include "velplan.h"
@@ -62,52 +63,9 @@ TEST_F(WayBuilderScreenshotTest, ARoadBuiltOverAHillShowsOnTheMap)
 			ASSERT_NE(surface(k.x, k.y)->get_weg(road_wt), nullptr) << k.x << "," << k.y;
 			EXPECT_NE(surface(k.x, k.y)->get_weg(road_wt)->get_image(), IMG_EMPTY) << k.x << "," << k.y;
 		}
-		for (sint16 y = 0; y < 8; y++) {
-			for (sint16 x = 0; x < 10; x++) {
-				surface(x, y)->calc_image();
-			}
-		}
-
-		world->get_viewport()->metrics_updated();
-		world->get_viewport()->change_world_position(koord3d(5, 4, 0));
-		fill_screen(0);
-		const auto screen_of = [&](koord k) {
-			return world->get_viewport()->get_screen_coord(world->lookup_surface(k)->get_pos());
-		};
-		for (sint16 y = 0; y < 8; y++) {
-			for (sint16 x = 0; x < 10; x++) {
-				const scr_coord at = screen_of(koord(x, y));
-				surface(x, y)->display_if_visible(at.x, at.y, 64, 0, false);
-			}
-		}
-		for (sint16 y = 0; y < 8; y++) {
-			for (sint16 x = 0; x < 10; x++) {
-				const scr_coord at = screen_of(koord(x, y));
-				world->access(koord(x, y))->display_obj(at.x, at.y, 64, true, -128, 127, 0);
-			}
-		}
-		const std::string folder = VELU_PROGRAM_DIR "../test/bauer/";
-		std::filesystem::remove_all(folder + "screenshot");
-		std::filesystem::create_directories(folder + "screenshot");
-		{
-			const scoped_chdir_t in_folder(folder);
-			ASSERT_TRUE(display_snapshot(0, 0, 640, 480));
-		}
-		EXPECT_TRUE(std::filesystem::exists(folder + "screenshot/velscr00.bmp"));
-
-		// Each road tile shows something else than the same kind of ground without a road; diagonal pieces
-		// cover only part of the tile, so the whole diamond is compared.
-		const auto differing = [&](koord a, koord b) {
-			const scr_coord pa = screen_of(a), pb = screen_of(b);
-			int count = 0;
-			for (int dy = 0; dy < 32; dy++) {
-				const int half = dy < 16 ? 2 * dy : 2 * (31 - dy);
-				for (int dx = 32 - half; dx < 32 + half; dx++) {
-					count += pixel(pa.x + dx, pa.y + 32 + dy) != pixel(pb.x + dx, pb.y + 32 + dy);
-				}
-			}
-			return count;
-		};
+		const map_picture_t picture(world.get(), 10, 8, koord3d(5, 4, 0));
+		map_picture_t::save(VELU_PROGRAM_DIR "../test/bauer/");
+		const auto differing = [&](koord a, koord b) { return picture.differing(a, b); };
 		int compared = 0;
 		for (const koord k : road_tiles) {
 			// The tile of the same slope and height three rows away carries no road.

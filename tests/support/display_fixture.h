@@ -13,6 +13,7 @@
 
 class karte_t;
 class koord;
+class map_picture_t;
 
 using pixels_t = std::vector<PIXVAL>;
 
@@ -21,6 +22,8 @@ constexpr PIXVAL NONE = 0xFFFF;
 
 /// Opens the display on SDL's dummy driver, with a font of one glyph. It starts black, with no tile marked.
 class display_test_t : public ::testing::Test {
+	friend class map_picture_t;
+
 protected:
 	explicit display_test_t(scr_size size = {640, 480});
 	~display_test_t() override;
