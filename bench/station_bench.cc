@@ -113,7 +113,7 @@ void add_lines(karte_t *world, const std::vector<halthandle_t> &halts)
 {
 	const auto line = [&](const std::vector<int> &stops) {
 		auto *cnv = new convoi_t(world->get_player(0));
-		cnv->add_vehikel(new vehicle_t(koord3d::invalid, &kinds().wagon, world->get_player(0)));
+		cnv->add_vehikel(new road_vehicle_t(koord3d::invalid, &kinds().wagon, world->get_player(0), nullptr));
 		// The text form needs no roads under the stops.
 		std::string text = "0|1|";
 		for (const int i : stops) {
