@@ -99,6 +99,18 @@ void PrintTo(const scr_rect &rect, std::ostream *out)
 	*out << rect.w << 'x' << rect.h << " at " << rect.x << ',' << rect.y;
 }
 
+int display_test_t::differing_around(const pixels_t &a, const pixels_t &b, scr_coord centre, scr_coord_val w, scr_coord_val h)
+{
+	int n = 0;
+	for (scr_coord_val y = std::max<scr_coord_val>(centre.y - 24, 0); y < std::min<scr_coord_val>(centre.y + 24, h); y++) {
+		for (scr_coord_val x = std::max<scr_coord_val>(centre.x - 24, 0); x < std::min<scr_coord_val>(centre.x + 24, w);
+		     x++) {
+			n += a[size_t(y) * size_t(w) + size_t(x)] != b[size_t(y) * size_t(w) + size_t(x)];
+		}
+	}
+	return n;
+}
+
 pixels_t display_test_t::world_frame(karte_t *world, scr_coord_val w, scr_coord_val h)
 {
 	fill_screen(0);

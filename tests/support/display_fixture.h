@@ -44,6 +44,8 @@ protected:
 	static void world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h);
 	/// Draws the world's main view on a black screen; the top left w x h pixels.
 	static pixels_t world_frame(karte_t *world, scr_coord_val w, scr_coord_val h);
+	/// How many pixels differ between two frames of world_frame(w, h) in the 48 x 48 box around centre.
+	static int differing_around(const pixels_t &a, const pixels_t &b, scr_coord centre, scr_coord_val w, scr_coord_val h);
 	/// Where the view draws the ground image of the surface at k.
 	static scr_rect ground_image_box(const karte_t *world, koord k);
 

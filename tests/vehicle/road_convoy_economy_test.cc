@@ -37,19 +37,6 @@ constexpr sint16 ROW = 8, DEPOT_X = 2, A_X = 4, B_X = 12;
 class EconomyBus : public display_test_t {
 protected:
 	EconomyBus() : display_test_t({WIDTH, HEIGHT}) {}
-
-	static int differing(const pixels_t &a, const pixels_t &b, scr_coord centre)
-	{
-		int n = 0;
-		for (scr_coord_val y = std::max<scr_coord_val>(centre.y - 24, 0);
-		     y < std::min<scr_coord_val>(centre.y + 24, HEIGHT); y++) {
-			for (scr_coord_val x = std::max<scr_coord_val>(centre.x - 24, 0);
-			     x < std::min<scr_coord_val>(centre.x + 24, WIDTH); x++) {
-				n += a[size_t(y) * WIDTH + x] != b[size_t(y) * WIDTH + x];
-			}
-		}
-		return n;
-	}
 };
 
 TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
@@ -164,8 +151,8 @@ TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
 			const scr_coord p = world->get_viewport()->get_screen_coord(ground(x)->get_pos());
 			return scr_coord(p.x + tile_raster_width / 2, p.y + tile_raster_width * 3 / 4);
 		};
-		EXPECT_GT(differing(driving, at_stop, centre(bus_x)), 40) << "the bus drove on from here";
-		EXPECT_GT(differing(driving, at_stop, centre(B_X)), 40) << "and stands at B";
+		EXPECT_GT(differing_around(driving, at_stop, centre(bus_x), WIDTH, HEIGHT), 40) << "the bus drove on from here";
+		EXPECT_GT(differing_around(driving, at_stop, centre(B_X), WIDTH, HEIGHT), 40) << "and stands at B";
 
 		// The month change moved the figures of the month of service to row 1.
 		EXPECT_GE(cnv->get_financial_history(1, CONVOI_TRANSPORTED_GOODS), 20);

@@ -28,20 +28,6 @@ constexpr scr_coord_val WIDTH = 640, HEIGHT = 480;
 class PaksetBusView : public display_test_t {
 protected:
 	PaksetBusView() : display_test_t({WIDTH, HEIGHT}) {}
-
-	/// The pixels of a box around the tile in both frames: how many differ.
-	static int differing(const pixels_t &a, const pixels_t &b, scr_coord centre)
-	{
-		int n = 0;
-		for (scr_coord_val y = std::max<scr_coord_val>(centre.y - 24, 0);
-		     y < std::min<scr_coord_val>(centre.y + 24, HEIGHT); y++) {
-			for (scr_coord_val x = std::max<scr_coord_val>(centre.x - 24, 0);
-			     x < std::min<scr_coord_val>(centre.x + 24, WIDTH); x++) {
-				n += a[size_t(y) * WIDTH + x] != b[size_t(y) * WIDTH + x];
-			}
-		}
-		return n;
-	}
 };
 
 TEST_F(PaksetBusView, TheCityBusDrivesItsRoadToTheStop)
@@ -100,9 +86,9 @@ TEST_F(PaksetBusView, TheCityBusDrivesItsRoadToTheStop)
 			const scr_coord p = world->get_viewport()->get_screen_coord(world->lookup_surface(koord(x, 8))->get_pos());
 			return scr_coord(p.x + tile_raster_width / 2, p.y + tile_raster_width * 3 / 4);
 		};
-		EXPECT_GT(differing(driving, at_stop, centre(6)), 40) << "the bus left this tile";
-		EXPECT_GT(differing(driving, at_stop, centre(12)), 40) << "and stands here now";
-		EXPECT_EQ(differing(driving, at_stop, centre(9)), 0) << "a tile it stood on in neither frame";
+		EXPECT_GT(differing_around(driving, at_stop, centre(6), WIDTH, HEIGHT), 40) << "the bus left this tile";
+		EXPECT_GT(differing_around(driving, at_stop, centre(12), WIDTH, HEIGHT), 40) << "and stands here now";
+		EXPECT_EQ(differing_around(driving, at_stop, centre(9), WIDTH, HEIGHT), 0) << "a tile it stood on in neither frame";
 		cnv->destroy();
 		world.reset();
 	});
