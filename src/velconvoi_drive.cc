@@ -288,11 +288,7 @@ void convoi_t::vorfahren()
 {
 	sp_soll = 0;
 	if (tiles_overtaking <= 0) {
-		const sint8 old = tiles_overtaking;
-		prev_tiles_overtaking = old;
-		tiles_overtaking = 0;
-		overtaking_diff = 0;
-		refresh(old, 0);
+		set_tiles_overtaking_zero();
 	}
 	recalc_brake_speed = recalc_data = recalc_speed_limit = true;
 	set_next_stop_index(INVALID_INDEX);

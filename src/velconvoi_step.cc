@@ -176,11 +176,7 @@ void convoi_t::step()
 				const auto *road = static_cast<const strasse_t *>(gr->get_weg(road_wt));
 				if (road && road->get_overtaking_mode() != strasse_t::overtaking_halt &&
 				    road->get_overtaking_mode() != strasse_t::overtaking_inverted) {
-					const sint8 old = tiles_overtaking;
-					prev_tiles_overtaking = old;
-					tiles_overtaking = 0;
-					overtaking_diff = 0;
-					refresh(old, 0);
+					set_tiles_overtaking_zero();
 				}
 			}
 		}
@@ -208,11 +204,7 @@ void convoi_t::step()
 		        state == WAITING_FOR_CLEARANCE_TWO_MONTHS || state == CAN_START || state == CAN_START_ONE_MONTH)) {
 			const grund_t *gr = ground_at(front()->get_pos());
 			if (resets_overtaking(gr ? static_cast<const strasse_t *>(gr->get_weg(road_wt)) : nullptr)) {
-				const sint8 old = tiles_overtaking;
-				prev_tiles_overtaking = old;
-				tiles_overtaking = 0;
-				overtaking_diff = 0;
-				refresh(old, 0);
+				set_tiles_overtaking_zero();
 			}
 		}
 		break;

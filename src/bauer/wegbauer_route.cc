@@ -79,6 +79,24 @@ void queue(node_t *node)
 {
 	open_list.insert(open_entry_t{node->f, node->g, node});
 }
+
+/// Puts the node at the next free place of the pool and into the open list; false once the pool is full. Every
+/// fourth node lets a frame step run.
+bool add_node(uint32 &count, const char *who, const node_t &node)
+{
+	if (count % 4 == 0) {
+		interrupt_check(who);
+	}
+	node_t *place = pool.get(count);
+	if (!place) {
+		return false;
+	}
+	*place = node;
+	queue(place);
+	count++;
+	return true;
+}
+
 uint32 last_node_count = 0;
 
 bool contains(const vector_tpl<koord3d> &list, koord3d pos)
@@ -321,17 +339,10 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				continue;
 			}
 			best_estimate = std::min(best_estimate, h);
-			if (count % 4 == 0) {
-				interrupt_check("way_builder_t::intern_calc_route()");
-			}
-			node_t *node = pool.get(count);
-			if (!node) {
+			if (!add_node(count, "way_builder_t::intern_calc_route()", node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag})) {
 				pool_full = true;
 				break;
 			}
-			*node = node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag};
-			queue(node);
-			count++;
 		}
 		if (count >= max_step) {
 			break;
@@ -571,17 +582,10 @@ sint32 way_builder_t::intern_calc_route_elevated(koord3d start, koord3d target)
 				continue;
 			}
 			best_estimate = std::min(best_estimate, e);
-			if (count % 4 == 0) {
-				interrupt_check("way_builder_t::intern_calc_route_elevated()");
-			}
-			node_t *node = pool.get(count);
-			if (!node) {
+			if (!add_node(count, "way_builder_t::intern_calc_route_elevated()", node_t{tmp, c.gr, new_g + e, new_g, dir, c.flag})) {
 				pool_full = true;
 				break;
 			}
-			*node = node_t{tmp, c.gr, new_g + e, new_g, dir, c.flag};
-			queue(node);
-			count++;
 		}
 	}
 	interrupt_check("way_builder_t::intern_calc_route_elevated()");

@@ -37,6 +37,15 @@ public:
 
 	bool is_overtaking() const { return overtaking_diff < 0; }
 	sint8 get_tiles_overtaking() const { return tiles_overtaking; }
+	/// Back on the traffic lane with no passing run: the old count is kept as the previous one.
+	void set_tiles_overtaking_zero()
+	{
+		const sint8 old = tiles_overtaking;
+		prev_tiles_overtaking = old;
+		tiles_overtaking = 0;
+		overtaking_diff = 0;
+		refresh(old, 0);
+	}
 
 	sint8 tiles_overtaking = 0;
 	sint8 prev_tiles_overtaking = 0;

@@ -354,11 +354,7 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			    ? now >= strasse_t::overtaking_twoway && now <= strasse_t::overtaking_prohibited
 			    : now == strasse_t::overtaking_prohibited;
 			if (ends && cnv->tiles_overtaking != 0) {
-				const sint8 old = cnv->tiles_overtaking;
-				cnv->prev_tiles_overtaking = old;
-				cnv->tiles_overtaking = 0;
-				cnv->overtaking_diff = 0;
-				cnv->refresh(old, 0);
+				cnv->set_tiles_overtaking_zero();
 			}
 		}
 	}
