@@ -9,7 +9,11 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_depot.h"
 #include "veltool_general.h"
+#include "veltool_headquarter.h"
+#include "veltool_station.h"
+#include "veltool_stop.h"
 #include "velworld.h"
 
 namespace {
@@ -159,6 +163,21 @@ tool_t *create_general_tool(int n)
 	case 11:
 		tool = new tool_plant_tree_t();
 		break;
+	case 19:
+		tool = new tool_build_station_t();
+		break;
+	case 21:
+		tool = new tool_build_depot_t();
+		break;
+	case 27:
+		tool = new tool_headquarter_t();
+		break;
+	case 31:
+		tool = new tool_stop_mover_t();
+		break;
+	case 32:
+		tool = new tool_make_stop_public_t();
+		break;
 	case 34:
 		tool = create_simple_tool(15);
 		break;
@@ -170,6 +189,12 @@ tool_t *create_general_tool(int n)
 		break;
 	case 39:
 		tool = new tool_set_climate_t();
+		break;
+	case 40:
+		tool = new tool_rotate_building_t();
+		break;
+	case 41:
+		tool = new tool_merge_stop_t();
 		break;
 	default:
 		tool = new tool_unbuilt_t(uint16(tool_t::GENERAL_TOOL | n));

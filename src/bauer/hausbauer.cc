@@ -55,7 +55,10 @@ void create_builder(const building_desc_t *desc)
 	const uint16 id = desc->type == headquarter ? hausbauer_t::TOOL_HEADQUARTER
 	    : desc->type == depot                   ? hausbauer_t::TOOL_BUILD_DEPOT
 	                                            : hausbauer_t::TOOL_BUILD_STATION;
-	auto tool = std::make_unique<tool_t>(id);
+	std::unique_ptr<tool_t> tool(create_tool(id));
+	if (!tool) {
+		return;
+	}
 	tool->icon = skin.get_image_id(1);
 	tool->default_param = desc->get_name();
 	tool_t::general_tool.append(tool.get());
