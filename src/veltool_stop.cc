@@ -92,6 +92,7 @@ void tool_stop_mover_t::read_start_position(const player_t *player, koord3d pos)
 
 uint8 tool_stop_mover_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &start)
 {
+	error = nullptr;
 	const grund_t *gr = karte_t::world->lookup(pos);
 	if (!gr) {
 		error = "";

@@ -133,6 +133,7 @@ const char *tool_merge_stop_t::get_tooltip(const player_t *) const
 
 uint8 tool_merge_stop_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &)
 {
+	error = nullptr;
 	const grund_t *gr = karte_t::world->lookup(pos);
 	if (!gr) {
 		error = "";
