@@ -1,6 +1,7 @@
 // The station tool: its parameter, the dispatch by building kind, the rectangle, and what all placements share.
 #include "veltool_station.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -262,9 +263,15 @@ const char *tool_build_station_t::do_work(player_t *player, const koord3d &start
 		}
 		return nullptr;
 	}
-	const sint16 dx = start.x < end.x ? 1 : -1, dy = start.y < end.y ? 1 : -1;
-	for (sint16 x = start.x;; x = sint16(x + dx)) {
-		for (sint16 y = start.y;; y = sint16(y + dy)) {
+	// Only squares on the map are placed on: the corners, which may come from a network command, are clamped
+	// first so that a far corner cannot make the walk long.
+	const koord last = world->get_size() - koord(1, 1);
+	const auto clamp = [](sint16 v, sint16 hi) { return std::clamp<sint16>(v, 0, hi); };
+	const sint16 x0 = clamp(start.x, last.x), x1 = clamp(end.x, last.x);
+	const sint16 y0 = clamp(start.y, last.y), y1 = clamp(end.y, last.y);
+	const sint16 dx = x0 < x1 ? 1 : -1, dy = y0 < y1 ? 1 : -1;
+	for (sint16 x = x0;; x = sint16(x + dx)) {
+		for (sint16 y = y0;; y = sint16(y + dy)) {
 			if (const grund_t *gr = world->lookup_kartenboden(koord(x, y))) {
 				sint8 h = start.z;
 				if (gr->get_typ() == grund_t::brueckenboden) {
@@ -278,11 +285,11 @@ const char *tool_build_station_t::do_work(player_t *player, const koord3d &start
 				}
 				process(player, koord3d(x, y, h));
 			}
-			if (y == end.y) {
+			if (y == y1) {
 				break;
 			}
 		}
-		if (x == end.x) {
+		if (x == x1) {
 			break;
 		}
 	}

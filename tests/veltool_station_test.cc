@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "boden/wasser.h"
 #include "dataobj/translator.h"
@@ -319,6 +320,120 @@ TEST_F(HarbourTool, AFlatHarbourNeedsWaterOnOneSideOrAStationToChoose)
 	flood(10, 6);
 	EXPECT_STREQ(click(tool_of(flat_dock), at(10, 5)), "More than one possibility to build this dock found.");
 	EXPECT_FALSE(halt_at(10, 5).is_bound());
+}
+
+} // namespace
+
+namespace {
+
+class RotateTool : public station_tool_test_t {
+protected:
+	/// A registered building without a tool, standing at (x, y) in the layout.
+	building_desc_t *standing(const std::string &name, koord size, uint8 layouts, sint16 x, sint16 y,
+	    player_t *owner = nullptr)
+	{
+		building_desc_t *desc = make_building(name, building_desc_t::attraction_land, size, layouts);
+		EXPECT_TRUE(hausbauer_t::register_desc(desc));
+		EXPECT_NE(hausbauer_t::build(owner ? owner : company, at(x, y), 0, desc), nullptr);
+		return desc;
+	}
+
+	tool_rotate_building_t tool;
+};
+
+TEST_F(RotateTool, EachClickTurnsABuildingToTheLayoutThatKeepsItsFootprint)
+{
+	const struct {
+		const char *what;
+		koord size;
+		uint8 layouts;
+		std::vector<sint32> sequence;
+	} cases[] = {
+	    {"square with four layouts", {1, 1}, 4, {1, 2, 3, 0}},
+	    {"two by one with four layouts", {2, 1}, 4, {2, 0, 2}},
+	    {"square with two layouts", {2, 2}, 2, {1, 0}},
+	    {"a single layout", {1, 1}, 1, {0, 0}},
+	};
+	for (const auto &[what, size, layouts, sequence] : cases) {
+		SCOPED_TRACE(what);
+		hausbauer_t::reset();
+		fresh();
+		standing(what, size, layouts, 5, 5);
+		for (const sint32 layout : sequence) {
+			EXPECT_EQ(click(tool, at(5, 5)), nullptr);
+			EXPECT_EQ(layout_at(5, 5), layout);
+			EXPECT_EQ(layout_at(sint16(5 + size.x - 1), sint16(5 + size.y - 1)), layout);
+		}
+	}
+}
+
+TEST_F(RotateTool, RefusedRotationsLeaveTheBuildingAsItWas)
+{
+	standing("long hall", koord(2, 1), 2, 3, 3);
+	standing("their tower", koord(1, 1), 4, 7, 3, rival);
+	const building_desc_t *platform = kind("platform", building_desc_t::station, track_wt, 2);
+	lay(9, 8, track, ribi_t::northsouth, company);
+	ASSERT_EQ(click(tool_of(platform), at(9, 8)), nullptr);
+	const struct {
+		const char *what;
+		koord k;
+		const char *error;
+	} cases[] = {
+	    {"two layouts, not square", {3, 3}, "Cannot rotate this building!"},
+	    {"another company's", {7, 3}, "Das Feld gehoert\neinem anderen Spieler\n"},
+	    {"a stop of fewer than sixteen layouts", {9, 8}, "Cannot rotate this building!"},
+	    {"bare land", {12, 10}, nullptr},
+	};
+	for (const auto &[what, k, error] : cases) {
+		SCOPED_TRACE(what);
+		const sint32 before = layout_at(k.x, k.y);
+		EXPECT_STREQ(click(tool, at(k.x, k.y)), error);
+		EXPECT_EQ(layout_at(k.x, k.y), before);
+	}
+}
+
+TEST_F(RotateTool, ASixteenLayoutPlatformSwitchesOnlyTheClickedTilesVariant)
+{
+	const building_desc_t *platform = kind("long platform", building_desc_t::station, track_wt, 16);
+	for (sint16 y = 3; y <= 7; y++) {
+		lay(6, y, track, ribi_t::northsouth, company);
+	}
+	for (sint16 y = 4; y <= 6; y++) {
+		ASSERT_EQ(click(tool_of(platform), at(6, y)), nullptr);
+	}
+	const sint32 north = layout_at(6, 4), middle = layout_at(6, 5), south = layout_at(6, 6);
+	EXPECT_EQ(click(tool, at(6, 5)), nullptr);
+	EXPECT_EQ(layout_at(6, 5), middle ^ 8);
+	EXPECT_EQ(layout_at(6, 4), north);
+	EXPECT_EQ(layout_at(6, 6), south);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RotateTool, ANewPlatformTakesTheVariantOfItsNeighboursAlongAndOppositeBeside)
+{
+	const building_desc_t *platform = kind("long platform", building_desc_t::station, track_wt, 16);
+	for (sint16 y = 3; y <= 7; y++) {
+		lay(6, y, track, ribi_t::northsouth, company);
+		lay(7, y, track, ribi_t::northsouth, company);
+	}
+	ASSERT_EQ(click(tool_of(platform), at(6, 4)), nullptr);
+	for (const sint32 variant : {8, 0}) {
+		SCOPED_TRACE(variant);
+		if ((layout_at(6, 4) & 8) != variant) {
+			ASSERT_EQ(click(tool, at(6, 4)), nullptr);
+		}
+		ASSERT_EQ(layout_at(6, 4) & 8, variant);
+		ASSERT_EQ(click(tool_of(platform), at(6, 5)), nullptr);
+		EXPECT_EQ(layout_at(6, 5) & 8, variant) << "along the track";
+		ASSERT_EQ(click(tool_of(platform), at(7, 4)), nullptr);
+		EXPECT_EQ(layout_at(7, 4) & 8, variant ^ 8) << "beside it";
+		for (const koord k : {koord(6, 5), koord(7, 4)}) {
+			hausbauer_t::remove(company, building_at(k.x, k.y));
+		}
+	}
 }
 
 } // namespace
