@@ -77,11 +77,6 @@ image_id tool_build_station_t::get_icon(const player_t *) const
 	}
 }
 
-bool tool_build_station_t::is_work_here_network_save(player_t *player, koord3d pos)
-{
-	return two_click_tool_t::is_work_here_network_save(player, pos);
-}
-
 waytype_t tool_build_station_t::get_waytype() const
 {
 	const building_desc_t *desc = get_desc().first;

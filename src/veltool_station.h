@@ -18,10 +18,8 @@ public:
 
 	image_id get_icon(const player_t *player) const override;
 	bool is_init_network_save() const override { return true; }
-	bool is_work_here_network_save(player_t *player, koord3d pos) override;
 	const char *get_tooltip(const player_t *player) const override;
 	bool init(player_t *player) override;
-	bool exit(player_t *player) override { return init(player); }
 	const char *check_pos(player_t *player, koord3d pos) override;
 	const char *move(player_t *player, uint16 buttonstate, koord3d pos) override;
 	waytype_t get_waytype() const override;
