@@ -36,6 +36,14 @@ depot_t *new_depot(koord3d pos, player_t *player, const building_tile_desc_t *ti
 
 } // namespace
 
+void select_query_tool(player_t *player)
+{
+	const vector_tpl<tool_t *> &tools = tool_t::general_tool;
+	if (!tools.empty() && tools[0] && tools[0]->get_id() == (tool_t::GENERAL_TOOL | 0)) {
+		karte_t::world->set_tool(tools[0], player);
+	}
+}
+
 const building_desc_t *tool_build_depot_t::get_desc() const
 {
 	const building_tile_desc_t *tile = default_param ? hausbauer_t::find_tile(default_param, 0) : nullptr;
@@ -152,7 +160,7 @@ const char *tool_build_depot_t::tool_depot_aux(player_t *player, koord3d pos, co
 	player_t::book_construction_costs(
 	    player, -desc->get_price(world->get_settings()), pos.get_2d(), desc->get_finance_waytype());
 	if ((flags & WFL_LOCAL) && !(flags & WFL_SCRIPT) && player == world->get_active_player()) {
-		world->set_tool(tool_t::general_tool[0], player);
+		select_query_tool(player);
 	}
 	return nullptr;
 }

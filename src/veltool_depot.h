@@ -21,3 +21,6 @@ public:
 	const building_desc_t *get_desc() const;
 	const char *tool_depot_aux(player_t *player, koord3d pos, const building_desc_t *desc, waytype_t wt);
 };
+
+/// After a building placed by hand the player's tool becomes the query tool again, where there is one.
+void select_query_tool(player_t *player);

@@ -14,6 +14,7 @@
 #include "veldebug.h"
 #include "velmesg.h"
 #include "velplan.h"
+#include "veltool_depot.h"
 #include "velworld.h"
 
 namespace {
@@ -158,7 +159,7 @@ const char *tool_headquarter_t::work(player_t *player, koord3d pos)
 		    built->get_tile()->get_background(0, 0, 0));
 	}
 	if ((flags & WFL_LOCAL) && !(flags & WFL_SCRIPT) && player == world->get_active_player()) {
-		world->set_tool(tool_t::general_tool[0], player);
+		select_query_tool(player);
 	}
 	return nullptr;
 }

@@ -8,6 +8,7 @@
 #include "player/finance.h"
 #include "veldepot.h"
 #include "veltool_depot.h"
+#include "veltool_general.h"
 #include "veltool_headquarter.h"
 #include "veltool_station_support.h"
 
@@ -170,6 +171,28 @@ TEST_F(HeadquarterTool, WithoutTheMoneyNothingIsBuilt)
 	EXPECT_STREQ(click(tool, at(4, 4)), "Insufficient funds!");
 	EXPECT_EQ(building_at(4, 4), nullptr);
 	EXPECT_EQ(company->get_headquarter_level(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DepotTool, ADepotBuiltByHandSelectsTheQueryToolAndOneByAScriptDoesNot)
+{
+	ASSERT_EQ(world->get_active_player(), company);
+	tool_query_t query;
+	tool_t::general_tool.insert_at(0, &query);
+	const building_desc_t *desc = kind("depot", depot, road_wt, 4);
+	road_at(5, 5, ribi_t::north);
+	road_at(8, 5, ribi_t::north);
+	tool_t &tool = tool_of(desc);
+	world->set_tool(&tool, company);
+	ASSERT_EQ(click(tool, at(5, 5), company, tool_t::WFL_SCRIPT), nullptr);
+	EXPECT_EQ(world->get_tool(company->get_player_nr()), &tool);
+	ASSERT_EQ(click(tool, at(8, 5)), nullptr);
+	EXPECT_EQ(world->get_tool(company->get_player_nr()), &query);
+	world->set_tool(&tool, company);
+	tool_t::general_tool.remove_at(0);
 }
 
 } // namespace
