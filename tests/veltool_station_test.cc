@@ -437,3 +437,57 @@ TEST_F(RotateTool, ANewPlatformTakesTheVariantOfItsNeighboursAlongAndOppositeBes
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StationTool, DraggingWithTheLeftButtonPlacesAStopOnEveryTileReached)
+{
+	for (sint16 x = 3; x <= 7; x++) {
+		road_at(x, 4, ribi_t::eastwest);
+	}
+	tool_t &tool = tool_of(bus_stop);
+	tool.init(company);
+	for (sint16 x = 3; x <= 5; x++) {
+		tool.move(company, 1, at(x, 4));
+	}
+	for (sint16 x = 6; x <= 7; x++) {
+		EXPECT_EQ(tool.move(company, 2, at(x, 4)), nullptr);
+	}
+	for (sint16 x = 3; x <= 7; x++) {
+		EXPECT_EQ(halt_at(x, 4).is_bound(), x <= 5) << x;
+	}
+	// Without money or assets a drag builds nothing.
+	company->get_finance()->set_account_balance(-1);
+	EXPECT_STREQ(tool.move(company, 1, at(6, 4)), "Out of funds");
+	EXPECT_FALSE(halt_at(6, 4).is_bound());
+}
+
+TEST_F(StationTool, AnExtensionTurnsToFaceTheMostPlatformTiles)
+{
+	const building_desc_t *hall = kind("hall", station_extension, track_wt, 4, 16, koord(2, 1));
+	for (sint16 y = 2; y <= 8; y++) {
+		lay(6, y, track, ribi_t::northsouth, company);
+	}
+	for (sint16 y = 4; y <= 5; y++) {
+		ASSERT_EQ(click(tool_of(platform), at(6, y)), nullptr);
+	}
+	const sint64 before = money(company);
+	ASSERT_EQ(click(tool_of(hall), at(5, 5)), nullptr);
+	EXPECT_EQ(layout_at(5, 5), 3) << "turned, its east side along the platform";
+	EXPECT_EQ(layout_at(5, 4), 3);
+	EXPECT_EQ(halt_at(5, 4), halt_at(6, 4));
+	EXPECT_EQ(before - money(company), 2 * PRICE);
+}
+
+TEST_F(HarbourTool, SixteenLayoutHarboursSideBySideCloseTheirSharedQuayEdge)
+{
+	const building_desc_t *quay = kind("quay", building_desc_t::harbour, water_wt, 16);
+	ASSERT_EQ(click(tool_of(quay), at(2, 5)), nullptr);
+	ASSERT_EQ(click(tool_of(quay), at(2, 6)), nullptr);
+	EXPECT_EQ(halt_at(2, 5), halt_at(2, 6)) << "the second joins the first";
+	// Water to the west is layout 6, whose bits 4 and 2 are the open north and south ends.
+	EXPECT_EQ(layout_at(2, 5), 6 & ~2);
+	EXPECT_EQ(layout_at(2, 6), 6 & ~4);
+}
+
+} // namespace
