@@ -22,15 +22,24 @@ namespace {
 depot_t *new_depot(koord3d pos, player_t *player, const building_tile_desc_t *tile)
 {
 	switch (waytype_t(tile->building->extra_data)) {
-	case road_wt: return new strassendepot_t(pos, player, tile);
-	case track_wt: return new bahndepot_t(pos, player, tile);
-	case water_wt: return new schiffdepot_t(pos, player, tile);
-	case monorail_wt: return new monoraildepot_t(pos, player, tile);
-	case maglev_wt: return new maglevdepot_t(pos, player, tile);
-	case tram_wt: return new tramdepot_t(pos, player, tile);
-	case narrowgauge_wt: return new narrowgaugedepot_t(pos, player, tile);
-	case air_wt: return new airdepot_t(pos, player, tile);
-	default: return nullptr;
+	case road_wt:
+		return new strassendepot_t(pos, player, tile);
+	case track_wt:
+		return new bahndepot_t(pos, player, tile);
+	case water_wt:
+		return new schiffdepot_t(pos, player, tile);
+	case monorail_wt:
+		return new monoraildepot_t(pos, player, tile);
+	case maglev_wt:
+		return new maglevdepot_t(pos, player, tile);
+	case tram_wt:
+		return new tramdepot_t(pos, player, tile);
+	case narrowgauge_wt:
+		return new narrowgaugedepot_t(pos, player, tile);
+	case air_wt:
+		return new airdepot_t(pos, player, tile);
+	default:
+		return nullptr;
 	}
 }
 
@@ -92,15 +101,32 @@ const char *tool_build_depot_t::get_tooltip(const player_t *) const
 	}
 	const char *key;
 	switch (waytype_t(desc->extra_data)) {
-	case road_wt: key = "Build road depot"; break;
-	case track_wt: key = "Build train depot"; break;
-	case water_wt: key = "Build ship depot"; break;
-	case monorail_wt: key = "Build monorail depot"; break;
-	case maglev_wt: key = "Build maglev depot"; break;
-	case tram_wt: key = "Build tram depot"; break;
-	case narrowgauge_wt: key = "Build narrowgauge depot"; break;
-	case air_wt: key = "Build air depot"; break;
-	default: return nullptr;
+	case road_wt:
+		key = "Build road depot";
+		break;
+	case track_wt:
+		key = "Build train depot";
+		break;
+	case water_wt:
+		key = "Build ship depot";
+		break;
+	case monorail_wt:
+		key = "Build monorail depot";
+		break;
+	case maglev_wt:
+		key = "Build maglev depot";
+		break;
+	case tram_wt:
+		key = "Build tram depot";
+		break;
+	case narrowgauge_wt:
+		key = "Build narrowgauge depot";
+		break;
+	case air_wt:
+		key = "Build air depot";
+		break;
+	default:
+		return nullptr;
 	}
 	const settings_t &s = world->get_settings();
 	return tooltip_with_price_maintenance(

@@ -149,11 +149,12 @@ const char *tool_headquarter_t::work(player_t *player, koord3d pos)
 			city->add_gebaeude_to_stadt(built, false);
 		}
 	}
-	player->set_headquarter(desc->get_headquarters_level() + 1, built->get_pos().get_2d() - built->get_tile()->get_offset());
+	player->set_headquarter(
+	    desc->get_headquarters_level() + 1, built->get_pos().get_2d() - built->get_tile()->get_offset());
 	player_t::book_construction_costs(player, cost, pos.get_2d(), ignore_wt);
 	char text[256];
-	snprintf(text, sizeof(text), translator::translate("%s s\nheadquarter now\nat (%i,%i)."), player->get_name(),
-	    pos.x, pos.y);
+	snprintf(text, sizeof(text), translator::translate("%s s\nheadquarter now\nat (%i,%i)."), player->get_name(), pos.x,
+	    pos.y);
 	if (message_t *msg = world->get_message()) {
 		msg->add_message(text, pos.get_2d(), message_t::ai, message_t::PLAYER_FLAG | player->get_player_nr(),
 		    built->get_tile()->get_background(0, 0, 0));

@@ -361,7 +361,8 @@ halthandle_t suche_nahe_haltestelle(player_t *player, const karte_t *world, koor
 	}
 	for (sint16 y = sint16(k.y - 1); y <= k.y + height; y++) {
 		const bool edge_row = y == k.y - 1 || y == k.y + height;
-		for (sint16 x = sint16(k.x - 1); x <= k.x + width; x = sint16(edge_row || x == k.x + width ? x + 1 : k.x + width)) {
+		for (sint16 x = sint16(k.x - 1); x <= k.x + width;
+		     x = sint16(edge_row || x == k.x + width ? x + 1 : k.x + width)) {
 			if (const planquadrat_t *plan = world->access(koord(x, y))) {
 				if (const halthandle_t halt = plan->get_halt(player); halt.is_bound()) {
 					return halt;

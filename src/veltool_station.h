@@ -53,8 +53,8 @@ private:
 
 /// The station of the player that a new building of width x height with its north-west corner at pos joins: on
 /// its square, along its way, then on the ring around it; the null handle when none.
-halthandle_t suche_nahe_haltestelle(player_t *player, const karte_t *world, koord3d pos, sint16 width = 1,
-    sint16 height = 1);
+halthandle_t suche_nahe_haltestelle(
+    player_t *player, const karte_t *world, koord3d pos, sint16 width = 1, sint16 height = 1);
 
 /// Turns a building to its next layout in place; switches the platform variant of a 16-layout stop.
 class tool_rotate_building_t : public tool_t {

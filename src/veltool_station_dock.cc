@@ -18,16 +18,20 @@ using enum building_desc_t::btype;
 sint32 dock_layout(ribi_t::ribi water, bool sixteen)
 {
 	switch (water) {
-	case ribi_t::east: return sixteen ? 14 : 1;
-	case ribi_t::north: return sixteen ? 7 : 2;
-	case ribi_t::west: return sixteen ? 6 : 3;
-	default: return sixteen ? 15 : 0;
+	case ribi_t::east:
+		return sixteen ? 14 : 1;
+	case ribi_t::north:
+		return sixteen ? 7 : 2;
+	case ribi_t::west:
+		return sixteen ? 6 : 3;
+	default:
+		return sixteen ? 15 : 0;
 	}
 }
 
 /// Joins the quay with a harbour beside the land tile: the new layout loses `own`, the neighbour `theirs`.
-void join_quay(const karte_t &world, const player_t *player, koord k, bool sixteen, sint32 &layout, sint32 own,
-    sint32 theirs)
+void join_quay(
+    const karte_t &world, const player_t *player, koord k, bool sixteen, sint32 &layout, sint32 own, sint32 theirs)
 {
 	const grund_t *gr = world.lookup_kartenboden(k);
 	if (!gr || !gr->get_halt().is_bound() || !player_t::check_owner(player, gr->get_halt()->get_owner())) {
@@ -107,8 +111,8 @@ const char *tool_build_station_t::tool_station_dock_aux(player_t *player, koord3
 			if (!gr->is_water()) {
 				const weg_t *first = station_tool_way(gr, 0), *second = station_tool_way(gr, 1);
 				const bool canal = n == 1 && i == 1 && first &&
-				    (first->get_waytype() == water_wt || (first->get_waytype() < water_wt && second &&
-				                                            second->get_waytype() == water_wt));
+				    (first->get_waytype() == water_wt ||
+				        (first->get_waytype() < water_wt && second && second->get_waytype() == water_wt));
 				if (!canal) {
 					return "No suitable ground!";
 				}

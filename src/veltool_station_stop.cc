@@ -30,8 +30,7 @@ grund_t *station_tool_way_ground(const player_t *player, const karte_t *world, k
 	}
 	if (wt == tram_wt) {
 		weg_t *track = gr->get_weg(track_wt);
-		if (track && track->get_desc() && track->get_desc()->get_styp() == type_tram &&
-		    !track->is_deletable(player)) {
+		if (track && track->get_desc() && track->get_desc()->get_styp() == type_tram && !track->is_deletable(player)) {
 			return gr;
 		}
 		return nullptr;
@@ -115,7 +114,8 @@ const char *tool_build_station_t::tool_station_aux(
 	dbg->message("tool_station_aux()", "building %s on square %d,%d for waytype %x", desc->get_name(), pos.x, pos.y,
 	    unsigned(wt));
 	grund_t *gr = station_tool_way_ground(player, world, pos, wt);
-	if (!gr || gr->get_weg_hang() != slope_t::flat || (gr->get_typ() == grund_t::tunnelboden && gr->ist_karten_boden())) {
+	if (!gr || gr->get_weg_hang() != slope_t::flat ||
+	    (gr->get_typ() == grund_t::tunnelboden && gr->ist_karten_boden())) {
 		return "No suitable way on the ground!";
 	}
 	if (gr->get_depot()) {
@@ -123,9 +123,9 @@ const char *tool_build_station_t::tool_station_aux(
 	}
 	const weg_t *first = station_tool_way(gr, 0);
 	const weg_t *second = station_tool_way(gr, 1);
-	const weg_t *air = first && first->get_waytype() == air_wt ? first
+	const weg_t *air = first && first->get_waytype() == air_wt                                ? first
 	    : first && first->get_waytype() < air_wt && second && second->get_waytype() == air_wt ? second
-	                                                                                              : nullptr;
+	                                                                                          : nullptr;
 	if (air && air->get_desc()->get_styp() != type_flat) {
 		return "Flugzeughalt muss auf\nRunway liegen!\n";
 	}
@@ -156,8 +156,8 @@ const char *tool_build_station_t::tool_station_aux(
 		break;
 	}
 	default:
-		dbg->fatal("tool_station_t::tool_station_aux", "%s has wrong number of layouts (must be 2,4,8,16!)",
-		    desc->get_name());
+		dbg->fatal(
+		    "tool_station_t::tool_station_aux", "%s has wrong number of layouts (must be 2,4,8,16!)", desc->get_name());
 	}
 	const settings_t &s = world->get_settings();
 	sint64 refund = 0;

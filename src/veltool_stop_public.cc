@@ -5,6 +5,7 @@
 
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "descriptor/tunnel_desc.h"
 #include "descriptor/way_desc.h"
@@ -14,7 +15,6 @@
 #include "obj/tunnel.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
-#include "dataobj/environment.h"
 #include "velplan.h"
 #include "veltool_station.h"
 #include "veltool_stop.h"

@@ -50,12 +50,23 @@ TEST_F(DepotTool, ADepotStandsAtTheDeadEndOfItsWayFacingAlongIt)
 		fresh();
 		building_desc_t *desc = kind("depot", depot, uint32(kind_wt), 4);
 		switch (way) {
-		case road_way: road_at(5, 5, ribi); break;
-		case rival_road: road_at(5, 5, ribi, rival); break;
-		case track_way: lay(5, 5, track, ribi, company); break;
-		case tram_way: lay(5, 5, tram, ribi, company); break;
-		case canal_way: lay(5, 5, canal, ribi, company); break;
-		case water: break;
+		case road_way:
+			road_at(5, 5, ribi);
+			break;
+		case rival_road:
+			road_at(5, 5, ribi, rival);
+			break;
+		case track_way:
+			lay(5, 5, track, ribi, company);
+			break;
+		case tram_way:
+			lay(5, 5, tram, ribi, company);
+			break;
+		case canal_way:
+			lay(5, 5, canal, ribi, company);
+			break;
+		case water:
+			break;
 		}
 		tool_t &tool = tool_of(desc);
 		ASSERT_NE(dynamic_cast<tool_build_depot_t *>(&tool), nullptr);
@@ -89,7 +100,8 @@ TEST_F(DepotTool, AShipDepotOnOpenWaterFacesSouthAndThePublicServiceBuildsNone)
 	ASSERT_EQ(click(tool, at(2, 5)), nullptr);
 	ASSERT_NE(surface(2, 5)->get_depot(), nullptr);
 	EXPECT_EQ(surface(2, 5)->get_depot()->get_tile()->get_layout(), 0);
-	EXPECT_NE(std::string(tool.get_tooltip(company)).find(translator::translate("Build ship depot")), std::string::npos);
+	EXPECT_NE(
+	    std::string(tool.get_tooltip(company)).find(translator::translate("Build ship depot")), std::string::npos);
 }
 
 class HeadquarterTool : public station_tool_test_t {

@@ -43,7 +43,11 @@ TEST_F(StationToolScreenshot, StopsAndADepotBuiltWithTheToolsShowOnTheRoad)
 		for (sint16 x = 2; x <= 8; x++) {
 			weg_t *w = weg_t::alloc(road_wt);
 			w->set_desc(road);
-			surface(x, 4)->neuen_weg_bauen(w, x == 8 ? ribi_t::west : x == 2 ? ribi_t::east : ribi_t::eastwest, company);
+			surface(x, 4)->neuen_weg_bauen(w,
+			    x == 8       ? ribi_t::west
+			        : x == 2 ? ribi_t::east
+			                 : ribi_t::eastwest,
+			    company);
 		}
 		const auto use = [&](const char *building, koord k) {
 			tool_t *tool = hausbauer_t::get_builder(hausbauer_t::get_desc(building));

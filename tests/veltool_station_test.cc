@@ -25,7 +25,8 @@ protected:
 		platform = kind("platform", station, track_wt, 2);
 		tram_stop = kind("tram stop", station, tram_wt, 2);
 		big_stop = kind("big bus stop", station, road_wt, 2, 64);
-		mail_office = kind("mail office", station_extension, road_wt, 4, 16, koord(1, 1), building_desc_t::ENABLES_MAIL);
+		mail_office =
+		    kind("mail office", station_extension, road_wt, 4, 16, koord(1, 1), building_desc_t::ENABLES_MAIL);
 	}
 
 	building_desc_t *bus_stop, *terminus, *platform, *tram_stop, *big_stop, *mail_office;
@@ -63,11 +64,20 @@ TEST_F(StationTool, StopsGoOnlyWhereTheirWayAllowsAndBookTheirPrice)
 		SCOPED_TRACE(what);
 		fresh();
 		switch (way) {
-		case road_way: road_at(5, 5, ribi); break;
-		case rival_road: road_at(5, 5, ribi, rival); break;
-		case track_way: lay(5, 5, track, ribi, company); break;
-		case tram_way: lay(5, 5, tram, ribi, company); break;
-		case none: break;
+		case road_way:
+			road_at(5, 5, ribi);
+			break;
+		case rival_road:
+			road_at(5, 5, ribi, rival);
+			break;
+		case track_way:
+			lay(5, 5, track, ribi, company);
+			break;
+		case tram_way:
+			lay(5, 5, tram, ribi, company);
+			break;
+		case none:
+			break;
 		}
 		building_desc_t *kinds[] = {bus_stop, terminus, platform, tram_stop};
 		const sint64 before = money(company);
@@ -329,8 +339,8 @@ namespace {
 class RotateTool : public station_tool_test_t {
 protected:
 	/// A registered building without a tool, standing at (x, y) in the layout.
-	building_desc_t *standing(const std::string &name, koord size, uint8 layouts, sint16 x, sint16 y,
-	    player_t *owner = nullptr)
+	building_desc_t *standing(
+	    const std::string &name, koord size, uint8 layouts, sint16 x, sint16 y, player_t *owner = nullptr)
 	{
 		building_desc_t *desc = make_building(name, building_desc_t::attraction_land, size, layouts);
 		EXPECT_TRUE(hausbauer_t::register_desc(desc));

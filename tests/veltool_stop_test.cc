@@ -6,8 +6,8 @@
 #include "dataobj/schedule.h"
 #include "player/finance.h"
 #include "velconvoi.h"
-#include "veltool_stop.h"
 #include "veltool_station_support.h"
+#include "veltool_stop.h"
 
 namespace {
 
