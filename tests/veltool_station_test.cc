@@ -501,3 +501,42 @@ TEST_F(HarbourTool, SixteenLayoutHarboursSideBySideCloseTheirSharedQuayEdge)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(StationTool, TheJoinedStationIsSoughtOnTheSquareThenAlongTheWayThenOnTheRing)
+{
+	enum where_t { nw_corner, se_corner, south_along_road, nobody };
+	const struct {
+		const char *what;
+		bool nw, se, south, road;
+		where_t expected;
+	} cases[] = {
+	    {"two on the ring: the first row wins", true, true, false, false, nw_corner},
+	    {"only the far corner", false, true, false, false, se_corner},
+	    {"along the road before the ring", true, false, true, true, south_along_road},
+	    {"none around", false, false, false, false, nobody},
+	};
+	for (const auto &[what, nw, se, south, road_here, expected] : cases) {
+		SCOPED_TRACE(what);
+		fresh();
+		halthandle_t halts[3];
+		const koord places[3] = {{4, 4}, {6, 6}, {5, 6}};
+		const bool wanted[3] = {nw, se, south};
+		for (int i = 0; i < 3; i++) {
+			if (wanted[i]) {
+				road_at(places[i].x, places[i].y, ribi_t::eastwest);
+				ASSERT_EQ(click(tool_of(bus_stop), at(places[i].x, places[i].y)), nullptr);
+				halts[i] = halt_at(places[i].x, places[i].y);
+			}
+		}
+		if (road_here) {
+			road_at(5, 5, ribi_t::south);
+		}
+		const halthandle_t found = suche_nahe_haltestelle(company, world.get(), at(5, 5));
+		EXPECT_EQ(found, expected == nobody ? halthandle_t() : halts[expected]);
+		EXPECT_FALSE(suche_nahe_haltestelle(rival, world.get(), at(5, 5)).is_bound()) << "only the player's own";
+	}
+}
+
+} // namespace
