@@ -203,6 +203,69 @@ TEST_F(WayTool, ThePreviewMarksTheRouteWithItsEstimate)
 	}
 }
 
+TEST_F(WayTool, AnElevatedPreviewStandsOnTemporaryGroundsThatGoAgain)
+{
+	way_desc_t *monorail = kind("monorail", monorail_wt, 120, type_elevated);
+	monorail->price = 1200;
+	make_world(12, 8);
+	const sint8 up = sint8(at(2, 3).z + world->get_settings().way_height_clearance);
+	auto tool = way_tool("monorail");
+	tool->flags = tool_t::WFL_LOCAL;
+	EXPECT_FALSE(tool->remove_preview_necessary());
+	EXPECT_STREQ(tool->move(company, 1, at(2, 3)), "");
+	EXPECT_STREQ(tool->move(company, 1, at(6, 3)), "");
+	EXPECT_TRUE(tool->remove_preview_necessary()) << "a command must not find the temporary grounds";
+	for (sint16 x = 2; x <= 6; x++) {
+		const grund_t *deck = world->lookup(koord3d(x, 3, up));
+		ASSERT_NE(deck, nullptr) << x;
+		EXPECT_EQ(deck->get_typ(), grund_t::monorailboden);
+		EXPECT_NE(deck->suche_obj(obj_t::zeiger), nullptr) << x;
+	}
+	tool->cleanup(true);
+	for (sint16 x = 2; x <= 6; x++) {
+		EXPECT_EQ(world->lookup(koord3d(x, 3, up)), nullptr) << x;
+		EXPECT_EQ(world->access(koord(x, 3))->get_boden_count(), 1);
+	}
+	// Built, the grounds stay with the way on them.
+	const sint64 before = money(company);
+	tool->init(company);
+	tool->flags = 0;
+	click(*tool, at(2, 3));
+	EXPECT_EQ(click(*tool, at(6, 3)), nullptr);
+	for (sint16 x = 2; x <= 6; x++) {
+		const grund_t *deck = world->lookup(koord3d(x, 3, up));
+		ASSERT_NE(deck, nullptr) << x;
+		EXPECT_TRUE(deck->hat_weg(monorail_wt));
+		EXPECT_EQ(deck->suche_obj(obj_t::zeiger), nullptr);
+	}
+	EXPECT_EQ(money(company), before - 5 * monorail->get_price());
+}
+
+TEST_F(WayTool, ElevatedWaysOverTheSeaNeedTheCornerAboveTheWater)
+{
+	way_desc_t *monorail = kind("monorail", monorail_wt, 120, type_elevated);
+	// Deep water east of x = 8, the ground water two steps below the land.
+	make_world(12, 8, [](sint16 x, sint16) -> sint8 { return x >= 8 ? -4 : 0; });
+	ASSERT_TRUE(surface(10, 3)->is_water());
+	const struct {
+		const char *param;
+		koord where;
+		bool start; ///< the click is taken as the start, else refused silently
+	} cases[] = {
+	    {"monorail", {10, 3}, false},
+	    {"monorail", {5, 3}, true},
+	    {"road", {10, 3}, false},
+	    {"canal", {10, 3}, true},
+	};
+	for (const auto &[param, where, start] : cases) {
+		SCOPED_TRACE(testing::Message() << param << " " << where.x);
+		auto tool = way_tool(param);
+		EXPECT_STREQ(click(*tool, at(where.x, where.y)), "");
+		EXPECT_EQ(tool->is_first_click(), !start);
+	}
+	(void)monorail;
+}
+
 TEST_F(WayTool, NumericParametersBuildTheRememberedOrTheDefaultWay)
 {
 	const way_desc_t *fast_track = kind("fast track", track_wt, 250);
