@@ -7,6 +7,7 @@
 #include "bauer/wegbauer_support.h"
 #include "network/memory_rw.h"
 #include "obj/label.h"
+#include "obj/roadsign.h"
 #include "obj/wayobj.h"
 #include "obj/zeiger.h"
 #include "utils/velstring.h"
@@ -196,6 +197,81 @@ TEST_F(RemovalTools, ADragPreviewsTheRectangleAndRemovesItOnRelease)
 		EXPECT_EQ(surface(x, 1)->hat_weg(road_wt), x < 5 || x > 7) << x;
 		EXPECT_EQ(surface(x, 3)->hat_weg(road_wt), true) << x;
 	}
+}
+
+TEST_F(RemovalTools, SignsComeOffBeforeTheirWayAndTheWayRecountsThem)
+{
+	const roadsign_desc_t *one_way = descs.sign("one way", road_wt, roadsign_desc_t::ONE_WAY, 4);
+	stretch(road, 2, 6, 3, company);
+	auto *sign = new roadsign_t(company, at(4, 3), ribi_t::east, one_way);
+	surface(4, 3)->obj_add(sign);
+	surface(4, 3)->get_weg(road_wt)->count_sign();
+	ASSERT_TRUE(surface(4, 3)->get_weg(road_wt)->has_sign());
+	for (const auto &[param, message] : {std::pair<const char *, const char *>("7", "Requested object not found."), std::pair<const char *, const char *>("8", nullptr)}) {
+		SCOPED_TRACE(param);
+		auto tool = make_tool(0x1001, param);
+		const char *result = click(*tool, at(4, 3));
+		EXPECT_STREQ(result ? result : "(removed)", message ? message : "(removed)");
+	}
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::roadsign), nullptr);
+	EXPECT_FALSE(surface(4, 3)->get_weg(road_wt)->has_sign()) << "the road knows its sign is gone";
+	EXPECT_TRUE(surface(4, 3)->hat_weg(road_wt));
+}
+
+/// A canal at x = 5 under a road bridge from (4, 2) to (6, 2), the road from x = 2 to x = 9.
+class BridgeRemoval : public RemovalTools {
+protected:
+	BridgeRemoval() { build_river(); }
+
+	void build_river()
+	{
+		make_world(12, 6);
+		for (sint16 y = 0; y < 6; y++) {
+			lay(5, y, canal, ribi_t::northsouth);
+		}
+		stretch(road, 2, 4, 2, company);
+		stretch(road, 6, 9, 2, company);
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		EXPECT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+		EXPECT_TRUE(surface(4, 2)->ist_bruecke());
+	}
+
+	bool bridge_stands() const
+	{
+		return surface(4, 2)->ist_bruecke() || surface(6, 2)->ist_bruecke() || world->lookup(koord3d(5, 2, 1));
+	}
+};
+
+TEST_F(BridgeRemoval, TheRemovalToolTakesTheWholeBridgeFromEitherEnd)
+{
+	for (const auto &[x, param] : {std::pair(sint16(4), "9"), std::pair(sint16(6), "-1"), std::pair(sint16(6), "10")}) {
+		SCOPED_TRACE(testing::Message() << x << " " << param);
+		build_river();
+		auto tool = make_tool(0x1001, param);
+		const sint64 before = money(company);
+		const char *result = click(*tool, at(x, 2));
+		const bool tunnel = std::string(param) == "10";
+		EXPECT_STREQ(result ? result : "(removed)", tunnel ? "Requested object not found." : "(removed)");
+		EXPECT_EQ(bridge_stands(), tunnel);
+		EXPECT_EQ(money(company) < before, !tunnel) << "the bridge builder books the removal";
+		EXPECT_TRUE(surface(5, 2)->hat_weg(water_wt)) << "the canal below stays";
+	}
+}
+
+TEST_F(BridgeRemoval, TheWayRemoverTakesABridgeOnItsRouteWhole)
+{
+	auto tool = make_tool(0x1011, "1");
+	const char *first = click(*tool, at(3, 2));
+	EXPECT_TRUE(!first || !*first);
+	EXPECT_EQ(click(*tool, at(8, 2)), nullptr);
+	EXPECT_FALSE(bridge_stands());
+	for (sint16 x = 4; x <= 7; x++) {
+		EXPECT_FALSE(surface(x, 2)->hat_weg(road_wt)) << x;
+	}
+	EXPECT_TRUE(surface(2, 2)->hat_weg(road_wt));
+	EXPECT_TRUE(surface(9, 2)->hat_weg(road_wt));
+	EXPECT_TRUE(surface(5, 2)->hat_weg(water_wt));
 }
 
 // The way remover
