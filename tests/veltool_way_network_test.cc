@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "network/memory_rw.h"
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
 #include "obj/wayobj.h"
@@ -154,6 +155,44 @@ TEST_F(WayCommand, ACommandBuildsTheNamedWayWhateverTheReceiverRemembers)
 	std::unique_ptr<tool_t> received(create_tool(0x100E));
 	received->default_param = sent.c_str();
 	EXPECT_EQ(static_cast<tool_build_way_t *>(received.get())->get_desc(0, false), fast_track);
+}
+
+TEST_F(WayCommand, AStartFromACommandOffTheMapChangesNothing)
+{
+	const struct {
+		uint16 id;
+		const char *param;
+		koord end;
+	} tools[] = {
+	    {0x100E, "road", {3, 2}},
+	    {0x1011, "1", {3, 4}},
+	    {0x1012, "catenary", {3, 6}},
+	    {0x1001, nullptr, {3, 4}},
+	    {0x1024, nullptr, {3, 2}},
+	};
+	// The six bytes of the two-click data: second click pending, then x, y and z of the start.
+	const koord3d starts[] = {koord3d(-5, 2, 0), koord3d(200, 3, 0), koord3d(3, -30000, 0), koord3d(3, 4, 100)};
+	for (const auto &[id, param, end] : tools) {
+		for (const koord3d &start : starts) {
+			SCOPED_TRACE(testing::Message() << std::hex << id << std::dec << " from " << start.get_str());
+			prepare();
+			const std::vector<int> before = ways();
+			const sint64 money_before = money(company);
+			std::unique_ptr<tool_t> tool(create_tool(id));
+			tool->default_param = param;
+			tool->init(company);
+			uint8 data[16] = {0, uint8(start.x), uint8(start.x >> 8), uint8(start.y), uint8(start.y >> 8),
+			    uint8(start.z), 1, 0, 0, 0};
+			memory_rw_t in(data, sizeof(data), false);
+			tool->rdwr_custom_data(&in);
+			bool suspended = false;
+			world->call_work(tool.get(), company, at(end.x, end.y), suspended);
+			if (id != 0x1001) {
+				EXPECT_EQ(ways(), before);
+				EXPECT_EQ(money(company), money_before);
+			}
+		}
+	}
 }
 
 } // namespace
