@@ -68,6 +68,12 @@ bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, 
 	const koord3d pos = gr->get_pos();
 	if (power && selects(type, {16, 17, 18}) && !power->is_deletable(player)) {
 		const bruecke_t *bridge = static_cast<const bruecke_t *>(gr->suche_obj(obj_t::bruecke));
+		if (gr->ist_bruecke() && !bridge) {
+			// A deck whose bridge is gone: plain ground in its place takes everything over.
+			grund_t *plain = new boden_t(pos, gr->get_grund_hang());
+			world->access(pos.get_2d())->boden_ersetzen(gr, plain);
+			gr = plain;
+		}
 		const tunnel_t *tunnel = static_cast<const tunnel_t *>(gr->suche_obj(obj_t::tunnel));
 		if (gr->ist_bruecke() && bridge && bridge->get_desc() && bridge->get_desc()->get_waytype() == powerline_wt) {
 			msg = bridge_builder_t::remove(player, pos, powerline_wt);

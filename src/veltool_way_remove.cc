@@ -7,7 +7,6 @@
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/scenario.h"
-#include "dataobj/test_driver.h"
 #include "dataobj/translator.h"
 #include "descriptor/bridge_desc.h"
 #include "obj/bruecke.h"
@@ -16,35 +15,10 @@
 #include "veldebug.h"
 #include "velplan.h"
 #include "veltool_way.h"
+#include "veltool_way_drivers.h"
 #include "velworld.h"
 
 namespace {
-
-/// Follows the existing ways of one type, or the power lines, in every direction they are connected; signs and
-/// one-way rules do not matter for taking a way away.
-class way_follower_t : public test_driver_t {
-public:
-	explicit way_follower_t(waytype_t wt) : wt(wt) {}
-
-	bool check_next_tile(const grund_t *gr) const override
-	{
-		return wt == powerline_wt ? gr->get_objlist().get_leitung() != nullptr : gr->hat_weg(wt);
-	}
-	ribi_t::ribi get_ribi(const grund_t *gr) const override
-	{
-		if (wt == powerline_wt) {
-			const leitung_t *line = gr->get_objlist().get_leitung();
-			return line ? line->get_ribi() : ribi_t::none;
-		}
-		return gr->get_weg_ribi_unmasked(wt);
-	}
-	waytype_t get_waytype() const override { return wt; }
-	int get_cost(const grund_t *, const weg_t *, int, ribi_t::ribi) const override { return 1; }
-	bool is_target(const grund_t *, const grund_t *) const override { return false; }
-
-private:
-	waytype_t wt;
-};
 
 /// Tram track is searched and checked as track.
 waytype_t search_type(waytype_t wt)
@@ -172,8 +146,8 @@ bool tool_wayremover_t::calc_route(route_t &route, player_t *player, const koord
 		}
 	}
 	else {
-		way_follower_t driver(wt);
-		route.calc_route(world, from, to, &driver, 0, 0);
+		const std::unique_ptr<test_driver_t> driver = way_tool_drivers::make_driver(wt, get_id(), player);
+		route.calc_route(world, from, to, driver.get(), 0, 0);
 	}
 	dbg->message("tool_wayremover_t::calc_route()", "route with %d tile found", int(route.get_count()));
 	error = nullptr;

@@ -3,7 +3,6 @@
 
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
-#include "dataobj/test_driver.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
@@ -15,23 +14,10 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "veltool_way.h"
+#include "veltool_way_drivers.h"
 #include "velworld.h"
 
 namespace {
-
-/// Follows the ways of one type in every connected direction.
-class wayobj_route_driver_t : public test_driver_t {
-public:
-	explicit wayobj_route_driver_t(waytype_t wt) : wt(wt) {}
-	bool check_next_tile(const grund_t *gr) const override { return gr->hat_weg(wt); }
-	ribi_t::ribi get_ribi(const grund_t *gr) const override { return gr->get_weg_ribi_unmasked(wt); }
-	waytype_t get_waytype() const override { return wt; }
-	int get_cost(const grund_t *, const weg_t *, int, ribi_t::ribi) const override { return 1; }
-	bool is_target(const grund_t *, const grund_t *) const override { return false; }
-
-private:
-	waytype_t wt;
-};
 
 uint16 current_month()
 {
@@ -151,7 +137,7 @@ uint8 tool_build_wayobj_t::is_valid_pos(player_t *player, const koord3d &pos, co
 	return VALID_TWO;
 }
 
-bool tool_build_wayobj_t::calc_route(route_t &route, player_t *, const koord3d &from, const koord3d &to)
+bool tool_build_wayobj_t::calc_route(route_t &route, player_t *player, const koord3d &from, const koord3d &to)
 {
 	karte_t *world = karte_t::world;
 	waytype_t search = wt;
@@ -174,8 +160,9 @@ bool tool_build_wayobj_t::calc_route(route_t &route, player_t *, const koord3d &
 		return true;
 	}
 	// A tram depot's route runs on track: the search follows the track of tram ways.
-	wayobj_route_driver_t driver(search == tram_wt ? track_wt : search);
-	return route.calc_route(world, from, to, &driver, 0, 0) != route_t::route_none && route.back() == to;
+	const std::unique_ptr<test_driver_t> driver =
+	    way_tool_drivers::make_driver(search == tram_wt ? track_wt : search, get_id(), player);
+	return route.calc_route(world, from, to, driver.get(), 0, 0) != route_t::route_none && route.back() == to;
 }
 
 void tool_build_wayobj_t::mark_tiles(player_t *player, const koord3d &from, const koord3d &to)

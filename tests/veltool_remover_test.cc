@@ -7,6 +7,9 @@
 #include "bauer/wegbauer_support.h"
 #include "network/memory_rw.h"
 #include "obj/label.h"
+#include "obj/leitung.h"
+#include "obj/transformer.h"
+#include "dataobj/powernet.h"
 #include "obj/roadsign.h"
 #include "obj/wayobj.h"
 #include "obj/zeiger.h"
@@ -216,6 +219,39 @@ TEST_F(RemovalTools, SignsComeOffBeforeTheirWayAndTheWayRecountsThem)
 	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::roadsign), nullptr);
 	EXPECT_FALSE(surface(4, 3)->get_weg(road_wt)->has_sign()) << "the road knows its sign is gone";
 	EXPECT_TRUE(surface(4, 3)->hat_weg(road_wt));
+}
+
+TEST_F(RemovalTools, PowerLinesGoFirstAndTheWayRemoverKeepsThoseJoinedOutside)
+{
+	const auto place_line = [this](sint16 x, sint16 y) {
+		auto *l = new leitung_t(at(x, y), company);
+		surface(x, y)->obj_add(l);
+		l->finish_rd();
+	};
+	stretch(road, 2, 6, 5, company);
+	for (sint16 x = 2; x <= 6; x++) {
+		place_line(x, 5);
+	}
+	auto remover = make_tool(0x1001, nullptr);
+	EXPECT_EQ(click(*remover, at(2, 5)), nullptr);
+	EXPECT_EQ(surface(2, 5)->get_objlist().get_leitung(), nullptr);
+	EXPECT_TRUE(surface(2, 5)->hat_weg(road_wt)) << "one thing per click: the line before the road";
+
+	auto lines = make_tool(0x1011, "128");
+	EXPECT_STREQ(lines->get_tooltip(company), "remove powerlines");
+	click(*lines, at(4, 5));
+	EXPECT_EQ(click(*lines, at(6, 5)), nullptr);
+	// The line at 4 still leads west out of the route; 5 and 6 lead nowhere else.
+	EXPECT_NE(surface(3, 5)->get_objlist().get_leitung(), nullptr);
+	EXPECT_NE(surface(4, 5)->get_objlist().get_leitung(), nullptr);
+	EXPECT_EQ(surface(5, 5)->get_objlist().get_leitung(), nullptr);
+	EXPECT_EQ(surface(6, 5)->get_objlist().get_leitung(), nullptr);
+	for (sint16 x = 2; x <= 6; x++) {
+		EXPECT_TRUE(surface(x, 5)->hat_weg(road_wt)) << "power lines only";
+	}
+	powernet_t::new_world();
+	pumpe_t::new_world();
+	senke_t::new_world();
 }
 
 /// A canal at x = 5 under a road bridge from (4, 2) to (6, 2), the road from x = 2 to x = 9.
