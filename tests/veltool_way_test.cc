@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bauer/wegbauer_support.h"
 #include "gui/velwin.h"
@@ -152,17 +153,41 @@ TEST_F(WayTool, ControlBuildsStraightAndReplacesWhatLiesOnTheLine)
 		EXPECT_EQ(ways_on_row(2, road_wt), 7);
 		EXPECT_EQ(surface(5, 2)->get_weg(road_wt)->get_desc(), expected) << int(flags);
 	}
-	// With Ctrl the route is straight: a diagonal click pair gives a line along one axis only.
-	make_world(12, 8);
+}
+
+TEST_F(WayTool, StraightRoutesComeWithCtrlOrThePreferenceButNotInANetworkGame)
+{
+	// The straightest line from (2, 2) to (7, 5), worked out by hand: the longer distance first at every step.
+	const std::vector<koord> staircase = {{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {6, 3}, {6, 4}, {7, 4}, {7, 5}};
 	auto tool = way_tool("road");
-	way_builder_t builder(company);
-	tool->flags = tool_t::WFL_CTRL;
-	tool->calc_route(builder, at(2, 2), at(7, 5));
-	tool->flags = 0;
-	ASSERT_GE(builder.get_count(), 2u);
-	for (uint32 i = 1; i < builder.get_count(); i++) {
-		const koord step = builder.get_route()[i].get_2d() - builder.get_route()[i - 1].get_2d();
-		EXPECT_EQ(abs(step.x) + abs(step.y), 1);
+	const struct {
+		bool preference, network;
+		uint8 flags;
+		bool straight;
+	} cases[] = {
+	    {false, false, tool_t::WFL_CTRL, true},
+	    {true, false, 0, true},
+	    {false, false, 0, false},
+	    {true, true, 0, false},
+	    {true, false, tool_t::WFL_SCRIPT, false},
+	    {true, true, tool_t::WFL_CTRL, true},
+	};
+	for (const auto &[preference, network, flags, straight] : cases) {
+		SCOPED_TRACE(testing::Message() << preference << network << int(flags));
+		env_t::straight_way_without_control = preference;
+		env_t::networkmode = network;
+		tool->flags = flags;
+		way_builder_t builder(company);
+		tool->calc_route(builder, at(2, 2), at(7, 5));
+		env_t::networkmode = false;
+		tool->flags = 0;
+		std::vector<koord> route;
+		for (const koord3d &k : builder.get_route()) {
+			route.push_back(k.get_2d());
+		}
+		std::vector<koord> reversed(route.rbegin(), route.rend());
+		EXPECT_EQ(route.size(), staircase.size()) << "both take the shortest way";
+		EXPECT_EQ(route == staircase || reversed == staircase, straight);
 	}
 }
 
