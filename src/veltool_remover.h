@@ -18,7 +18,8 @@ public:
 
 	/// One step on the ground at pos; false with the refusal in msg (maybe "" or null) when nothing was removed.
 	/// remove_all lets a tunnel go that branches.
-	static bool tool_remover_intern(player_t *player, koord3d pos, sint8 type, const char *&msg, bool remove_all = false);
+	static bool tool_remover_intern(
+	    player_t *player, koord3d pos, sint8 type, const char *&msg, bool remove_all = false);
 
 protected:
 	/// One step with the parameter's type; on success the neighbouring grounds are redrawn. Null when removed.

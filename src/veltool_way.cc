@@ -80,10 +80,14 @@ void tool_build_way_t::set_mode_str(char *str, sint32 mode)
 uint8 tool_build_way_t::get_flag_color(uint8 flags)
 {
 	switch (flags) {
-	case 1: return 140;
-	case 2: return 63;
-	case 3: return 155;
-	default: return 171;
+	case 1:
+		return 140;
+	case 2:
+		return 63;
+	case 3:
+		return 155;
+	default:
+		return 171;
 	}
 }
 
@@ -126,7 +130,7 @@ const way_desc_t *tool_build_way_t::get_desc(uint16 month, bool remember) const
 			found = way_builder_t::weg_search(waytype_t(w), -1, month, type_flat);
 		}
 		else if (w == road_wt || w == track_wt || w == water_wt || w == monorail_wt || w == maglev_wt ||
-		         w == narrowgauge_wt || w == air_wt) {
+		    w == narrowgauge_wt || w == air_wt) {
 			weg_t *way = weg_t::alloc(waytype_t(w));
 			found = way ? way->get_desc() : nullptr;
 			delete way;
@@ -258,8 +262,8 @@ void tool_build_way_t::start_at(koord3d &new_start)
 void tool_build_way_t::calc_route(way_builder_t &builder, const koord3d &from, const koord3d &to)
 {
 	const karte_t *world = karte_t::world;
-	way_builder_t::bautyp_t kind = desc->get_styp() == type_tram ? way_builder_t::schiene_tram
-	                                                             : way_builder_t::bautyp_t(desc->get_waytype());
+	way_builder_t::bautyp_t kind =
+	    desc->get_styp() == type_tram ? way_builder_t::schiene_tram : way_builder_t::bautyp_t(desc->get_waytype());
 	if (is_elevated()) {
 		builder.height_offset = sint8(settings_source()->height_offset);
 		kind = kind | way_builder_t::elevated_flag;
@@ -297,8 +301,8 @@ void tool_build_way_t::mark_tiles(player_t *player, const koord3d &from, const k
 	if (route.get_count() < 2) {
 		return;
 	}
-	win_set_static_tooltip(tooltip_with_price_length(
-	    "Building costs estimates", builder.calc_costs(), sint64(route.get_count())));
+	win_set_static_tooltip(
+	    tooltip_with_price_length("Building costs estimates", builder.calc_costs(), sint64(route.get_count())));
 	for (uint32 j = 0; j < route.get_count(); j++) {
 		const koord3d pos = route[j] + koord3d(0, 0, offset);
 		grund_t *gr = world->lookup(pos);
@@ -409,8 +413,8 @@ const char *tool_build_way_t::get_default_param(const player_t *player) const
 bool tool_build_way_t::is_selected() const
 {
 	const karte_t *world = karte_t::world;
-	const auto *selected = world ? dynamic_cast<const tool_build_way_t *>(world->get_tool(world->get_active_player_nr()))
-	                             : nullptr;
+	const auto *selected =
+	    world ? dynamic_cast<const tool_build_way_t *>(world->get_tool(world->get_active_player_nr())) : nullptr;
 	if (!selected || selected->get_id() != get_id()) {
 		return false;
 	}
@@ -440,8 +444,7 @@ void tool_build_way_t::draw_after(scr_coord pos, bool dirty) const
 	}
 	else if (source->height_offset != 0) {
 		snprintf(text, sizeof(text), "%d", int(source->height_offset));
-		display_text_proportional_len_clip_rgb(
-		    pos.x + 28, pos.y + 4, text, align_right, color_idx_to_rgb(171), dirty);
+		display_text_proportional_len_clip_rgb(pos.x + 28, pos.y + 4, text, align_right, color_idx_to_rgb(171), dirty);
 	}
 }
 

@@ -43,8 +43,8 @@ public:
 /// Another driver that also refuses the grounds where a scenario forbids the tool's work.
 class scenario_guard_t : public test_driver_t {
 public:
-	scenario_guard_t(std::unique_ptr<test_driver_t> inner, const scenario_t *scenario, uint16 tool_id,
-	    const player_t *player)
+	scenario_guard_t(
+	    std::unique_ptr<test_driver_t> inner, const scenario_t *scenario, uint16 tool_id, const player_t *player)
 	    : inner(std::move(inner)), scenario(scenario), tool_id(tool_id), player(player)
 	{
 	}

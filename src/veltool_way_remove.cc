@@ -69,8 +69,7 @@ grund_t *tool_intern_koord_to_weg_grund(player_t *player, karte_t *world, koord3
 	}
 	if (wt == tram_wt) {
 		weg_t *track = gr->get_weg(track_wt);
-		return track && track->get_desc() && track->get_desc()->get_styp() == type_tram &&
-		        !track->is_deletable(player)
+		return track && track->get_desc() && track->get_desc()->get_styp() == type_tram && !track->is_deletable(player)
 		    ? gr
 		    : nullptr;
 	}
@@ -90,16 +89,25 @@ waytype_t tool_wayremover_t::get_waytype() const
 const char *tool_wayremover_t::get_tooltip(const player_t *) const
 {
 	switch (get_waytype()) {
-	case road_wt: return translator::translate("remove roads");
+	case road_wt:
+		return translator::translate("remove roads");
 	case track_wt:
-	case tram_wt: return translator::translate("remove tracks");
-	case water_wt: return translator::translate("remove channels");
-	case monorail_wt: return translator::translate("remove monorails");
-	case maglev_wt: return translator::translate("remove maglev tracks");
-	case narrowgauge_wt: return translator::translate("remove narrowgauge tracks");
-	case air_wt: return translator::translate("remove airstrips");
-	case powerline_wt: return translator::translate("remove powerlines");
-	default: return nullptr;
+	case tram_wt:
+		return translator::translate("remove tracks");
+	case water_wt:
+		return translator::translate("remove channels");
+	case monorail_wt:
+		return translator::translate("remove monorails");
+	case maglev_wt:
+		return translator::translate("remove maglev tracks");
+	case narrowgauge_wt:
+		return translator::translate("remove narrowgauge tracks");
+	case air_wt:
+		return translator::translate("remove airstrips");
+	case powerline_wt:
+		return translator::translate("remove powerlines");
+	default:
+		return nullptr;
 	}
 }
 

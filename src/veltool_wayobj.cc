@@ -130,7 +130,7 @@ void tool_build_wayobj_t::rdwr_custom_data(memory_rw_t *packet)
 
 uint8 tool_build_wayobj_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&, const koord3d &)
 {
-	if (!tool_intern_koord_to_weg_grund(player, karte_t::world, pos, wt)) {
+	if ((build && !desc) || !tool_intern_koord_to_weg_grund(player, karte_t::world, pos, wt)) {
 		dbg->message("tool_build_wayobj_t::is_valid_pos()", "no ground on %s", pos.get_str());
 		return 0;
 	}
@@ -193,8 +193,8 @@ void tool_build_wayobj_t::mark_tiles(player_t *player, const koord3d &from, cons
 			const ribi_t::ribi dir =
 			    ribi_t::ribi(route.get_route().get_ribi(i) | (existing ? existing->get_dir() : ribi_t::none));
 			const bool same = existing && existing->get_desc() == desc;
-			const bool kept_faster = existing && !(flags & WFL_CTRL) &&
-			    existing->get_desc()->get_topspeed() >= desc->get_topspeed();
+			const bool kept_faster =
+			    existing && !(flags & WFL_CTRL) && existing->get_desc()->get_topspeed() >= desc->get_topspeed();
 			if (!same && !kept_faster) {
 				cost += desc->get_price();
 			}

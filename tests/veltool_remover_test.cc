@@ -5,12 +5,12 @@
 #include <string>
 
 #include "bauer/wegbauer_support.h"
+#include "dataobj/powernet.h"
 #include "network/memory_rw.h"
 #include "obj/label.h"
 #include "obj/leitung.h"
-#include "obj/transformer.h"
-#include "dataobj/powernet.h"
 #include "obj/roadsign.h"
+#include "obj/transformer.h"
 #include "obj/wayobj.h"
 #include "obj/zeiger.h"
 #include "utils/velstring.h"
@@ -210,7 +210,8 @@ TEST_F(RemovalTools, SignsComeOffBeforeTheirWayAndTheWayRecountsThem)
 	surface(4, 3)->obj_add(sign);
 	surface(4, 3)->get_weg(road_wt)->count_sign();
 	ASSERT_TRUE(surface(4, 3)->get_weg(road_wt)->has_sign());
-	for (const auto &[param, message] : {std::pair<const char *, const char *>("7", "Requested object not found."), std::pair<const char *, const char *>("8", nullptr)}) {
+	for (const auto &[param, message] : {std::pair<const char *, const char *>("7", "Requested object not found."),
+	         std::pair<const char *, const char *>("8", nullptr)}) {
 		SCOPED_TRACE(param);
 		auto tool = make_tool(0x1001, param);
 		const char *result = click(*tool, at(4, 3));

@@ -108,40 +108,40 @@ TEST_F(GameWayTool, ARoadDraggedAcrossTheMapIsBuiltAndPaidFor)
 	// Five tiles along the map's y axis, which runs down to the left on the screen.
 	const scr_coord from = {300, 180}, to = {300 - 5 * 32, 180 + 5 * 16};
 	int redrawn = 0;
-	const command_result_t result = run_until_marker("cd " + dir.path() +
-	        " && exec env DISPLAY=" + server.get_display() +
-	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
-	        "SDL_AUDIODRIVER=dummy"
-	        " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
-	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
-	    "Running world", 120, [&] {
-		    for (int i = 0; i < 100 && server.get_pixel(from) == 0; i++) {
-			    usleep(50000);
-		    }
-		    usleep(500000);
-		    const uint32 toolbar_pixel = server.get_pixel(first_tool);
-		    xdotool(server, "mousemove " + at(road_tools) + " sleep 0.3 click 1 sleep 0.5");
-		    EXPECT_TRUE(wait_for_change(server, first_tool, toolbar_pixel)) << "the road toolbar opens";
-		    EXPECT_TRUE(server.save_bmp(shots + "way_toolbar.bmp", SCREEN));
-		    xdotool(server, "mousemove " + at(first_tool) + " sleep 0.3 click 1 sleep 0.5");
-		    // The cursor off the map's land while the land is sampled.
-		    xdotool(server, "mousemove 600 500 sleep 0.5");
-		    const std::vector<uint32> land = sample(server, from, to);
-		    // Press on the start, drag with the button held through the tiles, and hold there for the preview.
-		    std::string drag = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
-		    for (int step = 1; step <= 5; step++) {
-			    drag += " mousemove " + at({from.x - step * 32, from.y + step * 16}) + " sleep 0.2";
-		    }
-		    xdotool(server, drag + " sleep 0.5");
-		    EXPECT_TRUE(server.save_bmp(shots + "way_preview.bmp", SCREEN));
-		    xdotool(server, "mouseup 1 sleep 0.5");
-		    // The cursor off the route, so that the picture shows the road alone.
-		    xdotool(server, "mousemove 600 500 sleep 0.5");
-		    for (int i = 0; i < 30 && redrawn < 40; i++, usleep(100000)) {
-			    redrawn = changed(land, sample(server, from, to));
-		    }
-		    EXPECT_TRUE(server.save_bmp(shots + "way_built.bmp", SCREEN));
-	    });
+	const command_result_t result =
+	    run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	            " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
+	            "SDL_AUDIODRIVER=dummy"
+	            " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	            "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
+	        "Running world", 120, [&] {
+		        for (int i = 0; i < 100 && server.get_pixel(from) == 0; i++) {
+			        usleep(50000);
+		        }
+		        usleep(500000);
+		        const uint32 toolbar_pixel = server.get_pixel(first_tool);
+		        xdotool(server, "mousemove " + at(road_tools) + " sleep 0.3 click 1 sleep 0.5");
+		        EXPECT_TRUE(wait_for_change(server, first_tool, toolbar_pixel)) << "the road toolbar opens";
+		        EXPECT_TRUE(server.save_bmp(shots + "way_toolbar.bmp", SCREEN));
+		        xdotool(server, "mousemove " + at(first_tool) + " sleep 0.3 click 1 sleep 0.5");
+		        // The cursor off the map's land while the land is sampled.
+		        xdotool(server, "mousemove 600 500 sleep 0.5");
+		        const std::vector<uint32> land = sample(server, from, to);
+		        // Press on the start, drag with the button held through the tiles, and hold there for the preview.
+		        std::string drag = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
+		        for (int step = 1; step <= 5; step++) {
+			        drag += " mousemove " + at({from.x - step * 32, from.y + step * 16}) + " sleep 0.2";
+		        }
+		        xdotool(server, drag + " sleep 0.5");
+		        EXPECT_TRUE(server.save_bmp(shots + "way_preview.bmp", SCREEN));
+		        xdotool(server, "mouseup 1 sleep 0.5");
+		        // The cursor off the route, so that the picture shows the road alone.
+		        xdotool(server, "mousemove 600 500 sleep 0.5");
+		        for (int i = 0; i < 30 && redrawn < 40; i++, usleep(100000)) {
+			        redrawn = changed(land, sample(server, from, to));
+		        }
+		        EXPECT_TRUE(server.save_bmp(shots + "way_built.bmp", SCREEN));
+	        });
 	EXPECT_EQ(result.status, 0) << result.output;
 	// The route of the release, the last one searched.
 	const std::string found = "builder found route with ";

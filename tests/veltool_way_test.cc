@@ -339,8 +339,8 @@ TEST_F(WayTool, ModeLettersAndFlagColours)
 		tool_build_way_t::set_mode_str(text, mode);
 		EXPECT_STREQ(text, letter) << mode;
 	}
-	for (const auto &[flags, colour] : {std::pair(0, 171), std::pair(1, 140), std::pair(2, 63), std::pair(3, 155),
-	         std::pair(4, 171)}) {
+	for (const auto &[flags, colour] :
+	    {std::pair(0, 171), std::pair(1, 140), std::pair(2, 63), std::pair(3, 155), std::pair(4, 171)}) {
 		EXPECT_EQ(tool_build_way_t::get_flag_color(uint8(flags)), colour) << flags;
 	}
 }
@@ -389,8 +389,8 @@ TEST_F(WayTool, TheCityRoadToolBuildsTheCitiesRoadWithSidewalksForThePublicServi
 	player_t *public_service = world->get_public_player();
 	// The way builder gives sidewalks to the roads of the public service only, which then belong to the city.
 	const sint64 price = 5 * expected->get_price();
-	for (const auto &[by, row, sidewalk, cost] : {std::tuple(company, sint16(4), false, price),
-	         std::tuple(public_service, sint16(6), true, sint64(0))}) {
+	for (const auto &[by, row, sidewalk, cost] :
+	    {std::tuple(company, sint16(4), false, price), std::tuple(public_service, sint16(6), true, sint64(0))}) {
 		city->flags = tool_t::WFL_LOCAL;
 		ASSERT_TRUE(city->init(by));
 		const sint64 before = money(by);
