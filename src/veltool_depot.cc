@@ -14,6 +14,7 @@
 #include "veldepot.h"
 #include "velplan.h"
 #include "veltool_station.h"
+#include "veltool_way.h"
 #include "velworld.h"
 
 namespace {
@@ -145,7 +146,7 @@ const char *tool_build_depot_t::tool_depot_aux(player_t *player, koord3d pos, co
 		gr = surface && surface->is_water() ? surface : nullptr;
 	}
 	if (!gr) {
-		gr = station_tool_way_ground(player, world, pos, wt);
+		gr = tool_intern_koord_to_weg_grund(player, world, pos, wt);
 	}
 	if (!gr || gr->has_two_ways()) {
 		return "Cannot built depot here!";

@@ -12,8 +12,10 @@
 #include "veltool_depot.h"
 #include "veltool_general.h"
 #include "veltool_headquarter.h"
+#include "veltool_remover.h"
 #include "veltool_station.h"
 #include "veltool_stop.h"
+#include "veltool_way.h"
 #include "velworld.h"
 
 namespace {
@@ -142,6 +144,9 @@ tool_t *create_general_tool(int n)
 	case 0:
 		tool = new tool_query_t();
 		break;
+	case 1:
+		tool = new tool_remover_t();
+		break;
 	case 2:
 		tool = new tool_raise_t();
 		break;
@@ -163,6 +168,15 @@ tool_t *create_general_tool(int n)
 	case 11:
 		tool = new tool_plant_tree_t();
 		break;
+	case 14:
+		tool = new tool_build_way_t();
+		break;
+	case 17:
+		tool = new tool_wayremover_t();
+		break;
+	case 18:
+		tool = new tool_build_wayobj_t();
+		break;
 	case 19:
 		tool = new tool_build_station_t();
 		break;
@@ -178,8 +192,14 @@ tool_t *create_general_tool(int n)
 	case 32:
 		tool = new tool_make_stop_public_t();
 		break;
+	case 33:
+		tool = new tool_remove_wayobj_t();
+		break;
 	case 34:
 		tool = create_simple_tool(15);
+		break;
+	case 36:
+		tool = new tool_build_cityroad();
 		break;
 	case 37:
 		tool = new tool_error_message_t();

@@ -65,8 +65,6 @@ public:
 	const char *work(player_t *player, koord3d pos) override;
 };
 
-/// The ground at pos whose way of the type (tram: track of the tram system) the player may remove, else null.
-grund_t *station_tool_way_ground(const player_t *player, const karte_t *world, koord3d pos, waytype_t wt);
 /// The first (0) or second (1) way of a ground, or null.
 class weg_t;
 weg_t *station_tool_way(const grund_t *gr, int n);

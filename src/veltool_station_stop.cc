@@ -12,6 +12,7 @@
 #include "veldebug.h"
 #include "velplan.h"
 #include "veltool_station.h"
+#include "veltool_way.h"
 #include "velworld.h"
 
 weg_t *station_tool_way(const grund_t *gr, int n)
@@ -20,23 +21,6 @@ weg_t *station_tool_way(const grund_t *gr, int n)
 		return nullptr;
 	}
 	return static_cast<weg_t *>(gr->obj_bei(uint8(n)));
-}
-
-grund_t *station_tool_way_ground(const player_t *player, const karte_t *world, koord3d pos, waytype_t wt)
-{
-	grund_t *gr = world->lookup(pos);
-	if (!gr) {
-		return nullptr;
-	}
-	if (wt == tram_wt) {
-		weg_t *track = gr->get_weg(track_wt);
-		if (track && track->get_desc() && track->get_desc()->get_styp() == type_tram && !track->is_deletable(player)) {
-			return gr;
-		}
-		return nullptr;
-	}
-	weg_t *way = gr->get_weg(wt);
-	return way && !way->is_deletable(player) ? gr : nullptr;
 }
 
 namespace {
@@ -113,7 +97,7 @@ const char *tool_build_station_t::tool_station_aux(
 	karte_t *world = karte_t::world;
 	dbg->message("tool_station_aux()", "building %s on square %d,%d for waytype %x", desc->get_name(), pos.x, pos.y,
 	    unsigned(wt));
-	grund_t *gr = station_tool_way_ground(player, world, pos, wt);
+	grund_t *gr = tool_intern_koord_to_weg_grund(player, world, pos, wt);
 	if (!gr || gr->get_weg_hang() != slope_t::flat ||
 	    (gr->get_typ() == grund_t::tunnelboden && gr->ist_karten_boden())) {
 		return "No suitable way on the ground!";
