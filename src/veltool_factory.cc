@@ -9,6 +9,7 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_bridge.h"
 #include "veltool_general.h"
 #include "velworld.h"
 
@@ -158,6 +159,12 @@ tool_t *create_general_tool(int n)
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 15:
+		tool = new tool_build_bridge_t();
+		break;
+	case 16:
+		tool = new tool_build_tunnel_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);

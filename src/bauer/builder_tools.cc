@@ -9,7 +9,7 @@
 tool_t *builder_tools::make(uint16 id, const char *desc_name, const skin_desc_t &cursor)
 {
 	const image_list_t &skin = cursor.get_images();
-	auto *tool = new tool_t(id);
+	tool_t *tool = create_tool(id);
 	tool->default_param = desc_name;
 	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
 	tool_t::general_tool.append(tool);
