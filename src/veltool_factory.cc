@@ -11,6 +11,7 @@
 #include "veltool.h"
 #include "veltool_bridge.h"
 #include "veltool_general.h"
+#include "veltool_transformer.h"
 #include "velworld.h"
 
 namespace {
@@ -156,6 +157,9 @@ tool_t *create_general_tool(int n)
 		break;
 	case 7:
 		tool = new tool_clear_reservation_t();
+		break;
+	case 8:
+		tool = new tool_transformer_t();
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
