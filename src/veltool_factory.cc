@@ -11,6 +11,7 @@
 #include "veltool.h"
 #include "veltool_bridge.h"
 #include "veltool_general.h"
+#include "veltool_roadsign.h"
 #include "veltool_transformer.h"
 #include "velworld.h"
 
@@ -169,6 +170,9 @@ tool_t *create_general_tool(int n)
 		break;
 	case 16:
 		tool = new tool_build_tunnel_t();
+		break;
+	case 20:
+		tool = new tool_build_roadsign_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);
