@@ -320,3 +320,30 @@ TEST_F(RoadsignTool, ThePreviewMarksEachSignAndEstimatesItsCost)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RoadsignTool, EachKindWithAnIconGetsItsOwnToolThatALaterNamesakeReplaces)
+{
+	EXPECT_EQ(signal->builder, nullptr) << "a kind without icon has no tool";
+	roadsign_desc_t *shown = descs.sign("shown signal", track_wt, roadsign_desc_t::SIGNAL, 16);
+	descs.add_cursor(shown, 3, "shown signal");
+	roadsign_t::register_desc(shown);
+	auto *tool = dynamic_cast<tool_build_roadsign_t *>(shown->builder);
+	ASSERT_NE(tool, nullptr);
+	EXPECT_EQ(tool->get_id(), tool_t::GENERAL_TOOL | 20);
+	EXPECT_STREQ(tool->get_default_param(company), "shown signal");
+	EXPECT_EQ(tool->get_waytype(), track_wt);
+	EXPECT_EQ(roadsign_t::get_menu_signs(track_wt).get_count(), 1u);
+	ASSERT_TRUE(tool->init(company));
+	EXPECT_EQ(click(tool, at(3, 5)), nullptr);
+	EXPECT_EQ(rows_with(shown), std::vector<sint16>{5});
+
+	roadsign_desc_t *namesake = descs.sign("shown signal", track_wt, roadsign_desc_t::SIGNAL, 16);
+	descs.add_cursor(namesake, 3, "shown signal");
+	roadsign_t::register_desc(namesake);
+	EXPECT_EQ(shown->builder, nullptr);
+	EXPECT_NE(namesake->builder, nullptr);
+}
+
+} // namespace

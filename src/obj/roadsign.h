@@ -33,6 +33,10 @@ public:
 	/// more), then by name.
 	static bool menu_order(const roadsign_desc_t *a, const roadsign_desc_t *b);
 
+	/// Appends the building tools of get_menu_signs() to the toolbar window.
+	static void fill_menu(class tool_selector_t *tool_selector, waytype_t wt);
+	/// The tool registry is about to delete the building tools it owns: the kinds let go of them.
+	static void forget_builders();
 	/// Forgets every kind, for the next pak set.
 	static void reset();
 
