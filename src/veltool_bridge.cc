@@ -14,6 +14,8 @@
 #include "dataobj/translator.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/groundobj_desc.h"
+#include "display/velcolor.h"
+#include "display/velgraph16.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/baum.h"
@@ -56,6 +58,22 @@ sint8 slope_height(slope_t::type slope)
 
 } // namespace
 
+void draw_road_tool_after(
+    const tool_t *tool, waytype_t wt, sint32 overtaking_mode, uint8 street_flags, scr_coord pos, bool dirty)
+{
+	const karte_t *world = karte_t::world;
+	tool->tool_t::draw_after(pos, dirty);
+	if (wt != road_wt || tool->get_icon(world ? world->get_active_player() : nullptr) == IMG_EMPTY ||
+	    !tool->is_selected()) {
+		return;
+	}
+	static constexpr char letters[] = "HOTLPI";
+	const char letter[2] = {overtaking_mode >= -1 && overtaking_mode <= 4 ? letters[overtaking_mode + 1] : 'X', 0};
+	const uint8 color = street_flags == 1 ? 140 : street_flags == 2 ? 63 : street_flags == 3 ? 155 : 171;
+	display_text_proportional_len_clip_rgb(
+	    pos.x + 4, pos.y + 4, letter, align_left | text_clip, color_idx_to_rgb(color), dirty);
+}
+
 bool builder_tool_available(const obj_desc_timelined_t *desc, const player_t *player)
 {
 	const uint16 month = builder_tools::timeline_date();
@@ -97,6 +115,11 @@ const char *tool_build_bridge_t::get_tooltip(const player_t *) const
 		snprintf(toolstr + n, sizeof(toolstr) - n, ", %dkm", int(desc->get_max_length()));
 	}
 	return toolstr;
+}
+
+void tool_build_bridge_t::draw_after(scr_coord pos, bool dirty) const
+{
+	draw_road_tool_after(this, get_waytype(), overtaking_mode, street_flags, pos, dirty);
 }
 
 waytype_t tool_build_bridge_t::get_waytype() const

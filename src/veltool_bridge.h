@@ -24,6 +24,8 @@ public:
 	/// The two-click data, the allowed directions, the overtaking mode and the street flags.
 	void rdwr_custom_data(memory_rw_t *packet) override;
 	bool remove_preview_necessary() const override { return !first_click; }
+	/// Road bridges show their overtaking mode on the icon.
+	void draw_after(scr_coord pos, bool dirty) const override;
 
 	/// For road bridges, as the road configuration sets them.
 	sint32 overtaking_mode = 1;
@@ -59,6 +61,7 @@ public:
 	const char *check_pos(player_t *player, koord3d pos) override;
 	void rdwr_custom_data(memory_rw_t *packet) override;
 	bool remove_preview_necessary() const override { return !first_click; }
+	void draw_after(scr_coord pos, bool dirty) const override;
 
 	sint32 overtaking_mode = 1;
 	uint8 street_flags = 0;
@@ -74,6 +77,10 @@ private:
 	const way_desc_t *get_way_desc(const tunnel_desc_t *desc) const;
 	void calc_route(class way_builder_t &builder, const tunnel_desc_t *desc, koord3d start, koord3d end) const;
 };
+
+/// The highlight of a selected road tool, with the overtaking mode's letter in the colour of the street flags.
+void draw_road_tool_after(const tool_t *tool, waytype_t wt, sint32 overtaking_mode, uint8 street_flags,
+    scr_coord pos, bool dirty);
 
 /// Whether the timeline of the world offers the descriptor to the player now; always for the public service.
 bool builder_tool_available(const class obj_desc_timelined_t *desc, const player_t *player);

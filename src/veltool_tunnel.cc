@@ -36,6 +36,11 @@ const char *tool_build_tunnel_t::get_tooltip(const player_t *) const
 	return desc ? bridge_tunnel_tooltip(desc, desc->get_name()) : "";
 }
 
+void tool_build_tunnel_t::draw_after(scr_coord pos, bool dirty) const
+{
+	draw_road_tool_after(this, get_waytype(), overtaking_mode, street_flags, pos, dirty);
+}
+
 waytype_t tool_build_tunnel_t::get_waytype() const
 {
 	const tunnel_desc_t *desc = get_desc();
