@@ -86,7 +86,8 @@ const char *bridge_tunnel_tooltip(const obj_desc_transport_related_t *desc, cons
 	const sint32 shift = world ? sint32(world->get_ticks_per_world_month_shift()) - 18 : 0;
 	const sint64 maintenance = shift >= 0 ? sint64(desc->maintenance) << shift : sint64(desc->maintenance) >> -shift;
 	int n = snprintf(tool_t::toolstr, sizeof(tool_t::toolstr), "%s, %s (%s)", translator::translate(name),
-	    money_to_string(double(desc->get_price()) / 100.0).c_str(), money_to_string(double(maintenance) / 100.0).c_str());
+	    money_to_string(double(desc->get_price()) / 100.0).c_str(),
+	    money_to_string(double(maintenance) / 100.0).c_str());
 	if (desc->get_waytype() != powerline_wt && n > 0 && size_t(n) < sizeof(tool_t::toolstr)) {
 		snprintf(tool_t::toolstr + n, sizeof(tool_t::toolstr) - size_t(n), ", %dkm/h", desc->get_topspeed());
 	}
@@ -326,8 +327,9 @@ void tool_build_bridge_t::mark_tiles(player_t *player, const koord3d &start, con
 	const sint8 end_top = end_slope == slope_t::flat ? deck : sint8(end.z + slope_height(end_slope));
 	const bool ramp_end = end_gr->ist_karten_boden() && end_top == deck;
 	if (ramp_end) {
-		const slope_t::type ramp =
-		    end_slope == slope_t::flat ? slope_t::type(slope_type(ribi_t::backward(d)) * (deck - end.z)) : slope_t::flat;
+		const slope_t::type ramp = end_slope == slope_t::flat
+		    ? slope_t::type(slope_type(ribi_t::backward(d)) * (deck - end.z))
+		    : slope_t::flat;
 		add_marker(end_gr, desc->get_end(end_gr->get_weg_hang(), end_slope, ramp), slope_height(end_slope));
 	}
 

@@ -79,8 +79,8 @@ private:
 };
 
 /// The highlight of a selected road tool, with the overtaking mode's letter in the colour of the street flags.
-void draw_road_tool_after(const tool_t *tool, waytype_t wt, sint32 overtaking_mode, uint8 street_flags,
-    scr_coord pos, bool dirty);
+void draw_road_tool_after(
+    const tool_t *tool, waytype_t wt, sint32 overtaking_mode, uint8 street_flags, scr_coord pos, bool dirty);
 
 /// Whether the timeline of the world offers the descriptor to the player now; always for the public service.
 bool builder_tool_available(const class obj_desc_timelined_t *desc, const player_t *player);

@@ -181,7 +181,8 @@ const char *tool_build_roadsign_t::check_pos_intern(player_t *player, koord3d po
 	if (!gr) {
 		return NO_SIGN_HERE;
 	}
-	if (const auto *sig = static_cast<const roadsign_t *>(gr->suche_obj(obj_t::signal)); sig && sig->get_desc() != desc) {
+	if (const auto *sig = static_cast<const roadsign_t *>(gr->suche_obj(obj_t::signal));
+	    sig && sig->get_desc() != desc) {
 		return NO_SIGN_HERE;
 	}
 	if (is_signal_kind(desc) && gr->suche_obj(obj_t::roadsign)) {
@@ -208,7 +209,8 @@ const char *tool_build_roadsign_t::check_pos_intern(player_t *player, koord3d po
 	return nullptr;
 }
 
-uint8 tool_build_roadsign_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &start)
+uint8 tool_build_roadsign_t::is_valid_pos(
+    player_t *player, const koord3d &pos, const char *&error, const koord3d &start)
 {
 	if (start != koord3d::invalid) {
 		error = nullptr;

@@ -93,10 +93,11 @@ uint8 tool_build_tunnel_t::is_valid_pos(player_t *player, const koord3d &pos, co
 	return gr->ist_tunnel() && !gr->ist_karten_boden() ? VALID_TWO : VALID_ONE;
 }
 
-void tool_build_tunnel_t::calc_route(way_builder_t &builder, const tunnel_desc_t *desc, koord3d start, koord3d end) const
+void tool_build_tunnel_t::calc_route(
+    way_builder_t &builder, const tunnel_desc_t *desc, koord3d start, koord3d end) const
 {
-	builder.init_builder(way_builder_t::bautyp_t(uint32(desc->get_waytype()) | way_builder_t::tunnel_flag), get_way_desc(desc),
-	    desc, nullptr);
+	builder.init_builder(way_builder_t::bautyp_t(uint32(desc->get_waytype()) | way_builder_t::tunnel_flag),
+	    get_way_desc(desc), desc, nullptr);
 	builder.set_keep_existing_faster_ways(!(flags & WFL_CTRL));
 	builder.calc_straight_route(start, end);
 }
@@ -180,9 +181,11 @@ void tool_build_tunnel_t::mark_tiles(player_t *player, const koord3d &start, con
 		if (way_desc) {
 			const slope_t::type slope = gr->get_weg_hang();
 			const int slope_index = way_slope_index(slope);
-			marker->set_image(slope == slope_t::flat ? way_desc->get_images(way_images_t::flat, false, false).get_image_id(dirs)
-			        : slope_index >= 0 ? way_desc->get_images(way_images_t::slope, false, false).get_image_id(uint32(slope_index))
-			                           : IMG_EMPTY);
+			marker->set_image(slope == slope_t::flat
+			        ? way_desc->get_images(way_images_t::flat, false, false).get_image_id(dirs)
+			        : slope_index >= 0
+			        ? way_desc->get_images(way_images_t::slope, false, false).get_image_id(uint32(slope_index))
+			        : IMG_EMPTY);
 		}
 		gr->obj_add(marker);
 		markers.insert(marker);

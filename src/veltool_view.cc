@@ -83,20 +83,27 @@ const char *tool_show_underground_t::get_tooltip(const player_t *) const
 {
 	switch (command()) {
 	case 'C':
-	case 'K': return translator::translate("sliced underground mode");
-	case 'D': return translator::translate("decrease underground view level");
-	case 'I': return translator::translate("increase underground view level");
-	default: return translator::translate("underground mode");
+	case 'K':
+		return translator::translate("sliced underground mode");
+	case 'D':
+		return translator::translate("decrease underground view level");
+	case 'I':
+		return translator::translate("increase underground view level");
+	default:
+		return translator::translate("underground mode");
 	}
 }
 
 bool tool_show_underground_t::is_selected() const
 {
 	switch (command()) {
-	case 'U': return grund_t::underground_mode == 1;
+	case 'U':
+		return grund_t::underground_mode == 1;
 	case 'C':
-	case 'K': return grund_t::underground_mode == 2;
-	default: return false;
+	case 'K':
+		return grund_t::underground_mode == 2;
+	default:
+		return false;
 	}
 }
 

@@ -6,9 +6,9 @@
 
 #include "bauer/wegbauer_support.h"
 #include "boden/tunnelboden.h"
+#include "network/memory_rw.h"
 #include "obj/bruecke.h"
 #include "obj/tunnel.h"
-#include "network/memory_rw.h"
 #include "obj/zeiger.h"
 #include "utils/velstring.h"
 #include "velplan.h"

@@ -16,10 +16,10 @@
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/way_fixture.h"
+#include "velsys.h"
 #include "veltool_bridge.h"
 #include "veltool_general.h"
 #include "veltool_roadsign.h"
-#include "velsys.h"
 #include "velworld.h"
 
 namespace {

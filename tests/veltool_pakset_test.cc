@@ -52,10 +52,10 @@ std::vector<std::string> tools_of(const char *metatool, player_t *player)
 		for (uint32 i = 0; selector && i < selector->get_tool_count(); i++) {
 			const tool_t *tool = selector->get_tool(i);
 			const char *param = tool->get_default_param(player);
-			const char *kind = dynamic_cast<const tool_build_bridge_t *>(tool)     ? "bridge "
-			    : dynamic_cast<const tool_build_tunnel_t *>(tool)                  ? "tunnel "
-			    : dynamic_cast<const tool_build_roadsign_t *>(tool)                ? "sign "
-			                                                                       : nullptr;
+			const char *kind = dynamic_cast<const tool_build_bridge_t *>(tool) ? "bridge "
+			    : dynamic_cast<const tool_build_tunnel_t *>(tool)              ? "tunnel "
+			    : dynamic_cast<const tool_build_roadsign_t *>(tool)            ? "sign "
+			                                                                   : nullptr;
 			if (kind && param) {
 				shown.push_back(kind + std::string(param));
 			}
@@ -128,8 +128,8 @@ TEST_F(PaksetBridgeTool, TheRoadToolbarsBridgeToolBuildsOverACanalAndBooksItsPri
 		const scr_coord centre(p.x + tile_raster_width / 2, p.y + tile_raster_width / 2);
 		EXPECT_GT(differing_around(before, after, centre, WIDTH, HEIGHT), 40) << "the deck over the canal";
 		const scr_coord q = world->get_viewport()->get_screen_coord(world->lookup_surface(koord(3, 3))->get_pos());
-		EXPECT_EQ(differing_around(before, after, scr_coord(q.x + tile_raster_width / 2, q.y + tile_raster_width * 3 / 4),
-		              WIDTH, HEIGHT),
+		EXPECT_EQ(differing_around(before, after,
+		              scr_coord(q.x + tile_raster_width / 2, q.y + tile_raster_width * 3 / 4), WIDTH, HEIGHT),
 		    0)
 		    << "land away from the bridge";
 		world.reset();
