@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "dataobj/route.h"
 #include "network/memory_rw.h"
 #include "obj/roadsign.h"
 #include "obj/signal.h"
@@ -344,6 +345,49 @@ TEST_F(RoadsignTool, EachKindWithAnIconGetsItsOwnToolThatALaterNamesakeReplaces)
 	roadsign_t::register_desc(namesake);
 	EXPECT_EQ(shown->builder, nullptr);
 	EXPECT_NE(namesake->builder, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadsignTool, NeighboursJoinedByTheTrackButReachedOnlyByADetourAreRefused)
+{
+	// A ring of track round x = 2 to 5, y = 2 to 6; a signal at (2, 4) turned to close its way north.
+	make_world(8, 8);
+	for (sint16 y = 2; y <= 6; y++) {
+		for (sint16 x = 2; x <= 5; x++) {
+			if (x != 2 && x != 5 && y != 2 && y != 6) {
+				continue;
+			}
+			ribi_t::ribi r = ribi_t::none;
+			for (const koord &dir : koord::nsew) {
+				const koord n = koord(x, y) + dir;
+				const bool on_ring = n.x >= 2 && n.x <= 5 && n.y >= 2 && n.y <= 6 &&
+				    (n.x == 2 || n.x == 5 || n.y == 2 || n.y == 6);
+				if (on_ring) {
+					r |= ribi_type(dir);
+				}
+			}
+			lay(x, y, track, r, company);
+		}
+	}
+	auto tool = tool_for(signal);
+	ASSERT_EQ(click(tool.get(), at(2, 4)), nullptr);
+	ASSERT_EQ(click(tool.get(), at(2, 4)), nullptr);
+	ASSERT_EQ(surface(2, 4)->get_weg_ribi(track_wt), ribi_t::south) << "the way north is closed";
+
+	route_t route;
+	EXPECT_FALSE(tool->calc_route(route, company, at(2, 4), at(2, 3))) << "only round the ring";
+	EXPECT_TRUE(tool->calc_route(route, company, at(2, 4), at(2, 5)));
+	EXPECT_EQ(route.get_count(), 2u);
+	EXPECT_TRUE(tool->calc_route(route, company, at(2, 4), at(2, 4)));
+	EXPECT_EQ(route.get_count(), 1u);
+
+	const sint64 before = money(company);
+	EXPECT_EQ(drag(tool.get(), koord(2, 4), koord(2, 3)), nullptr);
+	EXPECT_EQ(surface(2, 3)->suche_obj(obj_t::signal), nullptr);
+	EXPECT_EQ(money(company), before);
 }
 
 } // namespace
