@@ -497,7 +497,11 @@ void toolbar_t::update(player_t *player)
 					break;
 				case metatool_t::bridges: bridge_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
 				case metatool_t::tunnels: tunnel_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
-				case metatool_t::signs: roadsign_t::fill_menu(selector, waytype_t(meta.first)); break;
+				case metatool_t::signs:
+					for (const roadsign_desc_t *desc : roadsign_t::get_menu_signs(waytype_t(meta.first))) {
+						selector->add_tool_selector(desc->builder);
+					}
+					break;
 				case metatool_t::buildings:
 					hausbauer_t::fill_menu(selector, building_desc_t::btype(meta.first), waytype_t(meta.second), 0);
 					break;

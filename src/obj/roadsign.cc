@@ -5,7 +5,6 @@
 
 #include "bauer/builder_tools.h"
 #include "descriptor/desc_registry.h"
-#include "gui/tool_selector.h"
 
 namespace {
 
@@ -98,13 +97,6 @@ vector_tpl<const roadsign_desc_t *> roadsign_t::get_menu_signs(waytype_t wt)
 	}
 	std::stable_sort(list.begin(), list.end(), menu_order);
 	return list;
-}
-
-void roadsign_t::fill_menu(tool_selector_t *tool_selector, waytype_t wt)
-{
-	for (const roadsign_desc_t *desc : get_menu_signs(wt)) {
-		tool_selector->add_tool_selector(desc->builder);
-	}
 }
 
 void roadsign_t::forget_builders()
