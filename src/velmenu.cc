@@ -22,6 +22,7 @@
 #include "gui/gui_frame.h"
 #include "gui/tool_selector.h"
 #include "gui/velwin.h"
+#include "obj/roadsign.h"
 #include "player/velplayer.h"
 #include "unicode.h"
 #include "veldebug.h"
@@ -409,6 +410,7 @@ void tool_t::exit_menu()
 	way_builder_t::forget_builders();
 	bridge_builder_t::forget_builders();
 	tunnel_builder_t::forget_builders();
+	roadsign_t::forget_builders();
 	hausbauer_t::forget_builders();
 	for (vector_tpl<tool_t *> *registry : {&general_tool, &simple_tool, &dialog_tool}) {
 		for (tool_t *tool : *registry) {
@@ -495,10 +497,15 @@ void toolbar_t::update(player_t *player)
 					break;
 				case metatool_t::bridges: bridge_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
 				case metatool_t::tunnels: tunnel_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
+				case metatool_t::signs:
+					for (const roadsign_desc_t *desc : roadsign_t::get_menu_signs(waytype_t(meta.first))) {
+						selector->add_tool_selector(desc->builder);
+					}
+					break;
 				case metatool_t::buildings:
 					hausbauer_t::fill_menu(selector, building_desc_t::btype(meta.first), waytype_t(meta.second), 0);
 					break;
-				default: break; // signs and way objects bring their tools with their own builders
+				default: break; // way objects bring their tools with their own builder
 				}
 			}
 			continue;

@@ -9,12 +9,15 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_bridge.h"
 #include "veltool_depot.h"
 #include "veltool_general.h"
 #include "veltool_headquarter.h"
 #include "veltool_remover.h"
+#include "veltool_roadsign.h"
 #include "veltool_station.h"
 #include "veltool_stop.h"
+#include "veltool_transformer.h"
 #include "veltool_way.h"
 #include "velworld.h"
 
@@ -165,11 +168,20 @@ tool_t *create_general_tool(int n)
 	case 7:
 		tool = new tool_clear_reservation_t();
 		break;
+	case 8:
+		tool = new tool_transformer_t();
+		break;
 	case 11:
 		tool = new tool_plant_tree_t();
 		break;
 	case 14:
 		tool = new tool_build_way_t();
+		break;
+	case 15:
+		tool = new tool_build_bridge_t();
+		break;
+	case 16:
+		tool = new tool_build_tunnel_t();
 		break;
 	case 17:
 		tool = new tool_wayremover_t();
@@ -179,6 +191,9 @@ tool_t *create_general_tool(int n)
 		break;
 	case 19:
 		tool = new tool_build_station_t();
+		break;
+	case 20:
+		tool = new tool_build_roadsign_t();
 		break;
 	case 21:
 		tool = new tool_build_depot_t();

@@ -21,6 +21,7 @@
 #include "velskin.h"
 #include "veltool.h"
 #include "veltool_general.h"
+#include "veltool_view.h"
 #include "velworld.h"
 
 namespace {
@@ -434,6 +435,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_pause_t();
 	case 1:
 		return new tool_fastforward_t();
+	case 2:
+		return new tool_screenshot_t();
 	case 5:
 		return new tool_switch_player_t();
 	case 6:
@@ -450,8 +453,16 @@ tool_t *create_simple_tool(int n)
 		return new tool_show_name_t();
 	case 12:
 		return new tool_show_grid_t();
+	case 13:
+		return new tool_show_trees_t();
 	case 14:
 		return new tool_show_houses_t();
+	case 15:
+		return new tool_show_underground_t();
+	case 16:
+		return new tool_rotate90_t();
+	case 17:
+		return new tool_quit_t();
 	case 18:
 		return new tool_fill_trees_t();
 	case 20:

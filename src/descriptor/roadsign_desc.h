@@ -23,6 +23,8 @@ public:
 		ANY_SIGNAL = SIGNAL | PRE_SIGNAL | LONGBLOCK_SIGNAL | PRIORITY_SIGNAL
 	};
 
+	/// Set by the sign registry; owned by tool_t::general_tool.
+	class tool_t *builder = nullptr;
 	uint16 flags = NONE;
 	sint8 offset_left = 0; ///< pixels by which a sign moves to stand on the left side
 	uint16 min_speed = 0;  ///< internal speed units

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "bauer/builder_tools.h"
 #include "descriptor/desc_registry.h"
 
 namespace {
+
+constexpr uint16 TOOL_BUILD_ROADSIGN = 0x1014;
 
 /// The world's timeline date, 0 without timeline or without a world.
 uint16 timeline_date()
@@ -26,7 +29,14 @@ bool has_builder(const roadsign_desc_t *desc)
 
 bool roadsign_t::register_desc(roadsign_desc_t *desc)
 {
+	if (roadsign_desc_t *old = table.get(desc->get_name()); old && old != desc) {
+		builder_tools::remove(old->builder);
+	}
 	register_by_name(table, "roadsign", desc);
+	builder_tools::remove(desc->builder);
+	if (has_builder(desc)) {
+		desc->builder = builder_tools::make(TOOL_BUILD_ROADSIGN, desc->get_name(), desc->get_cursor());
+	}
 	if (desc->wtype == track_wt && desc->flags == roadsign_desc_t::SIGNAL) {
 		default_signal = desc;
 	}
@@ -89,8 +99,18 @@ vector_tpl<const roadsign_desc_t *> roadsign_t::get_menu_signs(waytype_t wt)
 	return list;
 }
 
+void roadsign_t::forget_builders()
+{
+	for (const auto &[name, desc] : table) {
+		desc->builder = nullptr;
+	}
+}
+
 void roadsign_t::reset()
 {
+	for (const auto &[name, desc] : table) {
+		builder_tools::remove(desc->builder);
+	}
 	table.clear();
 	default_signal = nullptr;
 }

@@ -27,12 +27,15 @@ public:
 	/// The kinds of the way type available at the world's timeline date, in the table's order. One list, refilled
 	/// by every call.
 	static const vector_tpl<const roadsign_desc_t *> &get_available_signs(waytype_t wt);
-	/// The kinds of the way type that have a building tool and are available now, in the toolbar's order.
+	/// The kinds of the way type that have a building tool (`roadsign_desc_t::builder`) and are available now, in
+	/// the toolbar's order.
 	static vector_tpl<const roadsign_desc_t *> get_menu_signs(waytype_t wt);
 	/// The toolbar's order: by way type, then by the flags without the signal bit (a choose sign counting 120
 	/// more), then by name.
 	static bool menu_order(const roadsign_desc_t *a, const roadsign_desc_t *b);
 
+	/// The tool registry is about to delete the building tools it owns: the kinds let go of them.
+	static void forget_builders();
 	/// Forgets every kind, for the next pak set.
 	static void reset();
 
