@@ -1,6 +1,5 @@
 // The sign and signal tool: where a sign may stand, turning an existing one, and the signs every few tiles of a drag.
 #include "veltool_roadsign.h"
-#include "veltool_way.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "player/velplayer.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
+#include "veltool_way.h"
 #include "velworld.h"
 
 namespace {
