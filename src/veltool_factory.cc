@@ -9,6 +9,7 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_city.h"
 #include "veltool_general.h"
 #include "velworld.h"
 
@@ -156,8 +157,17 @@ tool_t *create_general_tool(int n)
 	case 7:
 		tool = new tool_clear_reservation_t();
 		break;
+	case 9:
+		tool = new tool_add_city_t();
+		break;
+	case 10:
+		tool = new tool_change_city_size_t();
+		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 35:
+		tool = new tool_buy_house_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);

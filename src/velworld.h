@@ -430,6 +430,9 @@ public:
 	void add_convoi(convoihandle_t cnv);
 	void rem_convoi(convoihandle_t cnv);
 	const weighted_vector_tpl<stadt_t *> &get_cities() const { return cities; }
+	/// The road that cities build now; may be null.
+	const way_desc_t *get_city_road() const { return city_road; }
+	void set_city_road(const way_desc_t *road) { city_road = road; }
 	/// Takes over the city.
 	void add_city(stadt_t *city);
 	/// Deletes the city; false for none or when there are no cities.
