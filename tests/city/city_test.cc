@@ -166,6 +166,11 @@ TEST_F(CityTest, AGrownCityShowsItsRoadsHousesAndTownHall)
 			city->step(1000);
 		}
 		ASSERT_TRUE(city->has_townhall());
+		// The construction sites finish.
+		for (int frame = 0; frame < 150; frame++) {
+			world->sync_step(64, true, false);
+			world->step();
+		}
 		const pixels_t after = world_frame(world.get(), WIDTH, HEIGHT);
 		world_view_screenshot("city_grown", WIDTH, HEIGHT);
 		const auto centre = [&](koord k) {
