@@ -309,7 +309,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 			if (!own_tile && !small) {
 				break;
 			}
-			maxsize = koord(std::max(maxsize.x, sint16(offset.x + 1)), std::max(maxsize.y, sint16(offset.y + 1)));
+			maxsize = offset + koord(1, 1);
 		}
 	}
 

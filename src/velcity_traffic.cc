@@ -290,8 +290,8 @@ koord stadt_t::find_destination(factory_set_t &set, sint64 generated, pax_return
 		dest_city = attraction->get_stadt() ? attraction->get_stadt() : this;
 		return attraction->get_pos().get_2d();
 	}
-	if (target_cities.get_sum_weight() == 0) {
-		// Only cities of no weight: the passengers stay at home.
+	if (target_cities.empty()) {
+		// A city outside the world's list knows no destinations yet: its passengers stay at home.
 		will_return = no_return;
 		dest_city = this;
 		return get_zufallspunkt();

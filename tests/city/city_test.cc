@@ -287,6 +287,47 @@ TEST_F(CityRecordTest, ADamagedRecordGivesAClearMessage)
 	});
 }
 
+TEST_F(CityRecordTest, FourQuarterTurnsGiveBackTheSameCity)
+{
+	run_isolated([] {
+		load_pakset();
+		temp_dir_t dir;
+		const std::string path = dir.path("city.sve");
+		// Not square, so that a turn that mixed up the sides would show.
+		settings_t sets = env_t::default_settings;
+		sets.size_x = 30;
+		sets.size_y = 22;
+		sets.city_count = 0;
+		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		world->set_city_road(way_builder_t::get_desc("city_road"));
+		setvelrand(8, 0);
+		stadt_t *city = found(world.get(), koord(9, 7), 150);
+		for (int i = 0; i < 80; i++) {
+			city->step(1000);
+		}
+		const auto record = [&] {
+			loadsave_t file;
+			EXPECT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 1, "velpak64/", SAVEGAME_VERSION));
+			city->rdwr(&file);
+			EXPECT_STREQ(file.close(), nullptr);
+			return read_file(path);
+		};
+		const std::string before = record();
+		const koord pos = city->get_pos(), lo = city->get_linksoben(), hi = city->get_rechtsunten();
+		world->rotate90();
+		EXPECT_EQ(city->get_pos(), koord(sint16(world->get_size_x() - 1 - pos.y), pos.x)) << "turned with the map";
+		const koord tl = city->get_linksoben(), br = city->get_rechtsunten();
+		EXPECT_TRUE(tl.x <= br.x && tl.y <= br.y) << "the corners stay north-west and south-east";
+		EXPECT_EQ(br - tl, koord(sint16(hi.y - lo.y), sint16(hi.x - lo.x)));
+		for (int turn = 1; turn < 4; turn++) {
+			world->rotate90();
+		}
+		EXPECT_EQ(record(), before);
+	});
+}
+
 class CityToolTest : public CityTest {};
 
 TEST_F(CityToolTest, FoundingResizingAndBuyingHousesThroughTheCommandLayer)

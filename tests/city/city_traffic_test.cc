@@ -117,11 +117,17 @@ ISOLATED_TEST(CityTraffic, PassengersOfTwoServedCitiesRideTheBusAndComeBack)
 	convoy_tool.init(player);
 	depot_command('b', cnv, nullptr);
 
+	// Where they went: B's cell of A's map, in the colour of a route found, at some time of the run.
+	const uint32 bx = uint32(b->get_pos().x) * 256 / uint32(world->get_size_x());
+	const uint32 by = uint32(b->get_pos().y) * 256 / uint32(world->get_size_y());
+	bool recorded_route = false;
 	const sint32 month = world->get_current_month();
 	for (int frame = 0; frame < 40000 && world->get_current_month() < month + 2; frame++) {
 		world->sync_step(64, true, false);
 		world->step();
+		recorded_route |= a->get_destinations_new().get(bx, by) == color_idx_to_rgb(stadt_t::COLOR_ROUTE);
 	}
+	EXPECT_TRUE(recorded_route);
 	ASSERT_GE(world->get_current_month(), month + 2) << "two months went by";
 
 	// Last month's figures, rolled into row 1.
@@ -146,13 +152,6 @@ ISOLATED_TEST(CityTraffic, PassengersOfTwoServedCitiesRideTheBusAndComeBack)
 	EXPECT_GT(stop_a->get_finance_history(0, haltestelle_t::HALT_STAT_HAPPY) +
 	              stop_a->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY),
 	    0);
-	// Where they went: B's cell of the map, in the colour of a route found.
-	const auto cell = [&](koord k) {
-		return std::pair<uint32, uint32>(k.x * 256 / world->get_size_x(), k.y * 256 / world->get_size_y());
-	};
-	const auto [bx, by] = cell(b->get_pos());
-	const uint16 seen = std::max(a->get_destinations_new().get(bx, by), a->get_destinations_old().get(bx, by));
-	EXPECT_EQ(seen, color_idx_to_rgb(stadt_t::COLOR_ROUTE));
 	world.reset();
 }
 
