@@ -39,8 +39,8 @@ std::string choose_name()
 		velrand(5);
 		return "velcity";
 	}
-	static constexpr uint32 primes[] = {19, 31, 109, 199, 409, 571, 631, 829, 1489, 1999, 2341, 2971, 3529, 4621,
-	    4789, 7039, 7669, 8779, 9721};
+	static constexpr uint32 primes[] = {
+	    19, 31, 109, 199, 409, 571, 631, 829, 1489, 1999, 2341, 2971, 3529, 4621, 4789, 7039, 7669, 8779, 9721};
 	uint32 step = 1;
 	for (const uint32 p : primes) {
 		if (n % p != 0) {
@@ -68,8 +68,8 @@ std::string choose_name()
 
 vector_tpl<std::unique_ptr<stadt_t::rule_t>> stadt_t::house_rules, stadt_t::road_rules;
 
-stadt_t::stadt_t(player_t *owner, koord pos, sint32 citizens) :
-    owner(owner), townhall_pos(pos), townhall_road_pos(koord(0, 0)), bounds_min(pos), bounds_max(pos)
+stadt_t::stadt_t(player_t *owner, koord pos, sint32 citizens)
+    : owner(owner), townhall_pos(pos), townhall_road_pos(koord(0, 0)), bounds_min(pos), bounds_max(pos)
 {
 	assert(karte_t::world && karte_t::world->is_within_limits(pos));
 	buildings.resize(16);
@@ -240,8 +240,7 @@ void stadt_t::pruefe_grenzen(koord k)
 	const uint32 n = buildings.get_count();
 	if (bounds_with_margin) {
 		if (n > 9) {
-			bounds_with_margin =
-			    density(n, bounds_min + koord(2, 2), bounds_max - koord(2, 2)) > min_building_density;
+			bounds_with_margin = density(n, bounds_min + koord(2, 2), bounds_max - koord(2, 2)) > min_building_density;
 			if (!bounds_with_margin) {
 				recalc_city_size();
 				return;
@@ -262,8 +261,10 @@ void stadt_t::pruefe_grenzen(koord k)
 		bounds_min -= koord(2, 2);
 		bounds_max += koord(2, 2);
 	}
-	bounds_min = koord(std::min<sint16>(bounds_min.x, sint16(k.x - 2)), std::min<sint16>(bounds_min.y, sint16(k.y - 2)));
-	bounds_max = koord(std::max<sint16>(bounds_max.x, sint16(k.x + 2)), std::max<sint16>(bounds_max.y, sint16(k.y + 2)));
+	bounds_min =
+	    koord(std::min<sint16>(bounds_min.x, sint16(k.x - 2)), std::min<sint16>(bounds_min.y, sint16(k.y - 2)));
+	bounds_max =
+	    koord(std::max<sint16>(bounds_max.x, sint16(k.x + 2)), std::max<sint16>(bounds_max.y, sint16(k.y + 2)));
 	clamp_area(bounds_min, bounds_max);
 }
 
@@ -399,15 +400,14 @@ void stadt_t::rdwr(loadsave_t *file)
 	factories_mail.rdwr(file);
 	if (file->is_loading()) {
 		const karte_t *world = karte_t::world;
-		const bool on_map = world && world->is_within_limits(townhall_pos) &&
-		    world->is_within_limits(bounds_min) && world->is_within_limits(bounds_max) &&
-		    bounds_min.x <= bounds_max.x && bounds_min.y <= bounds_max.y;
+		const bool on_map = world && world->is_within_limits(townhall_pos) && world->is_within_limits(bounds_min) &&
+		    world->is_within_limits(bounds_max) && bounds_min.x <= bounds_max.x && bounds_min.y <= bounds_max.y;
 		if (!on_map && !file->has_error()) {
-			file->report_corrupt("stadt_t::rdwr()", "city %s lies off the map at (%s)", name.c_str(),
-			    townhall_pos.get_str());
+			file->report_corrupt(
+			    "stadt_t::rdwr()", "city %s lies off the map at (%s)", name.c_str(), townhall_pos.get_str());
 		}
-		dbg->message("stadt_t::rdwr()", "borders (%i,%i) -> (%i,%i)", bounds_min.x, bounds_min.y, bounds_max.x,
-		    bounds_max.y);
+		dbg->message(
+		    "stadt_t::rdwr()", "borders (%i,%i) -> (%i,%i)", bounds_min.x, bounds_min.y, bounds_max.x, bounds_max.y);
 		if (on_map) {
 			recalc_city_size();
 		}

@@ -303,8 +303,8 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 		for (const koord offset : area3x3) {
 			const koord t = o + offset;
 			const gebaeude_t *n = world->is_within_limits(t) ? building_at(t) : nullptr;
-			const bool own_tile = n && n->get_tile()->building == d && n->is_same_building(gb) &&
-			    n->get_tile()->get_offset() == offset;
+			const bool own_tile =
+			    n && n->get_tile()->building == d && n->is_same_building(gb) && n->get_tile()->get_offset() == offset;
 			const bool small = n && n->get_tile()->building->get_area() == 1 && n->get_pos().z == gb->get_pos().z;
 			if (!own_tile && !small) {
 				break;
@@ -341,8 +341,8 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 		return;
 	}
 	if (n->get_area() < d->get_area()) {
-		dbg->fatal("stadt_t::renovate_city_building()", "new building %s is smaller than %s", n->get_name(),
-		    d->get_name());
+		dbg->fatal(
+		    "stadt_t::renovate_city_building()", "new building %s is smaller than %s", n->get_name(), d->get_name());
 	}
 	const bool clustering = n->is_city_building() && n->extra_data != 0;
 	uint8 layout = 0;

@@ -39,7 +39,8 @@ const gebaeude_t *building_on(const grund_t *gr)
 void stadt_t::build()
 {
 	karte_t *world = karte_t::world;
-	const koord k = koord::koord_random(uint16(bounds_max.x + 2 - bounds_min.x), uint16(bounds_max.y + 2 - bounds_min.y)) +
+	const koord k =
+	    koord::koord_random(uint16(bounds_max.x + 2 - bounds_min.x), uint16(bounds_max.y + 2 - bounds_min.y)) +
 	    bounds_min - koord(1, 1);
 	if (k.x < 1 || k.y < 1 || !world->is_within_limits(k + koord(1, 1))) {
 		return;
@@ -150,8 +151,8 @@ bool stadt_t::build_road(koord k, player_t *player, bool forced)
 			return false;
 		}
 	}
-	ribi_t::ribi allowed = bd->get_grund_hang() == slope_t::flat ? ribi_t::all
-	                                                             : ribi_t::doppelr[ribi_type(bd->get_weg_hang())];
+	ribi_t::ribi allowed =
+	    bd->get_grund_hang() == slope_t::flat ? ribi_t::all : ribi_t::doppelr[ribi_type(bd->get_weg_hang())];
 	if (const gebaeude_t *gb = building_on(bd); gb && gb->get_tile()) {
 		const building_desc_t *desc = gb->get_tile()->building;
 		const uint8 layout = gb->get_tile()->get_layout();
@@ -273,8 +274,8 @@ bool stadt_t::build_road(koord k, player_t *player, bool forced)
 	}
 	const koord beyond = end.get_2d() + zv;
 	if (koord_distance(end.get_2d(), k) <= 5 && world->is_within_limits(beyond)) {
-		bridge_builder_t::build_bridge(nullptr, bd->get_pos(), end, zv, deck_offset, bridge, city_road,
-		    strasse_t::overtaking_twoway, 0);
+		bridge_builder_t::build_bridge(
+		    nullptr, bd->get_pos(), end, zv, deck_offset, bridge, city_road, strasse_t::overtaking_twoway, 0);
 		build_road(beyond, nullptr, false);
 		const uint32 count = buildings.get_count();
 		for (const koord n : koord::neighbours) {

@@ -46,8 +46,8 @@ bool parse_rule(stadt_t::rule_t &rule, const char *text, int number, const char 
 }
 
 /// The rules of one kind from "kind_1", "kind_2", ... up to the first gap.
-bool read_rules(tabfileobj_t &contents, vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, const char *kind,
-    std::string &error)
+bool read_rules(
+    tabfileobj_t &contents, vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, const char *kind, std::string &error)
 {
 	int count = 0;
 	char key[64];

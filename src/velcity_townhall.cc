@@ -98,8 +98,8 @@ public:
 /// Land for an attraction beside a road, kept away from other attractions in a big city.
 class building_place_with_road_finder : public placefinder_t {
 public:
-	building_place_with_road_finder(karte_t *world, sint16 radius, bool big_city) :
-	    placefinder_t(world, radius), big_city(big_city)
+	building_place_with_road_finder(karte_t *world, sint16 radius, bool big_city)
+	    : placefinder_t(world, radius), big_city(big_city)
 	{
 	}
 
@@ -117,7 +117,8 @@ public:
 					return false;
 				}
 				if (i >= 0 && i < w - 1 && j >= 0 && j < h - 1) {
-					if (gr->get_objlist().get_leitung() || world->access(t)->get_boden_in_hoehe(sint16(gr->get_hoehe() + 1))) {
+					if (gr->get_objlist().get_leitung() ||
+					    world->access(t)->get_boden_in_hoehe(sint16(gr->get_hoehe() + 1))) {
 						return false;
 					}
 				}
@@ -169,8 +170,8 @@ void stadt_t::check_bau_townhall(bool new_town)
 	const uint16 date = choice_date();
 	const planquadrat_t *square = world->access(townhall_pos);
 	const climate cl = square ? square->get_climate() : climate(0);
-	const building_desc_t *desc = hausbauer_t::get_special(
-	    p, building_desc_t::townhall, date, !townhall || population == 0, cl);
+	const building_desc_t *desc =
+	    hausbauer_t::get_special(p, building_desc_t::townhall, date, !townhall || population == 0, cl);
 	if (!desc) {
 		return;
 	}
@@ -225,7 +226,8 @@ void stadt_t::check_bau_townhall(bool new_town)
 			if (!new_town) {
 				char text[512];
 				snprintf(text, sizeof(text),
-				    translator::translate("%s wasted\nyour money with a\nnew townhall\nwhen it reached\n%i inhabitants."),
+				    translator::translate(
+				        "%s wasted\nyour money with a\nnew townhall\nwhen it reached\n%i inhabitants."),
 				    name.c_str(), get_einwohner());
 				world->get_message()->add_message(
 				    text, origin, message_t::city, color_idx_to_rgb(209), first_image(desc));
@@ -282,7 +284,10 @@ void stadt_t::check_bau_townhall(bool new_town)
 		dbg->error("stadt_t::check_bau_townhall()", "no better position found!");
 		return;
 	}
-	const koord origin = place + (side == ribi_t::north ? koord(0, 1) : side == ribi_t::west ? koord(1, 0) : koord(0, 0));
+	const koord origin = place +
+	    (side == ribi_t::north         ? koord(0, 1)
+	            : side == ribi_t::west ? koord(1, 0)
+	                                   : koord(0, 0));
 	koord strip_start, strip_end;
 	switch (side) {
 	case ribi_t::north:
@@ -369,7 +374,8 @@ void stadt_t::check_bau_spezial(bool new_town)
 	    desc && velrand(100) < desc->chance) {
 		building_place_with_road_finder finder(world, radius, buildings.get_count() > 9);
 		bool turned = desc->layouts > 1;
-		const koord place = finder.find_place(townhall_pos, desc->size.x, desc->size.y, desc->allowed_climates, &turned);
+		const koord place =
+		    finder.find_place(townhall_pos, desc->size.x, desc->size.y, desc->allowed_climates, &turned);
 		if (place != koord::invalid) {
 			uint8 layout = 0;
 			if (desc->layouts > 1) {
@@ -379,24 +385,24 @@ void stadt_t::check_bau_spezial(bool new_town)
 			if (!new_town) {
 				char text[512];
 				snprintf(text, sizeof(text),
-				    translator::translate(
-				        "To attract more tourists\n%s built\na %s\nwith the aid of\n%i tax payers."),
-				    name.c_str(), make_single_line_string(translator::translate(desc->get_name()), 2),
-				    get_einwohner());
-				world->get_message()->add_message(text, place, message_t::city, color_idx_to_rgb(209), first_image(desc));
+				    translator::translate("To attract more tourists\n%s built\na %s\nwith the aid of\n%i tax payers."),
+				    name.c_str(), make_single_line_string(translator::translate(desc->get_name()), 2), get_einwohner());
+				world->get_message()->add_message(
+				    text, place, message_t::city, color_idx_to_rgb(209), first_image(desc));
 			}
 		}
 	}
 	if ((population & 511) != 0) {
 		return;
 	}
-	const building_desc_t *desc = hausbauer_t::get_random_desc(hausbauer_t::unbuilt_monuments, date, false, MAX_CLIMATES);
+	const building_desc_t *desc =
+	    hausbauer_t::get_random_desc(hausbauer_t::unbuilt_monuments, date, false, MAX_CLIMATES);
 	if (!desc) {
 		return;
 	}
 	monument_placefinder_t finder(world, radius);
-	const koord p = finder.find_place(
-	    townhall_pos, sint16(desc->size.x + 2), sint16(desc->size.y + 2), desc->allowed_climates);
+	const koord p =
+	    finder.find_place(townhall_pos, sint16(desc->size.x + 2), sint16(desc->size.y + 2), desc->allowed_climates);
 	if (p == koord::invalid || !world->is_within_limits(p - koord(1, 1)) ||
 	    !world->is_within_limits(p + desc->size + koord(3, 3))) {
 		return;

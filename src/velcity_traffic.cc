@@ -220,7 +220,8 @@ void stadt_t::add_target_city(stadt_t *city)
 		return;
 	}
 	const sint32 c = city->get_einwohner();
-	target_cities.append(city, c < 0 ? 0 : destination_weight(sint64(c) + 1, distance(get_center(), city->get_center())));
+	target_cities.append(
+	    city, c < 0 ? 0 : destination_weight(sint64(c) + 1, distance(get_center(), city->get_center())));
 }
 
 void stadt_t::add_target_attraction(gebaeude_t *attraction)
@@ -350,7 +351,8 @@ void stadt_t::step_passagiere()
 		pax_return_type will_return;
 		factory_entry_t *entry;
 		stadt_t *dest_city;
-		const koord dest = find_destination(set, history_month[0][size_t(col_generated)], will_return, entry, dest_city);
+		const koord dest =
+		    find_destination(set, history_month[0][size_t(col_generated)], will_return, entry, dest_city);
 		if (entry) {
 			sint32 a = std::min<sint32>(num, 7);
 			if (sets.factory_enforce_demand) {
@@ -361,7 +363,8 @@ void stadt_t::step_passagiere()
 			set.total_generated += a;
 		}
 		if (will_return != no_return) {
-			const sint32 ret = is_mail && (will_return == factory_return || will_return == tourist_return) ? 3 * num : num;
+			const sint32 ret =
+			    is_mail && (will_return == factory_return || will_return == tourist_return) ? 3 * num : num;
 			stats_of(dest_city, col_generated, ret);
 			if (const halthandle_t halt = first_enabled_halt(dest, goods); halt.is_bound()) {
 				if (overcrowded) {
@@ -383,7 +386,8 @@ void stadt_t::step_passagiere()
 		pax_return_type will_return;
 		factory_entry_t *entry;
 		stadt_t *dest_city;
-		const koord dest = find_destination(set, history_month[0][size_t(col_generated)], will_return, entry, dest_city);
+		const koord dest =
+		    find_destination(set, history_month[0][size_t(col_generated)], will_return, entry, dest_city);
 		if (entry) {
 			if (sets.factory_enforce_demand) {
 				amount = std::min(amount, entry->remaining);

@@ -41,7 +41,8 @@ const char *tool_add_city_t::work(player_t *player, koord3d pos)
 		return "No suitable ground!";
 	}
 	const uint8 first = gr->get_first_obj_index();
-	const auto *gb = first < gr->get_objlist().get_top() ? dynamic_cast<const gebaeude_t *>(gr->obj_bei(first)) : nullptr;
+	const auto *gb =
+	    first < gr->get_objlist().get_top() ? dynamic_cast<const gebaeude_t *>(gr->obj_bei(first)) : nullptr;
 	if (gb && gb->is_townhall()) {
 		dbg->warning("tool_add_city()", "Already a city here");
 		return "Tile not empty.";

@@ -59,9 +59,8 @@ TEST_F(CityRulesFile, PatternsAreCentredInTheFrameAndTheCentreIsNeverAnEntry)
 TEST_F(CityRulesFile, BadSizesAreRefusedAndLeaveTheRulesAlone)
 {
 	ASSERT_TRUE(parse("house_1 = .s. ... ...\n").ok);
-	for (const auto &[pattern, what] : std::vector<std::pair<std::string, std::string>>{
-	         {"s", "one"}, {"ss ss", "two"}, {"ssss ssss ssss ssss", "four"}, {"......... ", "nine"},
-	         {".s. ...", "too short"}, {"", "empty"}}) {
+	for (const auto &[pattern, what] : std::vector<std::pair<std::string, std::string>>{{"s", "one"}, {"ss ss", "two"},
+	         {"ssss ssss ssss ssss", "four"}, {"......... ", "nine"}, {".s. ...", "too short"}, {"", "empty"}}) {
 		SCOPED_TRACE(what);
 		const parsed_t result = parse("house_1 = .s. ... ...\nroad_1 = " + pattern + "\n");
 		EXPECT_FALSE(result.ok);
@@ -73,9 +72,9 @@ TEST_F(CityRulesFile, BadSizesAreRefusedAndLeaveTheRulesAlone)
 
 TEST_F(CityRulesFile, SettingsTakeTheirDefaultsAndTheNewerDensityKeyWins)
 {
-	for (const auto &[text, density] : std::vector<std::pair<std::string, sint32>>{
-	         {"", 25}, {"minimum_building_desity = 30\n", 30},
-	         {"minimum_building_desity = 30\nminimum_building_density = 40\n", 40}}) {
+	for (const auto &[text, density] :
+	    std::vector<std::pair<std::string, sint32>>{{"", 25}, {"minimum_building_desity = 30\n", 30},
+	        {"minimum_building_desity = 30\nminimum_building_density = 40\n", 40}}) {
 		ASSERT_TRUE(parse(text + "ind_near_ind = 0x10\n").ok);
 		EXPECT_EQ(stadt_t::min_building_density, density);
 		EXPECT_EQ(stadt_t::ind_neighbour_score[2], 16);
@@ -136,9 +135,9 @@ TEST_F(CityRulesOnTiles, ConditionsOnHandMadeTiles)
 	surface(6, 5)->set_flag(grund_t::is_halt_flag);
 	const koord k(5, 6);
 	// Entries at (3, 2) test the tile north of k (a road), (4, 2) the tile north-east of it (a stop).
-	for (const auto &[flag, north, north_east] : std::vector<std::tuple<char, bool, bool>>{
-	         {'s', true, false}, {'S', false, true}, {'n', false, false}, {'t', false, true}, {'T', true, false},
-	         {'H', true, true}, {'h', false, false}, {'U', true, true}, {'u', false, false}}) {
+	for (const auto &[flag, north, north_east] : std::vector<std::tuple<char, bool, bool>>{{'s', true, false},
+	         {'S', false, true}, {'n', false, false}, {'t', false, true}, {'T', true, false}, {'H', true, true},
+	         {'h', false, false}, {'U', true, true}, {'u', false, false}}) {
 		SCOPED_TRACE(flag);
 		EXPECT_EQ(stadt_t::bewerte_loc(k, rule({{3, 2, flag}}), 0), north);
 		EXPECT_EQ(stadt_t::bewerte_loc(k, rule({{4, 2, flag}}), 0), north_east);

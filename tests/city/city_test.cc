@@ -69,8 +69,8 @@ stadt_t *found(karte_t *world, koord pos, sint32 citizens)
 std::string describe(const karte_t *world, const stadt_t *city)
 {
 	std::string out = std::string(city->get_name()) + " at " + city->get_pos().get_str() + " population " +
-	                  std::to_string(city->get_population()) + " jobs " + std::to_string(city->get_jobs()) + " homes " +
-	                  std::to_string(city->get_homes()) + " citizens " + std::to_string(city->get_einwohner()) + "\n";
+	    std::to_string(city->get_population()) + " jobs " + std::to_string(city->get_jobs()) + " homes " +
+	    std::to_string(city->get_homes()) + " citizens " + std::to_string(city->get_einwohner()) + "\n";
 	std::map<std::pair<sint16, sint16>, std::string> tiles;
 	for (const gebaeude_t *gb : city->get_buildings()) {
 		tiles[{gb->get_pos().y, gb->get_pos().x}] = gb->get_tile()->building->get_name();
@@ -125,7 +125,8 @@ TEST_F(CityTest, TheSameSeedGrowsTheSameCityOfRoadsHousesAndATownHall)
 				EXPECT_THAT(now, HasSubstr("city_hall"));
 				EXPECT_THAT(now, Not(HasSubstr("town_hall")));
 				EXPECT_GE(count_kind(city, building_desc_t::residential), 5u) << now;
-				EXPECT_GE(count_kind(city, building_desc_t::commercial) + count_kind(city, building_desc_t::industrial), 1u)
+				EXPECT_GE(
+				    count_kind(city, building_desc_t::commercial) + count_kind(city, building_desc_t::industrial), 1u)
 				    << now;
 				EXPECT_GT(city->get_homes(), 0);
 				EXPECT_GE(std::count(now.begin(), now.end(), ':'), 3) << "a road before the city hall: " << now;
@@ -351,8 +352,8 @@ TEST_F(CityToolTest, FoundingResizingAndBuyingHousesThroughTheCommandLayer)
 		    "No suitable ground!")
 		    << "a town hall stands on a foundation";
 		const koord road = city->get_townhall_road();
-		EXPECT_STREQ(world->call_work(&add, player, world->lookup_surface(road)->get_pos(), suspended),
-		    "No suitable ground!");
+		EXPECT_STREQ(
+		    world->call_work(&add, player, world->lookup_surface(road)->get_pos(), suspended), "No suitable ground!");
 		player->get_finance()->set_account_balance(-1'000'000'000'000);
 		EXPECT_STREQ(world->call_work(&add, player, world->lookup_surface(koord(30, 30))->get_pos(), suspended),
 		    "Insufficient funds!");

@@ -92,7 +92,8 @@ ISOLATED_TEST(CityTraffic, PassengersOfTwoServedCitiesRideTheBusAndComeBack)
 	ground(depot_pos)->obj_add(depot);
 
 	const auto depot_command = [&](char letter, convoihandle_t cnv, const char *extra) {
-		std::string text = std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
+		std::string text =
+		    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
 		if (extra) {
 			text += std::string(",") + extra;
 		}
@@ -142,15 +143,17 @@ ISOLATED_TEST(CityTraffic, PassengersOfTwoServedCitiesRideTheBusAndComeBack)
 		    booked(c, stadt_t::COL_PAX_GENERATED));
 		EXPECT_GT(booked(c, stadt_t::COL_MAIL_GENERATED), 0);
 	}
-	EXPECT_GT(cnv->get_financial_history(1, CONVOI_TRANSPORTED_GOODS) + cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS), 0)
+	EXPECT_GT(cnv->get_financial_history(1, CONVOI_TRANSPORTED_GOODS) +
+	        cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS),
+	    0)
 	    << "the bus carried them";
 	EXPECT_GT(stop_b->get_finance_history(1, haltestelle_t::HALT_STAT_ARRIVED) +
-	              stop_b->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED) +
-	              stop_a->get_finance_history(1, haltestelle_t::HALT_STAT_ARRIVED) +
-	              stop_a->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED),
+	        stop_b->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED) +
+	        stop_a->get_finance_history(1, haltestelle_t::HALT_STAT_ARRIVED) +
+	        stop_a->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED),
 	    0);
 	EXPECT_GT(stop_a->get_finance_history(0, haltestelle_t::HALT_STAT_HAPPY) +
-	              stop_a->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY),
+	        stop_a->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY),
 	    0);
 	world.reset();
 }
