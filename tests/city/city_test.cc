@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <map>
+#include <set>
 
 #include "bauer/hausbauer.h"
 #include "bauer/wegbauer.h"
@@ -389,6 +390,64 @@ TEST_F(CityToolTest, FoundingResizingAndBuyingHousesThroughTheCommandLayer)
 		                 world->lookup_surface(city->get_pos())->get_pos(), suspended),
 		    "Das Feld gehoert\neinem anderen Spieler\n")
 		    << "a town hall is no house";
+	});
+}
+
+} // namespace
+
+namespace {
+
+/// The road tiles reachable from a tile over connected road directions.
+std::set<std::pair<sint16, sint16>> road_network(const karte_t *world, koord start)
+{
+	std::set<std::pair<sint16, sint16>> seen;
+	std::vector<koord> open = {start};
+	while (!open.empty()) {
+		const koord k = open.back();
+		open.pop_back();
+		const grund_t *gr = world->lookup_surface(k);
+		const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
+		if (!road || !seen.insert({k.x, k.y}).second) {
+			continue;
+		}
+		for (int i = 0; i < 4; i++) {
+			if (road->get_ribi_unmasked() & ribi_t::nsew[i]) {
+				open.push_back(k + koord::nsew[i]);
+			}
+		}
+	}
+	return seen;
+}
+
+class CityPlacementTest : public CityTest {};
+
+TEST_F(CityPlacementTest, ANewMapHasTheSettingsCitiesJoinedByRoads)
+{
+	run_isolated([] {
+		load_pakset();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 64;
+		sets.city_count = 3;
+		sets.mean_citizen_count = 40;
+		sets.minimum_city_distance = 16;
+		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+		setvelrand(21, 0);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		const auto &cities = world->get_cities();
+		ASSERT_EQ(cities.get_count(), 3u);
+		EXPECT_EQ(world->get_settings().city_count, 3);
+		for (uint32 i = 0; i < cities.get_count(); i++) {
+			ASSERT_TRUE(cities[i]->has_townhall());
+			for (uint32 j = 0; j < i; j++) {
+				EXPECT_GE(koord_distance(cities[i]->get_pos(), cities[j]->get_pos()), 10u) << "spread over the map";
+			}
+		}
+		const auto network = road_network(world.get(), cities[0]->get_townhall_road());
+		for (const stadt_t *city : cities) {
+			const koord k = city->get_townhall_road();
+			EXPECT_TRUE(network.count({k.x, k.y})) << city->get_pos().get_str() << " is joined to the first city";
+		}
 	});
 }
 
