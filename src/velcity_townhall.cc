@@ -188,16 +188,33 @@ void stadt_t::check_bau_townhall(bool new_town)
 			dbg->message("stadt_t::check_bau_townhall()", "town hall already ok.");
 			return;
 		}
-		const uint8 old_layout = old->get_tile()->get_layout();
+		uint8 old_layout = old->get_tile()->get_layout();
+		koord old_origin = old->get_pos().get_2d() - old->get_tile()->get_offset();
+		if (old_desc->size.x != old_desc->size.y && old_desc->layouts == 1) {
+			// A single layout cannot tell which way the hall was turned: the far corner of its rectangle can.
+			const sint16 a = sint16(old_desc->size.x - 1), b = sint16(old_desc->size.y - 1);
+			const koord probes[4] = {
+			    koord(a, b), koord(sint16(-b), a), koord(sint16(-a), sint16(-b)), koord(b, sint16(-a))};
+			const koord corners[4] = {
+			    koord(0, 0), koord(sint16(-b), 0), koord(sint16(-a), sint16(-b)), koord(0, sint16(-a))};
+			for (uint8 k = 0; k < 4; k++) {
+				const grund_t *gr = world->lookup_surface(townhall_pos + probes[k]);
+				const auto *gb = gr ? dynamic_cast<const gebaeude_t *>(first_obj(gr)) : nullptr;
+				if (gb && gb->is_townhall() && gb->get_tile()->building == old_desc && gb->get_stadt() == this) {
+					old_layout = k;
+					old_origin = townhall_pos + corners[k];
+					break;
+				}
+			}
+		}
 		const koord old_size = old_desc->get_size(old_layout);
-		const koord old_origin = old->get_pos().get_2d() - old->get_tile()->get_offset();
 		bool intact = old_layout < desc->layouts && desc->get_size(old_layout).x <= old_size.x &&
 		    desc->get_size(old_layout).y <= old_size.y;
 		for (sint16 x = 0; intact && x < old_size.x; x++) {
 			for (sint16 y = 0; intact && y < old_size.y; y++) {
 				const grund_t *gr = world->lookup_surface(old_origin + koord(x, y));
 				const auto *gb = gr ? dynamic_cast<const gebaeude_t *>(first_obj(gr)) : nullptr;
-				intact = gb && gb->get_tile() == old_desc->get_tile(old_layout, x, y);
+				intact = gb && gb->is_same_building(old);
 			}
 		}
 		if (intact) {
