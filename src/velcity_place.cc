@@ -236,25 +236,42 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 			world->add_city(city);
 		}
 	}
-	// Growth founds no industries while the map is made.
+	// The cities grow as if over the years since their first town halls and roads: the older chunks of a city
+	// take the buildings of older dates. Growth founds no industries while the map is made.
+	const sint32 now = world->get_current_month();
+	sint32 start = now;
+	if (const vector_tpl<const building_desc_t *> *halls = hausbauer_t::get_list(building_desc_t::townhall)) {
+		for (const building_desc_t *hall : *halls) {
+			start = std::min<sint32>(start, hall->intro_date);
+		}
+	}
+	if (const way_desc_t *earliest = way_builder_t::get_earliest_way(road_wt)) {
+		start = std::max<sint32>(start, earliest->intro_date);
+	}
 	const uint32 industry = sets.industry_increase_every;
 	sets.industry_increase_every = 0;
+	const sint32 span = (now - start) >> 1;
 	const auto &cities = world->get_cities();
 	for (uint32 i = c0; i < cities.get_count(); i++) {
 		stadt_t *city = cities[i];
 		city->finish_rd();
 		const sint64 target = (sint64(mean_citizens) * 2500) / (velrand(20000) + 100);
+		world->set_current_month(start);
 		if (target > 1) {
 			sint64 done = 1, chunk = 32;
+			sint32 d = span;
 			bool first = true;
 			do {
 				chunk = std::min(2 * chunk, target - done);
 				city->change_size(chunk, first);
 				first = false;
+				world->set_current_month(world->get_current_month() + d);
 				done += chunk;
+				d >>= 1;
 			} while (done < target);
 		}
 	}
+	world->set_current_month(now);
 	sets.industry_increase_every = industry;
 	world->get_message()->clear();
 	join_cities(c0);

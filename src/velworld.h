@@ -369,6 +369,8 @@ public:
 	uint32 get_ticks_per_world_month() const { return ticks_per_world_month; }
 	/// Months since year 0.
 	sint32 get_current_month() const { return current_month; }
+	/// Only for map creation, which grows its cities as if over the past years.
+	void set_current_month(sint32 month) { current_month = month; }
 	/// 0 to 11.
 	sint32 get_last_month() const { return last_month; }
 	sint32 get_last_year() const { return last_year; }
