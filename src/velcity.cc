@@ -1,21 +1,20 @@
+// The city record: founding, loading and saving, its buildings and its area.
 #include "velcity.h"
 
 #include <algorithm>
+#include <cstdlib>
 
-#include "dataobj/environment.h"
+#include "bauer/hausbauer.h"
 #include "boden/grund.h"
-#include "dataobj/tabfile.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "gui/velwin.h"
 #include "obj/gebaeude.h"
+#include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
+#include "velfab.h"
 #include "velworld.h"
-
-stadt_t::stadt_t(player_t *owner, koord pos, sint32 citizens) :
-    owner(owner), pos(pos), lo(pos), ur(pos + koord(1, 1)), citizens(citizens)
-{
-	city_history_month[0][HIST_CITIZENS] = citizens;
-	city_history_year[0][HIST_CITIZENS] = citizens;
-}
 
 namespace {
 
@@ -25,7 +24,137 @@ bool before(koord a, koord b)
 	return a.y < b.y || (a.y == b.y && a.x < b.x);
 }
 
+/// Tiles per hundred squares of the area between the corners.
+sint64 density(uint32 tiles, koord min, koord max)
+{
+	return sint64(tiles) * 100 / (sint64(std::abs(max.x - min.x)) * std::abs(max.y - min.y) + 1);
+}
+
+/// A name of the list that no city of the world carries, taken in steps of a prime that does not divide the
+/// list's length, so that the names spread; "velcity" when all are taken.
+std::string choose_name()
+{
+	const uint32 n = translator::city_name_list.get_count();
+	if (n == 0) {
+		velrand(5);
+		return "velcity";
+	}
+	static constexpr uint32 primes[] = {
+	    19, 31, 109, 199, 409, 571, 631, 829, 1489, 1999, 2341, 2971, 3529, 4621, 4789, 7039, 7669, 8779, 9721};
+	uint32 step = 1;
+	for (const uint32 p : primes) {
+		if (n % p != 0) {
+			step = p;
+			break;
+		}
+	}
+	uint32 index = velrand(n);
+	for (uint32 i = 0; i < n; i++, index = (index + step) % n) {
+		const std::string &candidate = translator::city_name_list[index];
+		bool taken = false;
+		if (karte_t::world) {
+			for (const stadt_t *city : karte_t::world->get_cities()) {
+				taken |= candidate == city->get_name();
+			}
+		}
+		if (!taken) {
+			return candidate;
+		}
+	}
+	return "velcity";
+}
+
 } // namespace
+
+vector_tpl<std::unique_ptr<stadt_t::rule_t>> stadt_t::house_rules, stadt_t::road_rules;
+
+stadt_t::stadt_t(player_t *owner, koord pos, sint32 citizens)
+    : owner(owner), townhall_pos(pos), townhall_road_pos(koord(0, 0)), bounds_min(pos), bounds_max(pos)
+{
+	assert(karte_t::world && karte_t::world->is_within_limits(pos));
+	buildings.resize(16);
+	name = choose_name();
+	dbg->message("stadt_t::stadt_t()", "founding new city named '%s'", name.c_str());
+	check_bau_townhall(true);
+	growth_accumulator = 0;
+	growth_enabled = true;
+	if (!buildings.empty()) {
+		change_size(citizens, true);
+	}
+	init_history();
+}
+
+stadt_t::stadt_t(loadsave_t *file)
+{
+	rdwr(file);
+}
+
+void stadt_t::init_history()
+{
+	const sint32 c = get_einwohner();
+	for (auto *table : {&history_year, &history_month}) {
+		for (auto &row : *table) {
+			row.fill(0);
+			row[COL_CITIZENS] = c;
+		}
+	}
+}
+
+stadt_t::~stadt_t()
+{
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	karte_t *world = karte_t::world;
+	if (!world || world->get_size_x() <= 1) {
+		return;
+	}
+	if (grund_t *gr = world->lookup_surface(townhall_pos)) {
+		gr->set_text(nullptr);
+	}
+	if (world->is_destroying()) {
+		return;
+	}
+	while (!buildings.empty()) {
+		gebaeude_t *gb = buildings[buildings.get_count() - 1];
+		buildings.remove_at(buildings.get_count() - 1);
+		if (!gb || buildings.is_contained(gb)) {
+			dbg->fatal("stadt_t::~stadt_t()", "building list of %s is damaged", name.c_str());
+		}
+		if (gb->is_headquarter()) {
+			gb->set_stadt(nullptr);
+			if (stadt_t *other = world->find_nearest_city(gb->get_pos().get_2d()); other && other != this) {
+				gb->set_stadt(other);
+				other->buildings.append(gb, uint32(std::max<sint32>(gb->get_passagier_level(), 0)));
+			}
+		}
+		else {
+			gb->set_stadt(nullptr);
+			hausbauer_t::remove(world->get_public_player(), gb);
+		}
+	}
+}
+
+sint32 stadt_t::get_einwohner() const
+{
+	return ((2 * population - jobs - homes) >> 1) + 6 * sint32(buildings.get_sum_weight());
+}
+
+koord stadt_t::get_center() const
+{
+	return koord(sint16(bounds_min.x / 2 + bounds_max.x / 2), sint16(bounds_min.y / 2 + bounds_max.y / 2));
+}
+
+void stadt_t::set_name(const char *new_name)
+{
+	if (!new_name) {
+		return;
+	}
+	name = new_name;
+	if (karte_t::world) {
+		if (grund_t *gr = karte_t::world->lookup_surface(townhall_pos)) {
+			gr->set_text(name.c_str());
+		}
+	}
+}
 
 void stadt_t::add_gebaeude_to_stadt(gebaeude_t *building, bool ordered)
 {
@@ -86,24 +215,22 @@ void stadt_t::remove_gebaeude_from_stadt(gebaeude_t *tile)
 	recalc_city_size();
 }
 
+void stadt_t::update_gebaeude_from_stadt(gebaeude_t *tile)
+{
+	buildings.remove(tile);
+	buildings.append(tile, uint32(tile->get_tile()->building->level) + 1);
+}
+
 namespace {
 
-/// Clamps the inclusive corners to the map and stores them with the lower right one just outside.
-void clamp_area(koord min, koord max, koord &lo, koord &ur)
+/// Keeps the corners on the map.
+void clamp_area(koord &min, koord &max)
 {
-	lo = koord(std::max<sint16>(min.x, 0), std::max<sint16>(min.y, 0));
-	const karte_t *world = karte_t::world;
-	if (world) {
+	min = koord(std::max<sint16>(min.x, 0), std::max<sint16>(min.y, 0));
+	if (const karte_t *world = karte_t::world) {
 		max = koord(std::min<sint16>(max.x, sint16(world->get_size_x() - 1)),
 		    std::min<sint16>(max.y, sint16(world->get_size_y() - 1)));
 	}
-	ur = max + koord(1, 1);
-}
-
-/// Tiles per hundred squares of the area between the corners.
-sint64 density(uint32 tiles, koord min, koord max)
-{
-	return sint64(tiles) * 100 / (sint64(std::abs(max.x - min.x)) * std::abs(max.y - min.y) + 1);
 }
 
 } // namespace
@@ -111,241 +238,238 @@ sint64 density(uint32 tiles, koord min, koord max)
 void stadt_t::pruefe_grenzen(koord k)
 {
 	const uint32 n = buildings.get_count();
-	koord min = lo, max = ur - koord(1, 1);
 	if (bounds_with_margin) {
 		if (n > 9) {
-			bounds_with_margin =
-			    density(n, min + koord(2, 2), max - koord(2, 2)) > min_building_density;
+			bounds_with_margin = density(n, bounds_min + koord(2, 2), bounds_max - koord(2, 2)) > min_building_density;
 			if (!bounds_with_margin) {
 				recalc_city_size();
 				return;
 			}
 		}
+		else {
+			bounds_with_margin = true;
+		}
 	}
 	else {
-		bounds_with_margin = n <= 9 || density(n, min, max) > min_building_density;
+		bounds_with_margin = n <= 9 || density(n, bounds_min, bounds_max) > min_building_density;
 		if (!bounds_with_margin) {
-			min = koord(std::min(min.x, k.x), std::min(min.y, k.y));
-			max = koord(std::max(max.x, k.x), std::max(max.y, k.y));
-			clamp_area(min, max, lo, ur);
+			bounds_min = koord(std::min(bounds_min.x, k.x), std::min(bounds_min.y, k.y));
+			bounds_max = koord(std::max(bounds_max.x, k.x), std::max(bounds_max.y, k.y));
+			clamp_area(bounds_min, bounds_max);
 			return;
 		}
-		min -= koord(2, 2);
-		max += koord(2, 2);
+		bounds_min -= koord(2, 2);
+		bounds_max += koord(2, 2);
 	}
-	min = koord(std::min<sint16>(min.x, sint16(k.x - 2)), std::min<sint16>(min.y, sint16(k.y - 2)));
-	max = koord(std::max<sint16>(max.x, sint16(k.x + 2)), std::max<sint16>(max.y, sint16(k.y + 2)));
-	clamp_area(min, max, lo, ur);
+	bounds_min =
+	    koord(std::min<sint16>(bounds_min.x, sint16(k.x - 2)), std::min<sint16>(bounds_min.y, sint16(k.y - 2)));
+	bounds_max =
+	    koord(std::max<sint16>(bounds_max.x, sint16(k.x + 2)), std::max<sint16>(bounds_max.y, sint16(k.y + 2)));
+	clamp_area(bounds_min, bounds_max);
 }
 
 void stadt_t::recalc_city_size()
 {
-	koord min = pos, max = pos;
+	bounds_min = bounds_max = townhall_pos;
 	for (const gebaeude_t *gb : buildings) {
 		if (gb->get_tile() && gb->get_tile()->building->get_type() != building_desc_t::headquarter) {
 			const koord k = gb->get_pos().get_2d();
-			min = koord(std::min(min.x, k.x), std::min(min.y, k.y));
-			max = koord(std::max(max.x, k.x), std::max(max.y, k.y));
+			bounds_min = koord(std::min(bounds_min.x, k.x), std::min(bounds_min.y, k.y));
+			bounds_max = koord(std::max(bounds_max.x, k.x), std::max(bounds_max.y, k.y));
 		}
 	}
 	const uint32 n = buildings.get_count();
-	bounds_with_margin = n <= 9 || density(n, min, max) > min_building_density;
+	bounds_with_margin = n <= 9 || density(n, bounds_min, bounds_max) > min_building_density;
 	if (bounds_with_margin) {
-		min -= koord(2, 2);
-		max += koord(2, 2);
+		bounds_min -= koord(2, 2);
+		bounds_max += koord(2, 2);
 	}
-	clamp_area(min, max, lo, ur);
+	clamp_area(bounds_min, bounds_max);
 }
 
-namespace {
-
-/// South, east, north, west, then the diagonals.
-constexpr koord neighbors[8] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}, {1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
-/// The layout for the roads at the four sides (bits 1 south, 2 east, 4 north, 8 west); 128 marks no best side.
-constexpr uint8 building_layout[16] = {128, 0, 1, 4, 2, 0, 5, 129, 3, 7, 1, 128, 6, 131, 130, 128};
-/// The layout for the buildings at the four sides.
-constexpr uint8 gb_dir_to_layout[16] = {128, 1, 0, 6, 1, 1, 7, 128, 0, 5, 0, 128, 4, 128, 128, 128};
-/// The side sets without one best side, and those after which a building's layout turns by two.
-constexpr uint16 AMBIGUOUS_SETS = 0xE881, TURNING_SETS = 1334;
-
-bool road_at(koord k, bool along_slope)
+void stadt_t::rotate90(sint16 y_size)
 {
-	const grund_t *gr = karte_t::world->lookup_kartenboden(k);
-	return gr && gr->hat_weg(road_wt) && (!along_slope || gr->get_weg_hang() == gr->get_grund_hang());
-}
-
-bool fits_within(koord size, koord maxsize)
-{
-	return size.x <= maxsize.x && size.y <= maxsize.y;
-}
-
-} // namespace
-
-int stadt_t::orient_city_building(koord k, const building_desc_t *desc, koord maxsize, bool may_draw_random)
-{
-	if (!desc || !karte_t::world || !karte_t::world->lookup_kartenboden(k)) {
-		return -1;
+	for (koord *k : {&townhall_pos, &townhall_road_pos, &bounds_min, &bounds_max}) {
+		if (k->x >= 0 || k->y >= 0) {
+			*k = koord(sint16(y_size - k->y), k->x);
+		}
 	}
-	const int layouts = desc->layouts;
-	const sint16 w = desc->size.x, h = desc->size.y;
-	if (w == 1 && h == 1) {
-		if (layouts <= 1) {
-			return 0;
-		}
-		uint32 roads = 0;
-		for (int i = 0; i < 4; i++) {
-			roads |= road_at(k + neighbors[i], true) ? 1u << i : 0;
-		}
-		const int layout = building_layout[roads] & 127;
-		if (layouts < 8) {
-			return layout & (layouts - 1);
-		}
-		if (!((AMBIGUOUS_SETS >> roads) & 1)) {
-			return layout;
-		}
-		uint32 buildings = 0;
-		for (int i = 0; i < 4; i++) {
-			const grund_t *gr = karte_t::world->lookup_kartenboden(k + neighbors[i]);
-			if (gr && gr->get_typ() == grund_t::fundament && gr->suche_obj(obj_t::gebaeude)) {
-				buildings |= 1u << i;
+	std::swap(bounds_min.x, bounds_max.x);
+	best_haus = best_strasse = {0, townhall_pos};
+	for (sparse_tpl<uint16> *map : {&dest_map_previous, &dest_map_current}) {
+		sparse_tpl<uint16> turned(256, 256);
+		for (uint32 y = 0; y < 256; y++) {
+			for (uint32 x = 0; x < 256; x++) {
+				if (const uint16 v = map->get(x, y)) {
+					turned.set(255 - y, x, v);
+				}
 			}
 		}
-		if ((AMBIGUOUS_SETS >> buildings) & 1) {
-			return layout;
-		}
-		const int adopted = gb_dir_to_layout[buildings];
-		return (roads & (4 | 8)) && ((TURNING_SETS >> buildings) & 1) ? adopted + 2 : adopted;
+		*map = std::move(turned);
 	}
-	if (layouts <= 1) {
-		return w >= maxsize.x && h >= maxsize.y ? 0 : -1;
-	}
-	// Side scores: south, east, north, west.
-	int score[4] = {-w, -h, -w, -h};
-	int roads = 0;
-	for (sint16 x = sint16(k.x - 1); x <= k.x + w; x++) {
-		roads += road_at(koord(x, sint16(k.y + h)), false) + road_at(koord(x, sint16(k.y - 1)), false);
-		score[0] += road_at(koord(x, sint16(k.y + h)), false);
-		score[2] += road_at(koord(x, sint16(k.y - 1)), false);
-	}
-	for (sint16 y = sint16(k.y - 1); y <= k.y + h; y++) {
-		roads += road_at(koord(sint16(k.x + w), y), false) + road_at(koord(sint16(k.x - 1), y), false);
-		score[1] += road_at(koord(sint16(k.x + w), y), false);
-		score[3] += road_at(koord(sint16(k.x - 1), y), false);
-	}
-	const int mask = layouts - 1;
-	if (roads == 0) {
-		const bool straight = w >= maxsize.x && h >= maxsize.y, turned = h >= maxsize.x && w >= maxsize.y;
-		const auto draw = [may_draw_random](uint32 n) { return may_draw_random ? int(velrand(n)) : 0; };
-		if (straight && turned) {
-			return draw(4) & mask;
-		}
-		if (straight) {
-			return (2 * draw(2)) & mask;
-		}
-		if (turned) {
-			return (2 * draw(2) + 1) & mask;
-		}
-		return -1;
-	}
-	int best_side = 0, companion = -1;
-	for (int i = 1; i < 4; i++) {
-		if (score[i] > score[best_side]) {
-			best_side = i;
-		}
-		else {
-			companion = i;
-		}
-	}
-	const auto footprint = [w, h](int layout) { return layout & 1 ? koord(h, w) : koord(w, h); };
-	if (layouts > 4 && (companion - best_side == 1 || companion - best_side == 3)) {
-		const int s = score[0], e = score[1], n = score[2], wst = score[3];
-		int corner = -1;
-		if (s < 0 && e < 0) {
-			corner = 6;
-		}
-		else if (e < 0 && n < 0) {
-			corner = 7;
-		}
-		else if (e >= 0 && (n < 0 || wst < 0)) {
-			corner = 4;
-		}
-		else if (wst < 0 || s < 0) {
-			corner = 5;
-		}
-		if (corner >= 0 && fits_within(footprint(corner), maxsize)) {
-			return corner;
-		}
-	}
-	const int best = score[best_side];
-	int side = best_side;
-	if (score[(side + 1) % 4] == best) {
-		if (score[(side + 2) % 4] == best) {
-			side += 1;
-		}
-	}
-	else if (score[(side + 3) % 4] == best && score[(side + 2) % 4] == best) {
-		side += 3;
-	}
-	const int layout = mask & side;
-	return fits_within(footprint(layout), maxsize) ? layout : -1;
+	dest_map_changes++;
 }
 
-stadt_t::~stadt_t()
+void stadt_t::rdwr(loadsave_t *file)
 {
-	if (karte_t::world && !karte_t::world->is_destroying()) {
-		for (gebaeude_t *gb : buildings) {
-			gb->set_stadt(nullptr);
+	const uint32 v = file->get_version_number();
+	file->rdwr_str(name);
+	townhall_pos.rdwr(file);
+	// The corners are stored as 32-bit values.
+	for (sint16 *c : {&bounds_min.x, &bounds_min.y, &bounds_max.x, &bounds_max.y}) {
+		uint32 stored = uint32(sint32(*c));
+		file->rdwr_long(stored);
+		*c = sint16(stored);
+	}
+	sint32 owner_n = file->is_saving() ? karte_t::sp2num(owner) : 0;
+	file->rdwr_long(owner_n);
+	if (file->is_loading()) {
+		owner = karte_t::world ? karte_t::world->get_player(uint8(owner_n & 15)) : nullptr;
+	}
+	file->rdwr(population, jobs, homes);
+	if (v >= 112009) {
+		file->rdwr_longlong(growth_accumulator);
+	}
+	else if (file->is_loading()) {
+		growth_accumulator = 0;
+	}
+	if (v <= 99017) {
+		file->rdwr_placeholder<sint32>(0);
+		file->rdwr_placeholder<sint32>(0);
+	}
+	if (file->is_loading()) {
+		for (auto *table : {&history_year, &history_month}) {
+			for (auto &row : *table) {
+				row.fill(0);
+			}
+		}
+		history_year[0][COL_CITIZENS] = get_einwohner();
+	}
+	const auto rdwr_history = [&](std::initializer_list<int> columns) {
+		for (auto *table : {&history_year, &history_month}) {
+			for (auto &row : *table) {
+				for (const int c : columns) {
+					file->rdwr_longlong(row[size_t(c)]);
+				}
+			}
+		}
+	};
+	if (v < 86000) {
+		dbg->message("stadt_t::rdwr()", "is old version: No history!");
+	}
+	else if (v <= 99015) {
+		rdwr_history({0, 1, 4, 5});
+		for (int i = 0; i < 4; i++) {
+			file->rdwr_placeholder<sint32>(0);
 		}
 	}
-}
-
-void stadt_t::step(uint32) {}
-
-void stadt_t::new_month(bool) {}
-
-void stadt_t::add_target_city(stadt_t *city)
-{
-	if (city != this && !target_cities.is_contained(city)) {
-		target_cities.append(city, std::max<sint32>(city->get_einwohner(), 1));
+	else if (v <= 120000) {
+		rdwr_history({0, 1, 2, 3, 4, 6, 7, 9, 10, 11, 12});
 	}
-}
-
-void stadt_t::recalc_target_cities()
-{
-	target_cities.clear();
-	if (karte_t::world) {
-		for (stadt_t *city : karte_t::world->get_cities()) {
-			add_target_city(city);
+	else {
+		rdwr_history({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12});
+	}
+	if (v >= 99016) {
+		file->rdwr_long(chart_curves);
+	}
+	if (v >= 120001) {
+		for (auto &factor : growth_factors) {
+			file->rdwr(factor.demand, factor.supply);
 		}
 	}
-}
-
-void stadt_t::recalc_target_attractions()
-{
-	target_attractions.clear();
-	if (karte_t::world) {
-		for (gebaeude_t *attraction : karte_t::world->get_attractions()) {
-			add_target_attraction(attraction);
+	else if (file->is_loading()) {
+		city_growth_get_factors(growth_factors, 0);
+	}
+	if (v == 99015) {
+		file->rdwr_placeholder<sint32>(0);
+		file->rdwr_placeholder<sint32>(0);
+	}
+	if (v >= 102002) {
+		file->rdwr_bool(growth_enabled);
+	}
+	else if (file->is_loading()) {
+		growth_enabled = true;
+	}
+	if (v >= 102003) {
+		townhall_road_pos.rdwr(file);
+	}
+	else if (file->is_loading()) {
+		townhall_road_pos = koord::invalid;
+	}
+	factories_pax.rdwr(file);
+	factories_mail.rdwr(file);
+	if (file->is_loading()) {
+		const karte_t *world = karte_t::world;
+		const bool on_map = world && world->is_within_limits(townhall_pos) && world->is_within_limits(bounds_min) &&
+		    world->is_within_limits(bounds_max) && bounds_min.x <= bounds_max.x && bounds_min.y <= bounds_max.y;
+		if (!on_map && !file->has_error()) {
+			file->report_corrupt(
+			    "stadt_t::rdwr()", "city %s lies off the map at (%s)", name.c_str(), townhall_pos.get_str());
+		}
+		dbg->message(
+		    "stadt_t::rdwr()", "borders (%i,%i) -> (%i,%i)", bounds_min.x, bounds_min.y, bounds_max.x, bounds_max.y);
+		if (on_map) {
+			recalc_city_size();
 		}
 	}
 }
 
-void stadt_t::add_target_attraction(gebaeude_t *attraction)
+void stadt_t::finish_rd()
 {
-	if (!target_attractions.is_contained(attraction)) {
-		target_attractions.append(attraction, 1);
+	generation_index = generation_time = growth_time = 0;
+	if (name.empty()) {
+		set_name("velcity");
 	}
+	if (!townhall) {
+		dbg->warning("stadt_t::finish_rd()",
+		    "City %s has no valid townhall after loading the savegame, try to build a new one.", name.c_str());
+		check_bau_townhall(true);
+	}
+	if (buildings.empty()) {
+		step_grow_city(true);
+	}
+	init_pax_destinations();
+	const uint32 divisor = 4 * buildings.get_count() + 1;
+	generation_interval = divisor < 524288 ? 524288 / divisor : 1;
+	if (townhall_road_pos == koord::invalid) {
+		if (const grund_t *gr = karte_t::world->lookup_surface(townhall_pos)) {
+			const uint8 first = gr->get_first_obj_index();
+			auto *gb = first < gr->get_objlist().get_top() ? dynamic_cast<gebaeude_t *>(gr->obj_bei(first)) : nullptr;
+			if (gb && gb->is_townhall()) {
+				const uint8 layout = gb->get_tile()->get_layout();
+				const koord size = gb->get_tile()->building->get_size(layout);
+				const koord p = townhall_pos;
+				switch (layout) {
+				case 1:
+					townhall_road_pos = p + koord(size.x, 0);
+					break;
+				case 2:
+					townhall_road_pos = p + koord(0, -1);
+					break;
+				case 3:
+					townhall_road_pos = p + koord(-1, 0);
+					break;
+				default:
+					townhall_road_pos = p + koord(0, size.y);
+					break;
+				}
+			}
+		}
+	}
+	recalc_city_size();
+	generation_time = growth_time = 0;
+	factories_pax.resolve_factories();
+	factories_mail.resolve_factories();
 }
 
-bool stadt_t::cityrules_init(const std::string &objfilename)
+uint16 stadt_t::choice_date()
 {
-	tabfile_t file;
-	const std::string user_rules = std::string(env_t::user_dir) + "cityrules.tab";
-	if (!file.open(user_rules.c_str()) && !file.open((objfilename + "config/cityrules.tab").c_str())) {
-		dbg->fatal("stadt_t::cityrules_init()", "Can't read cityrules.tab");
-	}
-	// The rules steer the growth of cities, which reads them from here once cities grow.
-	tabfileobj_t contents;
-	file.read(contents);
-	return true;
+	const karte_t *world = karte_t::world;
+	return world && (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
+}
+
+void stadt_t::book(int column, sint64 amount)
+{
+	history_month[0][size_t(column)] += amount;
+	history_year[0][size_t(column)] += amount;
 }

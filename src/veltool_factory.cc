@@ -10,6 +10,7 @@
 #include "veldebug.h"
 #include "veltool.h"
 #include "veltool_bridge.h"
+#include "veltool_city.h"
 #include "veltool_depot.h"
 #include "veltool_general.h"
 #include "veltool_headquarter.h"
@@ -171,6 +172,12 @@ tool_t *create_general_tool(int n)
 	case 8:
 		tool = new tool_transformer_t();
 		break;
+	case 9:
+		tool = new tool_add_city_t();
+		break;
+	case 10:
+		tool = new tool_change_city_size_t();
+		break;
 	case 11:
 		tool = new tool_plant_tree_t();
 		break;
@@ -212,6 +219,9 @@ tool_t *create_general_tool(int n)
 		break;
 	case 34:
 		tool = create_simple_tool(15);
+		break;
+	case 35:
+		tool = new tool_buy_house_t();
 		break;
 	case 36:
 		tool = new tool_build_cityroad();

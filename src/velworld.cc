@@ -385,6 +385,9 @@ void karte_t::rotate90()
 			label = koord(map_max.x - label.y, label.x);
 		}
 	}
+	for (stadt_t *city : cities) {
+		city->rotate90(map_max.x);
+	}
 	viewport->rotate90(map_max.x);
 	for (auto &player : players) {
 		if (player) {

@@ -369,6 +369,8 @@ public:
 	uint32 get_ticks_per_world_month() const { return ticks_per_world_month; }
 	/// Months since year 0.
 	sint32 get_current_month() const { return current_month; }
+	/// Only for map creation, which grows its cities as if over the past years.
+	void set_current_month(sint32 month) { current_month = month; }
 	/// 0 to 11.
 	sint32 get_last_month() const { return last_month; }
 	sint32 get_last_year() const { return last_year; }
@@ -430,6 +432,9 @@ public:
 	void add_convoi(convoihandle_t cnv);
 	void rem_convoi(convoihandle_t cnv);
 	const weighted_vector_tpl<stadt_t *> &get_cities() const { return cities; }
+	/// The road that cities build now; may be null.
+	const way_desc_t *get_city_road() const { return city_road; }
+	void set_city_road(const way_desc_t *road) { city_road = road; }
 	/// Takes over the city.
 	void add_city(stadt_t *city);
 	/// Deletes the city; false for none or when there are no cities.

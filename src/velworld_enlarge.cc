@@ -16,6 +16,7 @@
 #include "velloadingscreen.h"
 #include "velplan.h"
 #include "veltool.h"
+#include "velcity.h"
 #include "velworld.h"
 
 namespace {
@@ -296,6 +297,9 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 
 	// Rivers, then the cities with their roads, ground objects and moving objects, and the first industries of
 	// the new area, come in here.
+	if (cities_to_add > 0) {
+		stadt_t::distribute_cities(cities_to_add, settings.mean_citizen_count, new_map ? 0 : old_x, new_map ? 0 : old_y);
+	}
 
 	set_schedule_counter();
 

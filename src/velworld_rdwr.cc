@@ -5,6 +5,7 @@
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
+#include "bauer/vehicle_builder.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -24,8 +25,10 @@
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
 #include "old_blockmanager.h"
+#include "velcity.h"
 #include "veldebug.h"
 #include "velhalt.h"
+#include "velintr.h"
 #include "velmesg.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -168,8 +171,21 @@ void karte_t::save(loadsave_t *file, bool silent)
 		file->rdwr_placeholder<uint32>(0);
 	}
 	if (v > 102002) {
-		// City rules and speed bonus follow only in network games, which carry them once cities exist.
-		file->rdwr_placeholder<bool>(false);
+		// City rules and speed bonus follow only in network games.
+		bool network_rules = env_t::networkmode;
+		file->rdwr(network_rules);
+		if (network_rules) {
+			stadt_t::cityrules_rdwr(file);
+			if (v > 102003) {
+				vehicle_builder_t::rdwr_speedbonus(file);
+			}
+		}
+	}
+	for (stadt_t *city : cities) {
+		city->rdwr(file);
+		if (silent) {
+			interrupt_check("saving");
+		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved cities ok");
 	for (sint16 y = 0; y < map_size.y; y++) {
@@ -340,8 +356,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		file->report_corrupt("karte_t::load()", "impossible map size %i x %i", loaded.size_x, loaded.size_y);
 		return false;
 	}
-	if (loaded.city_count != 0) {
-		file->report_corrupt("karte_t::load()", "%i cities, which this program cannot read yet", loaded.city_count);
+	if (loaded.city_count < 0 || sint64(loaded.city_count) > sint64(loaded.size_x) * loaded.size_y) {
+		file->report_corrupt("karte_t::load()", "impossible number of cities %i", loaded.city_count);
 		return false;
 	}
 
@@ -438,7 +454,23 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		bool network_rules = false;
 		file->rdwr(network_rules);
 		if (network_rules) {
-			file->report_corrupt("karte_t::load()", "the city rules of a network game cannot be read yet");
+			stadt_t::cityrules_rdwr(file);
+			if (v > 102003) {
+				vehicle_builder_t::rdwr_speedbonus(file);
+			}
+		}
+	}
+	if (damaged()) {
+		return false;
+	}
+	dbg->message("karte_t::load()", "init %i cities", settings.city_count);
+	{
+		const sint32 count = settings.city_count;
+		settings.city_count = 0;
+		for (sint32 i = 0; i < count && !damaged(); i++) {
+			auto *city = new stadt_t(file);
+			cities.append(city, uint32(std::max<sint32>(city->get_einwohner(), 0)));
+			settings.city_count++;
 		}
 	}
 	if (damaged()) {
@@ -601,6 +633,19 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
 	}
 	dbg->message("karte_t::load()", "laden_abschliesen for tiles finished");
+	{
+		weighted_vector_tpl<stadt_t *> reweighted(cities.get_count());
+		for (stadt_t *city : cities) {
+			city->finish_rd();
+			city->recalc_target_cities();
+			interrupt_check("karte_t::load() cities");
+		}
+		for (stadt_t *city : cities) {
+			reweighted.append(city, uint32(std::max<sint32>(city->get_einwohner(), 0)));
+		}
+		cities = std::move(reweighted);
+	}
+	dbg->message("karte_t::load()", "cities initialized");
 	// A broken convoy destroys itself here; the list is walked from its end so that this removes nothing unseen.
 	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
 		if (i < convoi_array.get_count()) {

@@ -34,6 +34,7 @@ TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeAndARailwayThroughATunne
 		constexpr sint16 w = 12, h = 10;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = w;
+		sets.city_count = 0;
 		sets.size_y = h;
 		// A ridge from x = 7 to x = 11 in the southern rows.
 		std::vector<sint8> grid(size_t(w + 1) * (h + 1));

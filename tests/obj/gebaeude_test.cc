@@ -432,9 +432,10 @@ TEST_F(BuildingTest, LoadedTownBuildingsJoinTheirCityAndLeaveItWhenRemoved)
 	// The area follows the tiles that are left, with its margin of two tiles.
 	EXPECT_EQ(city->get_linksoben(), koord(0, 0));
 	EXPECT_EQ(city->get_rechtsunten(), koord(7, 6));
-	// A city that goes lets go of its tiles.
+	// A city that goes takes its houses with it.
 	EXPECT_TRUE(world->remove_city(city));
-	EXPECT_EQ(west->get_stadt(), nullptr);
+	EXPECT_EQ(surface(4, 3)->suche_obj(obj_t::gebaeude), nullptr);
+	EXPECT_EQ(shed->get_stadt(), nullptr);
 }
 
 TEST_F(BuildingTest, TheInformationTellsTheBuildingYearsAndLayout)

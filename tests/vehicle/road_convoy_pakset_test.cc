@@ -47,6 +47,7 @@ TEST_F(PaksetBusView, TheCityBusDrivesItsRoadToTheStop)
 		auto world = std::make_unique<karte_t>();
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
+		sets.city_count = 0;
 		world->init(&sets, flat_grid(sets).data());
 		world->get_viewport()->metrics_updated();
 		world->get_viewport()->change_world_position(koord3d(8, 8, 0));

@@ -17,7 +17,9 @@ protected:
 
 	stadt_t *city(koord lo, koord ur, sint32 citizens = 100)
 	{
-		auto *c = new stadt_t(nullptr, lo, citizens);
+		auto *c = new stadt_t(nullptr, lo, 0);
+		// Without town halls a city grows by inhabitants alone.
+		c->change_size(citizens, true);
 		c->set_area(lo, ur);
 		world->add_city(c);
 		return c;
@@ -59,8 +61,8 @@ TEST_F(ListsTest, CitiesKnowEachOtherUntilOneGoes)
 	stadt_t *c = city({20, 0}, {24, 4}, 90);
 	EXPECT_EQ(world->get_settings().city_count, count + 3);
 	EXPECT_EQ(world->get_cities().get_sum_weight(), 210u);
-	EXPECT_THAT(a->get_target_cities(), UnorderedElementsAre(b, c));
-	EXPECT_THAT(c->get_target_cities(), UnorderedElementsAre(a, b));
+	EXPECT_THAT(a->get_target_cities(), UnorderedElementsAre(a, b, c)) << "its own citizens travel too";
+	EXPECT_THAT(c->get_target_cities(), UnorderedElementsAre(a, b, c));
 
 	auto *fab = new fabrik_t(koord3d(30, 30, 0), nullptr, nullptr);
 	fab->add_target_city(b);
@@ -68,7 +70,7 @@ TEST_F(ListsTest, CitiesKnowEachOtherUntilOneGoes)
 	EXPECT_TRUE(world->remove_city(b));
 	EXPECT_EQ(world->get_settings().city_count, count + 2);
 	EXPECT_THAT(world->get_cities(), ElementsAre(a, c));
-	EXPECT_THAT(a->get_target_cities(), ElementsAre(c));
+	EXPECT_THAT(a->get_target_cities(), UnorderedElementsAre(a, c));
 	EXPECT_TRUE(fab->get_target_cities().empty());
 	EXPECT_FALSE(world->remove_city(nullptr));
 

@@ -1,0 +1,285 @@
+// The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
+#include <cstring>
+
+#include "boden/grund.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/tabfile.h"
+#include "obj/gebaeude.h"
+#include "utils/velrandom.h"
+#include "velcity.h"
+#include "veldebug.h"
+#include "velworld.h"
+
+namespace {
+
+/// The pattern of one rule; false when it is malformed.
+bool parse_rule(stadt_t::rule_t &rule, const char *text, int number, const char *kind)
+{
+	while (*text == ' ') {
+		text++;
+	}
+	const size_t length = strlen(text);
+	const char *space = strchr(text, ' ');
+	const size_t n = space ? size_t(space - text) : length;
+	if (n > 7 || n < 3 || n % 2 == 0 || length < n * (n + 1) - 1) {
+		return false;
+	}
+	const size_t offset = (7 - n) / 2;
+	for (size_t r = 0; r < n; r++) {
+		for (size_t c = 0; c < n; c++) {
+			const uint8 x = uint8(c + offset), y = uint8(r + offset);
+			if (x == 3 && y == 3) {
+				continue;
+			}
+			const char flag = text[r * (n + 1) + c];
+			if (flag && strchr("SsnHhTtUu", flag)) {
+				rule.rule.append({x, y, flag});
+			}
+			else if (flag != '.') {
+				dbg->warning("stadt_t::cityrules_init()", "%s rule %d entry (%d,%d) is '%c' and will be ignored", kind,
+				    number, x, y, flag);
+			}
+		}
+	}
+	return true;
+}
+
+/// The rules of one kind from "kind_1", "kind_2", ... up to the first gap.
+bool read_rules(
+    tabfileobj_t &contents, vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, const char *kind, std::string &error)
+{
+	int count = 0;
+	char key[64];
+	for (;;) {
+		snprintf(key, sizeof(key), "%s_%d", kind, count + 1);
+		if (!contents.get_string(key, nullptr)) {
+			break;
+		}
+		count++;
+	}
+	dbg->message("stadt_t::init()", "Read %d %s building rules", count, kind);
+	vector_tpl<std::unique_ptr<stadt_t::rule_t>> read;
+	for (int i = 1; i <= count; i++) {
+		auto rule = std::make_unique<stadt_t::rule_t>();
+		snprintf(key, sizeof(key), "%s_%d.chance", kind, i);
+		rule->chance = sint16(contents.get_int(key, 0));
+		snprintf(key, sizeof(key), "%s_%d", kind, i);
+		if (!parse_rule(*rule, contents.get_string(key, ""), i, kind)) {
+			error = std::string(kind) + " rule " + std::to_string(i) + " has bad format!";
+			return false;
+		}
+		read.append(std::move(rule));
+	}
+	rules = std::move(read);
+	return true;
+}
+
+/// The first object after the ways, or null.
+obj_t *first_obj(const grund_t *gr)
+{
+	const uint8 index = gr->get_first_obj_index();
+	return index < gr->get_objlist().get_top() ? gr->obj_bei(index) : nullptr;
+}
+
+bool condition_holds(const grund_t *gr, char flag)
+{
+	switch (flag) {
+	case 'S':
+		return !gr->hat_weg(road_wt);
+	case 's':
+		return gr->hat_weg(road_wt);
+	case 'H':
+		return gr->get_typ() != grund_t::fundament;
+	case 'h':
+		return gr->get_typ() == grund_t::fundament && dynamic_cast<gebaeude_t *>(first_obj(gr));
+	case 'T':
+		return !gr->is_halt();
+	case 't':
+		return gr->is_halt();
+	case 'U':
+		return slope_t::is_way(gr->get_grund_hang());
+	case 'u':
+		return !slope_t::is_way(gr->get_grund_hang());
+	case 'n':
+		return gr->ist_natur() && gr->kann_alle_obj_entfernen(nullptr) == nullptr;
+	default:
+		return true;
+	}
+}
+
+} // namespace
+
+bool stadt_t::cityrules_parse(const char *path, std::string &error)
+{
+	tabfile_t file;
+	if (!file.open(path)) {
+		error = "Can't read cityrules.tab";
+		return false;
+	}
+	tabfileobj_t contents;
+	file.read(contents);
+	vector_tpl<std::unique_ptr<rule_t>> houses, roads;
+	if (!read_rules(contents, houses, "house", error) || !read_rules(contents, roads, "road", error)) {
+		return false;
+	}
+	cluster_factor = contents.get_int("cluster_factor", 10);
+	renovation_percentage = contents.get_int("renovation_percentage", 25);
+	min_building_density = contents.get_int("minimum_building_desity", 25);
+	min_building_density = contents.get_int("minimum_building_density", min_building_density);
+	ind_start_score = sint16(contents.get_int("ind_start_score", 0));
+	ind_neighbour_score[0] = sint16(contents.get_int("ind_near_res", -8));
+	ind_neighbour_score[1] = sint16(contents.get_int("ind_near_com", 0));
+	ind_neighbour_score[2] = sint16(contents.get_int("ind_near_ind", 8));
+	com_start_score = sint16(contents.get_int("com_start_score", -10));
+	com_neighbour_score[0] = sint16(contents.get_int("com_near_res", 1));
+	com_neighbour_score[1] = sint16(contents.get_int("com_near_com", 8));
+	com_neighbour_score[2] = sint16(contents.get_int("com_near_ind", 1));
+	res_start_score = sint16(contents.get_int("res_start_score", 0));
+	res_neighbour_score[0] = sint16(contents.get_int("res_near_res", 8));
+	res_neighbour_score[1] = sint16(contents.get_int("res_near_com", 0));
+	res_neighbour_score[2] = sint16(contents.get_int("res_near_ind", -8));
+	house_rules = std::move(houses);
+	road_rules = std::move(roads);
+	return true;
+}
+
+bool stadt_t::cityrules_init(const std::string &objfilename)
+{
+	const std::string user_rules = std::string(env_t::user_dir) + "cityrules.tab";
+	std::string error;
+	tabfile_t probe;
+	const std::string path = probe.open(user_rules.c_str()) ? user_rules : objfilename + "config/cityrules.tab";
+	probe.close();
+	if (!cityrules_parse(path.c_str(), error)) {
+		dbg->fatal("stadt_t::cityrules_init()", "%s", error.c_str());
+	}
+	return true;
+}
+
+void stadt_t::rule_t::rdwr(loadsave_t *file)
+{
+	file->rdwr_short(chance);
+	uint32 count = rule.get_count();
+	file->rdwr_long(count);
+	if (file->is_loading()) {
+		rule.clear();
+		// Every entry takes three bytes; a count beyond the 7 x 7 frame is damage.
+		if (count > 48) {
+			file->report_corrupt("stadt_t::rule_t::rdwr()", "a city rule of %u entries", count);
+			return;
+		}
+		for (uint32 i = 0; i < count; i++) {
+			rule.append(rule_entry_t{});
+		}
+	}
+	for (rule_entry_t &entry : rule) {
+		file->rdwr(entry.x, entry.y);
+		uint8 flag = uint8(entry.flag);
+		file->rdwr_byte(flag);
+		entry.flag = char(flag);
+		if (file->is_loading() && (entry.x > 6 || entry.y > 6)) {
+			file->report_corrupt("stadt_t::rule_t::rdwr()", "a city rule entry at (%u,%u)", entry.x, entry.y);
+			entry = {};
+		}
+	}
+}
+
+void stadt_t::cityrules_rdwr(loadsave_t *file)
+{
+	if (file->get_version_number() >= 112008) {
+		file->rdwr_long(cluster_factor);
+	}
+	file->rdwr(renovation_percentage, min_building_density);
+	file->rdwr_short(ind_start_score);
+	file->rdwr(ind_neighbour_score[0], ind_neighbour_score[1], ind_neighbour_score[2]);
+	file->rdwr_short(com_start_score);
+	file->rdwr(com_neighbour_score[0], com_neighbour_score[1], com_neighbour_score[2]);
+	file->rdwr_short(res_start_score);
+	file->rdwr(res_neighbour_score[0], res_neighbour_score[1], res_neighbour_score[2]);
+	for (auto *rules : {&house_rules, &road_rules}) {
+		uint32 count = rules->get_count();
+		file->rdwr_long(count);
+		if (file->is_loading()) {
+			rules->clear();
+			// A rule takes at least six bytes; more rules than the stream can hold are damage.
+			if (count > 65535) {
+				file->report_corrupt("stadt_t::cityrules_rdwr()", "%u city rules", count);
+				return;
+			}
+			for (uint32 i = 0; i < count && !file->has_error(); i++) {
+				rules->append(std::make_unique<rule_t>());
+				(*rules)[i]->rdwr(file);
+			}
+		}
+		else {
+			for (auto &rule : *rules) {
+				rule->rdwr(file);
+			}
+		}
+	}
+}
+
+bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
+{
+	const karte_t *world = karte_t::world;
+	for (const rule_entry_t &r : regel.rule) {
+		const sint16 x = r.x, y = r.y;
+		koord k;
+		switch (rotation) {
+		case 90:
+			k = koord(sint16(pos.x + y - 3), sint16(pos.y + 3 - x));
+			break;
+		case 180:
+			k = koord(sint16(pos.x + 3 - x), sint16(pos.y + 3 - y));
+			break;
+		case 270:
+			k = koord(sint16(pos.x + 3 - y), sint16(pos.y + x - 3));
+			break;
+		default:
+			k = koord(sint16(pos.x + x - 3), sint16(pos.y + y - 3));
+			break;
+		}
+		const grund_t *gr = world ? world->lookup_surface(k) : nullptr;
+		if (!gr || !condition_holds(gr, r.flag)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
+{
+	for (const int rotation : {0, 90, 180, 270}) {
+		if (bewerte_loc(pos, regel, rotation)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+namespace {
+
+void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &best_value, koord &best_pos)
+{
+	if (velrand(uint32(spare)) != 0) {
+		return;
+	}
+	const sint32 match = stadt_t::bewerte_pos(pos, regel) ? 1 : 0;
+	if (match > best_value) {
+		best_value = match;
+		best_pos = pos;
+	}
+}
+
+} // namespace
+
+void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
+{
+	evaluate(pos, spare, regel, best_strasse.value, best_strasse.pos);
+}
+
+void stadt_t::bewerte_haus(koord pos, sint32 spare, const rule_t &regel)
+{
+	evaluate(pos, spare, regel, best_haus.value, best_haus.pos);
+}
