@@ -116,6 +116,13 @@ public:
 	void flood_to_depth(sint8 level, const sint8 *mask);
 	/// Fills lone sea tiles and keeps the beach climate only on coasts that form a continuous shore.
 	void create_beaches(int old_x, int old_y);
+	/// Tries to lay that many rivers from springs on high land to the sea or a lake; shortfalls are logged.
+	void create_rivers(sint16 number);
+	/// Fills the new area (x >= old_x or y >= old_y; all of a new map) after its landscape: rivers, the cities
+	/// with their roads, ground objects and moving scenery, in a fixed order of random draws.
+	void distribute_groundobjs_cities(int new_cities, int mean_citizens, sint16 old_x, sint16 old_y);
+	/// The steps of a new world after its landscape: trees, then the industries and the tourist attractions.
+	void populate_new_world();
 	/// Raises (lowers) a grid point and, spreading, its neighbours to at most one step (two with double slopes)
 	/// below (two above) it.
 	void raise_grid_to(sint16 x, sint16 y, sint8 h);

@@ -294,8 +294,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		break;
 	}
 
-	// Rivers, then the cities with their roads, ground objects and moving objects, and the first industries of
-	// the new area, come in here.
+	distribute_groundobjs_cities(cities_to_add, sets->mean_citizen_count, new_map ? 0 : old_x, new_map ? 0 : old_y);
 
 	set_schedule_counter();
 

@@ -24,6 +24,7 @@
 #include "utils/log.h"
 #include "veldebug.h"
 #include "veldepot.h"
+#include "vehicle/movingobj.h"
 #include "vehicle/velvehicle.h"
 
 namespace {
@@ -608,6 +609,15 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 				return nullptr;
 			}
 			return scenery;
+		}
+		case obj_t::movingobj: {
+			auto *mover = new movingobj_t(file);
+			if (!mover->get_desc()) {
+				mover->set_flag(obj_t::not_on_map);
+				delete mover;
+				return nullptr;
+			}
+			return mover;
 		}
 		case obj_t::label:
 			return new label_t(file);
