@@ -82,7 +82,8 @@ public:
 	void destroy();
 	/// A new map from the settings, grown from 0 x 0 by enlarge_map. Heights: with a height-field file named in the
 	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights, taken as they are
-	/// (no smoothing, lakes or beaches, the water everywhere at the ground-water height); else the noise landscape.
+	/// (no smoothing, lakes, beaches, rivers, trees or scenery, the water everywhere at the ground-water height); else
+	/// the noise landscape.
 	void init(settings_t *sets, const sint8 *heights);
 	/// Grows the map to the size of sets (never shrinks it) and builds the landscape of the new area; the old
 	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.
@@ -579,6 +580,9 @@ private:
 	bool dirty = true;
 	bool background_dirty = true;
 	bool destroying = false;
+	/// The land that the last growth of the map made was given corner by corner: it stays bare of rivers, trees
+	/// and scenery.
+	bool given_landscape = false;
 	uint8 loaded_rotation = 0;
 	std::unique_ptr<viewport_t> viewport;
 	std::unique_ptr<zeiger_t> cursor;

@@ -141,6 +141,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 
 	// Heights. Corner heights that a caller passes without a height-field file make the land exactly as given.
 	const bool exact = new_map && heights && settings.heightfield.empty();
+	given_landscape = exact;
 	if (new_map && heights && !settings.heightfield.empty()) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {

@@ -154,7 +154,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 	(void)new_cities;
 	(void)mean_citizens;
 	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing rivers");
-	if (env_t::river_types > 0 && settings.river_number > 0) {
+	if (env_t::river_types > 0 && settings.river_number > 0 && !given_landscape) {
 		create_rivers(settings.river_number);
 	}
 
@@ -162,7 +162,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 
 	const sint16 w = map_size.x, h = map_size.y;
 	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing groundobjs");
-	if (const uint32 p = env_t::ground_object_probability; p != 0) {
+	if (const uint32 p = env_t::ground_object_probability; p != 0 && !given_landscape) {
 		sint32 counter = sint32(velrand(2 * p - 1));
 		for (sint16 y = 0; y < h; y++) {
 			for (sint16 x = y < old_y ? old_x : sint16(0); x < w; x++) {
@@ -192,7 +192,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 	}
 
 	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing movingobjs");
-	if (const uint32 p = env_t::moving_object_probability; p != 0) {
+	if (const uint32 p = env_t::moving_object_probability; p != 0 && !given_landscape) {
 		const bool water_movers = movingobj_t::random_movingobj_for_climate(water_climate) != nullptr;
 		sint32 counter = sint32(velrand(2 * p));
 		for (sint16 y = 1; y < h - 1; y++) {
@@ -219,7 +219,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 void karte_t::populate_new_world()
 {
 	dbg->message("karte_t::init()", "distributing trees");
-	if (!settings.no_trees) {
+	if (!settings.no_trees && !given_landscape) {
 		baum_t::distribute_trees(3);
 	}
 	// The industries of the new world and its tourist attractions come here.

@@ -289,6 +289,8 @@ bool welt_gui_t::infowin_event(const event_t *ev)
 
 void welt_gui_t::start_game()
 {
+	// Closing every window may delete this dialog at once when no event is being delivered to it.
+	const bool heightfield = loaded_heightfield;
 	destroy_all_win(true);
 	karte_t *world = karte_t::world;
 	assert(world);
@@ -300,7 +302,7 @@ void welt_gui_t::start_game()
 	    new news_img("Erzeuge neue Karte.\n", skin ? skin->get_image_id(0) : IMG_EMPTY,
 	        env_t::default_window_title_color),
 	    w_info, magic_none);
-	if (loaded_heightfield) {
+	if (heightfield) {
 		world->load_heightfield(&env_t::default_settings);
 	}
 	else {
@@ -421,7 +423,11 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 		}
 	}
 	else if (creator == &start_game_button) {
+		if (map_number >= 0) {
+			settings->map_number = map_number;
+		}
 		start_game();
+		return true;
 	}
 	else if (creator == &quit_game) {
 		destroy_all_win(true);
@@ -431,7 +437,7 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 	if (map_number >= 0) {
 		settings->map_number = map_number;
 	}
-	if (!loaded_heightfield && creator != &start_game_button) {
+	if (!loaded_heightfield) {
 		update_preview(false);
 	}
 	return true;

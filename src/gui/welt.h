@@ -43,7 +43,8 @@ private:
 	/// Fits the preview to the map's proportions, at most 62 pixels on the long side and 14 on the short.
 	void resize_preview();
 
-	/// Builds the new world from the default settings and writes them to "default.sve".
+	/// Builds the new world from the default settings and writes them to "default.sve". The dialog may be gone
+	/// when it returns.
 	void start_game();
 
 	settings_t *settings;

@@ -165,6 +165,15 @@ void movingobj_t::calc_image()
 	image = desc->get_images().get_image_id(ribi_t::dirs[direction], season);
 }
 
+void movingobj_t::rotate90()
+{
+	vehicle_base_t::rotate90();
+	if (pos_after_next != koord3d::invalid && karte_t::world) {
+		pos_after_next.rotate90(karte_t::world->get_size().y - 1);
+	}
+	calc_image();
+}
+
 void movingobj_t::cleanup(player_t *player)
 {
 	const groundobj_desc_t *desc = get_desc();

@@ -45,6 +45,7 @@ public:
 	void info(cbuffer_t &buf) const override;
 	void show_info() override;
 	void calc_image() override;
+	void rotate90() override;
 	grund_t *hop_check() override;
 	void hop(grund_t *gr) override;
 	bool is_flying() const override { return get_waytype() == air_wt; }
