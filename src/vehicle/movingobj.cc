@@ -60,7 +60,8 @@ const groundobj_desc_t *movingobj_t::random_movingobj_for_climate(climate cl)
 	for (const groundobj_desc_t *desc : movingobj_typen) {
 		if (lives_in(desc)) {
 			total += desc->distribution_weight;
-			if (total >= r) {
+			// Past the draw, not at it: the last kind's share would otherwise go to the first.
+			if (total > r) {
 				return desc;
 			}
 		}

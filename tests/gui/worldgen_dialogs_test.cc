@@ -385,3 +385,22 @@ TEST_F(worldgen_dialogs, a_height_map_chosen_from_the_list_becomes_the_new_map)
 		EXPECT_EQ(sets.size_x, 12);
 	});
 }
+
+TEST_F(worldgen_dialogs, the_climate_tool_edits_the_running_worlds_settings)
+{
+	run_isolated([this] {
+		set_up();
+		std::unique_ptr<tool_t> tool(create_dialog_tool(26));
+		tool->init(world->get_active_player());
+		auto *climates = dynamic_cast<climate_gui_t *>(win_get_magic(magic_climate));
+		ASSERT_NE(climates, nullptr);
+		display_all_win();
+		const sint16 water = world->get_settings().groundwater;
+		const std::vector<gui_numberinput_t *> f = fields(climates);
+		ASSERT_EQ(f.size(), 13u);
+		raise(climates, f[0]);
+		EXPECT_EQ(world->get_settings().groundwater, water + 1);
+		EXPECT_EQ(env_t::default_settings.groundwater, -2) << "the next new world keeps its own";
+		EXPECT_TRUE(tool->is_selected());
+	});
+}
