@@ -9,9 +9,9 @@
 #include "descriptor/ground_desc.h"
 #include "obj/baum.h"
 #include "obj/groundobj.h"
+#include "utils/velrandom.h"
 #include "vehicle/movingobj.h"
 #include "veldebug.h"
-#include "utils/velrandom.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -180,9 +180,10 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 					const planquadrat_t *plan = access(k + n);
 					by_water |= plan && plan->get_climate() == water_climate;
 				}
-				const climate_bits climates = by_water ? climate_bits(1u << water_climate)
-				                                       : climate_bits(1u << access_nocheck(k)->get_climate());
-				const groundobj_desc_t *desc = groundobj_t::random_groundobj_for_climate(climates, gr->get_grund_hang());
+				const climate_bits climates =
+				    by_water ? climate_bits(1u << water_climate) : climate_bits(1u << access_nocheck(k)->get_climate());
+				const groundobj_desc_t *desc =
+				    groundobj_t::random_groundobj_for_climate(climates, gr->get_grund_hang());
 				counter = sint32(velrand(2 * p - 1));
 				if (desc) {
 					gr->obj_add(new groundobj_t(gr->get_pos(), desc));
@@ -206,7 +207,8 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 				if (counter-- >= 1) {
 					continue;
 				}
-				const groundobj_desc_t *desc = movingobj_t::random_movingobj_for_climate(access_nocheck(k)->get_climate());
+				const groundobj_desc_t *desc =
+				    movingobj_t::random_movingobj_for_climate(access_nocheck(k)->get_climate());
 				if (desc && desc->speed != 0 && (desc->waytype != water_wt || gr->get_hoehe() <= get_water_hgt(k))) {
 					counter = sint32(velrand(2 * p));
 					gr->obj_add(new movingobj_t(gr->get_pos(), desc));

@@ -21,9 +21,8 @@ sint32 manhattan(koord a, koord b)
 
 void karte_t::create_rivers(sint16 number)
 {
-	const way_desc_t *river = env_t::river_types > 0
-	    ? way_builder_t::get_desc(env_t::river_type[env_t::river_types - 1].c_str())
-	    : nullptr;
+	const way_desc_t *river =
+	    env_t::river_types > 0 ? way_builder_t::get_desc(env_t::river_type[env_t::river_types - 1].c_str()) : nullptr;
 	if (!river) {
 		dbg->warning("karte_t::create_rivers()", "There is no river defined!\n");
 		return;

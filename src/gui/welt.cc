@@ -84,8 +84,7 @@ welt_gui_t::welt_gui_t(settings_t *settings) : gui_frame_t(translator::translate
 	new_component<gui_label_t>("1WORLD_CHOOSE", text);
 	new_component<gui_divider_t>();
 
-	const auto number = [this](gui_numberinput_t &input, sint32 value, sint32 min, sint32 max, sint32 step,
-	                        bool wrap) {
+	const auto number = [this](gui_numberinput_t &input, sint32 value, sint32 min, sint32 max, sint32 step, bool wrap) {
 		input.init(value, min, max, step, wrap, max > 999999 ? 10 : 5);
 		input.add_listener(this);
 		add_component(&input);
@@ -245,7 +244,8 @@ void welt_gui_t::update_preview(bool load_heightfield)
 	const sint32 dx = settings->size_x / w, dy = settings->size_y / h;
 	for (sint32 i = 0; i < h; i++) {
 		for (sint32 j = 0; j < w; j++) {
-			const sint32 height = karte_t::perlin_hoehe(settings, koord(sint16(j * dx), sint16(i * dy)), koord::invalid);
+			const sint32 height =
+			    karte_t::perlin_hoehe(settings, koord(sint16(j * dx), sint16(i * dy)), koord::invalid);
 			map->at(j, i) = minimap_t::calc_height_color(sint16(height), water);
 		}
 	}
@@ -299,8 +299,8 @@ void welt_gui_t::start_game()
 	}
 	const skin_desc_t *skin = skinverwaltung_t::neueweltsymbol;
 	create_win(200, 100,
-	    new news_img("Erzeuge neue Karte.\n", skin ? skin->get_image_id(0) : IMG_EMPTY,
-	        env_t::default_window_title_color),
+	    new news_img(
+	        "Erzeuge neue Karte.\n", skin ? skin->get_image_id(0) : IMG_EMPTY, env_t::default_window_title_color),
 	    w_info, magic_none);
 	if (heightfield) {
 		world->load_heightfield(&env_t::default_settings);

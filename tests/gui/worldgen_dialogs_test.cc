@@ -9,8 +9,8 @@
 
 #include "boden/grund.h"
 #include "display/font.h"
-#include "display/velgraph16_internal.h"
 #include "display/velcolor.h"
+#include "display/velgraph16_internal.h"
 #include "gui/climates_gui.h"
 #include "gui/components/gui_numberinput.h"
 #include "gui/components/gui_scrollpane.h"
@@ -58,12 +58,14 @@ protected:
 				found = pos;
 				return true;
 			}
-			if (const auto *inner = dynamic_cast<const gui_container_t *>(c); inner && locate(inner, target, pos, found)) {
+			if (const auto *inner = dynamic_cast<const gui_container_t *>(c);
+			    inner && locate(inner, target, pos, found)) {
 				return true;
 			}
 			if (const auto *pane = dynamic_cast<const gui_scrollpane_t *>(c); pane && pane->get_client_component()) {
 				const gui_component_t *client = pane->get_client_component();
-				const scr_coord inside = pos + client->get_pos() - scr_coord(pane->get_scroll_x(), pane->get_scroll_y());
+				const scr_coord inside =
+				    pos + client->get_pos() - scr_coord(pane->get_scroll_x(), pane->get_scroll_y());
 				if (client == target) {
 					found = inside;
 					return true;
@@ -312,8 +314,8 @@ TEST_F(worldgen_dialogs, the_enlargement_dialog_shows_the_new_land_and_grows_the
 		EXPECT_EQ(dialog->get_map().at(32, 10), color_idx_to_rgb(215));
 		EXPECT_NE(dialog->get_map().at(20, 10), color_idx_to_rgb(215));
 		EXPECT_NE(dialog->get_map().at(40, 10), color_idx_to_rgb(215));
-		EXPECT_EQ(dialog->get_map().at(10, 40), minimap_t::calc_height_color(world->get_grid_hgt(koord(20, 40)),
-		                                            world->get_groundwater()));
+		EXPECT_EQ(dialog->get_map().at(10, 40),
+		    minimap_t::calc_height_color(world->get_grid_hgt(koord(20, 40)), world->get_groundwater()));
 		screenshot("enlarge_map");
 
 		std::vector<sint8> old_heights;

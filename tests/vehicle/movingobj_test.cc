@@ -6,10 +6,10 @@
 
 #include "boden/grund.h"
 #include "obj/groundobj.h"
+#include "obj/scenery_fixture.h"
 #include "utils/velrandom.h"
 #include "vehicle/movingobj.h"
 #include "velplan.h"
-#include "obj/scenery_fixture.h"
 
 namespace {
 
@@ -126,8 +126,8 @@ TEST_F(MovingObjTest, StaticSceneryIsDrawnByWeightToo)
 	setvelrand(99, KEEP_SEED);
 	int shrubs = 0;
 	for (int i = 0; i < 4000; i++) {
-		shrubs += std::string(groundobj_t::random_groundobj_for_climate(1u << temperate_climate, 0)->get_name()) ==
-		    "shrub";
+		shrubs +=
+		    std::string(groundobj_t::random_groundobj_for_climate(1u << temperate_climate, 0)->get_name()) == "shrub";
 	}
 	EXPECT_NEAR(shrubs, 1000, 150) << "the last kind gets its share";
 }

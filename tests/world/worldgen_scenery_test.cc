@@ -228,3 +228,26 @@ ISOLATED_TEST(GeneratedScenery, TheSameSeedGivesTheSameWorldOnOneAndManyThreads)
 	EXPECT_TRUE(one == bytes(1)) << "a second run";
 	destroy_all_win(true);
 }
+
+ISOLATED_TEST(GeneratedScenery, ForestsSowAndDieOverTheYearsAndTheMapStillTearsDownCleanly)
+{
+	load_default_pakset();
+	auto world = generate(hilly_settings());
+	const size_t first = objects_of<baum_t>(*world, obj_t::baum).size();
+	// Each season check sows young trees, often onto their own tile, and takes the old ones away.
+	for (int season = 0; season < 40; season++) {
+		for (sint16 y = 0; y < world->get_size_y(); y++) {
+			for (sint16 x = 0; x < world->get_size_x(); x++) {
+				world->access(koord(x, y))->check_season_snowline(true, false);
+			}
+		}
+		world->step_month(3);
+	}
+	const auto trees = objects_of<baum_t>(*world, obj_t::baum);
+	EXPECT_GT(trees.size(), first / 4);
+	for (const auto &[tree, k] : trees) {
+		EXPECT_EQ(tree->get_pos().get_2d(), k);
+	}
+	world.reset();
+	destroy_all_win(true);
+}
