@@ -693,10 +693,14 @@ void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t
 	settings_t settings;
 	settings.copy_city_road(env_t::default_settings);
 	settings.set_default_climates();
-	settings.size_x = settings.size_y = 64;
+	// A map that shows what the game is about: land with hills and room for towns, the sea, a lake and rivers.
+	settings.size_x = settings.size_y = 128;
+	settings.map_number = 11;
+	settings.max_mountain_height = 200.0;
+	settings.map_roughness = 0.65;
 	settings.factory_count = 3;
 	settings.tourist_attractions = 1;
-	settings.city_count = 1;
+	settings.city_count = 4;
 	settings.citycar_level = 7;
 	settings.use_timeline = 1;
 	world->init(&settings, nullptr);

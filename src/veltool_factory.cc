@@ -3,6 +3,8 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/climates_gui.h"
+#include "gui/enlarge_map_frame.h"
 #include "gui/help_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
@@ -112,6 +114,17 @@ public:
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));
+		}
+		else if (n == 24) {
+			if (!env_t::networkmode) {
+				destroy_all_win(true);
+				create_win(new enlarge_map_frame_t(), w_info, magic(player));
+			}
+		}
+		else if (n == 26) {
+			if (!env_t::networkmode || env_t::server) {
+				create_win(new climate_gui_t(&karte_t::world->get_settings()), w_info, magic(player));
+			}
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

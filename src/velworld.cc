@@ -148,8 +148,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	init_tiles();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
-	// Trees, the timeline lists of city traffic, the industries and the tourist attractions follow the
-	// landscape here, each with its step of the loading screen.
+	populate_new_world();
 	viewport->change_world_position(koord3d(map_size / 2, 0));
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;

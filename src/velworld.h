@@ -82,7 +82,8 @@ public:
 	void destroy();
 	/// A new map from the settings, grown from 0 x 0 by enlarge_map. Heights: with a height-field file named in the
 	/// settings x * y tile heights, row by row; else, when given, (x + 1) * (y + 1) grid heights, taken as they are
-	/// (no smoothing, lakes or beaches, the water everywhere at the ground-water height); else the noise landscape.
+	/// (no smoothing, lakes, beaches, rivers, trees or scenery, the water everywhere at the ground-water height); else
+	/// the noise landscape.
 	void init(settings_t *sets, const sint8 *heights);
 	/// Grows the map to the size of sets (never shrinks it) and builds the landscape of the new area; the old
 	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.
@@ -116,6 +117,13 @@ public:
 	void flood_to_depth(sint8 level, const sint8 *mask);
 	/// Fills lone sea tiles and keeps the beach climate only on coasts that form a continuous shore.
 	void create_beaches(int old_x, int old_y);
+	/// Tries to lay that many rivers from springs on high land to the sea or a lake; shortfalls are logged.
+	void create_rivers(sint16 number);
+	/// Fills the new area (x >= old_x or y >= old_y; all of a new map) after its landscape: rivers, the cities
+	/// with their roads, ground objects and moving scenery, in a fixed order of random draws.
+	void distribute_groundobjs_cities(int new_cities, int mean_citizens, sint16 old_x, sint16 old_y);
+	/// The steps of a new world after its landscape: trees, then the industries and the tourist attractions.
+	void populate_new_world();
 	/// Raises (lowers) a grid point and, spreading, its neighbours to at most one step (two with double slopes)
 	/// below (two above) it.
 	void raise_grid_to(sint16 x, sint16 y, sint8 h);
@@ -577,6 +585,9 @@ private:
 	bool dirty = true;
 	bool background_dirty = true;
 	bool destroying = false;
+	/// The land that the last growth of the map made was given corner by corner: it stays bare of rivers, trees
+	/// and scenery.
+	bool given_landscape = false;
 	uint8 loaded_rotation = 0;
 	std::unique_ptr<viewport_t> viewport;
 	std::unique_ptr<zeiger_t> cursor;

@@ -142,6 +142,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 
 	// Heights. Corner heights that a caller passes without a height-field file make the land exactly as given.
 	const bool exact = new_map && heights && settings.heightfield.empty();
+	given_landscape = exact;
 	if (new_map && heights && !settings.heightfield.empty()) {
 		for (sint16 y = 0; y <= new_y; y++) {
 			for (sint16 x = 0; x <= new_x; x++) {
@@ -295,11 +296,7 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		break;
 	}
 
-	// Rivers, then the cities with their roads, ground objects and moving objects, and the first industries of
-	// the new area, come in here.
-	if (cities_to_add > 0) {
-		stadt_t::distribute_cities(cities_to_add, settings.mean_citizen_count, new_map ? 0 : old_x, new_map ? 0 : old_y);
-	}
+	distribute_groundobjs_cities(cities_to_add, sets->mean_citizen_count, new_map ? 0 : old_x, new_map ? 0 : old_y);
 
 	set_schedule_counter();
 

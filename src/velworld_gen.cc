@@ -1,11 +1,18 @@
-// The height field of new land: noise heights, first grounds, and the smoothing that makes the grid walkable.
+// The height field of new land: noise heights, first grounds, and the smoothing that makes the grid walkable; then
+// what the new land is filled with.
 #include <algorithm>
 #include <memory>
 
 #include "boden/boden.h"
 #include "boden/wasser.h"
+#include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
+#include "obj/baum.h"
+#include "obj/groundobj.h"
 #include "utils/velrandom.h"
+#include "vehicle/movingobj.h"
+#include "velcity.h"
+#include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -141,4 +148,83 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 	}
 	update_min_max_height(band_min);
 	update_min_max_height(band_max);
+}
+
+void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, sint16 old_x, sint16 old_y)
+{
+	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing rivers");
+	if (env_t::river_types > 0 && settings.river_number > 0 && !given_landscape) {
+		create_rivers(settings.river_number);
+	}
+
+	// The cities of the new area and their intercity roads, before the scenery.
+	if (new_cities > 0) {
+		stadt_t::distribute_cities(new_cities, mean_citizens, old_x, old_y);
+	}
+
+	const sint16 w = map_size.x, h = map_size.y;
+	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing groundobjs");
+	if (const uint32 p = env_t::ground_object_probability; p != 0 && !given_landscape) {
+		sint32 counter = sint32(velrand(2 * p - 1));
+		for (sint16 y = 0; y < h; y++) {
+			for (sint16 x = y < old_y ? old_x : sint16(0); x < w; x++) {
+				const koord k(x, y);
+				grund_t *gr = lookup_surface(k);
+				if (gr->get_typ() != grund_t::boden || gr->hat_wege()) {
+					continue;
+				}
+				if (counter >= 1) {
+					counter--;
+					continue;
+				}
+				bool by_water = false;
+				for (const koord &n : koord::neighbours) {
+					const planquadrat_t *plan = access(k + n);
+					by_water |= plan && plan->get_climate() == water_climate;
+				}
+				const climate_bits climates =
+				    by_water ? climate_bits(1u << water_climate) : climate_bits(1u << access_nocheck(k)->get_climate());
+				const groundobj_desc_t *desc =
+				    groundobj_t::random_groundobj_for_climate(climates, gr->get_grund_hang());
+				counter = sint32(velrand(2 * p - 1));
+				if (desc) {
+					gr->obj_add(new groundobj_t(gr->get_pos(), desc));
+				}
+			}
+		}
+	}
+
+	dbg->message("karte_t::distribute_groundobjs_cities()", "distributing movingobjs");
+	if (const uint32 p = env_t::moving_object_probability; p != 0 && !given_landscape) {
+		const bool water_movers = movingobj_t::random_movingobj_for_climate(water_climate) != nullptr;
+		sint32 counter = sint32(velrand(2 * p));
+		for (sint16 y = 1; y < h - 1; y++) {
+			for (sint16 x = y < old_y ? old_x : sint16(1); x < w - 1; x++) {
+				const koord k(x, y);
+				grund_t *gr = lookup_surface(k);
+				const bool land = gr->get_typ() == grund_t::boden && gr->get_grund_hang() == slope_t::flat;
+				if (gr->obj_count() > 0 || gr->hat_wege() || !(land || (water_movers && gr->is_water()))) {
+					continue;
+				}
+				if (counter-- >= 1) {
+					continue;
+				}
+				const groundobj_desc_t *desc =
+				    movingobj_t::random_movingobj_for_climate(access_nocheck(k)->get_climate());
+				if (desc && desc->speed != 0 && (desc->waytype != water_wt || gr->get_hoehe() <= get_water_hgt(k))) {
+					counter = sint32(velrand(2 * p));
+					gr->obj_add(new movingobj_t(gr->get_pos(), desc));
+				}
+			}
+		}
+	}
+}
+
+void karte_t::populate_new_world()
+{
+	dbg->message("karte_t::init()", "distributing trees");
+	if (!settings.no_trees && !given_landscape) {
+		baum_t::distribute_trees(3);
+	}
+	// The industries of the new world and its tourist attractions come here.
 }

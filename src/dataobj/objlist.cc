@@ -21,9 +21,11 @@
 #include "obj/wayobj.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
+#include "tpl/vector_tpl.h"
 #include "utils/log.h"
 #include "veldebug.h"
 #include "veldepot.h"
+#include "vehicle/movingobj.h"
 #include "vehicle/velvehicle.h"
 
 namespace {
@@ -399,34 +401,20 @@ void objlist_t::sort_trees(uint8 start, uint8 count)
 
 void objlist_t::check_season(bool calendar_change)
 {
-	if (capacity == 1) {
-		if (top != 1) {
-			dbg->fatal("objlist_t::check_season()", "top not matching!");
-		}
-		if (!obj.one->check_season(calendar_change)) {
-			obj_t *dead = obj.one;
-			obj.one = nullptr;
-			capacity = top = 0;
-			dead->set_flag(obj_t::not_on_map);
-			delete dead;
-		}
-		return;
-	}
-	// All are asked first; the list is then closed up in one pass, keeping the order of the survivors.
-	slist_tpl<obj_t *> to_remove;
-	uint8 kept = 0;
+	// A tree that is asked may sow onto its own tile, which grows this very list: ask a copy, keep what the
+	// sowing added, and take out only the objects that answered false, in the order they stand.
+	vector_tpl<obj_t *> asked;
 	for (uint8 i = 0; i < top; i++) {
-		obj_t *o = obj.some[i];
-		if (o->check_season(calendar_change)) {
-			obj.some[kept++] = o;
-		}
-		else {
+		asked.append(bei(i));
+	}
+	vector_tpl<obj_t *> to_remove;
+	for (obj_t *o : asked) {
+		if (!o->check_season(calendar_change)) {
 			to_remove.append(o);
 		}
 	}
-	std::fill(obj.some + kept, obj.some + top, nullptr);
-	top = kept;
 	for (obj_t *dead : to_remove) {
+		remove(dead);
 		dead->set_flag(obj_t::not_on_map);
 		delete dead;
 	}
@@ -608,6 +596,15 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 				return nullptr;
 			}
 			return scenery;
+		}
+		case obj_t::movingobj: {
+			auto *mover = new movingobj_t(file);
+			if (!mover->get_desc()) {
+				mover->set_flag(obj_t::not_on_map);
+				delete mover;
+				return nullptr;
+			}
+			return mover;
 		}
 		case obj_t::label:
 			return new label_t(file);

@@ -64,7 +64,8 @@ const groundobj_desc_t *groundobj_t::random_groundobj_for_climate(climate_bits c
 	for (const groundobj_desc_t *desc : groundobj_typen) {
 		if (is_candidate(desc)) {
 			sum += desc->distribution_weight;
-			if (sum >= r) {
+			// Past the draw, not at it: the last kind's share would otherwise go to the first.
+			if (sum > r) {
 				return desc;
 			}
 		}

@@ -1,8 +1,11 @@
 // The new-world dialog's preview of the map its settings would create; its screenshot goes to test/welt/.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <vector>
 
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "display/velcolor.h"
 #include "gui/components/control_fixture.h"
@@ -10,6 +13,7 @@
 #include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "gui/welt.h"
+#include "velworld.h"
 
 using namespace testing;
 
@@ -67,6 +71,11 @@ TEST_F(WeltTest, TheDialogShowsTheLandItWouldCreate)
 {
 	sets.size_x = 256;
 	sets.size_y = 128;
+	sets.map_number = 11;
+	sets.max_mountain_height = 200;
+	sets.map_roughness = 0.65;
+	sets.city_count = 0;
+	sets.factory_count = 0;
 	welt_gui_t *dialog = new welt_gui_t(&sets);
 	ASSERT_GE(create_win(20, 20, dialog, w_info, magic_welt_gui_t), 0);
 	fill_screen(0);
@@ -80,31 +89,60 @@ TEST_F(WeltTest, TheDialogShowsTheLandItWouldCreate)
 		EXPECT_TRUE(std::filesystem::exists("screenshot/velscr00.bmp"));
 	}
 
-	// A level land one step above the water, 62 x 31, in a sunken frame.
-	const PIXVAL land = minimap_t::calc_height_color(-1, -2);
-	scr_coord first(-1, -1);
-	int count = 0;
-	for (scr_coord_val y = 0; y < 480; y++) {
-		for (scr_coord_val x = 0; x < 640; x++) {
-			if (pixel(x, y) == land) {
-				count++;
-				if (first.x < 0) {
-					first = scr_coord(x, y);
+	// The picture, 62 x 31, stands on the screen in a sunken frame.
+	const array2d_tpl<PIXVAL> &map = *dialog->get_map();
+	ASSERT_EQ(map.get_width(), 62);
+	ASSERT_EQ(map.get_height(), 31);
+	const auto shown_at = [&](scr_coord_val x0, scr_coord_val y0) {
+		for (scr_coord_val y = 0; y < 31; y++) {
+			for (scr_coord_val x = 0; x < 62; x++) {
+				if (pixel(x0 + x, y0 + y) != map.at(x, y)) {
+					return false;
 				}
 			}
 		}
+		return true;
+	};
+	scr_coord first(-1, -1);
+	for (scr_coord_val y = 0; y + 31 <= 480 && first.x < 0; y++) {
+		for (scr_coord_val x = 0; x + 62 <= 640 && first.x < 0; x++) {
+			if (shown_at(x, y)) {
+				first = scr_coord(x, y);
+			}
+		}
 	}
-	ASSERT_EQ(count, 62 * 31);
-	EXPECT_EQ(pixel(first.x + 61, first.y + 30), land);
+	ASSERT_GE(first.x, 1) << "the preview is on the screen";
 	EXPECT_EQ(pixel(first.x - 1, first.y + 10), color_idx_to_rgb(229));
 	EXPECT_EQ(pixel(first.x + 10, first.y - 1), color_idx_to_rgb(229));
 	EXPECT_EQ(pixel(first.x + 63 - 1, first.y + 62), color_idx_to_rgb(233)) << "the frame is a fixed 64 x 64 box";
+
+	// Sea and land where the world that these settings create has them.
+	std::vector<PIXVAL> water_colours;
+	for (sint16 h = -40; h <= sets.groundwater; h++) {
+		water_colours.push_back(minimap_t::calc_height_color(h, sets.groundwater));
+	}
+	const auto watery = [&](PIXVAL c) { return std::ranges::find(water_colours, c) != water_colours.end(); };
+	settings_t copy = sets;
+	karte_t world;
+	world.init(&copy, nullptr);
+	int agree = 0, sea = 0;
+	for (sint16 i = 0; i < 31; i++) {
+		for (sint16 j = 0; j < 62; j++) {
+			const bool water = world.lookup_surface(koord(sint16(j * (256 / 62)), sint16(i * (128 / 31))))->is_water();
+			sea += water;
+			agree += water == watery(map.at(j, i));
+		}
+	}
+	EXPECT_GT(sea, 62 * 31 / 10);
+	EXPECT_LT(sea, 62 * 31 * 9 / 10);
+	EXPECT_GE(agree, 62 * 31 * 9 / 10) << "the preview shows the sea and the land of the new world";
 
 	// A wider map turns the picture wider at the next action.
 	sets.size_x = 1000;
 	sets.size_y = 250;
 	dialog->update_preview(false);
 	EXPECT_EQ(dialog->get_map()->get_height(), 15);
+	destroy_all_win(true);
 }
 
 TEST_F(WeltTest, APreviewWithoutDataDrawsOnlyItsFrame)

@@ -11,6 +11,7 @@
 #include "display/viewport.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
+#include "utils/velrandom.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -60,6 +61,8 @@ TEST_F(GeneratedWorldViewTest, AGeneratedWorldAtTwoZoomLevels)
 		sets.city_count = 0;
 		sets.factory_count = 0;
 		world = std::make_unique<karte_t>();
+		// Trees and scenery continue the generator's sequence: the same picture whatever ran before.
+		setvelrand(4711, KEEP_SEED);
 		world->init(&sets, nullptr);
 
 		for (const auto &[zoom, name] :
@@ -91,6 +94,9 @@ TEST_F(GeneratedWorldViewTest, AGeneratedWorldAtTwoZoomLevels)
 						continue;
 					}
 					if (gr->is_water()) {
+						if (gr->obj_count() > 0) {
+							continue; // a gull in front of the water
+						}
 						sea++;
 						EXPECT_TRUE(is_watery(*shown)) << k.get_str();
 					}

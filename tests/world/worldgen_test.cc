@@ -41,6 +41,8 @@ std::string generated_bytes(const settings_t &sets, int threads, const temp_dir_
 	env_t::num_threads = threads;
 	karte_t world;
 	settings_t copy = sets;
+	// Creation continues the generator's sequence (trees, rivers, scenery): every run starts from one state.
+	setvelrand(12345, KEEP_SEED);
 	world.init(&copy, nullptr);
 	env_t::num_threads = old_threads;
 	// The counter tells one run of a game from another, by the clock.
