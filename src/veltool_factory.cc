@@ -10,6 +10,7 @@
 #include "veldebug.h"
 #include "veltool.h"
 #include "veltool_general.h"
+#include "veltool_schedule.h"
 #include "velworld.h"
 
 namespace {
@@ -158,6 +159,12 @@ tool_t *create_general_tool(int n)
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 12:
+		tool = new tool_schedule_add_t();
+		break;
+	case 13:
+		tool = new tool_schedule_ins_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);
