@@ -99,7 +99,7 @@ depot_frame_t::depot_frame_t(depot_t *depot)
 {
 	for (int i = 0; i < list_count; i++) {
 		lists[i] = new gui_image_list_t(&vec[i]);
-		panes[i] = new gui_scrollpane_t(lists[i], false, true);
+		panes[i] = new depot_pane_t(lists[i], false, true);
 	}
 	if (depot) {
 		init(depot);
@@ -196,7 +196,6 @@ void depot_frame_t::build_layout()
 
 	// The convoy row: pictures, the length bar below them and the number of the hovered vehicle.
 	cont_convoi.remove_all();
-	cont_convoi.set_table_layout(0, 0);
 	convoi.set_grid(scr_size(cell.w - depot->get_x_grid() * rw / 128, cell.h));
 	convoi.set_placement(scr_coord(place.x - depot->get_x_grid() * rw / 256, place.y));
 	convoi.set_player_nr(player_nr);
@@ -222,10 +221,13 @@ void depot_frame_t::build_layout()
 	}
 	cont_convoi.set_size(scr_size(length, depot->get_y_grid() * rw / 64 + 19));
 	scroll_convoi.set_min_width(gui_theme_t::gui_button_size.w * 4);
+	scroll_convoi.set_min_height(depot->get_y_grid() * rw / 64 + 19 + gui_theme_t::gui_scrollbar_size.h + 3);
 	add_component(&scroll_convoi);
 
 	add_table(2, 4);
 	{
+		// Hidden without a convoy, it keeps its cell so that the speed line stays in its row.
+		capacity.set_rigid(true);
 		add_component(&lb_length);
 		add_component(&capacity);
 		add_component(&lb_cost);
@@ -270,6 +272,8 @@ void depot_frame_t::build_layout()
 		lists[i]->set_fill_horizontally(true);
 		lists[i]->add_listener(this);
 		panes[i]->set_size_corner(false);
+		// Three rows of pictures unless the window is made taller.
+		panes[i]->set_min_height(3 * cell.h + 1);
 	}
 	add_component(&tabs);
 	tabs.add_listener(this);
@@ -460,6 +464,10 @@ void depot_frame_t::update_data()
 	sort_by.set_selection(depot->selected_sort_by);
 
 	update_convoy_summary(cnv);
+	// The texts changed their widths: lay the window out again, never smaller than it is.
+	reset_min_windowsize();
+	const scr_size now = get_windowsize(), least = get_min_windowsize();
+	set_windowsize(scr_size(std::max(now.w, least.w), std::max(now.h, least.h)));
 	set_dirty();
 }
 
@@ -852,6 +860,18 @@ bool depot_frame_t::infowin_event(const event_t *ev)
 void depot_frame_t::set_windowsize(scr_size size)
 {
 	gui_frame_t::set_windowsize(size);
+	size_lists();
+}
+
+void depot_frame_t::size_lists()
+{
+	// The lists wrap their pictures at the width of the tabs, less the scrollbar.
+	const scr_coord_val w = std::max<scr_coord_val>(0, tabs.get_size().w - gui_theme_t::gui_scrollbar_size.w);
+	for (int i = 0; i < list_count; i++) {
+		lists[i]->set_size(scr_size(w, lists[i]->get_size().h));
+		lists[i]->recalc_size();
+		panes[i]->set_size(panes[i]->get_size());
+	}
 }
 
 void depot_frame_t::draw(scr_coord pos, scr_size size)

@@ -13,6 +13,8 @@
 #include "gui/components/gui_textarea.h"
 #include "gui/components/gui_textinput.h"
 #include "gui/gui_frame.h"
+
+#include <algorithm>
 #include "tpl/ptrhashtable_tpl.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
@@ -33,6 +35,21 @@ public:
 
 private:
 	uint32 total_pax = 0, total_mail = 0, total_goods = 0;
+};
+
+/// A scroll pane that asks for at least a given height, so that whole rows of pictures show.
+class depot_pane_t : public gui_scrollpane_t {
+public:
+	using gui_scrollpane_t::gui_scrollpane_t;
+	void set_min_height(scr_coord_val h) { min_height = h; }
+	scr_size get_min_size() const override
+	{
+		const scr_size base = gui_scrollpane_t::get_min_size();
+		return scr_size(base.w, std::max(base.h, min_height));
+	}
+
+private:
+	scr_coord_val min_height = 0;
 };
 
 class depot_frame_t : public gui_frame_t, public action_listener_t {
@@ -109,6 +126,7 @@ private:
 	/// Marks the purchase and convoy pictures under the mouse; the kind and its value, or null.
 	const vehicle_desc_t *hovered_kind(sint64 &value, bool &has_value, bool &suppress, int &convoy_index);
 	void clear_lists();
+	void size_lists();
 	bool may_command() const;
 	scr_coord_val convoi_grid_width() const;
 	uint16 timeline_month() const;
@@ -121,7 +139,7 @@ private:
 	vector_tpl<gui_image_list_t::image_data_t *> vec[list_count];
 	ptrhashtable_tpl<const vehicle_desc_t *, gui_image_list_t::image_data_t *> vehicle_map;
 	gui_image_list_t *lists[list_count] = {};
-	gui_scrollpane_t *panes[list_count] = {};
+	depot_pane_t *panes[list_count] = {};
 
 	const char *txt_new_convoi = "";
 	const char *txt_no_schedule = "", *txt_clear_schedule = "", *txt_individual = "", *txt_new_line = "",
@@ -131,8 +149,8 @@ private:
 	gui_label_t lb_serves, lb_vehicles, lb_filter, lb_sort, lb_search, lb_stored;
 	depot_convoi_capacity_t capacity;
 	gui_speedbar_t length_bar;
-	gui_aligned_container_t cont_convoi;
-	gui_scrollpane_t scroll_convoi;
+	gui_container_t cont_convoi;
+	depot_pane_t scroll_convoi;
 	gui_tab_panel_t tabs;
 	gui_textinput_t name_filter;
 	gui_image_t electrified;

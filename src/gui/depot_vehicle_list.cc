@@ -220,7 +220,7 @@ void depot_frame_t::update_tabs()
 		}
 	}
 	tabs.set_active_tab_index(std::min<sint32>(again, tabs.get_count() - 1));
-	reset_min_windowsize();
+	size_lists();
 }
 
 void depot_frame_t::mark_entries(const vehicle_desc_t *v, uint16 month)
