@@ -33,6 +33,15 @@ using namespace testing;
 
 namespace {
 
+std::vector<std::string> names_of(convoihandle_t cnv)
+{
+	std::vector<std::string> out;
+	for (uint8 i = 0; cnv.is_bound() && i < cnv->get_vehicle_count(); i++) {
+		out.push_back(cnv->get_vehikel(i)->get_desc()->get_name());
+	}
+	return out;
+}
+
 /// A road from (3, 8) to (13, 8) of the first player, a depot at its west end and stops at (8, 8) and (12, 8).
 struct depot_scene_t {
 	depot_scene_t()
@@ -100,9 +109,44 @@ struct depot_scene_t {
 	std::vector<halthandle_t> stops;
 };
 
+/// Where the component lies on the screen, looking through containers, the active tab and scroll panes.
+bool find_on_screen(gui_component_t *in, const gui_component_t *target, scr_coord origin, scr_coord &out)
+{
+	if (in == target) {
+		out = origin;
+		return true;
+	}
+	if (auto *tabs = dynamic_cast<gui_tab_panel_t *>(in)) {
+		gui_component_t *active = tabs->get_count() ? tabs->get_active_tab() : nullptr;
+		return active && find_on_screen(active, target, origin + active->get_pos(), out);
+	}
+	if (auto *pane = dynamic_cast<gui_scrollpane_t *>(in)) {
+		gui_component_t *client = pane->get_client_component();
+		return client && find_on_screen(client, target,
+		                     origin + client->get_pos() - scr_coord(pane->get_scroll_x(), pane->get_scroll_y()), out);
+	}
+	if (auto *container = dynamic_cast<gui_container_t *>(in)) {
+		for (gui_component_t *c : container->get_components()) {
+			if (find_on_screen(c, target, origin + c->get_pos(), out)) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
 class DepotWindow : public window_test_t {
 protected:
 	DepotWindow() : window_test_t({900, 700}) {}
+
+	/// A left click at a point inside the component, routed through the window system as the game loop does.
+	static void click_on(gui_frame_t *win, const gui_component_t *target, scr_coord inside = {4, 4})
+	{
+		scr_coord at;
+		ASSERT_TRUE(find_on_screen(win, target, win_get_pos(win) + win->get_pos(), at));
+		route(click_event(EVC_PRESS, at + inside));
+		route(click_event(EVC_RELEASE, at + inside));
+	}
 
 	/// The game's font and theme, so that the screenshots look as in the game.
 	void use_game_theme()
@@ -210,6 +254,65 @@ TEST_F(DepotWindow, QueryOpensItAndBuyingSellingAndStartingGoThroughTheDepotTool
 		ASSERT_EQ(scene.depot->get_convoy_list().get_count(), 1u);
 		scene.click(win, &win->bt_sell);
 		EXPECT_TRUE(scene.depot->get_convoy_list().empty());
+	});
+}
+
+TEST_F(DepotWindow, MouseClicksBuyAPictureAndSellTheConvoy)
+{
+	run_isolated([this] {
+		use_game_theme();
+		depot_scene_t scene;
+		scene.depot->show_info();
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		display_all_win();
+		// The first picture of the bus tab; the list keeps a border of 4 pixels.
+		const auto [list, bus] = scene.entry(win, "city_bus");
+		ASSERT_NE(list, nullptr);
+		ASSERT_EQ(bus, 0);
+		click_on(win, list, {4 + 12, 4 + 12});
+		ASSERT_EQ(scene.depot->get_convoy_list().get_count(), 1u);
+		EXPECT_EQ(names_of(scene.depot->get_convoy_list().front()), std::vector<std::string>{"city_bus"});
+		display_all_win();
+		click_on(win, &win->bt_sell);
+		EXPECT_TRUE(scene.depot->get_convoy_list().empty());
+	});
+}
+
+TEST_F(DepotWindow, EveryCommandGoesThroughTheWorldsTools)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		scene.depot->show_info();
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		const auto [list, bus] = scene.entry(win, "city_bus");
+		scene.click(win, list, bus);
+		const convoihandle_t cnv = scene.depot->get_convoy_list().front();
+		// A locked company's tools are refused by the world: a window that changed the depot itself would show.
+		scene.player->set_locked(true);
+		const sint64 cash = scene.player->get_finance()->get_account_balance();
+		for (gui_action_creator_t *control : std::initializer_list<gui_action_creator_t *>{
+		         &win->bt_copy, &win->bt_seed, &win->bt_start, &win->bt_sell}) {
+			scene.click(win, control);
+		}
+		scene.click(win, list, bus);
+		scene.click(win, &win->convoi, 0);
+		EXPECT_EQ(scene.depot->get_convoy_list().get_count(), 1u);
+		EXPECT_EQ(cnv->get_vehicle_count(), 1);
+		EXPECT_EQ(cnv->get_state(), convoi_t::INITIAL);
+		EXPECT_EQ(scene.depot->get_replacement_seed(), convoihandle_t());
+		EXPECT_EQ(scene.player->get_finance()->get_account_balance(), cash);
+		// The schedule editor's commit is a convoy command as well.
+		cnv->open_schedule_window(true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
+		ASSERT_NE(editor, nullptr);
+		EXPECT_EQ(tool_schedule_insert_aux(scene.world.get(), scene.player, scene.stops[0]->get_basis_pos3d(),
+		              editor->get_schedule(), true),
+		    nullptr);
+		destroy_win(editor);
+		EXPECT_TRUE(cnv->get_schedule()->empty());
+		scene.player->set_locked(false);
 	});
 }
 
