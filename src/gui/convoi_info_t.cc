@@ -223,8 +223,8 @@ void convoi_info_t::update_labels()
 	mean_speed = (mean_speed + quarter_kmh(cnv->get_akt_speed())) / 2;
 	const sint32 top = cnv->get_min_top_speed() == convoi_t::SPEED_UNLIMITED ? 0 : cnv->get_min_top_speed();
 	(void)speed_kmh;
-	speed_label.buf().printf(translator::translate("%i km/h (max. %ikm/h)"), int((mean_speed + 3) / 4),
-	    int((top * 80 + 511) >> 10));
+	speed_label.buf().printf(
+	    translator::translate("%i km/h (max. %ikm/h)"), int((mean_speed + 3) / 4), int((top * 80 + 511) >> 10));
 	speed_label.update();
 
 	profit_label.buf().clear();

@@ -14,10 +14,10 @@
 #include "gui/components/gui_textinput.h"
 #include "gui/gui_frame.h"
 
-#include <algorithm>
 #include "tpl/ptrhashtable_tpl.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
+#include <algorithm>
 
 class depot_t;
 

@@ -165,7 +165,7 @@ void depot_frame_t::add_to_vehicle_list(const vehicle_desc_t *d)
 			}
 		}
 		else if (uint32(filter - 2) < goods.get_count() &&
-		         goods[uint32(filter - 2)]->get_catg_index() != freight->get_catg_index()) {
+		    goods[uint32(filter - 2)]->get_catg_index() != freight->get_catg_index()) {
 			return;
 		}
 	}
@@ -335,8 +335,8 @@ const vehicle_desc_t *depot_frame_t::hovered_kind(sint64 &value, bool &has_value
 	const scr_rect tab_area(tabs.get_pos(), tabs.get_size());
 	if (tab_area.x <= mx && mx < tab_area.get_right() && tab_area.y <= my && my < tab_area.get_bottom()) {
 		// The pane sits below the tab headers and scrolls the list.
-		const scr_coord list_origin = tabs.get_pos() + panes[which]->get_pos() + scr_coord(0, tabs.get_header_size().h) -
-		                              scr_coord(0, panes[which]->get_scroll_y());
+		const scr_coord list_origin = tabs.get_pos() + panes[which]->get_pos() +
+		    scr_coord(0, tabs.get_header_size().h) - scr_coord(0, panes[which]->get_scroll_y());
 		const int index = lists[which]->index_at(list_origin, mx, my);
 		if (index >= 0) {
 			gui_image_list_t::image_data_t *entry = vec[which][uint32(index)];
@@ -396,7 +396,8 @@ void depot_frame_t::draw_vehicle_info_text()
 	}
 	info_left.printf("%s", translator::translate(d->get_name(), karte_t::world->get_settings().get_name_language_id()));
 	if (d->power > 0) {
-		info_left.printf(" (%s)\n", translator::translate(vehicle_builder_t::engine_type_names[std::min<uint8>(d->engine_type, 8)]));
+		info_left.printf(
+		    " (%s)\n", translator::translate(vehicle_builder_t::engine_type_names[std::min<uint8>(d->engine_type, 8)]));
 	}
 	else {
 		info_left.append("\n");

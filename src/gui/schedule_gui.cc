@@ -143,8 +143,7 @@ void schedule_gui_stats_t::update_schedule()
 		entries.clear();
 		if (schedule->empty()) {
 			buf.clear();
-			buf.append(translator::translate(
-			    "Please click on the map to add\nwaypoints or stops to this\nschedule."));
+			buf.append(translator::translate("Please click on the map to add\nwaypoints or stops to this\nschedule."));
 			new_component<gui_textarea_t>(&buf);
 		}
 		else {
@@ -285,7 +284,8 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 			button_t *button;
 			const char *text, *tooltip;
 		} boxes[] = {{&bt_temporary, "Temporary schedule", "This schedule does not affect the route cost calculation."},
-		    {&bt_full_acceleration, "Full Load Acceleration", "Always use full load acceleration regardless of loadings."},
+		    {&bt_full_acceleration, "Full Load Acceleration",
+		        "Always use full load acceleration regardless of loadings."},
 		    {&bt_no_load, "No Load", "The convoy does not load goods and passengers at this stop."},
 		    {&bt_no_unload, "No Unload", "The convoy does not unload goods and passengers at this stop."},
 		    {&bt_wait_coupling, "Wait for coupling", "A convoy waits for other convoy to couple."},

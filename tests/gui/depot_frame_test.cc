@@ -14,16 +14,16 @@
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
-#include "player/finance.h"
-#include "vehicle/velvehicle.h"
 #include "gui/convoi_info_t.h"
 #include "gui/depot_frame.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/schedule_gui.h"
+#include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_fonts.h"
+#include "vehicle/velvehicle.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "veltool_schedule.h"
@@ -122,8 +122,9 @@ bool find_on_screen(gui_component_t *in, const gui_component_t *target, scr_coor
 	}
 	if (auto *pane = dynamic_cast<gui_scrollpane_t *>(in)) {
 		gui_component_t *client = pane->get_client_component();
-		return client && find_on_screen(client, target,
-		                     origin + client->get_pos() - scr_coord(pane->get_scroll_x(), pane->get_scroll_y()), out);
+		return client &&
+		    find_on_screen(client, target,
+		        origin + client->get_pos() - scr_coord(pane->get_scroll_x(), pane->get_scroll_y()), out);
 	}
 	if (auto *container = dynamic_cast<gui_container_t *>(in)) {
 		for (gui_component_t *c : container->get_components()) {
@@ -178,7 +179,7 @@ protected:
 			for (scr_coord_val x = at.x; x < at.x + size.w && x < 900; x++) {
 				const PIXVAL p = pixel(x, y);
 				themed += std::abs((p >> 11) - 168 / 8) <= 1 && std::abs((p >> 6 & 31) - 176 / 8) <= 1 &&
-				          std::abs((p & 31) - 190 / 8) <= 1;
+				    std::abs((p & 31) - 190 / 8) <= 1;
 			}
 		}
 		return themed;
@@ -307,8 +308,8 @@ TEST_F(DepotWindow, EveryCommandGoesThroughTheWorldsTools)
 		cnv->open_schedule_window(true);
 		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
 		ASSERT_NE(editor, nullptr);
-		EXPECT_EQ(tool_schedule_insert_aux(scene.world.get(), scene.player, scene.stops[0]->get_basis_pos3d(),
-		              editor->get_schedule(), true),
+		EXPECT_EQ(tool_schedule_insert_aux(
+		              scene.world.get(), scene.player, scene.stops[0]->get_basis_pos3d(), editor->get_schedule(), true),
 		    nullptr);
 		destroy_win(editor);
 		EXPECT_TRUE(cnv->get_schedule()->empty());
@@ -377,8 +378,8 @@ TEST_F(DepotWindow, ScheduleEditorInsertsRemovesAndReordersStops)
 		depot_scene_t scene;
 		auto *schedule = new truck_schedule_t();
 		auto *cnv = new convoi_t(scene.player);
-		cnv->add_vehikel(vehicle_builder_t::build(scene.depot->get_pos(), scene.player, nullptr,
-		    vehicle_builder_t::get_info("city_bus")));
+		cnv->add_vehikel(vehicle_builder_t::build(
+		    scene.depot->get_pos(), scene.player, nullptr, vehicle_builder_t::get_info("city_bus")));
 		cnv->set_schedule(schedule);
 		cnv->set_home_depot(scene.depot->get_pos());
 		cnv->open_schedule_window(true);
@@ -446,8 +447,8 @@ TEST(ScheduleTools, RefuseOtherCompaniesStopsAndDoNothingWithoutASchedule)
 			EXPECT_STREQ(got ? got : "", result ? result : "") << pos.get_str();
 			EXPECT_EQ(schedule.get_count(), entries) << pos.get_str();
 		}
-		EXPECT_EQ(tool_schedule_insert_aux(scene.world.get(), scene.player, scene.stops[1]->get_basis_pos3d(),
-		              nullptr, true),
+		EXPECT_EQ(
+		    tool_schedule_insert_aux(scene.world.get(), scene.player, scene.stops[1]->get_basis_pos3d(), nullptr, true),
 		    nullptr);
 	});
 }
