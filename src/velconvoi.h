@@ -255,6 +255,8 @@ public:
 	void open_schedule_window(bool show);
 	/// The convoy window, or the depot window for a convoy standing in its depot.
 	void open_info_window();
+	/// Run on the machine that asked for the depot: its convoy windows may send the next request.
+	void depot_search_done();
 	/// The message to show.
 	const char *send_to_depot(bool local);
 	void set_withdraw(bool w);
@@ -278,6 +280,9 @@ public:
 
 private:
 	void init(player_t *owner);
+	void close_info_window();
+	/// The open convoy window shows the new name in its field.
+	void info_window_renamed();
 	void recalc_sums_after_remove(vehicle_t *v);
 	void set_wait_lock_by_state();
 	void advance_schedule();

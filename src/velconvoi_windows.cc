@@ -81,3 +81,22 @@ void convoi_t::get_freight_info(cbuffer_t &buf)
 	    packets, buf, freight_list_sorter_t::sort_mode_t(freight_info_order & 3), nullptr, "loaded");
 	freight_info_resort = false;
 }
+
+void convoi_t::close_info_window()
+{
+	destroy_win(magic_convoi_info + self.get_id());
+}
+
+void convoi_t::info_window_renamed()
+{
+	if (auto *win = dynamic_cast<convoi_info_t *>(win_get_magic(magic_convoi_info + self.get_id()))) {
+		win->reset_cnv_name();
+	}
+}
+
+void convoi_t::depot_search_done()
+{
+	if (win_get_magic(magic_convoi_info + self.get_id())) {
+		convoi_info_t::route_search_in_progress = false;
+	}
+}

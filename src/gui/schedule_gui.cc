@@ -1,6 +1,7 @@
 // The schedule editor of a convoy.
 #include "gui/schedule_gui.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "boden/grund.h"
@@ -34,6 +35,11 @@ bool is_schedule_tool(const tool_t *tool, const schedule_t *schedule)
 		return ins->get_schedule() == schedule;
 	}
 	return false;
+}
+
+uint16 spacing_divisor()
+{
+	return karte_t::world ? std::max<uint16>(1, karte_t::world->get_settings().spacing_shift_divisor) : 1440;
 }
 
 bool road_air_or_water(const schedule_t *schedule)
@@ -303,6 +309,44 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 		}
 	}
 	end_table();
+	add_table(3, 3);
+	{
+		const uint16 divisor = spacing_divisor();
+		bt_wait_for_time.init(button_t::checkbox | button_t::keeps_state, "Wait for time");
+		bt_wait_for_time.set_tooltip("If this is set, convoys will wait until one of the specified times before "
+		                             "departing, the specified times being fractions of a month.");
+		bt_wait_for_time.add_listener(this);
+		bt_wait_for_time.disable();
+		add_component(&bt_wait_for_time);
+		lb_spacing_info.set_align(gui_label_t::centered);
+		lb_spacing_info.set_text_pointer(spacing_info);
+		add_component(&lb_spacing_info);
+		new_component<gui_fill_t>();
+		lb_spacing.set_text("Spacing cnv/month, shift");
+		add_component(&lb_spacing);
+		numimp_spacing.init(5, 1, divisor, 1, true);
+		numimp_spacing.set_width(60);
+		add_component(&numimp_spacing);
+		numimp_spacing_shift.init(0, 0, divisor, 1, true);
+		numimp_spacing_shift.set_width(90);
+		add_component(&numimp_spacing_shift);
+		lb_delay.set_text("Delay tolerance");
+		add_component(&lb_delay);
+		numimp_delay_tolerance.init(0, 0, 9999, 1, true);
+		numimp_delay_tolerance.set_width(90);
+		add_component(&numimp_delay_tolerance);
+		new_component<gui_fill_t>();
+		for (gui_numberinput_t *n : {&numimp_spacing, &numimp_spacing_shift, &numimp_delay_tolerance}) {
+			n->add_listener(this);
+			n->enable(false);
+		}
+	}
+	end_table();
+	bt_same_spacing.init(button_t::square_state, "Use same departure time for all stops");
+	bt_same_spacing.set_tooltip("Use one spacing, shift and delay tolerance value for all stops in schedule.");
+	bt_same_spacing.pressed = schedule->has_flag(schedule_t::SAME_DEPARTURE_TIME);
+	bt_same_spacing.add_listener(this);
+	add_component(&bt_same_spacing);
 	extract_advanced_settings(false);
 	if (!env_t::hide_rail_return_ticket || road_air_or_water(schedule)) {
 		bt_return.init(button_t::round_box, "return ticket");
@@ -349,6 +393,10 @@ void schedule_gui_t::extract_advanced_settings(bool show)
 	for (button_t *b : {&bt_temporary, &bt_full_acceleration, &bt_no_load, &bt_no_unload}) {
 		b->set_visible(show);
 	}
+	for (gui_component_t *c : std::initializer_list<gui_component_t *>{&bt_wait_for_time, &lb_spacing_info, &lb_spacing,
+	         &lb_delay, &numimp_spacing, &numimp_spacing_shift, &numimp_delay_tolerance, &bt_same_spacing}) {
+		c->set_visible(show);
+	}
 	const bool coupling = show && !road_air_or_water(schedule);
 	bt_wait_coupling.set_visible(coupling);
 	bt_try_coupling.set_visible(coupling);
@@ -394,8 +442,11 @@ void schedule_gui_t::update_selection()
 	wait_load.disable();
 	numimp_load.set_value(0);
 	numimp_load.enable(false);
-	for (button_t *b : {&bt_try_coupling, &bt_wait_coupling, &bt_no_load, &bt_no_unload}) {
+	for (button_t *b : {&bt_try_coupling, &bt_wait_coupling, &bt_no_load, &bt_no_unload, &bt_wait_for_time}) {
 		b->disable();
+	}
+	for (gui_numberinput_t *n : {&numimp_spacing, &numimp_spacing_shift, &numimp_delay_tolerance}) {
+		n->enable(false);
 	}
 	if (schedule->empty()) {
 		return;
@@ -406,9 +457,10 @@ void schedule_gui_t::update_selection()
 	if (!halt.is_bound()) {
 		return;
 	}
-	for (button_t *b : {&bt_try_coupling, &bt_wait_coupling, &bt_no_load, &bt_no_unload}) {
+	for (button_t *b : {&bt_try_coupling, &bt_wait_coupling, &bt_no_load, &bt_no_unload, &bt_wait_for_time}) {
 		b->enable();
 	}
+	bt_wait_for_time.pressed = e.is_flag_set(schedule_entry_t::WAIT_FOR_TIME);
 	bt_try_coupling.pressed = e.get_coupling_point() == schedule_entry_t::TRY_COUPLING;
 	bt_wait_coupling.pressed = e.get_coupling_point() == schedule_entry_t::WAIT_FOR_COUPLING;
 	bt_no_load.pressed = e.is_flag_set(schedule_entry_t::NO_LOAD);
@@ -422,8 +474,22 @@ void schedule_gui_t::update_selection()
 			wait_load.enable();
 			shift = e.waiting_time_shift;
 		}
+		snprintf(spacing_info, sizeof(spacing_info), "%s", "off");
+	}
+	else if (e.spacing == 0) {
+		// Only a schedule text can hold a spacing of 0; there is nothing to divide by.
+		snprintf(spacing_info, sizeof(spacing_info), "%s", "-");
+	}
+	else {
+		snprintf(spacing_info, sizeof(spacing_info), "%u", unsigned(spacing_divisor() / e.spacing));
+		for (gui_numberinput_t *n : {&numimp_spacing, &numimp_spacing_shift, &numimp_delay_tolerance}) {
+			n->enable(true);
+		}
 	}
 	numimp_load.set_value(e.minimum_loading);
+	numimp_spacing.set_value(e.spacing);
+	numimp_spacing_shift.set_value(e.spacing_shift);
+	numimp_delay_tolerance.set_value(e.delay_tolerance);
 	for (int i = 0; i < int(sizeof(waiting_shifts)); i++) {
 		if (waiting_shifts[i] == shift) {
 			wait_load.set_selection(i);
@@ -506,6 +572,30 @@ bool schedule_gui_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		extract_advanced_settings(!bt_temporary.is_visible());
 		reset_min_windowsize();
 		set_windowsize(get_min_windowsize());
+	}
+	else if (comp == &bt_wait_for_time) {
+		toggle_entry_flag(schedule_entry_t::WAIT_FOR_TIME);
+	}
+	else if (comp == &bt_same_spacing) {
+		schedule->set_flag(schedule_t::SAME_DEPARTURE_TIME, !schedule->has_flag(schedule_t::SAME_DEPARTURE_TIME));
+		bt_same_spacing.pressed = schedule->has_flag(schedule_t::SAME_DEPARTURE_TIME);
+	}
+	else if (comp == &numimp_spacing || comp == &numimp_spacing_shift || comp == &numimp_delay_tolerance) {
+		if (!schedule->empty()) {
+			const uint16 v = uint16(value.i);
+			const bool all = schedule->has_flag(schedule_t::SAME_DEPARTURE_TIME);
+			schedule_entry_t &e = schedule->access_entry(schedule->get_current_stop());
+			if (comp == &numimp_spacing) {
+				all ? schedule->set_spacing_for_all(v) : void(e.spacing = v);
+			}
+			else if (comp == &numimp_spacing_shift) {
+				all ? schedule->set_spacing_shift_for_all(v) : void(e.spacing_shift = v);
+			}
+			else {
+				all ? schedule->set_delay_tolerance_for_all(v) : void(e.delay_tolerance = v);
+			}
+			update_selection();
+		}
 	}
 	else if (comp == &bt_no_load) {
 		toggle_entry_flag(schedule_entry_t::NO_LOAD);

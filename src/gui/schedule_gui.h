@@ -99,7 +99,9 @@ public:
 	// The controls, for the window tests.
 	button_t bt_add, bt_insert, bt_remove, bt_return, bt_extend, bt_promote;
 	button_t bt_temporary, bt_full_acceleration, bt_no_load, bt_no_unload, bt_wait_coupling, bt_try_coupling;
-	gui_numberinput_t numimp_load;
+	button_t bt_wait_for_time, bt_same_spacing;
+	gui_numberinput_t numimp_load, numimp_spacing, numimp_spacing_shift, numimp_delay_tolerance;
+	const char *get_spacing_info() const { return spacing_info; }
 	gui_combobox_t wait_load, line_selector;
 	schedule_gui_stats_t stats;
 
@@ -113,7 +115,8 @@ private:
 	player_t *player = nullptr;
 	convoihandle_t cnv;
 	mode_t mode = adding;
-	gui_label_t lb_load, lb_wait, lb_serves, lb_extend;
+	gui_label_t lb_load, lb_wait, lb_serves, lb_extend, lb_spacing_info, lb_spacing, lb_delay;
+	char spacing_info[16] = "off";
 	gui_scrollpane_t scroll;
 	uint32 last_schedule_count = 0;
 };

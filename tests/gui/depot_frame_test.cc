@@ -421,6 +421,79 @@ TEST_F(DepotWindow, ScheduleEditorInsertsRemovesAndReordersStops)
 	});
 }
 
+TEST_F(DepotWindow, ScheduleEditorWaitsForTimeAndSpacesAllStopsAlike)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		scene.world->get_settings().spacing_shift_divisor = 100;
+		auto *schedule = new truck_schedule_t();
+		for (const halthandle_t &h : scene.stops) {
+			schedule->append(scene.world->lookup(h->get_basis_pos3d()));
+		}
+		auto *cnv = new convoi_t(scene.player);
+		cnv->add_vehikel(vehicle_builder_t::build(
+		    scene.depot->get_pos(), scene.player, nullptr, vehicle_builder_t::get_info("city_bus")));
+		cnv->set_schedule(schedule);
+		cnv->open_schedule_window(true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(schedule)));
+		ASSERT_NE(editor, nullptr);
+		schedule_t *work = editor->get_schedule();
+		editor->action_triggered(&editor->stats, value_t(sint64(0)));
+		EXPECT_FALSE(editor->bt_wait_for_time.is_visible()) << "advanced settings start hidden";
+		editor->action_triggered(&editor->bt_extend, value_t());
+		EXPECT_TRUE(editor->bt_wait_for_time.is_visible());
+		EXPECT_FALSE(editor->bt_try_coupling.is_visible()) << "no coupling on roads";
+		EXPECT_STREQ(editor->get_spacing_info(), "off");
+		EXPECT_TRUE(editor->numimp_load.is_focusable());
+
+		editor->action_triggered(&editor->bt_wait_for_time, value_t());
+		EXPECT_TRUE(work->get_entry(0).is_flag_set(schedule_entry_t::WAIT_FOR_TIME));
+		editor->action_triggered(&editor->numimp_spacing, value_t(sint64(3)));
+		EXPECT_EQ(work->get_entry(0).spacing, 3);
+		EXPECT_EQ(work->get_entry(1).spacing, 1) << "one stop only without the same departure time";
+		EXPECT_STREQ(editor->get_spacing_info(), "33");
+		EXPECT_FALSE(editor->numimp_load.is_focusable()) << "no full load while waiting for time";
+
+		editor->action_triggered(&editor->bt_same_spacing, value_t());
+		EXPECT_TRUE(work->has_flag(schedule_t::SAME_DEPARTURE_TIME));
+		editor->action_triggered(&editor->numimp_spacing_shift, value_t(sint64(7)));
+		EXPECT_EQ(work->get_entry(0).spacing_shift, 7);
+		EXPECT_EQ(work->get_entry(1).spacing_shift, 7);
+		destroy_win(editor);
+		EXPECT_EQ(cnv->get_schedule()->get_entry(1).spacing_shift, 7);
+		cnv->destroy();
+	});
+}
+
+TEST_F(DepotWindow, TheConvoyKeepsItsWindowCurrentAndClosesItWhenItGoes)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		auto *cnv = new convoi_t(scene.player);
+		cnv->add_vehikel(new road_vehicle_t(
+		    scene.surface(6, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr));
+		cnv->set_state(convoi_t::DRIVING);
+		cnv->open_info_window();
+		const ptrdiff_t magic = magic_convoi_info + cnv->self_handle().get_id();
+		auto *win = dynamic_cast<convoi_info_t *>(win_get_magic(magic));
+		ASSERT_NE(win, nullptr);
+		cnv->set_name("Express");
+		EXPECT_STREQ(win->input.get_text(), "Express");
+		cnv->destroy();
+		EXPECT_EQ(win_get_magic(magic), nullptr);
+
+		// A convoy standing in its depot opens the depot window with itself selected.
+		scene.depot->call_depot_tool('a', convoihandle_t(), "city_bus");
+		scene.depot->call_depot_tool('a', convoihandle_t(), "city_bus");
+		ASSERT_EQ(scene.depot->get_convoy_list().get_count(), 2u);
+		const convoihandle_t first = scene.depot->get_convoy_list().front();
+		first->open_info_window();
+		depot_frame_t *depot_win = scene.window();
+		ASSERT_NE(depot_win, nullptr);
+		EXPECT_EQ(depot_win->get_convoy(), first);
+	});
+}
+
 TEST(ScheduleTools, RefuseOtherCompaniesStopsAndDoNothingWithoutASchedule)
 {
 	run_isolated([] {
