@@ -24,6 +24,10 @@ const char *const convoi_info_t::sort_text[4] = {"Zielort", "via", "via Menge", 
 
 namespace {
 
+/// Saved windows of this kind are rebuilt empty and read their record.
+const bool restorer_registered =
+    (register_window_restorer(211, 211, [](uint32) -> gui_frame_t * { return new convoi_info_t(); }), true);
+
 struct curve_info_t {
 	const char *name;
 	uint16 color;
@@ -183,6 +187,11 @@ void convoi_info_t::init(convoihandle_t c)
 	tabs.clear();
 	tabs.add_tab(&scroll_freight, translator::translate("Freight"));
 	tabs.add_tab(&chart_cont, translator::translate("Chart"));
+	details_cont.remove_all();
+	details_cont.set_table_layout(1, 0);
+	details.init(cnv);
+	details_cont.add_component(&details);
+	tabs.add_tab(&details_cont, translator::translate("Vehicle details"));
 	add_component(&tabs);
 
 	cnv->set_sortby(env_t::default_sortmode);
@@ -425,6 +434,7 @@ void convoi_info_t::rdwr(loadsave_t *file)
 	scroll_freight.rdwr(file);
 	tabs.rdwr(file);
 	chart_links.rdwr(file);
+	details.rdwr(file);
 	if (!cnv.is_bound()) {
 		dbg->error("convoi_info_t::rdwr()", "Could not restore convoi info window of (%d)", int(cnv.get_id()));
 		destroy_win(this);

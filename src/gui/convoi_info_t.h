@@ -12,6 +12,7 @@
 #include "gui/components/gui_tab_panel.h"
 #include "gui/components/gui_textarea.h"
 #include "gui/components/gui_textinput.h"
+#include "gui/convoi_detail_t.h"
 #include "gui/gui_frame.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
@@ -32,6 +33,7 @@ public:
 	convoihandle_t get_convoy() const { return cnv; }
 	sint32 get_mean_speed() const { return mean_speed; }
 	const char *get_speed_text() const { return speed_label.get_text_pointer(); }
+	convoi_detail_t &get_details() { return details; }
 
 	uint32 get_rdwr_id() override { return 211; }
 	void rdwr(loadsave_t *file) override;
@@ -76,4 +78,6 @@ private:
 	gui_chart_t chart;
 	button_t chart_buttons[MAX_CONVOI_COST];
 	gui_button_to_chart_array_t chart_links;
+	gui_aligned_container_t details_cont;
+	convoi_detail_t details;
 };

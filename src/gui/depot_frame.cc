@@ -27,6 +27,10 @@
 
 namespace {
 
+/// Saved windows of this kind are rebuilt empty and read their record.
+const bool restorer_registered =
+    (register_window_restorer(262613, 262613, [](uint32) -> gui_frame_t * { return new depot_frame_t(); }), true);
+
 const char *const txt_veh_action[] = {"anhaengen", "voranstellen", "verkaufen", "set offset", "cancel offset"};
 
 } // namespace

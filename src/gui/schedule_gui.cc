@@ -24,6 +24,10 @@
 
 namespace {
 
+/// Saved windows of this kind are rebuilt empty and read their record.
+const bool restorer_registered =
+    (register_window_restorer(206, 206, [](uint32) -> gui_frame_t * { return new schedule_gui_t(); }), true);
+
 constexpr sint8 waiting_shifts[] = {0, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
 bool is_schedule_tool(const tool_t *tool, const schedule_t *schedule)

@@ -9,6 +9,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
@@ -27,6 +28,7 @@
 #include "veldepot.h"
 #include "velhalt.h"
 #include "veltool_schedule.h"
+#include "velversion.h"
 #include "velworld.h"
 
 using namespace testing;
@@ -494,6 +496,64 @@ TEST_F(DepotWindow, TheConvoyKeepsItsWindowCurrentAndClosesItWhenItGoes)
 	});
 }
 
+TEST_F(DepotWindow, SavedWindowsComeBackWithTheirState)
+{
+	run_isolated([this] {
+		depot_scene_t scene;
+		scene.depot->call_depot_tool('a', convoihandle_t(), "city_bus");
+		const convoihandle_t in_depot = scene.depot->get_convoy_list().front();
+		auto *cnv = new convoi_t(scene.player);
+		cnv->add_vehikel(new road_vehicle_t(
+		    scene.surface(6, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr));
+		auto *s = new truck_schedule_t();
+		s->append(scene.surface(8, 8));
+		cnv->set_schedule(s);
+		cnv->set_state(convoi_t::DRIVING);
+
+		scene.depot->show_info();
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		scene.click(win, &win->bt_action);
+		win->activate_convoi(in_depot);
+		cnv->open_info_window();
+		cnv->open_schedule_window(true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(s)));
+		ASSERT_NE(editor, nullptr);
+		tool_schedule_insert_aux(
+		    scene.world.get(), scene.player, scene.stops[1]->get_basis_pos3d(), editor->get_schedule(), true);
+
+		const std::string path = folder.path("windows.xml");
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+			rdwr_all_win(&file);
+			ASSERT_EQ(file.close(), nullptr);
+		}
+		// Closing the editor sends its schedule; the restored one carries the edited copy again.
+		destroy_all_win(true);
+		ASSERT_EQ(win_get_open_count(), 0);
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			rdwr_all_win(&file);
+			file.close();
+		}
+		depot_frame_t *again = scene.window();
+		ASSERT_NE(again, nullptr);
+		EXPECT_EQ(again->get_click_action(), depot_frame_t::va_insert);
+		EXPECT_EQ(again->get_convoy(), in_depot);
+		auto *info = dynamic_cast<convoi_info_t *>(win_get_magic(magic_convoi_info + cnv->self_handle().get_id()));
+		ASSERT_NE(info, nullptr);
+		EXPECT_EQ(info->get_convoy(), cnv->self_handle());
+		auto *restored =
+		    dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
+		ASSERT_NE(restored, nullptr);
+		EXPECT_EQ(restored->get_schedule()->get_count(), 2);
+		destroy_all_win(true);
+		cnv->destroy();
+	});
+}
+
 TEST(ScheduleTools, RefuseOtherCompaniesStopsAndDoNothingWithoutASchedule)
 {
 	run_isolated([] {
@@ -565,6 +625,13 @@ TEST_F(DepotWindow, ConvoyWindowShowsStateAndSmoothsTheSpeed)
 		EXPECT_EQ(cnv->get_state(), convoi_t::EDIT_SCHEDULE);
 		destroy_win(reinterpret_cast<ptrdiff_t>(cnv->get_schedule()));
 		EXPECT_GE(screenshot(win, "convoy_window"), 1000);
+		// The details tab: its totals, and "withdraw" as the convoy command.
+		convoi_detail_t &details = win->get_details();
+		details.update_labels();
+		EXPECT_THAT(details.count.get_text_pointer(), HasSubstr(" 1 "));
+		EXPECT_FALSE(cnv->get_withdraw());
+		details.action_triggered(&details.withdraw_button, value_t());
+		EXPECT_TRUE(cnv->get_withdraw());
 		destroy_all_win(true);
 		cnv->destroy();
 	});
