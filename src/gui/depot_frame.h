@@ -52,6 +52,14 @@ private:
 	scr_coord_val min_height = 0;
 };
 
+/// The data of the hovered vehicle, with room for its seven lines whether or not a vehicle is hovered.
+class depot_info_text_t : public gui_textarea_t {
+public:
+	using gui_textarea_t::gui_textarea_t;
+	scr_size get_min_size() const override;
+	scr_size get_max_size() const override { return get_min_size(); }
+};
+
 class depot_frame_t : public gui_frame_t, public action_listener_t {
 public:
 	/// What a click on a picture of the purchase lists does.
@@ -155,7 +163,7 @@ private:
 	gui_textinput_t name_filter;
 	gui_image_t electrified;
 	cbuffer_t stored_text, info_left, info_right;
-	gui_textarea_t info_left_area, info_right_area;
+	depot_info_text_t info_left_area, info_right_area;
 
 	bool last_click_double = false;
 	sint32 bar_free = 0, bar_preview = 0, bar_same = 0, bar_light_same = 0, bar_slower = 0;

@@ -54,6 +54,14 @@ bool couples(const vehicle_desc_t *d, const vehicle_desc_t *v, bool insert)
 
 } // namespace
 
+scr_size depot_info_text_t::get_min_size() const
+{
+	const scr_size text = gui_textarea_t::get_min_size();
+	// Each of the two columns is two button columns wide, as the summary rows above.
+	const scr_coord_val column = 2 * (gui_theme_t::gui_button_size.w + gui_theme_t::gui_hspace);
+	return scr_size(std::max(text.w, column), std::max<scr_coord_val>(text.h, 7 * large_font_total_height));
+}
+
 void depot_frame_t::clear_lists()
 {
 	for (auto &list : vec) {
@@ -334,9 +342,9 @@ const vehicle_desc_t *depot_frame_t::hovered_kind(sint64 &value, bool &has_value
 	}
 	const scr_rect tab_area(tabs.get_pos(), tabs.get_size());
 	if (tab_area.x <= mx && mx < tab_area.get_right() && tab_area.y <= my && my < tab_area.get_bottom()) {
-		// The pane sits below the tab headers and scrolls the list.
-		const scr_coord list_origin = tabs.get_pos() + panes[which]->get_pos() +
-		    scr_coord(0, tabs.get_header_size().h) - scr_coord(0, panes[which]->get_scroll_y());
+		// The tab panel puts the pane below its headers; the pane scrolls the list.
+		const scr_coord list_origin =
+		    tabs.get_pos() + panes[which]->get_pos() - scr_coord(0, panes[which]->get_scroll_y());
 		const int index = lists[which]->index_at(list_origin, mx, my);
 		if (index >= 0) {
 			gui_image_list_t::image_data_t *entry = vec[which][uint32(index)];
@@ -394,7 +402,9 @@ void depot_frame_t::draw_vehicle_info_text()
 		info_right_area.recalc_size();
 		return;
 	}
-	info_left.printf("%s", translator::translate(d->get_name(), karte_t::world->get_settings().get_name_language_id()));
+	const int language = karte_t::world->get_settings().get_name_language_id();
+	info_left.printf(
+	    "%s", language >= 0 ? translator::translate(d->get_name(), language) : translator::translate(d->get_name()));
 	if (d->power > 0) {
 		info_left.printf(
 		    " (%s)\n", translator::translate(vehicle_builder_t::engine_type_names[std::min<uint8>(d->engine_type, 8)]));

@@ -11,6 +11,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "dataobj/translator.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
 #include "display/velgraph16.h"
@@ -549,6 +550,87 @@ TEST_F(DepotWindow, SavedWindowsComeBackWithTheirState)
 		    dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
 		ASSERT_NE(restored, nullptr);
 		EXPECT_EQ(restored->get_schedule()->get_count(), 2);
+		destroy_all_win(true);
+		cnv->destroy();
+	});
+}
+
+TEST_F(DepotWindow, HoveringAPictureShowsTheVehiclesData)
+{
+	run_isolated([this] {
+		use_game_theme();
+		depot_scene_t scene;
+		scene.depot->show_info();
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		display_all_win();
+		const auto [list, bus] = scene.entry(win, "city_bus");
+		ASSERT_NE(list, nullptr);
+		scr_coord at;
+		ASSERT_TRUE(find_on_screen(win, list, win_get_pos(win) + win->get_pos(), at));
+		set_mouse(at.x + 4 + 12, at.y + 4 + 12);
+		display_all_win();
+		const vehicle_desc_t *d = vehicle_builder_t::get_info("city_bus");
+		const std::string text = win->get_info_text();
+		EXPECT_THAT(text, HasSubstr(translator::translate(d->get_name())));
+		EXPECT_THAT(text, HasSubstr(std::to_string(d->topspeed) + " km/h"));
+		EXPECT_THAT(text, HasSubstr(std::to_string(d->capacity)));
+		EXPECT_GE(screenshot(win, "depot_hover"), 1000);
+		set_mouse(0, 0);
+		display_all_win();
+		EXPECT_STREQ(win->get_info_text(), "");
+	});
+}
+
+TEST_F(DepotWindow, NextAndPreviousStepThroughTheOwnersDepotsAndWrap)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		const building_desc_t *kind = hausbauer_t::get_desc("road_depot");
+		auto *second = new strassendepot_t(scene.surface(5, 10)->get_pos(), scene.player, kind->get_tile(0, 0, 0));
+		scene.surface(5, 10)->obj_add(second);
+		scene.depot->show_info();
+		const auto step = [](depot_t *from, choose_code_t code) {
+			gui_frame_t *win = win_get_magic(reinterpret_cast<ptrdiff_t>(from));
+			EXPECT_NE(win, nullptr);
+			event_t ev;
+			ev.event_class = EVC_WINDOW_CHOOSE;
+			ev.event_code = code;
+			win->infowin_event(&ev);
+		};
+		step(scene.depot, CHOOSE_NEXT);
+		EXPECT_EQ(win_get_magic(reinterpret_cast<ptrdiff_t>(scene.depot)), nullptr);
+		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(second)), nullptr);
+		// Past the last depot it wraps to the first.
+		step(second, CHOOSE_NEXT);
+		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(scene.depot)), nullptr);
+		step(scene.depot, CHOOSE_PREVIOUS);
+		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(second)), nullptr);
+	});
+}
+
+TEST_F(DepotWindow, GoingHomeFromADepotStopDropsThatStop)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		auto *cnv = new convoi_t(scene.player);
+		cnv->add_vehikel(new road_vehicle_t(
+		    scene.surface(6, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr));
+		auto *s = new truck_schedule_t();
+		s->append(scene.world->lookup(scene.stops[0]->get_basis_pos3d()));
+		s->append(scene.world->lookup(scene.depot->get_pos()));
+		s->append(scene.world->lookup(scene.stops[1]->get_basis_pos3d()));
+		s->set_current_stop(1);
+		s->finish_editing();
+		cnv->set_schedule(s);
+		cnv->set_state(convoi_t::DRIVING);
+		cnv->open_info_window();
+		auto *win = dynamic_cast<convoi_info_t *>(win_get_magic(magic_convoi_info + cnv->self_handle().get_id()));
+		ASSERT_NE(win, nullptr);
+		win->action_triggered(&win->bt_go_home, value_t());
+		EXPECT_FALSE(convoi_info_t::route_search_in_progress) << "no depot search for a depot stop";
+		ASSERT_EQ(cnv->get_schedule()->get_count(), 2);
+		EXPECT_EQ(cnv->get_schedule()->get_entry(1).pos, scene.stops[1]->get_basis_pos3d());
 		destroy_all_win(true);
 		cnv->destroy();
 	});
