@@ -14,6 +14,7 @@
 #include "gui/depot_frame.h"
 #include "gui/gui_theme.h"
 #include "gui/velwin.h"
+#include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veldepot.h"
@@ -107,6 +108,7 @@ bool gui_schedule_entry_t::infowin_event(const event_t *ev)
 
 schedule_gui_stats_t::~schedule_gui_stats_t()
 {
+	highlight_schedule(false);
 	remove_all();
 	for (gui_schedule_entry_t *e : entries) {
 		delete e;
@@ -178,15 +180,59 @@ void schedule_gui_stats_t::update_schedule()
 
 void schedule_gui_stats_t::highlight_schedule(bool marking)
 {
-	if (!schedule || !karte_t::world) {
+	karte_t *world = karte_t::world;
+	if (!schedule || !world) {
 		return;
 	}
+	marking = marking && env_t::visualize_schedule;
 	for (const schedule_entry_t &e : schedule->get_entries()) {
-		if (grund_t *gr = karte_t::world->lookup(e.pos)) {
+		grund_t *gr = world->lookup(e.pos);
+		if (!gr) {
+			continue;
+		}
+		for (uint8 i = 0; obj_t *obj = gr->obj_bei(i); i++) {
+			if (obj == marker.get()) {
+				continue;
+			}
+			if (!marking) {
+				obj->clear_flag(obj_t::highlight);
+			}
+			else if (!obj->is_moving()) {
+				obj->set_flag(obj_t::highlight);
+			}
+		}
+		gr->set_flag(grund_t::dirty);
+		if (gr->is_water() || (!gr->hat_wege() && !gr->is_halt())) {
+			if (marking) {
+				gr->set_flag(grund_t::marked);
+			}
+			else {
+				gr->clear_flag(grund_t::marked);
+			}
+		}
+	}
+	if (!marker) {
+		marker = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
+		if (!tool_t::general_tool.empty() && tool_t::general_tool[12]) {
+			tool_t::general_tool[12]->init_cursor(marker.get());
+		}
+	}
+	// The current-stop marker leaves its ground in any case and comes back only while marking.
+	if (grund_t *old = world->lookup(marker->get_pos())) {
+		marker->mark_image_dirty(marker->get_image(), 0);
+		old->obj_remove(marker.get());
+		old->set_flag(grund_t::dirty);
+	}
+	marker->set_pos(koord3d::invalid);
+	if (marking && !schedule->empty()) {
+		const koord3d at = schedule->get_current_entry().pos;
+		if (grund_t *gr = world->lookup(at)) {
+			marker->set_pos(at);
+			gr->obj_add(marker.get());
+			marker->set_flag(obj_t::dirty);
 			gr->set_flag(grund_t::dirty);
 		}
 	}
-	(void)marking;
 }
 
 void schedule_gui_stats_t::draw(scr_coord offset)
@@ -226,6 +272,9 @@ schedule_gui_t::~schedule_gui_t()
 	if (schedule) {
 		update_tool(false);
 	}
+	// The list lets go of the map before the schedule it shows goes.
+	stats.highlight_schedule(false);
+	stats.init(nullptr, player);
 	delete schedule;
 }
 

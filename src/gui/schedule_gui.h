@@ -2,6 +2,8 @@
 // sent back to the convoy as one command when the window closes.
 #pragma once
 
+#include <memory>
+
 #include "dataobj/schedule.h"
 #include "gui/components/gui_button.h"
 #include "gui/components/gui_combobox.h"
@@ -11,6 +13,7 @@
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_textarea.h"
 #include "gui/gui_frame.h"
+#include "obj/zeiger.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
 
@@ -54,6 +57,8 @@ private:
 	schedule_t *last_schedule = nullptr;
 	player_t *player = nullptr;
 	vector_tpl<gui_schedule_entry_t *> entries;
+	/// Marks the current stop on the map; never owned by a ground's object list.
+	std::unique_ptr<zeiger_t> marker;
 };
 
 /// An entry of the waiting-time list: "off" or the fraction of a month.

@@ -416,7 +416,25 @@ TEST_F(DepotWindow, ScheduleEditorInsertsRemovesAndReordersStops)
 		EXPECT_EQ(work->get_entry(1).minimum_loading, 50);
 		editor->action_triggered(&editor->bt_return, value_t());
 		EXPECT_EQ(work->get_count(), 2);
+		// With the schedule shown on the map, the stops' objects are highlighted and the current one carries the
+		// marker until the window closes.
+		env_t::visualize_schedule = true;
+		editor->stats.update_schedule();
+		const grund_t *current = scene.world->lookup(work->get_current_entry().pos);
+		const auto has_marker = [](const grund_t *gr) {
+			for (uint8 i = 0; const obj_t *obj = gr->obj_bei(i); i++) {
+				if (obj->get_typ() == obj_t::zeiger) {
+					return true;
+				}
+			}
+			return false;
+		};
+		EXPECT_TRUE(has_marker(current));
+		EXPECT_TRUE(scene.world->lookup(b)->get_weg(road_wt)->get_flag(obj_t::highlight));
 		destroy_win(editor);
+		EXPECT_FALSE(has_marker(current));
+		EXPECT_FALSE(scene.world->lookup(b)->get_weg(road_wt)->get_flag(obj_t::highlight));
+		env_t::visualize_schedule = false;
 		ASSERT_EQ(cnv->get_schedule()->get_count(), 2);
 		EXPECT_EQ(cnv->get_schedule()->get_entry(1).minimum_loading, 50);
 		EXPECT_TRUE(cnv->get_schedule()->is_editing_finished());
