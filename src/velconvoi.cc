@@ -87,6 +87,7 @@ convoi_t::~convoi_t()
 	assert(self.is_bound());
 	assert(anz_vehikel == 0);
 	dbg->message("convoi_t::~convoi_t()", "destroying %d, %p", self.get_id(), static_cast<void *>(this));
+	close_info_window();
 	if (karte_t *world = karte_t::world) {
 		if (world->get_viewport() && world->get_viewport()->get_follow_convoi() == self) {
 			world->get_viewport()->set_follow_convoi(convoihandle_t());
@@ -352,6 +353,7 @@ void convoi_t::set_name(const char *name, bool with_new_id)
 		name_offset = strncmp(name, prefix, size_t(prefix_length)) == 0 ? uint8(prefix_length) : 0;
 		snprintf(name_and_id, sizeof(name_and_id), "%s", name);
 	}
+	info_window_renamed();
 }
 
 koord3d convoi_t::get_pos() const

@@ -236,6 +236,12 @@ public:
 	uint32 get_fix_cost() const;
 	sint64 get_stat_converted(int month, int cost_type) const;
 	sint64 get_financial_history(int month, int cost_type) const { return financial_history[month][cost_type]; }
+	/// 12 months of MAX_CONVOI_COST values, the current month first.
+	const sint64 *get_financial_history_table() const { return &financial_history[0][0]; }
+	/// The freight of all vehicles in the order of set_sortby().
+	void get_freight_info(cbuffer_t &buf);
+	void set_sortby(uint8 order);
+	uint8 get_sortby() const { return freight_info_order; }
 	sint64 get_jahresgewinn() const { return jahresgewinn; }
 	uint32 get_distance_since_last_stop() const { return distance_since_last_stop; }
 	void info(cbuffer_t &buf) const;
@@ -245,6 +251,12 @@ public:
 	/// False in SELF_DESTRUCT; f must not be null and becomes the convoy's.
 	bool set_schedule(schedule_t *f);
 	schedule_t *create_schedule();
+	/// Puts a convoy outside its depot into EDIT_SCHEDULE; with `show` opens the schedule editor on this machine.
+	void open_schedule_window(bool show);
+	/// The convoy window, or the depot window for a convoy standing in its depot.
+	void open_info_window();
+	/// Run on the machine that asked for the depot: its convoy windows may send the next request.
+	void depot_search_done();
 	/// The message to show.
 	const char *send_to_depot(bool local);
 	void set_withdraw(bool w);
@@ -268,6 +280,9 @@ public:
 
 private:
 	void init(player_t *owner);
+	void close_info_window();
+	/// The open convoy window shows the new name in its field.
+	void info_window_renamed();
 	void recalc_sums_after_remove(vehicle_t *v);
 	void set_wait_lock_by_state();
 	void advance_schedule();

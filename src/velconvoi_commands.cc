@@ -241,6 +241,17 @@ void convoi_t::call_convoi_tool(char letter, const char *argument) const
 
 bool tool_change_convoi_t::init(player_t *player)
 {
-	convoi_t::execute_command(player, default_param);
+	const bool done = convoi_t::execute_command(player, default_param);
+	if (done && default_param[0] == 'd' && (flags & WFL_LOCAL)) {
+		convoihandle_t cnv;
+		cnv.set_id(uint16(strtoul(default_param + 2, nullptr, 10)));
+		cnv->depot_search_done();
+	}
+	if (done && default_param[0] == 'f') {
+		convoihandle_t cnv;
+		cnv.set_id(uint16(strtoul(default_param + 2, nullptr, 10)));
+		// Every machine marks the schedule as edited; only the one that asked shows the editor.
+		cnv->open_schedule_window((flags & (WFL_LOCAL | WFL_SCRIPT)) == WFL_LOCAL);
+	}
 	return false;
 }

@@ -9,6 +9,7 @@
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
+#include "gui/depot_frame.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -119,10 +120,14 @@ void depot_t::sell_vehicle(vehicle_t *v)
 
 convoihandle_t depot_t::add_convoi(bool local_execution)
 {
-	(void)local_execution;
 	auto *cnv = new convoi_t(get_owner());
 	cnv->set_home_depot(get_pos());
 	convois.append(cnv->self_handle());
+	if (local_execution) {
+		if (auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+			win->activate_convoi(cnv->self_handle());
+		}
+	}
 	return cnv->self_handle();
 }
 
@@ -390,7 +395,21 @@ void depot_t::call_depot_tool(char command, convoihandle_t cnv, const char *extr
 
 void depot_t::show_info()
 {
-	// The depot window comes with the vehicle windows.
+	create_win(new depot_frame_t(this), w_info, reinterpret_cast<ptrdiff_t>(this));
+}
+
+void depot_t::update_win()
+{
+	if (auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+		win->build_vehicle_lists();
+	}
+}
+
+void depot_t::update_all_win()
+{
+	for (depot_t *depot : all_depots) {
+		depot->update_win();
+	}
 }
 
 const char *depot_t::is_deletable(const player_t *player)

@@ -81,8 +81,9 @@ public:
 	// Commands, windows and persistence
 	/// Sends a depot command for the depot's owner through the world.
 	void call_depot_tool(char command, convoihandle_t cnv, const char *extra);
-	void update_win() {}
-	static void update_all_win() {}
+	/// Rebuilds the lists of this depot's open window.
+	void update_win();
+	static void update_all_win();
 	static void new_month() { update_all_win(); }
 	void rdwr_vehikel(slist_tpl<vehicle_t *> &list, loadsave_t *file);
 

@@ -18,6 +18,7 @@
 #include "veltool_headquarter.h"
 #include "veltool_remover.h"
 #include "veltool_roadsign.h"
+#include "veltool_schedule.h"
 #include "veltool_station.h"
 #include "veltool_stop.h"
 #include "veltool_transformer.h"
@@ -193,6 +194,12 @@ tool_t *create_general_tool(int n)
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 12:
+		tool = new tool_schedule_add_t();
+		break;
+	case 13:
+		tool = new tool_schedule_ins_t();
 		break;
 	case 14:
 		tool = new tool_build_way_t();

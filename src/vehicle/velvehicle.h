@@ -160,6 +160,8 @@ public:
 
 	const vehicle_desc_t *get_desc() const { return desc; }
 	convoi_t *get_convoi() const { return cnv; }
+	/// Opens the window of the vehicle's convoy.
+	void show_info() override;
 	virtual void set_convoi(convoi_t *c);
 	const slist_tpl<ware_t> &get_cargo() const { return cargo; }
 	uint16 get_total_freight() const { return total_freight; }
