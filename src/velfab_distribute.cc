@@ -174,6 +174,9 @@ void fabrik_t::verteile_waren(uint32 product)
 
 sint32 fabrik_t::liefere_an(const goods_desc_t *goods, sint32 amount)
 {
+	if (!goods) {
+		return -1;
+	}
 	if (goods == goods_manager_t::passengers || goods == goods_manager_t::mail) {
 		const bool pax = goods == goods_manager_t::passengers;
 		statistics[0][pax ? FAB_STAT_PAX_ARRIVED : FAB_STAT_MAIL_ARRIVED] += amount;

@@ -9,6 +9,7 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_factory_place.h"
 #include "veltool_general.h"
 #include "velworld.h"
 
@@ -158,6 +159,21 @@ tool_t *create_general_tool(int n)
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 22:
+		tool = new tool_build_house_t();
+		break;
+	case 23:
+		tool = new tool_build_land_chain_t();
+		break;
+	case 24:
+		tool = new tool_city_chain_t();
+		break;
+	case 25:
+		tool = new tool_build_factory_t();
+		break;
+	case 26:
+		tool = new tool_link_factory_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);

@@ -148,6 +148,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	init_tiles();
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
+	distribute_industry();
 	// Trees, the timeline lists of city traffic, the industries and the tourist attractions follow the
 	// landscape here, each with its step of the loading screen.
 	viewport->change_world_position(koord3d(map_size / 2, 0));

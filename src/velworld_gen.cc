@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bauer/fabrikbauer.h"
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "descriptor/ground_desc.h"
@@ -141,4 +142,23 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 	}
 	update_min_max_height(band_min);
 	update_min_max_height(band_max);
+}
+
+void karte_t::distribute_industry()
+{
+	dbg->error("karte_t::distribute_industry()", "Creating factories ...");
+	factory_builder_t::new_world();
+	// The fourth failure in a row ends the search: the pak set or the map has no room for more.
+	int failures = 0;
+	while (fab_list.get_count() < uint32(std::max(settings.factory_count, 0))) {
+		if (factory_builder_t::increase_industry_density(false) != 0) {
+			failures = 0;
+		}
+		else if (failures++ == 3) {
+			break;
+		}
+	}
+	settings.factory_count = sint32(fab_list.get_count());
+	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();
+	factory_builder_t::distribute_attractions(settings.tourist_attractions);
 }
