@@ -139,4 +139,44 @@ TEST_F(FactoryRecord, ATruncatedRecordBuildsNothing)
 	}
 }
 
+TEST_F(FactoryRecord, AWorldWithFactoriesReadsBackAndSavesToTheSameBytes)
+{
+	fabrik_t *mine = place(kind("mine", {}, {coal}), koord(5, 5));
+	fabrik_t *works = place(kind("works", {coal}, {steel}), koord(20, 20));
+	mine->add_lieferziel(works->get_pos().get_2d());
+	for (int i = 0; i < 5; i++) {
+		world->step_month(1);
+		mine->step(3000);
+	}
+	for (const loadsave_t::mode_t mode : {loadsave_t::binary, loadsave_t::xml_zstd}) {
+		loadsave_t out;
+		ASSERT_TRUE(out.wr_open(path.c_str(), mode, 1, "pak/", SAVEGAME_VERSION));
+		world->save(&out, true);
+		ASSERT_STREQ(out.close(), nullptr);
+		const std::string first = read_file(path);
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		loadsave_t in;
+		ASSERT_TRUE(in.rd_open(path.c_str()));
+		EXPECT_TRUE(copy->load(&in));
+		in.close();
+		ASSERT_EQ(copy->get_fab_list().get_count(), 2u);
+		const fabrik_t *loaded_mine = fabrik_t::get_fab(koord(5, 5));
+		const fabrik_t *loaded_works = fabrik_t::get_fab(koord(20, 20));
+		ASSERT_NE(loaded_mine, nullptr);
+		ASSERT_NE(loaded_works, nullptr);
+		EXPECT_EQ(copy->get_fab_list().front(), loaded_works) << "the newest stays first";
+		EXPECT_TRUE(loaded_works->get_suppliers().is_contained(koord(5, 5)));
+		EXPECT_EQ(loaded_mine->get_output()[0].stock, mine->get_output()[0].stock);
+		loadsave_t again;
+		ASSERT_TRUE(again.wr_open(path.c_str(), mode, 1, "pak/", SAVEGAME_VERSION));
+		copy->save(&again, true);
+		ASSERT_STREQ(again.close(), nullptr);
+		EXPECT_EQ(read_file(path), first) << "mode " << mode;
+		copy.reset();
+		karte_t::world = world.get();
+		factory_builder_t::new_world();
+	}
+}
+
 } // namespace

@@ -334,4 +334,18 @@ TEST_F(FactoryTest, TilesLeadToTheirFactoryOnce)
 	EXPECT_STREQ(mine->get_name(), "mine") << "its own name clears the custom one";
 }
 
+TEST_F(FactoryTest, AQuarterTurnMovesThePositionsAndTheirLinks)
+{
+	factory_desc_t *desc = kind("works", {coal}, {steel});
+	auto *fab = new fabrik_t(at(10, 12), nullptr, desc, 10);
+	fab->add_lieferziel(koord(3, 4));
+	fab->add_supplier(koord(-1, -1));
+	fab->rotate90(39);
+	// The 2 x 2 building on x 10..11, y 12..13 turns onto x 26..27 (39 - y), y 10..11 (x).
+	EXPECT_EQ(fab->get_pos().get_2d(), koord(26, 10));
+	EXPECT_EQ(fab->get_lieferziele()[0], koord(35, 3));
+	EXPECT_EQ(fab->get_suppliers()[0], koord(-1, -1)) << "an invalid position stays";
+	delete fab;
+}
+
 } // namespace
