@@ -34,16 +34,16 @@ uint32 fabrik_t::product_factor(uint32 i) const
 	return p ? std::max<uint32>(p->factor, 1) : 256;
 }
 
-fabrik_t::fabrik_t(koord3d k, player_t *owner, const factory_desc_t *desc, sint32 initial_prod_base) :
-    owner(owner), desc(desc)
+fabrik_t::fabrik_t(koord3d k, player_t *owner, const factory_desc_t *desc, sint32 initial_prod_base)
+    : owner(owner), desc(desc)
 {
-	const sint8 z = karte_t::world && karte_t::world->is_within_limits(k.get_2d())
-	                    ? karte_t::world->max_hgt(k.get_2d())
-	                    : k.z;
+	const sint8 z =
+	    karte_t::world && karte_t::world->is_within_limits(k.get_2d()) ? karte_t::world->max_hgt(k.get_2d()) : k.z;
 	origin_pos = koord3d(k.get_2d(), z);
 	pos = origin_pos;
 	if (desc) {
-		base_production = initial_prod_base >= 0 ? initial_prod_base : desc->productivity + sint32(velrand(desc->range));
+		base_production =
+		    initial_prod_base >= 0 ? initial_prod_base : desc->productivity + sint32(velrand(desc->range));
 	}
 	init_slots();
 	recalc_storage_capacities();
@@ -138,7 +138,8 @@ void fabrik_t::build(sint32 rot, bool build_fields, bool force_initial_prodbase)
 			}
 			auto *foundation = new fundament_t(gr->get_pos(), gr->get_grund_hang());
 			plan->boden_ersetzen(gr, foundation);
-			foundation->obj_add(new field_t(foundation->get_pos(), owner, group->get_field_class(fields[i].field_class_index), this));
+			foundation->obj_add(
+			    new field_t(foundation->get_pos(), owner, group->get_field_class(fields[i].field_class_index), this));
 			foundation->calc_image();
 			i++;
 		}

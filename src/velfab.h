@@ -40,11 +40,20 @@ enum {
 constexpr int MAX_MONTH = 12;
 
 /// Goods with 18 fraction bits as whole goods, rounded.
-constexpr sint64 convert_goods(sint64 x) { return (x + (1 << 17)) >> 18; }
+constexpr sint64 convert_goods(sint64 x)
+{
+	return (x + (1 << 17)) >> 18;
+}
 /// Internal power in MW.
-constexpr sint64 convert_power(sint64 x) { return x >> 12; }
+constexpr sint64 convert_power(sint64 x)
+{
+	return x >> 12;
+}
 /// A boost in 1/256 as a rounded percentage.
-constexpr sint64 convert_boost(sint64 x) { return (x * 100 + 128) >> 8; }
+constexpr sint64 convert_boost(sint64 x)
+{
+	return (x * 100 + 128) >> 8;
+}
 
 /// One input or output of a factory.
 class ware_production_t {

@@ -120,8 +120,8 @@ void fabrik_t::verteile_waren(uint32 product)
 		return;
 	}
 	const halthandle_t h = chosen->halt;
-	const sint32 free = mode == 0 ? sint32(h->get_capacity(2)) - sint32(h->get_ware_summe(out.type))
-	                              : chosen->space_left;
+	const sint32 free =
+	    mode == 0 ? sint32(h->get_capacity(2)) - sint32(h->get_ware_summe(out.type)) : chosen->space_left;
 	const sint32 a = std::max<sint32>(0, std::min<sint32>(sint32(n), free + 9));
 	ware_t packet = chosen->ware;
 	packet.set_amount(uint32(a));

@@ -70,9 +70,8 @@ bool fabrik_t::add_random_field(uint16 probability)
 	}
 	gr->obj_loesche_alle(nullptr);
 	const uint16 class_index = group->field_class_indices.empty()
-	                               ? 0
-	                               : group->field_class_indices.at_weight(
-	                                     velrand(group->field_class_indices.get_sum_weight()));
+	    ? 0
+	    : group->field_class_indices.at_weight(velrand(group->field_class_indices.get_sum_weight()));
 	fields.append(field_data_t{k, class_index});
 	auto *foundation = new fundament_t(gr->get_pos(), gr->get_grund_hang());
 	plan->boden_ersetzen(gr, foundation);
@@ -136,7 +135,8 @@ void fabrik_t::smoke() const
 		}
 		const sint16 r1 = sint16(vel_async_rand(7)), r2 = sint16(vel_async_rand(7));
 		if (grund_t *gr = world.lookup_surface(origin_pos.get_2d() + tile)) {
-			auto *cloud = new wolke_t(gr->get_pos(), sint8(pixel.x + r1 - 3), sint8(pixel.y + r2 - 3), rada->get_images());
+			auto *cloud =
+			    new wolke_t(gr->get_pos(), sint8(pixel.x + r1 - 3), sint8(pixel.y + r2 - 3), rada->get_images());
 			if (gr->obj_add(cloud)) {
 				world.sync_eyecandy_add(cloud);
 			}

@@ -245,8 +245,8 @@ void fabrik_t::update_scaled_electric_demand()
 namespace {
 
 /// The demand for the descriptor's base: unscaled into the arrivals, scaled by the month into the factory.
-void scale_worker_demand(sint64 d, sint32 base, sint64 productivity, uint32 &arrival_demand, uint32 &scaled,
-    sint64 (*scale)(sint64))
+void scale_worker_demand(
+    sint64 d, sint32 base, sint64 productivity, uint32 &arrival_demand, uint32 &scaled, sint64 (*scale)(sint64))
 {
 	const sint64 v = (d * base + productivity / 2) / productivity;
 	arrival_demand = uint32(v);

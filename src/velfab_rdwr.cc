@@ -79,8 +79,8 @@ void fabrik_t::arrival_statistics_t::rdwr(loadsave_t *file)
 	file->rdwr_short(active_slots);
 	if (file->is_loading()) {
 		if (current_slot >= SLOT_COUNT || active_slots > SLOT_COUNT) {
-			file->report_corrupt("fabrik_t::arrival_statistics_t::rdwr()", "arrival slot %u of %u", current_slot,
-			    active_slots);
+			file->report_corrupt(
+			    "fabrik_t::arrival_statistics_t::rdwr()", "arrival slot %u of %u", current_slot, active_slots);
 			init();
 			return;
 		}
@@ -101,13 +101,12 @@ fabrik_t::fabrik_t(loadsave_t *file)
 		return;
 	}
 	if (!desc) {
-		dbg->warning("fabrik_t::fabrik_t()", "No pak-file for factory at (%s) - will not be built!",
-		    origin_pos.get_str());
+		dbg->warning(
+		    "fabrik_t::fabrik_t()", "No pak-file for factory at (%s) - will not be built!", origin_pos.get_str());
 		return;
 	}
 	if (!karte_t::world->is_within_limits(origin_pos.get_2d())) {
-		dbg->warning("fabrik_t::fabrik_t()", "%s is not a valid position! (Will not be built!)",
-		    origin_pos.get_str());
+		dbg->warning("fabrik_t::fabrik_t()", "%s is not a valid position! (Will not be built!)", origin_pos.get_str());
 		desc = nullptr;
 		return;
 	}
@@ -154,8 +153,14 @@ void match_slots_by_goods(array_tpl<ware_production_t> &slots, uint32 count, con
 }
 
 const factory_desc_t *matching_desc = nullptr;
-const factory_supplier_desc_t *supplier_of(uint32 i) { return matching_desc->get_supplier(uint16(i)); }
-const factory_product_desc_t *product_of(uint32 i) { return matching_desc->get_product(uint16(i)); }
+const factory_supplier_desc_t *supplier_of(uint32 i)
+{
+	return matching_desc->get_supplier(uint16(i));
+}
+const factory_product_desc_t *product_of(uint32 i)
+{
+	return matching_desc->get_product(uint16(i));
+}
 
 } // namespace
 
@@ -302,8 +307,9 @@ bool fabrik_t::rdwr_outputs(loadsave_t *file, uint32 v)
 	}
 	if (file->is_loading() && desc && (uint32(count) != desc->product_count || mismatch)) {
 		if (uint32(count) != desc->product_count) {
-			dbg->warning("fabrik_t::rdwr", "Mismatch of output slot count for factory %s at %s: savegame = %d, pak = %d",
-			    get_name(), origin_pos.get_fullstr(), count, desc->product_count);
+			dbg->warning("fabrik_t::rdwr",
+			    "Mismatch of output slot count for factory %s at %s: savegame = %d, pak = %d", get_name(),
+			    origin_pos.get_fullstr(), count, desc->product_count);
 		}
 		output.resize(std::max<uint32>(desc->product_count, output.get_count()));
 		matching_desc = desc;

@@ -172,7 +172,8 @@ void fabrik_t::update_electric_boost(uint32 delta_t)
 	if (boost_type == BOOST_POWER) {
 		const sint32 target = !sink ? 0 : s < 65536 ? sint32((uint64(s) * uint64(eboost)) >> 16) : eboost;
 		const uint32 rise = std::max<uint32>(1, (delta_t * 12) >> 10);
-		prodfactor_electric = target - prodfactor_electric <= sint32(rise) ? target : prodfactor_electric + sint32(rise);
+		prodfactor_electric =
+		    target - prodfactor_electric <= sint32(rise) ? target : prodfactor_electric + sint32(rise);
 	}
 	else if (boost_type == BOOST_CLASSIC && !desc->is_electricity_producer() && scaled_electric_demand != 0) {
 		prodfactor_electric = sint32((uint64(s) * uint64(eboost) + 32768) >> 16);
@@ -479,7 +480,7 @@ void fabrik_t::distribution_pass()
 		}
 		else if (demand_type == DEMAND_CLASSIC) {
 			in.wants_goods = in.stock < in.capacity &&
-			                 (in.get_transit_limit() == 0 || in.get_transit_limit() > in.statistics[0][GOODS_STAT_TRANSIT]);
+			    (in.get_transit_limit() == 0 || in.get_transit_limit() > in.statistics[0][GOODS_STAT_TRANSIT]);
 		}
 	}
 	recalc_factory_status();

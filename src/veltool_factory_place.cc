@@ -22,12 +22,21 @@ namespace {
 
 constexpr const char *NO_GROUND = "No suitable ground!";
 
-bool has_param(const char *param) { return param && *param; }
+bool has_param(const char *param)
+{
+	return param && *param;
+}
 
 /// The character at position i, or 0 past the end.
-char param_at(const char *param, size_t i) { return param && strlen(param) > i ? param[i] : 0; }
+char param_at(const char *param, size_t i)
+{
+	return param && strlen(param) > i ? param[i] : 0;
+}
 
-uint8 layout_from(char c, uint8 layouts) { return uint8(unsigned(c - '0') % std::max<uint8>(layouts, 1)); }
+uint8 layout_from(char c, uint8 layouts)
+{
+	return uint8(unsigned(c - '0') % std::max<uint8>(layouts, 1));
+}
 
 uint16 timeline_date(const karte_t *world)
 {
@@ -40,7 +49,10 @@ climate_bits climate_bits_at(const karte_t *world, koord k)
 	return plan ? climate_bits(1u << plan->get_climate()) : ALL_CLIMATES;
 }
 
-bool interactive_here(uint8 flags) { return (flags & tool_t::WFL_LOCAL) && !(flags & tool_t::WFL_SCRIPT); }
+bool interactive_here(uint8 flags)
+{
+	return (flags & tool_t::WFL_LOCAL) && !(flags & tool_t::WFL_SCRIPT);
+}
 
 } // namespace
 
@@ -82,7 +94,8 @@ const char *tool_build_house_t::get_tooltip(const player_t *) const
 bool tool_build_house_t::init(player_t *player)
 {
 	if (interactive_here(flags) && has_param(default_param)) {
-		if (const building_tile_desc_t *tile = hausbauer_t::find_tile(default_param + std::min<size_t>(2, strlen(default_param)), 0)) {
+		if (const building_tile_desc_t *tile =
+		        hausbauer_t::find_tile(default_param + std::min<size_t>(2, strlen(default_param)), 0)) {
 			const building_desc_t *desc = tile->building;
 			cursor_area = desc->get_size(layout_from(param_at(default_param, 1), desc->layouts));
 		}
@@ -111,21 +124,23 @@ const char *tool_build_house_t::work(player_t *player, koord pos)
 		if (!building_list.empty()) {
 			desc = building_list[velrand(building_list.get_count())];
 		}
-		else if (const building_tile_desc_t *tile = hausbauer_t::find_tile(default_param + std::min<size_t>(2, strlen(default_param)), 0)) {
+		else if (const building_tile_desc_t *tile =
+		             hausbauer_t::find_tile(default_param + std::min<size_t>(2, strlen(default_param)), 0)) {
 			desc = tile->building;
 		}
 	}
 	else {
 		const planquadrat_t *plan = world->access(pos);
-		desc = hausbauer_t::get_random_desc(hausbauer_t::attractions_land, timeline_date(world), false, plan->get_climate());
+		desc = hausbauer_t::get_random_desc(
+		    hausbauer_t::attractions_land, timeline_date(world), false, plan->get_climate());
 	}
 	if (!desc) {
 		return "";
 	}
 	const uint8 layouts = std::max<uint8>(desc->layouts, 1);
 	const char rot = param_at(default_param, 1);
-	const bool attraction = desc->get_type() == building_desc_t::attraction_city ||
-	                        desc->get_type() == building_desc_t::attraction_land;
+	const bool attraction =
+	    desc->get_type() == building_desc_t::attraction_city || desc->get_type() == building_desc_t::attraction_land;
 	sint32 layout;
 	if (!has_param(default_param) || rot == '#' || (rot == 'A' && attraction)) {
 		layout = sint32(velrand(layouts));
@@ -154,7 +169,7 @@ const char *tool_build_house_t::work(player_t *player, koord pos)
 	}
 	const building_desc_t::btype type = desc->get_type();
 	const bool city_building = type == building_desc_t::residential || type == building_desc_t::commercial ||
-	                           type == building_desc_t::industrial;
+	    type == building_desc_t::industrial;
 	player_t *owner = city_building ? nullptr : world->get_public_player();
 	gebaeude_t *gb = hausbauer_t::build(owner, gr->get_pos(), layout, desc, nullptr);
 	if (!gb) {
@@ -165,7 +180,8 @@ const char *tool_build_house_t::work(player_t *player, koord pos)
 			city->add_gebaeude_to_stadt(gb, false);
 		}
 	}
-	player_t::book_construction_costs(player, -(sint64(desc->size.x) * desc->size.y * desc->get_price(world->get_settings())), pos, gb->get_waytype());
+	player_t::book_construction_costs(player,
+	    -(sint64(desc->size.x) * desc->size.y * desc->get_price(world->get_settings())), pos, gb->get_waytype());
 	return nullptr;
 }
 
@@ -317,8 +333,8 @@ const char *tool_build_factory_t::work(player_t *player, koord3d k)
 	if (const char *refusal = fit_factory(desc, default_param, k.get_2d(), layout)) {
 		return refusal;
 	}
-	if (!factory_builder_t::build_factory(nullptr, desc, get_production(default_param), layout, gr->get_pos(),
-	        world->get_public_player())) {
+	if (!factory_builder_t::build_factory(
+	        nullptr, desc, get_production(default_param), layout, gr->get_pos(), world->get_public_player())) {
 		return NO_GROUND;
 	}
 	after_founding(player, k, 1);
@@ -344,8 +360,8 @@ const char *tool_build_land_chain_t::work(player_t *player, koord3d k)
 	const uint8 layouts = std::max<uint8>(desc->get_building()->layouts, 1);
 	const char rot = param_at(default_param, 1);
 	// The last layout is never drawn.
-	uint8 layout = !has_param(default_param) || rot == '#' ? uint8(velrand(uint32(layouts - 1)))
-	                                                      : layout_from(rot, layouts);
+	uint8 layout =
+	    !has_param(default_param) || rot == '#' ? uint8(velrand(uint32(layouts - 1))) : layout_from(rot, layouts);
 	if (const char *refusal = fit_factory(desc, default_param, k.get_2d(), layout)) {
 		return refusal;
 	}

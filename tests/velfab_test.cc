@@ -176,8 +176,8 @@ TEST_F(FactoryTest, CapacitiesAndShipmentsFollowTheDescriptor)
 	} cases[] = {{40, 10}, {39, 9}, {100, 10}, {8, 2}, {4, 1}, {1, 1}};
 	int n = 0;
 	for (const auto &[capacity, shipment_goods] : cases) {
-		const fabrik_t *fab = place(kind(("kind" + std::to_string(n)).c_str(), {}, {coal}, capacity),
-		    koord(sint16(2 + 4 * n), 2));
+		const fabrik_t *fab =
+		    place(kind(("kind" + std::to_string(n)).c_str(), {}, {coal}, capacity), koord(sint16(2 + 4 * n), 2));
 		EXPECT_EQ(fab->get_output()[0].capacity, capacity * GOOD) << capacity;
 		EXPECT_EQ(fab->get_output()[0].get_min_shipment(), shipment_goods * GOOD) << capacity;
 		n++;

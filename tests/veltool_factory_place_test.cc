@@ -87,7 +87,8 @@ TEST_F(FactoryToolTest, TheChainToolBuildsTheSuppliersToo)
 	EXPECT_EQ(money(company), before + sint64(count) * world->get_settings().cost_multiply_found_industry);
 	EXPECT_STREQ(click(tool, koord(21, 21), "0#100,works"), "No suitable ground!");
 	const uint32 shift = world->get_ticks_per_world_month_shift();
-	EXPECT_EQ(tool_factory_base_t::get_production("0#100,works"), shift < 18 ? 100 << (18 - shift) : 100 >> (shift - 18));
+	EXPECT_EQ(
+	    tool_factory_base_t::get_production("0#100,works"), shift < 18 ? 100 << (18 - shift) : 100 >> (shift - 18));
 	EXPECT_EQ(tool_factory_base_t::get_production(""), -1);
 }
 

@@ -26,7 +26,10 @@ uint16 timeline_date(const karte_t *world)
 	return world->get_settings().use_timeline & 1 ? uint16(world->get_current_month()) : 0;
 }
 
-sint32 manhattan(koord a, koord b) { return std::abs(a.x - b.x) + std::abs(a.y - b.y); }
+sint32 manhattan(koord a, koord b)
+{
+	return std::abs(a.x - b.x) + std::abs(a.y - b.y);
+}
 
 /// The output slot of the factory for the goods, or null.
 const ware_production_t *output_of(const fabrik_t *fab, const goods_desc_t *goods)
@@ -62,8 +65,8 @@ uint32 supplier_consumption(const fabrik_t *fab, const goods_desc_t *goods)
 	return 0;
 }
 
-void post_news(const char *format, const char *factory, const char *place, int count, koord pos,
-    const factory_desc_t *desc)
+void post_news(
+    const char *format, const char *factory, const char *place, int count, koord pos, const factory_desc_t *desc)
 {
 	char text[512];
 	snprintf(text, sizeof(text), translator::translate(format), factory, place, count);
@@ -74,8 +77,8 @@ void post_news(const char *format, const char *factory, const char *place, int c
 
 } // namespace
 
-fabrik_t *factory_builder_t::build_factory(koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base,
-    sint32 rotate, koord3d pos, player_t *owner)
+fabrik_t *factory_builder_t::build_factory(
+    koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base, sint32 rotate, koord3d pos, player_t *owner)
 {
 	karte_t *world = karte_t::world;
 	auto *fab = new fabrik_t(pos, owner, info, initial_prod_base);
@@ -136,8 +139,8 @@ fabrik_t *factory_builder_t::build_factory(koord3d *parent, const factory_desc_t
 	return fab;
 }
 
-int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base,
-    sint32 rotate, koord3d *pos, player_t *owner, sint32 number_of_chains, bool ignore_climate)
+int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base, sint32 rotate,
+    koord3d *pos, player_t *owner, sint32 number_of_chains, bool ignore_climate)
 {
 	karte_t *world = karte_t::world;
 	if (!info || (info->placement == factory_desc_t::city && world->get_cities().empty())) {
@@ -187,8 +190,8 @@ int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, s
 	return n;
 }
 
-int factory_builder_t::build_chain_link(const fabrik_t *our_fab, const factory_desc_t *info, sint32 supplier_nr,
-    player_t *owner)
+int factory_builder_t::build_chain_link(
+    const fabrik_t *our_fab, const factory_desc_t *info, sint32 supplier_nr, player_t *owner)
 {
 	const char *const who = "factory_builder_t::build_chain_link()";
 	karte_t *world = karte_t::world;
@@ -262,7 +265,8 @@ int factory_builder_t::build_chain_link(const fabrik_t *our_fab, const factory_d
 			const building_desc_t *building = d->get_building();
 			const uint8 r = uint8(velrand(uint32(std::max<sint32>(building->layouts - 1, 0))));
 			const koord size = building->get_size(r);
-			koord3d site = find_random_construction_site(our_pos, get_distance(), size, d->placement, building, relaxed, 20000);
+			koord3d site =
+			    find_random_construction_site(our_pos, get_distance(), size, d->placement, building, relaxed, 20000);
 			if (site == koord3d::invalid) {
 				producers.remove(d);
 				if (producers.empty()) {
@@ -409,10 +413,11 @@ int factory_builder_t::increase_industry_density(bool tell_me)
 					if (tell_me) {
 						const fabrik_t *fab = fabrik_t::get_fab(site.get_2d());
 						const char *place = fab && !fab->get_target_cities().empty()
-						                        ? fab->get_target_cities()[0]->get_name()
-						                        : translator::translate("nowhere");
+						    ? fab->get_target_cities()[0]->get_name()
+						    : translator::translate("nowhere");
 						post_news("New factory chain\nfor %s near\n%s built with\n%i factories.",
-						    translator::translate(fab ? fab->get_name() : c->get_name()), place, built, site.get_2d(), c);
+						    translator::translate(fab ? fab->get_name() : c->get_name()), place, built, site.get_2d(),
+						    c);
 					}
 					return built;
 				}

@@ -33,7 +33,8 @@ protected:
 TEST_F(SupplyChainTest, AConsumerIsBuiltWithTheSuppliersItNeeds)
 {
 	koord3d site = at(20, 20);
-	const int built = factory_builder_t::build_link(nullptr, works_kind, -1, 0, &site, world->get_public_player(), 10000, false);
+	const int built =
+	    factory_builder_t::build_link(nullptr, works_kind, -1, 0, &site, world->get_public_player(), 10000, false);
 	ASSERT_GE(built, 2);
 	EXPECT_EQ(world->get_fab_list().get_count(), uint32(built));
 	const fabrik_t *works = fabrik_t::get_fab(koord(20, 20));

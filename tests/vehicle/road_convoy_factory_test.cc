@@ -3,7 +3,6 @@
 // The screenshots go under test/world_view/factory_*.
 #include <gmock/gmock.h>
 
-#include "support/flat_world.h"
 #include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
@@ -18,6 +17,7 @@
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
@@ -138,7 +138,8 @@ TEST_F(FactoryEconomy, ATruckCarriesCoalFromTheMineToTheSteelMill)
 		world_view_screenshot("factory_truck_chain", WIDTH, HEIGHT);
 		const scr_coord mine_at = world->get_viewport()->get_screen_coord(mine->get_pos());
 		const PIXVAL grass = after[size_t(HEIGHT - 40) * WIDTH + WIDTH / 2];
-		EXPECT_NE(after[size_t(mine_at.y + tile_raster_width / 2) * WIDTH + size_t(mine_at.x + tile_raster_width / 2)], grass)
+		EXPECT_NE(
+		    after[size_t(mine_at.y + tile_raster_width / 2) * WIDTH + size_t(mine_at.x + tile_raster_width / 2)], grass)
 		    << "the mine stands on the map";
 
 		// Last month's figures: the mine produced and shipped, the mill received and holds coal.
