@@ -1,6 +1,8 @@
 // The factory record: saved and loaded in every stream mode to the same bytes, old versions' units, and damage.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "dataobj/loadsave.h"
 #include "obj/gebaeude.h"
 #include "support/factory_fixture.h"
@@ -177,6 +179,31 @@ TEST_F(FactoryRecord, AWorldWithFactoriesReadsBackAndSavesToTheSameBytes)
 		karte_t::world = world.get();
 		factory_builder_t::new_world();
 	}
+}
+
+TEST_F(FactoryRecord, AnImpossibleSlotCountIsRefusedWithAMessage)
+{
+	fabrik_t *works = place(kind("works", {coal}, {steel}), koord(10, 10));
+	std::string bytes = save(works, loadsave_t::binary);
+	remove(works);
+	// The input count follows the name, the position (x, y: 16 bits, z: 8) and the rotation (8).
+	const size_t name = bytes.find("works");
+	ASSERT_NE(name, std::string::npos);
+	const size_t count_at = name + 5 + 5 + 1;
+	sint32 count = 0;
+	memcpy(&count, bytes.data() + count_at, 4);
+	ASSERT_EQ(count, 1) << "the layout typed here";
+	count = 100000;
+	memcpy(bytes.data() + count_at, &count, 4);
+	write_file(path, bytes);
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	auto fab = std::make_unique<fabrik_t>(&file);
+	const char *error = file.close();
+	ASSERT_NE(error, nullptr);
+	EXPECT_NE(std::string(error).find("100000 input slots"), std::string::npos) << error;
+	EXPECT_EQ(fab->get_desc(), nullptr);
+	EXPECT_EQ(fabrik_t::get_fab(koord(10, 10)), nullptr);
 }
 
 } // namespace

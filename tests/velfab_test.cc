@@ -7,6 +7,7 @@
 #include "dataobj/powernet.h"
 #include "obj/transformer.h"
 #include "support/factory_fixture.h"
+#include "utils/cbuffer_t.h"
 
 namespace {
 
@@ -346,6 +347,47 @@ TEST_F(FactoryTest, AQuarterTurnMovesThePositionsAndTheirLinks)
 	EXPECT_EQ(fab->get_lieferziele()[0], koord(35, 3));
 	EXPECT_EQ(fab->get_suppliers()[0], koord(-1, -1)) << "an invalid position stays";
 	delete fab;
+}
+
+TEST_F(FactoryTest, AJustInTimeFactoryWithAnEmptyInputStillOrders)
+{
+	world->get_settings().just_in_time = 2;
+	fabrik_t *works = place(kind("works", {coal, steel}, {tools}), koord(10, 10));
+	ASSERT_EQ(works->get_control_type(), fabrik_t::CONTROL_FACTORY_JIT);
+	array_tpl<ware_production_t> &in = works->get_input();
+	in[0].stock = 100 * GOOD;
+	in[1].stock = 0;
+	in[0].demand_buffer() = in[1].demand_buffer() = 0;
+	works->rebuild_inactive_cache();
+	works->step(2000);
+	const sint32 p = sint32(units_of_step(works->get_base_production(), 2000));
+	EXPECT_EQ(works->get_output()[0].stock, 0) << "nothing made without steel";
+	EXPECT_EQ(in[0].stock, 100 * GOOD) << "nor coal used";
+	EXPECT_EQ(in[0].get_demand_buffer(), p);
+	EXPECT_EQ(in[1].get_demand_buffer(), p);
+
+	// Steel arrives: both inputs now hold goods and the works makes tools from them.
+	EXPECT_EQ(works->liefere_an(steel, 50), 50);
+	works->step(2000);
+	EXPECT_EQ(works->get_output()[0].stock, p);
+	EXPECT_EQ(in[0].stock, 100 * GOOD - p);
+	EXPECT_EQ(in[1].stock, 50 * GOOD - p);
+}
+
+TEST_F(FactoryTest, TheProductionTextListsTheSlots)
+{
+	fabrik_t *works = place(kind("works", {coal}, {steel}), koord(10, 10));
+	works->get_input()[0].stock = 12 * GOOD;
+	works->get_output()[0].stock = 34 * GOOD;
+	cbuffer_t text;
+	works->info_prod(text);
+	const std::string shown = text.get_str();
+	EXPECT_NE(shown.find("\n - Coal 12/0/400"), std::string::npos) << shown;
+	EXPECT_NE(shown.find("\n - Steel 34/400"), std::string::npos) << shown;
+	EXPECT_NE(shown.find("Verbrauch"), std::string::npos) << shown;
+	cbuffer_t stops;
+	works->info_conn(stops);
+	EXPECT_STREQ(stops.get_str(), "") << "no stations";
 }
 
 } // namespace
