@@ -532,7 +532,9 @@ void fabrik_t::finish_rd()
 	}
 	if (jit() < 2) {
 		for (ware_production_t &in : input) {
-			in.wants_goods = in.stock < in.capacity && in.statistics[0][GOODS_STAT_TRANSIT] < in.get_transit_limit();
+			// A limit of 0 is none, as in the step's distribution pass.
+			in.wants_goods = in.stock < in.capacity &&
+			    (in.get_transit_limit() == 0 || in.statistics[0][GOODS_STAT_TRANSIT] < in.get_transit_limit());
 		}
 	}
 	else {

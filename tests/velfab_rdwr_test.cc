@@ -58,6 +58,7 @@ protected:
 
 TEST_F(FactoryRecord, SavesAndLoadsInEveryModeToTheSameBytes)
 {
+	world->get_settings().just_in_time = 1;
 	const factory_desc_t *works_kind = kind("works", {coal, steel}, {tools});
 	fabrik_t *store = place(kind("store", {tools}, {}), koord(30, 30));
 	fabrik_t *works = place(works_kind, koord(10, 10));
@@ -84,6 +85,7 @@ TEST_F(FactoryRecord, SavesAndLoadsInEveryModeToTheSameBytes)
 		ASSERT_NE(works, nullptr) << mode;
 		EXPECT_EQ(fabrik_t::get_fab(koord(11, 11)), works) << "its buildings stand again";
 		EXPECT_STREQ(works->get_name(), "Smithy");
+		EXPECT_EQ(works->is_needed(coal), 1) << "orders without an in-transit limit";
 		EXPECT_EQ(works->get_input()[0].stock, stock);
 		EXPECT_EQ(works->get_base_production(), base);
 		EXPECT_EQ(works->get_input()[0].get_stat(1, GOODS_STAT_RECEIVED), received);
