@@ -14,6 +14,7 @@
 #include "veltool_bridge.h"
 #include "veltool_city.h"
 #include "veltool_depot.h"
+#include "veltool_factory_place.h"
 #include "veltool_general.h"
 #include "veltool_headquarter.h"
 #include "veltool_remover.h"
@@ -224,6 +225,21 @@ tool_t *create_general_tool(int n)
 		break;
 	case 21:
 		tool = new tool_build_depot_t();
+		break;
+	case 22:
+		tool = new tool_build_house_t();
+		break;
+	case 23:
+		tool = new tool_build_land_chain_t();
+		break;
+	case 24:
+		tool = new tool_city_chain_t();
+		break;
+	case 25:
+		tool = new tool_build_factory_t();
+		break;
+	case 26:
+		tool = new tool_link_factory_t();
 		break;
 	case 27:
 		tool = new tool_headquarter_t();

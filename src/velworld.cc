@@ -394,6 +394,9 @@ void karte_t::rotate90()
 		}
 	}
 	msg->rotate90(map_max.x);
+	for (fabrik_t *fab : fab_list) {
+		fab->rotate90(map_max.x);
+	}
 	factory_builder_t::new_world();
 	update_map();
 	unclean_rotation = false;

@@ -89,6 +89,8 @@ public:
 	/// squares keep their grounds and objects, the stations near the old edge serve the new squares in reach.
 	/// New land takes its heights from the noise field of the map number, joined to the heights of the old edge.
 	void enlarge_map(const settings_t *sets, const sint8 *heights);
+	/// The industry and tourist attractions of a new map, by the settings' counts.
+	void distribute_industry();
 
 	// Landscape generation
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "bauer/fabrikbauer.h"
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
@@ -222,9 +223,28 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 
 void karte_t::populate_new_world()
 {
+	distribute_industry();
 	dbg->message("karte_t::init()", "distributing trees");
 	if (!settings.no_trees && !given_landscape) {
 		baum_t::distribute_trees(3);
 	}
-	// The industries of the new world and its tourist attractions come here.
+}
+
+void karte_t::distribute_industry()
+{
+	dbg->message("karte_t::distribute_industry()", "Creating factories ...");
+	factory_builder_t::new_world();
+	// The fourth failure in a row ends the search: the pak set or the map has no room for more.
+	int failures = 0;
+	while (fab_list.get_count() < uint32(std::max(settings.factory_count, 0))) {
+		if (factory_builder_t::increase_industry_density(false) != 0) {
+			failures = 0;
+		}
+		else if (failures++ == 3) {
+			break;
+		}
+	}
+	settings.factory_count = sint32(fab_list.get_count());
+	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();
+	factory_builder_t::distribute_attractions(settings.tourist_attractions);
 }

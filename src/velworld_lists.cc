@@ -13,6 +13,7 @@
 #include "veldebug.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 void karte_t::add_city(stadt_t *city)
@@ -103,7 +104,9 @@ bool karte_t::rem_fab(fabrik_t *fab)
 		return false;
 	}
 	goods_in_game.clear();
-	// The stations near the factory re-link their factories once stations exist.
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		halt->remove_fabriken(fab);
+	}
 	const koord pos = fab->get_pos().get_2d();
 	for (fabrik_t *other : fab_list) {
 		other->rem_lieferziel(pos);

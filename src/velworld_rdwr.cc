@@ -27,6 +27,7 @@
 #include "old_blockmanager.h"
 #include "velcity.h"
 #include "veldebug.h"
+#include "velfab.h"
 #include "velhalt.h"
 #include "velintr.h"
 #include "velmesg.h"
@@ -203,7 +204,11 @@ void karte_t::save(loadsave_t *file, bool silent)
 		}
 		dbg->message("karte_t::save(loadsave_t *file)", "saved hgt");
 	}
-	file->rdwr_placeholder<sint32>(sint32(fab_list.get_count()));
+	sint32 fab_count = sint32(fab_list.get_count());
+	file->rdwr(fab_count);
+	for (fabrik_t *fab : fab_list) {
+		fab->rdwr(file);
+	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved fabs");
 	if (v > 99007) {
 		sint32 halt_count = sint32(haltestelle_t::alle_haltestellen.get_count());
@@ -310,6 +315,8 @@ namespace {
 
 /// Every handle but the null one.
 constexpr sint32 max_loaded_stations = 65534;
+/// Far beyond what a map holds; a bound on what a damaged count can make us read.
+constexpr sint32 max_loaded_factories = 1 << 20;
 
 /// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
 void finish_stations_rd()
@@ -538,9 +545,23 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	sint32 fab_count = 0;
 	file->rdwr(fab_count);
 	dbg->message("karte_t::load()", "prepare for %i factories", fab_count);
-	if (fab_count != 0) {
-		file->report_corrupt("karte_t::load()", "%i factories, which this program cannot read yet", fab_count);
+	if (fab_count < 0 || fab_count > max_loaded_factories) {
+		file->report_corrupt("karte_t::load()", "%i factories", fab_count);
 		return false;
+	}
+	// Read in the saved order, which is the world's order, newest first.
+	for (sint32 i = 0; i < fab_count; i++) {
+		auto *fab = new fabrik_t(file);
+		if (damaged()) {
+			delete fab;
+			return false;
+		}
+		if (fab->get_desc()) {
+			fab_list.append(fab);
+		}
+		else {
+			delete fab;
+		}
 	}
 	haltestelle_t::start_load_game();
 	if (v > 99007) {
@@ -656,6 +677,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		if (player) {
 			player->finish_rd();
 		}
+	}
+	for (fabrik_t *fab : fab_list) {
+		fab->finish_rd();
 	}
 	finish_stations_rd();
 

@@ -8,6 +8,7 @@
 
 class fabrik_t;
 class karte_t;
+class player_t;
 
 /// Tests a site against a factory's placement: free land with the neighbours that the placement asks for at the
 /// corners of a ring around it, or enough trees on it. Searches the whole map.
@@ -62,6 +63,21 @@ public:
 	static bool can_factory_tree_rotate(const factory_desc_t *desc);
 	/// Whether layout 1 shows images where layout 0 turned a quarter does.
 	static bool can_rotate(const building_desc_t *desc);
+
+	/// One factory with its buildings and fields, in the world and the spacing map, delivering to the factory at
+	/// parent (none when null), with a public dock on water and its worker cities. An initial_prod_base of -1 lets
+	/// the factory choose.
+	static fabrik_t *build_factory(koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base,
+	    sint32 rotate, koord3d pos, player_t *owner);
+	/// The factory and the chains below up to number_of_chains of its inputs; the number of factories built. A
+	/// factory for a city chooses its own site near the city nearest to pos and leaves it in pos.
+	static int build_link(koord3d *parent, const factory_desc_t *info, sint32 initial_prod_base, sint32 rotate,
+	    koord3d *pos, player_t *owner, sint32 number_of_chains, bool ignore_climate);
+	/// Finds or builds the suppliers of one input of our_fab; the number of factories built.
+	static int build_chain_link(
+	    const fabrik_t *our_fab, const factory_desc_t *info, sint32 supplier_nr, player_t *owner);
+	/// Completes the newest end consumer or starts a new chain; the number of factories built. tell_me posts news.
+	static int increase_industry_density(bool tell_me);
 
 	/// Places up to max_number land attractions on a new map.
 	static void distribute_attractions(sint32 max_number);

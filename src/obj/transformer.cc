@@ -9,6 +9,7 @@
 #include "dataobj/translator.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
+#include "velfab.h"
 #include "velskin.h"
 
 namespace {
@@ -31,6 +32,27 @@ uint32 snow_offset(const skin_desc_t *skin, bool snowy)
 	return skin && skin->get_images().get_count() >= 4 && snowy ? 2 : 0;
 }
 
+/// The factory that a transformer at pos serves: beside it on the surface, above it underground.
+fabrik_t *factory_of(const grund_t *gr, koord3d pos)
+{
+	if (gr && !gr->ist_karten_boden()) {
+		return fabrik_t::get_fab(pos.get_2d());
+	}
+	for (const koord d : {koord(0, -1), koord(0, 1), koord(1, 0), koord(-1, 0)}) {
+		if (fabrik_t *fab = fabrik_t::get_fab(pos.get_2d() + d)) {
+			return fab;
+		}
+	}
+	return nullptr;
+}
+
+void detach(fabrik_t *fab, const leitung_t *transformer)
+{
+	if (fab && fab->get_transformer_connected() == transformer) {
+		fab->set_transformer_connected(nullptr);
+	}
+}
+
 } // namespace
 
 // Supply
@@ -47,6 +69,7 @@ pumpe_t::pumpe_t(loadsave_t *file) : leitung_t(koord3d::invalid, nullptr)
 
 pumpe_t::~pumpe_t()
 {
+	detach(fab, this);
 	if (powernet_t *n = get_net()) {
 		n->add_supply(-static_cast<sint64>(power_supply));
 	}
@@ -91,6 +114,12 @@ void pumpe_t::finish_rd()
 		}
 	}
 	assert(get_net());
+	if (!fab) {
+		fab = factory_of(welt()->lookup(get_pos()), get_pos());
+	}
+	if (fab) {
+		fab->set_transformer_connected(this);
+	}
 	{
 		std::lock_guard<std::mutex> lock(pumpe_list_mutex);
 		pumpe_list.insert(pumpe_list.begin(), this);
@@ -159,6 +188,7 @@ senke_t::~senke_t()
 	if (energy_acc >= 2048) {
 		pay_revenue();
 	}
+	detach(fab, this);
 	if (karte_t::world) {
 		welt()->sync_remove(this);
 	}
@@ -206,6 +236,12 @@ void senke_t::finish_rd()
 		}
 	}
 	assert(get_net());
+	if (!fab) {
+		fab = factory_of(welt()->lookup(get_pos()), get_pos());
+	}
+	if (fab) {
+		fab->set_transformer_connected(this);
+	}
 	{
 		std::lock_guard<std::mutex> lock(senke_list_mutex);
 		senke_list.insert(senke_list.begin(), this);

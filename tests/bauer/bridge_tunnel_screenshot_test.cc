@@ -33,6 +33,8 @@ TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeAndARailwayThroughATunne
 		ASSERT_TRUE(obj_reader_t::finish_loading());
 		constexpr sint16 w = 12, h = 10;
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = w;
 		sets.city_count = 0;
 		sets.size_y = h;

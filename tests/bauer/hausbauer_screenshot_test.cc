@@ -31,6 +31,8 @@ TEST_F(HouseScreenshotTest, PlacedBuildingsAndAFactoryOnItsSiteShowOnTheMap)
 		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
 		ASSERT_TRUE(obj_reader_t::finish_loading());
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = 12;
 		sets.size_y = 10;
 		sets.min_factory_spacing = 1;

@@ -32,6 +32,8 @@ TEST_F(WayBuilderScreenshotTest, ARoadBuiltOverAHillShowsOnTheMap)
 		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
 		ASSERT_TRUE(obj_reader_t::finish_loading());
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = 10;
 		sets.size_y = 8;
 		// A hill one step high from x = 4 to x = 6.

@@ -36,6 +36,8 @@ TEST_F(WayScreenshotTest, TheDefaultPaksetsWaysShowOnASmallMap)
 		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
 		ASSERT_TRUE(obj_reader_t::finish_loading());
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = sets.size_y = 8;
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());
@@ -132,6 +134,8 @@ TEST_F(WayScreenshotTest, SignsStandOnTheSideOfTheTraffic)
 		display_set_base_raster_width(64);
 		current_tile_raster_width = 64;
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = sets.size_y = 12;
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());
