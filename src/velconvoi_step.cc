@@ -107,6 +107,7 @@ void convoi_t::set_wait_lock_by_state()
 
 void convoi_t::step()
 {
+	check_pending_updates();
 	if (wait_lock > 0) {
 		return;
 	}

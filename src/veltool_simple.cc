@@ -20,6 +20,7 @@
 #include "velmesg.h"
 #include "velskin.h"
 #include "veltool.h"
+#include "veltool_command.h"
 #include "veltool_general.h"
 #include "velworld.h"
 
@@ -466,6 +467,16 @@ tool_t *create_simple_tool(int n)
 		return new tool_change_depot_t();
 	case tool_change_convoi_t::ID & 0xFFF:
 		return new tool_change_convoi_t();
+	case tool_change_line_t::ID & 0xFFF:
+		return new tool_change_line_t();
+	case tool_change_player_t::ID & 0xFFF:
+		return new tool_change_player_t();
+	case tool_change_traffic_light_t::ID & 0xFFF:
+		return new tool_change_traffic_light_t();
+	case tool_change_city_t::ID & 0xFFF:
+		return new tool_change_city_t();
+	case tool_rename_t::ID & 0xFFF:
+		return new tool_rename_t();
 	case 32:
 		return new tool_add_message_t();
 	case 33:
@@ -474,6 +485,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_view_owner_t();
 	case 35:
 		return new tool_hide_under_cursor_t();
+	case tool_change_roadsign_t::ID & 0xFFF:
+		return new tool_change_roadsign_t();
 	case 37:
 		return new tool_show_ribi_t();
 	case 38:
