@@ -107,10 +107,11 @@ velline_t::velline_t(player_t *player, linetype type)
 {
 	self = linehandle_t(this);
 	init(player, type);
-	const settings_t *sets = karte_t::world ? &karte_t::world->get_settings() : nullptr;
+	const int lang = karte_t::world ? karte_t::world->get_settings().get_name_language_id() : -1;
+	const char *word = lang >= 0 && lang < translator::get_language_count() ? translator::translate("Line", lang)
+	                                                                        : translator::translate("Line");
 	char buf[128];
-	snprintf(buf, sizeof(buf), "(%i) %s", self.get_id(),
-	    sets ? translator::translate("Line", sets->get_name_language_id()) : translator::translate("Line"));
+	snprintf(buf, sizeof(buf), "(%i) %s", self.get_id(), word);
 	name = buf;
 }
 

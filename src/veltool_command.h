@@ -55,3 +55,66 @@ public:
 	tool_change_roadsign_t() : tool_t(ID) {}
 	bool init(player_t *player) override;
 };
+
+/// Forbids changing the active player for the rest of the game, once the public service has a password.
+class tool_lock_game_t : public tool_t {
+public:
+	tool_lock_game_t() : tool_t(GENERAL_TOOL | 28) {}
+	image_id get_icon(const player_t *) const override;
+	const char *get_tooltip(const player_t *) const override;
+	bool is_init_network_save() const override { return true; }
+	bool init(player_t *player) override;
+	const char *work(player_t *player, koord3d pos) override;
+};
+
+/// Adds a city car, or 100 with Shift, to a straight piece or curve of a road the player may remove.
+class tool_add_citycar_t : public tool_t {
+public:
+	tool_add_citycar_t() : tool_t(GENERAL_TOOL | 29) {}
+	const char *get_tooltip(const player_t *) const override;
+	bool is_init_network_save() const override { return true; }
+	bool init(player_t *) override { return true; }
+	const char *work(player_t *player, koord3d pos) override;
+};
+
+/// Plants a forest over the dragged rectangle, charging the removal cost of each tree planted.
+class tool_forest_t : public two_click_tool_t {
+public:
+	tool_forest_t() : two_click_tool_t(GENERAL_TOOL | 30) {}
+	image_id get_icon(const player_t *) const override;
+	const char *get_tooltip(const player_t *) const override;
+	bool is_init_network_save() const override { return true; }
+	bool init(player_t *player) override;
+	bool move_has_effects() const override { return true; }
+
+protected:
+	void mark_tiles(player_t *player, const koord3d &start, const koord3d &end) override;
+	const char *do_work(player_t *player, const koord3d &start, const koord3d &end) override;
+	uint8 is_valid_pos(player_t *, const koord3d &, const char *&, const koord3d &) override { return VALID_TWO; }
+};
+
+class tool_increase_industry_t : public tool_t {
+public:
+	tool_increase_industry_t() : tool_t(SIMPLE_TOOL | 3) {}
+	const char *get_tooltip(const player_t *) const override;
+	bool init(player_t *player) override;
+};
+
+/// Removes the ways of the player's last way construction.
+class tool_undo_t : public tool_t {
+public:
+	tool_undo_t() : tool_t(SIMPLE_TOOL | 4) {}
+	const char *get_tooltip(const player_t *) const override;
+	bool init(player_t *player) override;
+};
+
+/// "+" brighter, "-" darker, a number toggles between daylight and that darkness; this machine's view only.
+class tool_daynight_level_t : public tool_t {
+public:
+	tool_daynight_level_t() : tool_t(SIMPLE_TOOL | 19) {}
+	const char *get_tooltip(const player_t *) const override;
+	bool is_init_network_save() const override { return true; }
+	bool is_work_network_save() const override { return true; }
+	bool init(player_t *player) override;
+	const char *work(player_t *, koord3d) override { return nullptr; }
+};

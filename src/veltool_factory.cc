@@ -9,6 +9,7 @@
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "veltool_command.h"
 #include "veltool_general.h"
 #include "velworld.h"
 
@@ -158,6 +159,15 @@ tool_t *create_general_tool(int n)
 		break;
 	case 11:
 		tool = new tool_plant_tree_t();
+		break;
+	case 28:
+		tool = new tool_lock_game_t();
+		break;
+	case 29:
+		tool = new tool_add_citycar_t();
+		break;
+	case 30:
+		tool = new tool_forest_t();
 		break;
 	case 34:
 		tool = create_simple_tool(15);

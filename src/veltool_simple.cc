@@ -435,6 +435,10 @@ tool_t *create_simple_tool(int n)
 		return new tool_pause_t();
 	case 1:
 		return new tool_fastforward_t();
+	case 3:
+		return new tool_increase_industry_t();
+	case 4:
+		return new tool_undo_t();
 	case 5:
 		return new tool_switch_player_t();
 	case 6:
@@ -455,6 +459,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_show_houses_t();
 	case 18:
 		return new tool_fill_trees_t();
+	case 19:
+		return new tool_daynight_level_t();
 	case 20:
 		return new tool_vehicle_tooltips_t();
 	case 21:
