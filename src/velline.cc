@@ -430,10 +430,10 @@ void velline_t::rdwr_linehandle_t(loadsave_t *file, linehandle_t &line)
 	}
 }
 
-void velline_t::finish_rd()
+void velline_t::finish_rd(linehandle_t reserved)
 {
 	if (!self.is_bound()) {
-		self = player->get_line_management().get_unbound_line();
+		self = reserved;
 		assert(self.get_rep() == this && "self.get_rep() == this");
 		dbg->message("velline_t::finish_rd", "assigned id=%d to line %s", self.get_id(), get_name());
 	}

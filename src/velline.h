@@ -111,8 +111,8 @@ public:
 	void new_month();
 
 	void rdwr(loadsave_t *file);
-	/// Takes the handle that the line management reserved for a line saved without one.
-	void finish_rd();
+	/// A line saved without a handle takes the one that its line management reserved.
+	void finish_rd(linehandle_t reserved);
 	/// The saved form of a line handle, as convoys and windows keep it.
 	static void rdwr_linehandle_t(loadsave_t *file, linehandle_t &line);
 

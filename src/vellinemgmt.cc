@@ -135,7 +135,7 @@ void vellinemgmt_t::rotate90(sint16 y_size)
 void vellinemgmt_t::finish_rd()
 {
 	for (const linehandle_t &line : all_managed_lines) {
-		line->finish_rd();
+		line->finish_rd(unbound_line);
 	}
 	sort_lines();
 }
