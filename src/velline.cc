@@ -203,6 +203,10 @@ void velline_t::register_stops(schedule_t *s)
 
 void velline_t::unregister_stops(schedule_t *s)
 {
+	// At the world's teardown the stations and the map go before the companies and their lines.
+	if (haltestelle_t::alle_haltestellen.empty()) {
+		return;
+	}
 	for (const schedule_entry_t &e : s->get_entries()) {
 		const halthandle_t halt = haltestelle_t::get_halt(e.pos, player);
 		if (halt.is_bound()) {

@@ -18,7 +18,7 @@
 #include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
-#include "vellinemgmt.h"
+#include "velline.h"
 #include "veltool_command.h"
 #include "velworld.h"
 
@@ -322,7 +322,6 @@ bool tool_rename_t::init(player_t *player)
 			line.set_id(uint16(v[0]));
 			if (line.is_bound() && (!check || player_t::check_owner(line->get_owner(), player))) {
 				line->set_name(name);
-				line->get_owner()->get_line_management().sort_lines();
 				done = true;
 			}
 		}

@@ -160,8 +160,8 @@ bool tool_change_line_t::init(player_t *player)
 		dbg->warning(who, "too short command \"%s\"", p ? p : "");
 		return false;
 	}
-	karte_t *world = karte_t::world;
-	if (!world || !player) {
+	if (!karte_t::world || !player) {
+		dbg->warning(who, "no company for \"%s\"", p);
 		return false;
 	}
 	const char letter = *p;

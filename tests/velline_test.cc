@@ -545,6 +545,38 @@ TEST_F(LineRecord, LinesComeBackWithTheirConvoysInEveryModeAndSaveToTheSameBytes
 	}
 }
 
+TEST_F(LineRecord, OlderSavesHoldFewerStatistics)
+{
+	const struct {
+		const char *version;
+		int kinds;
+	} cases[] = {{"0.102.2", 6}, {"0.102.3", 7}, {"0.111.1", 8}, {"0.112.8", 9}, {SAVEGAME_VERSION, 9}};
+	for (const auto &[version, kinds] : cases) {
+		SCOPED_TRACE(version);
+		velline_t line(f->player, velline_t::truckline);
+		for (int k = 0; k < MAX_LINE_COST; k++) {
+			line.book(100 + k, k);
+		}
+		line.set_withdraw(false);
+		save([&](loadsave_t &file) { line.rdwr(&file); }, loadsave_t::binary, version);
+		const uint16 id = line.get_handle().get_id();
+		line.get_handle().detach();
+		load([&](loadsave_t &file) {
+			velline_t read(f->player, velline_t::truckline, &file);
+			EXPECT_EQ(read.get_handle().get_id(), id);
+			for (int k = 0; k < MAX_LINE_COST; k++) {
+				if (k == LINE_CONVOIS) {
+					EXPECT_EQ(read.get_finance_history(0, k), 0) << "the convoys count again when they join";
+				}
+				else {
+					EXPECT_EQ(read.get_finance_history(0, k), k < kinds ? 100 + k : 0) << k;
+				}
+			}
+		});
+		static_cast<void>(linehandle_t(&line, id));
+	}
+}
+
 TEST_F(LineRecord, ALineSavedWithoutIdTakesTheHighestFreeHandle)
 {
 	save([&](loadsave_t &file) {
