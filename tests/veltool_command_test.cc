@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <vector>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -91,6 +92,56 @@ TEST_F(CommandToolTest, CompanyCommandsNeedTheRightActor)
 		EXPECT_EQ(other->get_player_color1(), 40) << param;
 		EXPECT_FALSE(log.text().empty()) << "refused with a log line: " << param;
 	}
+}
+
+TEST_F(CommandToolTest, AComputerPlayerIsSwitchedOnlyByThePublicServiceInANetworkGame)
+{
+	if (!world->get_player(3)) {
+		ASSERT_EQ(world->init_new_player(3, 3), nullptr);
+	}
+	player_t *ai = world->get_player(3);
+	ASSERT_NE(ai->get_ai_id(), 1);
+	const bool was = ai->is_active();
+	env_t::networkmode = true;
+	send_networked(tool_change_player_t::ID, was ? "a,3,0" : "a,3,1", player);
+	EXPECT_EQ(ai->is_active(), was) << "a company may not switch another";
+	send_networked(tool_change_player_t::ID, was ? "a,3,0" : "a,3,1", pub);
+	EXPECT_EQ(ai->is_active(), !was);
+	EXPECT_EQ(world->get_settings().player_active[3], !was);
+	env_t::networkmode = false;
+}
+
+TEST_F(CommandToolTest, MalformedNetworkCommandsOfEveryToolChangeNothing)
+{
+	convoi_t *cnv = bus_at(3, 5, {koord(3, 5)});
+	const linehandle_t line = player->get_line_management().create_line(1, player);
+	const std::string cnv_name = cnv->get_name();
+	const sint64 money = balance(player);
+	const struct {
+		uint16 tool;
+		std::vector<std::string> params;
+	} cases[] = {
+	    {tool_change_line_t::ID, {"", ",", "c,,1,0,0|1|", "c,0,1,99999999999999999999,0|1|", "g,65536,0|1|",
+	                                 "w,-1,1", "t", "u"}},
+	    {tool_change_player_t::ID, {"$", "$,0,1000000000000", "c,0,8", "a", "\x01\x02"}},
+	    {tool_change_traffic_light_t::ID, {"", "1,2,3", "-40000,5,0,1,1", "1,1,1000,0,1"}},
+	    {tool_change_roadsign_t::ID, {"", "1,2,3,4", "1,2,3,4,", "1,2,3,4,ss", "3,5,0,1,q"}},
+	    {tool_change_city_t::ID, {"", "g", "g3", "g3,5,"}},
+	    {tool_rename_t::ID, {"", "c", "c,", "cx,name", "c99999999999,name", "h0,name", "l0,name", "f", "m1,2",
+	                            "t-1,name", "p"}},
+	    {tool_add_message_t::ID, {"", "x", "11,text", "-1,text"}},
+	};
+	env_t::networkmode = true;
+	for (const auto &[tool, params] : cases) {
+		for (const std::string &param : params) {
+			send_networked(tool, param, player);
+			EXPECT_EQ(cnv->get_name(), cnv_name) << tool << " " << param;
+			EXPECT_EQ(balance(player), money) << tool << " " << param;
+			EXPECT_EQ(player->get_line_management().get_line_list().get_count(), 1u) << tool << " " << param;
+		}
+	}
+	env_t::networkmode = false;
+	EXPECT_TRUE(line.is_bound());
 }
 
 TEST_F(CommandToolTest, RenamingFollowsOwnership)
