@@ -26,6 +26,7 @@
 #include "old_blockmanager.h"
 #include "veldebug.h"
 #include "velhalt.h"
+#include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -189,6 +190,10 @@ void karte_t::save(loadsave_t *file, bool silent)
 	}
 	file->rdwr_placeholder<sint32>(sint32(fab_list.get_count()));
 	dbg->message("karte_t::save(loadsave_t *file)", "saved fabs");
+	// Before the lines went with their companies, the first company's were saved here.
+	if (v >= 82004 && v < 88003) {
+		players[0]->get_line_management().rdwr(file, players[0].get());
+	}
 	if (v > 99007) {
 		sint32 halt_count = sint32(haltestelle_t::alle_haltestellen.get_count());
 		file->rdwr(halt_count);
@@ -509,6 +514,13 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (fab_count != 0) {
 		file->report_corrupt("karte_t::load()", "%i factories, which this program cannot read yet", fab_count);
 		return false;
+	}
+	if (v >= 82004 && v < 88003) {
+		dbg->message("karte_t::load()", "load linemanagement");
+		players[0]->get_line_management().rdwr(file, players[0].get());
+		if (damaged()) {
+			return false;
+		}
 	}
 	haltestelle_t::start_load_game();
 	if (v > 99007) {

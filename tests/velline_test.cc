@@ -545,6 +545,28 @@ TEST_F(LineRecord, LinesComeBackWithTheirConvoysInEveryModeAndSaveToTheSameBytes
 	}
 }
 
+TEST_F(LineRecord, GamesOfEveryVersionKeepTheFirstCompanysLines)
+{
+	const linehandle_t line = f->lines().create_line(velline_t::truckline, f->player);
+	line->set_name("Old");
+	auto *s = new truck_schedule_t();
+	s->append(f->surface(3, 5));
+	s->append(f->surface(10, 5));
+	s->finish_editing();
+	line->set_schedule(s);
+	f->lines().create_line(velline_t::shipline, f->player);
+	const std::string expected = describe();
+	for (const char *version : {"0.99.18", "0.101.0", "0.102.1", "0.110.0", "0.112.8", SAVEGAME_VERSION}) {
+		SCOPED_TRACE(version);
+		save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary, version);
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+		f->player = f->world->get_player(0);
+		EXPECT_EQ(describe(), expected);
+	}
+}
+
 TEST_F(LineRecord, OlderSavesHoldFewerStatistics)
 {
 	const struct {
