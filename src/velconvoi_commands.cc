@@ -326,7 +326,8 @@ void convoi_t::open_schedule_window(bool show)
 	karte_t *world = karte_t::world;
 	if (state == EDIT_SCHEDULE || line_update_pending.is_bound()) {
 		if (show && world && owner == world->get_active_player()) {
-			create_win(new news_img("Not allowed!\nThe convoi's schedule can\nnot be changed currently.\nTry again later!"),
+			create_win(
+			    new news_img("Not allowed!\nThe convoi's schedule can\nnot be changed currently.\nTry again later!"),
 			    w_time_delete, magic_none);
 		}
 		return;

@@ -10,10 +10,10 @@
 #include "display/velcolor.h"
 #include "gui/gui_theme.h"
 #include "player/velplayer.h"
-#include "vellinemgmt.h"
 #include "velconvoi.h"
 #include "veldebug.h"
 #include "velhalt.h"
+#include "vellinemgmt.h"
 #include "velworld.h"
 
 const char *const velline_t::lt2name[MAX_LINE_TYPE] = {

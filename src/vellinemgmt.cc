@@ -218,6 +218,8 @@ void vellinemgmt_t::rdwr(loadsave_t *file, player_t *player)
 
 void vellinemgmt_t::show_lineinfo(player_t *player, linehandle_t line)
 {
-	dbg->message("vellinemgmt_t::show_lineinfo()", "the line management window of player %d for line %d is not part "
-	    "of this version", player ? player->get_player_nr() : -1, line.get_id());
+	dbg->message("vellinemgmt_t::show_lineinfo()",
+	    "the line management window of player %d for line %d is not part "
+	    "of this version",
+	    player ? player->get_player_nr() : -1, line.get_id());
 }

@@ -60,7 +60,10 @@ const char *skip_blanks(const char *p)
 	return p;
 }
 
-bool fits(long value, long lo, long hi) { return value >= lo && value <= hi; }
+bool fits(long value, long lo, long hi)
+{
+	return value >= lo && value <= hi;
+}
 
 /// The ground at a position given as three numbers, null when they leave the map's ranges.
 grund_t *ground_at(long x, long y, long z)

@@ -45,14 +45,20 @@ uint32 tree_kinds()
 
 // Lock game
 
-image_id tool_lock_game_t::get_icon(const player_t *) const { return env_t::networkmode ? IMG_EMPTY : icon; }
+image_id tool_lock_game_t::get_icon(const player_t *) const
+{
+	return env_t::networkmode ? IMG_EMPTY : icon;
+}
 
 const char *tool_lock_game_t::get_tooltip(const player_t *) const
 {
 	return translator::translate(env_t::networkmode ? "deactivated in online mode" : "Lock game");
 }
 
-bool tool_lock_game_t::init(player_t *) { return !env_t::networkmode; }
+bool tool_lock_game_t::init(player_t *)
+{
+	return !env_t::networkmode;
+}
 
 const char *tool_lock_game_t::work(player_t *, koord3d)
 {
@@ -99,18 +105,27 @@ const char *tool_add_citycar_t::work(player_t *player, koord3d pos)
 		return "";
 	}
 	// The cars come with the road traffic; the kinds are known already.
-	dbg->warning("tool_add_citycar_t::work()", "city cars cannot drive in this version: none added at (%s)",
-	    pos.get_str());
+	dbg->warning(
+	    "tool_add_citycar_t::work()", "city cars cannot drive in this version: none added at (%s)", pos.get_str());
 	return "";
 }
 
 // Forest
 
-image_id tool_forest_t::get_icon(const player_t *) const { return tree_kinds() > 0 ? icon : IMG_EMPTY; }
+image_id tool_forest_t::get_icon(const player_t *) const
+{
+	return tree_kinds() > 0 ? icon : IMG_EMPTY;
+}
 
-const char *tool_forest_t::get_tooltip(const player_t *) const { return translator::translate("Add forest"); }
+const char *tool_forest_t::get_tooltip(const player_t *) const
+{
+	return translator::translate("Add forest");
+}
 
-bool tool_forest_t::init(player_t *player) { return tree_kinds() > 0 && two_click_tool_t::init(player); }
+bool tool_forest_t::init(player_t *player)
+{
+	return tree_kinds() > 0 && two_click_tool_t::init(player);
+}
 
 void tool_forest_t::mark_tiles(player_t *, const koord3d &start, const koord3d &end)
 {

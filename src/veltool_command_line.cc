@@ -10,8 +10,8 @@
 #include "descriptor/vehicle_desc.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
-#include "veldebug.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "vellinemgmt.h"
 #include "veltool_command.h"
 #include "velworld.h"
@@ -95,8 +95,9 @@ void trim_line(linehandle_t line, long percent)
 		// Convoys in a depot or waiting long go first.
 		for (uint32 i = convoys.get_count(); i-- > 0 && !done();) {
 			const convoihandle_t cnv = convoys[i];
-			if (cnv.is_bound() && (cnv->get_state() == convoi_t::INITIAL ||
-			                          cnv->get_state() >= convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH)) {
+			if (cnv.is_bound() &&
+			    (cnv->get_state() == convoi_t::INITIAL ||
+			        cnv->get_state() >= convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH)) {
 				remove(cnv);
 			}
 		}

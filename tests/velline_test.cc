@@ -495,8 +495,8 @@ protected:
 			// Loading joins the convoys in the reverse order of the world's list.
 			std::vector<std::string> members;
 			for (const convoihandle_t &cnv : line->get_convoys()) {
-				members.push_back(
-				    "  " + std::to_string(cnv.get_id()) + " of line " + std::to_string(cnv->get_line().get_id()) + "\n");
+				members.push_back("  " + std::to_string(cnv.get_id()) + " of line " +
+				    std::to_string(cnv->get_line().get_id()) + "\n");
 			}
 			std::sort(members.begin(), members.end());
 			for (const std::string &m : members) {

@@ -1,8 +1,8 @@
 #include <gmock/gmock.h>
 
 #include <memory>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "dataobj/environment.h"
 #include "gui/velwin.h"
@@ -121,14 +121,14 @@ TEST_F(CommandToolTest, MalformedNetworkCommandsOfEveryToolChangeNothing)
 		uint16 tool;
 		std::vector<std::string> params;
 	} cases[] = {
-	    {tool_change_line_t::ID, {"", ",", "c,,1,0,0|1|", "c,0,1,99999999999999999999,0|1|", "g,65536,0|1|",
-	                                 "w,-1,1", "t", "u"}},
+	    {tool_change_line_t::ID,
+	        {"", ",", "c,,1,0,0|1|", "c,0,1,99999999999999999999,0|1|", "g,65536,0|1|", "w,-1,1", "t", "u"}},
 	    {tool_change_player_t::ID, {"$", "$,0,1000000000000", "c,0,8", "a", "\x01\x02"}},
 	    {tool_change_traffic_light_t::ID, {"", "1,2,3", "-40000,5,0,1,1", "1,1,1000,0,1"}},
 	    {tool_change_roadsign_t::ID, {"", "1,2,3,4", "1,2,3,4,", "1,2,3,4,ss", "3,5,0,1,q"}},
 	    {tool_change_city_t::ID, {"", "g", "g3", "g3,5,"}},
-	    {tool_rename_t::ID, {"", "c", "c,", "cx,name", "c99999999999,name", "h0,name", "l0,name", "f", "m1,2",
-	                            "t-1,name", "p"}},
+	    {tool_rename_t::ID,
+	        {"", "c", "c,", "cx,name", "c99999999999,name", "h0,name", "l0,name", "f", "m1,2", "t-1,name", "p"}},
 	    {tool_add_message_t::ID, {"", "x", "11,text", "-1,text"}},
 	};
 	env_t::networkmode = true;
