@@ -97,17 +97,19 @@ convoi_t::~convoi_t()
 	}
 	unregister_stops();
 	if (schedule) {
-		if (!schedule->empty() && karte_t::world) {
+		if (!schedule->empty() && karte_t::world && !line.is_bound()) {
 			karte_t::world->set_schedule_counter();
 		}
 		delete schedule;
 		schedule = nullptr;
 	}
+	unset_line();
 	self.detach();
 }
 
 void convoi_t::self_destruct()
 {
+	line_update_pending = linehandle_t();
 	if (state == INITIAL) {
 		destroy();
 		return;
@@ -449,6 +451,6 @@ void convoi_t::dump() const
 	    "%d\nstate = %d\nstatename = %s\nalte_richtung = %d\njahresgewinn = %ld\nname = '%s'\nline_id = "
 	    "'%d'\nschedule = '%p'",
 	    anz_vehikel, wait_lock, owner ? owner->get_player_nr() : -1, akt_speed, akt_speed_soll, sp_soll, state,
-	    state < MAX_STATES ? state_names[state] : "", alte_richtung, long(jahresgewinn / 100), name_and_id, line_id,
+	    state < MAX_STATES ? state_names[state] : "", alte_richtung, long(jahresgewinn / 100), name_and_id, line.get_id(),
 	    static_cast<const void *>(schedule));
 }

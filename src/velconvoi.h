@@ -10,6 +10,7 @@
 #include "tpl/quickstone_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "vehicle/velvehicle.h"
+#include "velline.h"
 #include "velsync.h"
 #include "veltypes.h"
 
@@ -251,8 +252,6 @@ public:
 	/// False in SELF_DESTRUCT; f must not be null and becomes the convoy's.
 	bool set_schedule(schedule_t *f);
 	schedule_t *create_schedule();
-	/// Puts a convoy outside its depot into EDIT_SCHEDULE; with `show` opens the schedule editor on this machine.
-	void open_schedule_window(bool show);
 	/// The convoy window, or the depot window for a convoy standing in its depot.
 	void open_info_window();
 	/// Run on the machine that asked for the depot: its convoy windows may send the next request.
@@ -261,10 +260,13 @@ public:
 	const char *send_to_depot(bool local);
 	void set_withdraw(bool w);
 	void set_no_load(bool on) { no_load = on; }
-	/// Runs a command text "letter,id[,argument]" of the convoy tool for the player: d to a depot, g a schedule
-	/// text, n no loading, s a state, w withdraw, x sell. A malformed command, an id without a convoy or an
+	/// Runs a command text "letter,id[,argument]" of the convoy tool for the player: d to a depot, f the schedule
+	/// window, g a schedule text, l a line to join, n no loading, r uncouple, s a state, w withdraw, x sell or
+	/// remove. A malformed command, an id without a convoy or an
 	/// argument out of range is refused with a log line (false); in a network game so is another company's convoy.
-	static bool execute_command(player_t *player, const char *param);
+	static bool execute_command(player_t *player, const char *param, bool shown = false);
+	/// Stops the convoy for editing its schedule; refused while an edit or a line change is pending.
+	void open_schedule_window(bool show);
 	/// Sends a command through the world's tool queue, so that a network game runs it everywhere.
 	void call_convoi_tool(char letter, const char *argument = nullptr) const;
 
@@ -276,7 +278,24 @@ public:
 	/// The vehicle's kind for its saved object type; null for an unknown type or a kind not built yet.
 	static vehicle_t *read_vehicle(loadsave_t *file, uint8 type, bool first, bool last);
 	/// Whether both convoys serve one line.
-	bool has_same_line(convoihandle_t other) const { return line_id != 0 && other.is_bound() && other->line_id == line_id; }
+	bool has_same_line(convoihandle_t other) const
+	{
+		return line.is_bound() && other.is_bound() && other->line == line;
+	}
+
+	// Lines
+
+	linehandle_t get_line() const { return line; }
+	/// Joins the line and takes a copy of its schedule; nothing for an unbound handle.
+	void set_line(linehandle_t new_line);
+	void unset_line();
+	linehandle_t get_line_update_pending() const { return line_update_pending; }
+	/// The line whose changed schedule the convoy takes over at its next step.
+	void set_line_update_pending(linehandle_t pending) { line_update_pending = pending; }
+	/// Takes over the pending line's schedule, keeping the present target where the new schedule has it.
+	void check_pending_updates();
+	/// Separates the convoy coupled behind and returns it; none when there was none.
+	convoihandle_t uncouple_convoi();
 
 private:
 	void init(player_t *owner);
@@ -286,11 +305,14 @@ private:
 	void recalc_sums_after_remove(vehicle_t *v);
 	void set_wait_lock_by_state();
 	void advance_schedule();
+	/// Takes the saved line, or the one whose schedule matches after an old save lost the id.
+	void join_loaded_line();
 	void fold_average_speed();
 	bool vorfahren_leave_depot();
 
 	route_t route;
-	uint16 line_id = 0;
+	linehandle_t line;
+	linehandle_t line_update_pending;
 	uint8 name_offset = 0;
 	char name_and_id[128] = {};
 	schedule_t *schedule = nullptr;

@@ -21,6 +21,9 @@ void convoi_t::book(sint64 amount, int cost_type)
 {
 	assert(cost_type < MAX_CONVOI_COST);
 	financial_history[0][cost_type] += amount;
+	if (line.is_bound()) {
+		line->book(amount, velline_t::convoi_to_line_catgory(cost_type));
+	}
 }
 
 void convoi_t::add_running_cost(const weg_t *way)

@@ -3,11 +3,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
+#include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
+#include "gui/messagebox.h"
+#include "gui/schedule_gui.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
@@ -29,6 +34,11 @@ bool convoi_t::set_schedule(schedule_t *f)
 	dbg->message("convoi_t::set_schedule()", "new=%p, old=%p", static_cast<void *>(f), static_cast<void *>(schedule));
 	if (f != schedule) {
 		bool changed = false;
+		if (line.is_bound()) {
+			if (!f->matches(karte_t::world, line->get_schedule())) {
+				unset_line();
+			}
+		}
 		if (!schedule) {
 			changed = true;
 		}
@@ -55,6 +65,184 @@ bool convoi_t::set_schedule(schedule_t *f)
 	}
 	wait_lock = 0;
 	return true;
+}
+
+// Lines
+
+void convoi_t::set_line(linehandle_t new_line)
+{
+	if (!new_line.is_bound()) {
+		return;
+	}
+	if (line.is_bound()) {
+		unset_line();
+	}
+	else if (schedule) {
+		unregister_stops();
+		if (!schedule->empty() && karte_t::world) {
+			karte_t::world->set_schedule_counter();
+		}
+	}
+	line_update_pending = new_line;
+	check_pending_updates();
+}
+
+void convoi_t::unset_line()
+{
+	if (!line.is_bound()) {
+		line = linehandle_t();
+		return;
+	}
+	dbg->message("convoi_t::unset_line()", "removing old destinations from line=%d, schedule=%p", line.get_id(),
+	    static_cast<void *>(schedule));
+	const linehandle_t old = line;
+	line = linehandle_t();
+	old->remove_convoy(self);
+}
+
+namespace {
+
+/// Whether the player's stop at pos is the stop of the entry, or the entry lies at pos.
+bool entry_matches(const schedule_entry_t &e, koord3d pos, const player_t *owner)
+{
+	if (e.pos == pos) {
+		return true;
+	}
+	const halthandle_t halt = haltestelle_t::get_halt(pos, owner);
+	return halt.is_bound() && halt == haltestelle_t::get_halt(e.pos, owner);
+}
+
+} // namespace
+
+void convoi_t::check_pending_updates()
+{
+	if (!line_update_pending.is_bound()) {
+		line_update_pending = linehandle_t();
+		return;
+	}
+	if (!schedule) {
+		if (!front()) {
+			line_update_pending = linehandle_t();
+			return;
+		}
+		schedule = front()->generate_new_schedule();
+		schedule->finish_editing();
+	}
+	const schedule_t *next = line_update_pending->get_schedule();
+	const uint8 c = schedule->get_current_stop();
+	const schedule_entry_t current = schedule->get_current_entry();
+	uint8 n = 0;
+	bool same_target = false;
+	bool keep_depot = false;
+	koord3d depot_pos = koord3d::invalid;
+	if (schedule->empty() || next->empty()) {
+		n = 0;
+	}
+	else if (c < next->get_count() && next->get_entry(c).pos == current.pos) {
+		n = c;
+		same_target = true;
+	}
+	else {
+		koord3d p[4];
+		const grund_t *gr = ground_at(current.pos);
+		if (gr && gr->get_depot()) {
+			depot_pos = current.pos;
+			schedule->remove();
+			keep_depot = true;
+			p[0] = schedule->get_current_entry().pos;
+		}
+		else {
+			p[0] = current.pos;
+		}
+		const uint8 own = std::max<uint8>(schedule->get_count(), 1);
+		for (uint8 k = 1; k < 4; k++) {
+			p[k] = schedule->get_entry(uint8((schedule->get_current_stop() + k) % own)).pos;
+		}
+		static constexpr int weight[4] = {3, 4, 2, 1};
+		const uint8 t = next->get_count();
+		int best = 0;
+		uint8 best_index = 0;
+		for (uint8 i = 0; i < t; i++) {
+			int score = 0;
+			for (uint8 k = 0; k < 4; k++) {
+				score += weight[k] * entry_matches(next->get_entry(uint8((i + k) % t)), p[k], owner);
+			}
+			if (score > best) {
+				best = score;
+				best_index = i;
+			}
+		}
+		if (best > 0) {
+			n = best_index;
+			for (uint8 k = 0; k < 4; k++) {
+				if (entry_matches(next->get_entry(uint8((best_index + k) % t)), p[k], owner)) {
+					n = uint8((best_index + k) % t);
+					break;
+				}
+			}
+		}
+		else {
+			n = next->get_current_stop();
+		}
+		same_target = entry_matches(next->get_entry(n), p[0], owner);
+	}
+	if (!line.is_bound()) {
+		line_update_pending->add_convoy(self);
+	}
+	line = line_update_pending;
+	line_update_pending = linehandle_t();
+	const bool editing = !schedule->is_editing_finished();
+	schedule->copy_from(next);
+	if (editing) {
+		schedule->start_editing();
+	}
+	schedule->set_current_stop(n);
+	if (keep_depot) {
+		if (const grund_t *depot_ground = ground_at(depot_pos)) {
+			schedule->insert(depot_ground);
+			const uint8 count = schedule->get_count();
+			schedule->set_current_stop(uint8((schedule->get_current_stop() + count - 1) % count));
+		}
+	}
+	if (state == INITIAL) {
+		return;
+	}
+	check_freight();
+	if (!same_target && !keep_depot && state != COUPLED && state != COUPLED_LOADING) {
+		state = EDIT_SCHEDULE;
+		wait_lock = 0;
+	}
+	else if (state != LOADING && state != COUPLED_LOADING) {
+		wait_lock = 0;
+	}
+}
+
+convoihandle_t convoi_t::uncouple_convoi()
+{
+	const convoihandle_t follower = coupling_convoi;
+	if (!follower.is_bound()) {
+		return convoihandle_t();
+	}
+	follower->state = state == LOADING || state == COUPLED_LOADING ? LOADING : ROUTING_1;
+	if (follower->front()) {
+		follower->front()->set_leading(true);
+	}
+	if (back()) {
+		back()->set_last(true);
+	}
+	recalc_min_top_speed = true;
+	bool electric = false;
+	sint32 top = SPEED_UNLIMITED;
+	for (convoihandle_t c = follower; c.is_bound(); c = c->coupling_convoi) {
+		electric |= c->check_electrification();
+		top = std::min(top, c->calc_min_top_speed());
+	}
+	for (convoihandle_t c = follower; c.is_bound(); c = c->coupling_convoi) {
+		c->min_top_speed = top;
+	}
+	follower->is_electric = electric;
+	coupling_convoi = convoihandle_t();
+	return follower;
 }
 
 schedule_t *convoi_t::create_schedule()
@@ -133,9 +321,61 @@ void convoi_t::set_withdraw(bool w)
 	}
 }
 
-bool convoi_t::execute_command(player_t *player, const char *param)
+void convoi_t::open_schedule_window(bool show)
+{
+	dbg->message("convoi_t::open_schedule_window()", "Id = %d, State = %d, Lock = %d", self.get_id(), state, wait_lock);
+	karte_t *world = karte_t::world;
+	if (state == EDIT_SCHEDULE || line_update_pending.is_bound()) {
+		if (show && world && owner == world->get_active_player()) {
+			create_win(
+			    new news_img("Not allowed!\nThe convoi's schedule can\nnot be changed currently.\nTry again later!"),
+			    w_time_delete, magic_none);
+		}
+		return;
+	}
+	if (state == DRIVING) {
+		calc_gewinn();
+	}
+	akt_speed = 0;
+	if (state != INITIAL) {
+		state = EDIT_SCHEDULE;
+		wait_lock = 25000;
+	}
+	if (front()) {
+		alte_richtung = front()->get_direction();
+	}
+	schedule_t *own = create_schedule();
+	if (!own) {
+		return;
+	}
+	own->start_editing();
+	if (show && !win_get_magic(reinterpret_cast<ptrdiff_t>(own))) {
+		create_win(new schedule_gui_t(own, owner, self), w_info, reinterpret_cast<ptrdiff_t>(own));
+	}
+}
+
+namespace {
+
+/// A whole decimal number within [lo, hi] that fills the text exactly.
+bool whole_number(const char *text, long lo, long hi, long &value)
+{
+	if (!text || *text < '0' || *text > '9') {
+		return false;
+	}
+	char *end = nullptr;
+	errno = 0;
+	value = strtol(text, &end, 10);
+	return errno == 0 && *end == '\0' && value >= lo && value <= hi;
+}
+
+} // namespace
+
+bool convoi_t::execute_command(player_t *player, const char *param, bool shown)
 {
 	const char *who = "tool_change_convoi_t::init()";
+	while (param && *param && static_cast<unsigned char>(*param) < '!') {
+		param++;
+	}
 	if (!param || !param[0] || param[1] != ',') {
 		dbg->warning(who, "malformed convoy command '%s'", param ? param : "");
 		return false;
@@ -157,20 +397,25 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 	convoihandle_t cnv;
 	cnv.set_id(uint16(id));
 	if (!cnv.is_bound()) {
-		dbg->warning(who, "no convoy with id=%lu found", id);
+		dbg->warning("tool_change_convoi_t::init", "no convoy with id=%lu found", id);
 		return false;
 	}
 	if (env_t::networkmode && !player_t::check_owner(cnv->get_owner(), player)) {
 		dbg->warning(who, "player may not command convoy %lu", id);
 		return false;
 	}
+	karte_t *world = karte_t::world;
 	switch (letter) {
 	case 'd': {
-		const char *text = cnv->send_to_depot(false);
+		const char *text = cnv->send_to_depot(shown);
 		dbg->message(who, "%s", text);
+		if (shown) {
+			create_win(new news_img(translator::translate(text)), w_time_delete, magic_none);
+		}
 		return true;
 	}
 	case 'f':
+		cnv->open_schedule_window(shown);
 		return true;
 	case 'g': {
 		if (!cnv->front()) {
@@ -183,11 +428,47 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 			dbg->warning(who, "refused schedule '%s' for convoy %lu", argument, id);
 			return false;
 		}
-		return cnv->set_schedule(copy.release());
+		if (!cnv->set_schedule(copy.release())) {
+			return false;
+		}
+		break;
 	}
-	case 'l':
-		dbg->warning(who, "convoy %lu: no line with id '%s'", id, argument);
-		return false;
+	case 'l': {
+		long line_nr = 0, index = -1;
+		const char *comma = strchr(argument, ',');
+		const std::string line_text(argument, comma ? size_t(comma - argument) : strlen(argument));
+		if (!whole_number(line_text.c_str(), 1, 0xFFFF, line_nr) ||
+		    (comma && !whole_number(comma + 1, 0, 0xFFFF, index))) {
+			dbg->warning(who, "malformed line '%s' for convoy %lu", argument, id);
+			return false;
+		}
+		linehandle_t line;
+		line.set_id(uint16(line_nr));
+		if (!line.is_bound()) {
+			dbg->warning(who, "convoy %lu: no line with id %ld", id, line_nr);
+			return false;
+		}
+		// A convoy joins only a line of its own company, whoever sends the command.
+		if (line->get_owner() != cnv->get_owner()) {
+			dbg->warning(who, "line %ld belongs to another player than convoy %lu", line_nr, id);
+			return false;
+		}
+		if (!cnv->schedule && cnv->front()) {
+			cnv->schedule = cnv->front()->generate_new_schedule();
+			cnv->schedule->finish_editing();
+		}
+		if (!cnv->schedule || cnv->schedule->get_type() != line->get_schedule()->get_type()) {
+			dbg->warning(who, "types of convoi and line do not match");
+			return false;
+		}
+		if (index < 0) {
+			index = line->get_schedule()->get_current_stop();
+		}
+		cnv->set_line(line);
+		cnv->schedule->set_current_stop(uint8(std::min<long>(index, 255)));
+		cnv->schedule->finish_editing();
+		break;
+	}
 	case 'n':
 		cnv->no_load = !cnv->no_load;
 		if (!cnv->no_load) {
@@ -195,12 +476,11 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 		}
 		return true;
 	case 'r':
+		cnv->uncouple_convoi();
 		return true;
 	case 's': {
-		char *state_end = nullptr;
-		errno = 0;
-		const long s = strtol(argument, &state_end, 10);
-		if (errno != 0 || state_end == argument || *state_end != '\0' || s < 1 || s >= MAX_STATES) {
+		long s = 0;
+		if (!whole_number(argument, 1, MAX_STATES - 1, s)) {
 			dbg->warning(who, "state '%s' out of range for convoy %lu", argument, id);
 			return false;
 		}
@@ -216,13 +496,29 @@ bool convoi_t::execute_command(player_t *player, const char *param)
 			cnv->no_load = cnv->withdraw;
 		}
 		return true;
-	case 'x':
-		cnv->self_destruct();
+	case 'x': {
+		const grund_t *gr = cnv->state == INITIAL ? ground_at(cnv->get_pos()) : nullptr;
+		if (depot_t *dep = gr ? gr->get_depot() : nullptr) {
+			dep->disassemble_convoi(cnv, true);
+		}
+		else {
+			cnv->self_destruct();
+		}
 		return true;
+	}
 	default:
 		dbg->warning(who, "unknown convoy command '%c'", letter);
 		return false;
 	}
+	// A convoy standing in its depot shows the change in the depot window.
+	if (cnv->state == INITIAL && world) {
+		if (const grund_t *gr = world->lookup(cnv->get_home_depot())) {
+			if (depot_t *dep = gr->get_depot()) {
+				dep->update_win();
+			}
+		}
+	}
+	return true;
 }
 
 void convoi_t::call_convoi_tool(char letter, const char *argument) const
@@ -241,17 +537,11 @@ void convoi_t::call_convoi_tool(char letter, const char *argument) const
 
 bool tool_change_convoi_t::init(player_t *player)
 {
-	const bool done = convoi_t::execute_command(player, default_param);
+	const bool done = convoi_t::execute_command(player, default_param, (flags & WFL_LOCAL) && !(flags & WFL_SCRIPT));
 	if (done && default_param[0] == 'd' && (flags & WFL_LOCAL)) {
 		convoihandle_t cnv;
 		cnv.set_id(uint16(strtoul(default_param + 2, nullptr, 10)));
 		cnv->depot_search_done();
-	}
-	if (done && default_param[0] == 'f') {
-		convoihandle_t cnv;
-		cnv.set_id(uint16(strtoul(default_param + 2, nullptr, 10)));
-		// Every machine marks the schedule as edited; only the one that asked shows the editor.
-		cnv->open_schedule_window((flags & (WFL_LOCAL | WFL_SCRIPT)) == WFL_LOCAL);
 	}
 	return false;
 }

@@ -12,6 +12,7 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velhalt.h"
+#include "vellinemgmt.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -57,20 +58,10 @@ void convoi_t::rdwr(loadsave_t *file)
 	if (file->is_saving() && v <= 100999) {
 		file->wr_obj_id("Convoi");
 	}
-	if (v < 88003) {
-		sint32 line32 = line_id ? line_id : (file->is_saving() ? 65535 : 0);
-		file->rdwr(line32);
-		line_id = uint16(line32 == 65535 ? 0 : line32);
+	if (file->is_saving() && line_update_pending.is_bound()) {
+		check_pending_updates();
 	}
-	else {
-		uint16 line16 = line_id ? line_id : (v < 110000 ? 65535 : 0);
-		file->rdwr(line16);
-		line_id = line16 == 65535 ? 0 : line16;
-	}
-	if (file->is_loading() && line_id != 0) {
-		dbg->warning(who, "line %d of a convoy is dropped: this game keeps no lines", line_id);
-		line_id = 0;
-	}
+	velline_t::rdwr_linehandle_t(file, line);
 	if (v >= 112003) {
 		uint16 id = self.get_id();
 		file->rdwr(id);
@@ -364,6 +355,35 @@ void convoi_t::rdwr(loadsave_t *file)
 	}
 }
 
+void convoi_t::join_loaded_line()
+{
+	linehandle_t candidate = line;
+	line = linehandle_t();
+	if (!candidate.is_bound() && owner) {
+		candidate = owner->get_line_management().get_unbound_line();
+	}
+	// A saved id may name no line, or another company's.
+	if (!candidate.is_bound() || candidate->get_owner() != owner) {
+		return;
+	}
+	if (!schedule->matches(karte_t::world, candidate->get_schedule())) {
+		vector_tpl<linehandle_t> lines;
+		owner->get_line_management().get_lines(schedule->get_type(), &lines);
+		candidate = linehandle_t();
+		for (const linehandle_t &l : lines) {
+			if (schedule->matches(karte_t::world, l->get_schedule())) {
+				candidate = l;
+				break;
+			}
+		}
+	}
+	if (candidate.is_bound()) {
+		line = candidate;
+		line->add_convoy(self);
+		dbg->message("convoi_t::finish_rd()", "%s registers for %d", name_and_id, line.get_id());
+	}
+}
+
 void convoi_t::finish_rd()
 {
 	if (!schedule) {
@@ -420,6 +440,7 @@ void convoi_t::finish_rd()
 	else if (state == LOADING) {
 		wait_lock = 2000 - 20 * loading_level;
 	}
+	join_loaded_line();
 	check_freight();
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();

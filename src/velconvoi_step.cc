@@ -107,6 +107,7 @@ void convoi_t::set_wait_lock_by_state()
 
 void convoi_t::step()
 {
+	check_pending_updates();
 	if (wait_lock > 0) {
 		return;
 	}
@@ -356,6 +357,10 @@ void convoi_t::start()
 	calc_loading();
 	calc_speedbonus_kmh();
 	maxspeed_average_count = 0;
+	// A convoy in its depot did not count for its line's goods until now.
+	if (line.is_bound()) {
+		line->recalc_catg_index();
+	}
 	if (karte_t::world) {
 		karte_t::world->set_schedule_counter();
 	}

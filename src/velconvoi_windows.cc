@@ -13,24 +13,6 @@
 #include "veldepot.h"
 #include "velworld.h"
 
-void convoi_t::open_schedule_window(bool show)
-{
-	if (state == SELF_DESTRUCT) {
-		return;
-	}
-	schedule_t *own = create_schedule();
-	if (!own) {
-		return;
-	}
-	if (state != INITIAL) {
-		state = EDIT_SCHEDULE;
-	}
-	own->start_editing();
-	if (show && !win_get_magic(reinterpret_cast<ptrdiff_t>(own))) {
-		create_win(new schedule_gui_t(own, owner, self), w_info, reinterpret_cast<ptrdiff_t>(own));
-	}
-}
-
 void convoi_t::open_info_window()
 {
 	const player_t *active = karte_t::world ? karte_t::world->get_active_player() : nullptr;

@@ -7,6 +7,7 @@
 
 #include "bauer/vehicle_builder.h"
 #include "boden/grund.h"
+#include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "gui/messagebox.h"
@@ -15,6 +16,7 @@
 #include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "veldepot.h"
+#include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velworld.h"
 
@@ -275,10 +277,30 @@ bool tool_change_depot_t::init(player_t *player)
 			depot->set_replacement_seed(depot->get_replacement_seed() == cnv ? convoihandle_t() : cnv);
 		}
 		return false;
-	case 'l':
-		// Lines come with the line management.
-		dbg->warning(who, "line commands are not available: command refused");
+	case 'l': {
+		player_t *owner = depot->get_owner();
+		if (!owner) {
+			dbg->warning(who, "depot at (%s) has no owner for a line", cmd.pos.get_str());
+			return false;
+		}
+		vellinemgmt_t &lines = owner->get_line_management();
+		const linehandle_t line = lines.create_line(depot->get_line_type(), owner);
+		schedule_t *parsed = line->get_schedule()->copy();
+		// A half-read schedule would leave a line that nobody asked for.
+		if (!parsed->sscanf_schedule(cmd.argument.c_str())) {
+			dbg->warning(who, "schedule '%s' for a new line refused", cmd.argument.c_str());
+			delete parsed;
+			lines.delete_line(line);
+			return false;
+		}
+		line->set_schedule(parsed);
+		depot->update_win();
+		if (shown) {
+			vellinemgmt_t::show_lineinfo(player, line);
+		}
+		dbg->message("depot_frame_t::new_line()", "id=%d", line.get_id());
 		return false;
+	}
 	default:
 		dbg->warning(who, "unknown depot command '%c' refused", cmd.letter);
 		return false;

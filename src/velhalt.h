@@ -21,9 +21,11 @@ class grund_t;
 class haltestelle_t;
 class loadsave_t;
 class player_t;
+class velline_t;
 
 typedef quickstone_tpl<haltestelle_t> halthandle_t;
 typedef quickstone_tpl<convoi_t> convoihandle_t;
+typedef quickstone_tpl<velline_t> linehandle_t;
 
 /// A station: the stop tiles of one name and owner, with the goods waiting there, the stations its schedules
 /// reach, the convoys queueing to load and twelve months of statistics.
@@ -200,6 +202,9 @@ public:
 	void register_convoy(convoihandle_t cnv) { registered_convoys.append_unique(cnv); }
 	void unregister_convoy(convoihandle_t cnv) { registered_convoys.remove(cnv); }
 	const vector_tpl<convoihandle_t> &get_registered_convoys() const { return registered_convoys; }
+	void register_line(linehandle_t line) { registered_lines.append_unique(line); }
+	void unregister_line(linehandle_t line) { registered_lines.remove(line); }
+	const vector_tpl<linehandle_t> &get_registered_lines() const { return registered_lines; }
 
 	// Stop positions
 	grund_t *find_matching_position(waytype_t wt) const;
@@ -330,6 +335,7 @@ private:
 	bool resort_freight_info = true;
 	vector_tpl<departure_slot_t> departure_slots[DEPARTURE_LISTS];
 	vector_tpl<convoihandle_t> registered_convoys;
+	vector_tpl<linehandle_t> registered_lines;
 	/// The kind given at creation, for stations whose grounds carry no stop building.
 	uint32 fixed_station_type = 0;
 };

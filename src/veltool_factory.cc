@@ -13,6 +13,7 @@
 #include "veltool.h"
 #include "veltool_bridge.h"
 #include "veltool_city.h"
+#include "veltool_command.h"
 #include "veltool_depot.h"
 #include "veltool_factory_place.h"
 #include "veltool_general.h"
@@ -243,6 +244,15 @@ tool_t *create_general_tool(int n)
 		break;
 	case 27:
 		tool = new tool_headquarter_t();
+		break;
+	case 28:
+		tool = new tool_lock_game_t();
+		break;
+	case 29:
+		tool = new tool_add_citycar_t();
+		break;
+	case 30:
+		tool = new tool_forest_t();
 		break;
 	case 31:
 		tool = new tool_stop_mover_t();

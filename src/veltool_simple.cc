@@ -20,6 +20,7 @@
 #include "velmesg.h"
 #include "velskin.h"
 #include "veltool.h"
+#include "veltool_command.h"
 #include "veltool_general.h"
 #include "veltool_view.h"
 #include "velworld.h"
@@ -437,6 +438,10 @@ tool_t *create_simple_tool(int n)
 		return new tool_fastforward_t();
 	case 2:
 		return new tool_screenshot_t();
+	case 3:
+		return new tool_increase_industry_t();
+	case 4:
+		return new tool_undo_t();
 	case 5:
 		return new tool_switch_player_t();
 	case 6:
@@ -465,6 +470,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_quit_t();
 	case 18:
 		return new tool_fill_trees_t();
+	case 19:
+		return new tool_daynight_level_t();
 	case 20:
 		return new tool_vehicle_tooltips_t();
 	case 21:
@@ -477,6 +484,16 @@ tool_t *create_simple_tool(int n)
 		return new tool_change_depot_t();
 	case tool_change_convoi_t::ID & 0xFFF:
 		return new tool_change_convoi_t();
+	case tool_change_line_t::ID & 0xFFF:
+		return new tool_change_line_t();
+	case tool_change_player_t::ID & 0xFFF:
+		return new tool_change_player_t();
+	case tool_change_traffic_light_t::ID & 0xFFF:
+		return new tool_change_traffic_light_t();
+	case tool_change_city_t::ID & 0xFFF:
+		return new tool_change_city_t();
+	case tool_rename_t::ID & 0xFFF:
+		return new tool_rename_t();
 	case 32:
 		return new tool_add_message_t();
 	case 33:
@@ -485,6 +502,8 @@ tool_t *create_simple_tool(int n)
 		return new tool_view_owner_t();
 	case 35:
 		return new tool_hide_under_cursor_t();
+	case tool_change_roadsign_t::ID & 0xFFF:
+		return new tool_change_roadsign_t();
 	case 37:
 		return new tool_show_ribi_t();
 	case 38:

@@ -30,6 +30,7 @@
 #include "velfab.h"
 #include "velhalt.h"
 #include "velintr.h"
+#include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -210,6 +211,10 @@ void karte_t::save(loadsave_t *file, bool silent)
 		fab->rdwr(file);
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved fabs");
+	// Before the lines went with their companies, the first company's were saved here.
+	if (v >= 82004 && v < 88003) {
+		players[0]->get_line_management().rdwr(file, players[0].get());
+	}
 	if (v > 99007) {
 		sint32 halt_count = sint32(haltestelle_t::alle_haltestellen.get_count());
 		file->rdwr(halt_count);
@@ -561,6 +566,13 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 		else {
 			delete fab;
+		}
+	}
+	if (v >= 82004 && v < 88003) {
+		dbg->message("karte_t::load()", "load linemanagement");
+		players[0]->get_line_management().rdwr(file, players[0].get());
+		if (damaged()) {
+			return false;
 		}
 	}
 	haltestelle_t::start_load_game();

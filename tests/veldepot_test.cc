@@ -10,6 +10,7 @@
 #include "support/station_fixture.h"
 #include "support/stream_fixture.h"
 #include "veldepot.h"
+#include "vellinemgmt.h"
 
 using namespace testing;
 
@@ -344,6 +345,49 @@ TEST_F(DepotTest, TheSeedRebuildsArrivingConvoysAndACopyTakesTheSameVehicles)
 
 	command(at('e', seed));
 	EXPECT_FALSE(depot->get_replacement_seed().is_bound()) << "asked twice, the seed goes";
+}
+
+TEST_F(DepotTest, ALineCommandMakesALineOfTheDepotsKindForItsOwner)
+{
+	vellinemgmt_t &lines = owner->get_line_management();
+	const struct {
+		std::string schedule;
+		bool made;
+	} cases[] = {
+	    {"0|1|" + std::string(surface(2, 2)->get_pos().get_str()) + ",0,0,0,1,0,0|", true},
+	    {"0|1|", true},
+	    {"0|2|", false},
+	    {"garbage", false},
+	    {"", false},
+	};
+	for (const auto &[schedule, made] : cases) {
+		const uint32 before = lines.get_line_list().get_count();
+		command(at('l', {}, schedule));
+		ASSERT_EQ(lines.get_line_list().get_count(), before + (made ? 1 : 0)) << schedule;
+		if (made) {
+			const linehandle_t line = lines.get_line_list().back();
+			EXPECT_EQ(line->get_linetype(), velline_t::truckline) << schedule;
+			EXPECT_EQ(line->get_owner(), owner);
+		}
+	}
+	player_t *other = world->get_player(owner->get_player_nr() == 0 ? 2 : 0);
+	if (other) {
+		const uint32 before = lines.get_line_list().get_count();
+		command(at('l', {}, "0|1|"), other);
+		EXPECT_EQ(lines.get_line_list().get_count(), before) << "another company's depot";
+	}
+}
+
+TEST_F(DepotTest, RemovingAConvoyInItsDepotSellsItsVehicles)
+{
+	command(at('a', {}, "Bus"));
+	const convoihandle_t cnv = only_convoy();
+	const sint64 bought = cash();
+	EXPECT_TRUE(convoi_t::execute_command(owner, ("x," + std::to_string(cnv.get_id())).c_str()));
+	EXPECT_FALSE(cnv.is_bound());
+	EXPECT_TRUE(depot->get_convoy_list().empty());
+	EXPECT_TRUE(stock().empty()) << "sold, not stored";
+	EXPECT_GT(cash(), bought);
 }
 
 TEST_F(DepotTest, OnlyTheOwnerMayRemoveAnEmptyDepot)

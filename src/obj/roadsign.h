@@ -75,7 +75,9 @@ public:
 	void set_ticks(uint8 ns, uint8 ow, uint8 offset) { phase0_ticks = ns, phase1_ticks = ow, phase_offset = offset; }
 	uint16 get_private_mask() const { return uint16(phase0_ticks | (phase1_ticks << 8)); }
 	void set_private_mask(uint16 mask) { phase0_ticks = uint8(mask), phase1_ticks = uint8(mask >> 8); }
+	uint8 get_ticks_offset() const { return phase_offset; }
 	uint8 get_phase_dirs() const { return phase_dirs; }
+	void set_phase_dirs(uint8 dirs) { phase_dirs = dirs; }
 	uint8 get_lane_choice() const { return lane_choice; }
 	void set_lane_choice(uint8 choice) { lane_choice = choice; }
 	bool get_parent_convoy_only() const { return parent_convoy_only; }

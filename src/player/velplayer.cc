@@ -18,6 +18,7 @@
 #include "velticker.h"
 #include "vehicle/velvehicle.h"
 #include "veldepot.h"
+#include "vellinemgmt.h"
 #include "velworld.h"
 
 std::mutex player_t::load_mutex;
@@ -26,6 +27,7 @@ player_t::player_t(uint8 player_nr) : player_nr(player_nr)
 {
 	karte_t *world = karte_t::world;
 	finance = std::make_unique<finance_t>(this, world);
+	linemgmt = std::make_unique<vellinemgmt_t>();
 	const settings_t &sets = world ? world->get_settings() : env_t::default_settings;
 	const auto colors = sets.choose_player_colors(player_nr, {});
 	player_color_1 = uint8(colors[0] * 8);
@@ -320,6 +322,7 @@ bool player_t::new_month()
 	finance->new_month();
 	calc_assets();
 	finance->calc_finance_history();
+	linemgmt->new_month();
 	if (!check_month_end()) {
 		return false;
 	}
@@ -420,7 +423,9 @@ void player_t::rdwr(loadsave_t *file)
 		headquarter_level = 0;
 		headquarter_pos = koord::invalid;
 	}
-	// The line management joins this record with the lines.
+	if (v >= 88003) {
+		linemgmt->rdwr(file, this);
+	}
 	if (v >= 102003) {
 		for (int i = 0; i < 20; i++) {
 			file->rdwr(pwd_hash[i]);
@@ -440,6 +445,7 @@ void player_t::rdwr(loadsave_t *file)
 
 void player_t::finish_rd()
 {
+	linemgmt->finish_rd();
 	display_set_player_color_scheme(player_nr, player_color_1, player_color_2);
 	calc_assets();
 	finance->calc_finance_history();
@@ -447,6 +453,7 @@ void player_t::finish_rd()
 
 void player_t::rotate90(sint16 y_size)
 {
+	linemgmt->rotate90(y_size);
 	if (headquarter_pos != koord::invalid) {
 		headquarter_pos = koord(y_size - headquarter_pos.y, headquarter_pos.x);
 	}

@@ -14,6 +14,7 @@
 class grund_t;
 class karte_t;
 class loadsave_t;
+class vellinemgmt_t;
 
 /// A company: a human player, the public service or the base of a computer player.
 class tool_t;
@@ -64,6 +65,7 @@ public:
 	uint16 get_player_age() const { return player_age; }
 
 	finance_t *get_finance() const { return finance.get(); }
+	vellinemgmt_t &get_line_management() const { return *linemgmt; }
 	sint32 get_headquarter_level() const { return headquarter_level; }
 	koord get_headquarter_pos() const { return headquarter_pos; }
 	void set_headquarter(sint32 level, koord pos)
@@ -147,6 +149,7 @@ private:
 
 	char player_name_buf[256];
 	std::unique_ptr<finance_t> finance;
+	std::unique_ptr<vellinemgmt_t> linemgmt;
 	uint16 player_age = 0;
 	slist_tpl<income_message_t> messages;
 	uint8 player_color_1 = 0, player_color_2 = 0;

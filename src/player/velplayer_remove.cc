@@ -18,6 +18,7 @@
 #include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "velconvoi.h"
+#include "vellinemgmt.h"
 #include "velhalt.h"
 #include "velmesg.h"
 #include "veltool.h"
@@ -108,6 +109,12 @@ void player_t::ai_bankrupt()
 			if (cnv.is_bound() && cnv->get_owner() == this) {
 				cnv->destroy();
 			}
+		}
+	}
+	const vector_tpl<linehandle_t> lines = linemgmt->get_line_list();
+	for (const linehandle_t &line : lines) {
+		if (line->count_convoys() == 0) {
+			linemgmt->delete_line(line);
 		}
 	}
 	headquarter_pos = koord::invalid;
