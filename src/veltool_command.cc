@@ -74,36 +74,6 @@ grund_t *ground_at(long x, long y, long z)
 	return karte_t::world->lookup(koord3d(sint16(x), sint16(y), sint8(z)));
 }
 
-// Growth control and factory names come with the cities and factories; until then the commands log.
-
-template <class city_t>
-bool set_city_growth(city_t *city, bool on)
-{
-	if constexpr (requires { city->set_citygrowth(on); }) {
-		city->set_citygrowth(on);
-		return true;
-	}
-	else {
-		(void)city;
-		(void)on;
-		return false;
-	}
-}
-
-template <class fab_t>
-bool set_factory_name(fab_t *fab, const char *name)
-{
-	if constexpr (requires { fab->set_name(name); }) {
-		fab->set_name(name);
-		return true;
-	}
-	else {
-		(void)fab;
-		(void)name;
-		return false;
-	}
-}
-
 } // namespace
 
 bool tool_change_player_t::init(player_t *player)
@@ -266,9 +236,7 @@ bool tool_change_city_t::init(player_t *player)
 	if (!city) {
 		return false;
 	}
-	if (!set_city_growth(city, v[2] != 0)) {
-		dbg->warning(who, "city growth cannot be switched in this version");
-	}
+	city->set_citygrowth(v[2] != 0);
 	return false;
 }
 
@@ -346,7 +314,8 @@ bool tool_rename_t::init(player_t *player)
 			if (grund_t *gr = ground_at(v[0], v[1], v[2])) {
 				const auto *building = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
 				if (fabrik_t *fab = building ? building->get_fabrik() : nullptr) {
-					done = set_factory_name(fab, name);
+					fab->set_name(name);
+					done = true;
 				}
 			}
 		}

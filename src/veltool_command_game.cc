@@ -19,19 +19,6 @@
 
 namespace {
 
-/// The factory builder raises the density once it can; until then the tool logs.
-template <class builder_t>
-bool increase_density()
-{
-	if constexpr (requires { builder_t::increase_industry_density(false); }) {
-		builder_t::increase_industry_density(false);
-		return true;
-	}
-	else {
-		return false;
-	}
-}
-
 uint32 tree_kinds()
 {
 	uint32 n = 0;
@@ -156,9 +143,7 @@ const char *tool_increase_industry_t::get_tooltip(const player_t *) const
 
 bool tool_increase_industry_t::init(player_t *)
 {
-	if (!increase_density<factory_builder_t>()) {
-		dbg->warning("tool_increase_industry_t::init()", "the industry density cannot be raised in this version");
-	}
+	factory_builder_t::increase_industry_density(true);
 	return false;
 }
 

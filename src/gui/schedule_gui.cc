@@ -471,6 +471,10 @@ void schedule_gui_t::update_tool(bool set)
 		return;
 	}
 	if (set && mode != removing) {
+		// Without the game's menu (a test, a server) there are no tools to select.
+		if (tool_t::general_tool.get_count() <= 13) {
+			return;
+		}
 		tool_t *tool = tool_t::general_tool[mode == adding ? 12 : 13];
 		if (auto *add = dynamic_cast<tool_schedule_add_t *>(tool)) {
 			add->set_schedule(schedule);

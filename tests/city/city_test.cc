@@ -44,12 +44,12 @@ void load_pakset()
 	ASSERT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
 }
 
-/// A flat temperate map without cities of its own, with a city road.
+/// A flat temperate map without cities, industry or attractions of its own, with a city road.
 std::unique_ptr<karte_t> flat_map(sint16 size, uint32 seed)
 {
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = size;
-	sets.city_count = 0;
+	sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
 	sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, flat_grid(sets).data());

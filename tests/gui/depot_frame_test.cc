@@ -56,6 +56,7 @@ struct depot_scene_t {
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		sets.use_timeline = 0;
+		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
 		world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());
 		world->get_viewport()->metrics_updated();
