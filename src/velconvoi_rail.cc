@@ -85,7 +85,9 @@ void convoi_t::reserve_route()
 		return;
 	}
 	const uint32 last = route.get_count() - 1;
-	const uint32 end = std::min<uint32>(next_reservation_index, route.get_count());
+	// The record holds at most the last index, so a reservation that reached the route's end comes back as one
+	// index short; the end tile is taken again (refused harmlessly when another convoy holds it).
+	const uint32 end = next_reservation_index >= last ? route.get_count() : next_reservation_index;
 	for (uint32 i = back()->get_route_index(); i < end; i++) {
 		if (schiene_t *track = track_at(*this, route.at(i))) {
 			track->reserve(self, through_direction(route.at(i > 0 ? i - 1 : 0), route.at(std::min(i + 1, last))));
