@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/crossing_logic.h"
+#include "obj/crossing.h"
 #include "vehicle/rail_support.h"
 
 using namespace testing;
@@ -122,6 +124,121 @@ TEST_F(RailConvoyTest, AnElectricTrainAvoidsTrackWithoutWire)
 	EXPECT_FALSE(cnv->front()->check_next_tile(surface(6, 5)));
 	track_on(6, 5)->set_electrify(true);
 	EXPECT_TRUE(cnv->front()->check_next_tile(surface(6, 5)));
+}
+
+} // namespace
+
+namespace {
+
+/// The line of y = 5 with a bypass from x = 5 over y = 7 to x = 10.
+class RailRerouteTest : public rail_world_test_t {
+protected:
+	RailRerouteTest()
+	{
+		track_row(1, 14, 5);
+		track_column(5, 5, 7);
+		track_row(5, 10, 7);
+		track_column(10, 5, 7);
+		b = rail_stop({koord(13, 5)}, "B");
+	}
+	halthandle_t b;
+};
+
+TEST_F(RailRerouteTest, ATrainWhoseReservedTrackIsRemovedFindsAnotherWay)
+{
+	convoi_t *cnv = train_at(2, 5, {koord(2, 5), koord(13, 5)});
+	cnv->start();
+	ASSERT_GE(run({cnv}, 4000, [&] { return cnv->front()->get_pos().x == 6; }), 0);
+	const uint16 id = cnv->self_handle().get_id();
+	ASSERT_EQ(holder(8, 5), id) << "the straight way is reserved";
+	surface(8, 5)->weg_entfernen(track_wt, true);
+	bool bypassed = false;
+	const int frames = run({cnv}, 20000, [&] {
+		bypassed |= cnv->front()->get_pos().y == 7;
+		return cnv->front()->get_pos().x == 13 && cnv->get_state() != convoi_t::DRIVING;
+	});
+	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
+	EXPECT_TRUE(bypassed);
+	// Nothing of the old way stays held.
+	for (sint16 x = 1; x <= 12; x++) {
+		EXPECT_EQ(holder(x, 5), 0) << x;
+	}
+}
+
+} // namespace
+
+namespace {
+
+/// The line of y = 5 crossing north-south roads at x = 8 and x = 11.
+class RailCrossingTest : public rail_world_test_t {
+protected:
+	RailCrossingTest()
+	{
+		road = descs.way("road", road_wt, 50);
+		way_builder_t::register_desc(road);
+		crossing_logic_t::register_desc(descs.crossing("level crossing", road_wt, track_wt, 80, 120));
+		for (const sint16 x : {sint16(8), sint16(11)}) {
+			weg_t *w = weg_t::alloc(road_wt);
+			w->set_desc(road);
+			surface(x, 5)->neuen_weg_bauen(w, ribi_t::northsouth, nullptr);
+		}
+		track_row(1, 14, 5);
+		rail_stop({koord(13, 5)}, "B");
+	}
+	~RailCrossingTest() override { crossing_logic_t::reset(); }
+	crossing_logic_t *logic(sint16 x) const
+	{
+		const auto *cr = static_cast<const crossing_t *>(surface(x, 5)->suche_obj(obj_t::crossing));
+		return cr ? cr->get_logic() : nullptr;
+	}
+	way_desc_t *road;
+};
+
+TEST_F(RailCrossingTest, CrossingsAheadAreAskedEarlyByTrainAndRoadSpeed)
+{
+	ASSERT_NE(logic(8), nullptr);
+	ASSERT_NE(logic(11), nullptr);
+	struct lead_case {
+		uint16 road_speed;
+		uint8 lead;
+	};
+	for (const auto &[road_speed, lead] : {lead_case{50, 2}, lead_case{25, 4}, lead_case{0, 1}, lead_case{200, 0}}) {
+		SCOPED_TRACE(road_speed);
+		for (const sint16 x : {sint16(8), sint16(11)}) {
+			static_cast<weg_t *>(surface(x, 5)->get_weg(road_wt))->set_max_speed(road_speed);
+			track_on(x, 5)->set_max_speed(120);
+		}
+		convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(13, 5)});
+		cnv->start();
+		cnv->step();
+		// The route runs from x = 3, so x is at route index x - 3; the train runs at most 100 km/h.
+		const std::vector<std::pair<uint16, uint16>> expected = {
+		    {uint16(std::max(8 - lead, 1)), 8}, {uint16(std::max(5 - lead, 1)), 5}};
+		std::vector<std::pair<uint16, uint16>> got;
+		for (const auto &p : cnv->get_crossing_reservations()) {
+			got.push_back(p);
+		}
+		EXPECT_EQ(got, expected);
+		cnv->self_destruct();
+		cnv->step();
+	}
+}
+
+TEST_F(RailCrossingTest, ATrainClosesTheCrossingBeforeItAndOpensItBehind)
+{
+	convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(13, 5)});
+	cnv->start();
+	bool closed_before = false;
+	const int frames = run({cnv}, 6000, [&] {
+		const sint16 x = cnv->front()->get_pos().x;
+		closed_before |= x < 8 && logic(8)->get_state() == crossing_logic_t::crossing_closed;
+		return x == 13 && cnv->get_state() != convoi_t::DRIVING;
+	});
+	ASSERT_GE(frames, 0);
+	EXPECT_TRUE(closed_before);
+	EXPECT_EQ(logic(8)->get_state(), crossing_logic_t::crossing_open);
+	EXPECT_EQ(logic(11)->get_state(), crossing_logic_t::crossing_open);
+	EXPECT_EQ(logic(8)->get_count_way1() + logic(8)->get_count_way2(), 0);
 }
 
 } // namespace
