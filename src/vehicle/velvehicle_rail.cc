@@ -129,9 +129,7 @@ bool rail_vehicle_t::check_next_tile(const grund_t *gr, bool coupling) const
 		return false;
 	}
 	if (const depot_t *dep = gr->get_depot()) {
-		const vehicle_desc_t *d = desc;
-		if ((d && dep->get_waytype() != d->get_waytype() && !(d->get_waytype() == tram_wt && dep->get_waytype() == track_wt)) ||
-		    dep->get_owner() != get_owner()) {
+		if ((desc && dep->get_waytype() != desc->get_waytype()) || dep->get_owner() != get_owner()) {
 			return false;
 		}
 	}

@@ -3,6 +3,7 @@
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
 #include "vehicle/rail_support.h"
+#include "veldepot.h"
 
 using namespace testing;
 
@@ -239,6 +240,73 @@ TEST_F(RailCrossingTest, ATrainClosesTheCrossingBeforeItAndOpensItBehind)
 	EXPECT_EQ(logic(8)->get_state(), crossing_logic_t::crossing_open);
 	EXPECT_EQ(logic(11)->get_state(), crossing_logic_t::crossing_open);
 	EXPECT_EQ(logic(8)->get_count_way1() + logic(8)->get_count_way2(), 0);
+}
+
+} // namespace
+
+namespace {
+
+class RailDepotTest : public rail_world_test_t {
+protected:
+	template <class depot_kind_t>
+	depot_t *depot_at(sint16 x, sint16 y, waytype_t wt)
+	{
+		auto desc = std::make_unique<building_desc_t>();
+		desc->type = building_desc_t::depot;
+		desc->extra_data = uint32(wt);
+		desc->size = koord(1, 1);
+		desc->layouts = 1;
+		auto tile = std::make_unique<building_tile_desc_t>();
+		tile->building = desc.get();
+		desc->children = {nullptr, nullptr, tile.get()};
+		auto *d = new depot_kind_t(surface(x, y)->get_pos(), player, tile.get());
+		surface(x, y)->obj_add(d);
+		depot_descs.push_back(std::move(desc));
+		depot_tiles.push_back(std::move(tile));
+		return d;
+	}
+	std::vector<std::unique_ptr<building_desc_t>> depot_descs;
+	std::vector<std::unique_ptr<building_tile_desc_t>> depot_tiles;
+};
+
+TEST_F(RailDepotTest, TrainsOfEachKindLeaveTheirDepotAndReachTheirStation)
+{
+	struct depot_case {
+		waytype_t wt;
+		depot_t *(RailDepotTest::*make)(sint16, sint16, waytype_t);
+		sint16 y;
+	};
+	const depot_case cases[] = {{track_wt, &RailDepotTest::depot_at<bahndepot_t>, 3},
+	    {monorail_wt, &RailDepotTest::depot_at<monoraildepot_t>, 6},
+	    {maglev_wt, &RailDepotTest::depot_at<maglevdepot_t>, 9},
+	    {narrowgauge_wt, &RailDepotTest::depot_at<narrowgaugedepot_t>, 12}};
+	for (const auto &[wt, make, y] : cases) {
+		SCOPED_TRACE(int(wt));
+		way_desc_t *way = descs.way("way" + std::to_string(int(wt)), wt, 120);
+		way_builder_t::register_desc(way);
+		const vehicle_desc_t *front = vehicle("front" + std::to_string(int(wt)), wt, 800, 20000, 90, 0, none);
+		const vehicle_desc_t *car = vehicle("car" + std::to_string(int(wt)), wt, 0, 10000, 90, 30, passengers);
+		track_row(2, 12, y, way);
+		depot_t *depot = (this->*make)(2, y, wt);
+		rail_stop({koord(11, y), koord(12, y)}, "end", wt);
+		convoihandle_t cnv = depot->add_convoi(false);
+		for (const vehicle_desc_t *k : {front, car}) {
+			vehicle_t *v = depot->buy_vehicle(k);
+			ASSERT_NE(v, nullptr);
+			depot->append_vehicle(cnv, v, false, false);
+		}
+		ASSERT_EQ(cnv->get_vehicle_count(), 2);
+		schedule_t *s = cnv->front()->generate_new_schedule();
+		s->append(surface(12, y));
+		s->finish_editing();
+		cnv->set_schedule(s);
+		ASSERT_TRUE(depot->start_convoi(cnv, false));
+		convoi_t *c = cnv.get_rep();
+		const int frames = run({c}, 8000, [&] { return c->get_pos().x == 12 && c->get_state() != convoi_t::DRIVING; });
+		EXPECT_GE(frames, 0) << convoi_t::state_names[c->get_state()] << " at " << c->get_pos().get_str();
+		EXPECT_EQ(holder(2, y, wt), 0) << "the depot tile is left free";
+		EXPECT_EQ(holder(12, y, wt), cnv.get_id());
+	}
 }
 
 } // namespace
