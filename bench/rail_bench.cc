@@ -163,6 +163,12 @@ void rail_frame_step(benchmark::State &state)
 	}
 	// Items are train frame steps.
 	state.SetItemsProcessed(int64_t(state.iterations()) * n);
+	uint32 driving = 0;
+	for (const convoihandle_t &cnv : w.world->convoys()) {
+		driving += cnv->get_state() == convoi_t::DRIVING;
+	}
+	// That the trains move and do not stand before their signals for good.
+	state.counters["driving_share"] = double(driving) / n;
 }
 BENCHMARK(rail_frame_step)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
