@@ -91,4 +91,26 @@ TEST_F(RailRecord, ADrivingTrainComesBackWithItsReservationAndSavesTheSameBytes)
 	EXPECT_GE(frames, 0) << convoi_t::state_names[back->get_state()];
 }
 
+TEST_F(RailRecord, EveryCutThroughATrainsRecordIsRefused)
+{
+	f->track_row(1, 14, 5);
+	convoi_t *cnv = f->train_at(3, 5, {koord(3, 5), koord(13, 5)}, {f->engine, f->coach, f->coach});
+	cnv->start();
+	f->run({cnv}, 100, [] { return false; });
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	// The vehicles' records follow the convoy's route and name; the cuts cover them and the reservation fields.
+	const size_t engine = bytes.find("Engine");
+	ASSERT_NE(engine, std::string::npos);
+	const size_t from = engine > 200 ? engine - 200 : 0, to = std::min(bytes.size(), engine + 700);
+	for (size_t cut = from; cut < to; cut += 13) {
+		write_file(path, bytes.substr(0, cut));
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		loadsave_t file;
+		if (file.rd_open(path.c_str())) {
+			EXPECT_FALSE(f->world->load(&file)) << cut;
+		}
+	}
+}
+
 } // namespace
