@@ -52,7 +52,8 @@ rail_vehicle_t::rail_vehicle_t(loadsave_t *file, bool is_first, bool is_last, wa
 			desc = prev;
 		}
 		else {
-			const sint32 kmh = tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : convoi_t::speed_to_kmh(tile_speed_limit);
+			const sint32 kmh =
+			    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : convoi_t::speed_to_kmh(tile_speed_limit);
 			desc = vehicle_builder_t::get_best_matching(
 			    wt, 0, carried ? 5000 : 0, carried && !is_first ? 0 : 500, kmh, goods, false, prev, is_last);
 		}

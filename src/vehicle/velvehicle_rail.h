@@ -53,8 +53,8 @@ public:
 
 protected:
 	/// The walk along the route for a partner to couple to; this game has no coupling partners, so it finds none.
-	bool can_couple(const route_t *route, uint16 start, uint16 &coupling_index, uint8 &coupling_steps_out,
-	    bool from_choose);
+	bool can_couple(
+	    const route_t *route, uint16 start, uint16 &coupling_index, uint8 &coupling_steps_out, bool from_choose);
 
 private:
 	/// The simple-signal rule for the signal on route tile i: the next block, or a red signal and a stop.
@@ -73,7 +73,10 @@ public:
 	    : rail_vehicle_t(pos, desc, owner, c)
 	{
 	}
-	monorail_vehicle_t(loadsave_t *file, bool is_first, bool is_last) : rail_vehicle_t(file, is_first, is_last, monorail_wt) {}
+	monorail_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
+	    : rail_vehicle_t(file, is_first, is_last, monorail_wt)
+	{
+	}
 	typ get_typ() const override { return monorail_vehicle; }
 	waytype_t get_waytype() const override { return monorail_wt; }
 	schedule_t *generate_new_schedule() const override;
@@ -85,7 +88,9 @@ public:
 	    : rail_vehicle_t(pos, desc, owner, c)
 	{
 	}
-	maglev_vehicle_t(loadsave_t *file, bool is_first, bool is_last) : rail_vehicle_t(file, is_first, is_last, maglev_wt) {}
+	maglev_vehicle_t(loadsave_t *file, bool is_first, bool is_last) : rail_vehicle_t(file, is_first, is_last, maglev_wt)
+	{
+	}
 	typ get_typ() const override { return maglev_vehicle; }
 	waytype_t get_waytype() const override { return maglev_wt; }
 	schedule_t *generate_new_schedule() const override;
@@ -97,7 +102,10 @@ public:
 	    : rail_vehicle_t(pos, desc, owner, c)
 	{
 	}
-	narrowgauge_vehicle_t(loadsave_t *file, bool is_first, bool is_last) : rail_vehicle_t(file, is_first, is_last, narrowgauge_wt) {}
+	narrowgauge_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
+	    : rail_vehicle_t(file, is_first, is_last, narrowgauge_wt)
+	{
+	}
 	typ get_typ() const override { return narrowgauge_vehicle; }
 	waytype_t get_waytype() const override { return narrowgauge_wt; }
 	schedule_t *generate_new_schedule() const override;

@@ -395,7 +395,7 @@ bool rail_vehicle_t::check_longblock_signal(signal_t *sig, uint16 i, sint32 &res
 	const uint8 current = schedule ? schedule->get_current_stop() : 0;
 	const sint32 kmh = convoi_t::speed_to_kmh(c->get_min_top_speed());
 	const int length = karte_t::world && karte_t::world->get_settings().advance_to_end ? route_t::EXTEND_WHOLE_STOP
-	                                                                                  : c->get_tile_length();
+	                                                                                   : c->get_tile_length();
 	koord3d from = route->back();
 	bool reached_signal = false;
 	for (uint8 step = 1; count > 1 && step < count; step++) {
@@ -492,8 +492,7 @@ bool rail_vehicle_t::is_choose_signal_clear(signal_t *sig, uint16 i, sint32 &res
 	}
 	target_halt = destination;
 	const schedule_t *schedule = c->get_schedule();
-	const bool try_coupling =
-	    schedule && schedule->get_current_entry().is_flag_set(schedule_entry_t::TRY_COUPLING);
+	const bool try_coupling = schedule && schedule->get_current_entry().is_flag_set(schedule_entry_t::TRY_COUPLING);
 	uint16 s = NONE, cr = NONE;
 	if (!try_coupling && block_reserver(route, uint16(i + 1), s, cr, 100000, true, false)) {
 		sig->set_aspect(signal_t::green);

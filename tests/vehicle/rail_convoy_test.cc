@@ -89,7 +89,8 @@ TEST_F(RailConvoyTest, RailVehiclesOfEachKindKeepTheirTrackAndSchedule)
 		EXPECT_EQ(v->check_next_tile(surface(5, 5)), wt == track_wt || wt == tram_wt) << "the fixture's track";
 		EXPECT_EQ(v->check_next_tile(surface(5, y)), true);
 		cnv->start();
-		const int frames = run({cnv}, 8000, [&] { return cnv->front()->get_pos().x == 10 && cnv->get_state() != convoi_t::DRIVING; });
+		const int frames =
+		    run({cnv}, 8000, [&] { return cnv->front()->get_pos().x == 10 && cnv->get_state() != convoi_t::DRIVING; });
 		EXPECT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
 		y += 2;
 	}

@@ -3,7 +3,6 @@
 // block. The screenshots go under test/world_view/rail_*.
 #include <gmock/gmock.h>
 
-#include "support/flat_world.h"
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
@@ -19,6 +18,7 @@
 #include "obj/signal.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
@@ -157,7 +157,8 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 		// The first train comes back to B and waits there for a full load; the second stops at the signal before
 		// the block.
 		first->get_schedule()->access_entry(1).minimum_loading = 100;
-		ASSERT_GE(frames(40000, [&] { return first->get_state() == convoi_t::LOADING && first->get_pos().x == B_X; }), 0)
+		ASSERT_GE(
+		    frames(40000, [&] { return first->get_state() == convoi_t::LOADING && first->get_pos().x == B_X; }), 0)
 		    << convoi_t::state_names[first->get_state()] << " at " << first->get_pos().get_str();
 		const pixels_t empty_signal = world_frame(world.get(), WIDTH, HEIGHT);
 		const convoihandle_t second = buy_train();
@@ -172,7 +173,8 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 			const scr_coord p = world->get_viewport()->get_screen_coord(ground(x)->get_pos());
 			return scr_coord(p.x + tile_raster_width / 2, p.y + tile_raster_width * 3 / 4);
 		};
-		EXPECT_GT(differing_around(empty_signal, waiting, centre(SIGNAL_X), WIDTH, HEIGHT), 40) << "a train at the signal";
+		EXPECT_GT(differing_around(empty_signal, waiting, centre(SIGNAL_X), WIDTH, HEIGHT), 40)
+		    << "a train at the signal";
 		EXPECT_EQ(differing_around(empty_signal, waiting, centre(A_X - 2), WIDTH, HEIGHT), 0) << "nothing else moved";
 		world.reset();
 	});

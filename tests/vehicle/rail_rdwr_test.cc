@@ -11,8 +11,8 @@ namespace {
 class rail_fixture_t : public rail_world_test_t {
 public:
 	void TestBody() override {}
-	using rail_world_test_t::engine;
 	using rail_world_test_t::coach;
+	using rail_world_test_t::engine;
 	using rail_world_test_t::holder;
 	using rail_world_test_t::run;
 	using rail_world_test_t::surface;

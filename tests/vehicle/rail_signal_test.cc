@@ -75,7 +75,8 @@ TEST_F(RailSignalTest, SignalKindsBeforeAnOccupiedBlock)
 		// Once the block is free the train runs through to B and leaves every signal red behind it.
 		blocker->self_destruct();
 		blocker->step();
-		const int frames = run({cnv}, 8000, [&] { return cnv->front()->get_pos().x == 13 && cnv->get_state() != convoi_t::DRIVING; });
+		const int frames =
+		    run({cnv}, 8000, [&] { return cnv->front()->get_pos().x == 13 && cnv->get_state() != convoi_t::DRIVING; });
 		EXPECT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().x;
 		EXPECT_EQ(s8->get_state(), signal_t::red);
 		EXPECT_THAT(held_by(cnv), ElementsAre(13));
@@ -185,7 +186,11 @@ TEST_F(RailChooseTest, AChooseSignalSendsTheTrainToTheFreePlatform)
 	track_on(12, 5)->reserve(other->self_handle(), ribi_t::none);
 	convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(12, 5)});
 	cnv->start();
-	const int frames = run({cnv}, 8000, [&] { return cnv->get_state() == convoi_t::LOADING || cnv->get_state() == convoi_t::ROUTING_1 ? cnv->front()->get_pos().x == 12 : false; });
+	const int frames = run({cnv}, 8000, [&] {
+		return cnv->get_state() == convoi_t::LOADING || cnv->get_state() == convoi_t::ROUTING_1
+		    ? cnv->front()->get_pos().x == 12
+		    : false;
+	});
 	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
 	EXPECT_EQ(cnv->front()->get_pos(), surface(12, 6)->get_pos()) << "the other platform";
 	EXPECT_EQ(sig->get_state(), signal_t::red) << "behind the train again";

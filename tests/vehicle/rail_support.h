@@ -122,7 +122,8 @@ protected:
 	}
 
 	/// A train standing on (x, y): the kinds from the front, in a new convoy with a schedule over the tiles.
-	convoi_t *train_at(sint16 x, sint16 y, const std::vector<koord> &stops, std::vector<const vehicle_desc_t *> kinds = {})
+	convoi_t *train_at(
+	    sint16 x, sint16 y, const std::vector<koord> &stops, std::vector<const vehicle_desc_t *> kinds = {})
 	{
 		if (kinds.empty()) {
 			kinds = {engine, coach};
