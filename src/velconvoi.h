@@ -223,7 +223,10 @@ public:
 	void add_reserved_tile(koord3d k) { reserved_tiles.append_unique(k); }
 	void remove_reserved_tile(koord3d k) { reserved_tiles.remove(k); }
 	/// For each level crossing ahead: the route index at which to ask it to close, and its own route index.
-	const vector_tpl<std::pair<uint16, uint16>> &get_crossing_reservations() const { return crossing_reservation_index; }
+	const vector_tpl<std::pair<uint16, uint16>> &get_crossing_reservations() const
+	{
+		return crossing_reservation_index;
+	}
 	vector_tpl<std::pair<uint16, uint16>> &access_crossing_reservations() { return crossing_reservation_index; }
 	/// Puts every vehicle on route tile start_index; the length (1/16 tile) of all vehicles but the last.
 	uint16 move_to(uint16 start_index);

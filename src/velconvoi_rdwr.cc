@@ -2,14 +2,14 @@
 #include <cstring>
 
 #include "boden/grund.h"
+#include "boden/wege/schiene.h"
+#include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
-#include "player/velplayer.h"
-#include "boden/wege/schiene.h"
-#include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "player/velplayer.h"
 #include "vehicle/velvehicle_rail.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
@@ -44,14 +44,20 @@ vehicle_t *convoi_t::read_vehicle(loadsave_t *file, uint8 type, bool first, bool
 {
 	switch (type) {
 	case OLD_ROAD_VEHICLE:
-	case obj_t::road_vehicle: return new road_vehicle_t(file, first, last);
+	case obj_t::road_vehicle:
+		return new road_vehicle_t(file, first, last);
 	case OLD_RAIL_VEHICLE:
-	case obj_t::rail_vehicle: return new rail_vehicle_t(file, first, last);
+	case obj_t::rail_vehicle:
+		return new rail_vehicle_t(file, first, last);
 	case OLD_MONORAIL_VEHICLE:
-	case obj_t::monorail_vehicle: return new monorail_vehicle_t(file, first, last);
-	case obj_t::maglev_vehicle: return new maglev_vehicle_t(file, first, last);
-	case obj_t::narrowgauge_vehicle: return new narrowgauge_vehicle_t(file, first, last);
-	default: return nullptr;
+	case obj_t::monorail_vehicle:
+		return new monorail_vehicle_t(file, first, last);
+	case obj_t::maglev_vehicle:
+		return new maglev_vehicle_t(file, first, last);
+	case obj_t::narrowgauge_vehicle:
+		return new narrowgauge_vehicle_t(file, first, last);
+	default:
+		return nullptr;
 	}
 }
 
