@@ -94,7 +94,9 @@ schiene_t *rail_vehicle_t::track_of(const grund_t *gr) const
 	if (!gr) {
 		return nullptr;
 	}
-	weg_t *w = gr->get_weg(get_waytype());
+	// By the descriptor, not get_waytype(): the kinds' override is gone once the destructor runs.
+	const waytype_t wt = desc && desc->get_waytype() != tram_wt ? desc->get_waytype() : get_waytype();
+	weg_t *w = gr->get_weg(wt);
 	return w && is_track_type(w->get_waytype()) ? static_cast<schiene_t *>(w) : nullptr;
 }
 

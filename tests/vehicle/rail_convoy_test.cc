@@ -307,6 +307,11 @@ TEST_F(RailDepotTest, TrainsOfEachKindLeaveTheirDepotAndReachTheirStation)
 		EXPECT_GE(frames, 0) << convoi_t::state_names[c->get_state()] << " at " << c->get_pos().get_str();
 		EXPECT_EQ(holder(2, y, wt), 0) << "the depot tile is left free";
 		EXPECT_EQ(holder(12, y, wt), cnv.get_id());
+		// A sold train leaves no reservation behind.
+		c->self_destruct();
+		c->step();
+		EXPECT_FALSE(cnv.is_bound());
+		EXPECT_EQ(holder(12, y, wt), 0);
 	}
 }
 
