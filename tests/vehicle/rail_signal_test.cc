@@ -221,3 +221,46 @@ TEST_F(RailChooseTest, AChooseSignalStaysRedWhenEveryPlatformIsHeld)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RailChooseTest, OnlyAFreePlatformEndLongEnoughIsAChooseTarget)
+{
+	convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(12, 5)});
+	vehicle_t *v = cnv->front();
+	v->set_target_halt(c);
+	struct target_case {
+		const char *name;
+		koord tile, from;
+		bool target;
+	};
+	const target_case cases[] = {
+	    {"the platform's end", koord(12, 6), koord(11, 6), true},
+	    {"a platform that goes on", koord(11, 6), koord(10, 6), false},
+	    {"a tile of another station", koord(8, 5), koord(7, 5), false},
+	    {"without a tile before it", koord(12, 6), koord(-1, -1), false},
+	};
+	for (const auto &[name, tile, from, target] : cases) {
+		SCOPED_TRACE(name);
+		const grund_t *prev = from.x >= 0 ? surface(from.x, from.y) : nullptr;
+		EXPECT_EQ(v->is_target(surface(tile.x, tile.y), prev), target);
+	}
+	// Held by another convoy, or too short for a longer train, the end is no target either.
+	auto *other = new convoi_t(player);
+	track_on(12, 6)->reserve(other->self_handle(), ribi_t::none);
+	EXPECT_FALSE(v->is_target(surface(12, 6), surface(11, 6)));
+	track_on(12, 6)->unreserve(other->self_handle());
+	other->destroy();
+	convoi_t *longer = train_at(3, 5, {koord(3, 5), koord(12, 5)}, std::vector<const vehicle_desc_t *>(8, coach));
+	ASSERT_EQ(longer->get_tile_length(), 4);
+	longer->front()->set_target_halt(c);
+	EXPECT_FALSE(longer->front()->is_target(surface(12, 6), surface(11, 6))) << "three tiles for four";
+	convoi_t *three = train_at(3, 5, {koord(3, 5), koord(12, 5)}, std::vector<const vehicle_desc_t *>(6, coach));
+	three->front()->set_target_halt(c);
+	EXPECT_TRUE(three->front()->is_target(surface(12, 6), surface(11, 6)));
+	// A signal on the end tile that faces the train closes it.
+	signal_at(12, 6, ribi_t::west, block);
+	EXPECT_FALSE(v->is_target(surface(12, 6), surface(11, 6)));
+}
+
+} // namespace
