@@ -316,3 +316,54 @@ TEST_F(RailDepotTest, TrainsOfEachKindLeaveTheirDepotAndReachTheirStation)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RailConvoyTest, TheConvoysReservationHelpers)
+{
+	track_row(3, 6, 7);
+	track_row(3, 6, 9);
+	convoi_t *single = train_at(3, 7, {koord(3, 7), koord(6, 7)}, {engine});
+	convoi_t *pair = train_at(3, 5, {koord(3, 5), koord(12, 5)});
+	for (convoi_t *c : {single, pair}) {
+		c->start();
+		c->step();
+	}
+	ASSERT_GT(pair->get_route()->get_count(), 2u);
+	EXPECT_EQ(single->move_to(0), 0) << "one vehicle: nothing but the last";
+	EXPECT_EQ(pair->move_to(0), 8) << "the engine's length";
+
+	// A long-block tile off the route is given back and next_reservation_index stays.
+	const uint16 id = pair->self_handle().get_id();
+	track_on(4, 9)->reserve(pair->self_handle(), ribi_t::none);
+	pair->add_reserved_tile(surface(4, 9)->get_pos());
+	const uint16 before = pair->get_next_reservation_index();
+	pair->clear_reserved_tiles();
+	EXPECT_EQ(pair->get_next_reservation_index(), before);
+	EXPECT_EQ(holder(4, 9), 0);
+	EXPECT_TRUE(pair->get_reserved_tiles().empty());
+	// One on the route stays held and becomes the end of the reservation.
+	track_on(9, 5)->reserve(pair->self_handle(), ribi_t::none);
+	pair->add_reserved_tile(surface(9, 5)->get_pos());
+	pair->clear_reserved_tiles();
+	EXPECT_EQ(holder(9, 5), id);
+	EXPECT_EQ(pair->get_next_reservation_index(), 9 - 3);
+
+	// A loading convoy restores no reservation.
+	pair->unreserve_route();
+	for (sint16 x = 4; x <= 14; x++) {
+		ASSERT_EQ(holder(x, 5), 0) << x;
+	}
+	pair->set_state(convoi_t::LOADING);
+	pair->set_next_reservation_index(8);
+	pair->reserve_route();
+	for (sint16 x = 4; x <= 14; x++) {
+		EXPECT_EQ(holder(x, 5), 0) << x;
+	}
+	pair->set_state(convoi_t::DRIVING);
+	pair->reserve_route();
+	EXPECT_EQ(holder(10, 5), id) << "driving: up to the reservation's end";
+	EXPECT_EQ(holder(11, 5), 0);
+}
+
+} // namespace
