@@ -17,6 +17,8 @@ public:
 	using rail_world_test_t::run;
 	using rail_world_test_t::surface;
 	using rail_world_test_t::track_row;
+	using rail_world_test_t::vehicle;
+	using goods_world_test_t::passengers;
 	using rail_world_test_t::train_at;
 	using rail_world_test_t::world;
 };
@@ -89,6 +91,34 @@ TEST_F(RailRecord, ADrivingTrainComesBackWithItsReservationAndSavesTheSameBytes)
 	convoi_t *back = f->world->convoys()[0].get_rep();
 	const int frames = f->run({back}, 6000, [&] { return back->front()->get_pos().x == 13; });
 	EXPECT_GE(frames, 0) << convoi_t::state_names[back->get_state()];
+}
+
+TEST_F(RailRecord, AVehicleOfAKindNoLongerInThePakSetIsReplaced)
+{
+	f->track_row(1, 14, 5);
+	const vehicle_desc_t *gone = f->vehicle("Gone", track_wt, 0, 15000, 100, 30, f->passengers);
+	convoi_t *cnv = f->train_at(3, 5, {koord(3, 5), koord(13, 5)}, {f->engine, f->coach, gone});
+	cnv->start();
+	f->run({cnv}, 100, [] { return false; });
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	f->world.reset();
+	vehicle_builder_t::reset();
+	vehicle_builder_t::register_desc(f->engine);
+	vehicle_builder_t::register_desc(f->coach);
+	vehicle_builder_t::successfully_loaded();
+	f->world = std::make_unique<karte_t>();
+	write_file(path, bytes);
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	ASSERT_TRUE(f->world->load(&file));
+	ASSERT_EQ(f->world->convoys().get_count(), 1u);
+	const convoihandle_t back = f->world->convoys()[0];
+	ASSERT_EQ(back->get_vehicle_count(), 3);
+	// Its record names passengers, as the coach before it carries: that coach is taken again, and the empty
+	// packet that only named the goods is dropped.
+	EXPECT_EQ(back->get_vehikel(2)->get_desc(), f->coach);
+	EXPECT_TRUE(back->get_vehikel(2)->get_cargo().empty());
+	EXPECT_EQ(back->get_vehikel(1)->get_desc(), f->coach);
 }
 
 TEST_F(RailRecord, EveryCutThroughATrainsRecordIsRefused)
