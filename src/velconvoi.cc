@@ -432,6 +432,9 @@ void convoi_t::rotate90(sint16 y_size)
 	for (const koord3d &k : rotated) {
 		route.append(k);
 	}
+	for (koord3d &k : reserved_tiles) {
+		k.rotate90(y_size);
+	}
 	if (schedule_target != koord3d::invalid) {
 		schedule_target.rotate90(y_size);
 	}

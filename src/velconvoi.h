@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "dataobj/koord3d.h"
 #include "dataobj/ribi.h"
@@ -21,6 +22,7 @@ class karte_t;
 class loadsave_t;
 class player_t;
 class schedule_t;
+class signal_t;
 class weg_t;
 
 typedef quickstone_tpl<convoi_t> convoihandle_t;
@@ -214,6 +216,41 @@ public:
 	void set_next_stop_index(uint16 n);
 	void set_next_reservation_index(uint16 n);
 
+	// Track reservation of rail convoys
+
+	uint16 get_next_reservation_index() const { return next_reservation_index; }
+	/// Tiles a long-block signal reserved, on or beyond the route.
+	const vector_tpl<koord3d> &get_reserved_tiles() const { return reserved_tiles; }
+	void add_reserved_tile(koord3d k) { reserved_tiles.append_unique(k); }
+	void remove_reserved_tile(koord3d k) { reserved_tiles.remove(k); }
+	/// For each level crossing ahead: the route index at which to ask it to close, and its own route index.
+	const vector_tpl<std::pair<uint16, uint16>> &get_crossing_reservations() const
+	{
+		return crossing_reservation_index;
+	}
+	vector_tpl<std::pair<uint16, uint16>> &access_crossing_reservations() { return crossing_reservation_index; }
+	/// Puts every vehicle on route tile start_index; the length (1/16 tile) of all vehicles but the last.
+	uint16 move_to(uint16 start_index);
+	/// Restores the track reservation of a convoy just loaded.
+	void reserve_route();
+	/// Releases everything the convoy holds ahead of its last vehicle, and the long-block tiles.
+	void unreserve_route();
+	/// Gives back the long-block tiles off the route; those on it stay, covered by next_reservation_index.
+	void clear_reserved_tiles();
+	/// Gives back every long-block tile that none of the convoy's vehicles stands on.
+	void release_reserved_tiles();
+	void calc_crossing_reservation();
+	/// Leaves a long-block decision to the next step while the convoy drives.
+	void request_longblock_signal_judge(signal_t *signal, uint16 index);
+	bool has_longblock_request() const { return longblock_request; }
+	void clear_longblock_request()
+	{
+		longblock_request = false;
+		longblock_signal = nullptr;
+	}
+	/// Whether one of the convoy's vehicles stands on the tile.
+	bool occupies(koord3d pos) const;
+
 	// At a stop
 
 	/// One pass of stop work at the station.
@@ -302,6 +339,15 @@ private:
 	void close_info_window();
 	/// The open convoy window shows the new name in its field.
 	void info_window_renamed();
+	/// The deferred long-block decision of the signal still standing on its route tile.
+	void judge_longblock_signal();
+	void release_track_under_front();
+	/// A rail convoy about to take a new route gives back the tiles between its vehicles.
+	void release_track_between_vehicles();
+	/// The rail part of vorfahren(): the tracks under the vehicles and the crossings ahead.
+	void reserve_track_under_vehicles();
+	/// A vehicle taken off gr leaves its level crossing and the rail track there free.
+	void release_rail_ground(vehicle_t *v, grund_t *gr);
 	void recalc_sums_after_remove(vehicle_t *v);
 	void set_wait_lock_by_state();
 	void advance_schedule();
@@ -338,6 +384,11 @@ private:
 	sint32 min_top_speed = SPEED_UNLIMITED;
 	uint16 next_stop_index = 65535;
 	uint16 next_reservation_index = 0;
+	vector_tpl<koord3d> reserved_tiles;
+	vector_tpl<std::pair<uint16, uint16>> crossing_reservation_index;
+	bool longblock_request = false;
+	signal_t *longblock_signal = nullptr;
+	uint16 longblock_index = INVALID_INDEX;
 	uint16 coupling_point_index = INVALID_INDEX;
 	uint8 coupling_steps = 0;
 	bool coupling_done = false;

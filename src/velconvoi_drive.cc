@@ -264,6 +264,7 @@ bool convoi_t::vorfahren_leave_depot()
 		if (!v->get_flag(obj_t::not_on_map)) {
 			if (grund_t *gr = ground_at(v->get_pos())) {
 				gr->obj_remove(v);
+				release_rail_ground(v, gr);
 			}
 		}
 		v->initialise_journey(0, true);
@@ -304,20 +305,7 @@ void convoi_t::vorfahren()
 		else {
 			// Every vehicle is put on the route's first tile, then drives forward to one length behind the one
 			// in front of it.
-			sint32 len = 0;
-			for (uint8 i = 0; i < anz_vehikel; i++) {
-				vehicle_t *v = vehicles[i];
-				if (!v->get_flag(obj_t::not_on_map)) {
-					v->leave_tile();
-				}
-				v->initialise_journey(0, true);
-				v->clear_flag(obj_t::not_on_map);
-				v->enter_tile(ground_at(v->get_pos()));
-				if (i + 1 < anz_vehikel) {
-					len += v->get_desc() ? v->get_desc()->get_length() : 0;
-				}
-			}
-			steps_driven = -1;
+			const sint32 len = move_to(0);
 			const sint32 last_len = back()->get_desc() ? back()->get_desc()->get_length() : 0;
 			sint32 g = 1;
 			const ribi_t::ribi heading = front()->get_direction();
@@ -357,6 +345,9 @@ void convoi_t::vorfahren()
 				state = DRIVING;
 			}
 		}
+	}
+	if (!blocked) {
+		reserve_track_under_vehicles();
 	}
 	wait_lock = 0;
 	interrupt_check("convoi_t::vorfahren()");

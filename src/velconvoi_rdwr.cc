@@ -2,11 +2,15 @@
 #include <cstring>
 
 #include "boden/grund.h"
+#include "boden/wege/schiene.h"
+#include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
+#include "obj/crossing.h"
 #include "player/velplayer.h"
+#include "vehicle/velvehicle_rail.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
@@ -20,8 +24,15 @@ using namespace convoi_detail;
 
 namespace {
 
-/// The object ids under which road vehicles are saved, the older first.
+/// The object ids under which older games saved the vehicle kinds.
 constexpr uint8 OLD_ROAD_VEHICLE = 32;
+constexpr uint8 OLD_RAIL_VEHICLE = 33;
+constexpr uint8 OLD_MONORAIL_VEHICLE = 36;
+
+bool is_rail_waytype(waytype_t wt)
+{
+	return wt == track_wt || wt == monorail_wt || wt == maglev_wt || wt == narrowgauge_wt || wt == tram_wt;
+}
 
 bool has_late_fields(const loadsave_t *file)
 {
@@ -32,10 +43,23 @@ bool has_late_fields(const loadsave_t *file)
 
 vehicle_t *convoi_t::read_vehicle(loadsave_t *file, uint8 type, bool first, bool last)
 {
-	if (type == OLD_ROAD_VEHICLE || type == obj_t::road_vehicle) {
+	switch (type) {
+	case OLD_ROAD_VEHICLE:
+	case obj_t::road_vehicle:
 		return new road_vehicle_t(file, first, last);
+	case OLD_RAIL_VEHICLE:
+	case obj_t::rail_vehicle:
+		return new rail_vehicle_t(file, first, last);
+	case OLD_MONORAIL_VEHICLE:
+	case obj_t::monorail_vehicle:
+		return new monorail_vehicle_t(file, first, last);
+	case obj_t::maglev_vehicle:
+		return new maglev_vehicle_t(file, first, last);
+	case obj_t::narrowgauge_vehicle:
+		return new narrowgauge_vehicle_t(file, first, last);
+	default:
+		return nullptr;
 	}
-	return nullptr;
 }
 
 void convoi_t::rdwr_convoihandle_t(loadsave_t *file, convoihandle_t &cnv)
@@ -136,12 +160,24 @@ void convoi_t::rdwr(loadsave_t *file)
 	}
 	else {
 		const bool ok = !file->has_error();
+		// Old games saved monorail trains as trains; the kind follows the first vehicle's descriptor.
+		bool as_monorail = false;
 		for (sint32 i = 0; ok && i < count && !file->has_error(); i++) {
 			const sint16 type = file->rd_obj_id();
-			vehicle_t *veh = read_vehicle(file, uint8(type), i == 0, i + 1 == count);
+			vehicle_t *veh = as_monorail ? new monorail_vehicle_t(file, i == 0, i + 1 == count)
+			                             : read_vehicle(file, uint8(type), i == 0, i + 1 == count);
 			if (!veh) {
 				file->report_corrupt(who, "Can't load vehicle type %d", type);
 				break;
+			}
+			if (i == 0 && veh->get_typ() == obj_t::rail_vehicle && veh->get_desc() &&
+			    veh->get_desc()->get_waytype() == monorail_wt) {
+				auto *mono = new monorail_vehicle_t(veh->get_pos(), veh->get_desc(), veh->get_owner(), nullptr);
+				veh->discard_cargo();
+				veh->set_flag(obj_t::not_on_map);
+				delete veh;
+				veh = mono;
+				as_monorail = true;
 			}
 			if (!veh->get_desc()) {
 				dbg->error(who, "Can't load vehicle and no replacement found!");
@@ -191,6 +227,18 @@ void convoi_t::rdwr(loadsave_t *file)
 					state = INITIAL;
 				}
 				if (state != INITIAL) {
+					if (auto *rail = dynamic_cast<rail_vehicle_t *>(veh)) {
+						if (schiene_t *track = rail->track_of(gr)) {
+							track->reserve(self, ribi_t::none);
+						}
+						const weg_t *second = gr->has_two_ways() ? static_cast<const weg_t *>(gr->obj_bei(1)) : nullptr;
+						if (second && second->get_desc() && second->get_desc()->get_styp() != type_tram) {
+							const auto *cr = static_cast<const crossing_t *>(gr->suche_obj(obj_t::crossing));
+							if (crossing_logic_t *logic = cr ? cr->get_logic() : nullptr) {
+								logic->add_to_crossing(veh);
+							}
+						}
+					}
 					if (gr->get_objlist().get_top() > 253) {
 						dbg->warning(
 						    "convoi_t::rdwr()", "cannot put vehicle on ground at (%s)", gr->get_pos().get_str());
@@ -303,7 +351,8 @@ void convoi_t::rdwr(loadsave_t *file)
 			next_reservation_index = uint16(route.get_count() - 1);
 		}
 		file->rdwr(next_stop_index, next_reservation_index);
-		if (file->is_loading() && next_reservation_index != 0 && front() && front()->get_waytype() == road_wt) {
+		if (file->is_loading() && next_reservation_index != 0 && front() &&
+		    !is_rail_waytype(front()->get_desc() ? front()->get_desc()->get_waytype() : front()->get_waytype())) {
 			dbg->warning(who,
 			    "next_reservation_index of convoy %d is %d while this is not a rail convoy. next_reservation_index "
 			    "is sanitized to 0.",
@@ -313,24 +362,36 @@ void convoi_t::rdwr(loadsave_t *file)
 	}
 	if (has_late_fields(file)) {
 		if (file->get_edition_number() >= 18) {
-			uint32 reserved = 0;
+			uint32 reserved = reserved_tiles.get_count();
 			file->rdwr(reserved);
 			if (file->is_loading() && reserved > 0xFFFF) {
 				file->report_corrupt(who, "%u reserved tiles", reserved);
 				reserved = 0;
 			}
+			if (file->is_loading()) {
+				reserved_tiles.clear();
+			}
 			for (uint32 i = 0; i < reserved && !file->has_error(); i++) {
-				koord3d k;
+				koord3d k = file->is_saving() ? reserved_tiles[i] : koord3d::invalid;
 				k.rdwr(file);
+				if (file->is_loading()) {
+					reserved_tiles.append(k);
+				}
 			}
 		}
 		file->rdwr(yield_until_index, lane_affinity, lane_affinity_end_index);
 		if (file->get_edition_number() >= 20) {
-			uint16 pairs = 0;
+			uint16 pairs = uint16(std::min<uint32>(crossing_reservation_index.get_count(), 0xFFFF));
 			file->rdwr(pairs);
+			if (file->is_loading()) {
+				crossing_reservation_index.clear();
+			}
 			for (uint16 i = 0; i < pairs && !file->has_error(); i++) {
-				uint16 a = 0, b = 0;
+				auto [a, b] = file->is_saving() ? crossing_reservation_index[i] : std::pair<uint16, uint16>(0, 0);
 				file->rdwr(a, b);
+				if (file->is_loading()) {
+					crossing_reservation_index.append({a, b});
+				}
 			}
 		}
 		if (file->get_edition_number() >= 22) {
@@ -349,6 +410,9 @@ void convoi_t::rdwr(loadsave_t *file)
 	}
 	file->end_tag("convoi_t");
 	if (file->is_loading()) {
+		if (!file->has_error()) {
+			reserve_route();
+		}
 		recalc_catg_index();
 		recalc_data = true;
 		loading_limit = 0;

@@ -119,6 +119,7 @@ void convoi_t::step()
 		}
 		set_schedule(schedule);
 		schedule_target = koord3d::invalid;
+		unreserve_route();
 		if (schedule->empty()) {
 			state = NO_ROUTE;
 			report_vehicle_problem(*this, koord3d::invalid);
@@ -170,6 +171,11 @@ void convoi_t::step()
 			drive_to();
 		}
 		break;
+	case DRIVING:
+		if (longblock_request) {
+			judge_longblock_signal();
+		}
+		break;
 	case LOADING:
 		laden();
 		if (state == LOADING && front() && world) {
@@ -196,6 +202,9 @@ void convoi_t::step()
 			if (can_start_state && haltestelle_t::get_halt(front()->get_pos(), owner).is_bound()) {
 				front()->play_sound();
 			}
+		}
+		else if (can_start_state && steps_driven == 0) {
+			release_track_under_front();
 		}
 		if (restart_speed >= 0) {
 			akt_speed = restart_speed;
@@ -238,6 +247,7 @@ bool convoi_t::drive_to()
 	if (front()->get_typ() == obj_t::road_vehicle) {
 		static_cast<road_vehicle_t *>(front())->unreserve_all_tiles();
 	}
+	release_track_between_vehicles();
 	const koord3d start = front()->get_pos();
 	koord3d target = schedule->get_current_entry().pos;
 	if (start == target && haltestelle_t::get_halt(start, owner).is_bound()) {
@@ -406,6 +416,7 @@ void convoi_t::ziel_erreicht()
 
 void convoi_t::betrete_depot(depot_t *dep)
 {
+	unreserve_route();
 	for (uint8 i = 0; i < anz_vehikel; i++) {
 		vehicle_t *v = vehicles[i];
 		if (!v->get_flag(obj_t::not_on_map)) {

@@ -10,6 +10,7 @@
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "vehicle/velvehicle.h"
+#include "vehicle/velvehicle_rail.h"
 
 namespace {
 
@@ -469,6 +470,11 @@ vehicle_t *vehicle_builder_t::build(koord3d k, player_t *player, convoi_t *cnv, 
 	vehicle_t *v = nullptr;
 	switch (vb->get_waytype()) {
 	case road_wt: v = new road_vehicle_t(k, vb, player, nullptr); break;
+	case track_wt:
+	case tram_wt: v = new rail_vehicle_t(k, vb, player, nullptr); break;
+	case monorail_wt: v = new monorail_vehicle_t(k, vb, player, nullptr); break;
+	case maglev_wt: v = new maglev_vehicle_t(k, vb, player, nullptr); break;
+	case narrowgauge_wt: v = new narrowgauge_vehicle_t(k, vb, player, nullptr); break;
 	default:
 		dbg->error("vehicle_builder_t::build()", "vehicles of way type %d cannot be built yet", int(vb->get_waytype()));
 		return nullptr;
