@@ -3,6 +3,8 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/goods_frame_t.h"
+#include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
@@ -108,6 +110,12 @@ public:
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));
+		}
+		else if (n == 14 && player) {
+			create_win(new halt_list_frame_t(player), w_info, magic(player));
+		}
+		else if (n == 17) {
+			create_win(new goods_frame_t(), w_info, magic(player));
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
