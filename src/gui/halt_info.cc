@@ -201,6 +201,7 @@ void halt_info_t::init(halthandle_t new_halt)
 		b->background_color = color;
 		b->pressed = false;
 		button_to_chart.append(b, &chart, curve);
+		chart_buttons[i] = b;
 	}
 	container_chart.end_table();
 	switch_mode.add_tab(&container_chart, translator::translate("Chart"));

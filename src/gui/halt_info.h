@@ -115,6 +115,7 @@ public:
 	gui_textinput_t &get_name_input() { return input; }
 	button_t &get_sort_button() { return sort_button; }
 	gui_chart_t &get_chart() { return chart; }
+	button_t *get_chart_button(int i) { return chart_buttons[i]; }
 	const char *get_waiting_text() const { return freight_info.get_str(); }
 	const char *get_capacity_text() const { return capacity_label[0].get_text_pointer(); }
 	const char *get_passenger_text() const { return pax_label.get_text_pointer(); }
@@ -149,6 +150,7 @@ private:
 	location_view_t view;
 	button_t sort_button;
 	gui_button_to_chart_array_t button_to_chart;
+	button_t *chart_buttons[8] = {};
 	gui_tab_panel_t switch_mode;
 	gui_aligned_container_t *left_column = nullptr;
 };
