@@ -253,7 +253,7 @@ bool goods_frame_t::compare_goods(const goods_desc_t *a, const goods_desc_t *b)
 	if (d == 0) {
 		d = strcmp(translator::translate(a->get_name()), translator::translate(b->get_name()));
 	}
-	return d < 0 || (d > 0 && sortreverse);
+	return sortreverse ? d > 0 : d < 0;
 }
 
 void goods_frame_t::sort_list()
