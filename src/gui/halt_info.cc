@@ -133,6 +133,7 @@ void halt_info_t::init(halthandle_t new_halt)
 		add_component(&input);
 		add_table(5, 1)->set_alignment(align_center_v);
 		{
+			indicator_color.set_max_size(gui_theme_t::gui_indicator_size);
 			add_component(&indicator_color);
 			const skin_desc_t *cargo_skins[3] = {
 			    skinverwaltung_t::passengers, skinverwaltung_t::mail, skinverwaltung_t::goods};

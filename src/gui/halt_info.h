@@ -115,6 +115,7 @@ public:
 	gui_textinput_t &get_name_input() { return input; }
 	button_t &get_sort_button() { return sort_button; }
 	gui_chart_t &get_chart() { return chart; }
+	gui_colorbox_t &get_status_box() { return indicator_color; }
 	button_t *get_chart_button(int i) { return chart_buttons[i]; }
 	const char *get_waiting_text() const { return freight_info.get_str(); }
 	const char *get_capacity_text() const { return capacity_label[0].get_text_pointer(); }

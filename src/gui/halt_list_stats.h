@@ -23,6 +23,7 @@ public:
 	halthandle_t get_halt() const { return halt; }
 	const char *get_freight_text() const { return label_cargo.get_text_pointer(); }
 	bool shows_cargo(int i) const { return img_enabled[i].is_visible(); }
+	gui_colorbox_t &get_status_box() { return indicator; }
 
 private:
 	halthandle_t halt;
