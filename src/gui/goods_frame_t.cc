@@ -12,6 +12,7 @@
 #include "gui/components/gui_image.h"
 #include "gui/components/gui_scrolled_list.h"
 #include "gui/gui_theme.h"
+#include "gui/velwin.h"
 #include "velworld.h"
 
 const char *const goods_frame_t::sort_text[SORT_MODES] = {
@@ -59,6 +60,11 @@ sint32 divisor_speed(int lt)
 {
 	return std::max<sint32>(1, goods_frame_t::average_speed(lt));
 }
+
+const bool restorer_registered = [] {
+	register_window_restorer(192, 192, [](uint32) -> gui_frame_t * { return new goods_frame_t(); });
+	return true;
+}();
 
 } // namespace
 

@@ -37,6 +37,12 @@ scr_size view_size()
 	return scr_size(w, std::max<scr_coord_val>(56, (base_tile_raster_width * 7) / 8));
 }
 
+const bool restorer_registered = [] {
+	register_window_restorer(halt_info_t::MAGIC_BASE, halt_info_t::MAGIC_BASE,
+	    [](uint32) -> gui_frame_t * { return new halt_info_t(); });
+	return true;
+}();
+
 } // namespace
 
 const char *const halt_info_t::sort_text[4] = {"Zielort", "via", "via Menge", "Menge"};
