@@ -6,6 +6,7 @@
 #include "gui/goods_frame_t.h"
 #include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
+#include "gui/jump_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -110,6 +111,9 @@ public:
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));
+		}
+		else if (n == 11) {
+			create_win(new jump_frame_t(), w_info, magic(player));
 		}
 		else if (n == 14 && player) {
 			create_win(new halt_list_frame_t(player), w_info, magic(player));

@@ -1,5 +1,5 @@
-// The station window, the station list with its filter window and the goods list in the game's own theme, as a
-// player sees them. Leaves their pictures under windows/ of the build folder.
+// The station window, the station list with its filter window, the goods list and the jump dialog in the game's
+// own theme, as a player sees them. Leaves their pictures under windows/ of the build folder.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -10,6 +10,7 @@
 #include "display/velgraph16.h"
 #include "gui/goods_frame_t.h"
 #include "gui/halt_info.h"
+#include "gui/jump_frame.h"
 #include "gui/halt_list_filter_frame.h"
 #include "gui/halt_list_frame.h"
 #include "gui/halt_list_stats.h"
@@ -163,6 +164,18 @@ TEST_F(StationWindowsScreenshot, TheGoodsList)
 		}
 		EXPECT_GT(coal_box, 10) << "the colour box of coal";
 		EXPECT_GT(drawn(rows), 500) << "names and figures";
+	});
+}
+
+TEST_F(StationWindowsScreenshot, TheJumpDialog)
+{
+	in_theme([&] {
+		display_fillbox_wh_rgb(0, 0, 800, 600, color_idx_to_rgb(160), true);
+		auto *dialog = new jump_frame_t();
+		create_win(20, 40, dialog, w_info, jump_frame_t::MAGIC);
+		shoot("jump");
+		EXPECT_GT(drawn(where(dialog, &dialog->get_input())), 30) << "the field with the coordinates";
+		EXPECT_GT(drawn(where(dialog, &dialog->get_jump_button())), 30) << "the button with its text";
 	});
 }
 
