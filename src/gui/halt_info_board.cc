@@ -217,13 +217,14 @@ void gui_departure_board_t::update_departures(halthandle_t halt)
 		if (ticks == NO_ESTIMATE) {
 			continue;
 		}
-		sint32 t = sint32(now + ticks);
+		sint32 t = sint32(now + ticks); // wraps like the tick counter
 		const halthandle_t prev = haltestelle_t::get_halt(cnv->front()->get_last_stop_pos(), cnv->get_owner());
 		if (prev.is_bound()) {
 			if (use_old) {
 				for (const dest_info_t &old : old_origins) {
 					if (old.cnv == cnv) {
-						t = (t + 3 * old.time) / 4;
+						// In 64 bits: the mean of two 32-bit times always fits, their sum need not.
+						t = sint32((sint64(t) + 3 * sint64(old.time)) / 4);
 						break;
 					}
 				}
@@ -232,7 +233,7 @@ void gui_departure_board_t::update_departures(halthandle_t halt)
 		}
 		const halthandle_t next = schedule->get_next_halt(cnv->get_owner(), halt);
 		if (next.is_bound()) {
-			insert_ordered(destinations, {next, t + 2000, cnv});
+			insert_ordered(destinations, {next, sint32(uint32(t) + 2000u), cnv});
 		}
 	}
 

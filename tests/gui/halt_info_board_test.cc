@@ -158,6 +158,23 @@ TEST_F(DepartureBoard, RefreshesEverySixthCallAndSmoothsWithinTheMonth)
 	EXPECT_EQ(board.get_arrivals()[0].time, fresh);
 }
 
+TEST_F(DepartureBoard, ASlowConvoyFarAwayIsSmoothedWithoutOverflow)
+{
+	// 2 km/h over 20,000 tiles: 1.7 billion ticks, whose triple does not fit 32 bits.
+	const convoihandle_t cnv = caller(convoi_t::DRIVING, 1, a, 20000, 2);
+	ASSERT_EQ(cnv->get_average_kmh(), 2);
+	const uint32 ticks = gui_departure_board_t::calc_ticks_until_arrival(cnv);
+	ASSERT_EQ(ticks, uint32(20000ll * 1048576 / 12));
+	gui_departure_board_t board;
+	for (int i = 0; i < 7; i++) {
+		board.update_departures(b);
+	}
+	const sint32 t = sint32(world->get_ticks() % world->get_ticks_per_world_month() + ticks);
+	ASSERT_EQ(board.get_arrivals().get_count(), 1u);
+	EXPECT_EQ(board.get_arrivals()[0].time, t);
+	EXPECT_EQ(board.get_departures()[0].time, t + 2000);
+}
+
 TEST_F(DepartureBoard, TheViaAmountOrderShowsEachNextStationOnce)
 {
 	for (int i = 0; i < 3; i++) {
