@@ -13,8 +13,8 @@
 #include "gui/gui_theme.h"
 #include "gui/velwin.h"
 #include "unicode.h"
-#include "veltool.h"
 #include "velskin.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
@@ -38,8 +38,8 @@ scr_size view_size()
 }
 
 const bool restorer_registered = [] {
-	register_window_restorer(halt_info_t::MAGIC_BASE, halt_info_t::MAGIC_BASE,
-	    [](uint32) -> gui_frame_t * { return new halt_info_t(); });
+	register_window_restorer(
+	    halt_info_t::MAGIC_BASE, halt_info_t::MAGIC_BASE, [](uint32) -> gui_frame_t * { return new halt_info_t(); });
 	return true;
 }();
 

@@ -114,7 +114,7 @@ void gui_departure_board_t::insert_image(convoihandle_t cnv)
 		break;
 	case track_wt:
 		skin = front->get_desc() && front->get_desc()->get_waytype() == tram_wt ? skinverwaltung_t::tramhaltsymbol
-		                                                                         : skinverwaltung_t::zughaltsymbol;
+		                                                                        : skinverwaltung_t::zughaltsymbol;
 		break;
 	case water_wt:
 		skin = skinverwaltung_t::schiffshaltsymbol;

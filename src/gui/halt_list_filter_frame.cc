@@ -89,8 +89,8 @@ halt_list_filter_frame_t::halt_list_filter_frame_t(player_t *player, halt_list_f
 	reset_min_windowsize();
 }
 
-void halt_list_filter_frame_t::goods_column(int check_index, button_t *buttons,
-    gui_aligned_container_t &boxes, gui_scrollpane_t &pane, bool delivery)
+void halt_list_filter_frame_t::goods_column(
+    int check_index, button_t *buttons, gui_aligned_container_t &boxes, gui_scrollpane_t &pane, bool delivery)
 {
 	add_table(1, 0)->set_alignment(align_top | align_left);
 	add_component(&filter_buttons[check_index]);

@@ -52,8 +52,8 @@ public:
 
 private:
 	void sort_main();
-	void goods_column(int check_index, button_t *buttons, gui_aligned_container_t &boxes,
-	    gui_scrollpane_t &pane, bool delivery);
+	void goods_column(
+	    int check_index, button_t *buttons, gui_aligned_container_t &boxes, gui_scrollpane_t &pane, bool delivery);
 
 	halt_list_frame_t *main_frame;
 	button_t filter_buttons[FILTER_BUTTONS];

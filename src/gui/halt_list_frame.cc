@@ -90,8 +90,8 @@ bool passes_filter(const haltestelle_t &halt)
 	}
 	if (f::get_filter(f::spezial_filter)) {
 		const PIXVAL color = halt.get_status_color();
-		bool passed = f::get_filter(f::ueberfuellt_filter) &&
-		    (color == color_idx_to_rgb(131) || color == color_idx_to_rgb(155));
+		bool passed =
+		    f::get_filter(f::ueberfuellt_filter) && (color == color_idx_to_rgb(131) || color == color_idx_to_rgb(155));
 		if (!passed && f::get_filter(f::ohneverb_filter)) {
 			passed = true;
 			const uint32 categories = std::min<uint32>(goods_manager_t::max_catg_index, halt.get_link_count());

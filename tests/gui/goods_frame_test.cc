@@ -120,7 +120,8 @@ TEST_F(GoodsList, SortsByEachCriterionAndReversesBothKeys)
 	} steps[] = {
 	    {&goods_frame_t::get_sort_button, {"Beer", "Coal", "Gold", "Passagiere", "Post", "Wood"}, "gl_btn_sort_name"},
 	    // At the average speed every kind earns the same: the names decide.
-	    {&goods_frame_t::get_sort_button, {"Beer", "Coal", "Gold", "Passagiere", "Post", "Wood"}, "gl_btn_sort_revenue"},
+	    {&goods_frame_t::get_sort_button, {"Beer", "Coal", "Gold", "Passagiere", "Post", "Wood"},
+	        "gl_btn_sort_revenue"},
 	    {&goods_frame_t::get_sort_button, {"Gold", "Passagiere", "Post", "Coal", "Beer", "Wood"}, "gl_btn_sort_bonus"},
 	    {&goods_frame_t::get_sort_button, {"Gold", "Passagiere", "Post", "Coal", "Wood", "Beer"}, "gl_btn_sort_catg"},
 	    {&goods_frame_t::get_order_button, {"Beer", "Wood", "Coal", "Post", "Passagiere", "Gold"}, "gl_btn_sort_catg"},

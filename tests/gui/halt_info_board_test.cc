@@ -142,8 +142,8 @@ TEST_F(DepartureBoard, RefreshesEverySixthCallAndSmoothsWithinTheMonth)
 	for (int i = 0; i < 4; i++) {
 		cnv->get_route()->append(koord3d(1, 6, 0));
 	}
-	const sint32 fresh = sint32(world->get_ticks() % world->get_ticks_per_world_month() +
-	    gui_departure_board_t::calc_ticks_until_arrival(cnv));
+	const sint32 fresh = sint32(
+	    world->get_ticks() % world->get_ticks_per_world_month() + gui_departure_board_t::calc_ticks_until_arrival(cnv));
 	for (int i = 0; i < 5; i++) {
 		board.update_departures(b);
 		EXPECT_EQ(board.get_arrivals()[0].time, first) << "call " << i + 2 << " does not refresh";
@@ -209,8 +209,8 @@ TEST_F(Connections, AStationWithoutFactoriesAcceptsNothing)
 	const halthandle_t halt = stop({koord(3, 3)});
 	gui_halt_detail_t detail(halt);
 	const std::vector<std::string> shown = texts(detail);
-	const std::vector<std::string> expected = {"Fabrikanschluss", "keine", "     ", "Angenommene Waren", "keine", "     ",
-	    "Lines serving this stop", "keine", "     ", "Lineless convoys serving this stop", "keine", "     ",
+	const std::vector<std::string> expected = {"Fabrikanschluss", "keine", "     ", "Angenommene Waren", "keine",
+	    "     ", "Lines serving this stop", "keine", "     ", "Lineless convoys serving this stop", "keine", "     ",
 	    "Direkt erreichbare Haltestellen", "keine"};
 	EXPECT_EQ(shown, expected);
 }

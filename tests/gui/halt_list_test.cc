@@ -59,7 +59,8 @@ protected:
 	{
 		pax = stop({koord(2, 2)}, stop_kind(road_wt, building_desc_t::ENABLES_PAX | building_desc_t::ENABLES_MAIL, 10));
 		all = stop({koord(6, 2)});
-		tram = haltestelle_t::create(owner, haltestelle_t::stationtyp(haltestelle_t::busstop | haltestelle_t::tramstop));
+		tram =
+		    haltestelle_t::create(owner, haltestelle_t::stationtyp(haltestelle_t::busstop | haltestelle_t::tramstop));
 		tram->add_grund(stop_tile(10, 2, stop_kind(road_wt, all_goods, 10)));
 		tram->set_name("S10,2");
 	}

@@ -50,10 +50,7 @@ protected:
 
 	/// A click on a part of the window that does nothing: a window opens with its text field focused, and the field
 	/// takes the next click elsewhere to give up the focus.
-	static void unfocus(gui_frame_t *frame, gui_component_t *inert)
-	{
-		click(centre_of(frame, inert));
-	}
+	static void unfocus(gui_frame_t *frame, gui_component_t *inert) { click(centre_of(frame, inert)); }
 
 	/// The centre of a component of a window on the screen; (-1, -1) when it is not shown.
 	static scr_coord centre_of(gui_frame_t *frame, const gui_component_t *c);
@@ -72,7 +69,8 @@ inline bool locate_component(gui_component_t *in, const gui_component_t *target,
 	if (auto *pane = dynamic_cast<gui_scrollpane_t *>(in)) {
 		gui_component_t *client = pane->get_client_component();
 		const scr_rect area = pane->get_client();
-		const scr_coord inner = origin + scr_coord(area.x, area.y) - scr_coord(pane->get_scroll_x(), pane->get_scroll_y());
+		const scr_coord inner =
+		    origin + scr_coord(area.x, area.y) - scr_coord(pane->get_scroll_x(), pane->get_scroll_y());
 		return client && locate_component(client, target, inner, out);
 	}
 	if (auto *tabs = dynamic_cast<gui_tab_panel_t *>(in)) {
