@@ -8,6 +8,7 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/route.h"
+#include "display/viewport.h"
 #include "gui/halt_info.h"
 #include "gui/station_window_fixture.h"
 #include "velconvoi.h"
@@ -268,6 +269,38 @@ TEST_F(Connections, ReachableStationsBySameNameComeInReverseAndNothingIsRebuiltW
 	home->register_convoy(convoy({{home}, {other}}, passengers));
 	detail.update_connections(home);
 	EXPECT_EQ(detail.get_rebuild_count(), builds + 1) << "one more convoy serves the station";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Connections, APositionButtonInTheTabMovesTheViewToTheReachableStation)
+{
+	const halthandle_t home = stop({koord(2, 2)});
+	const halthandle_t there = stop({koord(13, 12)});
+	home->register_convoy(convoy({{home}, {there}}, passengers));
+	ASSERT_TRUE(run_routing());
+	home->open_info_window();
+	auto *window = dynamic_cast<halt_info_t *>(win_get_magic(ptrdiff_t(halt_info_t::MAGIC_BASE + home.get_id())));
+	ASSERT_NE(window, nullptr);
+	window->get_tabs().set_active_tab_index(2);
+	display_all_win();
+	button_t *to_there = nullptr;
+	for (gui_component_t *c : window->get_details().get_components()) {
+		if (auto *b = dynamic_cast<button_t *>(c); b && b->get_targetpos() == there->get_basis_pos()) {
+			to_there = b;
+		}
+	}
+	ASSERT_NE(to_there, nullptr);
+
+	viewport_t *view = world->get_viewport();
+	view->change_world_position(there->get_basis_pos3d());
+	const koord expected = view->get_world_position();
+	view->change_world_position(koord(0, 0));
+	ASSERT_NE(view->get_world_position(), expected);
+	click(centre_of(window, to_there));
+	EXPECT_EQ(view->get_world_position(), expected);
 }
 
 } // namespace
