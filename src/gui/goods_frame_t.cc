@@ -1,6 +1,7 @@
 #include "gui/goods_frame_t.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "bauer/goods_manager.h"
@@ -82,9 +83,11 @@ const char *goods_frame_t::get_linetype_name(int lt)
 
 sint32 goods_frame_t::revenue(const goods_desc_t *goods, int p)
 {
-	const sint32 base = karte_t::world ? karte_t::world->get_settings().bonus_basefactor : 125;
-	const sint32 value = goods->scaled_value;
-	return std::max(base * value, value * (sint32(goods->speed_bonus) * p + 1000));
+	// A pak set's values may be large enough to leave 32 bits: the result is clamped instead of wrapping.
+	const sint64 base = karte_t::world ? karte_t::world->get_settings().bonus_basefactor : 125;
+	const sint64 value = goods->scaled_value;
+	const sint64 r = std::max(base * value, value * (sint64(goods->speed_bonus) * p + 1000));
+	return sint32(std::clamp<sint64>(r, INT32_MIN, INT32_MAX));
 }
 
 // The rows
@@ -237,14 +240,14 @@ void goods_frame_t::set_linetype(int lt, int new_speed)
 
 bool goods_frame_t::compare_goods(const goods_desc_t *a, const goods_desc_t *b)
 {
-	sint32 d = 0;
+	sint64 d = 0;
 	switch (sortby) {
 	case 0:
 		d = sint32(a->goods_index) - sint32(b->goods_index);
 		break;
 	case 2: {
 		const int p = sint16(selected_speed * 100 / divisor_speed(last_scheduletype)) - 100;
-		d = revenue(a, p) - revenue(b, p);
+		d = sint64(revenue(a, p)) - revenue(b, p);
 		break;
 	}
 	case 3:

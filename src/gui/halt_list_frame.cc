@@ -167,13 +167,14 @@ bool gui_scrolled_halt_list_t::compare(const scrollitem_t *a, const scrollitem_t
 	const haltestelle_t &s = *ra->get_halt().get_rep();
 	const haltestelle_t &t = *rb->get_halt().get_rep();
 	const bool reverse = halt_list_frame_t::sortreverse;
-	sint32 d = 0;
+	// The keys are 32-bit; their difference is taken in 64 bits so that the order stays consistent for any two.
+	sint64 d = 0;
 	if (halt_list_frame_t::sortby == halt_list_frame_t::nach_wartend) {
-		d = sint32(s.get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)) -
-		    sint32(t.get_finance_history(0, haltestelle_t::HALT_STAT_WAITING));
+		d = sint64(sint32(s.get_finance_history(0, haltestelle_t::HALT_STAT_WAITING))) -
+		    sint64(sint32(t.get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)));
 	}
 	else if (halt_list_frame_t::sortby == halt_list_frame_t::nach_typ) {
-		d = sint32(s.get_station_type()) - sint32(t.get_station_type());
+		d = sint64(s.get_station_type()) - sint64(t.get_station_type());
 	}
 	if (d == 0) {
 		d = strcmp(s.get_name(), t.get_name());

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ TEST_F(GoodsList, RevenueIsTheLargerOfTheBaseAndTheSpeedBonus)
 	for (const auto &[goods, p, revenue] : cases) {
 		EXPECT_EQ(goods_frame_t::revenue(goods, p), revenue) << goods->get_name() << " " << p;
 	}
+	// A pak set's largest value and bonus at a high speed leave 32 bits: the largest revenue, not a wrapped one.
+	gold->scaled_value = 65535;
+	gold->speed_bonus = 65535;
+	EXPECT_EQ(goods_frame_t::revenue(gold, 1000), INT32_MAX);
+	EXPECT_EQ(goods_frame_t::revenue(gold, -1000), 125 * 65535);
 }
 
 TEST_F(GoodsList, OpensFromItsDialogToolAndShowsTheBonusOfTheChosenSpeed)
