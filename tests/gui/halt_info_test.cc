@@ -2,11 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "dataobj/environment.h"
+#include "descriptor/image.h"
+#include "descriptor/image_list.h"
+#include "descriptor/skin_desc.h"
 #include "gui/halt_info.h"
 #include "gui/station_window_fixture.h"
+#include "velskin.h"
 #include "veltool.h"
 #include "velworld.h"
 
@@ -152,6 +158,53 @@ TEST_F(StationWindow, AWindowWhoseStationWentAwayClosesInsteadOfDrawing)
 	event_t none;
 	check_pos_win(&none);
 	EXPECT_FALSE(win_is_open(window));
+}
+
+TEST_F(StationWindow, TheKindSymbolsFollowTheStationsStops)
+{
+	// Symbols of a bus and of a tram stop; the other kinds have no skin and so no cell.
+	std::vector<std::unique_ptr<obj_desc_t>> keep;
+	const auto skin = [&](PIXVAL color) {
+		auto image = std::make_unique<image_t>();
+		image->imageid = screen->add_image({{color, color}, {color, color}});
+		auto list = std::make_unique<image_list_t>();
+		list->count = 1;
+		list->children.push_back(image.get());
+		auto desc = std::make_unique<skin_desc_t>();
+		desc->children = {nullptr, nullptr, list.get()};
+		skin_desc_t *raw = desc.get();
+		keep.push_back(std::move(image));
+		keep.push_back(std::move(list));
+		keep.push_back(std::move(desc));
+		return raw;
+	};
+	skinverwaltung_t::bushaltsymbol = skin(0x1234);
+	skinverwaltung_t::tramhaltsymbol = skin(0x4321);
+	const halthandle_t halt = stop({koord(3, 3)}, stop_kind(road_wt, building_desc_t::ENABLES_PAX, 10));
+	ASSERT_EQ(halt->get_station_type(), haltestelle_t::busstop);
+	gui_halt_type_images_t symbols(halt);
+	ASSERT_EQ(symbols.get_component_count(), 2u);
+	gui_component_t *bus = symbols.get_components()[0];
+	gui_component_t *tram = symbols.get_components()[1];
+	symbols.draw(scr_coord(0, 0));
+	EXPECT_TRUE(bus->is_visible());
+	EXPECT_FALSE(tram->is_visible());
+
+	// A tram stop joins the station: its symbol shows at the next frame.
+	halt->add_grund(stop_tile(4, 3, stop_kind(tram_wt, building_desc_t::ENABLES_PAX, 10)));
+	halt->recalc_station_type();
+	ASSERT_TRUE(halt->get_station_type() & haltestelle_t::tramstop);
+	symbols.set_size(symbols.get_min_size());
+	symbols.draw(scr_coord(10, 10));
+	EXPECT_TRUE(bus->is_visible());
+	EXPECT_TRUE(tram->is_visible());
+	// The tram symbol's own colour on the black screen, beside the bus symbol's.
+	const PIXVAL tram_pixel = *pixel_address(10 + tram->get_pos().x, 10 + tram->get_pos().y);
+	const PIXVAL bus_pixel = *pixel_address(10 + bus->get_pos().x, 10 + bus->get_pos().y);
+	EXPECT_NE(tram_pixel, 0);
+	EXPECT_NE(bus_pixel, 0);
+	EXPECT_NE(tram_pixel, bus_pixel);
+	skinverwaltung_t::bushaltsymbol = skinverwaltung_t::tramhaltsymbol = nullptr;
 }
 
 } // namespace

@@ -16,6 +16,7 @@ protected:
 	struct screen_t : window_test_t {
 		screen_t() : window_test_t({800, 600}) {}
 		void TestBody() override {}
+		using display_test_t::add_image;
 	};
 
 	station_window_test_t() : screen(std::make_unique<screen_t>()) { win_set_world(world.get()); }
