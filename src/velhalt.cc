@@ -11,6 +11,7 @@
 #include "descriptor/factory_desc.h"
 #include "display/velcolor.h"
 #include "gui/gui_theme.h"
+#include "gui/halt_info.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
@@ -84,6 +85,11 @@ halthandle_t haltestelle_t::create(player_t *owner, stationtyp type)
 	halt->fixed_station_type = type;
 	halt->station_type = type;
 	return halt;
+}
+
+void haltestelle_t::open_info_window()
+{
+	create_win(new halt_info_t(self), w_info, ptrdiff_t(window_magic_base + self.get_id()));
 }
 
 void haltestelle_t::destroy(halthandle_t halt)

@@ -240,6 +240,8 @@ public:
 	// Statistics and texts
 	void book(sint64 amount, int cost_type);
 	sint64 get_finance_history(int month, int cost_type) const { return financial_history[month][cost_type]; }
+	/// Twelve months of MAX_HALT_COST values each, the current month first.
+	const sint64 *get_finance_history_array() const { return &financial_history[0][0]; }
 	void add_pax_happy(int n);
 	void add_pax_unhappy(int n);
 	void add_pax_no_route(int n);
@@ -251,7 +253,13 @@ public:
 	/// drawing fields, marking dirty what changed.
 	void display_status(sint16 x, sint16 y);
 	bool is_overcrowded(uint8 goods_index) const { return overcrowded.test(goods_index); }
+	/// Rewrites buf only while the waiting-goods text is flagged for rebuilding.
 	void get_freight_info(cbuffer_t &buf);
+	uint8 get_sortby() const { return freight_sort_mode; }
+	void set_sortby(uint8 mode) { freight_sort_mode = mode; }
+	void set_resort_freight_info() { resort_freight_info = true; }
+	/// The station window, under the identifier 131283 plus the handle's index.
+	void open_info_window();
 	void get_short_freight_info(cbuffer_t &buf) const;
 
 	// Connections and the routing pass
@@ -267,6 +275,7 @@ public:
 	/// False when the budget ran out inside the station; it resumes at the same category.
 	bool reroute_goods(sint16 &budget);
 	const link_t &get_link(uint8 catg) const { return all_links[catg]; }
+	uint32 get_link_count() const { return all_links.get_count(); }
 	/// The work budget of one step of the routing pass.
 	static constexpr sint16 ROUTING_BUDGET = 128;
 

@@ -4,6 +4,9 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/gui_frame.h"
+#include "gui/halt_info.h"
+#include "gui/velwin.h"
 #include "descriptor/building_desc.h"
 #include "obj/gebaeude.h"
 #include "utils/cbuffer_t.h"
@@ -139,6 +142,10 @@ void haltestelle_t::set_name(const char *new_name)
 		return;
 	}
 	gr->set_text(new_name);
+	// The open window's title pointed at the text just released.
+	if (gui_frame_t *win = win_get_magic(ptrdiff_t(halt_info_t::MAGIC_BASE + self.get_id()))) {
+		win->set_name(get_name());
+	}
 	if (new_name) {
 		const halthandle_t previous = all_names.set(new_name, self);
 		if (previous.is_bound() && previous != self) {

@@ -5,7 +5,10 @@
 #include "dataobj/translator.h"
 #include "gui/climates_gui.h"
 #include "gui/enlarge_map_frame.h"
+#include "gui/goods_frame_t.h"
+#include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
+#include "gui/jump_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -128,6 +131,15 @@ public:
 			if (!env_t::networkmode || env_t::server) {
 				create_win(new climate_gui_t(&karte_t::world->get_settings()), w_info, magic(player));
 			}
+		}
+		else if (n == 11) {
+			create_win(new jump_frame_t(), w_info, magic(player));
+		}
+		else if (n == 14 && player) {
+			create_win(new halt_list_frame_t(player), w_info, magic(player));
+		}
+		else if (n == 17) {
+			create_win(new goods_frame_t(), w_info, magic(player));
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

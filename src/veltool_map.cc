@@ -18,6 +18,7 @@
 #include "player/velplayer.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
+#include "velhalt.h"
 #include "velplan.h"
 #include "veltool_general.h"
 #include "velworld.h"
@@ -37,7 +38,15 @@ const char *tool_query_t::work(player_t *, koord3d pos)
 	}
 	const bool single = env_t::single_info;
 	const bool reverse = !single || (flags & WFL_CTRL);
-	// Station windows come with the stations' own windows; the steps are the label, the objects and the ground.
+	const auto station_step = [&] {
+		const halthandle_t halt = gr->get_halt();
+		if (!halt.is_bound()) {
+			return false;
+		}
+		const int before = win_get_open_count();
+		halt->open_info_window();
+		return single && win_get_open_count() > before;
+	};
 	const auto label_step = [&] {
 		if (!gr->get_flag(grund_t::marked)) {
 			return false;
@@ -72,12 +81,12 @@ const char *tool_query_t::work(player_t *, koord3d pos)
 		return single && win_get_open_count() > before;
 	};
 	if (reverse) {
-		if (ground_step() || objects_step()) {
+		if (ground_step() || objects_step() || label_step()) {
 			return nullptr;
 		}
-		label_step();
+		station_step();
 	}
-	else if (!label_step() && !objects_step()) {
+	else if (!station_step() && !label_step() && !objects_step()) {
 		ground_step();
 	}
 	return nullptr;
