@@ -4,6 +4,8 @@
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "gui/help_frame.h"
+#include "gui/map_frame.h"
+#include "gui/money_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -111,6 +113,12 @@ public:
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));
+		}
+		else if (n == 2 && karte_t::world) {
+			create_win(new map_frame_t(), w_info, magic(player));
+		}
+		else if (n == 5 && player) {
+			create_win(new money_frame_t(player), w_info, magic(player));
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
