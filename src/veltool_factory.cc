@@ -3,9 +3,11 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/farbengui.h"
 #include "gui/help_frame.h"
 #include "gui/map_frame.h"
 #include "gui/money_frame.h"
+#include "gui/player_frame_t.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -119,6 +121,12 @@ public:
 		}
 		else if (n == 5 && player) {
 			create_win(new money_frame_t(player), w_info, magic(player));
+		}
+		else if (n == 6 && karte_t::world) {
+			create_win(272, 160, new ki_kontroll_t(), w_info, magic(player));
+		}
+		else if (n == 10 && player) {
+			create_win(new farbengui_t(player), w_info, magic(player));
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

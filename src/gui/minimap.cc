@@ -117,6 +117,7 @@ void minimap_t::init()
 	max_passed = max_cargo = max_building_level = 0;
 	max_service = max_transfer = max_origin = max_waiting = max_tourist_ziele = 1;
 	chosen_city = nullptr;
+	set_selected_cnv(convoihandle_t());
 }
 
 PIXVAL minimap_t::calc_height_color(sint16 height, sint16 groundwater)
@@ -282,7 +283,13 @@ void minimap_t::set_display_mode(uint32 new_mode)
 	full_refresh_due = true;
 }
 
-void minimap_t::invalidate_map_lines_cache() { full_refresh_due = true; }
+void minimap_t::invalidate_map_lines_cache()
+{
+	if (karte_t::world) {
+		seen_schedule_counter = uint8(karte_t::world->get_schedule_counter() - 1);
+	}
+	full_refresh_due = true;
+}
 
 void minimap_t::set_selected_city(const stadt_t *city)
 {

@@ -1,11 +1,13 @@
 // The minimap: one cached block of screen colours per map tile, coloured by the display mode, with overlays.
 #pragma once
 
+#include <map>
 #include <vector>
 
 #include "dataobj/koord.h"
 #include "display/velgraph16.h"
 #include "gui/components/gui_component.h"
+#include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
 
 class grund_t;
@@ -13,6 +15,12 @@ class loadsave_t;
 class stadt_t;
 class fabrik_t;
 class goods_desc_t;
+class convoi_t;
+class haltestelle_t;
+class player_t;
+class schedule_t;
+typedef quickstone_tpl<convoi_t> convoihandle_t;
+typedef quickstone_tpl<haltestelle_t> halthandle_t;
 
 class minimap_t : public gui_component_t {
 public:
@@ -47,6 +55,22 @@ public:
 		MAP_PIXEL_FLAGS = 0xffa91c4e,
 	};
 
+	/// One straight connection of consecutive stops of a schedule; `from` is the smaller end by x, then by y.
+	struct line_segment_t {
+		line_segment_t(koord from, uint8 from_offset, koord to, uint8 to_offset, const schedule_t *schedule,
+		    const player_t *owner, uint8 colour, bool bend_flag);
+		bool operator==(const line_segment_t &other) const;
+
+		koord from, to;
+		const schedule_t *schedule;
+		const player_t *owner;
+		waytype_t waytype;
+		uint8 colour;
+		/// How many other schedules met that end before: parallel lines are drawn 3 pixels apart per count.
+		uint8 from_offset, to_offset;
+		bool bend_flag;
+	};
+
 	/// The value scale of every statistic, low to high; its first entry also stands for no value.
 	static const uint8 severity_color[10];
 
@@ -78,6 +102,13 @@ public:
 	void new_month() { full_refresh_due = true; }
 	void invalidate_map_lines_cache();
 	void set_selected_city(const stadt_t *city);
+
+	void set_selected_cnv(convoihandle_t cnv);
+	void add_to_schedule_cache(convoihandle_t cnv, bool with_waypoints);
+	/// Whether a convoy carrying these goods categories passes the goods filter.
+	bool is_matching_freight_catg(const std::vector<uint8> &categories) const;
+	const std::vector<line_segment_t> &get_segments() const { return segment_list; }
+	const std::vector<halthandle_t> &get_stops() const { return stop_list; }
 
 	static PIXVAL calc_height_color(sint16 height, sint16 groundwater);
 	static PIXVAL calc_ground_color(const grund_t *gr);
@@ -121,9 +152,14 @@ public:
 private:
 	minimap_t();
 
-	/// Colours of the overlays.
+	/// Collects the network again when a schedule changed since.
+	void collect_network();
+	/// False when nothing was drawn.
+	bool draw_network(scr_coord pos);
+	void draw_network_stations(scr_coord pos);
+	void insert_segment(const line_segment_t &seg, bool &inserted);
 	void draw_stations(scr_coord pos);
-	void draw_cities(scr_coord pos);
+	void draw_cities(scr_coord pos, bool lines_drawn);
 	void draw_factories(scr_coord pos);
 	void draw_depots(scr_coord pos);
 	void draw_view_outline(scr_coord pos);
@@ -131,6 +167,13 @@ private:
 	void draw_factory_name(scr_coord pos);
 
 	std::vector<PIXVAL> pixel_cache;
+	std::vector<line_segment_t> segment_list;
+	convoihandle_t chosen_convoy;
+	uint8 seen_schedule_counter = 0;
+	std::vector<halthandle_t> stop_list;
+	/// Tile index to the schedules that registered a segment end there, in order of arrival.
+	static inline std::map<uint32, std::vector<const schedule_t *>> waypoint_hash;
+	static inline uint8 colore_idx = 0;
 	scr_size cache_size = scr_size(0, 0);
 	const stadt_t *chosen_city = nullptr;
 	uint32 seen_pax_change = 0;

@@ -54,8 +54,15 @@ void minimap_t::draw(scr_coord pos)
 		wanted_size = shown_size;
 	}
 	if (mode != last_mode) {
-		if ((mode ^ last_mode) & MAP_PIXEL_FLAGS) {
+		const uint32 changed = mode ^ last_mode;
+		if (changed & MAP_PIXEL_FLAGS) {
 			full_refresh_due = true;
+		}
+		if ((changed & MAP_MODE_HALT_FLAGS) || !(mode & MAP_LINES)) {
+			stop_list.clear();
+		}
+		if ((changed & 0x10000e) || ((mode & MAP_LINES) && stop_list.empty())) {
+			seen_schedule_counter = uint8(welt->get_schedule_counter() - 1);
 		}
 		last_mode = mode;
 	}
@@ -78,10 +85,15 @@ void minimap_t::draw(scr_coord pos)
 	}
 	display_array_wh(origin.x, origin.y, cache_size.w, cache_size.h, pixel_cache.data());
 
+	collect_network();
+	const bool lines_drawn = draw_network(pos);
 	if (mode & MAP_MODE_HALT_FLAGS) {
 		draw_stations(pos);
 	}
-	draw_cities(pos);
+	else if (mode & MAP_LINES) {
+		draw_network_stations(pos);
+	}
+	draw_cities(pos, lines_drawn);
 	if (mode & MAP_FACTORIES) {
 		draw_factories(pos);
 	}
@@ -89,7 +101,9 @@ void minimap_t::draw(scr_coord pos)
 		draw_depots(pos);
 	}
 	draw_view_outline(pos);
-	draw_factory_name(pos);
+	if (!lines_drawn) {
+		draw_factory_name(pos);
+	}
 }
 
 void minimap_t::draw_stations(scr_coord pos)
@@ -170,14 +184,14 @@ void minimap_t::draw_stations(scr_coord pos)
 	max_waiting_change = max_change;
 }
 
-void minimap_t::draw_cities(scr_coord pos)
+void minimap_t::draw_cities(scr_coord pos, bool lines_drawn)
 {
 	const karte_t *welt = karte_t::world;
 	if (mode & MAP_TOWN) {
 		for (const stadt_t *city : welt->get_cities()) {
 			const scr_coord c = map_to_screen_coord(city->get_pos()) + pos;
 			display_text_proportional_len_clip_rgb(
-			    c.x, c.y, city->get_name(), align_left | text_clip, palette(COL_LABEL), true);
+			    c.x, c.y, city->get_name(), align_left | text_clip, palette(lines_drawn ? COL_BACKGROUND : COL_LABEL), true);
 		}
 	}
 	if (mode & MAP_CITYLIMIT) {
