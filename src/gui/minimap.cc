@@ -105,6 +105,7 @@ minimap_t *minimap_t::get_instance()
 minimap_t::minimap_t()
 {
 	mode = MAP_TOWN;
+	grund_t::on_change = [](koord k) { get_instance()->calc_map_pixel(k); };
 }
 
 void minimap_t::init()
@@ -338,7 +339,8 @@ void minimap_t::set_map_color(koord k, PIXVAL color)
 
 void minimap_t::calc_map_pixel(koord k)
 {
-	if (!is_visible || !karte_t::world) {
+	// A world that takes itself apart removes every object: nothing there to paint.
+	if (!is_visible || !karte_t::world || karte_t::world->is_destroying()) {
 		return;
 	}
 	const planquadrat_t *plan = world()->access(k);
