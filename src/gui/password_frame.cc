@@ -117,10 +117,6 @@ void password_frame_t::rename()
 		tool->default_param = param;
 		karte_t::world->set_tool(tool.get(), player);
 	}
-	else if (!env_t::networkmode) {
-		// Without the rename tool a single-player game renames at once; a network game must not diverge.
-		player->set_name(name_buf);
-	}
 }
 
 bool password_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
