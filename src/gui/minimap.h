@@ -161,6 +161,7 @@ private:
 	void draw_stations(scr_coord pos);
 	void draw_cities(scr_coord pos, bool lines_drawn);
 	void draw_factories(scr_coord pos);
+	void draw_attractions(scr_coord pos);
 	void draw_depots(scr_coord pos);
 	void draw_view_outline(scr_coord pos);
 	const fabrik_t *get_factory_near(bool large_area) const;
@@ -170,6 +171,7 @@ private:
 	std::vector<line_segment_t> segment_list;
 	convoihandle_t chosen_convoy;
 	uint8 seen_schedule_counter = 0;
+	sint32 seen_month = -1;
 	std::vector<halthandle_t> stop_list;
 	/// Tile index to the schedules that registered a segment end there, in order of arrival.
 	static inline std::map<uint32, std::vector<const schedule_t *>> waypoint_hash;

@@ -53,6 +53,11 @@ void minimap_t::draw(scr_coord pos)
 	if (wanted_size.w < 0 || wanted_size.h < 0) {
 		wanted_size = shown_size;
 	}
+	// The monthly statistics behind the colours changed.
+	if (welt->get_current_month() != seen_month) {
+		seen_month = welt->get_current_month();
+		full_refresh_due = true;
+	}
 	if (mode != last_mode) {
 		const uint32 changed = mode ^ last_mode;
 		if (changed & MAP_PIXEL_FLAGS) {
@@ -94,6 +99,9 @@ void minimap_t::draw(scr_coord pos)
 		draw_network_stations(pos);
 	}
 	draw_cities(pos, lines_drawn);
+	if (mode & MAP_TOURIST) {
+		draw_attractions(pos);
+	}
 	if (mode & MAP_FACTORIES) {
 		draw_factories(pos);
 	}
@@ -205,6 +213,23 @@ void minimap_t::draw_cities(scr_coord pos, bool lines_drawn)
 				display_direct_line_dotted_rgb(a.x, a.y, b.x, b.y, 3, 3, palette(155));
 			}
 		}
+	}
+}
+
+void minimap_t::draw_attractions(scr_coord pos)
+{
+	for (gebaeude_t *building : karte_t::world->get_attractions()) {
+		const gebaeude_t *first = building->get_first_tile();
+		if (first != building) {
+			continue;
+		}
+		const sint32 level = building->get_passagier_level();
+		max_tourist_ziele = std::max(max_tourist_ziele, level);
+		const PIXVAL colour = calc_severity_color_log(level, max_tourist_ziele);
+		const scr_coord c = map_to_screen_coord(building->get_pos().get_2d()) + pos;
+		const int radius = std::max(1, int(zoom_in * ilog2(level / 8) / zoom_out));
+		display_filled_circle_rgb(c.x, c.y, radius, colour);
+		display_circle_rgb(c.x, c.y, radius, palette(COL_BACKGROUND));
 	}
 }
 
