@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "boden/grund.h"
+#include "dataobj/loadsave.h"
 #include "dataobj/environment.h"
 #include "display/velcolor.h"
 #include "display/viewport.h"
@@ -13,6 +14,7 @@
 #include "gui/minimap.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
@@ -272,4 +274,39 @@ TEST_F(minimap_test_t, map_window_shows_the_map_legend_and_scale)
 	const koord expected = view_of(koord(12, 7));
 	route(click_event(EVC_PRESS, origin + scr_coord(12, 7), BUTTON_LEFT));
 	EXPECT_EQ(world->get_viewport()->get_world_position(), expected);
+}
+
+TEST_F(minimap_test_t, map_window_record_brings_back_modes_zoom_and_boxes)
+{
+	const temp_dir_t dir;
+	const std::string path = dir.path("map.sve");
+	env_t::default_mapmode = minimap_t::MAP_TRACKS | minimap_t::MAP_TOWN;
+	map_frame_t::legend_visible = true;
+	map_frame_t::scale_visible = false;
+	{
+		map_frame_t frame;
+		frame.zoom(true);
+		frame.action_triggered(&frame.get_isometric_button(), value_t(sint64(0)));
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+		frame.rdwr(&file);
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	env_t::default_mapmode = 0;
+	map_frame_t::legend_visible = false;
+	while (map->get_zoom_in() > 1) {
+		map->change_zoom_factor(false);
+	}
+	map->toggle_isometric();
+	map_frame_t frame;
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	frame.rdwr(&file);
+	file.close();
+	EXPECT_EQ(env_t::default_mapmode, uint32(minimap_t::MAP_TRACKS | minimap_t::MAP_TOWN));
+	EXPECT_EQ(minimap_t::mode, env_t::default_mapmode);
+	EXPECT_TRUE(map_frame_t::legend_visible);
+	EXPECT_TRUE(frame.get_legend_toggle().pressed);
+	EXPECT_EQ(map->get_zoom_in(), 2);
+	EXPECT_TRUE(map->is_isometric());
 }

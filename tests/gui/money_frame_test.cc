@@ -5,10 +5,12 @@
 #include <filesystem>
 
 #include "gui/gui_window_fixture.h"
+#include "dataobj/loadsave.h"
 #include "gui/money_frame.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
@@ -136,4 +138,45 @@ TEST_F(money_frame_test_t, the_curve_choice_outlives_the_window)
 	EXPECT_TRUE(again.get_year_chart().is_curve_shown(6));
 	EXPECT_TRUE(again.get_month_chart().is_curve_shown(6));
 	EXPECT_FALSE(again.get_year_chart().is_curve_shown(0));
+}
+
+TEST_F(money_frame_test_t, the_record_keeps_tab_curves_and_type_and_ignores_a_foreign_type)
+{
+	player()->get_finance()->book(ATV_REVENUE_TRANSPORT, 500, track_wt);
+	const temp_dir_t dir;
+	const std::string path = dir.path("money.sve");
+	const struct {
+		uint16 written;
+		uint16 restored;
+	} cases[] = {{TT_RAILWAY, TT_RAILWAY}, {TT_AIR, TT_ALL}, {4000, TT_ALL}};
+	for (const auto &[written, restored] : cases) {
+		{
+			// Written as the window writes it: the 26 links (cost type 2 pressed on both pages), the tab, the type.
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+			uint32 count = 26;
+			file.rdwr_long(count);
+			for (sint32 i = 0; i < 26; i++) {
+				bool pressed = i == 2 || i == 15;
+				sint32 curve = i % 13;
+				file.rdwr_bool(pressed);
+				file.rdwr_long(curve);
+			}
+			sint32 tab = 1;
+			file.rdwr_long(tab);
+			uint16 tt = written;
+			file.rdwr_short(tt);
+			ASSERT_EQ(file.close(), nullptr);
+		}
+		money_frame_t frame(player());
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(path.c_str()));
+		frame.rdwr(&file);
+		file.close();
+		EXPECT_EQ(frame.get_chosen_type(), restored) << written;
+		EXPECT_EQ(frame.get_tabs().get_active_tab_index(), 1);
+		EXPECT_TRUE(frame.get_cost_button(2)->pressed);
+		EXPECT_TRUE(frame.get_month_chart().is_curve_shown(2));
+		frame.draw(scr_coord(0, 0), frame.get_windowsize());
+	}
 }
