@@ -5,10 +5,14 @@
 #include "dataobj/translator.h"
 #include "gui/climates_gui.h"
 #include "gui/enlarge_map_frame.h"
+#include "gui/farbengui.h"
 #include "gui/goods_frame_t.h"
 #include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
 #include "gui/jump_frame.h"
+#include "gui/map_frame.h"
+#include "gui/money_frame.h"
+#include "gui/player_frame_t.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -140,6 +144,18 @@ public:
 		}
 		else if (n == 17) {
 			create_win(new goods_frame_t(), w_info, magic(player));
+		}
+		else if (n == 2 && karte_t::world) {
+			create_win(new map_frame_t(), w_info, magic(player));
+		}
+		else if (n == 5 && player) {
+			create_win(new money_frame_t(player), w_info, magic(player));
+		}
+		else if (n == 6 && karte_t::world) {
+			create_win(272, 160, new ki_kontroll_t(), w_info, magic(player));
+		}
+		else if (n == 10 && player) {
+			create_win(new farbengui_t(player), w_info, magic(player));
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

@@ -197,6 +197,7 @@ void grund_t::set_halt(halthandle_t new_halt)
 		flags &= ~is_halt_flag;
 		flags |= dirty;
 	}
+	report_change();
 }
 
 depot_t *grund_t::get_depot() const

@@ -140,11 +140,26 @@ public:
 	objlist_t &get_objlist() { return objlist; }
 	const objlist_t &get_objlist() const { return objlist; }
 	uint8 obj_count() const { return objlist.get_top() - get_first_obj_index(); }
-	bool obj_add(obj_t *obj) { return objlist.add(obj); }
+	bool obj_add(obj_t *obj)
+	{
+		const bool added = objlist.add(obj);
+		report_change();
+		return added;
+	}
 	bool obj_remove(const obj_t *obj)
 	{
 		set_flag(dirty);
-		return objlist.remove(obj);
+		const bool removed = objlist.remove(obj);
+		report_change();
+		return removed;
+	}
+	/// Told of every change of what stands on a ground, on the main thread (the minimap repaints the tile).
+	static inline void (*on_change)(koord) = nullptr;
+	void report_change() const
+	{
+		if (on_change) {
+			on_change(pos.get_2d());
+		}
 	}
 	obj_t *obj_bei(uint8 index) const { return objlist.bei(index); }
 	obj_t *suche_obj(obj_t::typ type) const { return objlist.suche(type, 0); }

@@ -175,6 +175,7 @@ sint64 grund_t::neuen_weg_bauen(weg_t *weg, ribi_t::ribi ribi, player_t *player)
 		weg->set_owner(player);
 	}
 	weg->calc_image();
+	report_change();
 	return refund;
 }
 
@@ -244,6 +245,7 @@ sint32 grund_t::weg_entfernen(waytype_t wt, bool ribi_rem)
 		clear_flag(has_way1);
 	}
 	calc_image();
+	report_change();
 	return price;
 }
 

@@ -1,0 +1,273 @@
+#include "gui/player_frame_t.h"
+
+#include <cassert>
+
+#include "dataobj/environment.h"
+#include "dataobj/settings.h"
+#include "dataobj/translator.h"
+#include "display/velcolor.h"
+#include "gui/gui_theme.h"
+#include "gui/money_frame.h"
+#include "gui/password_frame.h"
+#include "gui/velwin.h"
+#include "player/velplayer.h"
+#include "utils/velstring.h"
+#include "velworld.h"
+
+namespace {
+
+const char *const kind_names[5] = {"slot empty", "Manual (Human)", "Goods AI", "Passenger AI", "Scripted AI's"};
+
+karte_t *world()
+{
+	assert(karte_t::world);
+	return karte_t::world;
+}
+
+bool public_service_locked()
+{
+	const player_t *pub = world()->get_public_player();
+	return pub && pub->is_locked();
+}
+
+uint8 lock_color(const player_t *p)
+{
+	if (!p || !p->is_locked()) {
+		return ki_kontroll_t::LOCK_OPEN;
+	}
+	return p->is_unlock_pending() ? ki_kontroll_t::LOCK_UNLOCKED : ki_kontroll_t::LOCK_LOCKED;
+}
+
+} // namespace
+
+scr_size password_button_t::get_min_size() const
+{
+	return scr_size(gui_theme_t::gui_button_size.h, gui_theme_t::gui_button_size.h);
+}
+
+ki_kontroll_t::ki_kontroll_t() : gui_frame_t("Spielerliste")
+{
+	karte_t *welt = world();
+	set_table_layout(5, 0);
+	const bool computer_players = !(public_service_locked() && env_t::networkmode);
+	for (int i = 0; i < SLOTS; i++) {
+		const player_t *p = welt->get_player(uint8(i));
+		if (i >= 2) {
+			button_t &toggle = active_toggles[i - 2];
+			toggle.init(button_t::checkbox | button_t::keeps_state, nullptr);
+			toggle.set_rigid(true);
+			toggle.add_listener(this);
+			add_component(&toggle);
+		}
+		else {
+			new_component<gui_empty_t>();
+		}
+		switch_buttons[i].init(button_t::arrow_right | button_t::keeps_state, nullptr);
+		switch_buttons[i].set_rigid(true);
+		switch_buttons[i].add_listener(this);
+		add_component(&switch_buttons[i]);
+
+		add_table(1, 2);
+		company_buttons[i].init(button_t::box | button_t::flexible, nullptr);
+		company_buttons[i].background_color = color_idx_to_rgb(PIXVAL(p ? p->get_player_color1() + 4 : 8 * i + 4));
+		company_buttons[i].add_listener(this);
+		add_component(&company_buttons[i]);
+		fill_kind_chooser(i, computer_players);
+		kind_choosers[i].set_selection(welt->get_settings().player_type[size_t(i)]);
+		kind_choosers[i].set_focusable(false);
+		kind_choosers[i].add_listener(this);
+		add_component(&kind_choosers[i]);
+		end_table();
+
+		lock_buttons[i] = new_component<password_button_t>();
+		lock_buttons[i]->init(button_t::box, nullptr);
+		lock_buttons[i]->set_rigid(true);
+		lock_buttons[i]->background_color = color_idx_to_rgb(lock_color(p));
+		lock_buttons[i]->enable(p != nullptr);
+		lock_buttons[i]->add_listener(this);
+
+		income_labels[i] = new_component<gui_label_buf_t>(gui_theme_t::gui_color_text_plus, gui_label_t::money_right);
+		income_labels[i]->set_rigid(true);
+	}
+	freeplay_button.init(button_t::checkbox | button_t::keeps_state, "freeplay mode");
+	freeplay_button.pressed = welt->get_settings().freeplay;
+	freeplay_button.add_listener(this);
+	add_component(&freeplay_button, 5);
+
+	update_income();
+	update_data();
+	set_windowsize(get_min_windowsize());
+}
+
+ki_kontroll_t::~ki_kontroll_t()
+{
+	// Members held by nested tables go before the tables do.
+	gui_aligned_container_t::remove_all();
+}
+
+void ki_kontroll_t::fill_kind_chooser(int slot, bool with_computer_players)
+{
+	gui_combobox_t &c = kind_choosers[slot];
+	c.clear_elements();
+	for (int k = 0; k < 5; k++) {
+		if (k < 2 || with_computer_players) {
+			c.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+			    translator::translate(kind_names[k]), gui_theme_t::gui_color_text);
+		}
+	}
+}
+
+void ki_kontroll_t::update_data()
+{
+	karte_t *welt = world();
+	// Scenarios that forbid switching do not exist yet: the permission holds.
+	const bool permitted = true;
+	const bool can_switch = (welt->get_settings().allow_player_change || !public_service_locked()) && permitted;
+	for (int i = 0; i < SLOTS; i++) {
+		player_t *p = welt->get_player(uint8(i));
+		if (p) {
+			kind_choosers[i].set_visible(false);
+			company_buttons[i].set_visible(true);
+			switch_buttons[i].set_visible(can_switch);
+			lock_buttons[i]->set_visible(permitted);
+			company_buttons[i].set_typ(button_t::box | button_t::flexible);
+			company_buttons[i].set_text(p->get_name());
+			company_buttons[i].background_color = color_idx_to_rgb(PIXVAL(p->get_player_color1() + 4));
+			lock_buttons[i]->background_color = color_idx_to_rgb(lock_color(p));
+			lock_buttons[i]->enable();
+			if (i >= 2) {
+				active_toggles[i - 2].set_visible(p->get_ai_id() != 1 && permitted);
+			}
+			income_labels[i]->set_visible(true);
+		}
+		else {
+			company_buttons[i].set_visible(false);
+			switch_buttons[i].set_visible(false);
+			kind_choosers[i].set_visible(permitted);
+			lock_buttons[i]->set_visible(false);
+			lock_buttons[i]->disable();
+			if (i >= 2) {
+				const sint32 sel = kind_choosers[i].get_selection();
+				active_toggles[i - 2].set_visible(sel >= 1 && sel <= 4);
+			}
+			if (env_t::networkmode) {
+				const int count = kind_choosers[i].count_elements();
+				if (public_service_locked() && count == 5) {
+					fill_kind_chooser(i, false);
+					kind_choosers[i].set_selection(0);
+				}
+				else if (!public_service_locked() && count == 2) {
+					fill_kind_chooser(i, true);
+					kind_choosers[i].set_selection(0);
+				}
+			}
+			income_labels[i]->set_visible(false);
+		}
+	}
+	reset_min_windowsize();
+}
+
+void ki_kontroll_t::update_income()
+{
+	karte_t *welt = world();
+	for (int i = 0; i < SLOTS; i++) {
+		const player_t *p = welt->get_player(uint8(i));
+		if (!p) {
+			continue;
+		}
+		const bool solvent = i == 1 || welt->get_settings().freeplay ||
+		                     p->get_finance()->get_history_com_year(0, ATC_NETWEALTH) >= 0;
+		if (solvent) {
+			const double balance = p->get_account_balance_as_double();
+			income_labels[i]->buf().printf("%s", money_to_string(balance, true).c_str());
+			income_labels[i]->set_color(balance >= 0 ? gui_theme_t::gui_color_text_plus : gui_theme_t::gui_color_text_minus);
+		}
+		else {
+			income_labels[i]->buf().printf("%s", translator::translate("Company bankrupt"));
+			income_labels[i]->set_color(gui_theme_t::gui_color_text_minus);
+		}
+		income_labels[i]->update();
+	}
+}
+
+void ki_kontroll_t::draw(scr_coord pos, scr_size size)
+{
+	karte_t *welt = world();
+	freeplay_button.pressed = welt->get_settings().freeplay;
+	freeplay_button.enable(!public_service_locked() && welt->get_settings().allow_player_change);
+	update_income();
+	for (int i = 0; i < SLOTS; i++) {
+		const player_t *p = welt->get_player(uint8(i));
+		switch_buttons[i].pressed = false;
+		if (i >= 2) {
+			active_toggles[i - 2].pressed = p && p->is_active();
+		}
+		lock_buttons[i]->background_color = color_idx_to_rgb(lock_color(p));
+	}
+	if (welt->get_active_player_nr() < SLOTS) {
+		switch_buttons[welt->get_active_player_nr()].pressed = true;
+	}
+	gui_frame_t::draw(pos, size);
+}
+
+bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
+{
+	karte_t *welt = world();
+	if (comp == &freeplay_button) {
+		welt->call_change_player_tool(2, 255, 0, false);
+		return true;
+	}
+	for (int i = 0; i < SLOTS; i++) {
+		player_t *p = welt->get_player(uint8(i));
+		if (i >= 2 && comp == &active_toggles[i - 2]) {
+			if (p) {
+				// Without the change-player tool only a single-player game may switch at once.
+				if (!env_t::networkmode && p->get_ai_id() != 1) {
+					p->set_active(!p->is_active());
+				}
+			}
+			else {
+				welt->call_change_player_tool(1, uint8(i), uint16(std::max<sint32>(0, kind_choosers[i].get_selection())), false);
+				lock_buttons[i]->enable(welt->get_player(uint8(i)) != nullptr);
+				update_data();
+			}
+			return true;
+		}
+		if (comp == &company_buttons[i]) {
+			company_buttons[i].pressed = false;
+			if (p) {
+				create_win(new money_frame_t(p), w_info, 29 + i);
+			}
+			return true;
+		}
+		if (comp == &switch_buttons[i]) {
+			welt->switch_active_player(uint8(i), false);
+			return true;
+		}
+		if (comp == lock_buttons[i]) {
+			if (p && !p->is_unlock_pending()) {
+				create_win(new password_frame_t(p), w_info, 157 + i);
+			}
+			lock_buttons[i]->pressed = false;
+			return true;
+		}
+		if (comp == &kind_choosers[i]) {
+			const sint64 kind = value.i;
+			if (kind >= 1 && kind <= 4) {
+				if (i >= 2) {
+					active_toggles[i - 2].set_visible(true);
+				}
+				welt->get_settings().player_type[size_t(i)] = uint8(kind);
+			}
+			else {
+				if (i >= 2) {
+					active_toggles[i - 2].set_visible(false);
+				}
+				kind_choosers[i].set_selection(0);
+				welt->get_settings().player_type[size_t(i)] = 0;
+			}
+			return true;
+		}
+	}
+	return false;
+}

@@ -1,0 +1,193 @@
+// The player list, the company colour chooser and the password window, driven through their controls.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "display/velcolor.h"
+#include "gui/farbengui.h"
+#include "gui/gui_window_fixture.h"
+#include "gui/password_frame.h"
+#include "gui/player_frame_t.h"
+#include "network/pwd_hash.h"
+#include "player/velplayer.h"
+#include "support/flat_world.h"
+#include "support/test_support.h"
+#include "utils/sha1.h"
+#include "velworld.h"
+
+namespace {
+
+class player_windows_test_t : public window_test_t {
+protected:
+	player_windows_test_t()
+	{
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 8;
+		world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		win_set_world(world.get());
+		saved_defaults = env_t::default_settings;
+	}
+	~player_windows_test_t() override
+	{
+		destroy_all_win(true);
+		env_t::default_settings = saved_defaults;
+		win_set_world(nullptr);
+		world.reset();
+	}
+
+	static pwd_hash_t hash_of(const char *text)
+	{
+		pwd_hash_t h;
+		SHA1 sha;
+		sha.Input(text, strlen(text));
+		h.set(sha);
+		return h;
+	}
+
+	/// Puts a text into an input and reports Return as the input does.
+	static void type_and_return(password_frame_t &frame, gui_textinput_t &input, const char *text)
+	{
+		strcpy(input.get_text(), text);
+		frame.action_triggered(&input, value_t(sint64(1)));
+	}
+
+	std::unique_ptr<karte_t> world;
+	settings_t saved_defaults;
+};
+
+} // namespace
+
+TEST_F(player_windows_test_t, the_player_list_shows_companies_and_empty_slots)
+{
+	auto *list = new ki_kontroll_t();
+	create_win(10, 10, list, w_info, 9);
+	win_display_flush(0);
+	for (int i = 0; i < ki_kontroll_t::SLOTS; i++) {
+		const player_t *p = world->get_player(uint8(i));
+		EXPECT_EQ(list->get_company_button(i).is_visible(), p != nullptr) << i;
+		EXPECT_EQ(list->get_kind_chooser(i).is_visible(), p == nullptr) << i;
+		EXPECT_EQ(list->get_lock_button(i)->is_visible(), p != nullptr) << i;
+		if (i >= 2 && p && p->get_ai_id() == 1) {
+			EXPECT_FALSE(list->get_active_toggle(i).is_visible()) << "a human company has no toggle";
+		}
+	}
+	ASSERT_NE(world->get_player(0), nullptr);
+	EXPECT_TRUE(list->get_switch_button(world->get_active_player_nr()).pressed);
+	EXPECT_EQ(list->get_lock_button(0)->background_color, color_idx_to_rgb(ki_kontroll_t::LOCK_OPEN));
+
+	// The company button opens that company's finance window.
+	list->action_triggered(&list->get_company_button(0), value_t(sint64(0)));
+	EXPECT_NE(win_get_magic(29), nullptr);
+
+	const std::string shots = VELU_PROGRAM_DIR "../windows/players/";
+	std::filesystem::create_directories(shots);
+	const scoped_chdir_t in_shots(shots);
+	std::filesystem::remove_all("screenshot");
+	std::filesystem::create_directories("screenshot");
+	ASSERT_TRUE(display_snapshot(0, 0, 800, 600));
+}
+
+TEST_F(player_windows_test_t, the_kind_chooser_records_the_kind_of_an_empty_slot)
+{
+	int empty = -1;
+	for (int i = 2; i < ki_kontroll_t::SLOTS && empty < 0; i++) {
+		empty = world->get_player(uint8(i)) ? -1 : i;
+	}
+	ASSERT_GE(empty, 2);
+	ki_kontroll_t list;
+	const struct {
+		sint64 choice;
+		uint8 kind;
+		bool toggle;
+	} cases[] = {{2, 2, true}, {4, 4, true}, {0, 0, false}, {9, 0, false}};
+	for (const auto &[choice, kind, toggle] : cases) {
+		list.action_triggered(&list.get_kind_chooser(empty), value_t(choice));
+		EXPECT_EQ(world->get_settings().player_type[size_t(empty)], kind) << choice;
+		EXPECT_EQ(list.get_active_toggle(empty).is_visible(), toggle) << choice;
+	}
+}
+
+TEST_F(player_windows_test_t, the_colour_chooser_marks_others_and_sets_both_colours)
+{
+	player_t *p = world->get_player(0);
+	player_t *other = world->get_player(1);
+	ASSERT_TRUE(p && other);
+	other->set_player_color(8 * 5, 8 * 9);
+	p->set_player_color(8 * 2, 8 * 3);
+	auto *chooser = new farbengui_t(p);
+	create_win(10, 10, chooser, w_info, 7);
+	EXPECT_STREQ(chooser->get_primary_button(5)->get_text(), "X");
+	EXPECT_STREQ(chooser->get_primary_button(2)->get_text(), " ") << "the own colour marks nothing";
+	EXPECT_STREQ(chooser->get_secondary_button(9)->get_text(), "X");
+	EXPECT_TRUE(chooser->get_primary_button(2)->pressed);
+	EXPECT_EQ(chooser->get_primary_button(7)->background_color, color_idx_to_rgb(8 * 7 + 4));
+
+	chooser->action_triggered(chooser->get_primary_button(5), value_t(sint64(0)));
+	EXPECT_EQ(p->get_player_color1(), 40) << "a used ramp may be chosen";
+	EXPECT_EQ(p->get_player_color2(), 24);
+	chooser->action_triggered(chooser->get_secondary_button(11), value_t(sint64(0)));
+	EXPECT_EQ(p->get_player_color2(), 88);
+	for (int k = 0; k < farbengui_t::RAMPS; k++) {
+		EXPECT_EQ(chooser->get_primary_button(k)->pressed, k == 5);
+		EXPECT_EQ(chooser->get_secondary_button(k)->pressed, k == 11);
+	}
+}
+
+TEST_F(player_windows_test_t, passwords_set_unlock_and_stay_locked_when_wrong)
+{
+	player_t *p = world->get_player(0);
+	{
+		password_frame_t frame(p);
+		EXPECT_TRUE(frame.shows_name_input());
+		type_and_return(frame, frame.get_password_input(), "secret");
+	}
+	EXPECT_EQ(p->get_password_hash(), hash_of("secret"));
+	EXPECT_EQ(world->get_player_password_hash(0), hash_of("secret"));
+	EXPECT_FALSE(p->is_locked());
+
+	p->set_locked(true);
+	const struct {
+		const char *typed;
+		bool locked_after;
+	} cases[] = {{"wrong", true}, {"", true}, {"secret", false}};
+	for (const auto &[typed, locked_after] : cases) {
+		p->set_locked(true);
+		auto *frame = new password_frame_t(p);
+		create_win(frame, w_info, 157);
+		if (world->get_active_player_nr() != 1) {
+			EXPECT_FALSE(frame->shows_name_input()) << "a locked company shows its name as text";
+		}
+		type_and_return(*frame, frame->get_password_input(), typed);
+		EXPECT_EQ(p->is_locked(), locked_after) << typed;
+		EXPECT_EQ(win_get_magic(157), nullptr) << "Return closes the window";
+	}
+	EXPECT_EQ(p->get_password_hash(), hash_of("secret")) << "unlocking keeps the password";
+
+	// Losing the focus with an empty text does nothing; Return with it sets no password.
+	password_frame_t frame(p);
+	frame.action_triggered(&frame.get_password_input(), value_t(sint64(0)));
+	EXPECT_EQ(p->get_password_hash(), hash_of("secret"));
+	type_and_return(frame, frame.get_password_input(), "");
+	EXPECT_TRUE(p->get_password_hash().empty());
+}
+
+TEST_F(player_windows_test_t, hashes_compare_equal_only_when_every_byte_matches)
+{
+	const pwd_hash_t a = hash_of("a");
+	for (size_t i = 0; i < SHA1::DIGEST_SIZE; i++) {
+		pwd_hash_t b = a;
+		b[i] = uint8(b[i] ^ 0x40);
+		EXPECT_FALSE(password_frame_t::same_hash(a, b)) << i;
+	}
+	EXPECT_TRUE(password_frame_t::same_hash(a, hash_of("a")));
+}
+
+TEST_F(player_windows_test_t, return_in_the_name_input_closes_the_window)
+{
+	player_t *p = world->get_player(0);
+	auto *frame = new password_frame_t(p);
+	create_win(frame, w_info, 157);
+	type_and_return(*frame, frame->get_name_input(), "Velmardon Freight");
+	EXPECT_EQ(win_get_magic(157), nullptr);
+}
