@@ -1,0 +1,360 @@
+// A new player's first game, played through the real window with the mouse and keys only: a road between two
+// villages, a bus stop in each, a depot, a bus bought there and sent between the stops, two months in fast
+// forward, and the passengers and the income in the game saved on quitting.
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bauer/wegbauer.h"
+#include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "boden/grund.h"
+#include "player/finance.h"
+#include "player/velplayer.h"
+#include "support/flat_world.h"
+#include "support/pak_support.h"
+#include "support/test_support.h"
+#include "support/x_server.h"
+#include "velcity.h"
+#include "velconvoi.h"
+#include "velversion.h"
+#include "velworld.h"
+
+using namespace testing;
+
+namespace {
+
+constexpr scr_size SCREEN = {704, 560};
+
+/// The game started in the background with its output going to a file, so that a long session never blocks on a
+/// full pipe. Killed when it is still running at the end.
+class game_process_t {
+public:
+	game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
+	{
+		process = fork();
+		if (process == 0) {
+			const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+			dup2(out, STDOUT_FILENO);
+			dup2(out, STDERR_FILENO);
+			close(out);
+			execl("/bin/sh", "sh", "-c", shell_command.c_str(), nullptr);
+			_exit(127);
+		}
+	}
+	~game_process_t()
+	{
+		if (process > 0) {
+			kill(process, SIGKILL);
+			waitpid(process, nullptr, 0);
+		}
+	}
+	game_process_t(const game_process_t &) = delete;
+	game_process_t &operator=(const game_process_t &) = delete;
+
+	std::string output() const { return std::filesystem::exists(log_path) ? read_file(log_path) : std::string(); }
+
+	/// How often the text stands in the output.
+	int count(const std::string &text) const
+	{
+		const std::string all = output();
+		int n = 0;
+		for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) {
+			n++;
+		}
+		return n;
+	}
+
+	/// Waits, at most the seconds given, until the text stands in the output `times` times; false when the game
+	/// ended first or the time ran out.
+	bool wait_for(const std::string &text, int seconds, int times = 1) const
+	{
+		for (int i = 0; i < seconds * 10; i++) {
+			if (count(text) >= times) {
+				return true;
+			}
+			if (waitpid(process, nullptr, WNOHANG) != 0) {
+				return false;
+			}
+			usleep(100000);
+		}
+		return false;
+	}
+
+	/// Asks the game to quit as the window's close does, and waits at most the seconds given. Its exit status,
+	/// or -1 when it had to be killed.
+	int quit(int seconds)
+	{
+		kill(process, SIGTERM);
+		for (int i = 0; i < seconds * 10; i++) {
+			int status = 0;
+			if (waitpid(process, &status, WNOHANG) == process) {
+				process = -1;
+				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+			}
+			usleep(100000);
+		}
+		return -1;
+	}
+
+private:
+	std::string log_path;
+	pid_t process = -1;
+};
+
+/// Where the test clicks, found from the saved world's own view.
+struct layout_t {
+	scr_coord depot, road_a, road_b;
+	sint16 road_dx = 0, road_dy = 0;
+	int tiles = 0;
+};
+
+class NewPlayer : public Test {
+protected:
+	NewPlayer()
+	{
+		for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR)) {
+			if (entry.path().filename() != "velu") {
+				std::filesystem::copy(
+				    entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
+			}
+		}
+		std::filesystem::create_directories(shots);
+	}
+
+	/// Two villages of a town hall and its road on level land without industry, saved where the game looks for
+	/// it, and the screen points of the tiles the player will use, as the loaded view places them.
+	layout_t save_world()
+	{
+		run_isolated([&] {
+			env_t::iconsize = {32, 32};
+			env_t::num_threads = 1;
+			ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+			ASSERT_TRUE(obj_reader_t::finish_loading());
+			display_set_base_raster_width(64);
+			display_set_actual_width(SCREEN.w);
+			display_set_height(SCREEN.h);
+			const way_desc_t *road = way_builder_t::get_desc("city_road");
+			ASSERT_NE(road, nullptr);
+			settings_t sets = env_t::default_settings;
+			sets.size_x = 24;
+			sets.size_y = 16;
+			sets.city_count = 0;
+			sets.factory_count = 0;
+			sets.tourist_attractions = 0;
+			sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+			koord road_a, road_b, depot;
+			{
+				karte_t world;
+				world.init(&sets, flat_grid(sets).data());
+				world.set_city_road(road);
+				const auto found = [&](koord pos) {
+					auto *city = new stadt_t(world.get_public_player(), pos, 1);
+					world.add_city(city);
+					city->finish_rd();
+					return city;
+				};
+				const stadt_t *a = found(koord(7, 3));
+				const stadt_t *b = found(koord(19, 3));
+				road_a = a->get_townhall_road();
+				road_b = b->get_townhall_road();
+				depot = road_a + (road_a - a->get_pos());
+				// The map's north corner at the top of the screen, the villages below it.
+				world.get_viewport()->change_world_position(koord(0, 0));
+				std::filesystem::create_directories(user_folder + "save");
+				ASSERT_TRUE(world.save((user_folder + "save/newplayer.sve").c_str(), false, SAVEGAME_VERSION, true));
+			}
+			// The view as the game has it after loading on a screen of that size.
+			karte_t world;
+			ASSERT_TRUE(world.load((user_folder + "save/newplayer.sve").c_str()));
+			const viewport_t *view = world.get_viewport();
+			const auto on_tile = [&](koord k) {
+				const scr_coord top = view->get_screen_coord(world.lookup_kartenboden(k)->get_pos());
+				return scr_coord(top.x + 32, top.y + 48);
+			};
+			const scr_coord d = on_tile(depot), ra = on_tile(road_a), rb = on_tile(road_b);
+			write_file(dir.path("layout.txt"),
+			    std::to_string(d.x) + " " + std::to_string(d.y) + " " + std::to_string(ra.x) + " " +
+			        std::to_string(ra.y) + " " + std::to_string(rb.x) + " " + std::to_string(rb.y) + " " +
+			        std::to_string(road_b.x - road_a.x) + " " + std::to_string(road_b.y - road_a.y));
+		});
+		layout_t out;
+		int dx = 0, dy = 0;
+		EXPECT_EQ(sscanf(read_file(dir.path("layout.txt")).c_str(), "%d %d %d %d %d %d %d %d", &out.depot.x,
+		              &out.depot.y, &out.road_a.x, &out.road_a.y, &out.road_b.x, &out.road_b.y, &dx, &dy),
+		    8);
+		out.road_dx = sint16(dx);
+		out.road_dy = sint16(dy);
+		return out;
+	}
+
+	void xdotool(const std::string &actions) const
+	{
+		const std::string command = "DISPLAY=" + server.get_display() + " xdotool " + actions;
+		EXPECT_EQ(run_command(command).status, 0) << command;
+	}
+
+	static std::string at(scr_coord p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
+
+	void click(scr_coord p) const { xdotool("mousemove " + at(p) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5"); }
+
+	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
+	void drag(scr_coord from, scr_coord to, int steps) const
+	{
+		// The game takes the start from the first move with the button held, so the hand moves a pixel on the
+		// start tile first.
+		std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
+		    at({from.x + 1, from.y}) + " sleep 0.2";
+		for (int i = 1; i <= steps; i++) {
+			actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
+			    " sleep 0.15";
+		}
+		xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+	}
+
+	void shot(const std::string &name) const { EXPECT_TRUE(server.save_bmp(shots + name + ".bmp", SCREEN)) << name; }
+
+	bool wait_for_change(scr_coord where, uint32 was) const
+	{
+		for (int i = 0; i < 60; i++) {
+			if (server.get_pixel(where) != was) {
+				return true;
+			}
+			usleep(100000);
+		}
+		return false;
+	}
+
+	const x_server_t server{SCREEN, 96};
+	temp_dir_t dir;
+	scoped_env_t data_home{"XDG_DATA_HOME", dir.path("home").c_str()};
+	std::string user_folder = dir.path("home/velmardon/");
+	const std::string shots = VELU_PROGRAM_DIR "../new_player/";
+};
+
+TEST_F(NewPlayer, DISABLED_BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
+{
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	const layout_t where = save_world();
+	ASSERT_FALSE(HasFailure());
+	// The main menu: six dialogs, a separator, the query and removal tools, then the road toolbar.
+	const scr_coord road_tools = {9 * 32 + 16, 16};
+	const auto road_tool = [](int n) { return scr_coord{n * 32 + 16, 32 + 18 + 16}; };
+
+	game_process_t game("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
+	        "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load newplayer",
+	    dir.path("game.log"));
+	ASSERT_TRUE(game.wait_for("Running world", 120)) << game.output();
+	for (int i = 0; i < 100 && server.get_pixel(where.road_a) == 0; i++) {
+		usleep(50000);
+	}
+	usleep(500000);
+	shot("1_start");
+
+	// The road: from the depot's tile into the first village, then on to the second.
+	const uint32 toolbar_pixel = server.get_pixel(road_tool(0));
+	click(road_tools);
+	EXPECT_TRUE(wait_for_change(road_tool(0), toolbar_pixel)) << "the road toolbar opens";
+	shot("2_road_toolbar");
+	click(road_tool(0));
+	drag(where.depot, where.road_a, 2);
+	drag(where.road_a, where.road_b, 12);
+	xdotool("mousemove 600 500 sleep 0.5");
+	shot("3_road");
+
+	// A bus stop in each village on the town hall's road, and the depot at the road's dead end.
+	click(road_tool(7));
+	click(where.road_a);
+	click(where.road_b);
+	click(road_tool(9));
+	click(where.depot);
+	xdotool("mousemove 600 500 sleep 0.5");
+	shot("4_stops_and_depot");
+
+	// The query tool on the depot opens its window.
+	click({7 * 32 + 16, 16});
+	click(where.depot);
+	xdotool("sleep 1");
+	shot("5_depot_window");
+
+	// The depot window opens under the main menu at the left: its bus, then its schedule button.
+	click({20, 305});
+	shot("6_bus_bought");
+	click({176, 242});
+	xdotool("sleep 1");
+	shot("7_schedule_editor");
+
+	// Both windows cover the first village: the depot window goes, the editor moves to the top right by its
+	// title bar, and the map takes the stops.
+	click({459, 40});
+	xdotool("mousemove 150 41 sleep 0.3 mousedown 1 sleep 0.2 mousemove 300 41 sleep 0.2 mousemove 458 41 sleep 0.3 "
+	        "mouseup 1 sleep 0.5");
+	click(where.road_a);
+	click(where.road_b);
+	xdotool("mousemove 600 500 sleep 0.5");
+	shot("8_schedule");
+	click({387 + 308, 40});
+
+	// The depot window again, and its start button.
+	click({7 * 32 + 16, 16});
+	click(where.depot);
+	xdotool("sleep 1");
+	click({56, 242});
+	xdotool("sleep 1");
+	shot("9_started");
+	click({459, 40});
+
+	// Fast forward for two months.
+	const int months = game.count("karte_t::new_month()");
+	xdotool("mousemove 600 500 sleep 0.3 key f sleep 0.5");
+	EXPECT_TRUE(game.wait_for("karte_t::new_month()", 180, months + 2)) << "two months in fast forward";
+	shot("10_two_months");
+
+	EXPECT_EQ(game.quit(60), 0) << game.output();
+	write_file(shots + "game.log", game.output());
+
+	// What the game saved on quitting: one bus of the player that carried passengers, and their fares booked.
+	const std::string autosave = user_folder + "autosave-velpak64.sve";
+	ASSERT_TRUE(std::filesystem::exists(autosave));
+	run_isolated([&] {
+		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+		ASSERT_TRUE(obj_reader_t::finish_loading());
+		karte_t world;
+		ASSERT_TRUE(world.load(autosave.c_str()));
+		const player_t *player = world.get_player(0);
+		sint64 carried = 0;
+		int buses = 0;
+		for (const convoihandle_t cnv : world.convoys()) {
+			if (cnv->get_owner() == player) {
+				buses++;
+				for (int month = 0; month < 3; month++) {
+					carried += cnv->get_financial_history(month, CONVOI_TRANSPORTED_GOODS);
+				}
+			}
+		}
+		const finance_t *finance = player->get_finance();
+		sint64 income = 0;
+		for (int month = 0; month < 3; month++) {
+			income += finance->get_history_veh_month(TT_ROAD, month, ATV_REVENUE_PASSENGER);
+		}
+		write_file(dir.path("result.txt"),
+		    std::to_string(buses) + " " + std::to_string(carried) + " " + std::to_string(income));
+	});
+	long long buses = 0, carried = 0, income = 0;
+	const std::string numbers = read_file(dir.path("result.txt"));
+	ASSERT_EQ(sscanf(numbers.c_str(), "%lld %lld %lld", &buses, &carried, &income), 3) << numbers;
+	EXPECT_EQ(buses, 1) << numbers;
+	EXPECT_GT(carried, 0) << "passengers rode the bus: " << numbers;
+	EXPECT_GT(income, 0) << "their fares were booked: " << numbers;
+}
+
+} // namespace
