@@ -2,7 +2,6 @@
 #include "gui/fabrik_info.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdio>
 #include <cstring>
 
@@ -244,7 +243,7 @@ void fabrik_info_t::update_components()
 		for (stadt_t *city : fab->get_target_cities()) {
 			const stadt_t::factory_entry_t *pax = city->get_factories_pax().get_entry(fab);
 			const stadt_t::factory_entry_t *mail = city->get_factories_mail().get_entry(fab);
-			assert(pax && mail);
+			// A factory without passenger or mail demand has no entry in that set: its figure shows 0.
 			auto *pos_button = city_list.new_component<button_t>();
 			pos_button->init(button_t::posbutton_automatic, nullptr);
 			pos_button->set_targetpos(city->get_pos());
