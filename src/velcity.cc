@@ -8,6 +8,7 @@
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "gui/city_info.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
@@ -153,6 +154,9 @@ void stadt_t::set_name(const char *new_name)
 		if (grund_t *gr = karte_t::world->lookup_surface(townhall_pos)) {
 			gr->set_text(name.c_str());
 		}
+	}
+	if (auto *win = dynamic_cast<city_info_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+		win->update_data();
 	}
 }
 

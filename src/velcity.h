@@ -132,8 +132,10 @@ public:
 	void rotate90(sint16 y_size);
 
 	const char *get_name() const { return name.c_str(); }
-	/// Null does nothing; moves the label.
+	/// Null does nothing; moves the label and refreshes the city window.
 	void set_name(const char *new_name);
+	/// Opens the city window, or raises it when it is open.
+	void open_info_window();
 	player_t *get_owner() const { return owner; }
 	koord get_pos() const { return townhall_pos; }
 	koord get_townhall_road() const { return townhall_road_pos; }

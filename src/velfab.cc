@@ -7,6 +7,8 @@
 #include "dataobj/translator.h"
 #include "obj/field.h"
 #include "obj/gebaeude.h"
+#include "gui/fabrik_info.h"
+#include "gui/velwin.h"
 #include "obj/transformer.h"
 #include "utils/velrandom.h"
 #include "velfab_internal.h"
@@ -164,6 +166,7 @@ void fabrik_t::build(sint32 rot, bool build_fields, bool force_initial_prodbase)
 
 fabrik_t::~fabrik_t()
 {
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
 	if (auto *pump = dynamic_cast<pumpe_t *>(transformer)) {
 		pump->set_factory(nullptr);
 	}
@@ -245,6 +248,9 @@ void fabrik_t::set_name(const char *new_name)
 	else {
 		name = new_name;
 	}
+	if (auto *win = dynamic_cast<fabrik_info_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+		win->update_info();
+	}
 }
 
 void fabrik_t::rotate90(sint16 y_size)
@@ -305,12 +311,3 @@ sint32 fabrik_t::vorrat_an(const goods_desc_t *goods) const
 	return -1;
 }
 
-void fabrik_t::open_info_window()
-{
-	// The factory window belongs to the window system; until it has one the building's info stands in.
-	if (const grund_t *gr = karte_t::world ? karte_t::world->lookup(pos) : nullptr) {
-		if (auto *gb = static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude))) {
-			gb->show_info();
-		}
-	}
-}

@@ -182,6 +182,8 @@ public:
 	sint32 get_prodfactor_pax() const { return prodfactor_pax; }
 	sint32 get_prodfactor_mail() const { return prodfactor_mail; }
 	sint64 get_stat(int month, int type) const { return statistics[month][type]; }
+	/// The statistics as one table of MAX_MONTH rows of MAX_FAB_STAT values, for charts.
+	const sint64 *get_stats_table() const { return statistics[0].data(); }
 	void book_stat(sint64 value, int type) { statistics[0][type] += value; }
 	uint32 get_total_input() const { return total_input; }
 	uint32 get_total_transit() const { return total_transit; }
@@ -272,6 +274,7 @@ public:
 	void info_prod(cbuffer_t &buf) const;
 	void info_conn(cbuffer_t &buf) const;
 	double get_production_per_second() const;
+	/// Opens the factory window, or raises it when it is open.
 	void open_info_window();
 
 private:

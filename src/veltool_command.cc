@@ -15,6 +15,8 @@
 #include "player/velplayer.h"
 #include "velcity.h"
 #include "velconvoi.h"
+#include "gui/city_info.h"
+#include "gui/velwin.h"
 #include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -237,6 +239,9 @@ bool tool_change_city_t::init(player_t *player)
 		return false;
 	}
 	city->set_citygrowth(v[2] != 0);
+	if (auto *win = dynamic_cast<city_info_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(city)))) {
+		win->update_data();
+	}
 	return false;
 }
 

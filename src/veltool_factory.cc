@@ -3,8 +3,10 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
 #include "gui/enlarge_map_frame.h"
+#include "gui/factorylist_frame_t.h"
 #include "gui/farbengui.h"
 #include "gui/goods_frame_t.h"
 #include "gui/halt_list_frame.h"
@@ -130,6 +132,12 @@ public:
 				destroy_all_win(true);
 				create_win(new enlarge_map_frame_t(), w_info, magic(player));
 			}
+		}
+		else if (n == 16) {
+			create_win(new citylist_frame_t(), w_info, magic(player));
+		}
+		else if (n == 18) {
+			create_win(new factorylist_frame_t(), w_info, magic(player));
 		}
 		else if (n == 26) {
 			if (!env_t::networkmode || env_t::server) {

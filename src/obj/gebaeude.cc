@@ -798,3 +798,16 @@ void gebaeude_t::finish_rd()
 	}
 	calc_image();
 }
+
+void gebaeude_t::show_info()
+{
+	if (fabrik_t *fab = get_fabrik()) {
+		fab->open_info_window();
+	}
+	else if (stadt_t *city = is_townhall() ? get_stadt() : nullptr) {
+		city->open_info_window();
+	}
+	else {
+		obj_t::show_info();
+	}
+}

@@ -37,6 +37,8 @@ public:
 	void rdwr(loadsave_t *file) override;
 	void finish_rd() override;
 	void info(cbuffer_t &buf) const override;
+	/// A factory's building opens the factory window, a town hall the city window.
+	void show_info() override;
 	void cleanup(player_t *player) override;
 	void calc_image() override;
 	sync_result sync_step(uint32 delta_t) override;
