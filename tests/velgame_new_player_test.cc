@@ -203,7 +203,7 @@ protected:
 
 	static std::string at(scr_coord p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
-	void click(scr_coord p) const { xdotool("mousemove " + at(p) + " sleep 0.3 mousedown 1 sleep 0.15 mouseup 1 sleep 0.5"); }
+	void click(scr_coord p) const { xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1"); }
 
 	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
 	void drag(scr_coord from, scr_coord to, int steps) const
