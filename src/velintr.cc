@@ -8,6 +8,8 @@
 #include "display/velgraph16.h"
 #include "display/velview.h"
 #include "gui/velwin.h"
+#include "player/finance.h"
+#include "player/velplayer.h"
 #include "velsys.h"
 #include "velworld.h"
 
@@ -117,8 +119,14 @@ void intr_refresh_display(bool dirty)
 	if (welt_ansicht) {
 		welt_ansicht->display(dirty);
 	}
-	// The companies' accounts come with the finances; until then the status bar shows no money.
-	win_display_flush(0.0);
+	double money = 0.0;
+	if (const karte_t *world = karte_t::world; world && world->get_active_player()) {
+		const finance_t *finance = world->get_active_player()->get_finance();
+		money = double(env_t::player_finance_display_account ? finance->get_account_balance()
+		                                                     : finance->get_netwealth()) /
+		    100.0;
+	}
+	win_display_flush(money);
 	dr_flush();
 }
 
