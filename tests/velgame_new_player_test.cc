@@ -165,7 +165,11 @@ protected:
 				const stadt_t *b = found(koord(19, 3));
 				road_a = a->get_townhall_road();
 				road_b = b->get_townhall_road();
-				depot = road_a + (road_a - a->get_pos());
+				// The depot in line with the road, so that the first village's stop stands on a straight piece: a
+				// through stop refuses a curve.
+				const koord step(sint16((road_b.x > road_a.x) - (road_b.x < road_a.x)),
+				    sint16((road_b.y > road_a.y) - (road_b.y < road_a.y)));
+				depot = road_a - step;
 				// The map's north corner at the top of the screen, the villages below it.
 				world.get_viewport()->change_world_position(koord(0, 0));
 				std::filesystem::create_directories(user_folder + "save");
@@ -239,7 +243,7 @@ protected:
 	const std::string shots = VELU_PROGRAM_DIR "../new_player/";
 };
 
-TEST_F(NewPlayer, DISABLED_BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
+TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 {
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
 	const layout_t where = save_world();
