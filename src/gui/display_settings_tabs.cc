@@ -29,7 +29,7 @@ button_t &shared_button(display_button_t index, int kind, const char *text)
 
 button_t &check_box(display_button_t index, const char *text)
 {
-	return shared_button(index, button_t::square_state, text);
+	return shared_button(index, button_t::checkbox | button_t::keeps_state, text);
 }
 
 } // namespace

@@ -156,6 +156,9 @@ loadsave_frame_t::loadsave_frame_t(bool loading) :
 	}
 	reset_min_windowsize();
 	set_windowsize(get_min_windowsize());
+	// The name input sits in the top row, so the focus goes through it.
+	set_focus(top_row);
+	top_row->set_focus(&file_name_input);
 	if (get_cache().empty()) {
 		read_cache();
 	}
@@ -342,5 +345,8 @@ void loadsave_frame_t::show_entry(const char *fullpath, bool visible)
 			entry->info_label->set_visible(visible);
 		}
 	}
+	// The rows take new places; the list and the pane around it are measured again.
+	file_table.set_size(file_table.get_min_size());
+	file_scroll.set_size(file_scroll.get_size());
 	resize(scr_coord(0, 0));
 }

@@ -31,7 +31,7 @@ sound_frame_t::sound_frame_t() :
 {
 	set_table_layout(1, 0);
 
-	sound_mute.init(button_t::square_state, "mute sound");
+	sound_mute.init(button_t::checkbox | button_t::keeps_state, "mute sound");
 	sound_mute.pressed = sound_get_mute();
 	sound_mute.add_listener(this);
 	add_component(&sound_mute);
@@ -54,7 +54,7 @@ sound_frame_t::sound_frame_t() :
 
 	new_component<gui_divider_t>();
 
-	music_mute.init(button_t::square_state, "disable midi");
+	music_mute.init(button_t::checkbox | button_t::keeps_state, "disable midi");
 	music_mute.pressed = midi_get_mute();
 	music_mute.add_listener(this);
 	add_component(&music_mute);
@@ -78,7 +78,7 @@ sound_frame_t::sound_frame_t() :
 	add_component(&song_name);
 	end_table();
 
-	shuffle.init(button_t::square_state, "shuffle midis");
+	shuffle.init(button_t::checkbox | button_t::keeps_state, "shuffle midis");
 	shuffle.pressed = sound_get_shuffle_midi();
 	shuffle.add_listener(this);
 	add_component(&shuffle);

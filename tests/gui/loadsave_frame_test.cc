@@ -24,7 +24,6 @@ protected:
 	void set_up_folder()
 	{
 		set_up();
-		fs::current_path(folder.path());
 		fs::create_directories("save");
 		env_t::show_delete_buttons = true;
 		env_t::objfilename = "pak.alpha/";
@@ -82,6 +81,20 @@ protected:
 		route(ev);
 	}
 
+	/// The open question about overwriting or deleting; it must stand in front of the dialog that asked.
+	static gui_frame_t *question()
+	{
+		for (int i = win_get_open_count() - 1; i >= 0; i--) {
+			gui_frame_t *frame = win_get_record(i).gui;
+			if (!dynamic_cast<savegame_frame_t *>(frame)) {
+				EXPECT_EQ(frame, win_get_top()) << "in front";
+				return frame;
+			}
+		}
+		ADD_FAILURE() << "no question";
+		return nullptr;
+	}
+
 	/// Closes what waits to be deleted.
 	static void settle()
 	{
@@ -96,8 +109,6 @@ protected:
 		ev.event_code = code;
 		return ev;
 	}
-
-	temp_dir_t folder;
 };
 
 } // namespace
@@ -123,12 +134,12 @@ TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_o
 				infos.push_back(e->info_text);
 			}
 		}
-		EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "broken", "other"}))
+		EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "other", "broken"}))
 		    << "this pak set's first, newest first; the others by description, descending";
 		ASSERT_EQ(infos.size(), 4u);
 		EXPECT_EQ(infos[0], "pak.alpha - " + stamp(day + 3600));
-		EXPECT_EQ(infos[2], "damaged saved game - " + stamp(day));
-		EXPECT_EQ(infos[3], "pak.beta - " + stamp(day + 7200));
+		EXPECT_EQ(infos[2], "pak.beta - " + stamp(day + 7200));
+		EXPECT_EQ(infos[3], "damaged saved game - " + stamp(day));
 		screenshot("load");
 
 		// Loading the damaged one refuses with a message and keeps the running game.
@@ -178,12 +189,12 @@ TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
 		ASSERT_NE(dialog, nullptr);
 		click(dialog, entry(dialog, "kept")->file_button.get());
 		settle();
-		gui_frame_t *question = win_get_top();
-		ASSERT_NE(question, nullptr);
+		gui_frame_t *asking = question();
+		ASSERT_NE(asking, nullptr);
 		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
 		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
 		screenshot("save_overwrite");
-		click(question, "Cancel");
+		click(asking, "Cancel");
 		settle();
 		EXPECT_EQ(fs::file_size("save/kept.sve"), size);
 		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
@@ -193,27 +204,30 @@ TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
 		dialog = open_dialog(false);
 		click(dialog, entry(dialog, "kept")->file_button.get());
 		settle();
-		click(win_get_top(), "Ok");
+		click(question(), "Ok");
 		settle();
 		EXPECT_NE(fs::last_write_time("save/kept.sve"),
 		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
 
 		// Deleting hides the row while it asks; "Cancel" brings it back, "Ok" removes the file.
+		save("gone", "pak.alpha/", 1700000000);
 		dialog = open_dialog(true);
 		const savegame_frame_t::dir_entry_t *row = entry(dialog, "kept");
 		click(dialog, row->delete_button.get());
 		settle();
 		EXPECT_FALSE(row->file_button->is_visible());
-		click(win_get_top(), "Cancel");
+		click(question(), "Cancel");
 		settle();
 		EXPECT_TRUE(row->file_button->is_visible());
 		EXPECT_TRUE(fs::exists("save/kept.sve"));
-		click(dialog, row->delete_button.get());
+		const savegame_frame_t::dir_entry_t *other = entry(dialog, "gone");
+		click(dialog, other->delete_button.get());
 		settle();
-		click(win_get_top(), "Ok");
+		click(question(), "Ok");
 		settle();
-		EXPECT_FALSE(fs::exists("save/kept.sve"));
-		EXPECT_FALSE(row->file_button->is_visible());
+		EXPECT_FALSE(fs::exists("save/gone.sve"));
+		EXPECT_FALSE(other->file_button->is_visible());
+		EXPECT_TRUE(fs::exists("save/kept.sve"));
 		EXPECT_EQ(win_get_magic(magic_load_t), dialog) << "the dialog stays open";
 	});
 }

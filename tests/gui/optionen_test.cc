@@ -100,9 +100,13 @@ TEST_F(options_menu, a_second_press_raises_the_open_window_and_new_map_closes_ev
 		click(display, &color_gui_t::get_button(IDBUTTON_SHOW_GRID));
 		EXPECT_NE(grund_t::show_grid, grid);
 
+		top_win(menu);
 		click(menu, "Neue Karte");
 		route(event_t());
 		EXPECT_EQ(win_get_open_count(), 0);
+		for (int i = 0; i < win_get_open_count(); i++) {
+			ADD_FAILURE() << "open: " << win_get_record(i).gui->get_name() << " " << win_get_record(i).magic_number;
+		}
 		EXPECT_FALSE(env_t::quit_velmardon) << "the program goes on to a new game";
 	});
 }

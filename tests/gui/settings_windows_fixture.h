@@ -32,6 +32,10 @@ protected:
 	/// Run inside the test's own process: themes and fonts are program-wide.
 	void set_up()
 	{
+		// The game runs in its user folder, where the file dialogs keep "save/".
+		user_dir = folder.path();
+		env_t::user_dir = user_dir.c_str();
+		std::filesystem::current_path(user_dir);
 		env_t::fontsize = 11;
 		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
 		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
@@ -139,7 +143,10 @@ protected:
 
 	static void click_at(scr_coord at)
 	{
+		// The pointer comes to the place and rests there, as a player's does, before it presses.
 		set_mouse(at.x, at.y);
+		route(click_event(EVC_MOVE, at, 0));
+		display_all_win();
 		route(click_event(EVC_MOVE, at, 0));
 		route(click_event(EVC_PRESS, at));
 		route(click_event(EVC_RELEASE, at));
@@ -180,5 +187,7 @@ protected:
 		return count;
 	}
 
+	temp_dir_t folder;
+	std::string user_dir;
 	std::unique_ptr<karte_t> world;
 };
