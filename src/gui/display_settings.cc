@@ -54,13 +54,10 @@ button_t &color_gui_t::get_button(display_button_t index)
 	return shared().buttons[index];
 }
 
-color_gui_t::color_gui_t() :
-    gui_frame_t(translator::translate("Helligk. u. Farben")),
-    scroll_gui(&gui_settings, false, true),
-    scroll_map(&map_settings, false, true),
-    scroll_transparency(&transparency_settings, false, true),
-    scroll_station(&station_settings, false, true),
-    scroll_traffic(&traffic_settings, false, true)
+color_gui_t::color_gui_t()
+    : gui_frame_t(translator::translate("Helligk. u. Farben")), scroll_gui(&gui_settings, false, true),
+      scroll_map(&map_settings, false, true), scroll_transparency(&transparency_settings, false, true),
+      scroll_station(&station_settings, false, true), scroll_traffic(&traffic_settings, false, true)
 {
 	assert(karte_t::world);
 	shared().windows.push_back(this);
@@ -122,9 +119,8 @@ bool color_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 	karte_t *world = karte_t::world;
 	assert(world);
 	button_t *b = shared().buttons;
-	const auto index = display_button_t(std::find_if(b, b + COLORS_MAX_BUTTONS,
-	                                        [creator](const button_t &button) { return &button == creator; }) -
-	    b);
+	const auto index = display_button_t(
+	    std::find_if(b, b + COLORS_MAX_BUTTONS, [creator](const button_t &button) { return &button == creator; }) - b);
 	assert(index < COLORS_MAX_BUTTONS);
 	const sint8 level = sint8(map_settings.inp_underground_level.get_value());
 	switch (index) {

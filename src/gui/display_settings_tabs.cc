@@ -38,8 +38,8 @@ gui_settings_t::gui_settings_t()
 {
 	set_table_layout(1, 0);
 	set_alignment(align_left | align_top);
-	add_component(&shared_button(IDBUTTON_SELECT_THEME, button_t::box_state | button_t::flexible,
-	    "Select a theme for display"));
+	add_component(
+	    &shared_button(IDBUTTON_SELECT_THEME, button_t::box_state | button_t::flexible, "Select a theme for display"));
 	add_component(
 	    &shared_button(IDBUTTON_SELECT_FONT, button_t::box_state | button_t::flexible, "Select display font"));
 	add_table(2, 0);
@@ -79,9 +79,9 @@ void gui_settings_t::draw(scr_coord offset)
 	fps_label.update();
 
 	const uint32 loops = world->get_simloops();
-	sim_label.set_color(loops > 30   ? gui_theme_t::gui_color_text_highlight
-	        : loops > 20             ? color_idx_to_rgb(COL_YELLOW)
-	                                 : color_idx_to_rgb(COL_RED));
+	sim_label.set_color(loops > 30 ? gui_theme_t::gui_color_text_highlight
+	        : loops > 20           ? color_idx_to_rgb(COL_YELLOW)
+	                               : color_idx_to_rgb(COL_RED));
 	sim_label.buf().printf(" %d%c%d", int(loops / 10), get_fraction_sep(), int(loops % 10));
 	sim_label.update();
 	gui_aligned_container_t::draw(offset);
@@ -213,8 +213,8 @@ void gui_label_stationname_t::draw(scr_coord offset)
 	const sint32 style = env_t::show_names >> 2;
 	const PIXVAL black = color_idx_to_rgb(COL_BLACK);
 	if (style == 2) {
-		display_outline_proportional_rgb(at.x + h + gui_theme_t::gui_hspace, at.y, color_idx_to_rgb(COL_YELLOW),
-		    black, text, true);
+		display_outline_proportional_rgb(
+		    at.x + h + gui_theme_t::gui_hspace, at.y, color_idx_to_rgb(COL_YELLOW), black, text, true);
 		display_ddd_box_clip_rgb(at.x, at.y, h, h, PIXVAL(name_color - 2), PIXVAL(name_color + 2));
 		display_fillbox_wh_clip_rgb(at.x + 1, at.y + 1, h - 2, h - 2, name_color, true);
 	}

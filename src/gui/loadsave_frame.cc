@@ -34,16 +34,13 @@ class loadsave_confirm_t : public gui_frame_t, public action_listener_t {
 public:
 	enum action_t { overwrite, remove };
 
-	loadsave_confirm_t(action_t action, const char *fullpath, bool readable_by_standard, bool shift_held) :
-	    gui_frame_t(translator::translate(action == overwrite ? "Speichern" : "Delete this file.")),
-	    action(action),
-	    fullpath(fullpath),
-	    readable_by_standard(readable_by_standard),
-	    shift_held(shift_held)
+	loadsave_confirm_t(action_t action, const char *fullpath, bool readable_by_standard, bool shift_held)
+	    : gui_frame_t(translator::translate(action == overwrite ? "Speichern" : "Delete this file.")), action(action),
+	      fullpath(fullpath), readable_by_standard(readable_by_standard), shift_held(shift_held)
 	{
 		set_table_layout(1, 0);
-		question = std::string(translator::translate(action == overwrite ? "Overwrite saved game?"
-		                                                                 : "Delete saved game?")) +
+		question =
+		    std::string(translator::translate(action == overwrite ? "Overwrite saved game?" : "Delete saved game?")) +
 		    " " + savegame_frame_t::get_filename(fullpath);
 		new_component<gui_label_t>(question.c_str(), gui_theme_t::gui_color_text);
 		gui_aligned_container_t *row = add_table(2, 1);
@@ -135,8 +132,8 @@ loadsave_frame_t::cache_t &loadsave_frame_t::get_cache()
 	return cached_info;
 }
 
-loadsave_frame_t::loadsave_frame_t(bool loading) :
-    savegame_frame_t(".sve", false, SAVE_FOLDER, env_t::show_delete_buttons), loading(loading)
+loadsave_frame_t::loadsave_frame_t(bool loading)
+    : savegame_frame_t(".sve", false, SAVE_FOLDER, env_t::show_delete_buttons), loading(loading)
 {
 	if (loading) {
 		set_name(translator::translate("Laden"));

@@ -23,11 +23,9 @@ void init_volume(scrollbar_t &bar, int volume, action_listener_t *listener)
 
 } // namespace
 
-sound_frame_t::sound_frame_t() :
-    gui_frame_t(translator::translate("Sound settings")),
-    sound_volume(scrollbar_t::horizontal),
-    music_volume(scrollbar_t::horizontal),
-    song_name(gui_theme_t::gui_color_text)
+sound_frame_t::sound_frame_t()
+    : gui_frame_t(translator::translate("Sound settings")), sound_volume(scrollbar_t::horizontal),
+      music_volume(scrollbar_t::horizontal), song_name(gui_theme_t::gui_color_text)
 {
 	set_table_layout(1, 0);
 

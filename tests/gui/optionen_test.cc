@@ -46,7 +46,8 @@ TEST_F(options_menu, opens_at_its_place_with_two_columns_and_quit_alone_in_the_s
 			EXPECT_EQ(b.get_size().w, menu->get_button(optionen_gui_t::LANGUAGE).get_size().w) << "equal columns";
 		}
 		EXPECT_GT(menu->get_button(optionen_gui_t::QUIT).get_pos().y,
-		    menu->get_button(optionen_gui_t::SCENARIO).get_pos().y + menu->get_button(optionen_gui_t::SOUND).get_size().h)
+		    menu->get_button(optionen_gui_t::SCENARIO).get_pos().y +
+		        menu->get_button(optionen_gui_t::SOUND).get_size().h)
 		    << "below the divider";
 		EXPECT_FALSE(menu->get_button(optionen_gui_t::SCENARIO).is_enabled()) << "no scenario runs";
 		screenshot("options");

@@ -4,8 +4,8 @@
 #include "gui/settings_windows_fixture.h"
 #include "gui/sound_frame.h"
 #include "support/pak_support.h"
-#include "veltool.h"
 #include "velsound.h"
+#include "veltool.h"
 
 namespace {
 
