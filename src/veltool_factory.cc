@@ -5,6 +5,7 @@
 #include "dataobj/translator.h"
 #include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
+#include "gui/display_settings.h"
 #include "gui/enlarge_map_frame.h"
 #include "gui/factorylist_frame_t.h"
 #include "gui/farbengui.h"
@@ -12,9 +13,12 @@
 #include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
 #include "gui/jump_frame.h"
+#include "gui/loadsave_frame.h"
 #include "gui/map_frame.h"
 #include "gui/money_frame.h"
+#include "gui/optionen.h"
 #include "gui/player_frame_t.h"
+#include "gui/sound_frame.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -123,6 +127,18 @@ public:
 	{
 		if (n == 0) {
 			help_frame_t::open_help_on("general.txt");
+		}
+		else if (n == 1) {
+			create_win(240, 120, new optionen_gui_t(), w_info, magic(player));
+		}
+		else if (n == 7) {
+			create_win(new color_gui_t(), w_info, magic(player));
+		}
+		else if (n == 8) {
+			create_win(new sound_frame_t(), w_info, magic(player));
+		}
+		else if (n == 12 || n == 13) {
+			create_win(new loadsave_frame_t(n == 12), w_info, magic(player));
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));

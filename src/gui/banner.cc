@@ -10,6 +10,7 @@
 #include "gui/components/gui_image.h"
 #include "gui/components/gui_label.h"
 #include "gui/gui_theme.h"
+#include "gui/loadsave_frame.h"
 #include "gui/velwin.h"
 #include "velevent.h"
 #include "velskin.h"
@@ -297,6 +298,10 @@ bool banner_t::action_triggered(gui_action_creator_t *creator, value_t)
 		env_t::quit_velmardon = true;
 	}
 	destroy_all_win(true);
-	// Loading, scenarios and joining come with their dialogs; until then the default world runs.
+	// The chooser stays open over the default world and loads the game; scenarios and joining come with their
+	// dialogs.
+	if (creator == &load_game) {
+		create_win(new loadsave_frame_t(true), w_info, magic_load_t);
+	}
 	return true;
 }

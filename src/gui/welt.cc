@@ -16,6 +16,7 @@
 #include "gui/components/gui_textarea.h"
 #include "gui/gui_theme.h"
 #include "gui/load_relief_frame.h"
+#include "gui/loadsave_frame.h"
 #include "gui/messagebox.h"
 #include "gui/minimap.h"
 #include "gui/velwin.h"
@@ -416,9 +417,11 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 		if (message_t *messages = karte_t::world->get_message()) {
 			messages->clear();
 		}
-		dbg->message("welt_gui_t::action_triggered()", "the %s window is not part of this version",
-		    creator == &load_game ? "load" : "scenario");
-		if (creator == &load_scenario) {
+		if (creator == &load_game) {
+			create_win(new loadsave_frame_t(true), w_info, magic_load_t);
+		}
+		else {
+			dbg->message("welt_gui_t::action_triggered()", "the scenario window is not part of this version");
 			return true;
 		}
 	}

@@ -1,0 +1,277 @@
+// The load and save dialogs over the saved games of "save/": the list with its order and descriptions, the cache of
+// descriptions, saving with the question before an overwrite, deleting with its question, and loading.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "dataobj/loadsave.h"
+#include "gui/loadsave_frame.h"
+#include "gui/settings_windows_fixture.h"
+#include "player/velplayer.h"
+#include "support/pak_support.h"
+#include "veltool.h"
+#include "velversion.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class loadsave_dialog : public settings_windows_test_t {
+protected:
+	/// A user folder of its own, as the game runs in.
+	void set_up_folder()
+	{
+		set_up();
+		fs::create_directories("save");
+		env_t::show_delete_buttons = true;
+		env_t::objfilename = "pak.alpha/";
+		loadsave_frame_t::get_cache().clear();
+	}
+
+	/// A saved game of the running world, made for a pak set and dated.
+	void save(const std::string &name, const char *pak, std::time_t when) const
+	{
+		env_t::objfilename = pak;
+		ASSERT_TRUE(world->save(("save/" + name + ".sve").c_str(), false, SAVEGAME_VERSION, true));
+		env_t::objfilename = "pak.alpha/";
+		set_time("save/" + name + ".sve", when);
+	}
+
+	static void set_time(const std::string &path, std::time_t when)
+	{
+		const auto system = std::chrono::system_clock::from_time_t(when);
+		fs::last_write_time(path, fs::file_time_type::clock::from_sys(system));
+	}
+
+	static std::string stamp(std::time_t when)
+	{
+		char text[32];
+		std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", std::localtime(&when));
+		return text;
+	}
+
+	loadsave_frame_t *open_dialog(bool loading)
+	{
+		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | (loading ? 12 : 13)));
+		world->set_tool(tool.get(), world->get_active_player());
+		auto *dialog = dynamic_cast<loadsave_frame_t *>(win_get_magic(loading ? magic_load_t : magic_save_t));
+		EXPECT_NE(dialog, nullptr);
+		display_all_win();
+		return dialog;
+	}
+
+	static const savegame_frame_t::dir_entry_t *entry(const loadsave_frame_t *dialog, const std::string &name)
+	{
+		for (const savegame_frame_t::dir_entry_t *e : dialog->get_entries()) {
+			if (e->kind == savegame_frame_t::LI_ENTRY && e->button_text == name) {
+				return e;
+			}
+		}
+		ADD_FAILURE() << "no entry " << name;
+		return nullptr;
+	}
+
+	static void type(const char *text)
+	{
+		event_t ev;
+		ev.event_class = EVC_TEXT;
+		ev.event_code = reinterpret_cast<uint64>(text);
+		route(ev);
+	}
+
+	/// The open question about overwriting or deleting; it must stand in front of the dialog that asked.
+	static gui_frame_t *question()
+	{
+		for (int i = win_get_open_count() - 1; i >= 0; i--) {
+			gui_frame_t *frame = win_get_record(i).gui;
+			if (!dynamic_cast<savegame_frame_t *>(frame)) {
+				EXPECT_EQ(frame, win_get_top()) << "in front";
+				return frame;
+			}
+		}
+		ADD_FAILURE() << "no question";
+		return nullptr;
+	}
+
+	/// Closes what waits to be deleted.
+	static void settle()
+	{
+		event_t none;
+		check_pos_win(&none);
+	}
+
+	static event_t key_event(uint64 code)
+	{
+		event_t ev;
+		ev.event_class = EVC_KEY;
+		ev.event_code = code;
+		return ev;
+	}
+};
+
+} // namespace
+
+TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_others_and_marks_damaged_files)
+{
+	run_isolated([this] {
+		set_up_folder();
+		const std::time_t day = 1700000000;
+		save("old", "pak.alpha/", day);
+		save("new", "pak.alpha/", day + 3600);
+		save("other", "pak.beta/", day + 7200);
+		write_file("save/broken.sve", "this is no saved game");
+		set_time("save/broken.sve", day);
+		write_file("save/notes.txt", "not listed");
+
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		std::vector<std::string> names, infos;
+		for (const savegame_frame_t::dir_entry_t *e : dialog->get_entries()) {
+			if (e->kind == savegame_frame_t::LI_ENTRY) {
+				names.push_back(e->button_text);
+				infos.push_back(e->info_text);
+			}
+		}
+		EXPECT_EQ(names, (std::vector<std::string>{"new", "old", "other", "broken"}))
+		    << "this pak set's first, newest first; the others by description, descending";
+		ASSERT_EQ(infos.size(), 4u);
+		EXPECT_EQ(infos[0], "pak.alpha - " + stamp(day + 3600));
+		EXPECT_EQ(infos[2], "pak.beta - " + stamp(day + 7200));
+		EXPECT_EQ(infos[3], "damaged saved game - " + stamp(day));
+		screenshot("load");
+
+		// Loading the damaged one refuses with a message and keeps the running game.
+		world->get_player(0)->set_name("Kept");
+		const int before = win_get_open_count();
+		click(dialog, entry(dialog, "broken")->file_button.get());
+		settle();
+		EXPECT_EQ(win_get_magic(magic_load_t), nullptr) << "the dialog closes";
+		EXPECT_GE(win_get_open_count(), before) << "a message window took its place";
+		EXPECT_STREQ(world->get_player(0)->get_name(), "Kept");
+	});
+}
+
+TEST_F(loadsave_dialog, saves_under_a_typed_name_and_loads_it_back)
+{
+	run_isolated([this] {
+		set_up_folder();
+		world->get_player(0)->set_name("Before");
+		loadsave_frame_t *dialog = open_dialog(false);
+		ASSERT_NE(dialog, nullptr);
+		type("mine");
+		route(key_event(KEY_ENTER));
+		settle();
+		EXPECT_TRUE(fs::exists("save/mine.sve"));
+		EXPECT_EQ(win_get_magic(magic_save_t), nullptr);
+		EXPECT_EQ(world->get_settings().filename, "save/mine.sve");
+		EXPECT_TRUE(fs::exists("save/_cached.xml")) << "written when the dialog closes";
+
+		world->get_player(0)->set_name("After");
+		dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		click(dialog, entry(dialog, "mine")->file_button.get());
+		settle();
+		EXPECT_STREQ(world->get_player(0)->get_name(), "Before");
+	});
+}
+
+TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
+{
+	run_isolated([this] {
+		set_up_folder();
+		save("kept", "pak.alpha/", 1700000000);
+		const auto size = fs::file_size("save/kept.sve");
+
+		// Saving over an existing game waits for the answer; "Cancel" keeps the file.
+		loadsave_frame_t *dialog = open_dialog(false);
+		ASSERT_NE(dialog, nullptr);
+		click(dialog, entry(dialog, "kept")->file_button.get());
+		settle();
+		gui_frame_t *asking = question();
+		ASSERT_NE(asking, nullptr);
+		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
+		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
+		screenshot("save_overwrite");
+		click(asking, "Cancel");
+		settle();
+		EXPECT_EQ(fs::file_size("save/kept.sve"), size);
+		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
+		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
+
+		// "Ok" writes it.
+		dialog = open_dialog(false);
+		click(dialog, entry(dialog, "kept")->file_button.get());
+		settle();
+		click(question(), "Ok");
+		settle();
+		EXPECT_NE(fs::last_write_time("save/kept.sve"),
+		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
+
+		// Deleting hides the row while it asks; "Cancel" brings it back, "Ok" removes the file.
+		save("gone", "pak.alpha/", 1700000000);
+		dialog = open_dialog(true);
+		const savegame_frame_t::dir_entry_t *row = entry(dialog, "kept");
+		click(dialog, row->delete_button.get());
+		settle();
+		EXPECT_FALSE(row->file_button->is_visible());
+		click(question(), "Cancel");
+		settle();
+		EXPECT_TRUE(row->file_button->is_visible());
+		EXPECT_TRUE(fs::exists("save/kept.sve"));
+		const savegame_frame_t::dir_entry_t *other = entry(dialog, "gone");
+		click(dialog, other->delete_button.get());
+		settle();
+		click(question(), "Ok");
+		settle();
+		EXPECT_FALSE(fs::exists("save/gone.sve"));
+		EXPECT_FALSE(other->file_button->is_visible());
+		EXPECT_TRUE(fs::exists("save/kept.sve"));
+		EXPECT_EQ(win_get_magic(magic_load_t), dialog) << "the dialog stays open";
+	});
+}
+
+TEST_F(loadsave_dialog, descriptions_come_from_the_cache_until_the_file_changes)
+{
+	run_isolated([this] {
+		set_up_folder();
+		const std::time_t day = 1700000000;
+		save("game", "pak.alpha/", day);
+		// A cache record that matches the file's size and time is believed without reading the file.
+		const auto size = sint32(fs::file_size("save/game.sve"));
+		loadsave_frame_t::get_cache().set("save/game.sve", std::make_unique<sve_info_t>("pak.cached", day, size));
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		EXPECT_EQ(entry(dialog, "game")->info_text, "pak.cached - " + stamp(day));
+		destroy_win(dialog);
+		settle();
+
+		// Written at the close and read by the first dialog of the next run.
+		loadsave_frame_t::get_cache().clear();
+		dialog = open_dialog(true);
+		EXPECT_EQ(entry(dialog, "game")->info_text, "pak.cached - " + stamp(day));
+		destroy_win(dialog);
+		settle();
+
+		set_time("save/game.sve", day + 60);
+		dialog = open_dialog(true);
+		EXPECT_EQ(entry(dialog, "game")->info_text, "pak.alpha - " + stamp(day + 60)) << "read again";
+		const std::unique_ptr<sve_info_t> *record = loadsave_frame_t::get_cache().access("save/game.sve");
+		ASSERT_NE(record, nullptr);
+		EXPECT_EQ((*record)->pak_name, "pak.alpha");
+		EXPECT_EQ((*record)->modified, day + 60);
+		destroy_win(dialog);
+		settle();
+
+		// A damaged cache stays aside and the next close writes a sound one.
+		write_file("save/_cached.xml", "garbage");
+		loadsave_frame_t::get_cache().clear();
+		dialog = open_dialog(true);
+		EXPECT_EQ(entry(dialog, "game")->info_text, "pak.alpha - " + stamp(day + 60));
+		destroy_win(dialog);
+		settle();
+		loadsave_t reread;
+		EXPECT_TRUE(reread.rd_open("save/_cached.xml"));
+	});
+}
