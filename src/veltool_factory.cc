@@ -4,8 +4,11 @@
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "gui/climates_gui.h"
+#include "gui/convoi_frame.h"
+#include "gui/depotlist_frame.h"
 #include "gui/enlarge_map_frame.h"
 #include "gui/help_frame.h"
+#include "gui/schedule_list.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -129,6 +132,15 @@ public:
 				create_win(new climate_gui_t(&karte_t::world->get_settings()), w_info, magic(player));
 			}
 		}
+		else if (n == 3 && player && !player->is_public_service()) {
+			open_once(player, [player] { return new schedule_list_gui_t(player); });
+		}
+		else if (n == 15 && player) {
+			open_once(player, [player] { return new convoi_frame_t(player); });
+		}
+		else if (n == 32 && player) {
+			open_once(player, [player] { return new depotlist_frame_t(player); });
+		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
 			    dialogs[n].tooltip, n);
@@ -143,6 +155,18 @@ public:
 	}
 
 private:
+	/// Raises the window when it is open already, so that no second frame is built for nothing.
+	template <class F>
+	void open_once(const player_t *player, F make) const
+	{
+		if (gui_frame_t *open = win_get_magic(ptrdiff_t(magic(player)))) {
+			top_win(open);
+		}
+		else {
+			create_win(make(), w_info, magic(player));
+		}
+	}
+
 	uint32 magic(const player_t *player) const
 	{
 		return dialogs[n].magic + (dialogs[n].per_player && player ? player->get_player_nr() : 0);
