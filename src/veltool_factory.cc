@@ -10,6 +10,7 @@
 #include "gui/help_frame.h"
 #include "gui/schedule_list.h"
 #include "gui/sprachen.h"
+#include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
@@ -140,6 +141,9 @@ public:
 		}
 		else if (n == 32 && player) {
 			open_once(player, [player] { return new depotlist_frame_t(player); });
+		}
+		else if (n == 33) {
+			open_once(player, [] { return new vehiclelist_frame_t(); });
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

@@ -86,6 +86,10 @@ TEST_F(ListWindow, ConvoyListSortsByNameWithoutPrefixIncomeTypeAndNumber)
 		draw_all();
 		EXPECT_EQ(shown(win).size(), 4u);
 		EXPECT_GE(screenshot(win, "convoi_frame"), 500);
+		const scr_coord list_at =
+		    win_get_pos(win) + scr_coord(0, gui_theme_t::gui_titlebar_height) + win->get_list().get_pos();
+		EXPECT_TRUE(shows_color(scr_rect(list_at, win->get_list().get_size()), gui_theme_t::gui_color_text_highlight))
+		    << "the names of convoys in the depot";
 		(void)a;
 		(void)b;
 	});

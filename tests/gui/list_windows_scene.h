@@ -57,6 +57,7 @@ struct list_scene_t {
 		for (sint16 x : {8, 12}) {
 			const halthandle_t halt = haltestelle_t::create(player, haltestelle_t::busstop);
 			halt->add_grund(surface(x, 8));
+			halt->set_name(x == 8 ? "Market" : "Harbour");
 			stops.push_back(halt);
 		}
 	}

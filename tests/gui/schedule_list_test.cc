@@ -111,6 +111,13 @@ TEST_F(ListWindow, LineManagementSendsEveryChangeAsALineCommand)
 		EXPECT_TRUE(win->filter_buttons[4].pressed);
 		EXPECT_TRUE(win->chart.is_curve_shown(4));
 		EXPECT_GE(screenshot(win, "schedule_list"), 1000);
+		const scr_coord chart_at =
+		    win_get_pos(win) + scr_coord(0, gui_theme_t::gui_titlebar_height) + win->chart.get_pos();
+		EXPECT_TRUE(shows_color(scr_rect(chart_at, win->chart.get_size()), color_idx_to_rgb(6))) << "the profit curve";
+		const scr_coord stops_at =
+		    win_get_pos(win) + scr_coord(0, gui_theme_t::gui_titlebar_height) + win->scrolly_haltestellen.get_pos();
+		EXPECT_TRUE(shows_color(scr_rect(stops_at, scr_size(200, 30)), scene.stops[0]->get_status_color()))
+		    << "the stops in their status colour";
 		// The name field shows the line's name in the edit colours, the list its entry.
 		EXPECT_THAT(listed(win), ElementsAre("9 Coast"));
 
