@@ -526,8 +526,11 @@ bool schedule_list_gui_t::infowin_event(const event_t *ev)
 void schedule_list_gui_t::draw(scr_coord pos, scr_size size)
 {
 	if (player->get_line_management().get_line_list().get_count() != old_line_count) {
-		show_lineinfo(line);
-		if (!line.is_bound()) {
+		// Without a current line the list is rebuilt too, or lines made elsewhere would not show up.
+		if (line.is_bound()) {
+			show_lineinfo(line);
+		}
+		else {
 			update_lineinfo(line);
 			build_line_list(tabs.get_active_tab_index());
 		}

@@ -8,6 +8,7 @@
 #include "gui/line_management_gui.h"
 #include "gui/list_windows_scene.h"
 #include "gui/schedule_list.h"
+#include "velversion.h"
 
 using namespace testing;
 
@@ -230,5 +231,74 @@ TEST_F(ListWindow, LineScheduleEditorCommitsOnCloseAndClosesWithItsLine)
 		EXPECT_EQ(win_get_magic(magic), nullptr) << "the delete command closes the editor";
 		draw_all();
 		EXPECT_FALSE(win->get_line().is_bound());
+	});
+}
+
+TEST_F(ListWindow, LineWindowsComeBackFromTheirSavedRecords)
+{
+	run_isolated([this] {
+		list_scene_t scene;
+		// The window layer restores a player's window only for a player of its world.
+		win_set_world(scene.world.get());
+		const linehandle_t line = scene.add_line("Coast");
+		schedule_t *s = line->get_schedule()->copy();
+		s->append(scene.surface(8, 8), 0, 0);
+		line->set_schedule(s);
+		schedule_list_gui_t *win = open_window(scene.player);
+		ASSERT_NE(win, nullptr);
+		win->show_lineinfo(line);
+		win->action_triggered(&win->filter_buttons[5], value_t(sint64(0)));
+		win->action_triggered(&win->bt_edit_line, value_t(sint64(0)));
+		const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(line.get_rep());
+		auto *editor = dynamic_cast<line_management_gui_t *>(win_get_magic(magic));
+		ASSERT_NE(editor, nullptr);
+		editor->get_schedule()->append(scene.surface(12, 8), 0, 0);
+
+		const std::string path = folder.path("windows.xml");
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+			rdwr_all_win(&file);
+			ASSERT_EQ(file.close(), nullptr);
+		}
+		// Closing sends the edited schedule; the saved editor started from the old one and is dropped.
+		destroy_all_win(true);
+		ASSERT_EQ(line->get_schedule()->get_count(), 2);
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			rdwr_all_win(&file);
+			file.close();
+		}
+		auto *again = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109));
+		ASSERT_NE(again, nullptr);
+		EXPECT_EQ(again->get_line(), line);
+		EXPECT_TRUE(again->filter_buttons[5].pressed);
+		EXPECT_TRUE(again->chart.is_curve_shown(5));
+		EXPECT_EQ(win_get_magic(magic), nullptr) << "the line's schedule changed since the editor was saved";
+
+		// An editor closed without changes leaves the line's schedule as saved: it comes back.
+		again->action_triggered(&again->bt_edit_line, value_t(sint64(0)));
+		ASSERT_NE(win_get_magic(magic), nullptr);
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+			rdwr_all_win(&file);
+			ASSERT_EQ(file.close(), nullptr);
+		}
+		destroy_all_win(true);
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			rdwr_all_win(&file);
+			file.close();
+		}
+		editor = dynamic_cast<line_management_gui_t *>(win_get_magic(magic));
+		ASSERT_NE(editor, nullptr);
+		EXPECT_EQ(editor->get_line(), line);
+		EXPECT_EQ(editor->get_schedule()->get_count(), 2);
+		destroy_all_win(true);
+		win_set_world(nullptr);
+		(void)this;
 	});
 }
