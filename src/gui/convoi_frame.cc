@@ -88,8 +88,8 @@ convoi_frame_t::convoi_frame_t(player_t *player)
 {
 	set_table_layout(1, 0);
 	add_table(4, 2);
-	new_component_span<gui_label_t>(2, "cl_txt_sort");
-	new_component_span<gui_label_t>(2, "Filter:");
+	new_component_span<gui_label_t>(2, "cl_txt_sort", gui_theme_t::gui_color_text);
+	new_component_span<gui_label_t>(2, "Filter:", gui_theme_t::gui_color_text);
 	sortedby.init(button_t::round_box, sort_text[sortby]);
 	sorteddir.init(button_t::round_box, sortreverse ? "cl_btn_sort_desc" : "cl_btn_sort_asc");
 	filter_on.init(button_t::round_box, "cl_btn_filter_disable");

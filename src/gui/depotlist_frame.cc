@@ -149,7 +149,7 @@ depotlist_frame_t::depotlist_frame_t(player_t *player)
       scrolly(gui_scrolled_list_t::windowskin, depotlist_stats_t::compare)
 {
 	set_table_layout(1, 0);
-	new_component<gui_label_t>("hl_txt_sort");
+	new_component<gui_label_t>("hl_txt_sort", gui_theme_t::gui_color_text);
 	add_table(2, 1);
 	sortedby.init(button_t::round_box, sort_text[depotlist_stats_t::sort_mode % 3]);
 	sortedby.add_listener(this);

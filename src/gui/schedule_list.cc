@@ -258,7 +258,8 @@ void schedule_list_gui_t::set_windowsize(scr_size size)
 	const scr_coord_val EH = gui_theme_t::gui_edit_size.h, LH = large_font_total_height;
 	const scr_coord_val C = L + 3 * BW + 4 * HS;
 	const scr_coord_val rest = size.w - L - 3 * BW - R - 4 * HS;
-	const int per_row = std::max(1, int((HS + rest) / (BW + HS)));
+	// Without a theme (no display) the metrics are 0.
+	const int per_row = BW + HS > 0 ? std::max(1, int((HS + rest) / (BW + HS))) : 1;
 	const int rows = (CHART_BUTTONS + per_row - 1) / per_row;
 	const scr_coord_val h0 = has_title() ? gui_theme_t::gui_titlebar_height : 0;
 

@@ -169,7 +169,7 @@ vehiclelist_frame_t::vehiclelist_frame_t()
 {
 	set_table_layout(1, 0);
 	add_table(3, 3);
-	new_component<gui_label_t>("hl_txt_sort");
+	new_component<gui_label_t>("hl_txt_sort", gui_theme_t::gui_color_text);
 	new_component<gui_fill_t>(false, false);
 	new_component<gui_fill_t>(false, false);
 

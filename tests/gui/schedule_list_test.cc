@@ -231,6 +231,20 @@ TEST_F(ListWindow, LineScheduleEditorCommitsOnCloseAndClosesWithItsLine)
 		EXPECT_EQ(win_get_magic(magic), nullptr) << "the delete command closes the editor";
 		draw_all();
 		EXPECT_FALSE(win->get_line().is_bound());
+
+		// A line that goes without the command: its editor closes at the next event that reaches it.
+		const linehandle_t other = scene.add_line("Inland");
+		win->show_lineinfo(other);
+		win->action_triggered(&win->bt_edit_line, value_t(sint64(0)));
+		const ptrdiff_t other_magic = reinterpret_cast<ptrdiff_t>(other.get_rep());
+		gui_frame_t *orphan = win_get_magic(other_magic);
+		ASSERT_NE(orphan, nullptr);
+		scene.player->get_line_management().delete_line(other);
+		draw_all();
+		const scr_coord at = win_get_pos(orphan) + scr_coord(10, 30);
+		route(click_event(EVC_PRESS, at));
+		route(click_event(EVC_RELEASE, at));
+		EXPECT_EQ(win_get_magic(other_magic), nullptr);
 	});
 }
 
