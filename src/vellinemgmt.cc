@@ -6,6 +6,7 @@
 
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "gui/schedule_list.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
@@ -218,8 +219,21 @@ void vellinemgmt_t::rdwr(loadsave_t *file, player_t *player)
 
 void vellinemgmt_t::show_lineinfo(player_t *player, linehandle_t line)
 {
-	dbg->message("vellinemgmt_t::show_lineinfo()",
-	    "the line management window of player %d for line %d is not part "
-	    "of this version",
-	    player ? player->get_player_nr() : -1, line.get_id());
+	if (!player) {
+		return;
+	}
+	const ptrdiff_t magic = 109 + player->get_player_nr();
+	gui_frame_t *open = win_get_magic(magic);
+	auto *win = dynamic_cast<schedule_list_gui_t *>(open);
+	if (win) {
+		top_win(win);
+	}
+	else if (open) {
+		return;
+	}
+	else {
+		win = new schedule_list_gui_t(player);
+		create_win(win, w_info, magic);
+	}
+	win->show_lineinfo(line);
 }

@@ -5,6 +5,8 @@
 #include "dataobj/translator.h"
 #include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
+#include "gui/convoi_frame.h"
+#include "gui/depotlist_frame.h"
 #include "gui/display_settings.h"
 #include "gui/enlarge_map_frame.h"
 #include "gui/factorylist_frame_t.h"
@@ -18,8 +20,10 @@
 #include "gui/money_frame.h"
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
+#include "gui/schedule_list.h"
 #include "gui/sound_frame.h"
 #include "gui/sprachen.h"
+#include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
@@ -181,6 +185,18 @@ public:
 		else if (n == 10 && player) {
 			create_win(new farbengui_t(player), w_info, magic(player));
 		}
+		else if (n == 3 && player && !player->is_public_service()) {
+			open_once(player, [player] { return new schedule_list_gui_t(player); });
+		}
+		else if (n == 15 && player) {
+			open_once(player, [player] { return new convoi_frame_t(player); });
+		}
+		else if (n == 32 && player) {
+			open_once(player, [player] { return new depotlist_frame_t(player); });
+		}
+		else if (n == 33) {
+			open_once(player, [] { return new vehiclelist_frame_t(); });
+		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
 			    dialogs[n].tooltip, n);
@@ -195,6 +211,18 @@ public:
 	}
 
 private:
+	/// Raises the window when it is open already, so that no second frame is built for nothing.
+	template <class F>
+	void open_once(const player_t *player, F make) const
+	{
+		if (gui_frame_t *open = win_get_magic(ptrdiff_t(magic(player)))) {
+			top_win(open);
+		}
+		else {
+			create_win(make(), w_info, magic(player));
+		}
+	}
+
 	uint32 magic(const player_t *player) const
 	{
 		return dialogs[n].magic + (dialogs[n].per_player && player ? player->get_player_nr() : 0);

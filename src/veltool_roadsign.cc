@@ -11,6 +11,8 @@
 #include "dataobj/translator.h"
 #include "descriptor/roadsign_desc.h"
 #include "descriptor/way_desc.h"
+#include "gui/signal_spacing.h"
+#include "gui/velwin.h"
 #include "display/velgraph16.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
@@ -133,7 +135,23 @@ bool tool_build_roadsign_t::init(player_t *player)
 	if (player) {
 		current_options = player_options[player->get_player_nr() & 15];
 	}
-	return two_click_tool_t::init(player) && desc;
+	const bool ok = two_click_tool_t::init(player) && desc;
+	// Ctrl held at the selection on this machine: the spacing dialog, under the tool's address.
+	if (ok && player && (flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL) &&
+	    !win_get_magic(reinterpret_cast<ptrdiff_t>(this))) {
+		create_win(new signal_spacing_frame_t(player, this), w_info, reinterpret_cast<ptrdiff_t>(this));
+	}
+	return ok;
+}
+
+bool tool_build_roadsign_t::exit(player_t *player)
+{
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	const uint8 held = flags;
+	flags = uint8(flags & ~WFL_CTRL);
+	const bool ok = init(player);
+	flags = held;
+	return ok;
 }
 
 void tool_build_roadsign_t::rdwr_custom_data(memory_rw_t *packet)

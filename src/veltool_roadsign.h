@@ -30,7 +30,8 @@ public:
 	waytype_t get_waytype() const override;
 	void draw_after(scr_coord pos, bool dirty) const override;
 	bool init(player_t *player) override;
-	bool exit(player_t *player) override { return init(player); }
+	/// Also closes the options dialog.
+	bool exit(player_t *player) override;
 	/// The two-click data, then the current options.
 	void rdwr_custom_data(memory_rw_t *packet) override;
 

@@ -1,0 +1,277 @@
+// The convoy list, its filter window and the convoy and line list entries on a world with a depot and buses.
+#include <gmock/gmock.h>
+
+#include <cstring>
+
+#include "bauer/goods_manager.h"
+#include "descriptor/goods_desc.h"
+#include "gui/convoi_filter_frame.h"
+#include "gui/convoi_frame.h"
+#include "gui/convoi_info_t.h"
+#include "gui/convoy_item.h"
+#include "gui/line_item.h"
+#include "gui/list_windows_scene.h"
+
+using namespace testing;
+
+namespace {
+
+/// The visible rows' convoy names, top to bottom.
+std::vector<std::string> shown(convoi_frame_t *win)
+{
+	std::vector<std::string> out;
+	gui_scrolled_convoy_list_t &list = win->get_list();
+	for (int i = 0; i < list.get_count(); i++) {
+		auto *row = dynamic_cast<gui_convoiinfo_t *>(list.get_element(i));
+		if (row && row->is_visible()) {
+			out.emplace_back(row->get_convoy()->get_name());
+		}
+	}
+	return out;
+}
+
+convoi_frame_t *open_list(player_t *player)
+{
+	tool_t::dialog_tool[15]->init(player);
+	return dynamic_cast<convoi_frame_t *>(win_get_magic(45 + player->get_player_nr()));
+}
+
+} // namespace
+
+TEST_F(ListWindow, ConvoyListSortsByNameWithoutPrefixIncomeTypeAndNumber)
+{
+	run_isolated([this] {
+		use_game_theme();
+		list_scene_t scene;
+		convoi_frame_t::sortby = 0;
+		convoi_frame_t::sortreverse = false;
+		const convoihandle_t b = scene.add_convoy("Bravo");
+		const convoihandle_t a = scene.add_convoy("Charlie", {"goods_truck"});
+		// A number prefix of its own handle is skipped for sorting: "(n) Alpha" sorts as Alpha.
+		const convoihandle_t c = scene.add_convoy("tmp");
+		c->set_name("Alpha", true);
+		ASSERT_GT(c->get_name_offset(), 0);
+		// Another player's convoy is not listed.
+		auto *other = new convoi_t(scene.world->get_player(1));
+		other->set_name("Zulu", false);
+
+		convoi_frame_t *win = open_list(scene.player);
+		ASSERT_NE(win, nullptr);
+		EXPECT_THAT(shown(win), ElementsAre(c->get_name(), "Bravo", "Charlie"));
+
+		win->action_triggered(&win->sorteddir, value_t(sint64(0)));
+		EXPECT_THAT(shown(win), ElementsAre("Charlie", "Bravo", c->get_name()));
+		EXPECT_STREQ(win->sorteddir.get_text(), "cl_btn_sort_desc");
+		win->action_triggered(&win->sorteddir, value_t(sint64(0)));
+
+		// By number: the handle order, which is the order of creation here.
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		ASSERT_EQ(convoi_frame_t::sortby, 3);
+		EXPECT_STREQ(win->sortedby.get_text(), "cl_btn_sort_id");
+		EXPECT_THAT(shown(win), ElementsAre("Bravo", "Charlie", c->get_name()));
+
+		// By type: the same object type, so the freight category decides (passengers before goods).
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		win->action_triggered(&win->sortedby, value_t(sint64(0)));
+		ASSERT_EQ(convoi_frame_t::sortby, 2);
+		const auto list = shown(win);
+		ASSERT_EQ(list.size(), 3u);
+		EXPECT_EQ(list.back(), "Charlie");
+
+		// A convoy built later shows up at the next drawing.
+		scene.add_convoy("Delta");
+		draw_all();
+		EXPECT_EQ(shown(win).size(), 4u);
+		EXPECT_GE(screenshot(win, "convoi_frame"), 500);
+		const scr_coord list_at =
+		    win_get_pos(win) + scr_coord(0, gui_theme_t::gui_titlebar_height) + win->get_list().get_pos();
+		EXPECT_TRUE(shows_color(scr_rect(list_at, win->get_list().get_size()), gui_theme_t::gui_color_text_highlight))
+		    << "the names of convoys in the depot";
+		(void)a;
+		(void)b;
+	});
+}
+
+TEST_F(ListWindow, ConvoyFilterActsOnlyWhileOnAndHandsItsSettingsOver)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		convoi_frame_t::sortby = 0;
+		convoi_frame_t::sortreverse = false;
+		convoi_filter_frame_t::filter_flags = 0;
+		convoi_filter_frame_t::name_filter_text[0] = 0;
+		const convoihandle_t bus = scene.add_convoy("Bus 1");
+		const convoihandle_t truck = scene.add_convoy("Truck 2", {"goods_truck"});
+		const convoihandle_t empty = scene.add_convoy("Empty 3", {});
+		truck->set_state(convoi_t::DRIVING);
+		convoi_frame_t *win = open_list(scene.player);
+		ASSERT_NE(win, nullptr);
+		// Switching the filter on without settings lets everything pass.
+		win->action_triggered(&win->filter_on, value_t(sint64(0)));
+		EXPECT_STREQ(win->filter_on.get_text(), "cl_btn_filter_enable");
+		EXPECT_EQ(shown(win).size(), 3u);
+
+		win->action_triggered(&win->filter_details, value_t(sint64(0)));
+		auto *filter = dynamic_cast<convoi_filter_frame_t *>(win_get_magic(61));
+		ASSERT_NE(filter, nullptr);
+		auto tick = [&](const char *text) {
+			for (button_t &b : filter->filter_buttons) {
+				if (std::strcmp(b.get_text(), text) == 0) {
+					filter->action_triggered(&b, value_t(sint64(0)));
+					return;
+				}
+			}
+			ADD_FAILURE() << text;
+		};
+		using cff = convoi_filter_frame_t;
+		const struct {
+			std::vector<const char *> ticks;
+			uint32 flags;
+			std::vector<std::string> names;
+		} cases[] = {
+		    // The type filter with no type ticked drops every convoy with vehicles, and the empty one.
+		    {{"clf_chk_type_filter"}, cff::typ_filter, {}},
+		    {{"clf_chk_cars"}, cff::typ_filter | cff::lkws_filter, {"Bus 1", "Truck 2"}},
+		    {{"clf_chk_type_filter", "clf_chk_cars"}, 0, {"Bus 1", "Empty 3", "Truck 2"}},
+		    // The special filter with nothing ticked drops everything; in depot keeps the convoys in the depot.
+		    {{"clf_chk_spezial_filter"}, cff::special_filter, {}},
+		    {{"clf_chk_indepot"}, cff::special_filter | cff::indepot_filter, {"Bus 1", "Empty 3"}},
+		    {{"clf_chk_noline"}, cff::special_filter | cff::indepot_filter | cff::noline_filter,
+		        {"Bus 1", "Empty 3", "Truck 2"}},
+		    {{"clf_chk_spezial_filter", "clf_chk_indepot", "clf_chk_noline"}, 0, {"Bus 1", "Empty 3", "Truck 2"}},
+		};
+		for (const auto &[ticks, flags, names] : cases) {
+			for (const char *t : ticks) {
+				tick(t);
+			}
+			EXPECT_EQ(cff::filter_flags, flags);
+			EXPECT_THAT(shown(win), ElementsAreArray(names)) << ticks.front();
+		}
+
+		// The goods filter: the box of the goods category of the truck's freight.
+		tick("clf_chk_waren");
+		const goods_desc_t *freight = truck->front()->get_desc()->get_freight_type();
+		const goods_desc_t *wanted = freight->catg ? goods_manager_t::get_info_catg(freight->catg) : freight;
+		bool found = false;
+		for (auto &item : filter->all_ware) {
+			if (item->ware == wanted) {
+				item->pressed = true;
+				found = true;
+			}
+		}
+		ASSERT_TRUE(found);
+		filter->sort_list();
+		EXPECT_THAT(shown(win), ElementsAre("Truck 2"));
+		filter->action_triggered(&filter->ware_keine, value_t(sint64(0)));
+		EXPECT_THAT(shown(win), IsEmpty());
+		filter->action_triggered(&filter->ware_alle, value_t(sint64(0)));
+		EXPECT_THAT(shown(win), ElementsAre("Bus 1", "Truck 2"));
+		tick("clf_chk_waren");
+
+		// The name filter includes the number prefix and is case-sensitive.
+		tick("clf_chk_name_filter");
+		strcpy(cff::name_filter_text, "Bus");
+		filter->action_triggered(&filter->name_filter_input, value_t(sint64(0)));
+		EXPECT_THAT(shown(win), ElementsAre("Bus 1"));
+		strcpy(cff::name_filter_text, "bus");
+		filter->action_triggered(&filter->name_filter_input, value_t(sint64(0)));
+		EXPECT_THAT(shown(win), IsEmpty());
+		tick("clf_chk_name_filter");
+
+		// Off again: everything.
+		win->action_triggered(&win->filter_on, value_t(sint64(0)));
+		EXPECT_EQ(shown(win).size(), 3u);
+
+		// The settings button closes the filter window; closing the list closes it as well.
+		win->action_triggered(&win->filter_details, value_t(sint64(0)));
+		EXPECT_EQ(win_get_magic(61), nullptr);
+		win->action_triggered(&win->filter_details, value_t(sint64(0)));
+		ASSERT_NE(win_get_magic(61), nullptr);
+		destroy_win(win);
+		EXPECT_EQ(win_get_magic(61), nullptr);
+		(void)bus;
+		(void)empty;
+	});
+}
+
+TEST_F(ListWindow, ConvoyRowOpensTheConvoyWindowAndTheEntryRenames)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		const convoihandle_t cnv = scene.add_convoy("Bus 1");
+		// A convoy in its depot opens the depot window; one on the road its own.
+		gui_convoiinfo_t row(cnv);
+		cnv->set_state(convoi_t::DRIVING);
+		event_t release{};
+		release.event_class = EVC_RELEASE;
+		release.event_code = BUTTON_LEFT;
+		EXPECT_TRUE(row.infowin_event(&release));
+		EXPECT_NE(dynamic_cast<convoi_info_t *>(win_get_magic(211 + cnv.get_id())), nullptr);
+		destroy_all_win(true);
+		cnv->set_state(convoi_t::INITIAL);
+		EXPECT_TRUE(row.infowin_event(&release));
+		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(scene.depot)), nullptr);
+
+		convoy_scrollitem_t item(cnv);
+		EXPECT_TRUE(item.is_editable());
+		EXPECT_EQ(item.get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		for (const char *unchanged : {"", "Bus 1"}) {
+			item.set_text(unchanged);
+			EXPECT_STREQ(cnv->get_name(), "Bus 1");
+		}
+		item.set_text("Express");
+		EXPECT_STREQ(item.get_text(), "Express");
+		EXPECT_TRUE(item.is_valid());
+		destroy_all_win(true);
+		scene.depot->disassemble_convoi(cnv, true);
+		EXPECT_FALSE(item.is_valid());
+	});
+}
+
+TEST_F(ListWindow, LineEntriesSortByLeadingNumberThenBytes)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		const struct {
+			std::vector<const char *> names;
+			std::vector<std::string> sorted;
+		} cases[] = {
+		    {{"10 Harbour", "9 Mine", "(3) Coast", "Airport"}, {"Airport", "(3) Coast", "9 Mine", "10 Harbour"}},
+		    {{"2b", "2a", "2", "02"}, {"02", "2", "2a", "2b"}},
+		    {{"(x) Late", "B", "a"}, {"(x) Late", "B", "a"}},
+		    {{"99999999999999999999999 big", "1 small"}, {"1 small", "99999999999999999999999 big"}},
+		};
+		for (const auto &[names, sorted] : cases) {
+			gui_scrolled_list_t list(gui_scrolled_list_t::listskin, line_scrollitem_t::compare);
+			std::vector<linehandle_t> lines;
+			for (const char *n : names) {
+				lines.push_back(scene.add_line(n));
+				list.new_component<line_scrollitem_t>(lines.back());
+			}
+			list.sort(0);
+			std::vector<std::string> got;
+			for (int i = 0; i < list.get_count(); i++) {
+				got.emplace_back(list.get_element(i)->get_text());
+			}
+			EXPECT_EQ(got, sorted);
+			list.clear_elements();
+			for (const linehandle_t &l : lines) {
+				scene.player->get_line_management().delete_line(l);
+			}
+		}
+		// Editing renames through the tool; the present name and an empty text send nothing.
+		const linehandle_t line = scene.add_line("Coast");
+		line_scrollitem_t item(line);
+		item.set_text("");
+		item.set_text("Coast");
+		EXPECT_STREQ(line->get_name(), "Coast");
+		item.set_text("Coast Express");
+		EXPECT_STREQ(line->get_name(), "Coast Express");
+		EXPECT_EQ(item.get_color(), line->get_state_color());
+		scene.player->get_line_management().delete_line(line);
+		EXPECT_FALSE(item.is_valid());
+	});
+}
