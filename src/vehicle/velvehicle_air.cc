@@ -705,7 +705,13 @@ void air_vehicle_t::set_convoi(convoi_t *c)
 {
 	dbg->message("aircraft_t::set_convoi()", "%p", static_cast<void *>(c));
 	if (!leading) {
-		cnv = c;
+		// The common attachment still resolves the loaded cargo's stations.
+		if (c) {
+			vehicle_t::set_convoi(c);
+		}
+		else {
+			cnv = nullptr;
+		}
 		return;
 	}
 	if (convoi_t *old = own_convoi()) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "vehicle/shipair_support.h"
+#include "veldepot.h"
 
 using namespace testing;
 
@@ -58,6 +59,50 @@ TEST_F(ShipConvoyTest, OnlyWaterWithSpeedIsNavigable)
 	}
 	EXPECT_EQ(probe.get_cost(surface(7, 5), nullptr, 30, ribi_t::east), 1);
 	EXPECT_FALSE(probe.is_target(surface(13, 5), surface(12, 5)));
+}
+
+} // namespace
+
+namespace {
+
+/// A depot of the way type on the ground; the descriptors live in keep and keep_tiles.
+template <class depot_kind_t>
+depot_t *depot_on(grund_t *gr, waytype_t wt, std::vector<std::unique_ptr<building_desc_t>> &keep,
+    std::vector<std::unique_ptr<building_tile_desc_t>> &keep_tiles, player_t *owner)
+{
+	auto desc = std::make_unique<building_desc_t>();
+	desc->type = building_desc_t::depot;
+	desc->extra_data = uint32(wt);
+	desc->size = koord(1, 1);
+	desc->layouts = 1;
+	auto tile = std::make_unique<building_tile_desc_t>();
+	tile->building = desc.get();
+	desc->children = {nullptr, nullptr, tile.get()};
+	auto *d = new depot_kind_t(gr->get_pos(), owner, tile.get());
+	gr->obj_add(d);
+	keep.push_back(std::move(desc));
+	keep_tiles.push_back(std::move(tile));
+	return d;
+}
+
+TEST_F(ShipConvoyTest, AShipBoughtInAShipDepotSailsOutToTheHarbour)
+{
+	std::vector<std::unique_ptr<building_desc_t>> keep;
+	std::vector<std::unique_ptr<building_tile_desc_t>> keep_tiles;
+	depot_t *yard = depot_on<schiffdepot_t>(surface(1, 5), water_wt, keep, keep_tiles, player);
+	convoihandle_t cnv = yard->add_convoi(false);
+	vehicle_t *v = yard->buy_vehicle(ship);
+	ASSERT_NE(v, nullptr) << "the builder builds ships";
+	EXPECT_EQ(v->get_typ(), obj_t::water_vehicle);
+	yard->append_vehicle(cnv, v, false, false);
+	schedule_t *s = cnv->front()->generate_new_schedule();
+	s->append(surface(13, 5));
+	s->finish_editing();
+	cnv->set_schedule(s);
+	ASSERT_TRUE(yard->start_convoi(cnv, false));
+	convoi_t *c = cnv.get_rep();
+	const int frames = run({c}, 20000, [&] { return c->front()->get_pos().get_2d() == koord(13, 5); });
+	EXPECT_GE(frames, 0) << convoi_t::state_names[c->get_state()] << " at " << c->front()->get_pos().get_str();
 }
 
 } // namespace

@@ -22,6 +22,10 @@ public:
 	using shipair_world_test_t::ship;
 	using shipair_world_test_t::single_at;
 	using shipair_world_test_t::way_row;
+	using rail_world_test_t::vehicle;
+	using rail_world_test_t::engine;
+	using rail_world_test_t::coach;
+	using goods_world_test_t::passengers;
 };
 
 class ShipAirRecord : public stream_test_t {
@@ -130,6 +134,42 @@ TEST_F(ShipAirRecord, ASailingShipAndAFlyingAircraftComeBackAndSaveTheSameBytes)
 		where += std::string(convoi_t::state_names[c->get_state()]) + " " + c->front()->get_pos().get_str() + "; ";
 	}
 	EXPECT_GE(later, 0) << plane_there << ship_there << " " << where;
+}
+
+TEST_F(ShipAirRecord, ShipsAndAircraftOfKindsNoLongerInThePakSetAreReplacedByTheirOwnWayType)
+{
+	const vehicle_desc_t *old_ship = f->vehicle("Old ship", water_wt, 200, 50000, 25, 40, f->passengers);
+	const vehicle_desc_t *old_plane = f->vehicle("Old plane", air_wt, 1500, 15000, 300, 40, f->passengers);
+	convoi_t *boat = f->single_at(2, 1, old_ship, {koord(2, 1), koord(13, 1)});
+	convoi_t *jet = f->single_at(3, 3, old_plane, {koord(3, 3), koord(12, 12)});
+	boat->start();
+	jet->start();
+	f->run({boat, jet}, 50, [] { return false; });
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	f->world.reset();
+	vehicle_builder_t::reset();
+	for (const vehicle_desc_t *kept : {f->engine, f->coach, f->ship, f->plane}) {
+		vehicle_builder_t::register_desc(kept);
+	}
+	vehicle_builder_t::successfully_loaded();
+	f->world = std::make_unique<karte_t>();
+	load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+	ASSERT_EQ(f->world->convoys().get_count(), 2u);
+	const struct {
+		obj_t::typ type;
+		const vehicle_desc_t *replacement;
+	} cases[] = {{obj_t::water_vehicle, f->ship}, {obj_t::air_vehicle, f->plane}};
+	for (const auto &[type, replacement] : cases) {
+		SCOPED_TRACE(int(type));
+		int found = 0;
+		for (const convoihandle_t &c : f->world->convoys()) {
+			if (c->front()->get_typ() == type) {
+				EXPECT_EQ(c->front()->get_desc(), replacement);
+				found++;
+			}
+		}
+		EXPECT_EQ(found, 1);
+	}
 }
 
 } // namespace
