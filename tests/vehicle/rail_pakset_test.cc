@@ -62,7 +62,10 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 
 		auto world = std::make_unique<karte_t>();
 		settings_t sets = env_t::default_settings;
+		// The map shows only what the test builds.
+		sets.factory_count = sets.tourist_attractions = 0;
 		sets.size_x = sets.size_y = 16;
+		sets.city_count = 0;
 		world->init(&sets, flat_grid(sets).data());
 		world->get_viewport()->metrics_updated();
 		world->get_viewport()->change_world_position(koord3d(9, ROW, 0));
