@@ -305,8 +305,9 @@ bool convoi_t::drive_to()
 				}
 				if (plane) {
 					const uint32 base = route.get_count() - 1;
-					for (auto [kept, part] : {std::pair{&stop_index, plane->get_search_for_stop()},
-					         std::pair{&touchdown, plane->get_touchdown()}, std::pair{&takeoff, plane->get_takeoff()}}) {
+					for (auto [kept, part] :
+					    {std::pair{&stop_index, plane->get_search_for_stop()},
+					        std::pair{&touchdown, plane->get_touchdown()}, std::pair{&takeoff, plane->get_takeoff()}}) {
 						if (*kept == air_vehicle_t::UNSET && part != air_vehicle_t::UNSET) {
 							*kept = base + part;
 						}

@@ -195,7 +195,8 @@ ribi_t::ribi air_vehicle_t::get_ribi(const grund_t *gr) const
 		return r ? r : ribi_t::all;
 	}
 	case flying:
-	case circling: return ribi_t::all;
+	case circling:
+		return ribi_t::all;
 	case runway_search: {
 		const weg_t *w = air_way_of(gr);
 		if (!w) {
@@ -204,7 +205,8 @@ ribi_t::ribi air_vehicle_t::get_ribi(const grund_t *gr) const
 		const ribi_t::ribi mask = w->get_ribi_mask();
 		return mask ? ribi_t::ribi(w->get_ribi_unmasked() & mask) : w->get_ribi_unmasked();
 	}
-	default: return gr->get_weg_ribi(air_wt);
+	default:
+		return gr->get_weg_ribi(air_wt);
 	}
 }
 
@@ -214,7 +216,8 @@ bool air_vehicle_t::check_next_tile(const grund_t *gr) const
 	case departing:
 	case flying:
 	case landing:
-	case circling: return true;
+	case circling:
+		return true;
 	default: {
 		const weg_t *w = air_way_of(gr);
 		return w && w->get_max_speed() > 0;
@@ -402,8 +405,8 @@ bool air_vehicle_t::calc_route(koord3d start, koord3d ziel, sint32 max_speed, ro
 	flight_state = runway_search;
 	approach_dir = ribi_t::southwest;
 	route_t end_route;
-	const bool has_landing = end_route.find_route(world, ziel, this, unsigned(max_speed), ribi_t::all,
-	    unsigned(world->get_settings().max_choose_route_steps));
+	const bool has_landing = end_route.find_route(
+	    world, ziel, this, unsigned(max_speed), ribi_t::all, unsigned(world->get_settings().max_choose_route_steps));
 	if (has_landing) {
 		search_end = end_route.back();
 	}

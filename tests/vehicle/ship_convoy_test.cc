@@ -33,8 +33,8 @@ TEST_F(ShipConvoyTest, AShipSailsTheCanalFromHarbourToHarbourAndCarriesItsPassen
 		}
 		return x == 13 && cnv->get_state() != convoi_t::DRIVING;
 	});
-	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().x
-	                     << " after " << PrintToString(xs);
+	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().x << " after "
+	                     << PrintToString(xs);
 	EXPECT_THAT(xs, ElementsAre(2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
 	// The canal counts the ship as a convoy on each tile it sailed into.
 	const weg_t *canal_tile = surface(7, 5)->get_weg(water_wt);

@@ -11,10 +11,14 @@ namespace {
 class shipair_fixture_t : public shipair_world_test_t {
 public:
 	void TestBody() override {}
+	using goods_world_test_t::passengers;
+	using rail_world_test_t::coach;
+	using rail_world_test_t::engine;
 	using rail_world_test_t::holder;
 	using rail_world_test_t::rail_stop;
 	using rail_world_test_t::run;
 	using rail_world_test_t::surface;
+	using rail_world_test_t::vehicle;
 	using rail_world_test_t::world;
 	using shipair_world_test_t::canal;
 	using shipair_world_test_t::plane;
@@ -22,10 +26,6 @@ public:
 	using shipair_world_test_t::ship;
 	using shipair_world_test_t::single_at;
 	using shipair_world_test_t::way_row;
-	using rail_world_test_t::vehicle;
-	using rail_world_test_t::engine;
-	using rail_world_test_t::coach;
-	using goods_world_test_t::passengers;
 };
 
 class ShipAirRecord : public stream_test_t {
