@@ -135,3 +135,23 @@ TEST_F(AirConvoyTest, AnAircraftOnTheGroundCannotBeRemovedByHand)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AirConvoyTest, PassengersWaitingAtOneAirportFlyToTheOther)
+{
+	// Far enough from the map's edge for the circle before landing here on the way back.
+	way_row(5, 8, 7, runway);
+	const halthandle_t c = rail_stop({koord(6, 7)}, "C", air_wt);
+	EXPECT_EQ(c->starte_mit_route(packet(passengers, 20, b, b, koord(12, 12))), 20u);
+	convoi_t *cnv = single_at(6, 7, plane, {koord(6, 7), koord(12, 12)});
+	cnv->start();
+	const int frames =
+	    run({cnv}, 30000, [&] { return b->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED) >= 20; });
+	EXPECT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
+	EXPECT_EQ(c->get_ware_summe(passengers), 0u) << "every passenger boarded";
+	EXPECT_GE(cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS), 20);
+	EXPECT_GT(cnv->get_financial_history(0, CONVOI_REVENUE), 0);
+}
+
+} // namespace

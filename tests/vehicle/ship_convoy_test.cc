@@ -106,3 +106,20 @@ TEST_F(ShipConvoyTest, AShipBoughtInAShipDepotSailsOutToTheHarbour)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ShipConvoyTest, PassengersWaitingAtOneHarbourSailToTheOther)
+{
+	EXPECT_EQ(a->starte_mit_route(packet(passengers, 20, b, b, koord(13, 5))), 20u);
+	convoi_t *cnv = single_at(2, 5, ship, {koord(2, 5), koord(13, 5)});
+	cnv->start();
+	const int frames =
+	    run({cnv}, 30000, [&] { return b->get_finance_history(0, haltestelle_t::HALT_STAT_ARRIVED) >= 20; });
+	EXPECT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
+	EXPECT_EQ(a->get_ware_summe(passengers), 0u) << "every passenger boarded";
+	EXPECT_GE(cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS), 20);
+	EXPECT_GT(cnv->get_financial_history(0, CONVOI_REVENUE), 0);
+}
+
+} // namespace
