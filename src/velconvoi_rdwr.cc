@@ -10,7 +10,9 @@
 #include "descriptor/vehicle_desc.h"
 #include "obj/crossing.h"
 #include "player/velplayer.h"
+#include "vehicle/velvehicle_air.h"
 #include "vehicle/velvehicle_rail.h"
+#include "vehicle/velvehicle_water.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
@@ -27,6 +29,8 @@ namespace {
 /// The object ids under which older games saved the vehicle kinds.
 constexpr uint8 OLD_ROAD_VEHICLE = 32;
 constexpr uint8 OLD_RAIL_VEHICLE = 33;
+constexpr uint8 OLD_WATER_VEHICLE = 34;
+constexpr uint8 OLD_AIR_VEHICLE = 35;
 constexpr uint8 OLD_MONORAIL_VEHICLE = 36;
 
 bool is_rail_waytype(waytype_t wt)
@@ -57,6 +61,12 @@ vehicle_t *convoi_t::read_vehicle(loadsave_t *file, uint8 type, bool first, bool
 		return new maglev_vehicle_t(file, first, last);
 	case obj_t::narrowgauge_vehicle:
 		return new narrowgauge_vehicle_t(file, first, last);
+	case OLD_WATER_VEHICLE:
+	case obj_t::water_vehicle:
+		return new water_vehicle_t(file, first, last);
+	case OLD_AIR_VEHICLE:
+	case obj_t::air_vehicle:
+		return new air_vehicle_t(file, first, last);
 	default:
 		return nullptr;
 	}

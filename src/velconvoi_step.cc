@@ -8,6 +8,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
+#include "vehicle/velvehicle_air.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
@@ -273,6 +274,12 @@ bool convoi_t::drive_to()
 	bool result = true;
 	const uint8 remembered = schedule->get_current_stop();
 	if (front()->get_waytype() != water_wt) {
+		// The searches for the legs past waypoints reset the aircraft's flight data; the first leg's is kept.
+		auto *plane = front()->get_typ() == obj_t::air_vehicle ? static_cast<air_vehicle_t *>(front()) : nullptr;
+		const air_vehicle_t::flight_state_t flight = plane ? plane->get_flight_state() : air_vehicle_t::taxiing;
+		uint32 stop_index = plane ? plane->get_search_for_stop() : 0;
+		uint32 touchdown = plane ? plane->get_touchdown() : 0;
+		uint32 takeoff = plane ? plane->get_takeoff() : 0;
 		if (is_waypoint(target)) {
 			schedule_target = target;
 		}
@@ -293,8 +300,18 @@ bool convoi_t::drive_to()
 						}
 					}
 				}
-				if (turns_back) {
+				if (turns_back && !plane) {
 					break;
+				}
+				if (plane) {
+					const uint32 base = route.get_count() - 1;
+					for (auto [kept, part] :
+					    {std::pair{&stop_index, plane->get_search_for_stop()},
+					        std::pair{&touchdown, plane->get_touchdown()}, std::pair{&takeoff, plane->get_takeoff()}}) {
+						if (*kept == air_vehicle_t::UNSET && part != air_vehicle_t::UNSET) {
+							*kept = base + part;
+						}
+					}
 				}
 				route.append(&extension);
 				target = next;
@@ -310,6 +327,9 @@ bool convoi_t::drive_to()
 				}
 				break;
 			}
+		}
+		if (plane) {
+			plane->set_flight_data(flight, stop_index, touchdown, takeoff);
 		}
 	}
 	schedule->set_current_stop(remembered);

@@ -10,7 +10,9 @@
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "vehicle/velvehicle.h"
+#include "vehicle/velvehicle_air.h"
 #include "vehicle/velvehicle_rail.h"
+#include "vehicle/velvehicle_water.h"
 
 namespace {
 
@@ -475,6 +477,8 @@ vehicle_t *vehicle_builder_t::build(koord3d k, player_t *player, convoi_t *cnv, 
 	case monorail_wt: v = new monorail_vehicle_t(k, vb, player, nullptr); break;
 	case maglev_wt: v = new maglev_vehicle_t(k, vb, player, nullptr); break;
 	case narrowgauge_wt: v = new narrowgauge_vehicle_t(k, vb, player, nullptr); break;
+	case water_wt: v = new water_vehicle_t(k, vb, player, nullptr); break;
+	case air_wt: v = new air_vehicle_t(k, vb, player, nullptr); break;
 	default:
 		dbg->error("vehicle_builder_t::build()", "vehicles of way type %d cannot be built yet", int(vb->get_waytype()));
 		return nullptr;

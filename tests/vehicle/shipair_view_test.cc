@@ -1,0 +1,137 @@
+// Draws a ship on its canal and an aircraft on its runway and in the air through the world view, and leaves the
+// screenshots under test/world_view/shipair_*.
+#include <gmock/gmock.h>
+
+#include "descriptor/image.h"
+#include "descriptor/image_list.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "support/display_fixture.h"
+#include "support/ground_fixture.h"
+#include "vehicle/shipair_support.h"
+
+using namespace testing;
+
+namespace {
+
+constexpr scr_coord_val WIDTH = 640, HEIGHT = 480;
+/// Pixel codes that nothing else on the map has.
+constexpr PIXVAL SHIP = 0x7C1F, PLANE = 0x03FF;
+
+class shipair_fixture_t : public shipair_world_test_t {
+public:
+	void TestBody() override {}
+	using rail_world_test_t::rail_stop;
+	using rail_world_test_t::run;
+	using rail_world_test_t::world;
+	using shipair_world_test_t::aircraft;
+	using shipair_world_test_t::canal;
+	using shipair_world_test_t::plane;
+	using shipair_world_test_t::runway;
+	using shipair_world_test_t::ship;
+	using shipair_world_test_t::single_at;
+	using shipair_world_test_t::way_row;
+};
+
+class ShipAirView : public display_test_t {
+protected:
+	ShipAirView() : display_test_t({WIDTH, HEIGHT})
+	{
+		env_t::iconsize = {32, 32};
+		env_t::num_threads = 1;
+		env_t::show_money_message = 0;
+		f = std::make_unique<shipair_fixture_t>();
+		ship_colour = give_image(f->ship, SHIP);
+		plane_colour = give_image(f->plane, PLANE);
+		f->world->get_viewport()->metrics_updated();
+		f->world->get_viewport()->change_world_position(koord3d(8, 8, 0));
+	}
+	~ShipAirView() override { f.reset(); }
+
+	/// A block of one colour for every direction; returns the colour the display makes of the code.
+	PIXVAL give_image(vehicle_desc_t *kind, PIXVAL code)
+	{
+		const std::vector<pixels_t> rows(8, pixels_t(16, code));
+		auto list = std::make_unique<image_list_t>();
+		list->count = 8;
+		for (int i = 0; i < 8; i++) {
+			auto img = std::make_unique<image_t>();
+			img->imageid = add_image(rows, {24, 28});
+			list->children.push_back(img.get());
+			images.push_back(std::move(img));
+		}
+		kind->children.resize(5, nullptr);
+		kind->children[4] = list.get();
+		lists.push_back(std::move(list));
+		fill_screen(0);
+		const image_id id = images.back()->imageid;
+		display_img_aux(id, 300, 300, 0, true, false, 0);
+		scr_coord_val ix, iy, w, h;
+		display_get_image_offset(id, &ix, &iy, &w, &h);
+		return pixel(300 + ix + w / 2, 300 + iy + h / 2);
+	}
+
+	/// The pixels of a colour in a frame, and their mean position.
+	static std::pair<size_t, scr_coord> pixels_of(const pixels_t &frame, PIXVAL shown)
+	{
+		size_t n = 0;
+		sint64 sx = 0, sy = 0;
+		for (size_t i = 0; i < frame.size(); i++) {
+			if (frame[i] == shown) {
+				n++;
+				sx += sint64(i % WIDTH);
+				sy += sint64(i / WIDTH);
+			}
+		}
+		return {n, n ? scr_coord(scr_coord_val(sx / sint64(n)), scr_coord_val(sy / sint64(n))) : scr_coord()};
+	}
+
+	const test_grounds_t grounds;
+	std::unique_ptr<shipair_fixture_t> f;
+	std::vector<std::unique_ptr<image_t>> images;
+	std::vector<std::unique_ptr<image_list_t>> lists;
+	PIXVAL ship_colour = 0, plane_colour = 0;
+};
+
+TEST_F(ShipAirView, AShipIsDrawnOnItsCanal)
+{
+	f->way_row(3, 13, 8, f->canal);
+	f->rail_stop({koord(12, 8)}, "Port", water_wt);
+	convoi_t *cnv = f->single_at(5, 8, f->ship, {koord(5, 8), koord(12, 8)});
+	cnv->start();
+	f->run({cnv}, 400, [] { return false; });
+	const auto [count, at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), ship_colour);
+	world_view_screenshot("shipair_ship_on_canal", WIDTH, HEIGHT);
+	ASSERT_GT(count, 0u) << "the ship is drawn";
+	const scr_coord tile = f->world->get_viewport()->get_screen_coord(cnv->front()->get_pos());
+	EXPECT_NEAR(at.x, tile.x + tile_raster_width / 2, tile_raster_width / 2) << "over its own tile";
+}
+
+TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
+{
+	f->way_row(4, 7, 6, f->runway);
+	f->way_row(9, 12, 13, f->runway);
+	f->rail_stop({koord(5, 6)}, "A", air_wt);
+	f->rail_stop({koord(12, 13)}, "B", air_wt);
+	convoi_t *cnv = f->single_at(5, 6, f->plane, {koord(5, 6), koord(12, 13)});
+	cnv->start();
+	const air_vehicle_t *v = f->aircraft(cnv);
+	ASSERT_GE(f->run({cnv}, 2000, [&] { return v->get_flight_state() == air_vehicle_t::departing; }), 0);
+	ASSERT_NE(static_cast<const weg_t *>(air_vehicle_t::air_way_of(f->world->lookup(v->get_pos()))), nullptr);
+	const auto [ground_count, ground_at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour);
+	world_view_screenshot("shipair_aircraft_on_runway", WIDTH, HEIGHT);
+	ASSERT_GT(ground_count, 0u) << "the aircraft is drawn on the ground";
+	const scr_coord tile = f->world->get_viewport()->get_screen_coord(cnv->front()->get_pos());
+	EXPECT_NEAR(ground_at.x, tile.x + tile_raster_width / 2, tile_raster_width / 2) << "over its runway tile";
+
+	const int frames = f->run({cnv}, 5000, [&] { return v->is_flying() && v->get_flying_height() >= 32; });
+	ASSERT_GE(frames, 0);
+	const auto [air_count, air_at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour);
+	world_view_screenshot("shipair_aircraft_in_the_air", WIDTH, HEIGHT);
+	ASSERT_GT(air_count, 0u) << "the aircraft is drawn in the air";
+	const scr_coord below = f->world->get_viewport()->get_screen_coord(v->get_pos());
+	EXPECT_LT(air_at.y, below.y + tile_raster_width / 4 - v->get_flying_height() * tile_raster_width / 64 / 2)
+	    << "raised above its tile";
+}
+
+} // namespace
