@@ -1,14 +1,20 @@
-// Creating the landscape of a new world (noise heights, grounds, smoothing, lakes, climates, beaches and
-// transitions) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
+// Creating a new world with the default pak set (the landscape, rivers, 64 towns joined by roads, 100 factories
+// and trees) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <string>
 #include <memory>
 #include <utility>
 
 #include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/velgraph16.h"
+#include "velcity.h"
 #include "velintr.h"
 #include "velworld.h"
 
@@ -21,15 +27,32 @@ std::map<std::pair<int, int>, double> &times()
 	return measured;
 }
 
-void create_landscape(benchmark::State &state)
+/// The pak set and the city rules, read once for every run.
+void load_pakset()
 {
+	static const bool loaded = [] {
+		std::filesystem::current_path(VELU_PROGRAM_DIR);
+		display_set_base_raster_width(64);
+		std::string error;
+		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
+		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
+			abort();
+		}
+		return true;
+	}();
+	(void)loaded;
+}
+
+void create_world(benchmark::State &state)
+{
+	load_pakset();
 	const sint16 size = sint16(state.range(0));
 	const int threads = int(state.range(1));
 	env_t::num_threads = threads;
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = size;
-	sets.city_count = 0;
-	sets.factory_count = 0;
+	sets.city_count = 64;
+	sets.factory_count = 100;
 	double best = 1e30;
 	for (auto _ : state) {
 		auto world = std::make_unique<karte_t>();
@@ -62,7 +85,7 @@ void ratios(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(create_landscape)
+BENCHMARK(create_world)
     ->ArgsProduct({{1024, 2048}, {1, 8}})
     ->ArgNames({"size", "threads"})
     ->UseManualTime()

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "bauer/brueckenbauer.h"
+#include "bauer/fabrikbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
@@ -16,6 +17,7 @@
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
+#include "velfab.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -26,7 +28,7 @@ protected:
 	BridgeTunnelScreenshotTest() : display_test_t({640, 480}) {}
 };
 
-TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeAndARailwayThroughATunnelShowOnTheMap)
+TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeARailwayThroughATunnelAndAFactoryShowOnTheMap)
 {
 	run_isolated([this] {
 		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
@@ -85,6 +87,12 @@ TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeAndARailwayThroughATunne
 		ASSERT_TRUE(surface(7, 7)->ist_tunnel());
 		ASSERT_TRUE(surface(11, 7)->ist_tunnel()) << "the exit at the map's edge";
 
+		// A coal mine of 2 x 2 tiles on the plain west of the river.
+		const fabrik_t *mine = factory_builder_t::build_factory(
+		    nullptr, factory_builder_t::get_desc("coal_mine"), -1, 0, surface(1, 5)->get_pos(), company);
+		ASSERT_NE(mine, nullptr);
+		ASSERT_EQ(fabrik_t::get_fab(koord(2, 6)), mine);
+
 		for (sint16 y = 0; y < h; y++) {
 			for (sint16 x = 0; x < w; x++) {
 				const planquadrat_t *plan = world->access(koord(x, y));
@@ -134,7 +142,7 @@ TEST_F(BridgeTunnelScreenshotTest, ARoadOverARiverBridgeAndARailwayThroughATunne
 		};
 		const struct {
 			koord with, without;
-		} pairs[] = {{{4, 2}, {4, 0}}, {{7, 7}, {7, 9}}, {{11, 7}, {11, 9}}};
+		} pairs[] = {{{4, 2}, {4, 0}}, {{7, 7}, {7, 9}}, {{11, 7}, {11, 9}}, {{1, 5}, {1, 9}}, {{2, 6}, {2, 9}}};
 		for (const auto &[with, without] : pairs) {
 			EXPECT_GT(differing(with, without), 100) << with.x << "," << with.y;
 		}
