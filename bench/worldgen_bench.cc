@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "dataobj/environment.h"

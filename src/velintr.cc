@@ -122,8 +122,8 @@ void intr_refresh_display(bool dirty)
 	double money = 0.0;
 	if (const karte_t *world = karte_t::world; world && world->get_active_player()) {
 		const finance_t *finance = world->get_active_player()->get_finance();
-		money = double(env_t::player_finance_display_account ? finance->get_account_balance()
-		                                                     : finance->get_netwealth()) /
+		money =
+		    double(env_t::player_finance_display_account ? finance->get_account_balance() : finance->get_netwealth()) /
 		    100.0;
 	}
 	win_display_flush(money);

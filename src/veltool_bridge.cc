@@ -16,6 +16,7 @@
 #include "descriptor/groundobj_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "gui/overtaking_mode.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/baum.h"
@@ -133,7 +134,18 @@ bool tool_build_bridge_t::init(player_t *player)
 {
 	two_click_tool_t::init(player);
 	const bridge_desc_t *desc = get_desc();
+	if (desc && desc->get_waytype() == road_wt && player &&
+	    (flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL) &&
+	    !win_get_magic(reinterpret_cast<ptrdiff_t>(this))) {
+		create_win(new overtaking_mode_frame_t(player, this), w_info, reinterpret_cast<ptrdiff_t>(this));
+	}
 	return desc && builder_tool_available(desc, player);
+}
+
+bool tool_build_bridge_t::exit(player_t *player)
+{
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	return init(player);
 }
 
 void tool_build_bridge_t::rdwr_custom_data(memory_rw_t *packet)

@@ -20,7 +20,7 @@ public:
 	waytype_t get_waytype() const override;
 	/// Fails for a descriptor that the timeline does not offer now (not for the public service).
 	bool init(player_t *player) override;
-	bool exit(player_t *player) override { return init(player); }
+	bool exit(player_t *player) override;
 	/// The two-click data, the allowed directions, the overtaking mode and the street flags.
 	void rdwr_custom_data(memory_rw_t *packet) override;
 	bool remove_preview_necessary() const override { return !first_click; }
@@ -56,7 +56,7 @@ public:
 	bool is_init_network_save() const override { return true; }
 	waytype_t get_waytype() const override;
 	bool init(player_t *player) override;
-	bool exit(player_t *player) override { return init(player); }
+	bool exit(player_t *player) override;
 	/// In the all-underground view every position.
 	const char *check_pos(player_t *player, koord3d pos) override;
 	void rdwr_custom_data(memory_rw_t *packet) override;

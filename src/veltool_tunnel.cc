@@ -9,6 +9,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/translator.h"
 #include "descriptor/tunnel_desc.h"
+#include "gui/overtaking_mode.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/zeiger.h"
@@ -51,7 +52,18 @@ bool tool_build_tunnel_t::init(player_t *player)
 {
 	two_click_tool_t::init(player);
 	const tunnel_desc_t *desc = get_desc();
+	if (desc && desc->get_waytype() == road_wt && player &&
+	    (flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL) &&
+	    !win_get_magic(reinterpret_cast<ptrdiff_t>(this))) {
+		create_win(new overtaking_mode_frame_t(player, this), w_info, reinterpret_cast<ptrdiff_t>(this));
+	}
 	return desc && builder_tool_available(desc, player);
+}
+
+bool tool_build_tunnel_t::exit(player_t *player)
+{
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	return init(player);
 }
 
 const char *tool_build_tunnel_t::check_pos(player_t *player, koord3d pos)

@@ -13,6 +13,8 @@
 #include "descriptor/sound_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "gui/overtaking_mode.h"
+#include "gui/simple_number_input.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/zeiger.h"
@@ -167,9 +169,15 @@ bool tool_build_way_t::init(player_t *player, bool reopened)
 	if (month != 0 && !desc->is_available(month) && player && !player->is_public_service()) {
 		return false;
 	}
-	if (!reopened && (flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL)) {
-		// The road and height option windows belong to the window set of a later version.
-		dbg->message("tool_build_way_t::init()", "no option window for %s", desc->get_name());
+	if (!reopened && (flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL) && player &&
+	    !win_get_magic(reinterpret_cast<ptrdiff_t>(this))) {
+		if (desc->get_waytype() == road_wt) {
+			create_win(new overtaking_mode_frame_t(player, this, desc->get_styp() == type_flat), w_info,
+			    reinterpret_cast<ptrdiff_t>(this));
+		}
+		else if (desc->get_styp() == type_elevated) {
+			create_win(new height_offset_frame_t(player, this), w_info, reinterpret_cast<ptrdiff_t>(this));
+		}
 	}
 	return true;
 }

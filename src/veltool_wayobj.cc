@@ -6,6 +6,7 @@
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "gui/simple_number_input.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/wayobj.h"
@@ -93,9 +94,9 @@ uint8 tool_build_wayobj_t::get_spacing() const
 bool tool_build_wayobj_t::init(player_t *player)
 {
 	two_click_tool_t::init(player);
-	if ((flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL)) {
-		// The spacing window belongs to the window set of a later version.
-		dbg->message("tool_build_wayobj_t::init()", "no spacing window");
+	if ((flags & (WFL_CTRL | WFL_LOCAL | WFL_SCRIPT)) == (WFL_CTRL | WFL_LOCAL) && player &&
+	    !win_get_magic(reinterpret_cast<ptrdiff_t>(this))) {
+		create_win(new wayobj_spacing_frame_t(player, this), w_info, reinterpret_cast<ptrdiff_t>(this));
 	}
 	if (!build) {
 		desc = nullptr;

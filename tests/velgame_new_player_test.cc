@@ -5,17 +5,17 @@
 
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "bauer/wegbauer.h"
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
-#include "boden/grund.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -207,7 +207,10 @@ protected:
 
 	static std::string at(scr_coord p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
 
-	void click(scr_coord p) const { xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1"); }
+	void click(scr_coord p) const
+	{
+		xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1");
+	}
 
 	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
 	void drag(scr_coord from, scr_coord to, int steps) const
@@ -217,8 +220,8 @@ protected:
 		std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
 		    at({from.x + 1, from.y}) + " sleep 0.2";
 		for (int i = 1; i <= steps; i++) {
-			actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
-			    " sleep 0.15";
+			actions += " mousemove " +
+			    at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) + " sleep 0.15";
 		}
 		xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
 	}

@@ -16,8 +16,8 @@ TEST_F(ListWindow, SignalSpacingDialogOpensWithCtrlAndKeepsEachPlayersValues)
 	run_isolated([this] {
 		use_game_theme();
 		list_scene_t scene;
-		auto sign = std::unique_ptr<tool_build_roadsign_t>(dynamic_cast<tool_build_roadsign_t *>(create_tool(
-		    tool_t::GENERAL_TOOL | 20)));
+		auto sign = std::unique_ptr<tool_build_roadsign_t>(
+		    dynamic_cast<tool_build_roadsign_t *>(create_tool(tool_t::GENERAL_TOOL | 20)));
 		ASSERT_NE(sign, nullptr);
 		sign->default_param = "block_signal";
 		const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(sign.get());
@@ -81,7 +81,8 @@ TEST_F(ListWindow, RoadOptionsOfferWhatTheToolKindTakes)
 		};
 		const case_t cases[] = {
 		    {"road", [&] { return new overtaking_mode_frame_t(scene.player, way.get(), true); }, true, false},
-		    {"elevated road", [&] { return new overtaking_mode_frame_t(scene.player, elevated.get(), false); }, false, true},
+		    {"elevated road", [&] { return new overtaking_mode_frame_t(scene.player, elevated.get(), false); }, false,
+		        true},
 		    {"bridge", [&] { return new overtaking_mode_frame_t(scene.player, bridge.get()); }, false, false},
 		    {"tunnel", [&] { return new overtaking_mode_frame_t(scene.player, tunnel.get()); }, false, false},
 		};
@@ -141,5 +142,51 @@ TEST_F(ListWindow, OneNumberDialogsWriteIntoTheirTool)
 		offset.input.set_value(32);
 		offset.action_triggered(&offset.input, value_t(sint64(32)));
 		EXPECT_EQ(way->height_offset, 32);
+	});
+}
+
+TEST_F(ListWindow, CtrlAtTheSelectionOpensTheOptionDialogOfRoadsBridgesTunnelsAndWayObjects)
+{
+	run_isolated([this] {
+		use_game_theme();
+		list_scene_t scene;
+		enum dialog_t { none, road_options, spacing };
+		const struct {
+			int number;
+			const char *param;
+			dialog_t dialog;
+		} cases[] = {
+		    {14, "road", road_options},
+		    {14, "canal", none},
+		    {15, "road_bridge", road_options},
+		    {15, "rail_bridge", none},
+		    {16, "road_tunnel", road_options},
+		    {16, "rail_tunnel", none},
+		    {18, "overheadline", spacing},
+		};
+		for (const auto &[number, param, dialog] : cases) {
+			SCOPED_TRACE(param);
+			std::unique_ptr<tool_t> tool(create_tool(tool_t::GENERAL_TOOL | number));
+			ASSERT_NE(tool, nullptr);
+			tool->default_param = param;
+			const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(tool.get());
+			// Without Ctrl, or asked by a script, no dialog.
+			for (uint8 flags :
+			    {uint8(tool_t::WFL_LOCAL), uint8(tool_t::WFL_CTRL | tool_t::WFL_LOCAL | tool_t::WFL_SCRIPT)}) {
+				tool->flags = flags;
+				tool->init(scene.player);
+				EXPECT_EQ(win_get_magic(magic), nullptr) << int(flags);
+			}
+			tool->flags = tool_t::WFL_CTRL | tool_t::WFL_LOCAL;
+			tool->init(scene.player);
+			gui_frame_t *win = win_get_magic(magic);
+			EXPECT_EQ(dynamic_cast<overtaking_mode_frame_t *>(win) != nullptr, dialog == road_options);
+			EXPECT_EQ(dynamic_cast<wayobj_spacing_frame_t *>(win) != nullptr, dialog == spacing);
+			EXPECT_EQ(win != nullptr, dialog != none);
+			// Deselecting the tool closes it.
+			tool->flags = 0;
+			tool->exit(scene.player);
+			EXPECT_EQ(win_get_magic(magic), nullptr);
+		}
 	});
 }
