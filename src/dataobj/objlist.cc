@@ -26,6 +26,8 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "vehicle/movingobj.h"
+#include "vehicle/velpeople.h"
+#include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle.h"
 
 namespace {
@@ -547,6 +549,9 @@ obj_t *loaded_depot(depot_t *depot)
 	return depot;
 }
 
+/// The type number under which old games saved city cars.
+constexpr sint16 old_private_car = 41;
+
 /// The object that a saved type number stands for, reading its record; null for a record that is dropped.
 obj_t *read_obj(loadsave_t *file, sint16 id)
 {
@@ -605,6 +610,27 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 				return nullptr;
 			}
 			return mover;
+		}
+		case obj_t::private_car:
+		case old_private_car: {
+			auto *car = new private_car_t(file);
+			if (!car->get_desc()) {
+				car->set_flag(obj_t::not_on_map);
+				car->set_time_to_life(0);
+				delete car;
+				return nullptr;
+			}
+			return car;
+		}
+		case obj_t::pedestrian: {
+			auto *walker = new pedestrian_t(file);
+			if (!walker->get_desc()) {
+				walker->set_flag(obj_t::not_on_map);
+				walker->set_time_to_life(0);
+				delete walker;
+				return nullptr;
+			}
+			return walker;
 		}
 		case obj_t::label:
 			return new label_t(file);
@@ -695,7 +721,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		if (!o) {
 			continue;
 		}
-		if (o->get_typ() != id) {
+		if (o->get_typ() != id && !(id == old_private_car && o->get_typ() == obj_t::private_car)) {
 			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), id,
 			    o->get_pos().x, o->get_pos().y);
 			o->set_flag(obj_t::not_on_map);
