@@ -294,4 +294,46 @@ TEST_F(RoadTrafficRecord, ACarOfAnUnknownKindTakesAnAvailableOneOrIsDropped)
 	delete back;
 }
 
+TEST_F(RoadTrafficRecord, AWorldWithCarsAndWalkersLoadsAndSavesAgainToTheSameBytes)
+{
+	f->road_row(2, 12, 5);
+	f->road_row(2, 12, 9);
+	std::vector<private_car_t *> cars = {f->car_at(4, 5), f->car_at(9, 5), f->car_at(6, 9)};
+	ASSERT_EQ(pedestrian_t::generate_pedestrians_at(f->surface(7, 9)->get_pos(), 3), 0);
+	for (int i = 0; i < 50; i++) {
+		f->world->sync_step(64, true, false);
+	}
+	const auto count = [](const karte_t &w, obj_t::typ t) {
+		int n = 0;
+		for (sint16 y = 0; y < w.get_size_y(); y++) {
+			for (sint16 x = 0; x < w.get_size_x(); x++) {
+				const grund_t *gr = w.lookup_kartenboden(koord(x, y));
+				for (uint8 i = 0; i < gr->get_objlist().get_top(); i++) {
+					n += gr->obj_bei(i)->get_typ() == t;
+				}
+			}
+		}
+		return n;
+	};
+	ASSERT_EQ(count(*f->world, obj_t::private_car), 3);
+	ASSERT_EQ(count(*f->world, obj_t::pedestrian), 3);
+	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
+		SCOPED_TRACE(int(mode));
+		const std::string first = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		EXPECT_EQ(count(*copy, obj_t::private_car), 3);
+		EXPECT_EQ(count(*copy, obj_t::pedestrian), 3);
+		// Saving raised the speed of the cars in the running game as it did for the loaded ones.
+		const std::string again = save([&](loadsave_t &file) { copy->save(&file, true); }, mode);
+		karte_t::world = f->world.get();
+		const std::string original_again = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+		EXPECT_EQ(again, original_again);
+		karte_t::world = copy.get();
+		copy.reset();
+		karte_t::world = f->world.get();
+	}
+}
+
 } // namespace
