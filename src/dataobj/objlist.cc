@@ -150,7 +150,7 @@ void objlist_t::intern_insert_at(obj_t *new_obj, uint8 pos)
 	top++;
 }
 
-bool objlist_t::intern_add_moving(obj_t *new_obj)
+bool objlist_t::intern_add_moving(obj_t *new_obj, bool in_saved_order)
 {
 	if (top == 0) {
 		obj.some[0] = new_obj;
@@ -178,7 +178,10 @@ bool objlist_t::intern_add_moving(obj_t *new_obj)
 		}
 	}
 	uint8 pos = start;
-	if (start != end) {
+	if (start != end && in_saved_order) {
+		pos = end;
+	}
+	else if (start != end) {
 		if (lane <= 1) {
 			pos = direction == ribi_t::south || (direction & ribi_t::east) ? start : end;
 		}
@@ -199,7 +202,7 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 	return static_cast<sint8>(a->get_xoff() - b->get_xoff()) > 0;
 }
 
-bool objlist_t::add(obj_t *new_obj)
+bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
 	if (capacity == 0) {
 		obj.one = new_obj;
@@ -217,7 +220,7 @@ bool objlist_t::add(obj_t *new_obj)
 	const obj_t::typ type = new_obj->get_typ();
 	const uint8 pri = obj_t::get_priority(type);
 	if (pri == 100) {
-		return intern_add_moving(new_obj);
+		return intern_add_moving(new_obj, in_saved_order);
 	}
 	if (type == obj_t::weg) {
 		const obj_t *first = obj.some[0];
@@ -738,7 +741,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 			delete o;
 			continue;
 		}
-		if (o->get_pos() != current_pos || !add(o)) {
+		if (o->get_pos() != current_pos || !add(o, true)) {
 			if (o->get_pos() != current_pos) {
 				const koord3d at = o->get_pos();
 				dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",

@@ -215,7 +215,6 @@ void pedestrian_t::hop(grund_t *gr)
 	const koord3d from = get_pos();
 	leave_tile();
 	set_pos(gr->get_pos());
-	enter_tile(gr);
 	const koord3d here = gr->get_pos();
 	const ribi_t::ribi travel = ribi_t::is_single(direction) ? direction : ribi_type(here.get_2d() - from.get_2d());
 	const ribi_t::ribi candidates = ribi_t::ribi(gr->get_weg_ribi(road_wt) & ~ribi_t::backward(travel));
@@ -252,7 +251,9 @@ void pedestrian_t::hop(grund_t *gr)
 			calc_set_direction(here, next_pos);
 		}
 	}
+	// The object list keeps movers ordered by lane, so the lane must be known when the figure joins it.
 	calc_disp_lane();
+	enter_tile(gr);
 	const uint16 spf = desc ? desc->steps_per_frame : 0;
 	const uint16 frames = desc && spf ? desc->get_frames(ribi_t::dirs[direction]).get_count() : 0;
 	const uint16 cycle = uint16(frames * spf);

@@ -356,8 +356,9 @@ void private_car_t::hop(grund_t *gr)
 
 void private_car_t::enter_tile(grund_t *gr)
 {
-	vehicle_base_t::enter_tile(gr);
+	// The object list keeps movers ordered by lane, so the lane must be known when the car joins it.
 	calc_disp_lane();
+	vehicle_base_t::enter_tile(gr);
 	strasse_t *road = road_of(gr);
 	if (!road) {
 		return;
@@ -480,7 +481,7 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 		if (!nxt->reserve(this, passing_flag(next_lane), get_pos(), dest)) {
 			return false;
 		}
-		reserved_tiles.append(gr->get_pos());
+		reserved_tiles.append_unique(gr->get_pos());
 	}
 	bool beyond = is_junction(nxt) && look_beyond(nxt, d, exit_dir, sign_next);
 
@@ -566,7 +567,7 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 				if (!const_cast<strasse_t *>(m)->reserve(this, passing_flag(lane), before, to)) {
 					return false;
 				}
-				reserved_tiles.append(here);
+				reserved_tiles.append_unique(here);
 			}
 			const ribi_t::ribi out = next != koord3d::invalid ? dir_between(here, next) : dir_between(before, here);
 			beyond = look_beyond(m, e, out, sign);

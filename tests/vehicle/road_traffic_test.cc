@@ -299,8 +299,12 @@ TEST_F(RoadTrafficRecord, AWorldWithCarsAndWalkersLoadsAndSavesAgainToTheSameByt
 	f->road_row(2, 12, 5);
 	f->road_row(2, 12, 9);
 	std::vector<private_car_t *> cars = {f->car_at(4, 5), f->car_at(9, 5), f->car_at(6, 9)};
-	ASSERT_EQ(pedestrian_t::generate_pedestrians_at(f->surface(7, 9)->get_pos(), 3), 0);
-	for (int i = 0; i < 50; i++) {
+	// Four a tile: figures of one lane and heading share tiles, whose order the file must keep.
+	for (const sint16 x : {4, 8, 11}) {
+		ASSERT_EQ(pedestrian_t::generate_pedestrians_at(f->surface(x, 9)->get_pos(), 4), 0);
+	}
+	// Short of the least walking time left, 6000 - 3 * 1536 ticks.
+	for (int i = 0; i < 20; i++) {
 		f->world->sync_step(64, true, false);
 	}
 	const auto count = [](const karte_t &w, obj_t::typ t) {
@@ -316,7 +320,7 @@ TEST_F(RoadTrafficRecord, AWorldWithCarsAndWalkersLoadsAndSavesAgainToTheSameByt
 		return n;
 	};
 	ASSERT_EQ(count(*f->world, obj_t::private_car), 3);
-	ASSERT_EQ(count(*f->world, obj_t::pedestrian), 3);
+	ASSERT_EQ(count(*f->world, obj_t::pedestrian), 12);
 	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
 		SCOPED_TRACE(int(mode));
 		const std::string first = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
@@ -324,7 +328,7 @@ TEST_F(RoadTrafficRecord, AWorldWithCarsAndWalkersLoadsAndSavesAgainToTheSameByt
 		auto copy = std::make_unique<karte_t>();
 		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
 		EXPECT_EQ(count(*copy, obj_t::private_car), 3);
-		EXPECT_EQ(count(*copy, obj_t::pedestrian), 3);
+		EXPECT_EQ(count(*copy, obj_t::pedestrian), 12);
 		// Saving raised the speed of the cars in the running game as it did for the loaded ones.
 		const std::string again = save([&](loadsave_t &file) { copy->save(&file, true); }, mode);
 		karte_t::world = f->world.get();
