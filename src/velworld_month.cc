@@ -15,6 +15,8 @@
 #include "display/velcolor.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "vehicle/velpeople.h"
+#include "vehicle/velroadtraffic.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "veldebug.h"
@@ -24,8 +26,6 @@
 #include "veltool.h"
 #include "velversion.h"
 #include "veldepot.h"
-#include "vehicle/velpeople.h"
-#include "vehicle/velroadtraffic.h"
 #include "velhalt.h"
 #include "velworld.h"
 

@@ -157,8 +157,8 @@ void pedestrian_t::info(cbuffer_t &buf) const
 
 void pedestrian_t::calc_disp_lane()
 {
-	const ribi_t::ribi side = on_left ? ribi_t::ribi(ribi_t::north | ribi_t::east)
-	                                  : ribi_t::ribi(ribi_t::south | ribi_t::west);
+	const ribi_t::ribi side =
+	    on_left ? ribi_t::ribi(ribi_t::north | ribi_t::east) : ribi_t::ribi(ribi_t::south | ribi_t::west);
 	set_disp_lane(direction & side ? 0 : 4);
 }
 

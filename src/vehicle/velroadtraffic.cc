@@ -27,9 +27,8 @@ struct start_edge_t {
 	ribi_t::ribi dir;
 	sint8 dx, dy, xoff, yoff;
 };
-constexpr start_edge_t start_edges[4] = {
-    {ribi_t::north, 2, -1, -16, 8}, {ribi_t::east, 2, 1, -16, -8}, {ribi_t::south, -2, 1, 16, -8},
-    {ribi_t::west, -2, -1, 16, 8}};
+constexpr start_edge_t start_edges[4] = {{ribi_t::north, 2, -1, -16, 8}, {ribi_t::east, 2, 1, -16, -8},
+    {ribi_t::south, -2, 1, 16, -8}, {ribi_t::west, -2, -1, 16, 8}};
 
 /// Orders the timeline: introduction, then top speed, then name.
 bool timeline_before(const citycar_desc_t *a, const citycar_desc_t *b)
@@ -303,8 +302,8 @@ void private_car_t::rdwr(loadsave_t *file)
 		file->rdwr_str(name, sizeof(name));
 		desc = find_by_name(table, name);
 		if (!desc && !liste_timeline.empty()) {
-			dbg->warning("private_car_t::rdwr()", "Object '%s' not found in table, trying random stadtauto object type",
-			    name);
+			dbg->warning(
+			    "private_car_t::rdwr()", "Object '%s' not found in table, trying random stadtauto object type", name);
 			desc = pick_any_weighted(liste_timeline);
 		}
 		if (!desc) {
@@ -481,7 +480,8 @@ void private_car_t::calc_image()
 void private_car_t::calc_disp_lane()
 {
 	const bool left = karte_t::world && karte_t::world->get_settings().drive_left;
-	const ribi_t::ribi side = left ? ribi_t::ribi(ribi_t::north | ribi_t::east) : ribi_t::ribi(ribi_t::south | ribi_t::west);
+	const ribi_t::ribi side =
+	    left ? ribi_t::ribi(ribi_t::north | ribi_t::east) : ribi_t::ribi(ribi_t::south | ribi_t::west);
 	set_disp_lane(direction & side ? 1 : 3);
 }
 

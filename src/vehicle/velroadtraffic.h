@@ -116,16 +116,17 @@ public:
 private:
 	static inline weighted_vector_tpl<const citycar_desc_t *> liste_timeline;
 
-	/// Stepped by do_drive; the slot layout is fixed at 255 so that driving never reallocates.
+	/// 255 slots of the invalid position, so that the ring never reallocates while the car drives.
 	void init_ring();
 	void calc_disp_lane();
 	void start_passing(sint8 tiles);
-	/// Die: the sync list deletes the car at its next step.
+	/// The sync list deletes the car at its next step; the answer of a failed check.
 	bool die()
 	{
 		time_to_life = 0;
 		return false;
 	}
+	/// Waits without counting the time as a jam.
 	bool hold()
 	{
 		ms_traffic_jam = 0;

@@ -274,8 +274,8 @@ koord3d private_car_t::find_destination(uint8 slot)
 					stuck = o->is_moving() && static_cast<vehicle_base_t *>(o)->is_stuck();
 				}
 				weight = stuck ? weight_crowded
-				               : uint32(std::max<sint64>(0, sint64(weight_vacant) +
-				                                                sint64(to_road->get_max_speed()) * weight_speed));
+				               : uint32(std::max<sint64>(
+				                     0, sint64(weight_vacant) + sint64(to_road->get_max_speed()) * weight_speed));
 			}
 		}
 		poslist.append(to->get_pos(), weight);
@@ -456,7 +456,6 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 		calc_image();
 		return false;
 	}
-	const uint8 L = get_ring_length();
 	const koord3d after = route[idx_in_scope(route_index, 1)];
 	const koord3d dest = after == koord3d::invalid ? next_pos : after;
 	const ribi_t::ribi exit_dir = dir_between(next_pos, after == koord3d::invalid ? next_pos : after);
@@ -473,8 +472,8 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 	const vehicle_base_t *blocker = after == get_pos()
 	    ? no_cars_blocking(gr, nullptr, ribi_t::backward(direction), ribi_t::backward(direction),
 	          ribi_t::backward(direction), this, 0)
-	    : no_cars_blocking(gr, nullptr, direction, dir_between(get_pos(), dest), dir_between(next_pos, dest), this,
-	          next_lane);
+	    : no_cars_blocking(
+	          gr, nullptr, direction, dir_between(get_pos(), dest), dir_between(next_pos, dest), this, next_lane);
 
 	const auto passing_flag = [this](sint8 lane) { return lane == 1 ? true : lane == -1 ? false : is_overtaking(); };
 	if (mode_of(nxt) <= 0 && is_junction(nxt)) {
@@ -552,7 +551,8 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 				lane = 1;
 			}
 			if (next != koord3d::invalid) {
-				blocker = no_cars_blocking(g, nullptr, c, dir_between(before, next), dir_between(here, next), this, lane);
+				blocker =
+				    no_cars_blocking(g, nullptr, c, dir_between(before, next), dir_between(here, next), this, lane);
 				c = dir_between(before, next);
 			}
 			else if (!(dir_between(before, here) != c && g->is_halt())) {
@@ -665,8 +665,9 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 			else if (v->get_typ() == private_car) {
 				fast = static_cast<const private_car_t *>(v)->current_speed >= 13;
 			}
-			if (fast && judge_lane_crossing(d, exit_dir, dir_between(v->get_pos(), v->get_pos_next()),
-			                is_overtaking(), false)) {
+			if (fast &&
+			    judge_lane_crossing(
+			        d, exit_dir, dir_between(v->get_pos(), v->get_pos_next()), is_overtaking(), false)) {
 				set_next_cross_lane(true);
 				return hold();
 			}
@@ -706,6 +707,5 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 			}
 		}
 	}
-	(void)L;
 	return answer;
 }

@@ -206,8 +206,9 @@ bool private_car_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 
 						continue;
 					}
 					const roadsign_desc_t *sd = static_cast<const roadsign_t *>(o)->get_desc();
-					if (sd && (sd->min_speed > desc->topspeed || sd->is_private_way() ||
-					              (r->get_overtaking_mode() > 0 && sd->is_traffic_light()))) {
+					if (sd &&
+					    (sd->min_speed > desc->topspeed || sd->is_private_way() ||
+					        (r->get_overtaking_mode() > 0 && sd->is_traffic_light()))) {
 						return false;
 					}
 				}
@@ -250,9 +251,8 @@ bool private_car_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 
 			return false;
 		}
 		const ribi_t::ribi rd = r->get_ribi();
-		const sint64 tile_steps = ribi_t::is_straight(rd) || ribi_t::is_single(rd)
-		    ? 256
-		    : vehicle_base_t::diagonal_vehicle_steps_per_tile;
+		const sint64 tile_steps =
+		    ribi_t::is_straight(rd) || ribi_t::is_single(rd) ? 256 : vehicle_base_t::diagonal_vehicle_steps_per_tile;
 		const sint64 limit = std::max<sint64>(1, sint64(r->get_max_speed()) * 64 / 5);
 		const sint64 t = tile_steps * 65536 / limit;
 		const ribi_t::ribi step_dir = ribi_t::ribi(rd & dir);

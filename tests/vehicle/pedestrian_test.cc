@@ -33,8 +33,7 @@ TEST_F(PedestrianTest, OnlyAStraightPieceOrABendTakesThemAndAtMostFourACall)
 	const struct {
 		koord at;
 		int count, left;
-	} cases[] = {
-	    {{4, 5}, 10, 6}, {{8, 5}, 3, 0}, {{10, 5}, 4, 0}, {{2, 5}, 5, 5}, {{6, 5}, 5, 5}, {{4, 9}, 5, 5}};
+	} cases[] = {{{4, 5}, 10, 6}, {{8, 5}, 3, 0}, {{10, 5}, 4, 0}, {{2, 5}, 5, 5}, {{6, 5}, 5, 5}, {{4, 9}, 5, 5}};
 	for (const auto &[at, count, left] : cases) {
 		SCOPED_TRACE(at.get_str());
 		EXPECT_EQ(pedestrian_t::generate_pedestrians_at(surface(at.x, at.y)->get_pos(), count), left);

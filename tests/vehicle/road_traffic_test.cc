@@ -8,6 +8,7 @@
 #include "utils/velrandom.h"
 #include "vehicle/road_traffic_support.h"
 #include "veltool_command.h"
+#include "veltool_remover.h"
 
 using namespace testing;
 
@@ -166,8 +167,7 @@ TEST_F(CityCarTest, TheToolAddsOneCarOrAHundredOnAStraightRoadOnly)
 		uint8 flags;
 		size_t cars;
 	} cases[] = {
-	    {{3, 5}, 0, 1},
-	    {{3, 5}, 0, 1},                   // a car stands there already
+	    {{3, 5}, 0, 1}, {{3, 5}, 0, 1},   // a car stands there already
 	    {{5, 5}, 0, 0},                   // a junction
 	    {{2, 5}, 0, 0},                   // a dead end
 	    {{7, 5}, tool_t::WFL_SHIFT, 100}, // shift: a hundred
@@ -185,6 +185,31 @@ TEST_F(CityCarTest, TheToolAddsOneCarOrAHundredOnAStraightRoadOnly)
 	}
 	surface(7, 5)->obj_loesche_alle(nullptr);
 	surface(3, 5)->obj_loesche_alle(nullptr);
+}
+
+TEST_F(CityCarTest, TheRemoverTakesACarThenAWalkerOffTheTileAndTheirStepsWithThem)
+{
+	road_row(2, 8, 5);
+	private_car_t *c = car_at(5, 5);
+	ASSERT_EQ(pedestrian_t::generate_pedestrians_at(surface(5, 5)->get_pos(), 1), 0);
+	const auto *p = static_cast<const pedestrian_t *>(surface(5, 5)->suche_obj(obj_t::pedestrian));
+	ASSERT_NE(p, nullptr);
+	const uint32 listed = world->get_sync_list().get_count();
+	const auto click = [&] {
+		tool_remover_t tool;
+		tool.flags = tool_t::WFL_LOCAL;
+		tool.init(world->get_player(0));
+		bool suspended = false;
+		return world->call_work(&tool, world->get_player(0), surface(5, 5)->get_pos(), suspended);
+	};
+	EXPECT_EQ(click(), nullptr);
+	EXPECT_EQ(surface(5, 5)->suche_obj(obj_t::private_car), nullptr) << "the car goes first";
+	EXPECT_NE(surface(5, 5)->suche_obj(obj_t::pedestrian), nullptr);
+	EXPECT_FALSE(world->get_sync_list().is_contained(c));
+	EXPECT_EQ(click(), nullptr);
+	EXPECT_EQ(surface(5, 5)->suche_obj(obj_t::pedestrian), nullptr);
+	EXPECT_EQ(world->get_sync_list().get_count(), listed - 2);
+	EXPECT_NE(surface(5, 5)->get_weg(road_wt), nullptr) << "the road stays";
 }
 
 TEST_F(CityCarTest, TheTimelineSortsByIntroductionSpeedAndNameAndDropsRetiredKinds)
