@@ -115,6 +115,45 @@ TEST_F(CityCarTest, WaitsAtARedLightFacingItAndGoesOnWhenItTurnsGreen)
 	delete c;
 }
 
+TEST_F(CityCarTest, HoldsJunctionQuartersOnlyWhileItCrossesAndFreesThemWhenDeleted)
+{
+	road_row(2, 12, 6);
+	road_column(7, 2, 10);
+	// Quarters are taken only where the road has no passing lane of its own.
+	auto *junction = static_cast<strasse_t *>(surface(7, 6)->get_weg(road_wt));
+	junction->set_overtaking_mode(strasse_t::overtaking_oneway);
+	const koord3d centre = surface(7, 6)->get_pos();
+	private_car_t *c = car_at(4, 6);
+	const auto holds = [&] {
+		bool any = false;
+		for (int q = 0; q < 4; q++) {
+			any |= junction->get_reserved_by(q) == c;
+		}
+		return any;
+	};
+	int crossings = 0;
+	bool was_on = false;
+	drive(c, 8000, [&] {
+		const bool on = c->get_pos() == centre;
+		if (on) {
+			EXPECT_TRUE(holds()) << "on the junction";
+		}
+		else if (c->get_pos_next() != centre) {
+			EXPECT_FALSE(holds()) << "away from it at " << c->get_pos().get_str();
+		}
+		crossings += on && !was_on;
+		was_on = on;
+		return false;
+	});
+	EXPECT_GE(crossings, 2);
+	drive(c, 8000, [&] { return c->get_pos() == centre; });
+	ASSERT_EQ(c->get_pos(), centre);
+	delete c;
+	for (int q = 0; q < 4; q++) {
+		EXPECT_EQ(junction->get_reserved_by(q), nullptr) << "quarter " << q;
+	}
+}
+
 TEST_F(CityCarTest, LivesItsMonthsAndIsDeletedByItsStepAtTheEnd)
 {
 	road_row(2, 12, 5);
