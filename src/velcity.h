@@ -202,6 +202,8 @@ public:
 	void build();
 	/// A random position of the city's buildings, by weight; (0, 0) for none.
 	koord get_zufallspunkt();
+	/// Puts this month's private cars on straight and bent roads around a random point of the city.
+	void send_private_cars(sint32 level);
 	/// Lays or extends a road at k and joins it to the roads around; forced lays it also when it joins nothing.
 	bool build_road(koord k, player_t *player, bool forced);
 	void build_city_building(koord k);

@@ -1,5 +1,9 @@
 // How a city grows from its service: the step, the growth accounting, resizing and the statistics.
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
 #include "descriptor/factory_desc.h"
+#include "utils/velrandom.h"
+#include "vehicle/velroadtraffic.h"
 #include "velcity.h"
 #include "veldebug.h"
 #include "velfab.h"
@@ -190,5 +194,51 @@ void stadt_t::new_month(bool recalc_attractions)
 		attraction_center = centre;
 		recalc_target_attractions();
 	}
-	// The private cars that a city sends onto its roads come with the city traffic.
+	if (!private_car_t::list_empty() && sets.citycar_level > 0) {
+		send_private_cars(sets.citycar_level);
+	}
+}
+
+void stadt_t::send_private_cars(sint32 level)
+{
+	// The share of trips that the players' services failed to carry, taken from the worst served kind.
+	struct share_t {
+		sint64 num, den;
+	};
+	const auto &last = history_month[1];
+	const share_t pax{last[COL_PAX_TRANSPORTED], last[COL_PAX_GENERATED] + 1};
+	const share_t mail{last[COL_MAIL_TRANSPORTED], last[COL_MAIL_GENERATED] + 1};
+	const share_t goods{last[COL_GOODS_RECEIVED], last[COL_GOODS_NEEDED] + 1};
+	const auto less_equal = [](const share_t &a, const share_t &b) { return a.num * b.den <= b.num * a.den; };
+	const share_t taken = less_equal(pax, mail) ? mail : !less_equal(goods, pax) ? goods : pax;
+	const sint64 v = last[COL_CITIZENS] * (taken.den - taken.num) / taken.den;
+	uint16 n = uint16(velrand(log10(uint32(v)) * uint32(level)) >> 4);
+	history_month[0][COL_CITYCARS] = n;
+	history_year[0][COL_CITYCARS] += n;
+	const koord p = get_zufallspunkt();
+	karte_t *world = karte_t::world;
+	for (sint16 y = sint16(p.y - 3); y < p.y + 3 && n > 0; y++) {
+		for (sint16 x = sint16(p.x - 3); x < p.x + 3 && n > 0; x++) {
+			if (!world->is_within_limits(x, y)) {
+				continue;
+			}
+			grund_t *gr = world->lookup_kartenboden(koord(x, y));
+			const weg_t *road = gr->hat_wege() ? static_cast<const weg_t *>(gr->obj_bei(0)) : nullptr;
+			if (!road || road->get_waytype() != road_wt || !ribi_t::is_twoway(gr->get_weg_ribi_unmasked(road_wt)) ||
+			    gr->suche_obj(obj_t::private_car)) {
+				continue;
+			}
+			auto *car = new private_car_t(gr, koord::invalid);
+			if (!gr->obj_add(car)) {
+				car->set_flag(obj_t::not_on_map);
+				car->set_time_to_life(0);
+				delete car;
+				continue;
+			}
+			world->sync_add(car);
+			n--;
+		}
+	}
+	history_month[0][COL_CITYCARS] -= n;
+	history_year[0][COL_CITYCARS] -= n;
 }

@@ -79,22 +79,30 @@ const char *tool_add_citycar_t::get_tooltip(const player_t *) const
 
 const char *tool_add_citycar_t::work(player_t *player, koord3d pos)
 {
-	if (private_car_t::table.empty()) {
+	if (private_car_t::list_empty()) {
 		return "";
 	}
-	const grund_t *gr = karte_t::world->lookup(pos);
-	weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
-	if (!road) {
+	grund_t *gr = karte_t::world->lookup(pos);
+	weg_t *road = gr && gr->hat_wege() ? static_cast<weg_t *>(gr->obj_bei(0)) : nullptr;
+	if (!road || road->get_waytype() != road_wt) {
 		return "";
 	}
 	const ribi_t::ribi r = gr->get_weg_ribi_unmasked(road_wt);
 	if (road->is_deletable(player) != nullptr || !ribi_t::is_twoway(r) || gr->suche_obj(obj_t::private_car)) {
 		return "";
 	}
-	// The cars come with the road traffic; the kinds are known already.
-	dbg->warning(
-	    "tool_add_citycar_t::work()", "city cars cannot drive in this version: none added at (%s)", pos.get_str());
-	return "";
+	const int count = (flags & WFL_SHIFT) ? 100 : 1;
+	for (int i = 0; i < count; i++) {
+		auto *car = new private_car_t(gr, koord::invalid);
+		if (!gr->obj_add(car)) {
+			car->set_flag(obj_t::not_on_map);
+			car->set_time_to_life(0);
+			delete car;
+			break;
+		}
+		karte_t::world->sync_add(car);
+	}
+	return nullptr;
 }
 
 // Forest

@@ -15,6 +15,8 @@
 #include "display/velcolor.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "vehicle/velpeople.h"
+#include "vehicle/velroadtraffic.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "veldebug.h"
@@ -276,6 +278,8 @@ void karte_t::recalc_average_speed()
 			}
 		}
 	}
+	private_car_t::build_timeline_list(this);
+	pedestrian_t::build_timeline_list(this);
 	city_road = settings.get_city_road_type(uint16(now));
 	if (!city_road) {
 		dbg->message("karte_t::recalc_average_speed()", "Month %d has started", last_month);

@@ -26,6 +26,8 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "vehicle/movingobj.h"
+#include "vehicle/velpeople.h"
+#include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle.h"
 
 namespace {
@@ -148,7 +150,7 @@ void objlist_t::intern_insert_at(obj_t *new_obj, uint8 pos)
 	top++;
 }
 
-bool objlist_t::intern_add_moving(obj_t *new_obj)
+bool objlist_t::intern_add_moving(obj_t *new_obj, bool in_saved_order)
 {
 	if (top == 0) {
 		obj.some[0] = new_obj;
@@ -176,7 +178,10 @@ bool objlist_t::intern_add_moving(obj_t *new_obj)
 		}
 	}
 	uint8 pos = start;
-	if (start != end) {
+	if (start != end && in_saved_order) {
+		pos = end;
+	}
+	else if (start != end) {
 		if (lane <= 1) {
 			pos = direction == ribi_t::south || (direction & ribi_t::east) ? start : end;
 		}
@@ -197,7 +202,7 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 	return static_cast<sint8>(a->get_xoff() - b->get_xoff()) > 0;
 }
 
-bool objlist_t::add(obj_t *new_obj)
+bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
 	if (capacity == 0) {
 		obj.one = new_obj;
@@ -215,7 +220,7 @@ bool objlist_t::add(obj_t *new_obj)
 	const obj_t::typ type = new_obj->get_typ();
 	const uint8 pri = obj_t::get_priority(type);
 	if (pri == 100) {
-		return intern_add_moving(new_obj);
+		return intern_add_moving(new_obj, in_saved_order);
 	}
 	if (type == obj_t::weg) {
 		const obj_t *first = obj.some[0];
@@ -547,6 +552,9 @@ obj_t *loaded_depot(depot_t *depot)
 	return depot;
 }
 
+/// The type number under which old games saved city cars.
+constexpr sint16 old_private_car = 41;
+
 /// The object that a saved type number stands for, reading its record; null for a record that is dropped.
 obj_t *read_obj(loadsave_t *file, sint16 id)
 {
@@ -605,6 +613,27 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 				return nullptr;
 			}
 			return mover;
+		}
+		case obj_t::private_car:
+		case old_private_car: {
+			auto *car = new private_car_t(file);
+			if (!car->get_desc()) {
+				car->set_flag(obj_t::not_on_map);
+				car->set_time_to_life(0);
+				delete car;
+				return nullptr;
+			}
+			return car;
+		}
+		case obj_t::pedestrian: {
+			auto *walker = new pedestrian_t(file);
+			if (!walker->get_desc()) {
+				walker->set_flag(obj_t::not_on_map);
+				walker->set_time_to_life(0);
+				delete walker;
+				return nullptr;
+			}
+			return walker;
 		}
 		case obj_t::label:
 			return new label_t(file);
@@ -695,7 +724,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		if (!o) {
 			continue;
 		}
-		if (o->get_typ() != id) {
+		if (o->get_typ() != id && !(id == old_private_car && o->get_typ() == obj_t::private_car)) {
 			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), id,
 			    o->get_pos().x, o->get_pos().y);
 			o->set_flag(obj_t::not_on_map);
@@ -712,7 +741,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 			delete o;
 			continue;
 		}
-		if (o->get_pos() != current_pos || !add(o)) {
+		if (o->get_pos() != current_pos || !add(o, true)) {
 			if (o->get_pos() != current_pos) {
 				const koord3d at = o->get_pos();
 				dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",

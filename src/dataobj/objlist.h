@@ -21,8 +21,9 @@ public:
 	objlist_t(const objlist_t &) = delete;
 	objlist_t &operator=(const objlist_t &) = delete;
 
-	/// False when the list is full; the caller keeps the object.
-	bool add(obj_t *obj);
+	/// False when the list is full; the caller keeps the object. A mover read from a saved game goes behind the
+	/// movers of its lane that were read before it, so that the saved order comes back.
+	bool add(obj_t *obj, bool in_saved_order = false);
 	/// The others keep their order; false when absent.
 	bool remove(const obj_t *obj);
 	obj_t *remove_last();
@@ -67,7 +68,7 @@ private:
 	void set_capacity(uint16 new_cap);
 	bool grow_capacity();
 	void shrink_capacity(uint8 o_top);
-	bool intern_add_moving(obj_t *new_obj);
+	bool intern_add_moving(obj_t *new_obj, bool in_saved_order);
 	void intern_insert_at(obj_t *new_obj, uint8 pos);
 	void local_delete_object(obj_t *remove_obj, player_t *player);
 
