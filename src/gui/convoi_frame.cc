@@ -65,7 +65,9 @@ void gui_convoiinfo_t::draw(scr_coord offset)
 	const scr_coord_val w = display_text_proportional_len_clip_rgb(
 	    p.x, p.y + lh, gewinn, align_left | text_clip, gui_theme_t::gui_color_text, true);
 	const sint64 profit = cnv->get_jahresgewinn();
-	const std::string money = " " + money_to_string(double(profit) / 100.0);
+	// Appended rather than prefixed: g++ 12 warns falsely (-Wrestrict) on " " + a temporary string.
+	std::string money = " ";
+	money += money_to_string(double(profit) / 100.0);
 	display_text_proportional_len_clip_rgb(p.x + w, p.y + lh, money.c_str(), align_left | text_clip,
 	    profit < 0 ? gui_theme_t::gui_color_text_minus : gui_theme_t::gui_color_text_plus, true);
 	if (cnv->get_line().is_bound()) {
