@@ -48,11 +48,18 @@ const groundobj_desc_t *groundobj_t::random_groundobj_for_climate(climate_bits c
 		if (!desc || !(desc->allowed_climates & climates)) {
 			return false;
 		}
-		return slope == 0 || (desc->get_images().get_count() > slope && desc->get_images().get_image_id(slope, 0) != IMG_EMPTY);
+		return slope == 0 ||
+		    (desc->get_images().get_count() > slope && desc->get_images().get_image_id(slope, 0) != IMG_EMPTY);
 	};
+	return pick_by_weight(groundobj_typen, is_candidate);
+}
+
+const groundobj_desc_t *groundobj_t::pick_by_weight(
+    const vector_tpl<const groundobj_desc_t *> &kinds, const std::function<bool(const groundobj_desc_t *)> &accepts)
+{
 	sint64 total = 0;
-	for (const groundobj_desc_t *desc : groundobj_typen) {
-		if (is_candidate(desc)) {
+	for (const groundobj_desc_t *desc : kinds) {
+		if (accepts(desc)) {
 			total += desc->distribution_weight;
 		}
 	}
@@ -61,8 +68,8 @@ const groundobj_desc_t *groundobj_t::random_groundobj_for_climate(climate_bits c
 	}
 	const sint64 r = velrand(static_cast<uint32>(total));
 	sint64 sum = 0;
-	for (const groundobj_desc_t *desc : groundobj_typen) {
-		if (is_candidate(desc)) {
+	for (const groundobj_desc_t *desc : kinds) {
+		if (accepts(desc)) {
 			sum += desc->distribution_weight;
 			// Past the draw, not at it: the last kind's share would otherwise go to the first.
 			if (sum > r) {
@@ -108,8 +115,8 @@ const groundobj_desc_t *groundobj_t::get_desc() const
 		return nullptr;
 	}
 	if (groundobjtype >= groundobj_typen.get_count()) {
-		dbg->fatal("groundobj_t::get_desc()", "%s: index out of bounds: %i not in 0..%d", "groundobj_t",
-		    groundobjtype, static_cast<int>(groundobj_typen.get_count()) - 1);
+		dbg->fatal("groundobj_t::get_desc()", "%s: index out of bounds: %i not in 0..%d", "groundobj_t", groundobjtype,
+		    static_cast<int>(groundobj_typen.get_count()) - 1);
 	}
 	return groundobj_typen[groundobjtype];
 }
@@ -166,14 +173,19 @@ bool groundobj_t::check_season(bool)
 void groundobj_t::cleanup(player_t *player)
 {
 	const groundobj_desc_t *desc = get_desc();
-	player_t::book_construction_costs(player, desc ? -static_cast<sint64>(desc->price) : 0, get_pos().get_2d(), ignore_wt);
+	player_t::book_construction_costs(
+	    player, desc ? -static_cast<sint64>(desc->price) : 0, get_pos().get_2d(), ignore_wt);
 	mark_image_dirty(image, 0);
 }
 
 void groundobj_t::info(cbuffer_t &buf) const
 {
 	obj_t::info(buf);
-	const groundobj_desc_t *desc = get_desc();
+	info_text(get_desc(), buf);
+}
+
+void groundobj_t::info_text(const groundobj_desc_t *desc, cbuffer_t &buf)
+{
 	if (!desc) {
 		return;
 	}

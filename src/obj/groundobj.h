@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "dataobj/ribi.h"
 #include "descriptor/groundobj_desc.h"
 #include "tpl/stringhashtable_tpl.h"
@@ -17,6 +19,12 @@ public:
 	static bool successfully_loaded();
 	/// A kind by weight among those of the climates with an image for the slope, or null.
 	static const groundobj_desc_t *random_groundobj_for_climate(climate_bits climates, slope_t::type slope);
+	/// One of the kinds that accepts takes, drawn by distribution weight with one synchronous random number; null
+	/// when none is taken. Moving scenery draws its kinds the same way.
+	static const groundobj_desc_t *pick_by_weight(const vector_tpl<const groundobj_desc_t *> &kinds,
+	    const std::function<bool(const groundobj_desc_t *)> &accepts);
+	/// The information text of scenery of the kind: name, author and the cost of removal.
+	static void info_text(const groundobj_desc_t *desc, cbuffer_t &buf);
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

@@ -9,6 +9,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "descriptor/desc_registry.h"
+#include "obj/groundobj.h"
 #include "player/velplayer.h"
 #include "tpl/freelist.h"
 #include "utils/cbuffer_t.h"
@@ -46,27 +47,7 @@ const groundobj_desc_t *movingobj_t::random_movingobj_for_climate(climate cl)
 		return nullptr;
 	}
 	const auto lives_in = [cl](const groundobj_desc_t *desc) { return desc && (desc->allowed_climates & (1u << cl)); };
-	sint64 sum = 0;
-	for (const groundobj_desc_t *desc : movingobj_typen) {
-		if (lives_in(desc)) {
-			sum += desc->distribution_weight;
-		}
-	}
-	if (sum <= 0) {
-		return nullptr;
-	}
-	const sint64 r = velrand(uint32(sum));
-	sint64 total = 0;
-	for (const groundobj_desc_t *desc : movingobj_typen) {
-		if (lives_in(desc)) {
-			total += desc->distribution_weight;
-			// Past the draw, not at it: the last kind's share would otherwise go to the first.
-			if (total > r) {
-				return desc;
-			}
-		}
-	}
-	return nullptr;
+	return groundobj_t::pick_by_weight(movingobj_typen, lives_in);
 }
 
 void *movingobj_t::operator new(size_t size)
@@ -185,19 +166,7 @@ void movingobj_t::cleanup(player_t *player)
 void movingobj_t::info(cbuffer_t &buf) const
 {
 	obj_t::info(buf);
-	const groundobj_desc_t *desc = get_desc();
-	if (!desc) {
-		return;
-	}
-	buf.append(translator::translate(desc->get_name()));
-	if (*desc->get_author_text()) {
-		buf.append("\n");
-		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
-	}
-	buf.append("\n");
-	buf.append(translator::translate("cost for removal"));
-	buf.append(" ");
-	buf.append(money_to_string(desc->price / 100.0).c_str());
+	groundobj_t::info_text(get_desc(), buf);
 }
 
 void movingobj_t::show_info()
