@@ -21,6 +21,7 @@
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
+#include "gui/settings_frame.h"
 #include "gui/sound_frame.h"
 #include "gui/sprachen.h"
 #include "gui/vehiclelist_frame.h"
@@ -162,6 +163,11 @@ public:
 		else if (n == 26) {
 			if (!env_t::networkmode || env_t::server) {
 				create_win(new climate_gui_t(&karte_t::world->get_settings()), w_info, magic(player));
+			}
+		}
+		else if (n == 27) {
+			if (karte_t::world && (!env_t::networkmode || env_t::server)) {
+				create_win(new settings_frame_t(&karte_t::world->get_settings()), w_info, magic(player));
 			}
 		}
 		else if (n == 11) {

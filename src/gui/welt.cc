@@ -19,6 +19,7 @@
 #include "gui/loadsave_frame.h"
 #include "gui/messagebox.h"
 #include "gui/minimap.h"
+#include "gui/settings_frame.h"
 #include "gui/velwin.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
@@ -395,7 +396,8 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 			open_setting_gui.pressed = false;
 		}
 		else {
-			dbg->message("welt_gui_t::action_triggered()", "the game settings window is not part of this version");
+			create_win(10, 40, new settings_frame_t(settings), w_info, magic_settings_frame_t);
+			open_setting_gui.pressed = true;
 		}
 	}
 	else if (creator == &open_climate_gui) {
