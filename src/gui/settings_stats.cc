@@ -98,6 +98,12 @@ const char *const settings_general_stats_t::version[VERSION_COUNT] = {"0.99.17",
     "0.102.2", "0.102.5", "0.110.0", "0.110.1", "0.111.0", "0.111.1", "0.111.2", "0.111.3", "0.111.4", "0.112.0",
     "0.112.2", "0.120.1", "0.120.2", "0.120.3", "0.120.4", "0.120.5"};
 
+settings_general_stats_t::settings_general_stats_t()
+{
+	savegame.set_focusable(false);
+	savegame.add_listener(this);
+}
+
 settings_general_stats_t::~settings_general_stats_t()
 {
 	// The chooser is a member, not one of the table's own components.
@@ -155,8 +161,6 @@ void settings_general_stats_t::init(const settings_t *settings)
 		}
 	}
 	savegame.set_selection(selected);
-	savegame.set_focusable(false);
-	savegame.add_listener(this);
 	add_component(&savegame);
 	new_component<gui_label_t>("savegame version", gui_theme_t::gui_color_text, gui_label_t::left);
 

@@ -78,6 +78,7 @@ public:
 	static constexpr int VERSION_COUNT = 20;
 	static const char *const version[VERSION_COUNT];
 
+	settings_general_stats_t();
 	~settings_general_stats_t() override;
 	void init(const settings_t *settings);
 	void read(settings_t *settings);

@@ -14,6 +14,7 @@
 #include "gui/welt.h"
 #include "network/network.h"
 #include "support/pak_support.h"
+#include "vehicle/velvehicle.h"
 #include "veltool.h"
 #include "velversion.h"
 
@@ -135,6 +136,11 @@ protected:
 		destroy_win(frame);
 		route(event_t());
 	}
+};
+
+/// The passing lane's side as the vehicles see it.
+struct lane_probe_t : vehicle_base_t {
+	static sint8 first_offset() { return overtaking_base_offsets[0][0]; }
 };
 
 /// Reads one stored value, of the running world's record or a preference.
@@ -310,7 +316,10 @@ TEST_F(settings_frame_window, the_running_world_has_no_new_world_rows_and_the_ch
 			EXPECT_NE(box->pressed, pressed_before);
 		}
 		EXPECT_TRUE(check_box(frame->get_economy(), "stop_pedestrians")->pressed) << "any number but 0";
+		vehicle_base_t::set_overtaking_offsets(false);
+		EXPECT_EQ(lane_probe_t::first_offset(), 12) << "the lanes change only when the window closes";
 		close(frame);
+		EXPECT_EQ(lane_probe_t::first_offset(), -12);
 		EXPECT_TRUE(s.drive_left);
 		EXPECT_FALSE(s.factory_enforce_demand);
 		EXPECT_FALSE(s.advance_to_end);
@@ -381,8 +390,11 @@ TEST_F(settings_frame_window, the_version_chooser_keeps_an_unlisted_version_and_
 		close(frame);
 		EXPECT_STREQ(env_t::savegame_version_str, SAVEGAME_VERSION);
 
+		// A chooser that reports no choice takes its first entry.
 		frame = open_window();
 		ASSERT_NE(frame, nullptr);
+		frame->get_general().action_triggered(&frame->get_general().get_savegame(), value_t(sint64(-1)));
+		EXPECT_EQ(frame->get_general().get_savegame().get_selection(), 0);
 		frame->get_general().get_savegame().set_selection(19);
 		close(frame);
 		EXPECT_STREQ(env_t::savegame_version_str, "0.120.5");
@@ -503,8 +515,21 @@ TEST_F(settings_frame_window, with_the_new_world_dialog_the_landscape_rows_appea
 		field(climates, "Mountain height")->set_value(1001);
 		EXPECT_EQ(field(climates, "Mountain height")->get_value(), 1000);
 
+		// The General tab is written first, so the starting money is compared with the table of the new year.
+		sets.starting_money = 0;
+		sets.starting_money_table = {};
+		sets.starting_money_table[0] = {1900, 50'000'000, false};
+		sets.starting_money_table[1] = {1950, 80'000'000, false};
+		sets.starting_year = 1900;
+		frame->get_general().init(&sets);
+		frame->get_economy().init(&sets);
+		EXPECT_EQ(field(frame->get_economy(), "starting_money")->get_value(), 500000);
+		edit(frame, settings_frame_t::GENERAL_TAB, field(frame->get_general(), "starting_year"), TYPE, "1950");
+		edit(frame, settings_frame_t::ECONOMY_TAB, field(frame->get_economy(), "starting_money"), TYPE, "800000");
 		top_win(dialog);
 		click(dialog, "Setting");
+		EXPECT_EQ(sets.starting_year, 1950);
+		EXPECT_EQ(sets.starting_money, 0) << "the amount of 1950 keeps the table in force";
 		EXPECT_EQ(win_get_magic(magic_settings_frame_t), nullptr) << "the second click closes it";
 	});
 }
