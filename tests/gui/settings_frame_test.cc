@@ -579,14 +579,19 @@ TEST_F(settings_frame_window, the_reload_buttons_replace_the_record_and_keep_the
 		EXPECT_EQ(s.max_hops, 4096);
 		close(frame);
 
-		// The configuration files start from the built-in defaults, also for the preferences.
+		// The configuration files start from the built-in defaults, also for the preferences; the user's file
+		// comes last. City rules that cannot be read leave the game running.
 		env_t::autosave = 7;
+		s.way_slope = 99;
 		const settings_t built_in;
+		write_file(user_dir + "veluconf.tab", "max_hops = 777\n");
 		frame = open_window();
 		ASSERT_NE(frame, nullptr);
 		click(frame, &frame->get_reload_config_button());
 		EXPECT_NE(env_t::autosave, 7);
-		EXPECT_EQ(s.max_hops, built_in.max_hops);
+		EXPECT_EQ(s.way_slope, built_in.way_slope);
+		EXPECT_EQ(s.max_hops, 777);
+		EXPECT_EQ(field(frame->get_routing(), "max_hops")->get_value(), 777);
 		EXPECT_EQ(s.size_x, size_x);
 		EXPECT_EQ(field(frame->get_general(), "autosave")->get_value(), env_t::autosave);
 		close(frame);
