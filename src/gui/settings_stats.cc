@@ -29,17 +29,25 @@ bool settings_stats_t::rows_t::number_converted(
 	if (is_building) {
 		auto *field = new gui_numberinput_t();
 		// A wide value is brought into the limits before it is narrowed to the field's width.
-		field->init(sint32(std::clamp<sint64>(shown, min, max)), min, max, step, wrap, 5);
+		const sint32 value = sint32(std::clamp<sint64>(shown, min, max));
+		field->init(value, min, max, step, wrap, 5);
 		table.take_component(field);
 		table.new_component<gui_label_t>(key, gui_theme_t::gui_color_text, gui_label_t::left);
 		stats.number_fields.append(field);
+		stats.stored_values.append(value);
 		return false;
 	}
-	if (next_number >= stats.number_fields.get_count()) {
-		next_number++;
+	const uint32 i = next_number++;
+	if (i >= stats.number_fields.get_count()) {
 		return false;
 	}
-	read = stats.number_fields[next_number++]->get_value();
+	// Only what the player changed is stored: a value that the field could not show as it is (out of its limits,
+	// in hundredths, from a year table) stays in the record as long as it is not edited.
+	read = stats.number_fields[i]->get_value();
+	if (read == stats.stored_values[i]) {
+		return false;
+	}
+	stats.stored_values[i] = read;
 	return true;
 }
 
@@ -80,6 +88,7 @@ void settings_stats_t::begin_init(gui_aligned_container_t &tab)
 {
 	for_new_world = win_get_magic(magic_welt_gui_t) != nullptr;
 	number_fields.clear();
+	stored_values.clear();
 	check_boxes.clear();
 	tab.remove_all();
 	tab.set_table_layout(1, 0);

@@ -45,7 +45,8 @@ protected:
 				value = T(read);
 			}
 		}
-		/// A value shown converted. True in reading mode, with the field's value, clamped to its limits, in `read`.
+		/// A value shown converted. True in reading mode when the player changed the field since it was built or
+		/// last read, with its value, clamped to its limits, in `read`.
 		bool number_converted(
 		    const char *key, sint64 shown, sint32 min, sint32 max, sint32 step, bool wrap, sint32 &read);
 		void check(const char *key, bool &flag);
@@ -70,6 +71,8 @@ protected:
 	bool for_new_world = false;
 	vector_tpl<gui_numberinput_t *> number_fields;
 	vector_tpl<button_t *> check_boxes;
+	/// By number field: the value that the record holds as far as the field can tell, shown or last stored.
+	vector_tpl<sint32> stored_values;
 };
 
 class settings_general_stats_t : public settings_stats_t, public gui_aligned_container_t, public action_listener_t {
@@ -108,9 +111,6 @@ public:
 
 private:
 	void rows(rows_t &rows, settings_t *settings);
-
-	/// The starting money in whole units as init() showed it: read() stores only another amount.
-	sint64 shown_starting_money = 0;
 };
 
 class settings_routing_stats_t : public settings_stats_t, public gui_aligned_container_t {

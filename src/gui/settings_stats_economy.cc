@@ -1,5 +1,4 @@
 // The Economy, Routing and Costs tabs.
-#include <algorithm>
 
 #include "dataobj/environment.h"
 #include "dataobj/settings.h"
@@ -9,12 +8,6 @@ namespace {
 
 constexpr sint32 MAX_SINT32 = 2147483647;
 constexpr sint32 MAX_PRICE = 100'000'000;
-
-/// A price is kept negative in hundredths and shown as a positive amount in whole units.
-sint64 shown_price(sint64 price)
-{
-	return std::clamp<sint64>(price / -100, 1, MAX_PRICE);
-}
 
 } // namespace
 
@@ -26,13 +19,12 @@ void settings_economy_stats_t::rows(rows_t &r, settings_t *s)
 	r.number("unprotect_abandoned_player_months", s->unprotect_abandoned_player_months, 0, 300, 12);
 	r.number("ai_construction_speed", s->ai_construction_speed, 0, 1'000'000'000, 1000);
 	r.divider();
-	if (sint32 money; r.number_converted("starting_money", shown_starting_money, 1, MAX_SINT32, 10000, false, money)) {
-		// Only an amount that the player changed is made the fixed amount: the one shown may stand for a year
-		// table, or be the stored amount without its hundredths.
-		const sint64 amount = sint64(money) * 100;
-		if (money != shown_starting_money && amount != s->get_starting_money(s->starting_year)) {
-			s->starting_money = amount;
-		}
+	// An amount like that of the year table for the starting year, which the General tab may have changed, leaves
+	// the table in force.
+	if (sint32 money; r.number_converted("starting_money", s->get_starting_money(s->starting_year) / 100, 1, MAX_SINT32,
+	                      10000, false, money) &&
+	    sint64(money) * 100 != s->get_starting_money(s->starting_year)) {
+		s->starting_money = sint64(money) * 100;
 	}
 	r.number("pay_for_total_distance", s->pay_for_total_distance, 0, 2, STEP_AUTO, true);
 	r.number("bonus_basefactor", s->bonus_basefactor, 0, 1000);
@@ -113,8 +105,6 @@ void settings_economy_stats_t::rows(rows_t &r, settings_t *s)
 void settings_economy_stats_t::init(const settings_t *settings)
 {
 	begin_init(*this);
-	shown_starting_money =
-	    std::clamp<sint64>(settings->get_starting_money(settings->starting_year) / 100, 1, MAX_SINT32);
 	settings_t copy = *settings;
 	rows_t r(*this, *this, true);
 	rows(r, &copy);
@@ -187,9 +177,7 @@ void settings_costs_stats_t::rows(rows_t &r, settings_t *s)
 {
 	r.number("maintenance_building", s->maintenance_building, 1, MAX_PRICE, 100);
 	const auto price = [&r](const char *key, sint64 &value) {
-		// A price that still shows what the record holds is left alone, hundredths and all.
-		if (sint32 shown; r.number_converted(key, shown_price(value), 1, MAX_PRICE, 10, false, shown) &&
-		    shown != shown_price(value)) {
+		if (sint32 shown; r.number_converted(key, value / -100, 1, MAX_PRICE, 10, false, shown)) {
 			value = sint64(shown) * -100;
 		}
 	};

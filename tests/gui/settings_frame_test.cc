@@ -327,6 +327,43 @@ TEST_F(settings_frame_window, the_running_world_has_no_new_world_rows_and_the_ch
 	});
 }
 
+TEST_F(settings_frame_window, closing_without_edits_leaves_values_that_the_fields_cannot_show)
+{
+	run_isolated([this] {
+		set_up();
+		settings_t &s = world->get_settings();
+		s.used_vehicle_reduction = 0;
+		s.climate_borders[desert_climate] = -3;
+		s.groundwater = -2;
+		s.locality_factor_table[3].factor = 0;
+		s.max_hops = 70000;
+		const settings_t before = s;
+		settings_frame_t *frame = open_window();
+		ASSERT_NE(frame, nullptr);
+		const struct {
+			tab_t tab;
+			const char *key;
+			sint32 shown;
+		} cases[] = {{settings_frame_t::ECONOMY_TAB, "used_vehicle_reduction", 1},
+		    {settings_frame_t::CLIMATES_TAB, "desert", -2},
+		    {settings_frame_t::ECONOMY_TAB, "locality_factor[3].factor", 1},
+		    {settings_frame_t::ROUTING_TAB, "max_hops", 65000}};
+		for (auto [tab, key, shown] : cases) {
+			SCOPED_TRACE(key);
+			ASSERT_NE(field(page(frame, tab), key), nullptr);
+			EXPECT_EQ(field(page(frame, tab), key)->get_value(), shown);
+		}
+		// A change of another climate height writes the Climate Control tab, but not the untouched desert.
+		edit(frame, settings_frame_t::CLIMATES_TAB, field(frame->get_climates(), "rocky"), UP, "");
+		EXPECT_EQ(s.climate_borders[rocky_climate], before.climate_borders[rocky_climate] + 1);
+		close(frame);
+		EXPECT_EQ(s.used_vehicle_reduction, 0);
+		EXPECT_EQ(s.climate_borders[desert_climate], -3);
+		EXPECT_EQ(s.locality_factor_table[3].factor, 0u);
+		EXPECT_EQ(s.max_hops, 70000);
+	});
+}
+
 TEST_F(settings_frame_window, prices_and_starting_money_change_only_when_their_amount_is_edited)
 {
 	run_isolated([this] {
