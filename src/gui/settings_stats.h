@@ -12,8 +12,9 @@
 
 class settings_t;
 
-/// What the tabs share. A tab's init() builds its entries from the values and read() writes the fields back in the
-/// same order; the entries that init() left out are skipped by read() too. Both walk the same description of the
+/// What the tabs share. A tab's init() builds its entries from the values and read() writes back, in the same
+/// order, the check boxes and the number fields that the player changed; the entries that init() left out are
+/// skipped by read() too. Both walk the same description of the
 /// rows, init() over a copy of the record, so that the two cannot disagree on the order.
 class settings_stats_t {
 public:
