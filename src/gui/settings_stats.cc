@@ -53,7 +53,7 @@ bool settings_stats_t::rows_t::number_converted(
 
 void settings_stats_t::rows_t::check(const char *key, bool &flag)
 {
-	bool read;
+	bool read = false;
 	if (check_converted(key, flag, read)) {
 		flag = read;
 	}

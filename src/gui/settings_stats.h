@@ -41,7 +41,7 @@ protected:
 		template <class T>
 		void number(const char *key, T &value, sint32 min, sint32 max, sint32 step = STEP_AUTO, bool wrap = false)
 		{
-			sint32 read;
+			sint32 read = 0;
 			if (number_converted(key, sint64(value), min, max, step, wrap, read)) {
 				value = T(read);
 			}

@@ -40,11 +40,11 @@ void settings_climates_stats_t::rows(rows_t &r, settings_t *s)
 	r.divider();
 	if (for_new_world) {
 		r.number("Water level", s->groundwater, s->world_minimum_height + 10, 0);
-		if (sint32 v;
+		if (sint32 v = 0;
 		    r.number_converted("Mountain height", h, 0, std::min(1000, (19 - roughness) * 100), 10, false, v)) {
 			s->max_mountain_height = double(v);
 		}
-		if (sint32 v; r.number_converted(
+		if (sint32 v = 0; r.number_converted(
 		        "Map roughness", roughness - 8, 0, std::min(10, 11 - (h + 99) / 100), STEP_AUTO, false, v)) {
 			s->map_roughness = (v + 8) / 20.0;
 		}

@@ -21,8 +21,8 @@ void settings_economy_stats_t::rows(rows_t &r, settings_t *s)
 	r.divider();
 	// An amount like that of the year table for the starting year, which the General tab may have changed, leaves
 	// the table in force.
-	if (sint32 money; r.number_converted("starting_money", s->get_starting_money(s->starting_year) / 100, 1, MAX_SINT32,
-	                      10000, false, money) &&
+	if (sint32 money = 0; r.number_converted("starting_money", s->get_starting_money(s->starting_year) / 100, 1,
+	                          MAX_SINT32, 10000, false, money) &&
 	    sint64(money) * 100 != s->get_starting_money(s->starting_year)) {
 		s->starting_money = sint64(money) * 100;
 	}
@@ -95,7 +95,7 @@ void settings_economy_stats_t::rows(rows_t &r, settings_t *s)
 	r.number("growthfactor_capitals", s->growthfactor_capitals, 1, 10000, 10);
 	r.divider();
 	r.check("random_pedestrians", s->random_pedestrians);
-	if (bool stop; r.check_converted("stop_pedestrians", s->stop_pedestrians != 0, stop)) {
+	if (bool stop = false; r.check_converted("stop_pedestrians", s->stop_pedestrians != 0, stop)) {
 		s->stop_pedestrians = stop ? 1 : 0;
 	}
 	r.number("citycar_level", s->citycar_level, 0, 16, 1);
@@ -177,7 +177,7 @@ void settings_costs_stats_t::rows(rows_t &r, settings_t *s)
 {
 	r.number("maintenance_building", s->maintenance_building, 1, MAX_PRICE, 100);
 	const auto price = [&r](const char *key, sint64 &value) {
-		if (sint32 shown; r.number_converted(key, value / -100, 1, MAX_PRICE, 10, false, shown)) {
+		if (sint32 shown = 0; r.number_converted(key, value / -100, 1, MAX_PRICE, 10, false, shown)) {
 			value = sint64(shown) * -100;
 		}
 	};
@@ -202,7 +202,7 @@ void settings_costs_stats_t::rows(rows_t &r, settings_t *s)
 	price("cost_multiply_remove_field", s->cost_multiply_remove_field);
 	price("cost_transformer", s->cost_transformer);
 	price("cost_maintain_transformer", s->cost_maintain_transformer);
-	if (sint32 months; r.number_converted(
+	if (sint32 months = 0; r.number_converted(
 	        "cost_make_public_months", sint32(s->cost_make_public_months), 0, 36000, STEP_AUTO, false, months)) {
 		s->cost_make_public_months = months;
 	}
