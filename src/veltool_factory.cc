@@ -166,7 +166,8 @@ public:
 			}
 		}
 		else if (n == 27) {
-			if (karte_t::world && (!env_t::networkmode || env_t::server)) {
+			// On the server only for its own player: a client's command must not open it on the server's screen.
+			if (karte_t::world && (!env_t::networkmode || (env_t::server && (flags & WFL_LOCAL)))) {
 				create_win(new settings_frame_t(&karte_t::world->get_settings()), w_info, magic(player));
 			}
 		}

@@ -24,11 +24,11 @@ using tab_t = settings_frame_t::tab_index_t;
 
 class settings_frame_window : public settings_windows_test_t {
 protected:
-	settings_frame_t *open_window()
+	/// In a network game the tool's command comes back to every machine, marked local on the one that sent it.
+	settings_frame_t *open_window(bool local = true)
 	{
-		// Off the network the world works the tool at once; in a network game its command comes back to every
-		// machine, where it does the same.
 		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 27));
+		tool->flags = local ? tool_t::WFL_LOCAL : 0;
 		EXPECT_FALSE(tool->init(world->get_active_player())) << "the tool stays unselected";
 		auto *frame = dynamic_cast<settings_frame_t *>(win_get_magic(magic_settings_frame_t));
 		if (frame) {
@@ -148,20 +148,22 @@ using stored_t = sint64 (*)(const settings_t &);
 
 } // namespace
 
-TEST_F(settings_frame_window, the_tool_opens_the_window_only_off_the_network_or_on_the_server)
+TEST_F(settings_frame_window, the_tool_opens_the_window_only_off_the_network_or_for_the_servers_own_player)
 {
 	run_isolated([this] {
 		set_up();
 		const struct {
 			bool network;
 			uint16 port;
+			bool local;
 			bool opens;
-		} cases[] = {{false, 0, true}, {true, 0, false}, {true, 13353, true}};
-		for (auto [network, port, opens] : cases) {
-			SCOPED_TRACE(port);
+		} cases[] = {
+		    {false, 0, true, true}, {true, 0, true, false}, {true, 13353, true, true}, {true, 13353, false, false}};
+		for (auto [network, port, local, opens] : cases) {
+			SCOPED_TRACE(testing::Message() << port << (local ? " from this machine" : " from a client"));
 			env_t::networkmode = network;
 			network_server_port = port;
-			settings_frame_t *frame = open_window();
+			settings_frame_t *frame = open_window(local);
 			EXPECT_EQ(frame != nullptr, opens);
 			if (frame) {
 				EXPECT_EQ(frame->get_tabs().get_count(), settings_frame_t::TAB_COUNT);
