@@ -8,15 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "boden/grund.h"
-#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
+#include "dataobj/route.h"
 #include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
@@ -54,30 +53,7 @@ void load_pakset()
 	(void)loaded;
 }
 
-/// The road tiles joined to the start, in a fixed order.
-std::vector<koord> road_network(const karte_t *world, koord start)
-{
-	std::set<std::pair<sint16, sint16>> seen;
-	std::vector<koord> open{start}, tiles;
-	while (!open.empty()) {
-		const koord k = open.back();
-		open.pop_back();
-		const grund_t *gr = world->lookup_surface(k);
-		const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
-		if (!road || !seen.insert({k.y, k.x}).second) {
-			continue;
-		}
-		tiles.push_back(k);
-		for (int i = 0; i < 4; i++) {
-			if (road->get_ribi_unmasked() & ribi_t::nsew[i]) {
-				open.push_back(k + koord::nsew[i]);
-			}
-		}
-	}
-	return tiles;
-}
-
-/// The world with a bus stop before every town hall of the first town's road network and the buses on it.
+/// The world with a bus stop before every town hall and the buses between them.
 struct busy_world_t {
 	busy_world_t()
 	{
@@ -99,46 +75,48 @@ struct busy_world_t {
 		if (!stop_tile || !bus || world->get_cities().empty()) {
 			abort();
 		}
-		const std::vector<koord> network = road_network(world.get(), world->get_cities()[0]->get_townhall_road());
-		const std::set<std::pair<sint16, sint16>> on_network = [&] {
-			std::set<std::pair<sint16, sint16>> s;
-			for (const koord k : network) {
-				s.insert({k.x, k.y});
-			}
-			return s;
-		}();
 		for (const stadt_t *city : world->get_cities()) {
-			const koord k = city->get_townhall_road();
-			grund_t *gr = world->lookup_surface(k);
-			if (!on_network.count({k.x, k.y}) || !gr || gr->is_halt()) {
+			grund_t *gr = world->lookup_surface(city->get_townhall_road());
+			if (!gr || !gr->hat_weg(road_wt) || gr->is_halt()) {
 				continue;
 			}
 			gr->obj_add(new gebaeude_t(gr->get_pos(), player, stop_tile));
-			const halthandle_t halt = haltestelle_t::create(k, player);
+			const halthandle_t halt = haltestelle_t::create(gr->get_pos().get_2d(), player);
 			halt->add_grund(gr);
 			halt->recalc_station_type();
 			stops.push_back(gr);
 		}
-		if (stops.size() < 2) {
+		// Each bus serves two towns that a road joins and starts somewhere on the way between them.
+		const std::unique_ptr<vehicle_t> checker(vehicle_builder_t::build(koord3d::invalid, nullptr, nullptr, bus));
+		checker->set_flag(obj_t::not_on_map);
+		const uint32 m = uint32(stops.size());
+		std::vector<std::pair<uint32, route_t>> lines;
+		for (uint32 a = 0; a < m; a++) {
+			for (uint32 b = a + 1; b < m; b++) {
+				route_t route;
+				if (route.calc_route(world.get(), stops[a]->get_pos(), stops[b]->get_pos(), checker.get(), 0, 0) !=
+				        route_t::route_none &&
+				    route.back() == stops[b]->get_pos() && route.get_count() > 8) {
+					lines.emplace_back(a * m + b, std::move(route));
+				}
+			}
+		}
+		if (lines.empty()) {
 			abort();
 		}
-		// Each bus starts on a tile of its own somewhere on the network and serves two towns.
-		const uint32 m = uint32(stops.size());
 		for (uint32 i = 0; i < CONVOYS; i++) {
-			grund_t *from = stops[i % m], *to = stops[(i + 1 + i / m % (m - 1)) % m];
-			if (to == from) {
-				to = stops[(i + 1) % m];
-			}
-			const koord start = network[size_t(i) * network.size() / CONVOYS];
+			const auto &[pair, route] = lines[i % lines.size()];
+			const koord3d start = route.at(uint32((uint64(i) * 7919) % route.get_count()));
 			auto *cnv = new convoi_t(player);
-			cnv->add_vehikel(vehicle_builder_t::build(world->lookup_surface(start)->get_pos(), player, nullptr, bus));
+			cnv->add_vehikel(vehicle_builder_t::build(start, player, nullptr, bus));
 			auto *s = new truck_schedule_t();
-			s->append(from, 0, 0);
-			s->append(to, 0, 0);
+			s->append(stops[pair / m], 0, 0);
+			s->append(stops[pair % m], 0, 0);
 			s->finish_editing();
 			cnv->set_schedule(s);
 			cnv->start();
 		}
+		served_pairs = uint32(lines.size());
 	}
 
 	/// One world step of normal speed: its frames, then the step.
@@ -163,6 +141,7 @@ struct busy_world_t {
 
 	std::unique_ptr<karte_t> world;
 	std::vector<grund_t *> stops;
+	uint32 served_pairs = 0;
 };
 
 void game_year(benchmark::State &state)
@@ -196,6 +175,7 @@ void game_year(benchmark::State &state)
 	state.counters["worst_month_ms"] = worst_month * 1000;
 	state.counters["share_of_real_month"] = month * 1000 / month_ticks;
 	state.counters["stops"] = double(w.stops.size());
+	state.counters["served_town_pairs"] = double(w.served_pairs);
 	state.counters["convoys"] = double(w.world->convoys().get_count());
 	state.counters["driving_at_month_end"] = double(driving) / std::max<uint32>(months, 1);
 	state.counters["factories"] = double(w.world->get_fab_list().get_count());
