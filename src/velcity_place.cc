@@ -1,16 +1,25 @@
 // Cities of a new map: where they go, how big they start, and the roads that join them.
 #include <memory>
 
+#include "bauer/brueckenbauer.h"
 #include "bauer/hausbauer.h"
+#include "bauer/tunnelbauer.h"
+#include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "dataobj/route.h"
+#include "dataobj/translator.h"
+#include "display/viewport.h"
 #include "obj/gebaeude.h"
 #include "tpl/slist_tpl.h"
 #include "utils/velrandom.h"
+#include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "veldebug.h"
+#include "velloadingscreen.h"
 #include "velmesg.h"
+#include "velsys_base.h"
 #include "velworld.h"
 
 std::unique_ptr<vector_tpl<koord>> stadt_t::random_place(sint32 count, sint16 old_x, sint16 old_y)
@@ -118,92 +127,206 @@ koord3d connection_point(const stadt_t *city)
 	return koord3d::invalid;
 }
 
-/// Joins every new city to a road network, nearest pair first.
-void join_cities(uint32 c0)
-{
-	karte_t *world = karte_t::world;
-	const auto &cities = world->get_cities();
-	const uint32 n = cities.get_count();
-	if (n <= c0 || n < 2) {
-		return;
+/// The intercity road network of the new cities: first every new city is joined to a network, nearest pair
+/// first; then each network gets shortcuts where the roads between two of its cities make a long detour.
+class city_joiner_t {
+public:
+	city_joiner_t(uint32 c0, uint32 places, loadingscreen_t &screen) :
+	    world(karte_t::world), cities(world->get_cities()), n(cities.get_count()), c0(c0), places(places),
+	    limit(env_t::intercity_road_length), screen(screen)
+	{
 	}
-	const uint16 date = (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
-	const way_desc_t *road = world->get_settings().get_intercity_road_type(date);
-	if (!road) {
-		road = way_builder_t::weg_search(road_wt, 80, date, type_flat);
-	}
-	if (!road) {
-		return;
-	}
-	const sint32 limit = env_t::intercity_road_length;
-	way_builder_t builder(world->get_public_player());
-	builder.init_builder(way_builder_t::strasse | way_builder_t::terraform_flag, road);
-	builder.set_keep_existing_ways(true);
-	std::vector<koord3d> points(n);
-	for (uint32 i = 0; i < n; i++) {
-		points[i] = connection_point(cities[i]);
-	}
-	std::vector<sint32> dist(size_t(n) * n);
-	const auto d = [&](uint32 i, uint32 j) -> sint32 & { return dist[size_t(i) * n + j]; };
-	for (uint32 i = 0; i < n; i++) {
-		for (uint32 j = 0; j < n; j++) {
-			const bool valid = points[i] != koord3d::invalid && points[j] != koord3d::invalid;
-			d(i, j) = i == j ? 0 : valid ? sint32(koord_distance(points[i].get_2d(), points[j].get_2d())) : limit + 1;
+
+	void join()
+	{
+		pairs = sint64(n) * (n - 1) / 2 - sint64(c0) * (c0 > 0 ? c0 - 1 : 0) / 2;
+		if (pairs <= 0 || n < 2) {
+			return;
 		}
-	}
-	std::vector<uint8> mark(n, 0);
-	for (uint32 i = 0; i < c0; i++) {
-		mark[i] = 1;
-	}
-	if (c0 == 0) {
-		mark[0] = 1;
-	}
-	uint8 current = 1;
-	for (;;) {
-		sint32 best = limit;
-		uint32 bi = 0, bj = 0;
+		const uint16 date = (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
+		const way_desc_t *road = world->get_settings().get_intercity_road_type(date);
+		if (!road) {
+			road = way_builder_t::weg_search(road_wt, 80, date, type_flat);
+		}
+		if (!road) {
+			return;
+		}
+		builder.init_builder(way_builder_t::strasse | way_builder_t::terraform_flag, road,
+		    tunnel_builder_t::get_tunnel_desc(road_wt, 15, date), bridge_builder_t::find_bridge(road_wt, 15, date));
+		builder.set_keep_existing_ways(true);
+		builder.maximum = uint32(std::max(limit, 0));
+		points.resize(n);
 		for (uint32 i = 0; i < n; i++) {
-			if (mark[i] != current) {
+			points[i] = connection_point(cities[i]);
+		}
+		dist.resize(size_t(n) * n);
+		for (uint32 i = 0; i < n; i++) {
+			for (uint32 j = 0; j < n; j++) {
+				const bool valid = points[i] != koord3d::invalid && points[j] != koord3d::invalid;
+				d(i, j) = i == j ? 0 : valid ? sint32(koord_distance(points[i].get_2d(), points[j].get_2d())) : limit + 1;
+			}
+		}
+		for (uint32 i = 0; i < n; i++) {
+			for (uint32 j = std::max(i + 1, c0); j < n; j++) {
+				done += d(i, j) >= limit;
+			}
+		}
+		show_progress();
+		mark.assign(n, 0);
+		for (uint32 i = 0; i < c0; i++) {
+			mark[i] = 1;
+		}
+		if (c0 == 0) {
+			mark[0] = 1;
+		}
+		join_networks();
+		add_shortcuts();
+	}
+
+private:
+	sint32 &d(uint32 i, uint32 j) { return dist[size_t(i) * n + j]; }
+
+	void show_progress() { screen.set_progress(unsigned(sint64(n) * done * 2 / pairs + places * 2 + 16)); }
+
+	void settle(uint32 i, uint32 j, sint32 value)
+	{
+		d(i, j) = d(j, i) = value;
+		done++;
+		show_progress();
+	}
+
+	/// Lays the road when the search finds one of at least two tiles.
+	bool build_road(uint32 i, uint32 j)
+	{
+		builder.calc_route(points[i], points[j]);
+		if (builder.get_count() < 2) {
+			return false;
+		}
+		builder.build();
+		return true;
+	}
+
+	void join_networks()
+	{
+		uint32 current = 1;
+		for (;;) {
+			sint32 best = limit;
+			uint32 bi = 0, bj = 0;
+			for (uint32 i = 0; i < n; i++) {
+				if (mark[i] != current) {
+					continue;
+				}
+				for (uint32 j = c0; j < n; j++) {
+					if (mark[j] == 0 && d(i, j) < best) {
+						best = d(i, j);
+						bi = i;
+						bj = j;
+					}
+				}
+			}
+			if (best < limit) {
+				builder.maximum = uint32(limit);
+				if (build_road(bi, bj)) {
+					mark[bj] = current;
+					settle(bi, bj, limit);
+				}
+				else {
+					settle(bi, bj, limit + 1);
+					for (uint32 k = 0; k < n; k++) {
+						if (mark[k] == current && d(bj, k) < limit) {
+							settle(bj, k, limit + 1);
+						}
+					}
+				}
 				continue;
 			}
-			for (uint32 j = c0; j < n; j++) {
-				if (mark[j] == 0 && d(i, j) < best) {
+			uint32 unjoined = n;
+			for (uint32 j = c0; j < n && unjoined == n; j++) {
+				if (mark[j] == 0) {
+					unjoined = j;
+				}
+			}
+			if (unjoined == n) {
+				return;
+			}
+			mark[unjoined] = ++current;
+		}
+	}
+
+	/// Whether a city already joined to both lies between the two.
+	bool joined_between(uint32 i, uint32 j)
+	{
+		for (uint32 k = 0; k < n; k++) {
+			if (k == i || k == j || mark[k] != mark[i] || d(i, k) != limit || d(j, k) != limit) {
+				continue;
+			}
+			const koord a = points[i].get_2d(), b = points[j].get_2d(), m = points[k].get_2d();
+			const sint32 dot = sint32(sint16(a.x - m.x)) * sint16(b.x - m.x) + sint32(sint16(a.y - m.y)) * sint16(b.y - m.y);
+			if (dot < 0) {
+				return true;
+			}
+		}
+		return false;
+	}
+
+	void add_shortcuts()
+	{
+		vehicle_desc_t checker_desc;
+		checker_desc.wtype = road_wt;
+		checker_desc.topspeed = 80;
+		checker_desc.price = 0;
+		const std::unique_ptr<vehicle_t> checker(
+		    vehicle_builder_t::build(koord3d::invalid, world->get_public_player(), nullptr, &checker_desc));
+		if (!checker) {
+			return;
+		}
+		checker->set_flag(obj_t::not_on_map);
+		for (;;) {
+			sint32 best = limit;
+			uint32 bi = 0, bj = 0;
+			for (uint32 i = 0; i < n; i++) {
+				for (uint32 j = std::max(i + 1, c0); j < n; j++) {
+					if (mark[i] != mark[j] || d(i, j) >= best) {
+						continue;
+					}
+					if (joined_between(i, j)) {
+						settle(i, j, limit + 1);
+						continue;
+					}
 					best = d(i, j);
 					bi = i;
 					bj = j;
 				}
 			}
-		}
-		if (best < limit) {
-			builder.maximum = uint32(limit);
-			builder.calc_route(points[bi], points[bj]);
-			if (builder.get_count() >= 2) {
-				builder.build();
-				mark[bj] = current;
-				d(bi, bj) = d(bj, bi) = limit;
+			if (best >= limit) {
+				return;
 			}
-			else {
-				d(bi, bj) = d(bj, bi) = limit + 1;
-				for (uint32 k = 0; k < n; k++) {
-					if (mark[k] == current && d(bj, k) < limit) {
-						d(bj, k) = d(k, bj) = limit + 1;
-					}
-				}
+			route_t existing;
+			const bool found = existing.calc_route(world, points[bi], points[bj], checker.get(), 0, 0) !=
+			        route_t::route_none &&
+			    existing.back() == points[bj];
+			if (found && sint64(existing.get_count()) * 2 <= best) {
+				settle(bi, bj, limit + 1);
+				continue;
 			}
-			continue;
+			builder.maximum = found ? existing.get_count() / 2 : uint32(limit);
+			settle(bi, bj, build_road(bi, bj) ? limit : limit + 1);
 		}
-		uint32 unjoined = n;
-		for (uint32 j = c0; j < n && unjoined == n; j++) {
-			if (mark[j] == 0) {
-				unjoined = j;
-			}
-		}
-		if (unjoined == n || current == 255) {
-			break;
-		}
-		mark[unjoined] = ++current;
 	}
-}
+
+	karte_t *world;
+	const weighted_vector_tpl<stadt_t *> &cities;
+	const uint32 n, c0, places;
+	const sint32 limit;
+	loadingscreen_t &screen;
+	way_builder_t builder{karte_t::world->get_public_player()};
+	std::vector<koord3d> points;
+	/// The distance of each pair; limit once a road joins them, limit + 1 when the pair is given up.
+	std::vector<sint32> dist;
+	std::vector<uint32> mark;
+	/// Pairs joined or given up, for the progress.
+	sint64 done = 0, pairs = 0;
+};
 
 } // namespace
 
@@ -223,8 +346,14 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 		sets.city_count = sint32(c0);
 		return 0;
 	}
-	dbg->message("karte_t::distribute_groundobjs_cities()", "Creating cities: %d", places->get_count());
+	const uint32 k = places->get_count();
+	dbg->message("karte_t::distribute_groundobjs_cities()", "Creating cities: %d", k);
 	sets.city_count = sint32(c0);
+	const bool new_map = old_x == 0 && old_y == 0;
+	loadingscreen_t screen(translator::translate("distributing cities"),
+	    unsigned((c0 + k) * 2 + k * 2 + 16 + (new_map ? uint32(std::max<sint32>(sets.factory_count, 0)) : 0)), false,
+	    true);
+	const uint32 started = dr_time();
 	for (uint32 i = 0; i < places->get_count(); i++) {
 		auto *city = new stadt_t(world->get_public_player(), (*places)[i], 1);
 		dbg->message("karte_t::distribute_groundobjs_cities()", "Erzeuge stadt %i with %ld inhabitants", i,
@@ -236,6 +365,11 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 			world->add_city(city);
 		}
 	}
+	if (new_map && !world->get_cities().empty() && world->get_viewport()) {
+		world->get_viewport()->change_world_position(koord3d(world->get_cities()[0]->get_pos(), 0));
+	}
+	dbg->message("karte_t::distribute_groundobjs_cities()", "took %lu ms for all towns",
+	    static_cast<unsigned long>(dr_time() - started));
 	// The cities grow as if over the years since their first town halls and roads: the older chunks of a city
 	// take the buildings of older dates. Growth founds no industries while the map is made.
 	const sint32 now = world->get_current_month();
@@ -270,10 +404,11 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 				d >>= 1;
 			} while (done < target);
 		}
+		screen.set_progress(16 + (i - c0) + 1);
 	}
 	world->set_current_month(now);
 	sets.industry_increase_every = industry;
 	world->get_message()->clear();
-	join_cities(c0);
+	city_joiner_t(c0, places->get_count(), screen).join();
 	return sint32(cities.get_count() - c0);
 }

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
@@ -471,7 +472,7 @@ void stadt_t::check_bau_factory(bool new_town)
 	}
 	const uint32 q = uint32(population) / every;
 	if (q != 0 && q <= 128 && (q & (q - 1)) == 0) {
-		// The factory builder has no way yet to raise the industry density; the request is logged.
 		dbg->message("stadt_t::check_bau_factory", "adding new industry at %i inhabitants.", get_einwohner());
+		factory_builder_t::increase_industry_density(true);
 	}
 }

@@ -341,6 +341,13 @@ void stadt_t::step_passagiere()
 	}
 	book(col_generated, num);
 	const auto stats_of = [&](stadt_t *city, int column, sint64 amount) { city->book(column, amount); };
+	const int fab_generated = is_mail ? FAB_STAT_MAIL_GENERATED : FAB_STAT_PAX_GENERATED;
+	const int fab_departed = is_mail ? FAB_STAT_MAIL_DEPARTED : FAB_STAT_PAX_DEPARTED;
+	const auto fab_stat = [](const factory_entry_t *entry, int column, sint64 amount) {
+		if (entry && entry->factory) {
+			entry->factory->book_stat(amount, column);
+		}
+	};
 
 	if (start_halts.empty()) {
 		bool overcrowded = false;
@@ -361,11 +368,13 @@ void stadt_t::step_passagiere()
 				set.total_remaining -= a;
 			}
 			set.total_generated += a;
+			fab_stat(entry, fab_generated, a);
 		}
 		if (will_return != no_return) {
 			const sint32 ret =
 			    is_mail && (will_return == factory_return || will_return == tourist_return) ? 3 * num : num;
 			stats_of(dest_city, col_generated, ret);
+			fab_stat(entry, fab_generated, ret);
 			if (const halthandle_t halt = first_enabled_halt(dest, goods); halt.is_bound()) {
 				if (overcrowded) {
 					halt->add_pax_unhappy(ret);
@@ -395,6 +404,7 @@ void stadt_t::step_passagiere()
 				set.total_remaining -= amount;
 			}
 			set.total_generated += amount;
+			fab_stat(entry, fab_generated, amount);
 		}
 		ware_t packet(goods);
 		packet.set_amount(uint32(std::max(amount, 0)));
@@ -431,6 +441,7 @@ void stadt_t::step_passagiere()
 			const sint32 ret =
 			    is_mail && (will_return == factory_return || will_return == tourist_return) ? 3 * amount : amount;
 			stats_of(dest_city, col_generated, ret);
+			fab_stat(entry, fab_generated, ret);
 			const halthandle_t there = packet.ziel;
 			switch (result) {
 			case haltestelle_t::search_result_found:
@@ -438,6 +449,7 @@ void stadt_t::step_passagiere()
 					there->add_pax_unhappy(ret);
 				}
 				else if (there.is_bound()) {
+					fab_stat(entry, fab_departed, ret);
 					return_packet.set_amount(uint32(ret));
 					return_packet.zielpos = origin;
 					there->starte_mit_route(return_packet);
@@ -446,6 +458,7 @@ void stadt_t::step_passagiere()
 				}
 				break;
 			case haltestelle_t::search_result_walk:
+				fab_stat(entry, fab_departed, ret);
 				start->add_pax_walked(ret);
 				stats_of(dest_city, col_walked, ret);
 				break;

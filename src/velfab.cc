@@ -167,6 +167,8 @@ void fabrik_t::build(sint32 rot, bool build_fields, bool force_initial_prodbase)
 fabrik_t::~fabrik_t()
 {
 	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	// Worker cities would otherwise keep sending people to a factory that is gone.
+	clear_target_cities();
 	if (auto *pump = dynamic_cast<pumpe_t *>(transformer)) {
 		pump->set_factory(nullptr);
 	}

@@ -108,7 +108,8 @@ void fabrik_t::add_field_at(koord k)
 void fabrik_t::smoke() const
 {
 	karte_t &world = *karte_t::world;
-	if (const factory_smoke_desc_t *rada = desc->get_smoke()) {
+	// A factory without smoke still carries a smoke node, one without images.
+	if (const factory_smoke_desc_t *rada = desc->get_smoke(); rada && rada->get_images()) {
 		const building_desc_t *building = desc->get_building();
 		const koord size = building->get_size(0);
 		const uint8 layouts = std::max<uint8>(building->layouts, 1);

@@ -140,30 +140,55 @@ void fabrik_t::add_target_city(stadt_t *city)
 void fabrik_t::remove_target_city(stadt_t *city)
 {
 	if (target_cities.remove(city)) {
+		city->get_factories_pax().remove_factory(this);
+		city->get_factories_mail().remove_factory(this);
 		recalc_demands_at_target_cities();
 	}
 }
 
 void fabrik_t::clear_target_cities()
 {
+	for (stadt_t *city : target_cities) {
+		city->get_factories_pax().remove_factory(this);
+		city->get_factories_mail().remove_factory(this);
+	}
 	target_cities.clear();
 }
 
 void fabrik_t::recalc_demands_at_target_cities()
 {
-	// The shares each city would take; the cities take them once they keep sets of their factories.
-	static vector_tpl<uint32> weights(8);
+	static vector_tpl<uint64> weights(8);
 	weights.clear();
-	if (!karte_t::world || target_cities.get_count() < 2 || !settings().factory_enforce_demand) {
+	if (target_cities.empty()) {
+		return;
+	}
+	// Four fraction bits, so that small demands split among several cities do not all round to nothing.
+	const sint64 pax = sint64(scaled_pax_demand) << 4, mail = sint64(scaled_mail_demand) << 4;
+	if (!karte_t::world || target_cities.get_count() == 1 || !settings().factory_enforce_demand) {
+		for (stadt_t *city : target_cities) {
+			city->get_factories_pax().update_factory(this, sint32(pax));
+			city->get_factories_mail().update_factory(this, sint32(mail));
+		}
 		return;
 	}
 	const sint64 locality = koord::locality_factor;
+	uint64 sum = 0;
 	for (const stadt_t *city : target_cities) {
 		const sint64 n = city->get_einwohner();
 		const koord lo = city->get_linksoben(), ur = city->get_rechtsunten();
 		const sint32 dx = std::abs(pos.x - (lo.x / 2 + ur.x / 2)), dy = std::abs(pos.y - (lo.y / 2 + ur.y / 2));
 		const sint32 d = std::abs(dx - dy) + ((std::min(dx, dy) * 181 + 64) >> 7);
-		weights.append(n <= 0 ? 0 : uint32(n * locality * 256 / (locality + std::max(d, 4)) + 1));
+		const uint32 weight = n <= 0 ? 0 : uint32(n * locality * 256 / (locality + std::max(d, 4)) + 1);
+		weights.append(weight);
+		sum += weight;
+	}
+	// Cities without inhabitants weigh nothing; when none has any, none is sent to work.
+	for (uint32 i = 0; i < target_cities.get_count(); i++) {
+		const uint64 w = weights[i];
+		const sint32 p = sum == 0 ? 0 : sint32((w * uint64(pax) + sum / 2) / sum);
+		const sint32 m = sum == 0 ? 0 : sint32((w * uint64(mail) + sum / 2) / sum);
+		target_cities[i]->get_factories_pax().update_factory(this, p);
+		target_cities[i]->get_factories_mail().update_factory(this, m);
 	}
 }
 

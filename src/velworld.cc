@@ -149,7 +149,10 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
 	populate_new_world();
-	viewport->change_world_position(koord3d(map_size / 2, 0));
+	// Map creation shows the first city; a map without cities opens at its centre.
+	if (cities.empty()) {
+		viewport->change_world_position(koord3d(map_size / 2, 0));
+	}
 	set_map_counter(generate_new_map_counter());
 	step_mode = NORMAL;
 	reset_timer();

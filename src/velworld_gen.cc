@@ -7,12 +7,14 @@
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
+#include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
 #include "obj/baum.h"
 #include "obj/groundobj.h"
 #include "utils/velrandom.h"
 #include "vehicle/movingobj.h"
 #include "velcity.h"
+#include "velloadingscreen.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -159,8 +161,9 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 	}
 
 	// The cities of the new area and their intercity roads, before the scenery.
-	if (new_cities > 0) {
-		stadt_t::distribute_cities(new_cities, mean_citizens, old_x, old_y);
+	if (new_cities > 0 && stadt_t::distribute_cities(new_cities, mean_citizens, old_x, old_y) > 0) {
+		month_history[0][WORLD_TOWNS] = year_history[0][WORLD_TOWNS] = cities.get_count();
+		month_history[0][WORLD_CITIZENS] = year_history[0][WORLD_CITIZENS] = last_month_citizens;
 	}
 
 	const sint16 w = map_size.x, h = map_size.y;
@@ -232,17 +235,22 @@ void karte_t::populate_new_world()
 
 void karte_t::distribute_industry()
 {
-	dbg->message("karte_t::distribute_industry()", "Creating factories ...");
+	dbg->error("karte_t::init()", "Creating factories ...");
 	factory_builder_t::new_world();
+	const uint32 wanted = uint32(std::max(settings.factory_count, 0));
+	// The cities' share of the bar was filled while they were founded.
+	const uint32 cities_part = uint32(std::max(settings.city_count, 0)) * 4 + 16;
+	loadingscreen_t screen(translator::translate("distributing factories"), wanted + cities_part, true, true);
 	// The fourth failure in a row ends the search: the pak set or the map has no room for more.
 	int failures = 0;
-	while (fab_list.get_count() < uint32(std::max(settings.factory_count, 0))) {
+	while (fab_list.get_count() < wanted) {
 		if (factory_builder_t::increase_industry_density(false) != 0) {
 			failures = 0;
 		}
 		else if (failures++ == 3) {
 			break;
 		}
+		screen.set_progress(std::min(wanted, fab_list.get_count()) + cities_part);
 	}
 	settings.factory_count = sint32(fab_list.get_count());
 	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();

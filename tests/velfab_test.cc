@@ -390,4 +390,18 @@ TEST_F(FactoryTest, TheProductionTextListsTheSlots)
 	EXPECT_STREQ(stops.get_str(), "") << "no stations";
 }
 
+TEST_F(FactoryTest, AFactoryWithoutSmokeImagesMakesNoSmoke)
+{
+	// Pak files give every factory a smoke node; a factory without smoke has one without images.
+	factory_desc_t *desc = kind("Quiet Mill", {}, {coal});
+	auto *smoke = keep(std::make_unique<factory_smoke_desc_t>());
+	smoke->children = {nullptr};
+	desc->children[1] = smoke;
+	fabrik_t *fab = place(desc, koord(10, 10));
+	const uint32 before = world->get_sync_eyecandy().get_count();
+	fab->smoke();
+	EXPECT_EQ(world->get_sync_eyecandy().get_count(), before);
+	EXPECT_EQ(world->lookup_surface(koord(10, 10))->suche_obj(obj_t::wolke), nullptr);
+}
+
 } // namespace

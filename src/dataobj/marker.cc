@@ -27,16 +27,38 @@ void marker_t::init(int width, int height)
 	if (length != byte_count) {
 		surface_bits.reset(length > 0 ? new uint8[length] : nullptr);
 		byte_count = length;
+		touched_all = true;
 	}
 	unmark_all();
 }
 
 void marker_t::unmark_all()
 {
-	if (byte_count > 0) {
+	if (byte_count > 0 && touched_all) {
 		memset(surface_bits.get(), 0, byte_count);
 	}
+	else {
+		for (const uint32 i : touched) {
+			surface_bits[i] = 0;
+		}
+	}
+	touched.clear();
+	touched_all = false;
 	other_marks.clear();
+}
+
+void marker_t::set_bit(sint64 bit)
+{
+	uint8 &byte = surface_bits[bit / 8];
+	if (byte == 0 && !touched_all) {
+		if (touched.get_count() < uint32(byte_count) / 32) {
+			touched.append(uint32(bit / 8));
+		}
+		else {
+			touched_all = true;
+		}
+	}
+	byte |= uint8(1u << (bit % 8));
 }
 
 sint64 marker_t::bit_of(const grund_t *gr) const
@@ -61,7 +83,7 @@ void marker_t::mark(const grund_t *gr)
 	}
 	const sint64 bit = bit_of(gr);
 	if (bit >= 0) {
-		surface_bits[bit / 8] |= uint8(1u << (bit % 8));
+		set_bit(bit);
 	}
 	else {
 		other_marks.set(gr, true);
@@ -101,10 +123,8 @@ bool marker_t::test_and_mark(const grund_t *gr)
 	}
 	const sint64 bit = bit_of(gr);
 	if (bit >= 0) {
-		uint8 &byte = surface_bits[bit / 8];
-		const uint8 mask = uint8(1u << (bit % 8));
-		const bool was = byte & mask;
-		byte |= mask;
+		const bool was = surface_bits[bit / 8] & (1u << (bit % 8));
+		set_bit(bit);
 		return was;
 	}
 	return other_marks.set(gr, true);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "tpl/ptrhashtable_tpl.h"
+#include "tpl/vector_tpl.h"
 #include "veltypes.h"
 
 class grund_t;
@@ -36,8 +37,15 @@ private:
 	/// The bit of a surface ground, or -1 when the ground is not one or lies outside the field.
 	sint64 bit_of(const grund_t *gr) const;
 
+	/// Sets the bit and notes its byte for the next emptying.
+	void set_bit(sint64 bit);
+
 	std::unique_ptr<uint8[]> surface_bits;
 	sint32 byte_count = 0;
+	/// The bytes marked since the last emptying, so that a short search does not clear the whole map's field;
+	/// once they pass a 32nd of the field, the whole field is cleared instead.
+	vector_tpl<uint32> touched;
+	bool touched_all = true;
 	sint32 row_width = 0;
 	ptrhashtable_tpl<const grund_t *, bool> other_marks;
 

@@ -23,6 +23,7 @@
 #include "support/test_support.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
+#include "velmesg.h"
 #include "veltool_city.h"
 #include "velversion.h"
 #include "velworld.h"
@@ -448,6 +449,34 @@ TEST_F(CityPlacementTest, ANewMapHasTheSettingsCitiesJoinedByRoads)
 			const koord k = city->get_townhall_road();
 			EXPECT_TRUE(network.count({k.x, k.y})) << city->get_pos().get_str() << " is joined to the first city";
 		}
+	});
+}
+
+TEST_F(CityPlacementTest, EveryCityOfALargerMapJoinsOneNetworkAndTheStatisticsCountThem)
+{
+	run_isolated([] {
+		load_pakset();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 128;
+		sets.city_count = 8;
+		sets.mean_citizen_count = 60;
+		sets.minimum_city_distance = 24;
+		sets.factory_count = sets.tourist_attractions = 0;
+		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+		env_t::intercity_road_length = 200;
+		setvelrand(7, 0);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		const auto &cities = world->get_cities();
+		ASSERT_GE(cities.get_count(), 6u);
+		EXPECT_EQ(world->get_finance_history_month(0, karte_t::WORLD_TOWNS), sint64(cities.get_count()));
+		EXPECT_EQ(world->get_finance_history_year(0, karte_t::WORLD_TOWNS), sint64(cities.get_count()));
+		const auto network = road_network(world.get(), cities[0]->get_townhall_road());
+		for (const stadt_t *city : cities) {
+			const koord k = city->get_townhall_road();
+			EXPECT_TRUE(network.count({k.x, k.y})) << city->get_pos().get_str() << " is joined to the first city";
+		}
+		EXPECT_TRUE(world->get_message()->get_list().empty()) << "growth news is cleared";
 	});
 }
 

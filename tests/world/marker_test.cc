@@ -98,4 +98,35 @@ TEST_F(MarkerTest, SurfacesOutsideTheFieldAreStillMarked)
 	EXPECT_EQ(marker.get_surface_bits()[0], 0);
 }
 
+class LargeMarkerTest : public world_test_t {
+protected:
+	LargeMarkerTest() : world_test_t(64, 64) {}
+};
+
+TEST_F(LargeMarkerTest, EmptyingClearsEveryMarkOfAShortOrALongSearch)
+{
+	// A few marks are cleared one by one, many by clearing the whole field: both must leave nothing behind.
+	for (const auto &[count, what] : {std::pair{3, "a short search"}, std::pair{400, "a long search"},
+	         std::pair{1, "a single tile"}, std::pair{64 * 64, "every tile"}}) {
+		SCOPED_TRACE(what);
+		marker_t &marker = marker_t::instance(64, 64);
+		ASSERT_EQ(marker.get_byte_count(), 512);
+		for (int i = 0; i < count; i++) {
+			// Every 9th tile, so that the marks fall into many bytes.
+			const int tile = (i * 9) % (64 * 64);
+			marker.mark(surface(sint16(tile % 64), sint16(tile / 64)));
+		}
+		// A bit taken back and set again leaves its byte noted once more, which changes nothing.
+		marker.unmark(surface(0, 0));
+		EXPECT_FALSE(marker.test_and_mark(surface(0, 0)));
+		marker.unmark_all();
+		int set = 0;
+		for (int b = 0; b < marker.get_byte_count(); b++) {
+			set += marker.get_surface_bits()[b] != 0;
+		}
+		EXPECT_EQ(set, 0);
+		EXPECT_FALSE(marker.is_marked(surface(9, 0)));
+	}
+}
+
 } // namespace
