@@ -23,6 +23,7 @@
 #include "gui/schedule_list.h"
 #include "gui/sound_frame.h"
 #include "gui/sprachen.h"
+#include "gui/themeselector.h"
 #include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -196,6 +197,9 @@ public:
 		}
 		else if (n == 33) {
 			open_once(player, [] { return new vehiclelist_frame_t(); });
+		}
+		else if (n == 29) {
+			open_once(player, [] { return new themeselector_t(); });
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
