@@ -22,6 +22,7 @@
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
 #include "gui/sound_frame.h"
+#include "gui/server_frame.h"
 #include "gui/sprachen.h"
 #include "gui/themeselector.h"
 #include "gui/vehiclelist_frame.h"
@@ -200,6 +201,15 @@ public:
 		}
 		else if (n == 29) {
 			open_once(player, [] { return new themeselector_t(); });
+		}
+		else if (n == 28) {
+			// The game information toggles.
+			if (gui_frame_t *open = win_get_magic(magic_server_frame_t)) {
+				destroy_win(open);
+			}
+			else {
+				create_win(new server_frame_t(), w_info, magic_server_frame_t);
+			}
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
