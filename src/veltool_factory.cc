@@ -23,7 +23,9 @@
 #include "gui/schedule_list.h"
 #include "gui/settings_frame.h"
 #include "gui/sound_frame.h"
+#include "gui/server_frame.h"
 #include "gui/sprachen.h"
+#include "gui/themeselector.h"
 #include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -203,6 +205,18 @@ public:
 		}
 		else if (n == 33) {
 			open_once(player, [] { return new vehiclelist_frame_t(); });
+		}
+		else if (n == 29) {
+			open_once(player, [] { return new themeselector_t(); });
+		}
+		else if (n == 28) {
+			// The game information toggles.
+			if (gui_frame_t *open = win_get_magic(magic_server_frame_t)) {
+				destroy_win(open);
+			}
+			else {
+				create_win(new server_frame_t(), w_info, magic_server_frame_t);
+			}
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

@@ -10,6 +10,8 @@
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "gui/gui_theme.h"
+#include "gui/loadfont_frame.h"
+#include "gui/themeselector.h"
 #include "gui/velwin.h"
 #include "obj/baum.h"
 #include "player/velplayer.h"
@@ -194,10 +196,14 @@ bool color_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 		env_t::visualize_schedule = !env_t::visualize_schedule;
 		break;
 	case IDBUTTON_SELECT_THEME:
+		if (!win_get_magic(3)) {
+			create_win(new themeselector_t(), w_info, 3);
+		}
+		break;
 	case IDBUTTON_SELECT_FONT:
-		// The choosers come with their own dialog tools.
-		dbg->message("color_gui_t::action_triggered()", "the %s chooser is not part of this version",
-		    index == IDBUTTON_SELECT_THEME ? "theme" : "font");
+		if (!win_get_magic(210)) {
+			create_win(new loadfont_frame_t(), w_info, 210);
+		}
 		break;
 	case IDBUTTON_SIMPLE_DRAWING:
 		env_t::simple_drawing = !env_t::simple_drawing;

@@ -211,7 +211,7 @@ void savegame_frame_t::fill_list()
 void savegame_frame_t::add_section(const std::string &name)
 {
 	std::string shown;
-	if (starts_with(name, env_t::program_dir)) {
+	if (starts_with(name, env_t::program_dir) || starts_with(name, "/")) {
 		shown = name;
 	}
 	else if (strlen(env_t::user_dir) + name.size() >= MAX_PATH_LENGTH) {

@@ -1,6 +1,7 @@
 #include "network/checksum.h"
 
 #include "dataobj/loadsave.h"
+#include "network/memory_rw.h"
 
 #include <algorithm>
 #include <cassert>
@@ -75,6 +76,18 @@ void checksum_t::calc_checksum(checksum_t *other) const
 	for (const uint8 byte : message_digest) {
 		other->input(byte);
 	}
+}
+
+void checksum_t::rdwr(memory_rw_t *stream)
+{
+	if (stream->is_saving()) {
+		finish();
+	}
+	else {
+		sha.reset();
+		valid = true;
+	}
+	stream->rdwr(message_digest.data(), uint32(message_digest.size()));
 }
 
 void checksum_t::rdwr(loadsave_t *file)

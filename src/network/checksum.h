@@ -44,6 +44,7 @@ public:
 
 	/// The 20 digest bytes; an open checksum is finished before it is written, a read one is complete.
 	void rdwr(class loadsave_t *file);
+	void rdwr(class memory_rw_t *stream);
 
 	/// Feeds this digest into the open checksum `other`.
 	void calc_checksum(checksum_t *other) const;

@@ -207,7 +207,9 @@ bool network_command_allowed(uint8 state, uint16 id)
 {
 	switch (state) {
 	case socket_info_t::connected:
-		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN;
+		// Like the game description, the pak set comparison is a question before joining.
+		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN ||
+		       id == network_command_t::NWC_PAKSETINFO;
 	case socket_info_t::playing:
 		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
 		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||

@@ -1,6 +1,8 @@
 // The connection layer of network play: listening, connecting, receiving commands and sending them on.
 #pragma once
 
+#include <string>
+
 #include "veltypes.h"
 
 class karte_t;
@@ -57,6 +59,9 @@ void remove_port_forwarding(int port);
 const char *network_connect(const char *address, karte_t *world);
 /// Asks a server for the preview of its game. Null or the error text.
 const char *network_gameinfo(const char *address, class gameinfo_t *info);
+/// Compares this machine's pak set with the server's, object by object, and appends the report of the differences
+/// (a help text; only its title when there are none). Failures are only logged.
+void network_compare_pakset_with_server(const char *address, std::string &report);
 /// The server's sending of a file to a client, announced by the game command. Null or the error text.
 const char *network_send_file(uint32 client_id, const char *path);
 /// Receives length raw bytes into the file save_as, which it replaces, each piece within timeout_ms and all of

@@ -86,6 +86,7 @@ network_command_t *create_command(uint16 id)
 	case network_command_t::NWC_READY: return new nwc_ready_t();
 	case network_command_t::NWC_TOOL: return new nwc_tool_t();
 	case network_command_t::NWC_CHECK: return new nwc_check_t();
+	case network_command_t::NWC_PAKSETINFO: return new nwc_pakset_info_t();
 	case network_command_t::NWC_AUTH_PLAYER: return new nwc_auth_player_t();
 	case network_command_t::NWC_CHG_PLAYER: return new nwc_chg_player_t();
 	case network_command_t::NWC_STEP: return new nwc_step_t();
@@ -109,7 +110,7 @@ network_command_t *network_command_t::read_from_packet(packet_t *p)
 	}
 	std::unique_ptr<network_command_t> cmd(create_command(id));
 	if (!cmd) {
-		// Chat, pak set comparison, administration and scenario commands are not served by this program.
+		// Chat, administration and scenario commands are not served by this program.
 		dbg->warning("network_command_t::read_from_packet", "command id %d is not served here", id);
 		return nullptr;
 	}

@@ -6,6 +6,7 @@
 
 #include "dataobj/koord3d.h"
 #include "network/checklist.h"
+#include "network/checksum.h"
 #include "network/network_packet.h"
 #include "utils/plainstring.h"
 #include "veltool.h"
@@ -254,10 +255,33 @@ public:
 	static inline std::vector<uint32> all_map_counters;
 };
 
-/// The pak set comparison with a server; only its receiver's socket is kept here.
-class nwc_pakset_info_t {
+/// The pak set comparison with a server: the client asks for one object at a time, the server answers with its key
+/// and checksum. One comparison runs at a time.
+class nwc_pakset_info_t : public network_command_t {
 public:
+	enum : uint8 {
+		CL_INIT = 0,
+		CL_WANT_NEXT = 1,
+		CL_QUIT = 2,
+		SV_ERROR = 10,
+		SV_PAKSET = 11,
+		SV_DATA = 12,
+		SV_LAST = 19
+	};
+
+	explicit nwc_pakset_info_t(uint8 flag = CL_INIT) : network_command_t(NWC_PAKSETINFO), flag(flag) {}
+	void rdwr() override;
+	void execute(karte_t *world) override;
+	const char *get_name() const override { return "nwc_pakset_info_t"; }
+
+	uint8 flag;
+	plainstring name;
+	std::unique_ptr<checksum_t> checksum;
+
+	/// The socket of the client being served; -1 for none.
 	static inline int server_receiver = -1;
+	/// How many objects were sent to it.
+	static inline uint32 server_position = 0;
 };
 
 /// One use of a tool by a player at a position, run on every machine at the same sync step.

@@ -1,0 +1,257 @@
+// The pak set comparison between a client and a server, one object per request.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "dataobj/environment.h"
+#include "dataobj/translator.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_socket_list.h"
+#include "network/pakset_info.h"
+#include "utils/cbuffer_t.h"
+#include "veldebug.h"
+#include "velloadingscreen.h"
+#include "velsys.h"
+#include "velworld.h"
+
+namespace {
+
+/// The client stops asking after this many differences.
+constexpr uint32 MAX_REPORTED = 10;
+constexpr int WAITS = 5;
+constexpr int WAIT_MS = 10000;
+/// The client stays below the server's limit of commands per second.
+constexpr uint32 REQUEST_SPACING_MS = 6;
+
+/// The key as the report shows it: without the three letters of its type, translated.
+std::string shown_name(const char *key)
+{
+	const size_t length = key ? strlen(key) : 0;
+	return translator::translate(length > 3 ? key + 3 : "");
+}
+
+void insert_sorted(std::vector<std::string> &list, const char *key)
+{
+	list.insert(std::upper_bound(list.begin(), list.end(), std::string(key)), key);
+}
+
+} // namespace
+
+void nwc_pakset_info_t::rdwr()
+{
+	network_command_t::rdwr();
+	packet->rdwr_byte(flag);
+	packet->rdwr_str(name);
+	// A checksum is finished as it is written; one that is read counts as finished.
+	bool has_checksum = checksum != nullptr;
+	packet->rdwr_bool(has_checksum);
+	if (has_checksum) {
+		if (packet->is_loading()) {
+			checksum = std::make_unique<checksum_t>();
+		}
+		checksum->rdwr(packet.get());
+	}
+}
+
+void nwc_pakset_info_t::execute(karte_t *)
+{
+	if (!env_t::server) {
+		return;
+	}
+	nwc_pakset_info_t answer(SV_ERROR);
+	switch (flag) {
+	case CL_QUIT:
+		server_receiver = -1;
+		return;
+	case CL_INIT:
+		if (server_receiver != -1 && socket_list_t::has_client(server_receiver)) {
+			nwc_pakset_info_t refusal(SV_ERROR);
+			refusal.send(get_sender());
+			return;
+		}
+		server_receiver = get_sender();
+		server_position = 0;
+		answer.flag = SV_PAKSET;
+		answer.name = "pakset";
+		answer.checksum = std::make_unique<checksum_t>(pakset_info_t::general);
+		dbg->message("nwc_pakset_info_t::execute", "send info about %s", "pakset");
+		break;
+	case CL_WANT_NEXT: {
+		if (server_receiver == -1) {
+			return;
+		}
+		auto position = pakset_info_t::info.begin();
+		for (uint32 i = 0; i < server_position && position != pakset_info_t::info.end(); i++) {
+			++position;
+		}
+		if (position == pakset_info_t::info.end()) {
+			answer.flag = SV_LAST;
+		}
+		else {
+			answer.flag = SV_DATA;
+			answer.name = position->key;
+			answer.checksum = std::make_unique<checksum_t>(*position->value);
+			dbg->message("nwc_pakset_info_t::execute", "send info about %s", position->key.c_str());
+			server_position++;
+		}
+		break;
+	}
+	default:
+		return;
+	}
+	if (!socket_list_t::has_client(server_receiver)) {
+		server_receiver = -1;
+		return;
+	}
+	if (!answer.send(server_receiver) || answer.flag == SV_LAST) {
+		server_receiver = -1;
+	}
+}
+
+void network_compare_pakset_with_server(const char *address, std::string &report)
+{
+	const char *err = nullptr;
+	const int sock = network_open_address(address, err);
+	if (sock < 0 || err) {
+		dbg->warning("network_compare_pakset_with_server", "%s", err ? err : "cannot connect");
+		return;
+	}
+	socket_list_t::add_client(sock, 0);
+	{
+		nwc_pakset_info_t start(nwc_pakset_info_t::CL_INIT);
+		if (!start.send(sock)) {
+			dbg->warning("network_compare_pakset_with_server", "send of NWC_PAKSETINFO failed");
+			socket_list_t::remove_client(sock);
+			return;
+		}
+	}
+
+	// Each key the server names is taken out; what stays is not on the server. The checksums stay with the pak set.
+	plainstringhashtable_tpl<const checksum_t *> local;
+	for (const auto &entry : pakset_info_t::info) {
+		local.put(entry.key.c_str(), entry.value.get());
+	}
+
+	std::vector<std::string> different, missing;
+	uint32 differences = 0;
+	uint32 progress = 0;
+	const char *error = nullptr;
+	{
+		loadingscreen_t screen(translator::translate("Comparing pak files ..."), unsigned(local.get_count() + 1));
+		bool stop = false;
+		uint32 last_request = dr_time();
+		auto request = [&](uint8 flag) {
+			// Paced, so that a long comparison never counts as a flood on the server.
+			const uint32 since = dr_time() - last_request;
+			if (since < REQUEST_SPACING_MS) {
+				dr_sleep(REQUEST_SPACING_MS - since);
+			}
+			last_request = dr_time();
+			nwc_pakset_info_t next(flag);
+			if (!next.send(sock)) {
+				stop = true;
+				error = "send of NWC_PAKSETINFO failed";
+			}
+		};
+		while (!stop && differences <= MAX_REPORTED) {
+			std::unique_ptr<nwc_pakset_info_t> answer;
+			for (int wait = 0; wait < WAITS && !answer; wait++) {
+				std::unique_ptr<network_command_t> cmd(network_check_activity(karte_t::world, WAIT_MS));
+				if (cmd && cmd->get_id() == network_command_t::NWC_PAKSETINFO) {
+					answer.reset(static_cast<nwc_pakset_info_t *>(cmd.release()));
+				}
+				if (!socket_list_t::has_client(sock)) {
+					break;
+				}
+			}
+			if (!answer) {
+				dbg->warning("network_compare_pakset_with_server", "server did not answer");
+				if (socket_list_t::has_client(sock)) {
+					nwc_pakset_info_t quit(nwc_pakset_info_t::CL_QUIT);
+					quit.send(sock);
+				}
+				break;
+			}
+			switch (answer->flag) {
+			case nwc_pakset_info_t::SV_PAKSET:
+				if (!answer->checksum || !(*answer->checksum == pakset_info_t::general)) {
+					differences++;
+				}
+				request(nwc_pakset_info_t::CL_WANT_NEXT);
+				progress++;
+				break;
+			case nwc_pakset_info_t::SV_DATA: {
+				const char *key = answer->name.c_str() ? answer->name.c_str() : "";
+				const checksum_t *ours = local.remove(key);
+				if (!ours) {
+					insert_sorted(missing, key);
+					differences++;
+				}
+				else {
+					if (!answer->checksum || !(*answer->checksum == *ours)) {
+						insert_sorted(different, key);
+						differences++;
+					}
+					progress++;
+				}
+				request(differences <= MAX_REPORTED ? nwc_pakset_info_t::CL_WANT_NEXT : nwc_pakset_info_t::CL_QUIT);
+				break;
+			}
+			default:
+				stop = true;
+				break;
+			}
+			screen.set_progress(progress);
+		}
+	}
+
+	cbuffer_t text;
+	text.append("<title>");
+	text.append(translator::translate("Pakset differences"));
+	text.append("</title>\n");
+	if (differences <= MAX_REPORTED && !local.empty()) {
+		text.append("<h1>");
+		text.append(translator::translate("Pak(s) not on server:"));
+		text.append("</h1><br>\n");
+		for (const auto &entry : local) {
+			dbg->warning("network_compare_pakset_with_server", "PAK NOT ON SERVER: %s", entry.key.c_str());
+			text.append(shown_name(entry.key.c_str()).c_str());
+			text.append("<br>\n");
+		}
+		text.append("<br>\n");
+	}
+	if (!different.empty()) {
+		text.append("<h1>");
+		text.append(translator::translate("Pak(s) different:"));
+		text.append("</h1><br>\n");
+		for (const std::string &key : different) {
+			dbg->warning("network_compare_pakset_with_server", "PAK DIFFERENT: %s", key.c_str());
+			text.append(shown_name(key.c_str()).c_str());
+			text.append("<br>\n");
+		}
+		text.append("<br>\n");
+	}
+	if (!missing.empty()) {
+		text.append("<h1>");
+		text.append(translator::translate("Pak(s) missing on client:"));
+		text.append("</h1><br>\n");
+		for (const std::string &key : missing) {
+			dbg->warning("network_compare_pakset_with_server", "PAK MISSING: %s", key.c_str());
+			text.append(shown_name(key.c_str()).c_str());
+			text.append("<br>\n");
+		}
+	}
+	if (differences > MAX_REPORTED) {
+		text.append("<br>\n<br>\n");
+		text.printf(translator::translate("Only first %d differing paks reported. There are probably more."),
+		    int(differences));
+		text.append("<br>\n");
+	}
+	report += text.get_str();
+	socket_list_t::remove_client(sock);
+	if (error) {
+		dbg->warning("network_compare_pakset_with_server", "%s", error);
+	}
+}
