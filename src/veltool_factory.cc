@@ -3,12 +3,16 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/baum_edit.h"
+#include "gui/citybuilding_edit.h"
 #include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
 #include "gui/convoi_frame.h"
+#include "gui/curiosity_edit.h"
 #include "gui/depotlist_frame.h"
 #include "gui/display_settings.h"
 #include "gui/enlarge_map_frame.h"
+#include "gui/factory_edit.h"
 #include "gui/factorylist_frame_t.h"
 #include "gui/farbengui.h"
 #include "gui/goods_frame_t.h"
@@ -25,6 +29,7 @@
 #include "gui/sprachen.h"
 #include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
+#include "obj/baum.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
@@ -196,6 +201,18 @@ public:
 		}
 		else if (n == 33) {
 			open_once(player, [] { return new vehiclelist_frame_t(); });
+		}
+		else if (n == 20 && player) {
+			open_once(player, [player] { return new factory_edit_frame_t(player); });
+		}
+		else if (n == 21 && player) {
+			open_once(player, [player] { return new curiosity_edit_frame_t(player); });
+		}
+		else if (n == 22 && player) {
+			open_once(player, [player] { return new citybuilding_edit_frame_t(player); });
+		}
+		else if (n == 23 && player && baum_t::tree_list.get_count() >= 2) {
+			open_once(player, [player] { return new baum_edit_frame_t(player); });
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
