@@ -3,12 +3,16 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "gui/baum_edit.h"
+#include "gui/citybuilding_edit.h"
 #include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
 #include "gui/convoi_frame.h"
+#include "gui/curiosity_edit.h"
 #include "gui/depotlist_frame.h"
 #include "gui/display_settings.h"
 #include "gui/enlarge_map_frame.h"
+#include "gui/factory_edit.h"
 #include "gui/factorylist_frame_t.h"
 #include "gui/farbengui.h"
 #include "gui/goods_frame_t.h"
@@ -21,13 +25,14 @@
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
+#include "gui/server_frame.h"
 #include "gui/settings_frame.h"
 #include "gui/sound_frame.h"
-#include "gui/server_frame.h"
 #include "gui/sprachen.h"
 #include "gui/themeselector.h"
 #include "gui/vehiclelist_frame.h"
 #include "gui/velwin.h"
+#include "obj/baum.h"
 #include "player/velplayer.h"
 #include "veldebug.h"
 #include "veltool.h"
@@ -217,6 +222,18 @@ public:
 			else {
 				create_win(new server_frame_t(), w_info, magic_server_frame_t);
 			}
+		}
+		else if (n == 20 && player) {
+			open_once(player, [player] { return new factory_edit_frame_t(player); });
+		}
+		else if (n == 21 && player) {
+			open_once(player, [player] { return new curiosity_edit_frame_t(player); });
+		}
+		else if (n == 22 && player) {
+			open_once(player, [player] { return new citybuilding_edit_frame_t(player); });
+		}
+		else if (n == 23 && player && baum_t::tree_list.get_count() >= 2) {
+			open_once(player, [player] { return new baum_edit_frame_t(player); });
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

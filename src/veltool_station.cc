@@ -11,12 +11,15 @@
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "descriptor/building_desc.h"
+#include "gui/station_building_select.h"
+#include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
+#include "velevent.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -147,6 +150,14 @@ bool tool_build_station_t::init(player_t *player)
 	}
 	const bool chooses_layout =
 	    (desc->get_type() == station_extension || desc->get_type() == flat_harbour) && desc->layouts > 1;
+	if (chooses_layout && rotation < 0 && (event_get_last_control_shift() & MODIFIER_CONTROL)) {
+		// The chooser selects this tool again with the layout in its parameter.
+		if (gui_frame_t *open = win_get_magic(magic_station_building_select)) {
+			destroy_win(open);
+		}
+		create_win(new station_building_select_t(desc), w_info, magic_station_building_select);
+		return false;
+	}
 	if (chooses_layout && rotation >= 0) {
 		const koord size = desc->get_size(uint8(rotation));
 		cursor_area = size;

@@ -8,7 +8,10 @@
 
 #include "boden/wasser.h"
 #include "dataobj/translator.h"
+#include "gui/velwin.h"
 #include "player/finance.h"
+#include "velevent.h"
+#include "velsys.h"
 #include "veltool_station.h"
 #include "veltool_station_support.h"
 
@@ -540,3 +543,27 @@ TEST_F(StationTool, TheJoinedStationIsSoughtOnTheSquareThenAlongTheWayThenOnTheR
 }
 
 } // namespace
+
+TEST_F(StationTool, ControlOpensTheLayoutChooserForAnExtensionWithoutLayout)
+{
+	const building_desc_t *hall = kind("hall", station_extension, track_wt, 4, 16, koord(2, 1));
+	tool_t &tool = tool_of(hall);
+	tool.flags = tool_t::WFL_LOCAL;
+	event_t polled;
+	const struct {
+		uint16 modifiers;
+		bool chooser;
+	} cases[] = {{0, false}, {MODIFIER_CONTROL, true}, {MODIFIER_CONTROL, true}};
+	for (const auto &[modifiers, chooser] : cases) {
+		sys_event.modifiers = modifiers;
+		display_poll_event(&polled);
+		EXPECT_EQ(tool.init(company), !chooser) << "the chooser selects the tool itself, with the layout";
+		EXPECT_EQ(win_get_magic(magic_station_building_select) != nullptr, chooser);
+		event_t none;
+		check_pos_win(&none);
+	}
+	EXPECT_EQ(win_get_open_count(), 1) << "a second chooser replaces the first";
+	sys_event.modifiers = 0;
+	display_poll_event(&polled);
+	destroy_all_win(true);
+}
