@@ -207,11 +207,15 @@ bool network_command_allowed(uint8 state, uint16 id)
 {
 	switch (state) {
 	case socket_info_t::connected:
-		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN;
+		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN ||
+		       id == network_command_t::NWC_SERVICE;
 	case socket_info_t::playing:
 		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
 		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||
-		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER;
+		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER ||
+		       id == network_command_t::NWC_SERVICE;
+	// An administrator's connection takes no part in the game.
+	case socket_info_t::admin: return id == network_command_t::NWC_SERVICE;
 	default: return false;
 	}
 }
