@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "display/viewport.h"
@@ -16,6 +17,8 @@
 #include "gui/message_stats_t.h"
 #include "gui/money_frame.h"
 #include "gui/player_frame_t.h"
+#include "network/network_cmd_chat.h"
+#include "network/network_support.h"
 #include "player/ai.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -24,6 +27,7 @@
 #include "velevent.h"
 #include "velmesg.h"
 #include "veltool.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
@@ -366,4 +370,76 @@ TEST_F(message_windows_test_t, the_player_list_switches_a_computer_player_throug
 	EXPECT_STREQ(tool_t::simple_tool[28]->default_param, was ? "a,3,0" : "a,3,1");
 	list.action_triggered(&list.get_active_toggle(AI_SLOT), value_t(sint64(0)));
 	EXPECT_EQ(ai->is_active(), was);
+}
+
+TEST_F(message_windows_test_t, the_mailbox_and_its_options_come_back_from_a_saved_game)
+{
+	news().add_message("a warning", koord::invalid, message_t::warnings);
+	news().add_message("a jam", koord::invalid, message_t::traffic_jams);
+	news().add_message("a city", koord::invalid, message_t::city);
+	auto *mailbox = new message_frame_t();
+	create_win(20, 30, mailbox, w_info, 193);
+	create_win(320, 200, new message_option_t(), w_info, 194);
+	mailbox->get_tabs().set_active_tab_index(2);
+	strcpy(mailbox->get_chat_text(), "half typed");
+	mailbox->set_windowsize(mailbox->get_windowsize() + scr_size(40, 30));
+	const scr_size size = mailbox->get_windowsize();
+	const std::string path = folder.path("windows.sve");
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+		rdwr_all_win(&file);
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	destroy_all_win(true);
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(path.c_str()));
+		rdwr_all_win(&file);
+		file.close();
+	}
+	auto *restored = dynamic_cast<message_frame_t *>(win_get_magic(193));
+	ASSERT_NE(restored, nullptr);
+	EXPECT_NE(dynamic_cast<message_option_t *>(win_get_magic(194)), nullptr);
+	EXPECT_EQ(restored->get_tabs().get_active_tab_index(), 2);
+	EXPECT_EQ(restored->get_list().get_filter(), 0x300) << "the list is filtered by the restored tab";
+	EXPECT_EQ(restored->get_list().get_shown().get_count(), 2u);
+	EXPECT_STREQ(restored->get_chat_text(), "half typed");
+	EXPECT_EQ(restored->get_windowsize(), size);
+}
+
+TEST_F(message_windows_test_t, the_chat_line_sends_what_was_typed_to_the_server)
+{
+	quiet_server_connection_t server;
+	env_t::networkmode = true;
+	const std::string nickname = env_t::nickname;
+	env_t::nickname = "anna";
+	message_frame_t mailbox;
+	ASSERT_TRUE(mailbox.has_chat());
+	const auto sent = [&]() -> std::unique_ptr<network_command_t> {
+		network_process_send_queues(0);
+		auto *p = new packet_t(server.peer);
+		for (int i = 0; i < 10 && !p->is_ready() && !p->has_failed(); i++) {
+			if (!network_wait_socket(server.peer, false, 0)) {
+				delete p;
+				return nullptr;
+			}
+			p->recv();
+		}
+		return std::unique_ptr<network_command_t>(network_command_t::read_from_packet(p));
+	};
+	mailbox.action_triggered(&mailbox.get_chat_input(), value_t(sint64(1)));
+	EXPECT_EQ(sent(), nullptr) << "Return in an empty line sends nothing";
+	strcpy(mailbox.get_chat_text(), "hello all");
+	mailbox.action_triggered(&mailbox.get_chat_input(), value_t(sint64(1)));
+	std::unique_ptr<network_command_t> cmd = sent();
+	ASSERT_NE(cmd, nullptr);
+	ASSERT_EQ(cmd->get_id(), network_command_t::NWC_CHAT);
+	const auto &chat = static_cast<const nwc_chat_t &>(*cmd);
+	EXPECT_EQ(chat.message, "hello all");
+	EXPECT_EQ(chat.clientname, "anna");
+	EXPECT_EQ(chat.plnr, sint8(world->get_active_player_nr()));
+	EXPECT_EQ(chat.destination, nullptr);
+	EXPECT_STREQ(mailbox.get_chat_text(), "") << "the line is emptied";
+	env_t::nickname = nickname;
 }
