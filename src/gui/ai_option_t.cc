@@ -1,8 +1,10 @@
 #include "gui/ai_option_t.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "dataobj/translator.h"
+#include "display/velgraph16.h"
 #include "gui/components/gui_label.h"
 #include "gui/gui_theme.h"
 #include "player/ai.h"
@@ -41,8 +43,8 @@ ai_option_t::ai_option_t(player_t *player) :
 {
 	set_table_layout(1, 0);
 	new_component<gui_label_t>("construction speed", gui_theme_t::gui_color_text);
-	speed_input.init(ai ? ai->get_construction_speed() : MIN_SPEED, MIN_SPEED, MAX_SPEED, gui_numberinput_t::POWER2,
-	    false, 5);
+	const sint32 speed = ai ? std::clamp(ai->get_construction_speed(), MIN_SPEED, MAX_SPEED) : MIN_SPEED;
+	speed_input.init(speed, MIN_SPEED, MAX_SPEED, gui_numberinput_t::POWER2, false, 5);
 	speed_input.add_listener(this);
 	add_component(&speed_input);
 	for (int i = 0; i < TRANSPORTS && ai; i++) {
@@ -67,6 +69,10 @@ ai_option_t::ai_option_t(player_t *player) :
 		add_component(&b);
 	}
 	reset_min_windowsize();
+	// Room for the title beside the gadgets, which the narrow column would cut.
+	const scr_coord_val title = scr_coord_val(display_calc_proportional_string_len_width(get_name()) +
+	                                          4 * gui_theme_t::gui_titlebar_height);
+	set_min_windowsize(scr_size(std::max(get_min_windowsize().w, title), get_min_windowsize().h));
 	set_windowsize(get_min_windowsize());
 }
 
