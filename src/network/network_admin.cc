@@ -1,6 +1,7 @@
 #include "network/network_admin.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -8,6 +9,7 @@
 #include "network/network_cmd_chat.h"
 #include "network/network_cmd_player.h"
 #include "player/velplayer.h"
+#include "unicode.h"
 #include "utils/log.h"
 #include "utils/sha1.h"
 #include "velworld.h"
@@ -311,7 +313,11 @@ std::string nwc_service_t::company_report(const karte_t *world, uint32 slot)
 		}
 	}
 	if (out.size() > MAX_TEXT) {
-		out.resize(MAX_TEXT);
+		size_t end = MAX_TEXT;
+		while (end > 0 && utf8_is_continuation(out[end])) {
+			end--;
+		}
+		out.resize(end);
 	}
 	return out;
 }

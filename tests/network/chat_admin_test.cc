@@ -392,3 +392,19 @@ TEST_F(ChatAdminTest, TheCompanyReportListsWhoPlays)
 	EXPECT_THAT(text, HasSubstr("Company #5: "));
 	EXPECT_THAT(text, Not(HasSubstr("Company #3")));
 }
+
+TEST_F(ChatAdminTest, AReportFitsIntoOnePacket)
+{
+	for (int i = 0; i < 300; i++) {
+		nwc_chg_player_t::company_active_clients[2].push_back(
+		    connection_info_t{net_address_t(0x0A000010u + uint32(i)), "\xC3\xA4\xC3\xA4\xC3\xA4"});
+	}
+	const std::string report = nwc_service_t::company_report(world.get(), 2);
+	EXPECT_LE(report.size(), nwc_service_t::MAX_TEXT);
+	EXPECT_GT(report.size(), nwc_service_t::MAX_TEXT - 4);
+	log_in();
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_GET_COMPANY_INFO, 2));
+	auto answer = service_to(ADMIN);
+	ASSERT_NE(answer, nullptr);
+	EXPECT_EQ(std::string(answer->text), report);
+}
