@@ -138,7 +138,8 @@ bool tool_change_player_t::init(player_t *player)
 	case 's':
 	case 't':
 		// The computer-player options: "s,slot,speed" and "t,slot,transport,on" (road, rail, ship, air).
-		if (ai_t *ai = dynamic_cast<ai_t *>(target); ai && n >= 2 && (letter == 's' || (n >= 3 && fits(values[1], 0, 3))) &&
+		if (ai_t *ai = dynamic_cast<ai_t *>(target);
+		    ai && n >= 2 && (letter == 's' || (n >= 3 && fits(values[1], 0, 3))) &&
 		    (!env_t::networkmode || (player && (player == target || player->is_public_service())))) {
 			if (letter == 's') {
 				ai->set_construction_speed(sint32(std::clamp<long>(values[1], 25, 1000000)));

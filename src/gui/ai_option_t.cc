@@ -103,7 +103,8 @@ bool ai_option_t::action_triggered(gui_action_creator_t *comp, value_t value)
 	}
 	for (int i = 0; i < TRANSPORTS; i++) {
 		if (comp == &toggles[i]) {
-			snprintf(command, sizeof(command), "t,%u,%d,%d", unsigned(ai->get_player_nr()), i, toggles[i].pressed ? 0 : 1);
+			const int wanted = toggles[i].pressed ? 0 : 1;
+			snprintf(command, sizeof(command), "t,%u,%d,%d", unsigned(ai->get_player_nr()), i, wanted);
 			send(command);
 			toggles[i].pressed = has_transport(ai, transport_t(i));
 			return true;

@@ -21,8 +21,9 @@ message_option_t::message_option_t() : gui_frame_t(translator::translate("Mailbo
 {
 	const scr_coord_val ls = scr_coord_val(large_font_total_height);
 	help_text.append(translator::translate("MessageOptionsText"));
-	help_area.set_pos(scr_coord(gui_theme_t::gui_frame_left + gui_theme_t::gui_checkbox_size.w + gui_theme_t::gui_hspace,
-	    gui_theme_t::gui_frame_top));
+	const scr_coord_val help_x =
+	    scr_coord_val(gui_theme_t::gui_frame_left + gui_theme_t::gui_checkbox_size.w + gui_theme_t::gui_hspace);
+	help_area.set_pos(scr_coord(help_x, gui_theme_t::gui_frame_top));
 	help_area.recalc_size();
 	add_component(&help_area);
 

@@ -216,9 +216,10 @@ void message_stats_t::draw(scr_coord offset)
 		const PIXVAL colour = PIXVAL(n->get_player_color(world));
 		scr_coord_val x = scr_coord_val(origin.x + BUTTON_WIDTH);
 		if (date[0]) {
-			x = scr_coord_val(x + display_text_proportional_len_clip_rgb(x, top, date, align_left | text_clip, colour, true) + 8);
+			const int flags = int(align_left | text_clip);
+			x = scr_coord_val(x + display_text_proportional_len_clip_rgb(x, top, date, flags, colour, true) + 8);
 		}
-		display_text_proportional_len_clip_rgb(x, top, text, align_left | text_clip, colour, true);
+		display_text_proportional_len_clip_rgb(x, top, text, int(align_left | text_clip), colour, true);
 		index++;
 	}
 }

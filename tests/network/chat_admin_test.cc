@@ -125,7 +125,10 @@ protected:
 		return std::unique_ptr<T>(static_cast<T *>(cmd.release()));
 	}
 
-	std::unique_ptr<nwc_chat_t> chat_to(uint32 client) { return next_of<nwc_chat_t>(client, network_command_t::NWC_CHAT); }
+	std::unique_ptr<nwc_chat_t> chat_to(uint32 client)
+	{
+		return next_of<nwc_chat_t>(client, network_command_t::NWC_CHAT);
+	}
 	std::unique_ptr<nwc_service_t> service_to(uint32 client)
 	{
 		return next_of<nwc_service_t>(client, network_command_t::NWC_SERVICE);
@@ -407,4 +410,47 @@ TEST_F(ChatAdminTest, AReportFitsIntoOnePacket)
 	auto answer = service_to(ADMIN);
 	ASSERT_NE(answer, nullptr);
 	EXPECT_EQ(std::string(answer->text), report);
+}
+
+TEST_F(ChatAdminTest, TheAdministratorClearsPasswordsRemovesCompaniesAndSynchronises)
+{
+	pwd_hash_t hash;
+	hash[0] = 7;
+	player_t *five = world->get_player(5);
+	five->set_password_hash(hash);
+	five->set_locked(true);
+	log_in();
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_UNLOCK_COMPANY, 5));
+	EXPECT_TRUE(five->get_password_hash().empty());
+	EXPECT_FALSE(five->is_locked());
+	for (uint32 client : {ANNA, BERT}) {
+		EXPECT_TRUE(socket_list_t::get_client(client).is_player_unlocked(5)) << client;
+		auto told = next_of<nwc_auth_player_t>(client, network_command_t::NWC_AUTH_PLAYER);
+		ASSERT_NE(told, nullptr);
+		EXPECT_TRUE(told->unlock & (1 << 5));
+	}
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_UNLOCK_COMPANY, 99));
+
+	// An empty slot cannot be removed: nothing goes out. A company's removal goes to everybody.
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_REMOVE_COMPANY, 7));
+	EXPECT_EQ(next_to(ANNA), nullptr);
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_REMOVE_COMPANY, 5));
+	auto removal = next_of<nwc_chg_player_t>(ANNA, network_command_t::NWC_CHG_PLAYER);
+	ASSERT_NE(removal, nullptr);
+	EXPECT_EQ(removal->cmd, nwc_chg_player_t::DELETE);
+	EXPECT_EQ(removal->plnr, 5);
+	EXPECT_TRUE(removal->exec);
+	EXPECT_NE(next_of<nwc_chg_player_t>(BERT, network_command_t::NWC_CHG_PLAYER), nullptr);
+
+	// Paused with players nothing happens; running, every machine is told to reload at the next step.
+	world->set_pause(true);
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_FORCE_SYNC));
+	EXPECT_EQ(next_to(BERT), nullptr);
+	world->set_pause(false);
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_FORCE_SYNC));
+	auto sync = next_of<nwc_sync_t>(BERT, network_command_t::NWC_SYNC);
+	ASSERT_NE(sync, nullptr);
+	EXPECT_EQ(sync->sync_step, world->get_sync_steps() + 1);
+	EXPECT_EQ(sync->client_id, 0xFFFFFFFFu);
+	EXPECT_NE(sync->new_map_counter, world->get_map_counter());
 }
