@@ -7,6 +7,7 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/scenario.h"
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "display/viewport.h"
@@ -86,6 +87,12 @@ protected:
 	    env_t::message_flags[3]};
 };
 
+/// A scenario whose script runs here (7) or on the server (8).
+class script_scenario_t : public scenario_t {
+public:
+	script_scenario_t(karte_t *world, uint16 kind) : scenario_t(world) { what_scenario = kind; }
+};
+
 /// A computer player that cannot take up ships and cannot give up roads.
 class picky_ai_t : public ai_t {
 public:
@@ -108,20 +115,26 @@ TEST_F(message_windows_test_t, the_mailbox_tool_opens_the_window_with_its_tabs)
 
 	const struct {
 		bool network;
+		uint16 scenario;
 		int tabs;
-	} cases[] = {{false, 7}, {true, 8}};
-	for (const auto &[network, tabs] : cases) {
+		sint32 second_mask;
+	} cases[] = {{false, 0, 7, 0x08}, {true, 0, 8, 0x20}, {false, 7, 8, 0x400}, {false, 3, 7, 0x08}, {true, 8, 9, 0x20}};
+	for (const auto &[network, scenario, tabs, second_mask] : cases) {
+		SCOPED_TRACE(std::to_string(network) + " " + std::to_string(scenario));
 		env_t::networkmode = network;
+		world->set_scenario(new script_scenario_t(world.get(), scenario));
 		message_frame_t mailbox;
-		EXPECT_EQ(mailbox.get_tabs().get_count(), tabs) << network;
+		EXPECT_EQ(mailbox.get_tabs().get_count(), tabs);
 		EXPECT_EQ(mailbox.has_chat(), network);
 		EXPECT_EQ(mailbox.is_opaque(), !network) << "a network game shows the chat see-through";
 		EXPECT_EQ(mailbox.get_tab_mask(0), -1);
+		EXPECT_EQ(mailbox.get_tab_mask(1), second_mask);
 		EXPECT_EQ(mailbox.get_tab_mask(tabs - 1), 0x41) << "the game news come last";
-		if (network) {
-			EXPECT_EQ(mailbox.get_tab_mask(1), 0x20);
+		if (network && scenario) {
+			EXPECT_EQ(mailbox.get_tab_mask(2), 0x400);
 		}
 	}
+	world->set_scenario(new script_scenario_t(world.get(), 0));
 }
 
 TEST_F(message_windows_test_t, a_tab_shows_its_kinds_and_new_ones_come_in_at_the_top)
