@@ -7,6 +7,9 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "display/velcolor.h"
+#include "display/velgraph16.h"
+#include "gui/messagebox.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
@@ -118,7 +121,18 @@ void message_t::add_message(const char *text, koord pos, uint16 what, uint32 col
 		ticker::add_msg(n->msg, pos, n->get_player_color(world));
 	}
 	list.insert(n);
-	// News windows open here once the window system joins the world.
+	if (!is_display_init() || !((win_flags | auto_win_flags) & kind)) {
+		return;
+	}
+	// A staying window wins over one that closes by itself.
+	const wintype how = (win_flags & kind) ? w_info : w_time_delete;
+	const FLAGGED_PIXVAL colour = n->get_player_color(world);
+	if (pos != koord::invalid && world && world->is_within_limits(pos)) {
+		create_win(new news_loc(n->msg, pos, colour), how, magic_none);
+	}
+	else {
+		create_win(new news_img(n->msg, image, colour), how, magic_none);
+	}
 }
 
 void message_t::set_message_flags(int ticker, int window, int auto_window, int ignore)
@@ -143,6 +157,7 @@ void message_t::clear()
 		delete n;
 	}
 	list.clear();
+	generation++;
 	ticker::clear_messages();
 }
 

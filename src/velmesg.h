@@ -68,8 +68,11 @@ public:
 
 	/// Newest first.
 	const slist_tpl<node *> &get_list() const { return list; }
+	/// Changes whenever the messages are deleted, so that a view holding nodes knows to let go of them.
+	uint32 get_generation() const { return generation; }
 
 private:
 	int ticker_flags, win_flags, auto_win_flags, ignore_flags;
+	uint32 generation = 0;
 	slist_tpl<node *> list;
 };

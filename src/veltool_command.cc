@@ -1,4 +1,5 @@
 // The company, sign, city and rename commands.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -7,12 +8,15 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "descriptor/roadsign_desc.h"
+#include "gui/ai_option_t.h"
 #include "gui/city_info.h"
+#include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
 #include "obj/roadsign.h"
 #include "obj/signal.h"
+#include "player/ai.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "velcity.h"
@@ -131,6 +135,23 @@ bool tool_change_player_t::init(player_t *player)
 		}
 		target->set_player_color(uint8(values[1]), uint8(values[2]));
 		break;
+	case 's':
+	case 't':
+		// The computer-player options: "s,slot,speed" and "t,slot,transport,on" (road, rail, ship, air).
+		if (ai_t *ai = dynamic_cast<ai_t *>(target);
+		    ai && n >= 2 && (letter == 's' || (n >= 3 && fits(values[1], 0, 3))) &&
+		    (!env_t::networkmode || (player && (player == target || player->is_public_service())))) {
+			if (letter == 's') {
+				ai->set_construction_speed(sint32(std::clamp<long>(values[1], 25, 1000000)));
+			}
+			else {
+				ai_option_t::set_transport(ai, ai_option_t::transport_t(values[1]), values[2] != 0);
+			}
+		}
+		else {
+			dbg->warning(who, "computer player command '%s' refused", p);
+		}
+		break;
 	case 'f':
 	case 'n':
 		dbg->error(who, "deprecated command called");
@@ -138,6 +159,9 @@ bool tool_change_player_t::init(player_t *player)
 	default:
 		dbg->warning(who, "unknown command '%s'", p);
 		break;
+	}
+	if (auto *list = dynamic_cast<ki_kontroll_t *>(win_get_magic(magic_ki_kontroll_t))) {
+		list->update_data();
 	}
 	return false;
 }

@@ -21,6 +21,7 @@
 #include "gui/jump_frame.h"
 #include "gui/loadsave_frame.h"
 #include "gui/map_frame.h"
+#include "gui/message_frame_t.h"
 #include "gui/money_frame.h"
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
@@ -189,6 +190,9 @@ public:
 		}
 		else if (n == 2 && karte_t::world) {
 			create_win(new map_frame_t(), w_info, magic(player));
+		}
+		else if (n == 4 && karte_t::world) {
+			create_win(new message_frame_t(), w_info, magic(player));
 		}
 		else if (n == 5 && player) {
 			create_win(new money_frame_t(player), w_info, magic(player));

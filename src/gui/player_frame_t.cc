@@ -1,6 +1,7 @@
 #include "gui/player_frame_t.h"
 
 #include <cassert>
+#include <cstdio>
 
 #include "dataobj/environment.h"
 #include "dataobj/settings.h"
@@ -12,6 +13,8 @@
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
+#include "veltool.h"
+#include "veltool_command.h"
 #include "velworld.h"
 
 namespace {
@@ -221,9 +224,13 @@ bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		player_t *p = welt->get_player(uint8(i));
 		if (i >= 2 && comp == &active_toggles[i - 2]) {
 			if (p) {
-				// Without the change-player tool only a single-player game may switch at once.
-				if (!env_t::networkmode && p->get_ai_id() != 1) {
-					p->set_active(!p->is_active());
+				// Through the company command tool, so that a network game switches on every machine.
+				static char param[16];
+				snprintf(param, sizeof(param), "a,%i,%i", i, p->is_active() ? 0 : 1);
+				if (tool_t::simple_tool.get_count() > (tool_change_player_t::ID & 0xFFF)) {
+					tool_t *tool = tool_t::simple_tool[tool_change_player_t::ID & 0xFFF];
+					tool->default_param = param;
+					welt->set_tool(tool, welt->get_active_player());
 				}
 			}
 			else {

@@ -207,13 +207,16 @@ bool network_command_allowed(uint8 state, uint16 id)
 {
 	switch (state) {
 	case socket_info_t::connected:
-		// Like the game description, the pak set comparison is a question before joining.
+		// Like the game description, the pak set comparison is a question before joining; an operator logs in.
 		return id == network_command_t::NWC_GAMEINFO || id == network_command_t::NWC_JOIN ||
-		       id == network_command_t::NWC_PAKSETINFO;
+		       id == network_command_t::NWC_PAKSETINFO || id == network_command_t::NWC_SERVICE;
 	case socket_info_t::playing:
 		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
 		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||
-		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER;
+		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER ||
+		       id == network_command_t::NWC_SERVICE;
+	// An administrator's connection takes no part in the game.
+	case socket_info_t::admin: return id == network_command_t::NWC_SERVICE;
 	default: return false;
 	}
 }

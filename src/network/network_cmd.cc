@@ -2,6 +2,8 @@
 
 #include "dataobj/environment.h"
 #include "network/network.h"
+#include "network/network_admin.h"
+#include "network/network_cmd_chat.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "velworld.h"
@@ -80,6 +82,7 @@ network_command_t *create_command(uint16 id)
 	switch (id) {
 	case network_command_t::NWC_GAMEINFO: return new nwc_gameinfo_t();
 	case network_command_t::NWC_NICK: return new nwc_nick_t();
+	case network_command_t::NWC_CHAT: return new nwc_chat_t();
 	case network_command_t::NWC_JOIN: return new nwc_join_t();
 	case network_command_t::NWC_SYNC: return new nwc_sync_t();
 	case network_command_t::NWC_GAME: return new nwc_game_t();
@@ -87,6 +90,7 @@ network_command_t *create_command(uint16 id)
 	case network_command_t::NWC_TOOL: return new nwc_tool_t();
 	case network_command_t::NWC_CHECK: return new nwc_check_t();
 	case network_command_t::NWC_PAKSETINFO: return new nwc_pakset_info_t();
+	case network_command_t::NWC_SERVICE: return new nwc_service_t();
 	case network_command_t::NWC_AUTH_PLAYER: return new nwc_auth_player_t();
 	case network_command_t::NWC_CHG_PLAYER: return new nwc_chg_player_t();
 	case network_command_t::NWC_STEP: return new nwc_step_t();
@@ -110,7 +114,7 @@ network_command_t *network_command_t::read_from_packet(packet_t *p)
 	}
 	std::unique_ptr<network_command_t> cmd(create_command(id));
 	if (!cmd) {
-		// Chat, administration and scenario commands are not served by this program.
+		// Scenario commands are not served by this program.
 		dbg->warning("network_command_t::read_from_packet", "command id %d is not served here", id);
 		return nullptr;
 	}
