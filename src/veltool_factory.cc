@@ -2,6 +2,7 @@
 #include <cassert>
 
 #include "dataobj/environment.h"
+#include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "gui/citylist_frame_t.h"
 #include "gui/climates_gui.h"
@@ -17,6 +18,8 @@
 #include "gui/jump_frame.h"
 #include "gui/loadsave_frame.h"
 #include "gui/map_frame.h"
+#include "gui/scenario_frame.h"
+#include "gui/scenario_info.h"
 #include "gui/money_frame.h"
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
@@ -190,6 +193,15 @@ public:
 		}
 		else if (n == 15 && player) {
 			open_once(player, [player] { return new convoi_frame_t(player); });
+		}
+		else if (n == 30) {
+			create_win(new scenario_frame_t(), w_info, magic(player));
+		}
+		else if (n == 31) {
+			const scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
+			if (scenario && scenario->is_scripted()) {
+				open_once(player, [] { return new scenario_info_t(); });
+			}
 		}
 		else if (n == 32 && player) {
 			open_once(player, [player] { return new depotlist_frame_t(player); });

@@ -216,6 +216,7 @@ void karte_t::new_month()
 	recalc_average_speed();
 	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();
+	scenario->new_month();
 
 	// Not while the player is choosing a file to save or load.
 	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
@@ -244,6 +245,7 @@ void karte_t::new_year()
 			player->new_year();
 		}
 	}
+	scenario->new_year();
 }
 
 void karte_t::recalc_average_speed()

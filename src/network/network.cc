@@ -211,7 +211,8 @@ bool network_command_allowed(uint8 state, uint16 id)
 	case socket_info_t::playing:
 		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
 		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||
-		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER;
+		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER ||
+		       id == network_command_t::NWC_SCENARIO;
 	default: return false;
 	}
 }

@@ -1,4 +1,5 @@
 #include "network/network_cmd.h"
+#include "network/network_cmd_scenario.h"
 
 #include "dataobj/environment.h"
 #include "network/network.h"
@@ -89,6 +90,8 @@ network_command_t *create_command(uint16 id)
 	case network_command_t::NWC_AUTH_PLAYER: return new nwc_auth_player_t();
 	case network_command_t::NWC_CHG_PLAYER: return new nwc_chg_player_t();
 	case network_command_t::NWC_STEP: return new nwc_step_t();
+	case network_command_t::NWC_SCENARIO: return new nwc_scenario_t();
+	case network_command_t::NWC_SCENARIO_RULES: return new nwc_scenario_rules_t();
 	default: return nullptr;
 	}
 }
@@ -109,7 +112,7 @@ network_command_t *network_command_t::read_from_packet(packet_t *p)
 	}
 	std::unique_ptr<network_command_t> cmd(create_command(id));
 	if (!cmd) {
-		// Chat, pak set comparison, administration and scenario commands are not served by this program.
+		// Chat, pak set comparison and administration commands are not served by this program.
 		dbg->warning("network_command_t::read_from_packet", "command id %d is not served here", id);
 		return nullptr;
 	}
