@@ -21,6 +21,8 @@ public:
 	void update_scenario_texts(bool init);
 	int get_active_tab() const { return tabs.get_active_tab_index(); }
 	int get_tab_count() const { return tabs.get_count(); }
+	gui_flowtext_t *get_active_pane() const { return dynamic_cast<gui_flowtext_t *>(tabs.get_active_tab()); }
+	gui_flowtext_t *get_error_pane() { return has_error_tab ? &error_pane : nullptr; }
 
 	void draw(scr_coord pos, scr_size size) override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
