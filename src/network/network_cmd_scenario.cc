@@ -77,7 +77,10 @@ void nwc_scenario_t::execute(karte_t *world)
 		return;
 	}
 	if (what == OPEN_SCEN_WIN) {
-		scenario->open_info_win(function);
+		// A server opens windows for its own script, never on a client's word.
+		if (!env_t::server || socket_list_t::get_client_id(get_sender()) == 0) {
+			scenario->open_info_win(function);
+		}
 		return;
 	}
 	if (!env_t::server) {
@@ -121,7 +124,8 @@ void nwc_scenario_rules_t::rdwr()
 
 network_broadcast_world_command_t *nwc_scenario_rules_t::clone(karte_t *)
 {
-	if (socket_list_t::get_client_id(get_sender()) != 0) {
+	const uint32 sender = socket_list_t::get_client_id(get_sender());
+	if (sender >= socket_list_t::get_count() || sender != 0) {
 		dbg->warning("nwc_scenario_rules_t::clone", "rule change from a client ignored");
 		return nullptr;
 	}
