@@ -216,7 +216,9 @@ void karte_t::new_month()
 	recalc_average_speed();
 	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();
-	scenario->new_month();
+	if (scenario) {
+		scenario->new_month();
+	}
 
 	// Not while the player is choosing a file to save or load.
 	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
@@ -245,7 +247,9 @@ void karte_t::new_year()
 			player->new_year();
 		}
 	}
-	scenario->new_year();
+	if (scenario) {
+		scenario->new_year();
+	}
 }
 
 void karte_t::recalc_average_speed()

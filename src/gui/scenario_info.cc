@@ -20,6 +20,10 @@ scenario_t *world_scenario()
 	return karte_t::world ? karte_t::world->get_scenario() : nullptr;
 }
 
+const bool restorer_registered = (register_window_restorer(scenario_t::info_win_magic, scenario_t::info_win_magic,
+                                      [](uint32) -> gui_frame_t * { return new scenario_info_t(); }),
+    true);
+
 } // namespace
 
 bool scenario_t::open_info_win(const char *tab) const

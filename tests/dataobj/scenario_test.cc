@@ -308,3 +308,27 @@ TEST_F(ScenarioTest, AClientLoadsTheRulesWithoutTheScript)
 	EXPECT_FALSE(client.is_tool_allowed(world->get_player(0), LOWER, -1));
 	EXPECT_TRUE(client.is_tool_allowed(world->get_player(0), RAISE, -1));
 }
+
+TEST_F(ScenarioTest, ALongStartGoesOnUnderItsBudgetInLaterSteps)
+{
+	ASSERT_EQ(start("long", R"(
+function start()
+{
+	local sum = 0
+	for (local i = 0; i < 30000; i++) {
+		sum += i
+	}
+	persistent.started <- sum
+}
+function is_scenario_completed(pl) { return "started" in persistent ? 50 : 0 }
+function has_started() { return "started" in persistent }
+)"),
+	    nullptr)
+	    << "a start that has to wait is no failure";
+	EXPECT_FALSE(call<bool>("has_started")) << "more than one budget of operations";
+	for (int i = 0; i < 20 && world->get_player(0)->get_scenario_completion() != 50; i++) {
+		scenario()->step();
+	}
+	EXPECT_TRUE(call<bool>("has_started"));
+	EXPECT_EQ(world->get_player(0)->get_scenario_completion(), 50) << "the late answer arrived through the callback";
+}
