@@ -116,9 +116,9 @@ public:
 	/// The text of the scenario's per-language file, read once per scenario and language.
 	const char *load_language_file(const char *filename);
 
-	dynamic_string description_text{"get_short_description"}, info_text{"get_info_text"},
-	    goal_text{"get_goal_text"}, rule_text{"get_rule_text"}, result_text{"get_result_text"},
-	    about_text{"get_about_text"}, debug_text{"get_debug_text"};
+	dynamic_string description_text{"get_short_description"}, info_text{"get_info_text"}, goal_text{"get_goal_text"},
+	    rule_text{"get_rule_text"}, result_text{"get_result_text"}, about_text{"get_about_text"},
+	    debug_text{"get_debug_text"};
 
 	// Rules
 

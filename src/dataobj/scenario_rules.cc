@@ -45,8 +45,8 @@ bool scenario_t::forbidden_t::operator<(const forbidden_t &other) const
 
 bool scenario_t::forbidden_t::operator==(const forbidden_t &other) const
 {
-	const bool key = type == other.type && player_nr == other.player_nr && waytype == other.waytype &&
-	                 toolnr == other.toolnr;
+	const bool key =
+	    type == other.type && player_nr == other.player_nr && waytype == other.waytype && toolnr == other.toolnr;
 	if (!key || type != AREA_RULE) {
 		return key;
 	}
@@ -56,7 +56,7 @@ bool scenario_t::forbidden_t::operator==(const forbidden_t &other) const
 bool scenario_t::forbidden_t::contains(koord3d pos) const
 {
 	return pos_nw.x <= pos.x && pos.x <= pos_se.x && pos_nw.y <= pos.y && pos.y <= pos_se.y && hmin <= pos.z &&
-	       pos.z <= hmax;
+	    pos.z <= hmax;
 }
 
 uint32 scenario_t::find_first(const forbidden_t &key) const
@@ -147,8 +147,7 @@ void scenario_t::allow_way_tool_rect(uint8 player_nr, uint16 tool_id, sint16 wt,
 	call_forbid_tool(area_rule(player_nr, tool_id, wt, koord3d(a, -128), koord3d(b, 127), nullptr), false);
 }
 
-void scenario_t::forbid_way_tool_cube(
-    uint8 player_nr, uint16 tool_id, sint16 wt, koord3d a, koord3d b, const char *err)
+void scenario_t::forbid_way_tool_cube(uint8 player_nr, uint16 tool_id, sint16 wt, koord3d a, koord3d b, const char *err)
 {
 	call_forbid_tool(area_rule(player_nr, tool_id, wt, a, b, err), true);
 }

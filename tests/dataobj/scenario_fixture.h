@@ -100,7 +100,10 @@ protected:
 
 	std::string scenario_base() const { return programs.scenario_base(); }
 	void write_scenario(const std::string &name, const std::string &code) const { programs.write_scenario(name, code); }
-	const char *start(const std::string &name, const std::string &code) { return programs.start(world.get(), name, code); }
+	const char *start(const std::string &name, const std::string &code)
+	{
+		return programs.start(world.get(), name, code);
+	}
 	scenario_t *scenario() const { return world->get_scenario(); }
 	template <class R>
 	R call(const char *function)

@@ -28,8 +28,7 @@ function is_tool_allowed(pl, tool, wt) { return tool != 0x1005 }
 function is_work_allowed_here(pl, tool, pos) { return pos.x == 10 && pos.y == 10 ? "The script says no" : null }
 )";
 
-class ScenarioTest : public scenario_test_t {
-};
+class ScenarioTest : public scenario_test_t {};
 
 } // namespace
 
@@ -40,9 +39,9 @@ TEST_F(ScenarioTest, RulesAndTheScriptRefuseToolsWithTheirTexts)
 	player_t *company = world->get_player(0);
 	player_t *public_service = world->get_player(1);
 
-	for (const auto &[player, tool, allowed] : std::vector<std::tuple<player_t *, uint16, bool>>{
-	         {company, RAISE, true}, {company, LOWER, false}, {public_service, LOWER, false},
-	         {nullptr, LOWER, false}, {company, RESTORE_SLOPE, false}, {company, 0x1004, true}}) {
+	for (const auto &[player, tool, allowed] : std::vector<std::tuple<player_t *, uint16, bool>>{{company, RAISE, true},
+	         {company, LOWER, false}, {public_service, LOWER, false}, {nullptr, LOWER, false},
+	         {company, RESTORE_SLOPE, false}, {company, 0x1004, true}}) {
 		EXPECT_EQ(scenario()->is_tool_allowed(player, tool, -1), allowed) << tool;
 	}
 	const auto text = [](const char *t) { return std::string(t ? t : "(allowed)"); };
@@ -138,8 +137,8 @@ TEST_F(ScenarioTest, CompletionDecidesWhoWinsAndLoses)
 	const uint16 everyone_but_0 = uint16(~1u);
 	for (const auto &[percent, won, lost, completion] : std::vector<std::tuple<int, uint16, uint16, sint32>>{
 	         {100, 1, everyone_but_0, 100}, {250, 1, everyone_but_0, 100}, {-5, 0, 1, -1}, {40, 0, 0, 40}}) {
-		ASSERT_EQ(start("goal", "function is_scenario_completed(pl) { return pl == 0 ? " + std::to_string(percent) +
-		                            " : 0 }"),
+		ASSERT_EQ(start("goal",
+		              "function is_scenario_completed(pl) { return pl == 0 ? " + std::to_string(percent) + " : 0 }"),
 		    nullptr);
 		scenario()->step();
 		EXPECT_EQ(scenario()->get_won_mask(), won) << percent;
@@ -186,12 +185,12 @@ function get_info_text(pl) { return undefined_name }
 TEST_F(ScenarioTest, StartFailuresNameTheirCause)
 {
 	folder.write("pak/scenario/map/elsewhere.sve", "not a saved game");
-	for (const auto &[code, expected] : std::vector<std::pair<std::string, std::string>>{
-	         {"function start() {", "Loading scenario script failed"},
-	         {"function get_map_file() { return \"missing.sve\" }", "Could not load scenario map!"},
-	         {"function get_map_file() { return \"../map/elsewhere.sve\" }", "No scenario map specified"},
-	         {"function get_map_file() { return \"/etc/hostname\" }", "No scenario map specified"},
-	         {"function get_map_file() { throw \"no\" }", "No scenario map specified"}}) {
+	for (const auto &[code, expected] :
+	    std::vector<std::pair<std::string, std::string>>{{"function start() {", "Loading scenario script failed"},
+	        {"function get_map_file() { return \"missing.sve\" }", "Could not load scenario map!"},
+	        {"function get_map_file() { return \"../map/elsewhere.sve\" }", "No scenario map specified"},
+	        {"function get_map_file() { return \"/etc/hostname\" }", "No scenario map specified"},
+	        {"function get_map_file() { throw \"no\" }", "No scenario map specified"}}) {
 		folder.write("pak/scenario/bad/scenario.nut", code);
 		auto *scenario = new scenario_t(world.get());
 		const char *err = scenario->init(scenario_base().c_str(), "bad", world.get());
@@ -331,4 +330,20 @@ function has_started() { return "started" in persistent }
 	}
 	EXPECT_TRUE(call<bool>("has_started"));
 	EXPECT_EQ(world->get_player(0)->get_scenario_completion(), 50) << "the late answer arrived through the callback";
+}
+
+TEST_F(ScenarioTest, AddOnScenariosComeBeforeThoseOfTheProgramFolder)
+{
+	ASSERT_EQ(start("both", "function which() { return \"program\" }"), nullptr);
+	folder.write("addons/pak/scenario/both/scenario.nut", "function which() { return \"add-on\" }");
+	const std::string path = folder.path("both.sve");
+	ASSERT_TRUE(world->save(path.c_str(), false, SAVEGAME_VERSION, true));
+	for (const auto &[add_ons, expected] :
+	    std::vector<std::pair<bool, std::string>>{{true, "add-on"}, {false, "program"}}) {
+		env_t::default_settings.with_private_paks = add_ons;
+		remake_world(8, 8);
+		ASSERT_TRUE(world->load(path.c_str()));
+		ASSERT_TRUE(scenario()->get_script());
+		EXPECT_EQ(std::string(call<plainstring>("which").c_str()), expected) << add_ons;
+	}
 }

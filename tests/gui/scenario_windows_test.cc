@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "dataobj/loadsave.h"
 #include "dataobj/scenario_fixture.h"
 #include "dataobj/translator.h"
 #include "display/font.h"
@@ -19,6 +20,7 @@
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
@@ -87,8 +89,8 @@ protected:
 button_t *find_button(const gui_container_t *container, const char *text)
 {
 	for (gui_component_t *c : container->get_components()) {
-		if (auto *button = dynamic_cast<button_t *>(c); button && button->get_text() &&
-		    strcmp(button->get_text(), text) == 0) {
+		if (auto *button = dynamic_cast<button_t *>(c);
+		    button && button->get_text() && strcmp(button->get_text(), text) == 0) {
 			return button;
 		}
 		if (auto *inner = dynamic_cast<gui_container_t *>(c)) {
@@ -143,6 +145,28 @@ TEST_F(ScenarioWindowTest, TabsAndLinksFollowTheirNames)
 	win_display_flush(0);
 	frame->open_tab("info");
 	EXPECT_EQ(shown(frame->get_active_pane()), "Changed now");
+}
+
+TEST_F(ScenarioWindowTest, ASavedGameKeepsTheWindowsTabAndSize)
+{
+	ASSERT_EQ(programs.start(world.get(), "texts", texts_script), nullptr);
+	scenario_info_t *frame = info_window();
+	ASSERT_NE(frame, nullptr);
+	frame->open_tab("about");
+	frame->set_windowsize(scr_size(640, 420));
+	const std::string path = programs.folder.path("window.rec");
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION));
+		frame->rdwr(&file);
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	scenario_info_t back;
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	back.rdwr(&file);
+	EXPECT_EQ(back.get_active_tab(), 4);
+	EXPECT_EQ(back.get_windowsize(), scr_size(640, 420));
 }
 
 TEST_F(ScenarioWindowTest, AnErrorBeforeTheWindowAddsTheErrorLog)

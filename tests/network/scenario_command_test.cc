@@ -60,8 +60,7 @@ public:
 	explicit client_scenario_t(karte_t *world) : scenario_t(world) { what_scenario = SCRIPTED_NETWORK; }
 };
 
-class ScenarioCommandTest : public world_test_t {
-};
+class ScenarioCommandTest : public world_test_t {};
 
 } // namespace
 
@@ -71,8 +70,7 @@ TEST(ScenarioRuleRecord, BytesInTheirOrder)
 	uint8 bytes[32] = {};
 	memory_rw_t out(bytes, sizeof(bytes), true);
 	rule.rdwr(&out);
-	const std::vector<uint8> expected = {
-	    2, 3, 0x0e, 0x10, 1, 0, 2, 0, 0xff, 0xff, 4, 1, 4, 0, 0xfe, 9, 2, 0, 'N', 'o'};
+	const std::vector<uint8> expected = {2, 3, 0x0e, 0x10, 1, 0, 2, 0, 0xff, 0xff, 4, 1, 4, 0, 0xfe, 9, 2, 0, 'N', 'o'};
 	ASSERT_EQ(out.get_position(), expected.size());
 	EXPECT_EQ(std::vector<uint8>(bytes, bytes + expected.size()), expected);
 

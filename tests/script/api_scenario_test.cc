@@ -21,12 +21,13 @@ protected:
 TEST_F(ScriptScenarioTest, TextsAreFormattedForThePlayer)
 {
 	script_api::coordinate_transform_t::initialize();
-	for (const auto &[expression, expected] : std::vector<std::pair<std::string, std::string>>{
-	         {"coord_to_string(coord(3, 4))", "3,4"}, {"coord3d_to_string(coord3d(3, 4, 5))", "3,4,5"},
-	         {"coord_to_string(coord(-1, -1))", "koord invalid"}, {"translate(\"No such text here\")", "No such text here"},
-	         {"integer_to_string(1234567)", number_to_string(1234567, 0)},
-	         {"double_to_string(1234.5, 1)", number_to_string(1234.5, 1)}, {"double_to_string(2, 0)", "2"},
-	         {"get_month_name(13)", translator::get_month_name(1)}}) {
+	for (const auto &[expression, expected] :
+	    std::vector<std::pair<std::string, std::string>>{{"coord_to_string(coord(3, 4))", "3,4"},
+	        {"coord3d_to_string(coord3d(3, 4, 5))", "3,4,5"}, {"coord_to_string(coord(-1, -1))", "koord invalid"},
+	        {"translate(\"No such text here\")", "No such text here"},
+	        {"integer_to_string(1234567)", number_to_string(1234567, 0)},
+	        {"double_to_string(1234.5, 1)", number_to_string(1234.5, 1)}, {"double_to_string(2, 0)", "2"},
+	        {"get_month_name(13)", translator::get_month_name(1)}}) {
 		EXPECT_EQ(evaluate(expression), expected) << expression;
 	}
 	// The script's own position, printed where it lies on the turned map.
@@ -49,8 +50,9 @@ function allow()
 	rules.allow_way_tool_rect(player_all, 0x100e, 1, coord(5, 12), coord(10, 8))
 	rules.clear()
 })"));
-	EXPECT_EQ(evaluate("forbid()"), "<h1>Forbidden stuff:</h1><br>[0] Player = 15, Tool = 4099<br>[1] Player = 15, "
-	                                "Tool = 4110, Waytype = 1, Rect = (5,8) x (10,12)<br>");
+	EXPECT_EQ(evaluate("forbid()"),
+	    "<h1>Forbidden stuff:</h1><br>[0] Player = 15, Tool = 4099<br>[1] Player = 15, "
+	    "Tool = 4110, Waytype = 1, Rect = (5,8) x (10,12)<br>");
 	EXPECT_EQ(scenario->get_rules().size(), 2u);
 	EXPECT_EQ(evaluate("allow()"), "null");
 	EXPECT_TRUE(scenario->get_rules().empty());

@@ -9,8 +9,8 @@
 #include "script/api/api.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
-#include "veltool.h"
 #include "velmesg.h"
+#include "veltool.h"
 #include "velworld.h"
 
 using namespace script_api;
