@@ -1,8 +1,8 @@
 #include "network/network_cmd.h"
-#include "network/network_cmd_scenario.h"
 
 #include "dataobj/environment.h"
 #include "network/network.h"
+#include "network/network_cmd_scenario.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "velworld.h"
