@@ -2,6 +2,7 @@
 #include <cassert>
 
 #include "dataobj/environment.h"
+#include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "gui/baum_edit.h"
 #include "gui/citybuilding_edit.h"
@@ -25,6 +26,8 @@
 #include "gui/money_frame.h"
 #include "gui/optionen.h"
 #include "gui/player_frame_t.h"
+#include "gui/scenario_frame.h"
+#include "gui/scenario_info.h"
 #include "gui/schedule_list.h"
 #include "gui/server_frame.h"
 #include "gui/settings_frame.h"
@@ -208,6 +211,15 @@ public:
 		}
 		else if (n == 15 && player) {
 			open_once(player, [player] { return new convoi_frame_t(player); });
+		}
+		else if (n == 30) {
+			create_win(new scenario_frame_t(), w_info, magic(player));
+		}
+		else if (n == 31) {
+			const scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
+			if (scenario && scenario->is_scripted()) {
+				open_once(player, [] { return new scenario_info_t(); });
+			}
 		}
 		else if (n == 32 && player) {
 			open_once(player, [player] { return new depotlist_frame_t(player); });

@@ -397,6 +397,9 @@ void karte_t::rotate90()
 		}
 	}
 	msg->rotate90(map_max.x);
+	if (scenario) {
+		scenario->rotate90(map_max.x);
+	}
 	for (fabrik_t *fab : fab_list) {
 		fab->rotate90(map_max.x);
 	}

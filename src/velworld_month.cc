@@ -216,6 +216,9 @@ void karte_t::new_month()
 	recalc_average_speed();
 	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();
+	if (scenario) {
+		scenario->new_month();
+	}
 
 	// Not while the player is choosing a file to save or load.
 	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
@@ -243,6 +246,9 @@ void karte_t::new_year()
 		if (player) {
 			player->new_year();
 		}
+	}
+	if (scenario) {
+		scenario->new_year();
 	}
 }
 

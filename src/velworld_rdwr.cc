@@ -892,7 +892,8 @@ bool karte_t::load(const char *filename)
 	}
 
 	if (scenario->has_loading_failed()) {
-		open_news(translator::translate("Loading scenario failed."), false);
+		const char *err = scenario->get_error_text();
+		open_news(err ? err : translator::translate("Loading scenario failed."), false);
 		scenario = std::make_unique<scenario_t>(this);
 	}
 	else if (!(env_t::networkmode && env_t::restore_UI)) {

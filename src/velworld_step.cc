@@ -254,7 +254,7 @@ void karte_t::step()
 	}
 
 	if (scenario && scenario->is_scripted()) {
-		// The scenario's script runs with the script host.
+		scenario->step();
 	}
 }
 

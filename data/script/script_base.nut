@@ -156,3 +156,7 @@ class schedule_entry_x {
 class convoy_list_x {
 	use_world = false
 }
+
+// The scenario window and news messages.
+class gui {
+}

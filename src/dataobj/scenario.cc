@@ -1,139 +1,375 @@
 #include "dataobj/scenario.h"
 
-#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-#include "dataobj/koord.h"
-#include "dataobj/loadsave.h"
+#include "dataobj/environment.h"
+#include "dataobj/settings.h"
+#include "dataobj/translator.h"
+#include "gui/velwin.h"
+#include "network/network_cmd_scenario.h"
 #include "player/velplayer.h"
-
-void scenario_t::rdwr(loadsave_t *file)
-{
-	uint16 kind = file->is_saving() && is_scripted() ? 0 : what_scenario;
-	file->rdwr(kind);
-	// Old files have three more values, which are written too, so that such a file reads back.
-	if (file->get_version_number() <= 111004) {
-		file->rdwr_placeholder<uint32>();
-		file->rdwr_placeholder<sint64>();
-		koord old;
-		old.rdwr(file);
-	}
-	if (file->is_saving()) {
-		return;
-	}
-	if (kind == SCRIPTED || kind == SCRIPTED_NETWORK) {
-		loading_failed = true;
-		file->report_corrupt("scenario_t::rdwr()", "scripted scenarios cannot be loaded by this program yet");
-	}
-	what_scenario = 0;
-}
-
-// Rules
-
-bool scenario_t::forbidden_t::operator<(const forbidden_t &other) const
-{
-	if (type != other.type) {
-		return sint8(type) < sint8(other.type);
-	}
-	if (player_nr != other.player_nr) {
-		return player_nr < other.player_nr;
-	}
-	if (toolnr != other.toolnr) {
-		return toolnr < other.toolnr;
-	}
-	return waytype < other.waytype;
-}
-
-bool scenario_t::forbidden_t::operator==(const forbidden_t &other) const
-{
-	const bool key = type == other.type && player_nr == other.player_nr && waytype == other.waytype &&
-	                 toolnr == other.toolnr;
-	if (!key || type != AREA_RULE) {
-		return key;
-	}
-	return hmin == other.hmin && hmax == other.hmax && pos_nw == other.pos_nw && pos_se == other.pos_se;
-}
-
-bool scenario_t::forbidden_t::contains(koord3d pos) const
-{
-	return pos_nw.x <= pos.x && pos.x <= pos_se.x && pos_nw.y <= pos.y && pos.y <= pos_se.y && hmin <= pos.z &&
-	       pos.z <= hmax;
-}
-
-uint32 scenario_t::find_first(const forbidden_t &key) const
-{
-	const auto it = std::lower_bound(rules.begin(), rules.end(), key);
-	return it != rules.end() && it->same_key(key) ? uint32(it - rules.begin()) : uint32(rules.size());
-}
-
-void scenario_t::intern_forbid(const forbidden_t &rule, bool forbid)
-{
-	for (uint32 i = find_first(rule); i < rules.size() && rules[i].same_key(rule); i++) {
-		if (rules[i] == rule) {
-			if (!forbid) {
-				rules.erase(rules.begin() + i);
-			}
-			return;
-		}
-	}
-	if (forbid) {
-		rules.insert(std::upper_bound(rules.begin(), rules.end(), rule), rule);
-	}
-}
+#include "script/api_function.h"
+#include "script/api_param.h"
+#include "script/export_objs.h"
+#include "script/script.h"
+#include "tpl/plainstringhashtable_tpl.h"
+#include "veldebug.h"
+#include "velmesg.h"
+#include "velsys_base.h"
+#include "veltool.h"
+#include "velworld.h"
 
 namespace {
 
-/// The keys a company's work is checked against, without repeats: every company's, then its own; any way type,
-/// then the given one.
-int rule_keys(scenario_t::forbidden_t::forbid_type type, uint8 player_nr, uint16 tool_id, sint16 wt,
-    scenario_t::forbidden_t (&keys)[4])
+/// The per-language text files of the running scenario, by the path asked for.
+plainstringhashtable_tpl<plainstring> &cached_text_files()
 {
-	int count = 0;
-	for (const uint8 nr : {uint8(15), player_nr}) {
-		for (const sint16 w : {sint16(-1), wt}) {
-			scenario_t::forbidden_t key;
-			key.type = type;
-			key.player_nr = nr;
-			key.toolnr = tool_id;
-			key.waytype = w;
-			if (std::none_of(keys, keys + count, [&](const auto &k) { return k.same_key(key); })) {
-				keys[count++] = key;
-			}
-		}
-	}
-	return count;
+	static plainstringhashtable_tpl<plainstring> table;
+	return table;
 }
 
-uint8 player_nr_of(const player_t *player)
+sint32 completion_of_world_scenario(uint8 player_nr)
 {
-	return player ? player->get_player_nr() : 15;
+	scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
+	return scenario ? scenario->get_completion(player_nr) : 0;
+}
+
+bool set_completed_callback(sint32 player_nr, sint32 percent)
+{
+	scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
+	return scenario && scenario->set_completion(player_nr, percent);
+}
+
+bool is_network_client()
+{
+	return env_t::networkmode && !env_t::server;
 }
 
 } // namespace
 
-bool scenario_t::is_tool_allowed(const player_t *player, uint16 tool_id, sint16 wt) const
+bool scenario_t::is_safe_file_name(const char *name)
 {
-	if (!is_scripted() || rules.empty()) {
-		// A script's own answer comes with the script host.
-		return true;
+	if (!name || !*name || *name == '/' || *name == '\\' || strchr(name, ':')) {
+		return false;
 	}
-	forbidden_t keys[4];
-	const int count = rule_keys(forbidden_t::TOOL_RULE, player_nr_of(player), tool_id, wt, keys);
-	return std::none_of(keys, keys + count, [&](const auto &key) { return find_first(key) < rules.size(); });
+	// ".." anywhere as a whole component leaves the folder.
+	for (const char *p = name; *p;) {
+		const char *end = p + strcspn(p, "/\\");
+		if (end - p == 2 && p[0] == '.' && p[1] == '.') {
+			return false;
+		}
+		p = *end ? end + 1 : end;
+	}
+	return true;
 }
 
-const char *scenario_t::is_work_allowed_here(const player_t *player, uint16 tool_id, sint16 wt, koord3d pos) const
+void scenario_t::register_callbacks()
 {
-	if (!is_scripted() || rules.empty()) {
-		return nullptr;
+	HSQUIRRELVM vm = script->get_vm();
+	sq_pushregistrytable(vm);
+	script_api::register_method(vm, &set_completed_callback, "scenario_t_set_completed");
+	sq_poptop(vm);
+}
+
+scenario_t::scenario_t(karte_t *world) : world(world)
+{
+	cached_text_files().clear();
+	dynamic_string::request_from_server = &nwc_scenario_t::request_text;
+}
+
+scenario_t::~scenario_t()
+{
+	script.reset();
+	cached_text_files().clear();
+}
+
+const char *scenario_t::init(const char *scenario_base, const char *scenario_name_, karte_t *world_)
+{
+	world = world_;
+	scenario_name = scenario_name_ ? scenario_name_ : "";
+	scenario_path = std::string(scenario_base) + scenario_name + "/";
+
+	const std::string script_path = scenario_path + "scenario.nut";
+	if (!load_script(script_path.c_str())) {
+		dbg->warning("scenario_t::init", "could not load script file %s", script_path.c_str());
+		return "Loading scenario script failed";
 	}
-	forbidden_t keys[4];
-	const int count = rule_keys(forbidden_t::AREA_RULE, player_nr_of(player), tool_id, wt, keys);
-	for (int k = 0; k < count; k++) {
-		for (uint32 i = find_first(keys[k]); i < rules.size() && rules[i].same_key(keys[k]); i++) {
-			if (rules[i].contains(pos)) {
-				return rules[i].error.c_str();
-			}
+
+	plainstring map_file;
+	if (const char *err = script->call_function(script_vm_t::FORCE, "get_map_file", map_file)) {
+		dbg->warning("scenario_t::init", "error [%s] calling get_map_file", err);
+		return "No scenario map specified";
+	}
+	if (!map_file || strcmp(map_file, "<attach>") != 0) {
+		if (!is_safe_file_name(map_file)) {
+			dbg->warning("scenario_t::init", "refused map file outside the scenario folder: %s",
+			    map_file ? map_file.c_str() : "(null)");
+			return "No scenario map specified";
+		}
+		const std::string path = std::string(scenario_base) + scenario_name + "/" + map_file.c_str();
+		if (!world->load(path.c_str())) {
+			dbg->warning("scenario_t::init", "error loading savegame %s", path.c_str());
+			return "Could not load scenario map!";
+		}
+		world->get_settings().filename = scenario_name + ".sve";
+	}
+	script_api::coordinate_transform_t::initialize();
+
+	load_compatibility_script();
+	translator::load_files_from_folder(scenario_path.c_str(), "scenario");
+	cached_text_files().clear();
+	what_scenario = SCRIPTED;
+	register_callbacks();
+
+	world->set_scenario(this);
+	if (message_t *msg = world->get_message()) {
+		msg->clear();
+	}
+	settings_t &settings = world->get_settings();
+	settings.starting_year = sint16(world->get_current_month() / 12);
+	settings.starting_month = sint16(world->get_current_month() % 12);
+	script->set_my_player(15);
+
+	script_api::void_t nothing;
+	if (const char *err = script->call_function(script_vm_t::QUEUED, "start", nothing)) {
+		if (!script_vm_t::is_call_suspended(err)) {
+			dbg->warning("scenario_t::init", "error [%s] calling start", err);
 		}
 	}
 	return nullptr;
+}
+
+bool scenario_t::load_script(const char *filename)
+{
+	script = std::make_unique<script_vm_t>(scenario_path.c_str(), "script-scenario.log");
+	if (!load_base_script(script.get(), "script_base.nut") || !load_base_script(script.get(), "scenario_base.nut")) {
+		return false;
+	}
+	register_export_function(script->get_vm(), true);
+	if (const char *err = script->get_error()) {
+		dbg->error("scenario_t::load_script", "error [%s] calling register_export_function", err);
+		return false;
+	}
+	dynamic_string::init(script.get());
+	dynamic_string::scenario_completion = &completion_of_world_scenario;
+	if (env_t::server) {
+		nwc_scenario_t::init(script.get());
+	}
+	if (const char *err = script->call_script(filename)) {
+		dbg->error("scenario_t::load_script", "error [%s] calling %s", err, filename);
+		return false;
+	}
+	return true;
+}
+
+void scenario_t::load_compatibility_script()
+{
+	plainstring version;
+	if (const char *err = script->call_function(script_vm_t::FORCE, "get_api_version", version)) {
+		dbg->warning("scenario_t::load_compatibility_script", "error [%s] calling get_api_version", err);
+		version = "120.1";
+	}
+	if (!version) {
+		version = "120.1";
+	}
+	if (strcmp(version, "*") == 0 || !load_base_script(script.get(), "script_compat.nut")) {
+		return;
+	}
+	plainstring ignored;
+	if (const char *err = script->call_function(script_vm_t::FORCE, "compat", ignored, version.c_str())) {
+		dbg->warning("scenario_t::load_compatibility_script", "error [%s] calling compat", err);
+	}
+}
+
+void scenario_t::step()
+{
+	if (!script) {
+		if (is_network_client() && win_get_magic(info_win_magic)) {
+			update_scenario_texts();
+		}
+		return;
+	}
+	uint16 new_won = 0, new_lost = 0;
+	for (uint8 nr = 0; nr < 15; nr++) {
+		player_t *player = world->get_player(nr);
+		if (!player || ((won | lost) & (1u << nr))) {
+			continue;
+		}
+		if (script->intern_prepare_pending_callback("scenario_t_set_completed", 2)) {
+			script_api::param<sint32>::push(script->get_vm(), nr);
+			script_api::param<sint32>::push(script->get_vm(), 0);
+			script->intern_store_pending_callback(3);
+		}
+		sint32 percent = 0;
+		const char *err = script->call_function(script_vm_t::QUEUED, "is_scenario_completed", percent, nr);
+		script->clear_pending_callback();
+		if (script_vm_t::is_call_suspended(err)) {
+			continue;
+		}
+		if (err) {
+			percent = 0;
+		}
+		player->set_scenario_completion(percent);
+		if (percent >= 100) {
+			new_won |= uint16(1u << nr);
+		}
+		else if (percent < 0) {
+			new_lost |= uint16(1u << nr);
+		}
+	}
+	update_won_lost(new_won, new_lost);
+	if (win_get_magic(info_win_magic)) {
+		update_scenario_texts();
+	}
+	if (need_toolbar_update) {
+		tool_t::update_toolbars();
+		need_toolbar_update = false;
+	}
+}
+
+void scenario_t::new_month()
+{
+	if (script) {
+		script_api::void_t nothing;
+		script->call_function(script_vm_t::QUEUED, "new_month", nothing);
+	}
+}
+
+void scenario_t::new_year()
+{
+	if (script) {
+		script_api::void_t nothing;
+		script->call_function(script_vm_t::QUEUED, "new_year", nothing);
+	}
+}
+
+bool scenario_t::set_completion(sint32 player_nr, sint32 percent)
+{
+	player_t *player = player_nr >= 0 && player_nr < 15 ? world->get_player(uint8(player_nr)) : nullptr;
+	if (!player) {
+		return false;
+	}
+	player->set_scenario_completion(percent);
+	const uint16 bit = uint16(1u << player_nr);
+	if (percent < 0 && !(lost & bit)) {
+		update_won_lost(0, bit);
+	}
+	if (percent >= 100 && !(won & bit)) {
+		update_won_lost(bit, 0);
+	}
+	return true;
+}
+
+void scenario_t::update_won_lost(uint16 new_won, uint16 new_lost)
+{
+	if ((new_won || new_lost) && env_t::networkmode && env_t::server) {
+		nwc_scenario_t::send_won_lost(new_won, new_lost);
+	}
+	if (new_won) {
+		won |= new_won;
+		lost = uint16(~won);
+	}
+	if (new_lost) {
+		lost |= new_lost;
+	}
+	// After a win every slot has either won or lost.
+	const uint16 active = uint16(1u << world->get_active_player_nr());
+	if (new_won || (new_lost & active)) {
+		result_text.update(script.get(), world->get_active_player(), true);
+		open_info_win("result");
+	}
+}
+
+sint32 scenario_t::get_completion(sint32 player_nr)
+{
+	if (player_nr < 0 || player_nr >= 15 || what_scenario == SCENARIO_NONE) {
+		return 0;
+	}
+	const uint16 bit = uint16(1u << player_nr);
+	if (won & bit) {
+		return 100;
+	}
+	if (lost & bit) {
+		return -1;
+	}
+	player_t *player = world->get_player(uint8(player_nr));
+	sint32 percent = 0;
+	if (what_scenario == SCRIPTED_NETWORK) {
+		char call[32];
+		snprintf(call, sizeof(call), "is_scenario_completed(%d)", int(player_nr));
+		const char *text = dynamic_string::fetch_result(call, nullptr);
+		percent = text ? sint32(atol(text)) : 0;
+		if (player) {
+			player->set_scenario_completion(percent);
+		}
+	}
+	else if (player) {
+		percent = player->get_scenario_completion();
+	}
+	return percent > 100 ? 100 : percent;
+}
+
+void scenario_t::update_scenario_texts()
+{
+	player_t *player = world->get_active_player();
+	for (dynamic_string *text :
+	    {&info_text, &goal_text, &rule_text, &result_text, &about_text, &debug_text, &description_text}) {
+		text->update(script.get(), player);
+	}
+}
+
+const char *scenario_t::get_error_text() const
+{
+	return script ? script->get_error() : nullptr;
+}
+
+const char *scenario_t::eval_string(const char *code) const
+{
+	if (what_scenario != SCRIPTED || !script) {
+		return "";
+	}
+	return script->eval_string(code);
+}
+
+void scenario_t::koord_sq2w(koord &k)
+{
+	script_api::coordinate_transform_t::koord_sq2w(k);
+}
+
+const char *scenario_t::load_language_file(const char *filename)
+{
+	if (!filename) {
+		return "(null)";
+	}
+	if (!is_safe_file_name(filename)) {
+		dbg->warning("scenario_t::load_language_file", "refused file outside the scenario folder: %s", filename);
+		return "";
+	}
+	const translator::lang_info *lang = translator::get_lang();
+	const std::string lang_path = scenario_path + (lang ? lang->iso : std::string("en")) + "/" + filename;
+	if (const plainstring *text = cached_text_files().access(lang_path.c_str())) {
+		return text->c_str() ? text->c_str() : "";
+	}
+	plainstring text("");
+	for (const std::string &path : {lang_path, scenario_path + "en/" + filename, scenario_path + filename}) {
+		unique_file_t file(dr_fopen(path.c_str(), "rb"));
+		if (!file) {
+			continue;
+		}
+		if (fseek(file.get(), 0, SEEK_END) == 0) {
+			const long size = ftell(file.get());
+			// Texts are small; a huge file is read no further than a script string can hold.
+			const long len = size < 0 ? 0 : size > (1L << 20) ? (1L << 20) : size;
+			std::string buffer(size_t(len), '\0');
+			rewind(file.get());
+			const size_t got = len > 0 ? fread(buffer.data(), 1, size_t(len), file.get()) : 0;
+			buffer.resize(got);
+			text = buffer.c_str();
+		}
+		break;
+	}
+	cached_text_files().set(lang_path.c_str(), text);
+	return cached_text_files().access(lang_path.c_str())->c_str();
 }

@@ -11,6 +11,7 @@
 #include "gui/components/gui_label.h"
 #include "gui/gui_theme.h"
 #include "gui/loadsave_frame.h"
+#include "gui/scenario_frame.h"
 #include "gui/server_frame.h"
 #include "gui/velwin.h"
 #include "velevent.h"
@@ -299,9 +300,12 @@ bool banner_t::action_triggered(gui_action_creator_t *creator, value_t)
 		env_t::quit_velmardon = true;
 	}
 	destroy_all_win(true);
-	// The chooser stays open over the default world and loads the game; scenarios come with their dialog.
+	// The chooser stays open over the default world and loads the game or starts the scenario.
 	if (creator == &load_game) {
 		create_win(new loadsave_frame_t(true), w_info, magic_load_t);
+	}
+	else if (creator == &load_scenario) {
+		create_win(new scenario_frame_t(), w_info, magic_load_t);
 	}
 	else if (creator == &join_game) {
 		create_win(new server_frame_t(), w_info, magic_server_frame_t);

@@ -19,6 +19,7 @@
 #include "gui/loadsave_frame.h"
 #include "gui/messagebox.h"
 #include "gui/minimap.h"
+#include "gui/scenario_frame.h"
 #include "gui/settings_frame.h"
 #include "gui/velwin.h"
 #include "utils/velrandom.h"
@@ -423,8 +424,7 @@ bool welt_gui_t::action_triggered(gui_action_creator_t *creator, value_t)
 			create_win(new loadsave_frame_t(true), w_info, magic_load_t);
 		}
 		else {
-			dbg->message("welt_gui_t::action_triggered()", "the scenario window is not part of this version");
-			return true;
+			create_win(new scenario_frame_t(), w_info, magic_load_t);
 		}
 	}
 	else if (creator == &start_game_button) {

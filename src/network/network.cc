@@ -214,7 +214,7 @@ bool network_command_allowed(uint8 state, uint16 id)
 		return id == network_command_t::NWC_NICK || id == network_command_t::NWC_CHAT ||
 		       id == network_command_t::NWC_READY || id == network_command_t::NWC_TOOL ||
 		       id == network_command_t::NWC_AUTH_PLAYER || id == network_command_t::NWC_CHG_PLAYER ||
-		       id == network_command_t::NWC_SERVICE;
+		       id == network_command_t::NWC_SERVICE || id == network_command_t::NWC_SCENARIO;
 	// An administrator's connection takes no part in the game.
 	case socket_info_t::admin: return id == network_command_t::NWC_SERVICE;
 	default: return false;

@@ -4,6 +4,7 @@
 #include "network/network.h"
 #include "network/network_admin.h"
 #include "network/network_cmd_chat.h"
+#include "network/network_cmd_scenario.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "velworld.h"
@@ -94,6 +95,8 @@ network_command_t *create_command(uint16 id)
 	case network_command_t::NWC_AUTH_PLAYER: return new nwc_auth_player_t();
 	case network_command_t::NWC_CHG_PLAYER: return new nwc_chg_player_t();
 	case network_command_t::NWC_STEP: return new nwc_step_t();
+	case network_command_t::NWC_SCENARIO: return new nwc_scenario_t();
+	case network_command_t::NWC_SCENARIO_RULES: return new nwc_scenario_rules_t();
 	default: return nullptr;
 	}
 }
@@ -114,7 +117,6 @@ network_command_t *network_command_t::read_from_packet(packet_t *p)
 	}
 	std::unique_ptr<network_command_t> cmd(create_command(id));
 	if (!cmd) {
-		// Scenario commands are not served by this program.
 		dbg->warning("network_command_t::read_from_packet", "command id %d is not served here", id);
 		return nullptr;
 	}

@@ -15,6 +15,11 @@ void register_export_function(HSQUIRRELVM vm, bool scenario)
 	export_simple(vm);
 	export_tiles(vm);
 	export_world(vm);
+	export_string_methods(vm);
+	if (scenario) {
+		export_scenario(vm);
+	}
+	export_gui(vm, scenario);
 	sq_poptop(vm);
 	script_api::end_squirrel_type_logging();
 }

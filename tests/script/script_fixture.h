@@ -26,7 +26,8 @@ public:
 	explicit test_host_t(const temp_dir_t &dir, bool scenario = true)
 	    : host(std::make_unique<script_vm_t>(dir.path().c_str(), dir.path("script-scenario.log").c_str()))
 	{
-		load_ok = host->call_script(base_script("script_base.nut").c_str()) == nullptr;
+		load_ok = host->call_script(base_script("script_base.nut").c_str()) == nullptr &&
+		          (!scenario || host->call_script(base_script("scenario_base.nut").c_str()) == nullptr);
 		register_export_function(host->get_vm(), scenario);
 		host->set_my_player(scenario ? 15 : 0);
 	}

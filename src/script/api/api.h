@@ -7,3 +7,7 @@
 void export_simple(HSQUIRRELVM vm);
 void export_tiles(HSQUIRRELVM vm);
 void export_world(HSQUIRRELVM vm);
+void export_string_methods(HSQUIRRELVM vm);
+/// The scenario's own functions and classes.
+void export_scenario(HSQUIRRELVM vm);
+void export_gui(HSQUIRRELVM vm, bool scenario);

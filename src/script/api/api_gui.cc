@@ -1,0 +1,93 @@
+// The scenario window and news messages for scripts.
+#include <memory>
+#include <string>
+
+#include "dataobj/environment.h"
+#include "dataobj/scenario.h"
+#include "network/network_cmd_scenario.h"
+#include "player/velplayer.h"
+#include "script/api/api.h"
+#include "script/api_class.h"
+#include "script/api_function.h"
+#include "velmesg.h"
+#include "veltool.h"
+#include "velworld.h"
+
+using namespace script_api;
+
+namespace {
+
+void open_info_win_client(const char *tab, uint8 player_nr)
+{
+	if (env_t::networkmode && env_t::server) {
+		nwc_scenario_t::send_open_window(tab ? tab : "", player_nr);
+		return;
+	}
+	if (scenario_t *scenario = karte_t::world->get_scenario()) {
+		scenario->open_info_win(tab);
+	}
+}
+
+void open_info_win_at(const char *tab)
+{
+	open_info_win_client(tab, 15);
+}
+
+void open_info_win()
+{
+	open_info_win_client("", 15);
+}
+
+void post_message(const char *text, koord pos, uint16 type, uint8 player_nr)
+{
+	if (text && karte_t::world->get_message()) {
+		karte_t::world->get_message()->add_message(text, pos, type, message_t::PLAYER_FLAG | player_nr, IMG_EMPTY);
+	}
+}
+
+void scenario_add_message_at(const char *text, koord pos)
+{
+	post_message(text, pos, message_t::scenario, karte_t::world->get_active_player_nr());
+}
+
+/// Through the message tool, so that every machine of a network game shows it.
+const char *scenario_add_message(player_t *player, const char *text)
+{
+	if (!player) {
+		player = karte_t::world->get_active_player();
+	}
+	std::unique_ptr<tool_t> tool(create_tool(tool_add_message_t::ID));
+	if (!tool || !player) {
+		return "Called tool with player == null";
+	}
+	tool->default_param = (std::to_string(int(message_t::scenario)) + "," + (text ? text : "")).c_str();
+	tool->flags = tool_t::WFL_SCRIPT | tool_t::WFL_NO_CHK;
+	karte_t::world->set_tool(tool.get(), player);
+	return nullptr;
+}
+
+void player_add_message_at(player_t *player, const char *text, koord pos)
+{
+	// A slot without company has no colour; the message is not posted.
+	if (player) {
+		post_message(text, pos, message_t::ai, player->get_player_nr());
+	}
+}
+
+} // namespace
+
+void export_gui(HSQUIRRELVM vm, bool scenario)
+{
+	begin_class(vm, "gui", nullptr);
+	if (scenario) {
+		register_method(vm, &open_info_win, "open_info_win", false, true);
+		register_method(vm, &open_info_win_at, "open_info_win_at", false, true);
+		register_method(vm, &open_info_win_client, "open_info_win_client", false, true);
+		register_method(vm, &scenario_add_message_at, "add_message_at", false, true);
+		register_method(vm, &scenario_add_message, "add_message", false, true);
+	}
+	else {
+		register_method(vm, &player_add_message_at, "add_message_at", false, true);
+	}
+	end_class(vm);
+}

@@ -1,0 +1,82 @@
+// The text functions of every script and the scenario's rules, debug and gui classes, through a scenario's host.
+#include <gtest/gtest.h>
+
+#include "dataobj/scenario.h"
+#include "dataobj/translator.h"
+#include "gui/scenario_info.h"
+#include "script/script_fixture.h"
+#include "utils/velstring.h"
+#include "velmesg.h"
+
+namespace {
+
+class ScriptScenarioTest : public script_world_test_t {
+protected:
+	ScriptScenarioTest() { win_set_world(world.get()); }
+	~ScriptScenarioTest() override { win_set_world(nullptr); }
+};
+
+} // namespace
+
+TEST_F(ScriptScenarioTest, TextsAreFormattedForThePlayer)
+{
+	script_api::coordinate_transform_t::initialize();
+	for (const auto &[expression, expected] :
+	    std::vector<std::pair<std::string, std::string>>{{"coord_to_string(coord(3, 4))", "3,4"},
+	        {"coord3d_to_string(coord3d(3, 4, 5))", "3,4,5"}, {"coord_to_string(coord(-1, -1))", "koord invalid"},
+	        {"translate(\"No such text here\")", "No such text here"},
+	        {"integer_to_string(1234567)", number_to_string(1234567, 0)},
+	        {"double_to_string(1234.5, 1)", number_to_string(1234.5, 1)}, {"double_to_string(2, 0)", "2"},
+	        {"get_month_name(13)", translator::get_month_name(1)}}) {
+		EXPECT_EQ(evaluate(expression), expected) << expression;
+	}
+	// The script's own position, printed where it lies on the turned map.
+	world->rotate90();
+	EXPECT_EQ(evaluate("coord_to_string(coord(3, 4))"), "11,3");
+}
+
+TEST_F(ScriptScenarioTest, RulesReachTheWorldsScenario)
+{
+	const scenario_t *scenario = world->get_scenario();
+	ASSERT_TRUE(host->define(R"(
+function forbid()
+{
+	rules.forbid_tool(player_all, 0x1003)
+	rules.forbid_way_tool_rect(player_all, 0x100e, 1, coord(10, 12), coord(5, 8), "x")
+	return debug.get_forbidden_text()
+}
+function allow()
+{
+	rules.allow_way_tool_rect(player_all, 0x100e, 1, coord(5, 12), coord(10, 8))
+	rules.clear()
+})"));
+	EXPECT_EQ(evaluate("forbid()"),
+	    "<h1>Forbidden stuff:</h1><br>[0] Player = 15, Tool = 4099<br>[1] Player = 15, "
+	    "Tool = 4110, Waytype = 1, Rect = (5,8) x (10,12)<br>");
+	EXPECT_EQ(scenario->get_rules().size(), 2u);
+	EXPECT_EQ(evaluate("allow()"), "null");
+	EXPECT_TRUE(scenario->get_rules().empty());
+}
+
+TEST_F(ScriptScenarioTest, TheWindowOpensOnTheNamedTabAndMessagesArePosted)
+{
+	for (const auto &[call, tab] : std::vector<std::pair<std::string, int>>{{"gui.open_info_win_at(\"result\")", 3},
+	         {"gui.open_info_win_client(\"about\", 3)", 4}, {"gui.open_info_win_at(\"Result\")", 0},
+	         {"gui.open_info_win()", 0}}) {
+		EXPECT_EQ(evaluate(call), "null") << call;
+		auto *frame = dynamic_cast<scenario_info_t *>(win_get_magic(scenario_t::info_win_magic));
+		ASSERT_NE(frame, nullptr) << call;
+		EXPECT_EQ(frame->get_active_tab(), tab) << call;
+	}
+	message_t *messages = world->get_message();
+	ASSERT_NE(messages, nullptr);
+	messages->clear();
+	EXPECT_EQ(evaluate("gui.add_message_at(\"Hello\", coord(2, 3))"), "null");
+	EXPECT_EQ(evaluate("gui.add_message_at(null, coord(2, 3))"), "null");
+	ASSERT_EQ(messages->get_list().get_count(), 1u);
+	const message_t::node *node = messages->get_list().front();
+	EXPECT_STREQ(node->msg, "Hello");
+	EXPECT_EQ(node->type & 0xff, int(message_t::scenario));
+	EXPECT_EQ(node->pos, koord(2, 3));
+	EXPECT_EQ(node->color, message_t::PLAYER_FLAG | world->get_active_player_nr());
+}
