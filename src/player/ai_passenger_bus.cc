@@ -44,6 +44,16 @@ const building_desc_t *road_depot_desc()
 	return best;
 }
 
+/// A convoy put on a line before it started is known neither to the line's goods nor to its stops, and the
+/// stations would find no route over it.
+void serve_stops(linehandle_t line, convoihandle_t cnv)
+{
+	line->recalc_catg_index();
+	cnv->unregister_stops();
+	cnv->register_stops();
+	karte_t::world->set_schedule_counter();
+}
+
 } // namespace
 
 halthandle_t ai_passenger_t::get_our_hub(const stadt_t *city) const
@@ -221,6 +231,7 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 		cnv->set_name(desc->get_name());
 		cnv->set_line(line);
 		depot->start_convoi(cnv, false);
+		serve_stops(line, cnv);
 		return cnv;
 	}
 	if (start == koord3d::invalid) {
@@ -235,6 +246,7 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 	cnv->add_vehikel(v);
 	cnv->set_line(line);
 	cnv->start();
+	serve_stops(cnv->get_line(), cnv->self_handle());
 	return cnv->self_handle();
 }
 

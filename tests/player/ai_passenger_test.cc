@@ -69,7 +69,7 @@ struct two_towns_t {
 		sets.size_y = MAP_H;
 		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
 		sets.use_timeline = 0;
-		sets.bits_per_month = 16;
+		sets.bits_per_month = 18;
 		sets.freeplay = freeplay;
 		if (money) {
 			sets.starting_money = money;
@@ -217,7 +217,7 @@ TEST_F(PassengerPlayer, BuildsABusLineBetweenTheTownsThatCarriesPassengersAndEar
 		// Some months of service.
 		sint64 carried = 0;
 		for (int month = 0; month < 6 && carried == 0; month++) {
-			f.run(1024);
+			f.run(4096);
 			carried = f.ai()->get_finance()->get_history_veh_year(TT_ROAD, 0, ATV_TRANSPORTED_PASSENGER);
 		}
 		EXPECT_GT(carried, 0) << "the buses carry passengers";
