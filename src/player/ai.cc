@@ -1,17 +1,23 @@
 #include "player/ai.h"
 
 #include "bauer/brueckenbauer.h"
+#include "bauer/hausbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/way_desc.h"
+#include "obj/gebaeude.h"
+#include "player/finance.h"
 #include "network/network.h"
 #include "utils/log.h"
 #include "velplan.h"
 #include "veltool.h"
+#include "velcity.h"
 #include "velware.h"
 #include "velworld.h"
 
@@ -160,4 +166,90 @@ const vehicle_desc_t *ai_t::vehikel_search(
 	const bool not_obsolete = !karte_t::world->get_settings().allow_buying_obsolete_vehicles;
 	return vehicle_builder_t::vehikel_search(
 	    wt, timeline_month(), target_power, target_speed, freight, include_electric, not_obsolete);
+}
+
+bool ai_t::built_update_headquarter()
+{
+	karte_t *world = karte_t::world;
+	const building_desc_t *desc = hausbauer_t::get_headquarters(get_headquarter_level(), timeline_month());
+	if (!desc) {
+		return false;
+	}
+	const settings_t &sets = world->get_settings();
+	const sint64 cost = sets.cost_multiply_headquarter * desc->level * desc->get_size(0).x * desc->get_size(0).y;
+	if (get_finance()->get_account_balance() + cost <= get_finance()->get_starting_money()) {
+		return false;
+	}
+	koord place = get_headquarter_pos();
+	if (place != koord::invalid) {
+		const grund_t *gr = world->lookup_kartenboden(place);
+		const gebaeude_t *old = gr ? static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr;
+		if (!old || !old->get_tile()) {
+			place = koord::invalid;
+		}
+		else if (old->get_tile()->building->get_size(old->get_tile()->get_layout()) != desc->get_size(0)) {
+			place = koord::invalid;
+		}
+		else {
+			place = old->get_pos().get_2d() - old->get_tile()->get_offset();
+		}
+	}
+	if (place == koord::invalid) {
+		for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+			if (halt->get_owner() != this) {
+				continue;
+			}
+			if (const stadt_t *city = world->find_nearest_city(halt->get_basis_pos())) {
+				bool rotate = desc->layouts > 1;
+				place = ai_building_place_with_road_finder(world).find_place(
+				    city->get_pos(), desc->get_size(0).x, desc->get_size(0).y, desc->allowed_climates, &rotate);
+			}
+			break;
+		}
+	}
+	const char *err = "No suitable ground!";
+	if (place != koord::invalid && tool_t::general_tool.get_count() > 27) {
+		const grund_t *gr = world->lookup_kartenboden(place);
+		if (gr) {
+			bool suspended = false;
+			tool_t *tool = tool_t::general_tool[27];
+			err = env_t::networkmode ? tool->work(this, gr->get_pos()) : world->call_work(tool, this, gr->get_pos(), suspended);
+			if (!err) {
+				return true;
+			}
+		}
+	}
+	dbg->warning("ai_t::built_update_headquarter()", "HQ failed with : %s", translator::translate(err));
+	return false;
+}
+
+bool ai_building_place_with_road_finder::is_road_at(sint16 x, sint16 y) const
+{
+	const grund_t *gr = world->lookup_kartenboden(koord(x, y));
+	return gr && gr->hat_weg(road_wt);
+}
+
+bool ai_building_place_with_road_finder::is_area_ok(koord pos, sint16 w, sint16 h, climate_bits cl) const
+{
+	if (!world->square_is_free(pos, w, h, nullptr, cl)) {
+		return false;
+	}
+	for (sint16 y = pos.y; y < pos.y + h; y++) {
+		for (sint16 x = pos.x; x < pos.x + w; x++) {
+			if (is_road_at(x, y)) {
+				return false;
+			}
+		}
+	}
+	for (sint16 y = pos.y; y < pos.y + h; y++) {
+		if (is_road_at(sint16(pos.x - 1), y) || is_road_at(sint16(pos.x + w), y)) {
+			return true;
+		}
+	}
+	for (sint16 x = pos.x; x < pos.x + w; x++) {
+		if (is_road_at(x, sint16(pos.y - 1)) || is_road_at(x, sint16(pos.y + h))) {
+			return true;
+		}
+	}
+	return false;
 }

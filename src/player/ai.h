@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dataobj/koord.h"
+#include "finder/placefinder.h"
 #include "player/velplayer.h"
 #include "velhalt.h"
 
@@ -40,6 +41,10 @@ public:
 	/// Whether goods of the kind can already travel from a station serving start to target.
 	bool is_connected(koord start, koord target, const goods_desc_t *goods) const;
 
+	/// Builds or upgrades the headquarters by the headquarters tool while the company keeps more than its starting
+	/// money after paying; a new site lies beside a road of the city nearest to the player's first station.
+	bool built_update_headquarter();
+
 	/// Makes sure a road joins the two places, building the cheaper of a plain and a levelling route. False when
 	/// no route exists or it costs more than the player can afford.
 	bool create_simple_road_transport(koord p1, koord p2, const way_desc_t *road);
@@ -54,4 +59,14 @@ public:
 protected:
 	bool road_transport = false, rail_transport = false, ship_transport = false, air_transport = false;
 	sint32 construction_speed = 0;
+};
+
+/// Building places that are free, hold no road themselves and have a road along one side.
+class ai_building_place_with_road_finder : public placefinder_t {
+public:
+	explicit ai_building_place_with_road_finder(karte_t *world) : placefinder_t(world, -1) {}
+	bool is_area_ok(koord pos, sint16 w, sint16 h, climate_bits cl) const override;
+
+private:
+	bool is_road_at(sint16 x, sint16 y) const;
 };

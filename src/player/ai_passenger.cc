@@ -54,6 +54,7 @@ void ai_passenger_t::step()
 void ai_passenger_t::do_init()
 {
 	karte_t *world = karte_t::world;
+	built_update_headquarter();
 	state = NR_CHECK_LINES;
 	if (!has_money_or_assets()) {
 		return;
@@ -236,6 +237,8 @@ void ai_passenger_t::do_passenger_ki()
 				text.printf(translator::translate("Travellers now\nuse %s's\nbusses between\n%s \nand %s.\n"), get_name(),
 				    start_city->get_name(), end_city->get_name());
 				announce(text, start_pos);
+				cover_city_with_bus_route(start_pos, 6);
+				cover_city_with_bus_route(end_pos, 6);
 			}
 		}
 		break;

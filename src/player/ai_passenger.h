@@ -7,6 +7,7 @@
 #include "velline.h"
 
 class building_desc_t;
+class marker_t;
 class depot_t;
 class fabrik_t;
 class gebaeude_t;
@@ -65,6 +66,10 @@ public:
 	bool create_bus_route();
 	/// A line of type road through the stops with count one-bus convoys, which start at startpos.
 	linehandle_t create_bus_transport_vehikel(koord startpos, int count, const koord *stops, int stop_count, bool do_wait);
+	/// A local bus line from the hub at start through the city, with stops placed while walking its roads.
+	void cover_city_with_bus_route(koord start, int count_of_stops);
+	/// Walks the roads from a ground depth first, adding a stop to the line where houses lack service.
+	void walk_city(linehandle_t line, grund_t *start, int limit);
 	/// This player's road depot nearest to pos, building one beside a road near it when there is none.
 	depot_t *find_or_build_depot(koord pos);
 
@@ -94,4 +99,8 @@ private:
 	stadt_t *start_city = nullptr, *end_city = nullptr;
 	gebaeude_t *end_attraction = nullptr;
 	fabrik_t *end_factory = nullptr;
+	/// The world's ground marker while a city bus coverage walks.
+	marker_t *marker = nullptr;
+	static constexpr sint32 MAX_WALK_DEPTH = 1024;
+	sint32 walk_depth = 0;
 };

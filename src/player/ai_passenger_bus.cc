@@ -7,6 +7,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/marker.h"
 #include "dataobj/schedule.h"
 #include "descriptor/building_desc.h"
 #include "descriptor/vehicle_desc.h"
@@ -15,6 +16,7 @@
 #include "velcity.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -278,12 +280,95 @@ linehandle_t ai_passenger_t::create_bus_transport_vehikel(
 	return line;
 }
 
+void ai_passenger_t::cover_city_with_bus_route(koord start, int count_of_stops)
+{
+	karte_t *world = karte_t::world;
+	grund_t *gr = world->lookup_kartenboden(start);
+	if (convoihandle_t::is_exhausted() || !gr) {
+		return;
+	}
+	marker = &marker_t::instance(world->get_size().x, world->get_size().y);
+	truck_schedule_t schedule;
+	schedule.append(gr, 0, 0, 0);
+	const linehandle_t line = get_line_management().create_line(velline_t::truckline, this, &schedule);
+	walk_city(line, gr, count_of_stops);
+	line->get_schedule()->finish_editing();
+	road_vehicle = vehikel_search(road_wt, 1, 50, goods_manager_t::passengers, false);
+	if (line->get_schedule()->get_count() < 2) {
+		get_line_management().delete_line(line);
+	}
+	else {
+		add_convoy(line, road_vehicle, find_or_build_depot(start), gr->get_pos());
+	}
+	marker = nullptr;
+}
+
+void ai_passenger_t::walk_city(linehandle_t line, grund_t *start, int limit)
+{
+	karte_t *world = karte_t::world;
+	// A city's roads joined to a long country network could otherwise recurse deep enough to end the stack.
+	if (line->get_schedule()->get_count() >= limit || walk_depth >= MAX_WALK_DEPTH) {
+		return;
+	}
+	struct depth_t {
+		sint32 &depth;
+		explicit depth_t(sint32 &d) : depth(d) { depth++; }
+		~depth_t() { depth--; }
+	} const deeper(walk_depth);
+	const ribi_t::ribi ways = start->get_weg_ribi(road_wt);
+	const sint16 r = world->get_settings().station_coverage;
+	for (const ribi_t::ribi dir : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+		if (!(ways & dir)) {
+			continue;
+		}
+		grund_t *to = nullptr;
+		if (!start->get_neighbour(to, road_wt, dir) || marker->is_marked(to)) {
+			continue;
+		}
+		if (const obj_t *first = to->obj_bei(0); first && !player_t::check_owner(first->get_owner(), this)) {
+			continue;
+		}
+		marker->mark(to);
+		if (is_end_or_straight(to->get_weg_ribi(road_wt))) {
+			int covered = 0, houses = 0;
+			const koord c = to->get_pos().get_2d();
+			for (sint16 y = sint16(c.y - r); y <= c.y + r; y++) {
+				for (sint16 x = sint16(c.x - r); x <= c.x + r; x++) {
+					const planquadrat_t *plan = world->access(koord(x, y));
+					if (!plan) {
+						continue;
+					}
+					houses += plan->get_kartenboden()->get_typ() == grund_t::fundament;
+					for (uint8 i = 0; i < plan->get_halt_list_count(); i++) {
+						const halthandle_t h = plan->get_halt_list()[i];
+						if (h->get_owner() == this && h->get_pax_enabled()) {
+							covered++;
+							break;
+						}
+					}
+				}
+			}
+			if (houses >= 3 && covered < (2 * r + 1) * (2 * r + 1) / 3) {
+				const building_desc_t *stop = bus_stop_desc();
+				if (stop && can_afford(-stop->get_price(world->get_settings())) &&
+				    call_general_tool(TOOL_BUILD_STATION, c, stop->get_name())) {
+					line->get_schedule()->append(to, 0, 0, 0);
+				}
+			}
+			else if (houses == 0) {
+				return;
+			}
+		}
+		walk_city(line, to, limit);
+	}
+}
+
 // Ferries and airports
 
 bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *, koord)
 {
 	if (!vehikel_search(water_wt, 10, 40, goods_manager_t::passengers, false)) {
-		dbg->message("ai_passenger_t::create_water_transport_vehikel()", "no ship for passengers in this pak set: no ferry");
+		dbg->message("ai_passenger_t::create_water_transport_vehikel()", "the pak set has no ship for passengers: no ferry");
 		return false;
 	}
 	dbg->message("ai_passenger_t::create_water_transport_vehikel()", "ferries are not built yet");
@@ -292,10 +377,26 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *, koord)
 
 bool ai_passenger_t::create_air_transport_vehikel(const stadt_t *, const stadt_t *)
 {
+	const char *const where = "ai_passenger_t::create_air_transport_vehikel()";
+	const uint16 month = timeline_month();
+	const char *missing = nullptr;
 	if (!vehikel_search(air_wt, 10, 900, goods_manager_t::passengers, false)) {
-		dbg->message("ai_passenger_t::create_air_transport_vehikel()", "no aircraft for passengers in this pak set: no airport");
-		return false;
+		missing = "aircraft for passengers";
 	}
-	dbg->message("ai_passenger_t::create_air_transport_vehikel()", "airports are not built yet");
+	else if (!way_builder_t::weg_search(air_wt, 25, month, type_flat)) {
+		missing = "taxiway";
+	}
+	else if (!way_builder_t::weg_search(air_wt, 250, month, type_elevated)) {
+		missing = "runway";
+	}
+	else if (!hausbauer_t::get_random_station(building_desc_t::station, air_wt, month, 0)) {
+		missing = "air stop";
+	}
+	if (missing) {
+		dbg->message(where, "the pak set has no %s: no airport", missing);
+	}
+	else {
+		dbg->message(where, "airports are not built yet");
+	}
 	return false;
 }
