@@ -11,13 +11,13 @@
 #include "dataobj/translator.h"
 #include "descriptor/building_desc.h"
 #include "descriptor/way_desc.h"
+#include "network/network.h"
 #include "obj/gebaeude.h"
 #include "player/finance.h"
-#include "network/network.h"
 #include "utils/log.h"
+#include "velcity.h"
 #include "velplan.h"
 #include "veltool.h"
-#include "velcity.h"
 #include "velware.h"
 #include "velworld.h"
 
@@ -150,8 +150,8 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 		return true;
 	}
 	if (p_count >= 3) {
-		dbg->message("ai_t::create_simple_road_transport()", "building simple road from %d,%d to %d,%d", p1.x, p1.y,
-		    p2.x, p2.y);
+		dbg->message(
+		    "ai_t::create_simple_road_transport()", "building simple road from %d,%d to %d,%d", p1.x, p1.y, p2.x, p2.y);
 		plain.build();
 		return true;
 	}
@@ -213,7 +213,8 @@ bool ai_t::built_update_headquarter()
 		if (gr) {
 			bool suspended = false;
 			tool_t *tool = tool_t::general_tool[27];
-			err = env_t::networkmode ? tool->work(this, gr->get_pos()) : world->call_work(tool, this, gr->get_pos(), suspended);
+			err = env_t::networkmode ? tool->work(this, gr->get_pos())
+			                         : world->call_work(tool, this, gr->get_pos(), suspended);
 			if (!err) {
 				return true;
 			}

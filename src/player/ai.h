@@ -50,8 +50,8 @@ public:
 	bool create_simple_road_transport(koord p1, koord p2, const way_desc_t *road);
 
 	/// A vehicle type for the job: an engine without freight, else a car for it. Null when none suits.
-	const vehicle_desc_t *vehikel_search(
-	    waytype_t wt, uint32 target_power, sint32 target_speed, const goods_desc_t *freight, bool include_electric) const;
+	const vehicle_desc_t *vehikel_search(waytype_t wt, uint32 target_power, sint32 target_speed,
+	    const goods_desc_t *freight, bool include_electric) const;
 
 	/// The world's month as the timeline counts it, 0 without a timeline.
 	static uint16 timeline_month();

@@ -116,8 +116,7 @@ void ai_passenger_t::do_init()
 		if (world->find_nearest_city(pos) != start_city) {
 			return;
 		}
-		const koord place = find_area_for_hub(
-		    pos - koord(r, r), pos + size + koord(r, r), pos);
+		const koord place = find_area_for_hub(pos - koord(r, r), pos + size + koord(r, r), pos);
 		if (place == koord::invalid || get_halt(place).is_bound()) {
 			return;
 		}
@@ -150,11 +149,13 @@ void ai_passenger_t::do_init()
 				continue;
 			}
 			const factory_desc_t *desc = fab->get_desc();
-			const uint32 demand = desc->get_pax_demand() == 65535 ? desc->get_building()->level : desc->get_pax_demand();
+			const uint32 demand =
+			    desc->get_pax_demand() == 65535 ? desc->get_building()->level : desc->get_pax_demand();
 			if (demand < 11) {
 				continue;
 			}
-			consider(fab->get_pos().get_2d(), fab->get_desc()->get_building()->get_size(fab->get_rotate()), nullptr, fab);
+			consider(
+			    fab->get_pos().get_2d(), fab->get_desc()->get_building()->get_size(fab->get_rotate()), nullptr, fab);
 		}
 	}
 	if (end_pos != koord::invalid) {
@@ -167,7 +168,8 @@ void ai_passenger_t::do_init()
 void ai_passenger_t::announce(const char *text, koord pos) const
 {
 	const image_id image = road_vehicle ? road_vehicle->get_image_id(ribi_t::dir_south, nullptr) : IMG_EMPTY;
-	karte_t::world->get_message()->add_message(text, pos, message_t::ai, message_t::PLAYER_FLAG | get_player_nr(), image);
+	karte_t::world->get_message()->add_message(
+	    text, pos, message_t::ai, message_t::PLAYER_FLAG | get_player_nr(), image);
 }
 
 void ai_passenger_t::do_passenger_ki()
@@ -216,7 +218,8 @@ void ai_passenger_t::do_passenger_ki()
 			state = NR_BUILD_SUCCESS;
 			cbuffer_t text;
 			if (end_attraction) {
-				text.printf(translator::translate("%s now\noffers bus services\nbetween %s\nand attraction\n%s\nat (%i,%i).\n"),
+				text.printf(
+				    translator::translate("%s now\noffers bus services\nbetween %s\nand attraction\n%s\nat (%i,%i).\n"),
 				    get_name(), start_city->get_name(),
 				    make_single_line_string(translator::translate(end_attraction->get_name()), 2),
 				    end_attraction->get_pos().x, end_attraction->get_pos().y);
@@ -225,17 +228,18 @@ void ai_passenger_t::do_passenger_ki()
 				end_city = start_city;
 			}
 			else if (end_factory) {
-				text.printf(translator::translate("%s now\noffers bus services\nbetween %s\nand factory\n%s\nat (%i,%i).\n"),
+				text.printf(
+				    translator::translate("%s now\noffers bus services\nbetween %s\nand factory\n%s\nat (%i,%i).\n"),
 				    get_name(), start_city->get_name(),
-				    make_single_line_string(translator::translate(end_factory->get_name()), 2), end_factory->get_pos().x,
-				    end_factory->get_pos().y);
+				    make_single_line_string(translator::translate(end_factory->get_name()), 2),
+				    end_factory->get_pos().x, end_factory->get_pos().y);
 				start_pos = end_factory->get_pos().get_2d();
 				announce(text, start_pos);
 				end_city = start_city;
 			}
 			else {
-				text.printf(translator::translate("Travellers now\nuse %s's\nbusses between\n%s \nand %s.\n"), get_name(),
-				    start_city->get_name(), end_city->get_name());
+				text.printf(translator::translate("Travellers now\nuse %s's\nbusses between\n%s \nand %s.\n"),
+				    get_name(), start_city->get_name(), end_city->get_name());
 				announce(text, start_pos);
 				cover_city_with_bus_route(start_pos, 6);
 				cover_city_with_bus_route(end_pos, 6);
@@ -261,8 +265,10 @@ void ai_passenger_t::do_passenger_ki()
 
 	case NR_BUILD_AIR_ROUTE:
 		state = NR_BUILD_CLEAN_UP;
-		if (air_transport && get_finance()->get_history_com_month(1, ATC_CASH) >= world->get_settings().get_starting_money(sint16(world->get_current_month() / 12)) && end_city &&
-		    create_air_transport_vehikel(start_city, end_city)) {
+		if (air_transport &&
+		    get_finance()->get_history_com_month(1, ATC_CASH) >=
+		        world->get_settings().get_starting_money(sint16(world->get_current_month() / 12)) &&
+		    end_city && create_air_transport_vehikel(start_city, end_city)) {
 			state = NR_BUILD_SUCCESS;
 		}
 		break;
@@ -346,8 +352,8 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 	sint32 delay = next_construction_step - world->get_steps();
 	file->rdwr(delay);
 	next_construction_step = world->get_steps() + delay;
-	koord city_pos[2] = {start_city ? start_city->get_pos() : koord::invalid,
-	    end_city ? end_city->get_pos() : koord::invalid};
+	koord city_pos[2] = {
+	    start_city ? start_city->get_pos() : koord::invalid, end_city ? end_city->get_pos() : koord::invalid};
 	for (koord &pos : city_pos) {
 		pos.rdwr(file);
 	}

@@ -65,7 +65,8 @@ public:
 	/// The road, both stops, a depot and the first bus between start_pos and end_pos.
 	bool create_bus_route();
 	/// A line of type road through the stops with count one-bus convoys, which start at startpos.
-	linehandle_t create_bus_transport_vehikel(koord startpos, int count, const koord *stops, int stop_count, bool do_wait);
+	linehandle_t create_bus_transport_vehikel(
+	    koord startpos, int count, const koord *stops, int stop_count, bool do_wait);
 	/// A local bus line from the hub at start through the city, with stops placed while walking its roads.
 	void cover_city_with_bus_route(koord start, int count_of_stops);
 	/// Walks the roads from a ground depth first, adding a stop to the line where houses lack service.

@@ -39,7 +39,8 @@ const building_desc_t *road_depot_desc()
 		    !desc->is_available(month)) {
 			continue;
 		}
-		if (!best || desc->get_price(karte_t::world->get_settings()) < best->get_price(karte_t::world->get_settings())) {
+		if (!best ||
+		    desc->get_price(karte_t::world->get_settings()) < best->get_price(karte_t::world->get_settings())) {
 			best = desc;
 		}
 	}
@@ -137,8 +138,8 @@ bool ai_passenger_t::create_bus_route()
 	// What the stops, the depot and the first bus cost must be there before anything is built; the road checks
 	// its own price.
 	const settings_t &sets = world->get_settings();
-	const sint64 fixed = 2 * stop->get_price(sets) + (depot_desc ? depot_desc->get_price(sets) : 0) +
-	    road_vehicle->get_price();
+	const sint64 fixed =
+	    2 * stop->get_price(sets) + (depot_desc ? depot_desc->get_price(sets) : 0) + road_vehicle->get_price();
 	if (!can_afford(-fixed)) {
 		dbg->message("ai_passenger_t::create_bus_route()", "cannot afford %lld for stops and a bus", (long long)fixed);
 		return false;
@@ -169,7 +170,8 @@ depot_t *ai_passenger_t::find_or_build_depot(koord pos)
 	depot_t *nearest = nullptr;
 	for (depot_t *depot : depot_t::get_depot_list()) {
 		if (depot->get_owner() == this && depot->get_waytype() == road_wt &&
-		    (!nearest || koord_distance(depot->get_pos().get_2d(), pos) < koord_distance(nearest->get_pos().get_2d(), pos))) {
+		    (!nearest ||
+		        koord_distance(depot->get_pos().get_2d(), pos) < koord_distance(nearest->get_pos().get_2d(), pos))) {
 			nearest = depot;
 		}
 	}
@@ -368,7 +370,8 @@ void ai_passenger_t::walk_city(linehandle_t line, grund_t *start, int limit)
 bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *, koord)
 {
 	if (!vehikel_search(water_wt, 10, 40, goods_manager_t::passengers, false)) {
-		dbg->message("ai_passenger_t::create_water_transport_vehikel()", "the pak set has no ship for passengers: no ferry");
+		dbg->message(
+		    "ai_passenger_t::create_water_transport_vehikel()", "the pak set has no ship for passengers: no ferry");
 		return false;
 	}
 	dbg->message("ai_passenger_t::create_water_transport_vehikel()", "ferries are not built yet");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 
+#include "bauer/hausbauer.h"
 #include "bauer/map_picture.h"
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
@@ -16,6 +17,7 @@
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "player/ai_fixture.h"
 #include "player/ai_passenger.h"
 #include "player/finance.h"
 #include "support/display_fixture.h"
@@ -35,149 +37,6 @@
 using namespace testing;
 
 namespace {
-
-constexpr uint8 SLOT = 2;
-constexpr sint16 MAP_W = 32, MAP_H = 16;
-
-/// The default pak set, its city rules and the standard tools, once in a process.
-void load_pakset_once()
-{
-	static bool loaded = false;
-	if (loaded) {
-		return;
-	}
-	loaded = true;
-	env_t::iconsize = {32, 32};
-	env_t::num_threads = 1;
-	env_t::default_ai_construction_speed = 200;
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	display_set_base_raster_width(64);
-	std::string error;
-	ASSERT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
-	tool_t::init_menu();
-}
-
-/// Two villages on level land, twelve tiles of open country between their town halls, no road joining them, and a
-/// passenger player in slot 2.
-struct two_towns_t {
-	explicit two_towns_t(sint64 money = 0, bool freeplay = false)
-	{
-		load_pakset_once();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = MAP_W;
-		sets.size_y = MAP_H;
-		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-		sets.use_timeline = 0;
-		sets.bits_per_month = 18;
-		sets.freeplay = freeplay;
-		if (money) {
-			sets.starting_money = money;
-		}
-		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
-		world = std::make_unique<karte_t>();
-		world->init(&sets, flat_grid(sets).data());
-		world->set_city_road(way_builder_t::get_desc("city_road"));
-		world->get_viewport()->metrics_updated();
-		setvelrand(7, 0);
-		west = found(koord(6, 7));
-		east = found(koord(25, 7));
-		EXPECT_EQ(world->init_new_player(SLOT, 3), nullptr);
-		ai()->set_active(true);
-	}
-
-	stadt_t *found(koord pos)
-	{
-		auto *city = new stadt_t(world->get_public_player(), pos, 1);
-		world->add_city(city);
-		city->finish_rd();
-		return city;
-	}
-
-	ai_passenger_t *ai() const { return static_cast<ai_passenger_t *>(world->get_player(SLOT)); }
-
-	/// The game's frames: a sync step of 64 ms and a world step each.
-	void run(int frames) const
-	{
-		for (int i = 0; i < frames && world->get_player(SLOT); i++) {
-			world->sync_step(64, true, false);
-			world->step();
-		}
-	}
-
-	/// Runs frames until the player's state is the one given; false when it never comes within the bound.
-	bool run_until_state(sint32 state, int bound) const
-	{
-		for (int i = 0; i < bound; i++) {
-			if (ai()->get_state() == state) {
-				return true;
-			}
-			run(1);
-		}
-		return ai()->get_state() == state;
-	}
-
-	const stadt_t *city_of(koord k) const
-	{
-		for (const stadt_t *c : {west, east}) {
-			const koord lo = c->get_linksoben(), hi = c->get_rechtsunten();
-			if (k.x >= lo.x && k.x <= hi.x && k.y >= lo.y && k.y <= hi.y) {
-				return c;
-			}
-		}
-		return nullptr;
-	}
-
-	/// Whether a road vehicle can drive between the two tiles over existing roads only.
-	bool road_joins(koord a, koord b) const
-	{
-		way_builder_t probe(world->get_public_player());
-		probe.init_builder(way_builder_t::strasse, way_builder_t::get_desc("city_road"));
-		probe.set_keep_existing_faster_ways(true);
-		probe.calc_route(world->lookup_kartenboden(a)->get_pos(), world->lookup_kartenboden(b)->get_pos());
-		return probe.get_count() >= 2 && probe.calc_costs() == 0;
-	}
-
-	std::vector<halthandle_t> stops() const
-	{
-		std::vector<halthandle_t> out;
-		for (const halthandle_t &h : haltestelle_t::alle_haltestellen) {
-			if (h->get_owner() == ai()) {
-				out.push_back(h);
-			}
-		}
-		return out;
-	}
-
-	std::vector<depot_t *> depots() const
-	{
-		std::vector<depot_t *> out;
-		for (depot_t *d : depot_t::get_depot_list()) {
-			if (d->get_owner() == ai()) {
-				out.push_back(d);
-			}
-		}
-		return out;
-	}
-
-	std::vector<linehandle_t> lines() const
-	{
-		vector_tpl<linehandle_t> all;
-		ai()->get_line_management().get_lines(0, &all);
-		return {all.begin(), all.end()};
-	}
-
-	std::unique_ptr<karte_t> world;
-	stadt_t *west = nullptr, *east = nullptr;
-};
-
-/// The player's cycle from its first step to a bus line on the map, within the bound of frames.
-void build_line(const two_towns_t &f)
-{
-	for (int i = 0; i < 4000 && f.lines().empty(); i++) {
-		f.run(1);
-	}
-}
 
 class PassengerPlayer : public display_test_t {
 protected:
@@ -230,6 +89,53 @@ TEST_F(PassengerPlayer, BuildsABusLineBetweenTheTownsThatCarriesPassengersAndEar
 		const koord s0 = stops[0]->get_basis_pos();
 		EXPECT_GT(picture.differing(s0, koord(s0.x, sint16(MAP_H - 1))), 40) << "the stop shows on the map";
 	});
+}
+
+TEST(PassengerPlayerCityLines, AStreetIsCoveredWithStopsWhereHousesLackServiceAndOpenLandGetsNone)
+{
+	// Whether cottages line the street, and whether the walk finds places for stops.
+	for (const bool houses : {false, true}) {
+		run_isolated([houses] {
+			two_towns_t f;
+			ai_passenger_t *ai = f.ai();
+			ai->set_active(false);
+			// A straight unowned street, as cities build them, along row 12, with its hub at x = 4 and cottages on both
+			// sides.
+			const way_desc_t *road = way_builder_t::get_desc("road");
+			for (sint16 x = 2; x <= 29; x++) {
+				weg_t *w = weg_t::alloc(road_wt);
+				w->set_desc(road);
+				f.world->lookup_kartenboden(koord(x, 12))
+				    ->neuen_weg_bauen(w, (x > 2 ? ribi_t::west : 0) | (x < 29 ? ribi_t::east : 0), nullptr);
+				if (houses) {
+					for (const sint16 y : {11, 13}) {
+						ASSERT_NE(hausbauer_t::build(f.world->get_public_player(),
+						              f.world->lookup_kartenboden(koord(x, y))->get_pos(), 0,
+						              hausbauer_t::get_desc("cottage")),
+						    nullptr);
+					}
+				}
+			}
+			const koord hub(4, 12);
+			ASSERT_TRUE(ai->call_general_tool(19, hub, "bus_stop"));
+			ai->cover_city_with_bus_route(hub, 6);
+			const std::vector<linehandle_t> lines = f.lines();
+			ASSERT_EQ(lines.size(), houses ? 1u : 0u) << "a walk that finds no place deletes its line";
+			if (!houses) {
+				EXPECT_EQ(f.stops().size(), 1u);
+				return;
+			}
+			// Radius 2: a stop where fewer than 8 of the 25 tiles around are served, so every fourth tile on.
+			const schedule_t *s = lines[0]->get_schedule();
+			ASSERT_EQ(s->get_count(), 6u);
+			for (uint8 i = 0; i < 6; i++) {
+				EXPECT_EQ(s->get_entry(i).pos.get_2d(), koord(sint16(4 + 4 * i), 12)) << int(i);
+				EXPECT_TRUE(haltestelle_t::get_halt(s->get_entry(i).pos, ai).is_bound()) << int(i);
+			}
+			EXPECT_EQ(lines[0]->count_convoys(), 1u);
+			EXPECT_EQ(f.stops().size(), 6u);
+		});
+	}
 }
 
 TEST(PassengerPlayerRecord, SavedInTheMiddleOfItsPlanItGoesOnAfterLoading)
