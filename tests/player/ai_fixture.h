@@ -69,8 +69,9 @@ struct two_towns_t {
 		setvelrand(7, 0);
 		west = found(koord(6, 7));
 		east = found(koord(25, 7));
-		EXPECT_EQ(world->init_new_player(SLOT, 3), nullptr);
-		ai()->set_active(true);
+		// As the player list starts a company: the company command creates it and switches it on.
+		world->call_change_player_tool(1, SLOT, 3, false);
+		EXPECT_NE(world->get_player(SLOT), nullptr);
 	}
 
 	stadt_t *found(koord pos, sint32 citizens = 1)

@@ -205,10 +205,17 @@ TEST(PassengerPlayerMoney, AComputerPlayerInDebtWithNothingLeftGoesBankruptAtThe
 		two_towns_t f;
 		build_line(f);
 		ASSERT_FALSE(f.lines().empty());
+		const std::vector<halthandle_t> stops = f.stops();
+		ASSERT_FALSE(stops.empty());
+		const uint32 convoys = f.world->convoys().get_count();
+		ASSERT_GT(convoys, 0u);
 		f.ai()->get_finance()->set_account_balance(-1000000000000);
 		f.world->step_month();
 		EXPECT_EQ(f.world->get_player(SLOT), nullptr) << "the company is dissolved";
-		EXPECT_TRUE(f.stops().empty() || f.stops()[0]->get_owner() != nullptr);
+		EXPECT_EQ(f.world->convoys().get_count(), 0u) << "its buses go with it";
+		for (const halthandle_t &h : stops) {
+			EXPECT_TRUE(!h.is_bound() || h->get_owner() == f.world->get_public_player()) << "passed on or torn down";
+		}
 	});
 }
 
