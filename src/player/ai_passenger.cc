@@ -311,6 +311,9 @@ void ai_passenger_t::do_check_lines()
 			get_line_management().delete_line(line);
 			return;
 		}
+		if (replace_obsolete(line)) {
+			return;
+		}
 		const sint64 capacity = line->get_finance_history(0, LINE_CAPACITY);
 		const sint64 transported = line->get_finance_history(0, LINE_TRANSPORTED_GOODS);
 		if (capacity + transported == 0) {
@@ -327,6 +330,47 @@ void ai_passenger_t::do_check_lines()
 			return;
 		}
 	}
+}
+
+bool ai_passenger_t::replace_obsolete(linehandle_t line)
+{
+	const karte_t *world = karte_t::world;
+	const uint16 month = timeline_month();
+	if (line->get_finance_history(0, LINE_PROFIT) >= 0 || line->count_convoys() < 2 || month == 0) {
+		return false;
+	}
+	const vehicle_t *first = line->get_convoy(0)->front();
+	if (!first) {
+		return false;
+	}
+	vector_tpl<convoihandle_t> old;
+	uint32 capacity = 0;
+	for (uint32 i = 0; i < line->count_convoys(); i++) {
+		const convoihandle_t cnv = line->get_convoy(i);
+		if (cnv->has_obsolete_vehicles() && cnv->front()) {
+			capacity += cnv->front()->get_desc()->get_capacity();
+			old.append(cnv);
+		}
+	}
+	if (capacity == 0) {
+		return false;
+	}
+	const waytype_t wt = first->get_desc()->get_waytype();
+	const vehicle_desc_t *desc = vehicle_builder_t::vehikel_search(wt, month, 50,
+	    vehicle_builder_t::get_speedbonus(world->get_current_month(), wt), goods_manager_t::passengers, false, true);
+	if (!desc || desc->is_retired(month) || desc == first->get_desc() || desc->get_capacity() == 0) {
+		return false;
+	}
+	for (uint32 built = 0; built < capacity;) {
+		if (!add_convoy(line, desc, nullptr, koord3d::invalid).is_bound()) {
+			break;
+		}
+		built += desc->get_capacity();
+	}
+	for (const convoihandle_t &cnv : old) {
+		cnv->self_destruct();
+	}
+	return true;
 }
 
 // Saving and loading

@@ -86,6 +86,8 @@ private:
 	void do_passenger_ki();
 	void do_init();
 	void do_check_lines();
+	/// On a line that loses money, buses of a current type for those with obsolete vehicles; true when it acted.
+	bool replace_obsolete(linehandle_t line);
 	/// A new convoy of one vehicle of the type on the line, bought in the depot when there is one.
 	convoihandle_t add_convoy(linehandle_t line, const vehicle_desc_t *desc, depot_t *depot, koord3d start);
 	/// The news of a new connection in the player's colour.

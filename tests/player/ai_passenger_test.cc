@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "bauer/hausbauer.h"
 #include "bauer/map_picture.h"
@@ -136,6 +137,35 @@ TEST(PassengerPlayerCityLines, AStreetIsCoveredWithStopsWhereHousesLackServiceAn
 			EXPECT_EQ(f.stops().size(), 6u);
 		});
 	}
+}
+
+TEST(PassengerPlayerLineCare, AFullLineGetsABusAndAnEmptyOneGivesOneUpButKeepsItsLast)
+{
+	run_isolated([] {
+		two_towns_t f;
+		build_line(f);
+		ASSERT_EQ(f.lines().size(), 1u);
+		const linehandle_t line = f.lines()[0];
+		const auto running = [&] {
+			int n = 0;
+			for (uint32 i = 0; i < line->count_convoys(); i++) {
+				n += line->get_convoy(i)->get_state() != convoi_t::SELF_DESTRUCT;
+			}
+			return n;
+		};
+		ASSERT_EQ(running(), 1);
+		// The month's capacity left unused and the passengers carried, and the buses afterwards.
+		for (const auto &[unused, carried, buses] :
+		    {std::tuple{500000, 9500000, 2}, {5000000, 5000000, 1}, {5000000, 5000000, 1}, {3000000, 7000000, 1}}) {
+			ASSERT_TRUE(f.run_until_state(ai_passenger_t::NR_CHECK_LINES, 20000));
+			line->book(unused, LINE_CAPACITY);
+			line->book(carried, LINE_TRANSPORTED_GOODS);
+			ASSERT_TRUE(f.run_until_state(ai_passenger_t::NR_INIT, 20000));
+			EXPECT_EQ(running(), buses) << unused << " unused of " << unused + carried;
+			line->book(-unused, LINE_CAPACITY);
+			line->book(-carried, LINE_TRANSPORTED_GOODS);
+		}
+	});
 }
 
 TEST(PassengerPlayerRecord, SavedInTheMiddleOfItsPlanItGoesOnAfterLoading)
