@@ -41,6 +41,21 @@ public:
 	/// Whether goods of the kind can already travel from a station serving start to target.
 	bool is_connected(koord start, koord target, const goods_desc_t *goods) const;
 
+	/// Row test: whether a straight stop of |size.x + size.y| + 1 tiles can start at pos along dirs[0] or, for a
+	/// longer one, dirs[1]: natural ground, no station, removable, above the water, levelled from pos. size then
+	/// holds the direction times the length.
+	bool suche_platz(koord pos, koord &size, const koord *dirs) const;
+	/// The place nearest to target whose row test passes, searched over the area from start to start + off widened
+	/// by the station coverage, and beside this player's stations; start and size take the result.
+	bool suche_platz(koord &start, koord &size, koord target, koord off) const;
+	/// Ground markers of this player on the rectangle, which reserve it; a negative size counts backwards.
+	void set_marker(koord place, koord size);
+	void clean_marker(koord place, koord size);
+	/// The last land tile on the straight line from start to end, start when there is none.
+	koord find_shore(koord start, koord end) const;
+	/// A harbour site on the shore between target and start, nearest to target; start and size take the result.
+	bool find_harbour(koord &start, koord &size, koord target) const;
+
 	/// Builds or upgrades the headquarters by the headquarters tool while the company keeps more than its starting
 	/// money after paying; a new site lies beside a road of the city nearest to the player's first station.
 	bool built_update_headquarter();

@@ -175,6 +175,10 @@ void ai_passenger_t::announce(const char *text, koord pos) const
 void ai_passenger_t::do_passenger_ki()
 {
 	karte_t *world = karte_t::world;
+	// A city removed since the plan began, or since it was saved, ends the plan.
+	if (state >= NR_FIND_HUB && state <= NR_BUILD_WATER_ROUTE && !start_city) {
+		state = NR_BUILD_CLEAN_UP;
+	}
 	switch (state) {
 	case NR_INIT:
 		do_init();
@@ -237,12 +241,16 @@ void ai_passenger_t::do_passenger_ki()
 				announce(text, start_pos);
 				end_city = start_city;
 			}
-			else {
+			else if (end_city) {
 				text.printf(translator::translate("Travellers now\nuse %s's\nbusses between\n%s \nand %s.\n"),
 				    get_name(), start_city->get_name(), end_city->get_name());
 				announce(text, start_pos);
 				cover_city_with_bus_route(start_pos, 6);
 				cover_city_with_bus_route(end_pos, 6);
+			}
+			else {
+				// The target building went away after the plan was saved: the line stands, without news.
+				end_city = start_city;
 			}
 		}
 		break;
@@ -251,7 +259,7 @@ void ai_passenger_t::do_passenger_ki()
 		if (!ship_transport) {
 			state = NR_BUILD_AIR_ROUTE;
 		}
-		else if (end_attraction) {
+		else if (end_attraction || (!end_city && !end_factory)) {
 			state = NR_BUILD_CLEAN_UP;
 		}
 		else if (create_water_transport_vehikel(
@@ -416,11 +424,6 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 		end_attraction = static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
 	}
 	end_factory = factory_pos != koord3d::invalid ? fabrik_t::get_fab(factory_pos.get_2d()) : nullptr;
-	// A saved state out of range goes to the line care, which starts a new cycle.
-	if (state < NR_INIT || state > NR_CHECK_LINES || state == 8) {
-		file->report_corrupt("ai_passenger_t::rdwr()", "state %d", int(state));
-		state = NR_CHECK_LINES;
-	}
 }
 
 void ai_passenger_t::finish_rd()

@@ -151,6 +151,9 @@ bool ai_passenger_t::create_bus_route()
 		if (get_halt(*place).is_bound()) {
 			continue;
 		}
+		if (!can_afford(-stop->get_price(sets))) {
+			return false;
+		}
 		if (!call_general_tool(TOOL_BUILD_STATION, *place, stop->get_name())) {
 			const koord p = *place;
 			*place = find_area_for_hub(p - koord(2, 2), p + koord(2, 2), p);
