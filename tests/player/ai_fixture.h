@@ -48,7 +48,8 @@ inline void load_pakset_once()
 /// Two villages on level land, twelve tiles of open country between their town halls, no road joining them, and a
 /// passenger player in slot 2.
 struct two_towns_t {
-	explicit two_towns_t(sint64 money = 0, bool freeplay = false)
+	/// With sea_from, the corners from that x on lie below the sea.
+	explicit two_towns_t(sint64 money = 0, bool freeplay = false, sint16 sea_from = MAP_W + 1)
 	{
 		load_pakset_once();
 		settings_t sets = env_t::default_settings;
@@ -63,7 +64,13 @@ struct two_towns_t {
 		}
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 		world = std::make_unique<karte_t>();
-		world->init(&sets, flat_grid(sets).data());
+		std::vector<sint8> grid = flat_grid(sets);
+		for (sint16 y = 0; y <= MAP_H; y++) {
+			for (sint16 x = sea_from; x <= MAP_W; x++) {
+				grid[size_t(x + y * (MAP_W + 1))] = sint8(sets.groundwater - 1);
+			}
+		}
+		world->init(&sets, grid.data());
 		world->set_city_road(way_builder_t::get_desc("city_road"));
 		world->get_viewport()->metrics_updated();
 		setvelrand(7, 0);

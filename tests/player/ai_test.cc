@@ -120,6 +120,95 @@ TEST(AiBase, HubPlacesPreferStopsThenStraightRoadsThenOpenLand)
 	});
 }
 
+TEST(AiBase, StopRowsNeedNaturalGroundWithoutStationsAlongOneOfTwoDirections)
+{
+	run_isolated([] {
+		two_towns_t f;
+		ai_passenger_t *ai = f.ai();
+		ai->set_active(false);
+		lay_road(f, 12, 10, 14, ai);
+		const koord east_south[2] = {koord(1, 0), koord(0, 1)};
+		// Start, asked size, whether a row fits, and the size given back.
+		for (const auto &[pos, size, fits, result] : {std::tuple{koord(2, 2), koord(0, 0), true, koord(0, 0)},
+		         std::tuple{koord(2, 2), koord(3, 0), true, koord(3, 0)},
+		         std::tuple{koord(7, 12), koord(3, 0), true, koord(0, 3)},   // east runs onto the road at x = 10
+		         std::tuple{koord(12, 12), koord(0, 0), false, koord(0, 0)}, // a road is no natural ground
+		         std::tuple{koord(MAP_W - 2, 2), koord(3, 0), true, koord(0, 3)},
+		         std::tuple{koord(MAP_W - 2, MAP_H - 2), koord(3, 0), false, koord(3, 0)}}) {
+			koord s = size;
+			EXPECT_EQ(ai->suche_platz(pos, s, east_south), fits) << pos.get_str() << " " << size.get_str();
+			EXPECT_EQ(s, result) << pos.get_str();
+		}
+	});
+}
+
+TEST(AiBase, TheAreaSearchTakesTheNearestFittingPlaceAndTriesBesideOwnStops)
+{
+	run_isolated([] {
+		two_towns_t f;
+		ai_passenger_t *ai = f.ai();
+		ai->set_active(false);
+		// Open land: the tile nearest to the target within the widened area, the first one on a tie.
+		koord start(4, 4), size(2, 0);
+		EXPECT_TRUE(ai->suche_platz(start, size, koord(20, 4), koord(3, 3)));
+		EXPECT_EQ(start, koord(8, 4)) << "coverage 2 widens the area to x < 4 + 3 + 2";
+		EXPECT_EQ(size, koord(2, 0));
+		// A row of road tiles covered by an own stop at (12, 12): its neighbours are tried.
+		lay_road(f, 12, 3, 20, ai);
+		ASSERT_TRUE(ai->call_general_tool(19, koord(12, 12), "bus_stop"));
+		start = koord(12, 12);
+		size = koord(0, 0);
+		EXPECT_TRUE(ai->suche_platz(start, size, koord(12, 12), koord(0, 0)));
+		EXPECT_EQ(koord_distance(start, koord(12, 12)), 1u) << start.get_str();
+		EXPECT_NE(start.y, 12) << "never on the road";
+	});
+}
+
+TEST(AiBase, MarkersCoverTheRectangleOnTheMapAndGoAgain)
+{
+	run_isolated([] {
+		two_towns_t f;
+		ai_passenger_t *ai = f.ai();
+		const auto marked = [&] {
+			std::vector<koord> out;
+			for (sint16 y = 0; y < MAP_H; y++) {
+				for (sint16 x = 0; x < MAP_W; x++) {
+					if (const obj_t *m = f.world->lookup_kartenboden(koord(x, y))->suche_obj(obj_t::zeiger)) {
+						EXPECT_EQ(m->get_owner(), ai);
+						out.push_back(koord(x, y));
+					}
+				}
+			}
+			return out;
+		};
+		ai->set_marker(koord(5, 3), koord(-2, 0));
+		EXPECT_THAT(marked(), ElementsAre(koord(3, 3), koord(4, 3), koord(5, 3)));
+		ai->clean_marker(koord(5, 3), koord(-2, 0));
+		EXPECT_THAT(marked(), IsEmpty());
+		// Past the south-east corner only the tiles on the map.
+		ai->set_marker(koord(MAP_W - 2, MAP_H - 1), koord(3, 2));
+		EXPECT_THAT(marked(), ElementsAre(koord(MAP_W - 2, MAP_H - 1), koord(MAP_W - 1, MAP_H - 1)));
+		ai->clean_marker(koord(MAP_W - 2, MAP_H - 1), koord(3, 2));
+		EXPECT_THAT(marked(), IsEmpty());
+	});
+}
+
+TEST(AiBase, TheShoreIsTheLastLandTileOnTheLine)
+{
+	run_isolated([] {
+		// Sea from x = 22 on, a beach slope at x = 21.
+		two_towns_t f(0, false, 22);
+		ASSERT_TRUE(f.world->lookup_kartenboden(koord(25, 5))->is_water());
+		ASSERT_FALSE(f.world->lookup_kartenboden(koord(20, 5))->is_water());
+		ai_passenger_t *ai = f.ai();
+		for (const auto &[from, to, shore] : {std::tuple{koord(2, 5), koord(12, 9), koord(12, 9)},
+		         std::tuple{koord(2, 5), koord(28, 5), koord(21, 5)}, std::tuple{koord(5, 5), koord(5, 5), koord(5, 5)},
+		         std::tuple{koord(26, 5), koord(29, 9), koord(26, 5)}}) {
+			EXPECT_EQ(ai->find_shore(from, to), shore) << from.get_str() << " to " << to.get_str();
+		}
+	});
+}
+
 TEST(AiBase, BuildingPlacesBesideARoad)
 {
 	run_isolated([] {
