@@ -23,7 +23,7 @@ namespace {
 
 constexpr int TOOL_BUILD_STATION = 19, TOOL_BUILD_DEPOT = 21;
 
-/// Way direction flags of ribi_t: a dead end, a straight piece.
+/// A dead end or a straight piece of road, where a stop may stand.
 bool is_end_or_straight(ribi_t::ribi r)
 {
 	return ribi_t::is_single(r) || ribi_t::is_straight(r);
