@@ -63,6 +63,22 @@ TEST(AiBase, GeneralToolsRunInThePlayersNameAndKeepTheirParameter)
 	});
 }
 
+TEST(AiBase, InANetworkGameEveryMachineWorksTheComputerPlayersToolItself)
+{
+	run_isolated([] {
+		two_towns_t f;
+		ai_passenger_t *ai = f.ai();
+		ai->set_active(false);
+		lay_road(f, 12, 4, 10, ai);
+		// Every machine steps the computer players alike; a tool sent as a command would build once per machine.
+		env_t::networkmode = true;
+		EXPECT_TRUE(ai->call_general_tool(19, koord(7, 12), "bus_stop"));
+		env_t::networkmode = false;
+		EXPECT_TRUE(ai->get_halt(koord(7, 12)).is_bound()) << "built at once";
+		EXPECT_EQ(f.world->get_next_command_step(), 0xFFFFFFFFu) << "and nothing queued";
+	});
+}
+
 TEST(AiBase, ASimpleRoadIsBuiltOnlyWhereNoRoadJoinsThePlacesAndOnlyWhenPaidFor)
 {
 	// Whether a road runs between the places first, the starting money, and what comes of it.
