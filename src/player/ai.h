@@ -1,11 +1,21 @@
 #pragma once
 
+#include "dataobj/koord.h"
+#include "finder/placefinder.h"
 #include "player/velplayer.h"
+#include "velhalt.h"
 
-/// The base of the computer players: which transport kinds a strategy may use and how fast it builds.
+class goods_desc_t;
+class vehicle_desc_t;
+class way_desc_t;
+
+/// The base of the computer players: which transport kinds a strategy may use, how fast it builds, and the
+/// services the strategies share. Every change to the map goes through a general tool or a builder in the
+/// player's name, so it is checked and booked as a human player's would be.
 class ai_t : public player_t {
 public:
-	using player_t::player_t;
+	/// All transport kinds off, the construction speed of the user preference.
+	explicit ai_t(uint8 player_nr);
 
 	bool has_road_transport() const { return road_transport; }
 	bool has_rail_transport() const { return rail_transport; }
@@ -18,9 +28,60 @@ public:
 	virtual void set_air_transport(bool yes) { air_transport = yes; }
 
 	sint32 get_construction_speed() const { return construction_speed; }
-	void set_construction_speed(sint32 speed) { construction_speed = speed; }
+	/// The exclusive upper bound of the random pause, in world steps, between construction attempts.
+	virtual void set_construction_speed(sint32 speed) { construction_speed = speed; }
+
+	void rdwr(loadsave_t *file) override;
+
+	/// Works general tool tool_id on the surface of pos with param as its default parameter, which is put back
+	/// afterwards. False when the tool refused.
+	bool call_general_tool(int tool_id, koord pos, const char *param);
+	/// This player's or the public station on the surface of pos.
+	halthandle_t get_halt(koord pos) const;
+	/// Whether goods of the kind can already travel from a station serving start to target.
+	bool is_connected(koord start, koord target, const goods_desc_t *goods) const;
+
+	/// Row test: whether a straight stop of |size.x + size.y| + 1 tiles can start at pos along dirs[0] or, for a
+	/// longer one, dirs[1]: natural ground, no station, removable, above the water, levelled from pos. size then
+	/// holds the direction times the length.
+	bool suche_platz(koord pos, koord &size, const koord *dirs) const;
+	/// The place nearest to target whose row test passes, searched over the area from start to start + off widened
+	/// by the station coverage, and beside this player's stations; start and size take the result.
+	bool suche_platz(koord &start, koord &size, koord target, koord off) const;
+	/// Ground markers of this player on the rectangle, which reserve it; a negative size counts backwards.
+	void set_marker(koord place, koord size);
+	void clean_marker(koord place, koord size);
+	/// The last land tile on the straight line from start to end, start when there is none.
+	koord find_shore(koord start, koord end) const;
+	/// A harbour site on the shore between target and start, nearest to target; start and size take the result.
+	bool find_harbour(koord &start, koord &size, koord target) const;
+
+	/// Builds or upgrades the headquarters by the headquarters tool while the company keeps more than its starting
+	/// money after paying; a new site lies beside a road of the city nearest to the player's first station.
+	bool built_update_headquarter();
+
+	/// Makes sure a road joins the two places, building the cheaper of a plain and a levelling route. False when
+	/// no route exists or it costs more than the player can afford.
+	bool create_simple_road_transport(koord p1, koord p2, const way_desc_t *road);
+
+	/// A vehicle type for the job: an engine without freight, else a car for it. Null when none suits.
+	const vehicle_desc_t *vehikel_search(waytype_t wt, uint32 target_power, sint32 target_speed,
+	    const goods_desc_t *freight, bool include_electric) const;
+
+	/// The world's month as the timeline counts it, 0 without a timeline.
+	static uint16 timeline_month();
 
 protected:
 	bool road_transport = false, rail_transport = false, ship_transport = false, air_transport = false;
 	sint32 construction_speed = 0;
+};
+
+/// Building places that are free, hold no road themselves and have a road along one side.
+class ai_building_place_with_road_finder : public placefinder_t {
+public:
+	explicit ai_building_place_with_road_finder(karte_t *world) : placefinder_t(world, -1) {}
+	bool is_area_ok(koord pos, sint16 w, sint16 h, climate_bits cl) const override;
+
+private:
+	bool is_road_at(sint16 x, sint16 y) const;
 };
