@@ -102,6 +102,7 @@ public:
 	static button_t &get_button(display_button_t index);
 	map_settings_t &get_map_settings() { return map_settings; }
 	transparency_settings_t &get_transparency_settings() { return transparency_settings; }
+	traffic_settings_t &get_traffic_settings() { return traffic_settings; }
 	gui_tab_panel_t &get_tabs() { return tabs; }
 
 private:
