@@ -15,6 +15,7 @@
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
