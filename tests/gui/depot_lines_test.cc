@@ -244,6 +244,13 @@ TEST_F(DepotLines, TheScheduleEditorChoosesALineAndDropsItWhenTheStopsDiffer)
 		ASSERT_NE(editor, nullptr);
 		EXPECT_EQ(texts(editor->line_selector), (std::vector<std::string>{"<no line>", "Bus A"}));
 		EXPECT_EQ(editor->line_selector.get_selection(), 0);
+		// A click beside the open list closes it without a choice.
+		display_all_win();
+		click_on(editor, &editor->line_selector, {editor->line_selector.get_size().w / 2, 4});
+		ASSERT_TRUE(editor->line_selector.is_open());
+		click_on(editor, &editor->stats);
+		EXPECT_FALSE(editor->line_selector.is_open());
+		EXPECT_FALSE(editor->get_new_line().is_bound());
 
 		editor->action_triggered(&editor->line_selector, value_t(sint64(1)));
 		EXPECT_EQ(editor->get_new_line(), line);
