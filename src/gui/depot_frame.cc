@@ -602,10 +602,6 @@ void depot_frame_t::rdwr(loadsave_t *file)
 			destroy_win(this);
 			return;
 		}
-		// The record may name a line that is gone or, from a damaged file, another company's.
-		if (selected_line.is_bound() && selected_line->get_owner() != depot->get_owner()) {
-			selected_line = linehandle_t();
-		}
 		veh_action = std::min<uint8>(veh_action, va_cancel_offset);
 		update_data();
 		update_tabs();

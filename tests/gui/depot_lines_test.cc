@@ -2,8 +2,10 @@
 // the convoy and the line through the convoy, depot and line commands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
+#include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
 #include "gui/components/gui_scrolled_list.h"
 #include "gui/depot_scene.h"
@@ -12,6 +14,7 @@
 #include "player/velplayer.h"
 #include "vellinemgmt.h"
 #include "veltool_schedule.h"
+#include "velversion.h"
 
 namespace {
 
@@ -306,6 +309,46 @@ TEST_F(DepotLines, TheScheduleEditorPromotesItsScheduleAndOffersTheNewLine)
 		destroy_win(editor);
 		EXPECT_EQ(cnv->get_line(), line);
 		EXPECT_TRUE(lists(line, cnv));
+	});
+}
+
+TEST_F(DepotLines, ASavedWindowKeepsItsChosenLineButNoOtherCompanys)
+{
+	run_isolated([this] {
+		depot_scene_t scene;
+		const linehandle_t own = make_line(scene, scene.player, "Bus A", {0, 1});
+		const linehandle_t foreign = make_line(scene, scene.world->get_player(1), "Bus B", {0, 1});
+		struct {
+			linehandle_t chosen, restored;
+		} const cases[] = {{own, own}, {foreign, linehandle_t()}};
+		for (const auto &[chosen, restored] : cases) {
+			SCOPED_TRACE(chosen->get_name());
+			scene.depot->show_info();
+			depot_frame_t *win = scene.window();
+			ASSERT_NE(win, nullptr);
+			// A damaged or foreign record is what puts another company's line there.
+			win->set_selected_line(chosen);
+			const std::string path = folder.path("windows.xml");
+			{
+				loadsave_t file;
+				ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "test/", SAVEGAME_VERSION));
+				rdwr_all_win(&file);
+				ASSERT_EQ(file.close(), nullptr);
+			}
+			destroy_all_win(true);
+			{
+				loadsave_t file;
+				ASSERT_TRUE(file.rd_open(path.c_str()));
+				rdwr_all_win(&file);
+				file.close();
+			}
+			depot_frame_t *again = scene.window();
+			ASSERT_NE(again, nullptr);
+			EXPECT_EQ(again->get_selected_line(), restored);
+			const std::vector<std::string> offered = texts(again->line_selector);
+			EXPECT_EQ(std::count(offered.begin(), offered.end(), "Bus B"), 0) << "not even as the shortcut";
+			destroy_all_win(true);
+		}
 	});
 }
 
