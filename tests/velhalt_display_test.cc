@@ -52,7 +52,11 @@ struct bus_station_t {
 		for (sint16 x = 2; x <= 8; x++) {
 			weg_t *w = weg_t::alloc(road_wt);
 			w->set_desc(road);
-			surface(x, 4)->neuen_weg_bauen(w, x == 8 ? ribi_t::west : x == 2 ? ribi_t::east : ribi_t::eastwest, company);
+			surface(x, 4)->neuen_weg_bauen(w,
+			    x == 8       ? ribi_t::west
+			        : x == 2 ? ribi_t::east
+			                 : ribi_t::eastwest,
+			    company);
 		}
 		tool_t *tool = hausbauer_t::get_builder(hausbauer_t::get_desc("bus_stop"));
 		EXPECT_NE(tool, nullptr);
@@ -154,8 +158,8 @@ TEST_F(StationBars, TheMainViewDrawsThemOverTheBaseTileWhileSwitchedOn)
 			// The mail bar stands full, at a quarter of the capacity, with the overcrowding mark above it.
 			const scr_coord_val full = scr_coord_val(std::min<uint32>(scene.halt->get_capacity(1), 512) / 4);
 			const scr_coord_val x1 = x0 + W;
-			EXPECT_EQ(count({x1 + 1, bar.y - full - 3}, {W - 2, full + 2},
-			              color_idx_to_rgb(goods_manager_t::mail->color)),
+			EXPECT_EQ(
+			    count({x1 + 1, bar.y - full - 3}, {W - 2, full + 2}, color_idx_to_rgb(goods_manager_t::mail->color)),
 			    (W - 2) * (full + 2));
 			EXPECT_EQ(count({x1 + W / 2 - 2, bar.y - full - 8}, {4, 4}, color_idx_to_rgb(215)), 2 * 4 + 2);
 		}

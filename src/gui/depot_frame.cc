@@ -40,8 +40,8 @@ const char *const txt_veh_action[] = {"anhaengen", "voranstellen", "verkaufen", 
 
 depot_frame_t::depot_frame_t(depot_t *depot)
     : gui_frame_t("", depot ? depot->get_owner() : nullptr), line_selector(line_scrollitem_t::compare),
-      convoi(&convoi_pics),
-      scroll_convoi(&cont_convoi, true, false), info_left_area(&info_left), info_right_area(&info_right)
+      convoi(&convoi_pics), scroll_convoi(&cont_convoi, true, false), info_left_area(&info_left),
+      info_right_area(&info_right)
 {
 	for (int i = 0; i < list_count; i++) {
 		lists[i] = new gui_image_list_t(&vec[i]);

@@ -485,8 +485,9 @@ void schedule_gui_t::check_line()
 	}
 	karte_t *world = karte_t::world;
 	if (new_line.is_bound() && !schedule->matches(world, new_line->get_schedule())) {
+		// Rebuilt rather than reselected: "<no line>" is only there while no line is chosen.
 		new_line = linehandle_t();
-		line_selector.set_selection(0);
+		init_line_selector();
 	}
 	if (!new_line.is_bound() && line_at_opening.is_bound() &&
 	    schedule->matches(world, line_at_opening->get_schedule())) {

@@ -352,4 +352,45 @@ TEST_F(DepotLines, ASavedWindowKeepsItsChosenLineButNoOtherCompanys)
 	});
 }
 
+TEST_F(DepotLines, TheScheduleEditorFallsBackToTheConvoysOwnLine)
+{
+	run_isolated([this] {
+		depot_scene_t scene;
+		scene.depot->show_info();
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		const convoihandle_t cnv = buy_bus(scene, win);
+		ASSERT_TRUE(cnv.is_bound());
+		const linehandle_t own = make_line(scene, scene.player, "Bus A", {0, 1});
+		const linehandle_t other = make_line(scene, scene.player, "Bus B", {1, 0});
+		win->update_data();
+		scene.click(win, &win->line_selector, 3);
+		ASSERT_EQ(cnv->get_line(), own);
+		cnv->open_schedule_window(true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
+		ASSERT_NE(editor, nullptr);
+		EXPECT_EQ(texts(editor->line_selector), (std::vector<std::string>{"Bus A", "Bus B"})) << "no \"<no line>\"";
+		EXPECT_EQ(editor->get_new_line(), own);
+
+		// Another line, then one of its stops removed: neither line matches, and "<no line>" shows at once.
+		editor->action_triggered(&editor->line_selector, value_t(sint64(1)));
+		ASSERT_EQ(editor->get_new_line(), other);
+		editor->action_triggered(&editor->bt_remove, value_t());
+		editor->action_triggered(&editor->stats, value_t(sint64(1)));
+		EXPECT_FALSE(editor->get_new_line().is_bound());
+		EXPECT_EQ(selected_text(editor->line_selector), "<no line>");
+
+		// Stops like the convoy's own line again: the editor takes that line back.
+		EXPECT_EQ(tool_schedule_insert_aux(
+		              scene.world.get(), scene.player, scene.stops[0]->get_basis_pos3d(), editor->get_schedule(), false),
+		    nullptr);
+		editor->action_triggered(&editor->bt_add, value_t());
+		EXPECT_EQ(editor->get_new_line(), own);
+		EXPECT_EQ(selected_text(editor->line_selector), "Bus A");
+		destroy_win(editor);
+		EXPECT_EQ(cnv->get_line(), own) << "the convoy keeps its line";
+		EXPECT_FALSE(lists(other, cnv));
+	});
+}
+
 } // namespace

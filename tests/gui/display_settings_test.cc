@@ -64,7 +64,8 @@ TEST_F(display_window, every_check_box_switches_its_preference_and_shows_it)
 		        [] { return env_t::use_transparency_station_coverage; }},
 		    {STATION_TAB, IDBUTTON_SHOW_WAITING_BARS, [] { return (env_t::show_names & 2) != 0; }},
 		    {TRAFFIC_TAB, IDBUTTON_HIGHLITE_SCHEDULE, [] { return env_t::visualize_schedule; }},
-		    {TRAFFIC_TAB, IDBUTTON_PEDESTRIANS_IN_TOWN, [] { return karte_t::world->get_settings().random_pedestrians; }},
+		    {TRAFFIC_TAB, IDBUTTON_PEDESTRIANS_IN_TOWN,
+		        [] { return karte_t::world->get_settings().random_pedestrians; }},
 		    {TRAFFIC_TAB, IDBUTTON_PEDESTRIANS_AT_STOP,
 		        [] { return karte_t::world->get_settings().stop_pedestrians != 0; }},
 		};
