@@ -89,6 +89,8 @@ public:
 
 	sint32 selected_filter = 1;
 	sint32 selected_sort_by = 0;
+	/// The line the depot window offers as a shortcut; not saved.
+	linehandle_t last_selected_line;
 	bool command_pending = false;
 
 protected:

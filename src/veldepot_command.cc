@@ -10,6 +10,7 @@
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
+#include "gui/depot_frame.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -297,6 +298,12 @@ bool tool_change_depot_t::init(player_t *player)
 		depot->update_win();
 		if (shown) {
 			vellinemgmt_t::show_lineinfo(player, line);
+			// The window that asked for the line hands it to its selected convoy.
+			auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(depot)));
+			if (win && player == world->get_active_player()) {
+				win->set_selected_line(line);
+				win->apply_line();
+			}
 		}
 		dbg->message("depot_frame_t::new_line()", "id=%d", line.get_id());
 		return false;

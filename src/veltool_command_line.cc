@@ -8,6 +8,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
+#include "gui/schedule_gui.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
@@ -202,7 +203,15 @@ bool tool_change_line_t::init(player_t *player)
 		parsed->finish_editing();
 		created->set_schedule(parsed);
 		if (shown) {
-			vellinemgmt_t::show_lineinfo(player, created);
+			// A schedule editor that promoted its schedule offers the new line; the number is its window's
+			// identifier on this machine, and nothing but a window of that kind is touched.
+			auto *editor = window ? dynamic_cast<schedule_gui_t *>(win_get_magic(ptrdiff_t(window))) : nullptr;
+			if (editor) {
+				editor->init_line_selector();
+			}
+			if (!editor || win_get_magic(109 + player->get_player_nr())) {
+				vellinemgmt_t::show_lineinfo(player, created);
+			}
 		}
 		return false;
 	}

@@ -6,6 +6,7 @@
 
 #include "tpl/freelist.h"
 #include "descriptor/ground_desc.h"
+#include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -295,5 +296,11 @@ void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, 
 void grund_t::display_overlay(sint16 xpos, sint16 ypos)
 {
 	objlist.display_obj_overlay(xpos, ypos);
+	if ((flags & has_text) && (env_t::show_names & 2)) {
+		const halthandle_t halt = get_halt();
+		if (halt.is_bound() && halt->get_basis_pos3d() == pos) {
+			halt->display_status(xpos, ypos);
+		}
+	}
 	clear_flag(dirty);
 }

@@ -14,7 +14,9 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
+#include "gui/line_item.h"
 #include "gui/messagebox.h"
+#include "gui/schedule_list.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -22,6 +24,7 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velevent.h"
+#include "vellinemgmt.h"
 #include "velskin.h"
 #include "velworld.h"
 
@@ -36,8 +39,9 @@ const char *const txt_veh_action[] = {"anhaengen", "voranstellen", "verkaufen", 
 } // namespace
 
 depot_frame_t::depot_frame_t(depot_t *depot)
-    : gui_frame_t("", depot ? depot->get_owner() : nullptr), convoi(&convoi_pics),
-      scroll_convoi(&cont_convoi, true, false), info_left_area(&info_left), info_right_area(&info_right)
+    : gui_frame_t("", depot ? depot->get_owner() : nullptr), line_selector(line_scrollitem_t::compare),
+      convoi(&convoi_pics), scroll_convoi(&cont_convoi, true, false), info_left_area(&info_left),
+      info_right_area(&info_right)
 {
 	for (int i = 0; i < list_count; i++) {
 		lists[i] = new gui_image_list_t(&vec[i]);
@@ -91,6 +95,7 @@ void depot_frame_t::init(depot_t *dep)
 	set_owner(depot->get_owner());
 	icnv = sint32(depot->get_convoy_list().get_count()) - 1;
 	veh_action = va_append;
+	last_selected_line = depot->last_selected_line;
 	dbg->message("depot_frame_t::depot_frame_t()", "get_max_convoi_length()=%i", depot->get_max_convoi_length());
 
 	txt_new_convoi = translator::translate("new convoi");
@@ -415,17 +420,68 @@ void depot_frame_t::update_data()
 
 void depot_frame_t::update_line_selector(convoihandle_t cnv)
 {
-	// Lines come with the line management; until then the selector offers the schedule entries alone.
 	line_selector.clear_elements();
+	player_t *owner = depot->get_owner();
+	const int type = depot->get_line_type();
+	if (!last_selected_line.is_bound()) {
+		last_selected_line = selected_line;
+	}
+	if (!last_selected_line.is_bound() && owner) {
+		const uint8 nr = owner->get_player_nr();
+		if (nr < schedule_list_gui_t::MAX_PLAYER && type < velline_t::MAX_LINE_TYPE) {
+			last_selected_line = schedule_list_gui_t::selected_line[nr][type];
+			if (!last_selected_line.is_bound()) {
+				const linehandle_t any = schedule_list_gui_t::selected_line[nr][0];
+				last_selected_line = any.is_bound() && any->get_linetype() == type ? any : linehandle_t();
+			}
+		}
+	}
+	// A handle from another company (a restored window, a stale shortcut) is never offered.
+	if (last_selected_line.is_bound() && last_selected_line->get_owner() != owner) {
+		last_selected_line = linehandle_t();
+	}
+
 	const schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
-	const bool individual = schedule && !schedule->empty();
-	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
-	    individual ? txt_individual : txt_no_schedule, gui_theme_t::gui_color_text);
-	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
-	    individual ? txt_promote : txt_new_line, gui_theme_t::gui_color_text);
+	const char *first = txt_no_schedule, *second = txt_new_line;
+	if (cnv.is_bound() && cnv->get_line().is_bound()) {
+		first = txt_clear_schedule;
+	}
+	else if (schedule && !schedule->empty()) {
+		first = txt_individual;
+		second = txt_promote;
+	}
+	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(first, gui_theme_t::gui_color_text);
+	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(second, gui_theme_t::gui_color_text);
+	gui_scrolled_list_t::scrollitem_t *chosen = nullptr;
+	if (last_selected_line.is_bound()) {
+		line_selector.new_component<line_scrollitem_t>(last_selected_line);
+	}
 	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 	    "--------------------------------", gui_theme_t::gui_color_text);
-	line_selector.set_selection(0);
+	if (cnv.is_bound()) {
+		selected_line = cnv->get_line();
+	}
+	if (owner) {
+		vector_tpl<linehandle_t> lines;
+		owner->get_line_management().get_lines(type, &lines);
+		for (const linehandle_t &line : lines) {
+			auto *item = line_selector.new_component<line_scrollitem_t>(line);
+			if (selected_line.is_bound() && line == selected_line) {
+				chosen = item;
+			}
+		}
+	}
+	if (!chosen) {
+		selected_line = linehandle_t();
+	}
+	line_selector.get_list().sort(last_selected_line.is_bound() ? 4 : 3);
+	int selection = 0;
+	for (int i = 0; chosen && i < line_selector.count_elements(); i++) {
+		if (line_selector.get_element(i) == chosen) {
+			selection = i;
+		}
+	}
+	line_selector.set_selection(selection);
 }
 
 bool depot_frame_t::infowin_event(const event_t *ev)
@@ -540,9 +596,7 @@ void depot_frame_t::rdwr(loadsave_t *file)
 	file->rdwr_byte(veh_action);
 	file->rdwr_long(icnv);
 	sort_by.rdwr(file);
-	// The chosen line: none until lines exist.
-	uint16 line_id = 0;
-	file->rdwr_short(line_id);
+	velline_t::rdwr_linehandle_t(file, selected_line);
 	if (file->is_loading()) {
 		if (!depot) {
 			destroy_win(this);

@@ -75,8 +75,9 @@ public:
 	void build_vehicle_lists();
 	/// Selects the convoy (none when it is not in the depot) and rebuilds the lists.
 	void activate_convoi(convoihandle_t cnv);
-	/// Gives the selected convoy an emptied schedule; lines come with the line management.
+	/// Sends the chosen line, or an emptied schedule without one, to the selected convoy.
 	void apply_line();
+	/// Ctrl with a chosen line opens the line's schedule editor instead of the convoy's.
 	void open_schedule_editor();
 	/// Sends the removal of the clicked vehicle's unit, or of everything from it on for a double click.
 	void image_from_convoi_list(unsigned nr, bool to_end);
@@ -94,6 +95,8 @@ public:
 	convoihandle_t get_convoy() const;
 	sint32 get_selected_index() const { return icnv; }
 	uint8 get_click_action() const { return veh_action; }
+	linehandle_t get_selected_line() const { return selected_line; }
+	void set_selected_line(linehandle_t line) { selected_line = line; }
 
 	uint32 get_rdwr_id() override { return 262613; }
 	void rdwr(loadsave_t *file) override;
@@ -142,6 +145,10 @@ private:
 	depot_t *depot = nullptr;
 	sint32 icnv = -1;
 	uint8 veh_action = va_append;
+	/// The line chosen in the selector or served by the selected convoy.
+	linehandle_t selected_line;
+	/// The shortcut entry of the selector.
+	linehandle_t last_selected_line;
 
 	vector_tpl<gui_image_list_t::image_data_t *> convoi_pics;
 	vector_tpl<gui_image_list_t::image_data_t *> vec[list_count];

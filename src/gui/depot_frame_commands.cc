@@ -14,6 +14,8 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
+#include "gui/line_item.h"
+#include "gui/line_management_gui.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -22,6 +24,7 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velevent.h"
+#include "vellinemgmt.h"
 #include "velskin.h"
 #include "velworld.h"
 
@@ -31,7 +34,13 @@ void depot_frame_t::apply_line()
 	if (icnv < 0 || !cnv.is_bound()) {
 		return;
 	}
-	// Without a chosen line the convoy gets an emptied schedule.
+	if (selected_line.is_bound()) {
+		char id[16];
+		snprintf(id, sizeof(id), "%i", int(selected_line.get_id()));
+		cnv->call_convoi_tool('l', id);
+		return;
+	}
+	// Without a chosen line the convoy gets an emptied schedule and leaves its line.
 	schedule_t *own = cnv->get_schedule();
 	std::unique_ptr<schedule_t> copy(own ? own->copy() : nullptr);
 	if (!copy) {
@@ -52,7 +61,7 @@ void depot_frame_t::send_new_line()
 {
 	const convoihandle_t cnv = get_convoy();
 	cbuffer_t text;
-	if (cnv.is_bound() && cnv->get_schedule()) {
+	if (cnv.is_bound() && !selected_line.is_bound() && cnv->get_schedule()) {
 		cnv->get_schedule()->sprintf_schedule(text);
 	}
 	depot->call_depot_tool('l', convoihandle_t(), text);
@@ -63,6 +72,16 @@ void depot_frame_t::open_schedule_editor()
 	const convoihandle_t cnv = get_convoy();
 	if (!cnv.is_bound() || cnv->get_vehicle_count() == 0) {
 		create_win(new news_img("Please choose vehicles first\n"), w_time_delete, magic_none);
+		return;
+	}
+	if (selected_line.is_bound() && (event_get_last_control_shift() & 3) == 2) {
+		const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(selected_line.get_rep());
+		if (gui_frame_t *open = win_get_magic(magic)) {
+			top_win(open);
+		}
+		else {
+			create_win(new line_management_gui_t(selected_line, depot->get_owner()), w_info, magic);
+		}
 		return;
 	}
 	schedule_t *schedule = cnv->create_schedule();
@@ -126,8 +145,10 @@ bool depot_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		return true;
 	}
 	else if (comp == &line_button) {
-		// Lines come with the line management.
-		return true;
+		if (cnv.is_bound()) {
+			vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
+			karte_t::world->set_dirty();
+		}
 	}
 	else if (comp == &bt_sell) {
 		depot->call_depot_tool('v', cnv, nullptr);
@@ -176,13 +197,33 @@ bool depot_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
 	}
 	else if (comp == &line_selector) {
 		const sint64 p = value.i;
+		auto *item = p >= 0 && p < line_selector.count_elements()
+		    ? dynamic_cast<line_scrollitem_t *>(line_selector.get_element(int(p)))
+		    : nullptr;
 		if (p == 1) {
+			// Scrolling through the closed box must not create lines.
 			if (line_selector.is_open()) {
+				last_selected_line = linehandle_t();
 				send_new_line();
 			}
 			return true;
 		}
 		if (p == 0) {
+			if (selected_line.is_bound()) {
+				selected_line = linehandle_t();
+				apply_line();
+			}
+			return true;
+		}
+		if (p == 2 && last_selected_line.is_bound()) {
+			selected_line = last_selected_line;
+			apply_line();
+			return true;
+		}
+		if (item && item->get_line().is_bound()) {
+			selected_line = item->get_line();
+			depot->last_selected_line = last_selected_line = selected_line;
+			apply_line();
 			return true;
 		}
 	}

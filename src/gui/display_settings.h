@@ -70,10 +70,15 @@ public:
 	station_settings_t();
 };
 
-/// The four switches of the traffic settings that the tabs share.
-class traffic_settings_t : public gui_aligned_container_t {
+/// Pedestrians, the city car level (a tool, so that every machine of a network game changes it) and the
+/// preferences of convoy tooltips, following, schedule highlighting, revenue messages and one-way arrows.
+class traffic_settings_t : public gui_aligned_container_t, public action_listener_t {
 public:
 	traffic_settings_t();
+	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
+
+	gui_numberinput_t inp_traffic_level;
+	gui_combobox_t vehicle_states, money_message, follow_mode;
 };
 
 /// Shows its text as station names are drawn on the map in the current style.
@@ -97,6 +102,7 @@ public:
 	static button_t &get_button(display_button_t index);
 	map_settings_t &get_map_settings() { return map_settings; }
 	transparency_settings_t &get_transparency_settings() { return transparency_settings; }
+	traffic_settings_t &get_traffic_settings() { return traffic_settings; }
 	gui_tab_panel_t &get_tabs() { return tabs; }
 
 private:

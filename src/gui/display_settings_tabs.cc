@@ -2,7 +2,11 @@
 #include <algorithm>
 #include <cassert>
 
+#include <cstdio>
+#include <initializer_list>
+
 #include "boden/grund.h"
+#include "boden/wege/strasse.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "display/font.h"
@@ -13,12 +17,15 @@
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
+#include "veldebug.h"
 #include "velintr.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
 
 constexpr uint8 COL_YELLOW = 171, COL_RED = 131, COL_ORANGE = 155;
+constexpr uint16 TOOL_TRAFFIC_LEVEL = 23;
 
 button_t &shared_button(display_button_t index, int kind, const char *text)
 {
@@ -190,11 +197,77 @@ station_settings_t::station_settings_t()
 
 traffic_settings_t::traffic_settings_t()
 {
+	const karte_t *world = karte_t::world;
+	assert(world);
+	const settings_t &sets = world->get_settings();
 	set_table_layout(1, 0);
-	add_component(&check_box(IDBUTTON_PEDESTRIANS_AT_STOP, "5LIGHT_CHOOSE"));
-	add_component(&check_box(IDBUTTON_PEDESTRIANS_IN_TOWN, "6LIGHT_CHOOSE"));
-	add_component(&check_box(IDBUTTON_HIGHLITE_SCHEDULE, "Highlite schedule"));
-	add_component(&check_box(IDBUTTON_SHOW_MASKED_RIBI, "show connected directions"));
+	add_table(2, 0);
+	button_t &in_town = check_box(IDBUTTON_PEDESTRIANS_IN_TOWN, "6LIGHT_CHOOSE");
+	in_town.pressed = sets.random_pedestrians;
+	add_component(&in_town, 2);
+	button_t &at_stop = check_box(IDBUTTON_PEDESTRIANS_AT_STOP, "5LIGHT_CHOOSE");
+	at_stop.pressed = sets.stop_pedestrians != 0;
+	add_component(&at_stop, 2);
+	new_component<gui_label_t>("6WORLD_CHOOSE");
+	inp_traffic_level.init(sets.citycar_level, 0, 16, 1, true);
+	inp_traffic_level.add_listener(this);
+	add_component(&inp_traffic_level);
+	const auto fill = [this](gui_combobox_t &box, std::initializer_list<const char *> items, int selected) {
+		for (const char *item : items) {
+			box.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+			    translator::translate(item), gui_theme_t::gui_color_text);
+		}
+		box.set_selection(selected);
+		box.set_focusable(false);
+		box.add_listener(this);
+	};
+	fill(vehicle_states, {"convoi error tooltips", "convoi mouseover tooltips", "all convoi tooltips"},
+	    env_t::show_vehicle_states);
+	add_component(&vehicle_states, 2);
+	new_component<gui_label_t>("Convoi following mode");
+	fill(follow_mode, {"None", "underground mode", "sliced underground mode"}, env_t::follow_convoi_underground);
+	add_component(&follow_mode);
+	add_component(&check_box(IDBUTTON_HIGHLITE_SCHEDULE, "Highlite schedule"), 2);
+	fill(money_message, {"Show all revenue messages", "Show only player's revenue", "Show no revenue messages"},
+	    env_t::show_money_message);
+	add_component(&money_message, 2);
+	button_t &ribi = check_box(IDBUTTON_SHOW_MASKED_RIBI, "show connected directions");
+	ribi.pressed = strasse_t::show_masked_ribi;
+	add_component(&ribi, 2);
+	end_table();
+}
+
+bool traffic_settings_t::action_triggered(gui_action_creator_t *creator, value_t value)
+{
+	karte_t *world = karte_t::world;
+	assert(world);
+	if (creator == &inp_traffic_level) {
+		const player_t *active = world->get_active_player();
+		if (env_t::networkmode && !(active && active->is_public_service())) {
+			inp_traffic_level.set_value(world->get_settings().citycar_level);
+			return true;
+		}
+		// The tool keeps a pointer to its parameter until it has run on every machine.
+		static char level[16];
+		snprintf(level, sizeof(level), "%li", long(value.i));
+		if (tool_t::simple_tool.get_count() <= TOOL_TRAFFIC_LEVEL) {
+			dbg->fatal("traffic_settings_t::action_triggered()", "%s: index out of bounds: %i not in 0..%d",
+			    "tool_t::simple_tool", int(TOOL_TRAFFIC_LEVEL), int(tool_t::simple_tool.get_count()) - 1);
+		}
+		tool_t *tool = tool_t::simple_tool[TOOL_TRAFFIC_LEVEL];
+		tool->default_param = level;
+		world->set_tool(tool, world->get_active_player());
+	}
+	else if (creator == &vehicle_states && value.i >= 0) {
+		env_t::show_vehicle_states = uint8(value.i);
+	}
+	else if (creator == &follow_mode && value.i >= 0) {
+		env_t::follow_convoi_underground = uint8(value.i);
+	}
+	else if (creator == &money_message && value.i >= 0) {
+		env_t::show_money_message = sint8(value.i);
+	}
+	return true;
 }
 
 scr_size gui_label_stationname_t::get_min_size() const

@@ -13,6 +13,7 @@
 #include "display/viewport.h"
 #include "gui/depot_frame.h"
 #include "gui/gui_theme.h"
+#include "gui/line_item.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -20,6 +21,7 @@
 #include "veldepot.h"
 #include "velevent.h"
 #include "velhalt.h"
+#include "vellinemgmt.h"
 #include "veltool_schedule.h"
 #include "velworld.h"
 
@@ -260,7 +262,8 @@ gui_waiting_time_item_t::gui_waiting_time_item_t(sint8 shift)
 }
 
 schedule_gui_t::schedule_gui_t(schedule_t *schedule, player_t *player, convoihandle_t cnv)
-    : gui_frame_t(translator::translate("Fahrplan"), player), scroll(&stats, true, true)
+    : gui_frame_t(translator::translate("Fahrplan"), player), line_selector(line_scrollitem_t::compare),
+      scroll(&stats, true, true)
 {
 	if (schedule) {
 		init(schedule, player, cnv);
@@ -287,6 +290,8 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 	old_schedule->start_editing();
 	delete schedule;
 	schedule = old_schedule->copy();
+	line_at_opening = new_line = cnv.is_bound() ? cnv->get_line() : linehandle_t();
+	old_line_count = 0;
 	stats.init(schedule, player);
 	stats.add_listener(this);
 
@@ -434,10 +439,77 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 void schedule_gui_t::init_line_selector()
 {
 	line_selector.clear_elements();
-	line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
-	    translator::translate("<no line>"), gui_theme_t::gui_color_text);
-	line_selector.set_selection(0);
-	last_schedule_count = schedule ? schedule->get_count() : 0;
+	if (!schedule || !player || !cnv.is_bound()) {
+		return;
+	}
+	karte_t *world = karte_t::world;
+	vector_tpl<linehandle_t> lines;
+	player->get_line_management().get_lines(schedule->get_type(), &lines);
+	if (new_line.is_bound() && !schedule->matches(world, new_line->get_schedule())) {
+		const bool back = line_at_opening.is_bound() && schedule->matches(world, line_at_opening->get_schedule());
+		new_line = back ? line_at_opening : linehandle_t();
+	}
+	if (!new_line.is_bound()) {
+		line_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+		    translator::translate("<no line>"), gui_theme_t::gui_color_text);
+	}
+	const int fixed = line_selector.count_elements();
+	gui_scrolled_list_t::scrollitem_t *chosen = nullptr;
+	for (const linehandle_t &line : lines) {
+		auto *item = line_selector.new_component<line_scrollitem_t>(line);
+		item->set_focusable(true);
+		if (new_line.is_bound() ? line == new_line : schedule->matches(world, line->get_schedule())) {
+			if (!chosen) {
+				chosen = item;
+				new_line = line;
+			}
+		}
+	}
+	line_scrollitem_t::sort_mode = 0;
+	line_selector.get_list().sort(fixed);
+	int selection = 0;
+	for (int i = 0; chosen && i < line_selector.count_elements(); i++) {
+		if (line_selector.get_element(i) == chosen) {
+			selection = i;
+		}
+	}
+	line_selector.set_selection(selection);
+	old_line_count = player->get_line_management().get_line_list().get_count();
+	last_schedule_count = schedule->get_count();
+}
+
+void schedule_gui_t::check_line()
+{
+	if (!cnv.is_bound()) {
+		return;
+	}
+	karte_t *world = karte_t::world;
+	if (new_line.is_bound() && !schedule->matches(world, new_line->get_schedule())) {
+		// Rebuilt rather than reselected: "<no line>" is only there while no line is chosen.
+		new_line = linehandle_t();
+		init_line_selector();
+	}
+	if (!new_line.is_bound() && line_at_opening.is_bound() &&
+	    schedule->matches(world, line_at_opening->get_schedule())) {
+		new_line = line_at_opening;
+		init_line_selector();
+	}
+}
+
+void schedule_gui_t::promote_to_line()
+{
+	tool_t *tool = create_tool(tool_t::SIMPLE_TOOL | 25);
+	if (!tool || !karte_t::world) {
+		delete tool;
+		return;
+	}
+	cbuffer_t param;
+	// The address names this window to the line command on this machine only.
+	param.printf("c,0,%i,%ld,", int(schedule->get_type()), long(reinterpret_cast<ptrdiff_t>(old_schedule)));
+	schedule->sprintf_schedule(param);
+	tool->default_param = param.get_str();
+	karte_t::world->set_tool(tool, player);
+	delete tool;
 }
 
 void schedule_gui_t::extract_advanced_settings(bool show)
@@ -608,10 +680,23 @@ bool schedule_gui_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		schedule->add_return_way();
 	}
 	else if (comp == &line_selector) {
-		line_selector.set_selection(0);
+		const sint64 index = value.i;
+		auto *item = index >= 0 && index < line_selector.count_elements()
+		    ? dynamic_cast<line_scrollitem_t *>(line_selector.get_element(int(index)))
+		    : nullptr;
+		if (item && item->get_line().is_bound()) {
+			new_line = item->get_line();
+			stats.highlight_schedule(false);
+			schedule->copy_from(new_line->get_schedule());
+			schedule->start_editing();
+		}
+		else {
+			new_line = linehandle_t();
+			line_selector.set_selection(0);
+		}
 	}
 	else if (comp == &bt_promote) {
-		// Lines come with the line management.
+		promote_to_line();
 	}
 	else if (comp == &stats) {
 		const sint64 n = value.i;
@@ -671,6 +756,7 @@ bool schedule_gui_t::action_triggered(gui_action_creator_t *comp, value_t value)
 	else {
 		return false;
 	}
+	check_line();
 	return true;
 }
 
@@ -682,8 +768,14 @@ void schedule_gui_t::commit()
 	schedule->finish_editing();
 	if (cnv.is_bound() && cnv->get_state() != convoi_t::SELF_DESTRUCT) {
 		cbuffer_t text;
-		schedule->sprintf_schedule(text);
-		cnv->call_convoi_tool('g', text);
+		if (!new_line.is_bound() || new_line == cnv->get_line()) {
+			schedule->sprintf_schedule(text);
+			cnv->call_convoi_tool('g', text);
+		}
+		else {
+			text.printf("%i,%i", int(new_line.get_id()), int(schedule->get_current_stop()));
+			cnv->call_convoi_tool('l', text);
+		}
 		if (cnv.is_bound() && cnv->get_state() == convoi_t::INITIAL && karte_t::world) {
 			const grund_t *gr = karte_t::world->lookup(cnv->get_home_depot());
 			if (depot_t *depot = gr ? gr->get_depot() : nullptr) {
@@ -708,7 +800,9 @@ bool schedule_gui_t::infowin_event(const event_t *ev)
 
 void schedule_gui_t::draw(scr_coord pos, scr_size size)
 {
-	if (schedule && schedule->get_count() != last_schedule_count && cnv.is_bound()) {
+	if (schedule && cnv.is_bound() && player &&
+	    (schedule->get_count() != last_schedule_count ||
+	        player->get_line_management().get_line_list().get_count() != old_line_count)) {
 		init_line_selector();
 	}
 	if (schedule && cnv.is_bound() && cnv->get_state() == convoi_t::EDIT_SCHEDULE && schedule->is_editing_finished()) {

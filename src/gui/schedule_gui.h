@@ -82,7 +82,8 @@ public:
 	~schedule_gui_t() override;
 
 	void init(schedule_t *schedule, player_t *player, convoihandle_t cnv);
-	/// Lines come with the line management: until then it offers "<no line>" alone.
+	/// "<no line>" while no line is chosen, then the player's lines of the schedule's type; a matching line is
+	/// chosen when none is. The line command calls it after promoting this schedule to a line.
 	void init_line_selector();
 	/// Selects the add or insert map tool for the working schedule, or hands the player back the query tool.
 	void update_tool(bool set);
@@ -91,6 +92,8 @@ public:
 
 	schedule_t *get_schedule() const { return schedule; }
 	mode_t get_mode() const { return mode; }
+	/// The line the convoy joins when the window closes; unbound for none.
+	linehandle_t get_new_line() const { return new_line; }
 
 	uint32 get_rdwr_id() override { return 206; }
 	void rdwr(loadsave_t *file) override;
@@ -113,15 +116,20 @@ public:
 private:
 	void set_mode(mode_t new_mode);
 	void toggle_entry_flag(uint8 flag);
+	/// Drops a chosen line the schedule no longer matches, and takes back the convoy's own line when it matches.
+	void check_line();
+	void promote_to_line();
 	void commit();
 
 	schedule_t *old_schedule = nullptr;
 	schedule_t *schedule = nullptr;
 	player_t *player = nullptr;
 	convoihandle_t cnv;
+	linehandle_t new_line, line_at_opening;
 	mode_t mode = adding;
 	gui_label_t lb_load, lb_wait, lb_serves, lb_extend, lb_spacing_info, lb_spacing, lb_delay;
 	char spacing_info[16] = "off";
 	gui_scrollpane_t scroll;
 	uint32 last_schedule_count = 0;
+	uint32 old_line_count = 0;
 };

@@ -19,6 +19,8 @@ class display_window : public settings_windows_test_t {
 protected:
 	color_gui_t *open_window()
 	{
+		// The pedestrian switches and the city car level are tools of the shared table.
+		tool_t::init_menu();
 		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 7));
 		world->set_tool(tool.get(), world->get_active_player());
 		auto *frame = dynamic_cast<color_gui_t *>(win_get_magic(magic_color_gui_t));
@@ -62,6 +64,10 @@ TEST_F(display_window, every_check_box_switches_its_preference_and_shows_it)
 		        [] { return env_t::use_transparency_station_coverage; }},
 		    {STATION_TAB, IDBUTTON_SHOW_WAITING_BARS, [] { return (env_t::show_names & 2) != 0; }},
 		    {TRAFFIC_TAB, IDBUTTON_HIGHLITE_SCHEDULE, [] { return env_t::visualize_schedule; }},
+		    {TRAFFIC_TAB, IDBUTTON_PEDESTRIANS_IN_TOWN,
+		        [] { return karte_t::world->get_settings().random_pedestrians; }},
+		    {TRAFFIC_TAB, IDBUTTON_PEDESTRIANS_AT_STOP,
+		        [] { return karte_t::world->get_settings().stop_pedestrians != 0; }},
 		};
 		for (auto [tab, index, state] : cases) {
 			SCOPED_TRACE(index);
@@ -165,5 +171,68 @@ TEST_F(display_window, a_window_refused_as_a_second_one_takes_no_clicks)
 		// No window: a click that reaches the shared button is nobody's.
 		color_gui_t::get_button(IDBUTTON_SHOW_GRID).notify_listeners(value_t());
 		EXPECT_NE(grund_t::show_grid, grid);
+	});
+}
+
+TEST_F(display_window, the_traffic_choosers_show_and_set_their_preferences)
+{
+	run_isolated([this] {
+		set_up();
+		env_t::show_vehicle_states = 2;
+		env_t::follow_convoi_underground = 1;
+		env_t::show_money_message = 0;
+		color_gui_t *frame = open_window();
+		ASSERT_NE(frame, nullptr);
+		traffic_settings_t &traffic = frame->get_traffic_settings();
+		struct {
+			gui_combobox_t *box;
+			int shown;
+			int (*preference)();
+		} const cases[] = {
+		    {&traffic.vehicle_states, 2, [] { return int(env_t::show_vehicle_states); }},
+		    {&traffic.follow_mode, 1, [] { return int(env_t::follow_convoi_underground); }},
+		    {&traffic.money_message, 0, [] { return int(env_t::show_money_message); }},
+		};
+		for (auto [box, shown, preference] : cases) {
+			EXPECT_EQ(box->count_elements(), 3);
+			EXPECT_EQ(box->get_selection(), shown) << "opened on the preference";
+			for (int choice : {0, 2, 1}) {
+				box->set_selection(choice);
+				traffic.action_triggered(box, value_t(sint64(choice)));
+				EXPECT_EQ(preference(), choice);
+			}
+		}
+	});
+}
+
+TEST_F(display_window, the_city_car_level_goes_through_its_tool_and_wraps)
+{
+	run_isolated([this] {
+		set_up();
+		world->get_settings().citycar_level = 16;
+		color_gui_t *frame = open_window();
+		ASSERT_NE(frame, nullptr);
+		gui_numberinput_t &level = frame->get_traffic_settings().inp_traffic_level;
+		EXPECT_EQ(level.get_value(), 16);
+		frame->get_tabs().set_active_tab_index(TRAFFIC_TAB);
+		display_all_win();
+		// The up arrow sits at the input's right end.
+		const scr_coord at = screen_pos(frame, &level);
+		click_at(at + scr_coord(level.get_size().w - 4, level.get_size().h / 2));
+		EXPECT_EQ(level.get_value(), 0);
+		EXPECT_EQ(world->get_settings().citycar_level, 0) << "the tool ran with the wrapped level";
+		click_at(at + scr_coord(level.get_size().w - 4, level.get_size().h / 2));
+		EXPECT_EQ(world->get_settings().citycar_level, 1);
+
+		// A client that does not act for the public service cannot change it: the input springs back.
+		env_t::networkmode = true;
+		level.set_value(7);
+		frame->get_traffic_settings().action_triggered(&level, value_t(sint64(7)));
+		env_t::networkmode = false;
+		EXPECT_EQ(level.get_value(), 1);
+		EXPECT_EQ(world->get_settings().citycar_level, 1);
+		screenshot("display_traffic");
+		// The tab shows its controls over the theme's background.
+		EXPECT_GT(drawn_pixels(frame, *pixel_address(0, display_get_height() - 1)), 5000);
 	});
 }
