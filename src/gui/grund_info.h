@@ -17,7 +17,7 @@ public:
 	bool is_weltpos() override;
 	void map_rotate90(sint16 new_ysize) override;
 
-	const location_view_t &get_view() const { return view; }
+	location_view_t &get_view() { return view; }
 
 private:
 	/// The owner of the first object, which is a way when there is one.

@@ -27,7 +27,7 @@ public:
 	static void open(player_t *player);
 
 	button_t upgrade;
-	const location_view_t &get_view() const { return view; }
+	location_view_t &get_view() { return view; }
 
 private:
 	player_t *player;

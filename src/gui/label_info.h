@@ -20,7 +20,7 @@ public:
 	void map_rotate90(sint16 new_ysize) override;
 
 	gui_textinput_t input;
-	const location_view_t &get_view() const { return view; }
+	location_view_t &get_view() { return view; }
 	const char *get_edited_text() const { return edited; }
 
 private:

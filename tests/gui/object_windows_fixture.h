@@ -10,10 +10,16 @@
 
 class ObjectWindows : public ListWindow {
 protected:
-	/// A press and release of the left button at a screen position, routed as the game loop does.
+	/// The mouse moved onto a screen position, then a press and release of the left button there, routed as the
+	/// game loop does.
 	static void click(scr_coord p)
 	{
 		set_mouse(p.x, p.y);
+		event_t move;
+		move.event_class = EVC_MOVE;
+		move.mouse_x = move.click_x = p.x;
+		move.mouse_y = move.click_y = p.y;
+		check_pos_win(&move);
 		event_t press;
 		press.event_class = EVC_PRESS;
 		press.event_code = BUTTON_LEFT;
