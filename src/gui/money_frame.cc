@@ -7,6 +7,7 @@
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "gui/gui_theme.h"
+#include "gui/headquarter_info.h"
 #include "player/velplayer.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -346,6 +347,9 @@ bool money_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		if (player->get_ai_id() == 1 && player->get_headquarter_pos() == koord::invalid &&
 		    tool_t::general_tool.get_count() > HEADQUARTER_TOOL) {
 			welt->set_tool(tool_t::general_tool[HEADQUARTER_TOOL], player);
+		}
+		else if (player->get_ai_id() == 1) {
+			headquarter_info_t::open(player);
 		}
 		return true;
 	}

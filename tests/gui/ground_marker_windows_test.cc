@@ -9,6 +9,7 @@
 #include "gui/grund_info.h"
 #include "gui/headquarter_info.h"
 #include "gui/label_info.h"
+#include "gui/money_frame.h"
 #include "gui/object_windows_fixture.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
@@ -70,6 +71,14 @@ TEST_F(ObjectWindows, HeadquartersWindowOffersTheNextLevelAndClosesWithoutHeadqu
 		auto *win = dynamic_cast<headquarter_info_t *>(
 		    win_get_magic(headquarter_info_t::MAGIC_BASE + scene.player->get_player_nr()));
 		ASSERT_NE(win, nullptr) << "the headquarters building opens the company's window";
+		destroy_win(win);
+		auto *finances = new money_frame_t(scene.player);
+		create_win(finances, w_info, 29);
+		finances->action_triggered(&finances->get_hq_button(), value_t(sint64(0)));
+		win = dynamic_cast<headquarter_info_t *>(
+		    win_get_magic(headquarter_info_t::MAGIC_BASE + scene.player->get_player_nr()));
+		ASSERT_NE(win, nullptr) << "the finance window's button opens it too";
+		destroy_win(finances);
 		display_all_win();
 		EXPECT_TRUE(win->upgrade.is_enabled()) << "a higher level is available";
 		EXPECT_EQ(win->get_view().get_location(), scene.surface(5, 3)->get_pos());
