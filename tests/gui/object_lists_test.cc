@@ -2,6 +2,7 @@
 // an attraction's service and the clicks of a row.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/obj_info.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
+#include "obj/roadsign.h"
 #include "veltool_command.h"
 
 namespace {
@@ -202,6 +204,55 @@ TEST_F(ObjectLists, MarkerListSortsByTextPositionAndOwnerAndFiltersTheActivePlay
 		delete blank;
 		delete scene.surface(3, 9)->suche_obj(obj_t::label);
 		EXPECT_EQ(texts(), (list_t{"(3,2) Gravel pit"})) << "a removed marker leaves the list";
+	});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ObjectLists, AClickOnTheMapViewOfEachWindowMovesTheMainViewThere)
+{
+	run_isolated([this] {
+		list_scene_t scene;
+		grund_t *marked = scene.surface(6, 4);
+		auto *marker = new label_t(marked->get_pos(), scene.player, "Here");
+		marked->obj_add(marker);
+		grund_t *signed_road = scene.surface(10, 8);
+		auto *sign = new roadsign_t(scene.player, signed_road->get_pos(), ribi_t::east, roadsign_t::find_desc("traffic_light"));
+		signed_road->obj_add(sign);
+		env_t::ground_info = true;
+		const struct {
+			const char *what;
+			std::function<void()> open;
+			koord3d at;
+		} cases[] = {
+		    {"station window", [&] { scene.stops[1]->open_info_window(); }, scene.surface(12, 8)->get_pos()},
+		    {"traffic light window", [&] { sign->show_info(); }, signed_road->get_pos()},
+		    {"ground window", [&] { scene.surface(2, 12)->open_info_window(); }, scene.surface(2, 12)->get_pos()},
+		    {"marker window", [&] { marker->show_info(); }, marked->get_pos()},
+		};
+		viewport_t *vp = scene.world->get_viewport();
+		for (const auto &[what, open, at] : cases) {
+			open();
+			gui_frame_t *win = win_get_top();
+			ASSERT_NE(win, nullptr) << what;
+			display_all_win();
+			world_view_t *view = nullptr;
+			scr_rect r;
+			for (world_view_t *v : world_view_t::get_view_list()) {
+				if (locate_component(win, v, win_get_pos(win), r)) {
+					view = v;
+				}
+			}
+			ASSERT_NE(view, nullptr) << what;
+			EXPECT_EQ(view->get_location(), at) << what;
+			vp->change_world_position(koord3d(0, 0, 0));
+			click(scr_coord(r.x + r.w / 2, r.y + r.h / 2));
+			EXPECT_EQ(vp->get_world_position(), vp->get_map2d_coord(at)) << what;
+			destroy_win(win);
+		}
+		env_t::ground_info = false;
 	});
 }
 
