@@ -106,7 +106,8 @@ labellist_frame_t::labellist_frame_t()
 	sort_key_button.init(button_t::round_box, sort_text[labellist_stats_t::sortby % 3]);
 	sort_key_button.add_listener(this);
 	add_component(&sort_key_button);
-	sort_order_button.init(button_t::round_box, labellist_stats_t::sortreverse ? "hl_btn_sort_desc" : "hl_btn_sort_asc");
+	sort_order_button.init(
+	    button_t::round_box, labellist_stats_t::sortreverse ? "hl_btn_sort_desc" : "hl_btn_sort_asc");
 	sort_order_button.add_listener(this);
 	add_component(&sort_order_button);
 	filter_button.init(button_t::square_state, "Active player only");

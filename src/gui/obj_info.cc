@@ -9,8 +9,8 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
-#include "veltool.h"
 #include "velobj.h"
+#include "veltool.h"
 #include "velworld.h"
 
 scr_size obj_infowin_t::view_size()

@@ -11,8 +11,8 @@
 #include "gui/curiositylist_frame_t.h"
 #include "gui/label_info.h"
 #include "gui/labellist_frame_t.h"
-#include "gui/object_windows_fixture.h"
 #include "gui/obj_info.h"
+#include "gui/object_windows_fixture.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
 #include "obj/roadsign.h"
@@ -65,8 +65,10 @@ TEST_F(ObjectLists, AttractionListShowsEachAttractionOnceSortedAndColouredByItsS
 	run_isolated([this] {
 		use_game_theme();
 		list_scene_t scene;
-		gebaeude_t *wheel = hausbauer_t::build(nullptr, scene.surface(9, 10)->get_pos(), 0, hausbauer_t::get_desc("ferris_wheel"));
-		gebaeude_t *ruin = hausbauer_t::build(nullptr, scene.surface(4, 2)->get_pos(), 0, hausbauer_t::get_desc("castle_ruin"));
+		gebaeude_t *wheel =
+		    hausbauer_t::build(nullptr, scene.surface(9, 10)->get_pos(), 0, hausbauer_t::get_desc("ferris_wheel"));
+		gebaeude_t *ruin =
+		    hausbauer_t::build(nullptr, scene.surface(4, 2)->get_pos(), 0, hausbauer_t::get_desc("castle_ruin"));
 		ASSERT_TRUE(wheel && ruin);
 		ASSERT_EQ(scene.world->get_attractions().get_count(), 5u) << "one entry for each tile";
 		open_dialog(scene, 19);
@@ -101,7 +103,8 @@ TEST_F(ObjectLists, AttractionListShowsEachAttractionOnceSortedAndColouredByItsS
 		} cases[] = {{0, 53}, {40, 53}, {1, 131}};
 		for (const auto &[unhappy, color] : cases) {
 			stop->add_pax_unhappy(unhappy);
-			EXPECT_EQ(curiositylist_stats_t::service_color(wheel), color) << stop->get_finance_history(0, haltestelle_t::HALT_STAT_UNHAPPY);
+			EXPECT_EQ(curiositylist_stats_t::service_color(wheel), color)
+			    << stop->get_finance_history(0, haltestelle_t::HALT_STAT_UNHAPPY);
 		}
 		display_all_win();
 		EXPECT_GT(screenshot(list, "attraction_list"), 0);
@@ -152,7 +155,8 @@ TEST_F(ObjectLists, MarkerListSortsByTextPositionAndOwnerAndFiltersTheActivePlay
 			return shown;
 		};
 		using list_t = std::vector<std::string>;
-		EXPECT_EQ(texts(), (list_t{"(10,3) Airport", "(3,9) Bridge", "(3,2) Quarry"})) << "a marker without text is left out";
+		EXPECT_EQ(texts(), (list_t{"(10,3) Airport", "(3,9) Bridge", "(3,2) Quarry"}))
+		    << "a marker without text is left out";
 
 		const struct {
 			int clicks_key;
@@ -183,8 +187,8 @@ TEST_F(ObjectLists, MarkerListSortsByTextPositionAndOwnerAndFiltersTheActivePlay
 		EXPECT_EQ(labellist_stats_t::sortby, 2) << "owner order with the filter on goes by text";
 		EXPECT_TRUE(list->filter_button.pressed);
 		EXPECT_GT(screenshot(list, "marker_list"), 0);
-		EXPECT_TRUE(shows_color(scr_rect(win_get_pos(list), list->get_windowsize()),
-		    color_idx_to_rgb(scene.player->get_player_color1())));
+		EXPECT_TRUE(shows_color(
+		    scr_rect(win_get_pos(list), list->get_windowsize()), color_idx_to_rgb(scene.player->get_player_color1())));
 
 		// A rename shows at the next frame; the row's click opens the marker's window.
 		tool_t *rename = create_tool(tool_rename_t::ID);
@@ -219,7 +223,8 @@ TEST_F(ObjectLists, AClickOnTheMapViewOfEachWindowMovesTheMainViewThere)
 		auto *marker = new label_t(marked->get_pos(), scene.player, "Here");
 		marked->obj_add(marker);
 		grund_t *signed_road = scene.surface(10, 8);
-		auto *sign = new roadsign_t(scene.player, signed_road->get_pos(), ribi_t::east, roadsign_t::find_desc("traffic_light"));
+		auto *sign =
+		    new roadsign_t(scene.player, signed_road->get_pos(), ribi_t::east, roadsign_t::find_desc("traffic_light"));
 		signed_road->obj_add(sign);
 		env_t::ground_info = true;
 		const struct {

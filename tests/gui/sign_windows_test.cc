@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "display/viewport.h"
-#include "gui/object_windows_fixture.h"
 #include "gui/obj_info.h"
+#include "gui/object_windows_fixture.h"
 #include "gui/onewaysign_info.h"
 #include "gui/privatesign_info.h"
 #include "gui/signal_info.h"
@@ -52,8 +52,10 @@ TEST_F(ObjectWindows, EachSignOpensTheWindowOfItsKindThatClosesWithTheSign)
 			check_t is_expected;
 			bool logs;
 		} cases[] = {
-		    {"traffic light", light, false, [](gui_frame_t *w) { return !!dynamic_cast<trafficlight_info_t *>(w); }, false},
-		    {"private way", private_way, false, [](gui_frame_t *w) { return !!dynamic_cast<privatesign_info_t *>(w); }, false},
+		    {"traffic light", light, false, [](gui_frame_t *w) { return !!dynamic_cast<trafficlight_info_t *>(w); },
+		        false},
+		    {"private way", private_way, false, [](gui_frame_t *w) { return !!dynamic_cast<privatesign_info_t *>(w); },
+		        false},
 		    {"one-way sign without junction", one_way, false,
 		        [](gui_frame_t *w) { return typeid(*w) == typeid(obj_infowin_t); }, false},
 		    {"choose signal", choose, true, [](gui_frame_t *w) { return !!dynamic_cast<signal_info_t *>(w); }, false},
@@ -62,8 +64,8 @@ TEST_F(ObjectWindows, EachSignOpensTheWindowOfItsKindThatClosesWithTheSign)
 		    {"plain signal", block, true, [](gui_frame_t *w) { return typeid(*w) == typeid(obj_infowin_t); }, false},
 		};
 		for (const auto &[what, desc, as_signal, is_expected, logs] : cases) {
-			roadsign_t *sign = as_signal ? place<signal_t>(scene, 6, desc, scene.player)
-			                             : place(scene, 6, desc, scene.player);
+			roadsign_t *sign =
+			    as_signal ? place<signal_t>(scene, 6, desc, scene.player) : place(scene, 6, desc, scene.player);
 			log_capture_t log;
 			sign->show_info();
 			gui_frame_t *win = win_get_magic(reinterpret_cast<ptrdiff_t>(sign));
