@@ -120,6 +120,9 @@ uint8 curiositylist_stats_t::service_color(const gebaeude_t *attraction)
 
 void curiositylist_stats_t::draw(scr_coord offset)
 {
+	if (!is_valid()) {
+		return;
+	}
 	status_box.set_color(color_idx_to_rgb(service_color(attraction)));
 	gui_aligned_container_t::draw(offset);
 }
@@ -129,7 +132,7 @@ bool curiositylist_stats_t::infowin_event(const event_t *ev)
 	if (gui_aligned_container_t::infowin_event(ev)) {
 		return true;
 	}
-	if (ev->event_class == EVC_RELEASE && ev->event_code == 1) {
+	if (ev->event_class == EVC_RELEASE && ev->event_code == 1 && is_valid()) {
 		attraction->show_info();
 		return true;
 	}
@@ -207,6 +210,8 @@ bool curiositylist_frame_t::action_triggered(gui_action_creator_t *comp, value_t
 		curiositylist_stats_t::sortreverse = !curiositylist_stats_t::sortreverse;
 		sort_order_button.set_text(curiositylist_stats_t::sortreverse ? "hl_btn_sort_desc" : "hl_btn_sort_asc");
 	}
+	// The order reads the buildings, so rows of demolished attractions go first.
+	row_list.cleanup_elements();
 	row_list.sort(0);
 	return true;
 }
