@@ -59,8 +59,13 @@ curiositylist_stats_t::curiositylist_stats_t(gebaeude_t *attraction)
 
 const char *curiositylist_stats_t::get_text() const
 {
-	static char short_name[256];
-	const char *name = ltrim(translated_name(attraction));
+	return short_name(translated_name(attraction));
+}
+
+const char *curiositylist_stats_t::short_name(const char *full_name)
+{
+	static char buffer[256];
+	const char *name = ltrim(full_name);
 	size_t out = 0;
 	int spaces = 0;
 	for (size_t i = 0; i < 255 && name[i] != 0; i++) {
@@ -69,18 +74,18 @@ const char *curiositylist_stats_t::get_text() const
 			break;
 		}
 		if (c == ' ') {
-			if (out > 0 && short_name[out - 1] != ' ') {
-				short_name[out++] = ' ';
+			if (out > 0 && buffer[out - 1] != ' ') {
+				buffer[out++] = ' ';
 			}
 			if (++spaces == 10) {
 				break;
 			}
 			continue;
 		}
-		short_name[out++] = char(c);
+		buffer[out++] = char(c);
 	}
-	short_name[out] = 0;
-	return short_name;
+	buffer[out] = 0;
+	return buffer;
 }
 
 bool curiositylist_stats_t::is_valid() const

@@ -25,6 +25,8 @@ public:
 	gebaeude_t *get_attraction() const { return attraction; }
 
 	static bool compare(const gui_scrolled_list_t::scrollitem_t *a, const gui_scrolled_list_t::scrollitem_t *b);
+	/// Without leading blanks, runs of spaces as one, cut after the tenth space; in the buffer of get_text().
+	static const char *short_name(const char *full_name);
 	/// The palette index of the colour box: served by passenger and mail stations, and whether they are crowded.
 	static uint8 service_color(const gebaeude_t *attraction);
 

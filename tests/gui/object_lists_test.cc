@@ -40,6 +40,25 @@ scr_coord pos_button_of(gui_frame_t *win, gui_aligned_container_t *row)
 	return scr_coord(r.x + r.w / 2, r.y + r.h / 2);
 }
 
+TEST(CuriosityListRow, ShortNameDropsLeadingBlanksJoinsSpacesAndEndsAfterTheTenthSpace)
+{
+	const std::string long_name(300, 'w');
+	const struct {
+		std::string name, shown;
+	} cases[] = {
+	    {"  Grand   Tower", "Grand Tower"},
+	    {"\t Old Mill", "Old Mill"},
+	    {"a b c d e f g h i j k", "a b c d e f g h i j "},
+	    {"a  b c d e f g h i j k", "a b c d e f g h i "},
+	    {"Castle\nRuin", "Castle"},
+	    {"", ""},
+	    {long_name, long_name.substr(0, 255)},
+	};
+	for (const auto &[name, shown] : cases) {
+		EXPECT_EQ(curiositylist_stats_t::short_name(name.c_str()), shown) << name;
+	}
+}
+
 class ObjectLists : public ObjectWindows {
 protected:
 	ObjectLists() { reset_statics(); }
