@@ -9,6 +9,7 @@
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/obj_info.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
@@ -56,6 +57,8 @@ obj_t::obj_t(koord3d pos) : pos(pos) {}
 
 obj_t::~obj_t()
 {
+	// The windows of objects are known by the object's address; none may outlive it.
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
 	if (get_flag(not_on_map) || !karte_t::world) {
 		return;
 	}
@@ -124,7 +127,7 @@ void obj_t::info(cbuffer_t &buf) const
 
 void obj_t::show_info()
 {
-	// The object information window comes with the object windows.
+	obj_infowin_t::open_once(this, [this] { return new obj_infowin_t(this); });
 }
 
 void obj_t::rotate90()

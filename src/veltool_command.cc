@@ -10,7 +10,11 @@
 #include "descriptor/roadsign_desc.h"
 #include "gui/ai_option_t.h"
 #include "gui/city_info.h"
+#include "gui/onewaysign_info.h"
 #include "gui/player_frame_t.h"
+#include "gui/privatesign_info.h"
+#include "gui/signal_info.h"
+#include "gui/trafficlight_info.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
@@ -206,15 +210,24 @@ bool tool_change_traffic_light_t::init(player_t *player)
 		break;
 	case 3:
 		sign->set_phase_dirs(value);
-		return false;
+		break;
 	default:
 		return false;
 	}
-	sign->set_ticks(a, b, c);
+	if (v[3] != 3) {
+		sign->set_ticks(a, b, c);
+	}
+	gui_frame_t *win = win_get_magic(reinterpret_cast<ptrdiff_t>(sign));
+	if (auto *lights = dynamic_cast<trafficlight_info_t *>(win)) {
+		lights->update_data();
+	}
+	else if (auto *private_way = dynamic_cast<privatesign_info_t *>(win)) {
+		private_way->update_data();
+	}
 	return false;
 }
 
-bool tool_change_roadsign_t::init(player_t *)
+bool tool_change_roadsign_t::init(player_t *player)
 {
 	const char *who = "tool_change_roadsign_t::init()";
 	const char *p = default_param ? default_param : "";
@@ -228,16 +241,32 @@ bool tool_change_roadsign_t::init(player_t *)
 	if (!gr) {
 		return false;
 	}
+	roadsign_t *changed = nullptr;
 	if (letter == 's') {
 		if (auto *sig = static_cast<signal_t *>(gr->suche_obj(obj_t::signal))) {
-			sig->set_parent_convoy_only(v[3] != 0);
+			if (player_t::check_owner(sig->get_owner(), player)) {
+				sig->set_parent_convoy_only(v[3] != 0);
+				changed = sig;
+			}
 		}
 	}
 	else if (letter == 'r') {
 		auto *sign = static_cast<roadsign_t *>(gr->suche_obj(obj_t::roadsign));
-		if (sign && sign->get_intersection() != koord3d::invalid) {
+		if (sign && sign->get_intersection() != koord3d::invalid && player_t::check_owner(sign->get_owner(), player)) {
 			sign->set_lane_choice(uint8(v[3]));
+			changed = sign;
 		}
+	}
+	if (!changed) {
+		dbg->warning(who, "no sign at %ld,%ld,%ld that this player may change", v[0], v[1], v[2]);
+		return false;
+	}
+	gui_frame_t *win = win_get_magic(reinterpret_cast<ptrdiff_t>(changed));
+	if (auto *oneway = dynamic_cast<onewaysign_info_t *>(win)) {
+		oneway->update_data();
+	}
+	else if (auto *signal = dynamic_cast<signal_info_t *>(win)) {
+		signal->update_data();
 	}
 	return false;
 }

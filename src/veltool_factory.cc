@@ -10,6 +10,7 @@
 #include "gui/climates_gui.h"
 #include "gui/convoi_frame.h"
 #include "gui/curiosity_edit.h"
+#include "gui/curiositylist_frame_t.h"
 #include "gui/depotlist_frame.h"
 #include "gui/display_settings.h"
 #include "gui/enlarge_map_frame.h"
@@ -20,6 +21,7 @@
 #include "gui/halt_list_frame.h"
 #include "gui/help_frame.h"
 #include "gui/jump_frame.h"
+#include "gui/labellist_frame_t.h"
 #include "gui/loadsave_frame.h"
 #include "gui/map_frame.h"
 #include "gui/message_frame_t.h"
@@ -250,6 +252,12 @@ public:
 		}
 		else if (n == 23 && player && baum_t::tree_list.get_count() >= 2) {
 			open_once(player, [player] { return new baum_edit_frame_t(player); });
+		}
+		else if (n == 19 && karte_t::world) {
+			open_once(player, [] { return new curiositylist_frame_t(); });
+		}
+		else if (n == 25 && karte_t::world) {
+			open_once(player, [] { return new labellist_frame_t(); });
 		}
 		else {
 			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",

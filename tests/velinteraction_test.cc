@@ -6,6 +6,7 @@
 #include "support/flat_world.h"
 #include "dataobj/environment.h"
 #include "display/viewport.h"
+#include "gui/label_info.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/finance.h"
@@ -121,8 +122,12 @@ TEST_F(Interaction, ARefusalOpensAMessageAndASuccessDoesNot)
 	const scr_coord at = on_tile(koord(7, 7));
 	send(EVC_MOVE, 0, at);
 	send(EVC_RELEASE, BUTTON_LEFT, at);
-	EXPECT_NE(world.lookup_kartenboden(koord(7, 7))->suche_obj(obj_t::label), nullptr);
-	EXPECT_EQ(win_get_open_count(), 0);
+	const obj_t *label = world.lookup_kartenboden(koord(7, 7))->suche_obj(obj_t::label);
+	EXPECT_NE(label, nullptr);
+	// A marker placed by hand opens its window for the text; that is no refusal message.
+	EXPECT_EQ(win_get_open_count(), 1);
+	EXPECT_NE(dynamic_cast<label_info_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(label))), nullptr);
+	destroy_all_win(true);
 	// A second label on the same tile is refused with the label tool's text.
 	send(EVC_RELEASE, BUTTON_LEFT, at);
 	EXPECT_EQ(win_get_open_count(), 1);

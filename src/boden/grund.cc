@@ -5,11 +5,14 @@
 #include <string>
 
 #include "tpl/freelist.h"
+#include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/grund_info.h"
+#include "gui/obj_info.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "veldepot.h"
@@ -96,6 +99,7 @@ grund_t::grund_t(koord3d pos) : pos(pos) {}
 
 grund_t::~grund_t()
 {
+	destroy_win(reinterpret_cast<ptrdiff_t>(this));
 	if (flags & has_text) {
 		ground_texts().erase(text_key(pos));
 		flags &= ~has_text;
@@ -272,7 +276,10 @@ void grund_t::info(cbuffer_t &buf) const
 
 void grund_t::open_info_window()
 {
-	// The ground information window comes with the object windows.
+	if (!env_t::ground_info && !hat_wege()) {
+		return;
+	}
+	obj_infowin_t::open_once(this, [this] { return new grund_info_t(this); });
 }
 
 

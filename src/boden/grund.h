@@ -206,6 +206,7 @@ public:
 	    sint8 clip_num) const;
 	void display_overlay(sint16 xpos, sint16 ypos);
 
+	/// None for a ground without ways unless the player asked for ground information (env_t::ground_info).
 	void open_info_window();
 
 protected:

@@ -8,6 +8,7 @@
 #include "display/velcolor.h"
 #include "gui/ai_option_t.h"
 #include "gui/gui_theme.h"
+#include "gui/headquarter_info.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "veltool.h"
@@ -351,6 +352,9 @@ bool money_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		}
 		else if (player->get_ai_id() != 1) {
 			create_win(new ai_option_t(player), w_info, magic_ai_options_t + player->get_player_nr());
+		}
+		else if (player->get_ai_id() == 1) {
+			headquarter_info_t::open(player);
 		}
 		return true;
 	}

@@ -12,6 +12,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/factory_desc.h"
 #include "display/velgraph16.h"
+#include "gui/headquarter_info.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
@@ -806,6 +807,9 @@ void gebaeude_t::show_info()
 	}
 	else if (stadt_t *city = is_townhall() ? get_stadt() : nullptr) {
 		city->open_info_window();
+	}
+	else if (player_t *owner = is_headquarter() ? get_owner() : nullptr) {
+		headquarter_info_t::open(owner);
 	}
 	else {
 		obj_t::show_info();

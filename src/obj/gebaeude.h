@@ -37,7 +37,8 @@ public:
 	void rdwr(loadsave_t *file) override;
 	void finish_rd() override;
 	void info(cbuffer_t &buf) const override;
-	/// A factory's building opens the factory window, a town hall the city window.
+	/// A factory's building opens the factory window, a town hall the city window, headquarters the company's
+	/// headquarters window.
 	void show_info() override;
 	void cleanup(player_t *player) override;
 	void calc_image() override;

@@ -3,6 +3,8 @@
 #include <mutex>
 
 #include "boden/grund.h"
+#include "gui/label_info.h"
+#include "gui/obj_info.h"
 #include "player/velplayer.h"
 #include "velhalt.h"
 #include "velskin.h"
@@ -76,5 +78,5 @@ void label_t::finish_rd()
 
 void label_t::show_info()
 {
-	// The label window comes with the object windows.
+	obj_infowin_t::open_once(this, [this] { return new label_info_t(this); });
 }

@@ -55,7 +55,8 @@ public:
 	void rdwr(loadsave_t *file) override;
 	void finish_rd() override;
 	void info(cbuffer_t &buf) const override;
-	/// A one-way sign looks for its junction first; the sign windows come with the object windows.
+	/// The window of its kind: private way, traffic light, one-way sign at a junction (which it looks up first),
+	/// choose signal, else the plain object window.
 	void show_info() override;
 	/// The front image at its own offsets.
 	void display_after(int xpos, int ypos, sint8 clip_num) const override;

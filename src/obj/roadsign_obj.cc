@@ -4,7 +4,13 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "gui/obj_info.h"
+#include "gui/onewaysign_info.h"
+#include "gui/privatesign_info.h"
+#include "gui/signal_info.h"
+#include "gui/trafficlight_info.h"
 #include "obj/roadsign.h"
+#include "obj/signal.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "veldebug.h"
@@ -163,16 +169,38 @@ koord3d roadsign_t::get_intersection() const
 
 void roadsign_t::show_info()
 {
-	if (desc && desc->is_single_way()) {
+	if (!desc) {
+		obj_infowin_t::open_once(this, [this] { return new obj_infowin_t(this); });
+		return;
+	}
+	if (desc->is_private_way()) {
+		obj_infowin_t::open_once(this, [this] { return new privatesign_info_t(this); });
+		return;
+	}
+	if (automatic) {
+		obj_infowin_t::open_once(this, [this] { return new trafficlight_info_t(this); });
+		return;
+	}
+	if (desc->is_single_way()) {
 		intersection = get_intersection();
 		if (intersection == koord3d::invalid) {
 			lane_choice = 4;
+			obj_infowin_t::open_once(this, [this] { return new obj_infowin_t(this); });
 		}
 		else {
 			lane_choice &= ~4;
+			obj_infowin_t::open_once(this, [this] { return new onewaysign_info_t(this); });
 		}
+		return;
 	}
-	obj_t::show_info();
+	if ((desc->flags & roadsign_desc_t::ANY_SIGNAL) && desc->is_choose_sign()) {
+		if (auto *sig = dynamic_cast<signal_t *>(this)) {
+			obj_infowin_t::open_once(this, [sig] { return new signal_info_t(sig); });
+			return;
+		}
+		dbg->error("roadsign_t::show_info", "roadsign %s should be a signal but is not!", get_pos().get_str());
+	}
+	obj_infowin_t::open_once(this, [this] { return new obj_infowin_t(this); });
 }
 
 void roadsign_t::info(cbuffer_t &buf) const
@@ -233,6 +261,9 @@ void roadsign_t::rotate90()
 	obj_t::rotate90();
 	if (automatic && desc && !desc->is_private_way()) {
 		phase_dirs = uint8(turn_clockwise(phase_dirs & 15) | (turn_clockwise(phase_dirs >> 4) << 4));
+		if (auto *win = dynamic_cast<trafficlight_info_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+			win->update_data();
+		}
 	}
 	dir = turn_clockwise(dir);
 }
