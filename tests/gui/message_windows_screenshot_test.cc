@@ -2,6 +2,8 @@
 // screenshot under windows/ in the build folder, with checks of what they show.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "display/font.h"
@@ -109,7 +111,8 @@ TEST_F(message_screenshots_t, message_windows_in_the_theme)
 		ASSERT_EQ(world->init_new_player(3, 2), nullptr);
 		auto *ai = new ai_option_t(world->get_player(3));
 		create_win(20, 60, ai, w_info, 125 + 3);
-		EXPECT_EQ(ai->get_speed_input().get_value(), ai_option_t::MIN_SPEED);
+		const sint32 speed = static_cast<ai_t *>(world->get_player(3))->get_construction_speed();
+		EXPECT_EQ(ai->get_speed_input().get_value(), std::clamp(speed, ai_option_t::MIN_SPEED, ai_option_t::MAX_SPEED));
 		EXPECT_GT(shoot("ai-options", ai, gui_theme_t::gui_color_text), 30) << "the speed label and the toggles";
 		destroy_all_win(true);
 

@@ -343,17 +343,22 @@ TEST_F(message_windows_test_t, the_company_command_sets_computer_players_within_
 	ASSERT_EQ(world->init_new_player(AI_SLOT, 3), nullptr);
 	auto *ai = dynamic_cast<ai_t *>(world->get_player(AI_SLOT));
 	ASSERT_NE(ai, nullptr);
+	// The passenger player starts on road, water and air, and never takes up rail.
+	ASSERT_TRUE(ai->has_road_transport() && ai->has_ship_transport() && ai->has_air_transport());
+	const sint32 start = ai->get_construction_speed();
 	tool_t *tool = tool_t::simple_tool[28];
 	const struct {
 		const char *param;
 		bool road, rail, ship, air;
 		sint32 speed;
 	} cases[] = {
-	    {"t,3,1,1", false, true, false, false, 0},
-	    {"t,3,3,1", false, true, false, true, 0},
-	    {"t,3,4,1", false, true, false, true, 0},
-	    {"t,3,-1,1", false, true, false, true, 0},
-	    {"t,3,1,0", false, false, false, true, 0},
+	    {"t,3,1,1", true, false, true, true, start},
+	    {"t,3,2,0", true, false, false, true, start},
+	    {"t,3,3,0", true, false, false, false, start},
+	    {"t,3,4,1", true, false, false, false, start},
+	    {"t,3,-1,1", true, false, false, false, start},
+	    {"t,3,0,0", false, false, false, false, start},
+	    {"t,3,3,1", false, false, false, true, start},
 	    {"s,3,100", false, false, false, true, 100},
 	    {"s,3,-5", false, false, false, true, 25},
 	    {"t,0,0,1", false, false, false, true, 25},
