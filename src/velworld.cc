@@ -19,6 +19,7 @@
 #include "display/velview.h"
 #include "display/viewport.h"
 #include "gui/components/gui_world_view.h"
+#include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "script/api_param.h"
@@ -397,6 +398,7 @@ void karte_t::rotate90()
 		}
 	}
 	msg->rotate90(map_max.x);
+	win_rotate90(map_max.x);
 	if (scenario) {
 		scenario->rotate90(map_max.x);
 	}

@@ -50,9 +50,8 @@ TEST_F(ObjectWindows, GroundWindowOpensForWaysOrByPreferenceAndFollowsTheGround)
 		EXPECT_EQ(win->get_owner(), scene.player);
 		EXPECT_GT(screenshot(win, "ground_window"), 0);
 
-		// A quarter turn keeps the view on the same ground.
+		// A quarter turn of the map reaches the window and keeps its view on the same ground.
 		scene.world->rotate90();
-		win_rotate90(sint16(scene.world->get_size().y - 1));
 		EXPECT_EQ(win->get_view().get_location(), grass->get_pos());
 		env_t::ground_info = false;
 	});
