@@ -17,8 +17,8 @@ std::string info;
 
 } // namespace
 
-ai_selector_t::ai_selector_t(uint8 player_slot) :
-    savegame_frame_t(nullptr, true, nullptr, false), player_slot(player_slot)
+ai_selector_t::ai_selector_t(uint8 player_slot)
+    : savegame_frame_t(nullptr, true, nullptr, false), player_slot(player_slot)
 {
 	addons_ai = "addons/ai/";
 	program_ai = std::string(env_t::program_dir) + "ai/";

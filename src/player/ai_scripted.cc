@@ -53,7 +53,6 @@ const char *ai_scripted_t::init(const char *base, const char *name)
 		script.reset();
 		return "Loading ai script failed";
 	}
-	script_api::coordinate_transform_t::initialize();
 	note_error();
 
 	char default_name[32];
@@ -158,8 +157,8 @@ void ai_scripted_t::call_script_function(const char *function, bool with_player_
 	}
 	script_api::void_t nothing;
 	const char *err = with_player_nr
-	                      ? script->call_function(script_vm_t::QUEUED, function, nothing, sint32(get_player_nr()))
-	                      : script->call_function(script_vm_t::QUEUED, function, nothing);
+	    ? script->call_function(script_vm_t::QUEUED, function, nothing, sint32(get_player_nr()))
+	    : script->call_function(script_vm_t::QUEUED, function, nothing);
 	check_error(err, function);
 }
 

@@ -22,8 +22,8 @@ public:
 		strcpy(old_program_dir, env_t::program_dir);
 		snprintf(env_t::program_dir, sizeof(env_t::program_dir), "%s", program().c_str());
 		for (const char *name : {"script_base.nut", "ai_base.nut"}) {
-			folder.write(std::string("program/script/") + name,
-			    read_file(std::string(VELU_SOURCE_DIR "/data/script/") + name));
+			folder.write(
+			    std::string("program/script/") + name, read_file(std::string(VELU_SOURCE_DIR "/data/script/") + name));
 		}
 	}
 	~ai_script_folder_t() { strcpy(env_t::program_dir, old_program_dir); }

@@ -113,7 +113,8 @@ TEST_F(RoadSurveyor, SurveysTheLandBetweenTheTownsAndGoesOnAfterLoading)
 		EXPECT_EQ(ai->get_ai_path(), VELU_PROGRAM_DIR "ai/road_surveyor/");
 		const std::string data = call_ai<plainstring>(ai, "save").c_str();
 		EXPECT_NE(data.find("[\"surveys\"] = 1,"), std::string::npos) << data;
-		EXPECT_NE(read_file(work.path("script-ai-3.log")).find("Road surveyor goes on in phase done"), std::string::npos);
+		EXPECT_NE(
+		    read_file(work.path("script-ai-3.log")).find("Road surveyor goes on in phase done"), std::string::npos);
 
 		// A new year starts the next survey, which counts on from the saved one.
 		f.world->get_message()->clear();

@@ -295,8 +295,8 @@ TEST_F(AiScriptedTest, AnAddOnScriptComesBeforeTheProgramsAndAMissingOneLeavesNo
 TEST_F(AiScriptedTest, SavedScriptNamesThatLeaveTheScriptFoldersAreRefused)
 {
 	for (const auto &[name, safe] : std::vector<std::tuple<const char *, bool>>{{"counter", true}, {"my.ai", true},
-	         {"..", false}, {".", false}, {"../evil", false}, {"a/../../evil", false}, {"a/b", false},
-	         {"a\\b", false}, {"/abs", false}, {"\\abs", false}, {"C:evil", false}, {"", false}, {nullptr, false}}) {
+	         {"..", false}, {".", false}, {"../evil", false}, {"a/../../evil", false}, {"a/b", false}, {"a\\b", false},
+	         {"/abs", false}, {"\\abs", false}, {"C:evil", false}, {"", false}, {nullptr, false}}) {
 		EXPECT_EQ(ai_scripted_t::is_safe_script_name(name), safe) << (name ? name : "(null)");
 	}
 
