@@ -1,1 +1,76 @@
-// Loaded for computer-player machines after "script_base.nut".
+// Loaded for computer-player machines after "script_base.nut": the saving of the table "persistent" with the game
+// and the calls of the game that a script need not answer.
+
+// What the script keeps across saving and loading; scripts put plain values, arrays and tables into it.
+persistent <- {}
+
+// A value as script text that evaluates to an equal value.
+function recursive_save(value)
+{
+	switch (type(value)) {
+	case "integer":
+	case "float":
+	case "bool":
+		return value.tostring()
+	case "null":
+		return "null"
+	case "string":
+		local text = "\""
+		foreach (c in value) {
+			if (c == '"' || c == '\\') {
+				text += "\\" + c.tochar()
+			}
+			else if (c == '\n') {
+				text += "\\n"
+			}
+			else if (c == '\r') {
+				text += "\\r"
+			}
+			else if (c == '\t') {
+				text += "\\t"
+			}
+			else {
+				text += c.tochar()
+			}
+		}
+		return text + "\""
+	case "array":
+		local text = "["
+		foreach (element in value) {
+			text += recursive_save(element) + ","
+		}
+		return text + "]"
+	case "table":
+		local text = "{"
+		foreach (key, element in value) {
+			text += "[" + recursive_save(key) + "] = " + recursive_save(element) + ","
+		}
+		return text + "}"
+	}
+	return "null"
+}
+
+function save()
+{
+	return "persistent = " + recursive_save(persistent)
+}
+
+function start(player_nr)
+{
+}
+
+function step()
+{
+}
+
+function new_month()
+{
+}
+
+function new_year()
+{
+}
+
+function resume_game(player_nr)
+{
+}

@@ -7,12 +7,15 @@
 #include "dataobj/settings.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
+#include "gui/ai_selector.h"
 #include "gui/gui_theme.h"
 #include "gui/money_frame.h"
 #include "gui/password_frame.h"
 #include "gui/velwin.h"
+#include "player/ai_scripted.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
+#include "veldebug.h"
 #include "veltool.h"
 #include "veltool_command.h"
 #include "velworld.h"
@@ -31,6 +34,13 @@ bool public_service_locked()
 {
 	const player_t *pub = world()->get_public_player();
 	return pub && pub->is_locked();
+}
+
+/// A scripted company that waits for its script to be chosen.
+bool lacks_script(const player_t *p)
+{
+	const auto *ai = dynamic_cast<const ai_scripted_t *>(p);
+	return ai && !ai->has_script();
 }
 
 uint8 lock_color(const player_t *p)
@@ -133,8 +143,14 @@ void ki_kontroll_t::update_data()
 			company_buttons[i].set_visible(true);
 			switch_buttons[i].set_visible(can_switch);
 			lock_buttons[i]->set_visible(permitted);
-			company_buttons[i].set_typ(button_t::box | button_t::flexible);
-			company_buttons[i].set_text(p->get_name());
+			if (lacks_script(p)) {
+				company_buttons[i].set_typ(button_t::round_box | button_t::flexible);
+				company_buttons[i].set_text("Load scripted AI");
+			}
+			else {
+				company_buttons[i].set_typ(button_t::box | button_t::flexible);
+				company_buttons[i].set_text(p->get_name());
+			}
 			company_buttons[i].background_color = color_idx_to_rgb(PIXVAL(p->get_player_color1() + 4));
 			lock_buttons[i]->background_color = color_idx_to_rgb(lock_color(p));
 			lock_buttons[i]->enable();
@@ -224,6 +240,12 @@ bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		player_t *p = welt->get_player(uint8(i));
 		if (i >= 2 && comp == &active_toggles[i - 2]) {
 			if (p) {
+				if (!env_t::networkmode && !p->is_active() && p->get_ai_id() == 4) {
+					// The script starts afresh with its saved data, so that a changed script takes effect.
+					if (const char *err = static_cast<ai_scripted_t *>(p)->reload_script()) {
+						dbg->warning("ki_kontroll_t::action_triggered", "%s", err);
+					}
+				}
 				// Through the company command tool, so that a network game switches on every machine.
 				static char param[16];
 				snprintf(param, sizeof(param), "a,%i,%i", i, p->is_active() ? 0 : 1);
@@ -237,12 +259,18 @@ bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 				welt->call_change_player_tool(1, uint8(i), uint16(std::max<sint32>(0, kind_choosers[i].get_selection())), false);
 				lock_buttons[i]->enable(welt->get_player(uint8(i)) != nullptr);
 				update_data();
+				if (lacks_script(welt->get_player(uint8(i)))) {
+					create_win(new ai_selector_t(uint8(i)), w_info, 29 + i);
+				}
 			}
 			return true;
 		}
 		if (comp == &company_buttons[i]) {
 			company_buttons[i].pressed = false;
-			if (p) {
+			if (lacks_script(p)) {
+				create_win(new ai_selector_t(uint8(i)), w_info, 29 + i);
+			}
+			else if (p) {
 				create_win(new money_frame_t(p), w_info, 29 + i);
 			}
 			return true;
