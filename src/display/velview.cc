@@ -188,6 +188,7 @@ void main_view_t::display_background(sint16 x, sint16 y, sint16 w, sint16 h, boo
 
 void main_view_t::display(bool force_dirty)
 {
+	autojump();
 	display_set_image_procs(true);
 	const uint32 rs = get_random_seed();
 	const sint16 img = std::max<sint16>(tile_raster_width, 4);

@@ -16,6 +16,9 @@ public:
 
 	/// Draws the map; with `dirty` everything, else what changed.
 	void display(bool dirty);
+	/// While the jump dialog has it on: counts down, and at the end of each interval moves the view to a random
+	/// station or makes it follow a random convoy on its way.
+	void autojump();
 	/// Grounds, then objects, of the tile rows y_min to y_max - 1 inside the screen area lt, wh.
 	void display_region(koord lt, koord wh, sint16 y_min, sint16 y_max, bool force_dirty, bool threaded, sint8 clip_num);
 	/// Fills the rectangle with the background colour, unless earth borders and outside tiles fill it.

@@ -1,9 +1,12 @@
 // The jump-to dialog opened by its dialog tool moves the main view to the tile typed, and sets the automatic jump.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include "display/velview.h"
 #include "display/viewport.h"
 #include "gui/jump_frame.h"
 #include "gui/station_window_fixture.h"
@@ -92,6 +95,32 @@ TEST_F(JumpDialog, TheCheckboxAndTheIntervalRestartTheCountdown)
 	const int count = win_get_open_count();
 	EXPECT_EQ(open(), dialog);
 	EXPECT_EQ(win_get_open_count(), count);
+	jump_frame_t::auto_jump = false;
+}
+
+TEST_F(JumpDialog, TheAutomaticJumpCountsDownAndThenGoesToAStation)
+{
+	const halthandle_t halt = stop({koord(9, 3)});
+	main_view_t view(world.get());
+	jump_frame_t::auto_jump_interval = 30;
+	jump_frame_t::auto_jump_base_time = time(nullptr);
+	strcpy(jump_frame_t::auto_jump_countdown_char, "-----");
+	view.autojump();
+	EXPECT_STREQ(jump_frame_t::auto_jump_countdown_char, "-----") << "switched off, the view leaves it alone";
+
+	jump_frame_t::auto_jump = true;
+	const koord before = world->get_viewport()->get_world_position();
+	view.autojump();
+	const long counting = strtol(jump_frame_t::auto_jump_countdown_char, nullptr, 10);
+	EXPECT_GE(counting, 29);
+	EXPECT_LE(counting, 30);
+	EXPECT_EQ(world->get_viewport()->get_world_position(), before) << "not yet";
+
+	// The interval is over: with no convoy on its way the only target is the station.
+	jump_frame_t::auto_jump_base_time = time(nullptr) - 31;
+	view.autojump();
+	EXPECT_EQ(world->get_viewport()->get_world_position(), centred_on(halt->get_basis_pos()));
+	EXPECT_GE(jump_frame_t::auto_jump_base_time, time(nullptr) - 1) << "the next interval begins";
 	jump_frame_t::auto_jump = false;
 }
 
