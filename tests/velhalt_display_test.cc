@@ -3,6 +3,7 @@
 // test/world_view/station_bars/ of the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "dataobj/powernet.h"
 #include "descriptor/goods_desc.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
@@ -169,6 +171,54 @@ TEST_F(StationBars, TheMainViewDrawsThemOverTheBaseTileWhileSwitchedOn)
 		world_frame(scene.world.get(), WIDTH, HEIGHT);
 		EXPECT_EQ(count(bus_station_t::status_bar_at(other, 2, tile_raster_width), bar_size, status), 0);
 		EXPECT_EQ(count({0, 0}, {WIDTH, HEIGHT}, status), bar_size.w * bar_size.h) << "one station, one status bar";
+	});
+}
+
+TEST_F(StationBars, StationNamesAreDrawnInTheChosenStyleOverTheBaseTile)
+{
+	run_isolated([] {
+		env_t::fontsize = 11;
+		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
+		bus_station_t scene;
+		ASSERT_NE(scene.surface(4, 4)->get_text(), nullptr) << "the station names its base tile";
+		const scr_coord tile = scene.world->get_viewport()->get_screen_coord(scene.halt->get_basis_pos3d());
+		const scr_coord at(std::max(tile.x - 80, 0), std::max(tile.y - 20, 0));
+		const scr_size area(tile_raster_width + 160, 40);
+		const auto picture = [&] {
+			std::vector<PIXVAL> pixels;
+			for (scr_coord_val y = at.y; y < at.y + area.h && y < HEIGHT; y++) {
+				for (scr_coord_val x = at.x; x < at.x + area.w && x < WIDTH; x++) {
+					pixels.push_back(pixel(x, y));
+				}
+			}
+			return pixels;
+		};
+		env_t::show_names = 0;
+		world_frame(scene.world.get(), WIDTH, HEIGHT);
+		const std::vector<PIXVAL> without = picture();
+		const struct {
+			sint32 show_names;
+			bool drawn;
+		} cases[] = {{1, true}, {1 | 4, true}, {1 | 8, true}, {1 | 12, false}};
+		for (const auto [show_names, drawn] : cases) {
+			SCOPED_TRACE(show_names);
+			env_t::show_names = show_names;
+			world_frame(scene.world.get(), WIDTH, HEIGHT);
+			const std::vector<PIXVAL> with = picture();
+			int changed = 0;
+			for (size_t i = 0; i < with.size(); i++) {
+				changed += with[i] != without[i];
+			}
+			if (drawn) {
+				EXPECT_GT(changed, 40) << "the name's text or box";
+			}
+			else {
+				EXPECT_EQ(changed, 0) << "no fourth style";
+			}
+			if (show_names == 1) {
+				world_view_screenshot("station_names", WIDTH, HEIGHT);
+			}
+		}
 	});
 }
 

@@ -4,16 +4,18 @@
 #include <map>
 #include <string>
 
-#include "tpl/freelist.h"
-#include "dataobj/environment.h"
-#include "descriptor/ground_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "descriptor/ground_desc.h"
+#include "display/font.h"
+#include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/grund_info.h"
+#include "gui/gui_theme.h"
 #include "gui/obj_info.h"
 #include "player/velplayer.h"
+#include "tpl/freelist.h"
 #include "utils/cbuffer_t.h"
 #include "veldepot.h"
 #include "velhalt.h"
@@ -300,9 +302,66 @@ void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, 
 	}
 }
 
+namespace {
+
+/// The palette index of a label's colour, from which the styles take lighter and darker shades.
+int label_color_index(const player_t *owner)
+{
+	return owner ? owner->get_player_color1() + 4 : COL_WHITE;
+}
+
+} // namespace
+
+void grund_t::display_text(sint16 xpos, sint16 ypos) const
+{
+	const char *text = get_text();
+	if (!text) {
+		text = "undef";
+	}
+	const int style = env_t::show_names >> 2;
+	if (style > 2) {
+		return;
+	}
+	const player_t *owner = nullptr;
+	const obj_t *label = objlist.suche(obj_t::label, 0);
+	if (is_halt() && !label) {
+		owner = halt.is_bound() ? halt->get_owner() : nullptr;
+	}
+	else if (label) {
+		owner = label->get_owner();
+	}
+	else if (const obj_t *first = objlist.bei(0)) {
+		owner = first->get_owner();
+	}
+	const int c = label_color_index(owner);
+	const scr_coord_val tw = display_calc_proportional_string_len_width(text, 0x7fff);
+	const scr_coord_val x0 = scr_coord_val(xpos - (tw - tile_raster_width + 7) / 2);
+	const scr_coord_val h = scr_coord_val(large_font_total_height);
+	const PIXVAL outline = color_idx_to_rgb(240);
+	switch (style) {
+	case 0:
+		display_ddd_proportional_clip(x0, ypos, scr_coord_val(tw + 7), 0, color_idx_to_rgb(c), outline, text, true);
+		break;
+	case 1:
+		display_outline_proportional_rgb(x0, scr_coord_val(ypos - h / 2), color_idx_to_rgb(c + 3), outline, text, true);
+		break;
+	default:
+		display_outline_proportional_rgb(scr_coord_val(x0 + h + gui_theme_t::gui_hspace), scr_coord_val(ypos - h / 2),
+		    color_idx_to_rgb(171), outline, text, true);
+		display_ddd_box_clip_rgb(x0, scr_coord_val(ypos - h / 2), h, h, color_idx_to_rgb(c - 2), color_idx_to_rgb(c + 2));
+		display_fillbox_wh_rgb(
+		    scr_coord_val(x0 + 1), scr_coord_val(ypos - h / 2 + 1), scr_coord_val(h - 2), scr_coord_val(h - 2),
+		    color_idx_to_rgb(c), true);
+		break;
+	}
+}
+
 void grund_t::display_overlay(sint16 xpos, sint16 ypos)
 {
 	objlist.display_obj_overlay(xpos, ypos);
+	if ((flags & has_text) && (env_t::show_names & 1)) {
+		display_text(xpos, ypos);
+	}
 	if ((flags & has_text) && (env_t::show_names & 2)) {
 		const halthandle_t halt = get_halt();
 		if (halt.is_bound() && halt->get_basis_pos3d() == pos) {

@@ -92,6 +92,8 @@ public:
 	const char *get_text() const;
 	void set_text(const char *text);
 	FLAGGED_PIXVAL text_farbe() const;
+	/// The ground's text as a label in the style of the display settings.
+	void display_text(sint16 xpos, sint16 ypos) const;
 
 	halthandle_t get_halt() const;
 	void set_halt(halthandle_t halt);
