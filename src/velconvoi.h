@@ -354,6 +354,12 @@ private:
 	/// Takes the saved line, or the one whose schedule matches after an old save lost the id.
 	void join_loaded_line();
 	void fold_average_speed();
+	/// A loaded train whose vehicles do not stand one length apart, or stand on diagonal steps of another
+	/// multiplier.
+	bool needs_realignment() const;
+	/// Puts the vehicles of a loaded train back in line behind the last one; false when the state's own
+	/// loading treatment no longer applies.
+	bool realign_loaded();
 	bool vorfahren_leave_depot();
 
 	route_t route;
