@@ -16,6 +16,7 @@
 #include "veltypes.h"
 
 class cbuffer_t;
+class grund_t;
 class depot_t;
 class haltestelle_t;
 class karte_t;
@@ -106,7 +107,8 @@ public:
 	bool pruefe_alle() const;
 	/// In 1/16 tile.
 	uint32 get_length() const;
-	uint32 get_entire_convoy_length() const { return get_length(); }
+	/// With the convoys coupled behind.
+	uint32 get_entire_convoy_length() const;
 	uint16 get_tile_length(bool entire = false) const;
 	void check_freight();
 	bool check_electrification();
@@ -334,6 +336,27 @@ public:
 	/// Separates the convoy coupled behind and returns it; none when there was none.
 	convoihandle_t uncouple_convoi();
 
+	// Coupling
+
+	/// Whether this convoy, heading for a stop that tries coupling, may couple to other waiting there; both
+	/// schedules must go on to the same place.
+	bool can_start_coupling(const convoi_t *other) const;
+	/// Couples other behind this convoy; refused when this convoy already holds one or the chain would close.
+	bool couple_convoi(convoihandle_t other);
+	/// Whether the convoy coupled behind goes on to the same next stop.
+	bool can_continue_coupling() const;
+	/// Whether the last convoy of the chain stands at an entry that waits for coupling.
+	bool is_waiting_for_coupling() const;
+	bool get_coupling_done() const { return coupling_done; }
+	/// Whether the next entry that is a stop for the convoy tries coupling.
+	bool next_stop_tries_coupling() const;
+	void set_coupling_point(uint16 index, uint8 steps)
+	{
+		coupling_point_index = index;
+		coupling_steps = steps;
+	}
+	ribi_t::ribi get_coupling_heading() const { return coupling_heading; }
+
 private:
 	void init(player_t *owner);
 	void close_info_window();
@@ -360,6 +383,14 @@ private:
 	/// Puts the vehicles of a loaded train back in line behind the last one; false when the state's own
 	/// loading treatment no longer applies.
 	bool realign_loaded();
+	/// The first entry from the current one that is a stop for the convoy.
+	bool next_stop_entry(uint8 &index) const;
+	/// A convoy on gr, waiting at its stop, that this convoy may couple to.
+	convoi_t *find_coupling_partner(const grund_t *gr) const;
+	/// At the coupling point: couples with the partner found there, in front of or behind it.
+	bool couple_at_coupling_point(halthandle_t halt);
+	/// A damaged game's coupling link back into its own chain is dropped.
+	void check_coupling_chain();
 	bool vorfahren_leave_depot();
 
 	route_t route;
@@ -428,6 +459,9 @@ private:
 	uint32 cross_lane_request_ticks = 0;
 	convoihandle_t self;
 };
+
+/// Whether the partner coupled behind stands on the tile ahead of the front vehicle, facing it.
+bool was_coupling_with_heading(const convoi_t *cnv);
 
 /// Whether a convoy at a stop, with the convoys coupled behind it, may leave now; books a timed departure slot.
 bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time, bool &coupling_pending,

@@ -497,6 +497,7 @@ void convoi_t::finish_rd()
 		destroy();
 		return;
 	}
+	check_coupling_chain();
 	if (is_waypoint(schedule->get_current_entry().pos)) {
 		schedule_target = schedule->get_current_entry().pos;
 	}
