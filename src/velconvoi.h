@@ -163,8 +163,10 @@ public:
 	sint32 get_yield_until_index() const { return yield_until_index; }
 	void set_yield_until_index(sint32 i) { yield_until_index = i; }
 	sint8 get_lane_affinity() const { return lane_affinity; }
-	bool get_next_cross_lane() const { return next_cross_lane; }
-	void set_next_cross_lane(bool on) { next_cross_lane = on; }
+	/// A request older than 8000 ticks at normal speed has run out and is cleared.
+	bool get_next_cross_lane();
+	/// A new request is taken only 10000 ticks at normal speed after the last one; false clears it.
+	void set_next_cross_lane(bool on);
 	uint32 get_arrived_time() const { return arrived_time; }
 	uint32 get_departure_ticks() const { return departure_ticks; }
 	sint32 get_max_record_speed() const { return max_record_speed; }
@@ -335,6 +337,19 @@ public:
 	void check_pending_updates();
 	/// Separates the convoy coupled behind and returns it; none when there was none.
 	convoihandle_t uncouple_convoi();
+
+	// Road lanes
+
+	/// Whether a passing run around other may start now; starts it (and marks other as being overtaken on a
+	/// two-way road). steps_other: other's length in steps plus what its front drove on its tile.
+	bool can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps_other) override;
+	void refresh(sint8 prev, sint8 current) override;
+	/// Slows for three tiles so that a mover on the other lane gets by.
+	void yield_lane_space();
+	/// The lane wanted before the next junction by the sign's turn lanes (1 left, 2 right, 3 both).
+	bool calc_lane_affinity(uint8 lane_affinity_sign);
+	bool get_faster_vehicle_behind() const { return faster_vehicle_behind; }
+	void set_faster_vehicle_behind(bool on) { faster_vehicle_behind = on; }
 
 	// Coupling
 
