@@ -311,7 +311,7 @@ uint32 convoi_t::get_length() const
 uint32 convoi_t::get_entire_convoy_length() const
 {
 	uint32 length = 0;
-	for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 		length += c->get_length();
 	}
 	return length;
@@ -324,7 +324,7 @@ uint16 convoi_t::get_tile_length(bool entire) const
 	}
 	uint32 sum = 0;
 	const convoi_t *end = this;
-	for (const convoi_t *c = this; c; c = entire && c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = entire ? c->coupled_behind() : nullptr) {
 		for (uint8 i = 0; i < c->anz_vehikel; i++) {
 			sum += c->vehicles[i]->get_desc() ? c->vehicles[i]->get_desc()->get_length() : 0;
 		}
@@ -350,7 +350,7 @@ void convoi_t::check_freight()
 bool convoi_t::check_electrification()
 {
 	is_electric = false;
-	for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 		for (uint8 i = 0; i < c->anz_vehikel; i++) {
 			const vehicle_desc_t *d = c->vehicles[i]->get_desc();
 			is_electric |= d && d->engine_type == vehicle_desc_t::electric;

@@ -406,6 +406,7 @@ private:
 	bool couple_at_coupling_point(halthandle_t halt);
 	/// A damaged game's coupling link back into its own chain is dropped.
 	void check_coupling_chain();
+	convoi_t *coupled_behind() const { return coupling_convoi.is_bound() ? coupling_convoi.get_rep() : nullptr; }
 	bool vorfahren_leave_depot();
 
 	route_t route;

@@ -135,7 +135,8 @@ convoi_t *convoi_t::find_coupling_partner(const grund_t *gr) const
 	for (uint8 i = 1; i < gr->get_objlist().get_top(); i++) {
 		const auto *v = dynamic_cast<const vehicle_t *>(gr->obj_bei(i));
 		convoi_t *c = v ? v->get_convoi() : nullptr;
-		if (c && c != vehicle_t::reserved_placeholder && c != this && (c->state == LOADING || c->state == COUPLED_LOADING) && can_start_coupling(c)) {
+		if (c && c != vehicle_t::reserved_placeholder && c != this &&
+		    (c->state == LOADING || c->state == COUPLED_LOADING) && can_start_coupling(c)) {
 			return c;
 		}
 	}
@@ -159,8 +160,8 @@ bool convoi_t::couple_at_coupling_point(halthandle_t halt)
 	convoi_t *leader = partner_behind ? this : partner;
 	convoi_t *follower = partner_behind ? partner : this;
 	if (!leader->couple_convoi(follower->self)) {
-		dbg->warning("convoi_t::ziel_erreicht()", "convoi %i cannot be coupled to %i", self.get_id(),
-		    partner->self.get_id());
+		dbg->warning(
+		    "convoi_t::ziel_erreicht()", "convoi %i cannot be coupled to %i", self.get_id(), partner->self.get_id());
 		return false;
 	}
 	akt_speed = 0;

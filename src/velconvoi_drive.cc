@@ -136,7 +136,7 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 			sum_friction_weight = 0;
 		}
 		speed_limit = min_top_speed;
-		for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+		for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 			for (uint8 i = 0; i < c->anz_vehikel; i++) {
 				const vehicle_t *v = c->vehicles[i];
 				speed_limit = std::min(speed_limit, v->get_speed_limit());
@@ -244,7 +244,7 @@ sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 
 sint32 convoi_t::calc_min_top_speed()
 {
 	min_top_speed = SPEED_UNLIMITED;
-	for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 		for (uint8 i = 0; i < c->anz_vehikel; i++) {
 			if (const vehicle_desc_t *d = c->vehicles[i]->get_desc()) {
 				min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
@@ -356,7 +356,7 @@ void convoi_t::vorfahren()
 			}
 			front()->set_leading(false);
 			sint64 dist = sint64(std::max<sint32>(1, len + g)) * 65536;
-			for (convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+			for (convoi_t *c = this; c; c = c->coupled_behind()) {
 				for (uint8 i = 0; i < c->anz_vehikel; i++) {
 					vehicle_t *v = c->vehicles[i];
 					v->set_smoke(false);

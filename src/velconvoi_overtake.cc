@@ -222,8 +222,8 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 		if (!r) {
 			break;
 		}
-		const ribi_t::ribi out =
-		    k + 1 < route.get_count() ? dir_between(route.at(k), route.at(k + 1)) : dir_between(route.at(k - 1), route.at(k));
+		const ribi_t::ribi out = k + 1 < route.get_count() ? dir_between(route.at(k), route.at(k + 1))
+		                                                   : dir_between(route.at(k - 1), route.at(k));
 		for (uint8 i = 1; i < ahead->get_objlist().get_top(); i++) {
 			obj_t *o = ahead->obj_bei(i);
 			if (o->is_moving()) {

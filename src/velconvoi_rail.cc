@@ -229,8 +229,7 @@ void convoi_t::reserve_track_under_vehicles()
 	}
 	// The leader holds the track under the whole chain.
 	bool on_track = true;
-	for (const convoi_t *c = this; c && on_track;
-	     c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c && on_track; c = c->coupled_behind()) {
 		for (uint8 i = 0; i < c->anz_vehikel && on_track; i++) {
 			schiene_t *track = track_at(*this, c->vehicles[i]->get_pos());
 			on_track = track != nullptr;

@@ -502,7 +502,7 @@ bool convoi_t::can_go_alte_richtung()
 	}
 	// The vehicles of the whole chain, front to back.
 	vector_tpl<vehicle_t *> all;
-	for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 		for (uint8 i = 0; i < c->anz_vehikel; i++) {
 			all.append(c->vehicles[i]);
 		}
@@ -579,7 +579,7 @@ bool convoi_t::can_go_alte_richtung()
 	}
 	const uint32 search = std::min<uint32>(needed / 8u, route.get_count() - 1) + 1;
 	bool found_before = false;
-	for (const convoi_t *c = this; c; c = c->coupling_convoi.is_bound() ? c->coupling_convoi.get_rep() : nullptr) {
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
 		for (uint8 i = 0; i < c->anz_vehikel; i++) {
 			vehicle_t *v = c->vehicles[i];
 			uint32 k = 0;

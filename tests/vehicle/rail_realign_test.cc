@@ -46,9 +46,8 @@ protected:
 	{
 		convoi_t *cnv = f->train_at(2, 5, {koord(2, 5), koord(6, 12)}, {f->engine, f->coach, f->coach});
 		cnv->start();
-		f->run({cnv}, 3000, [&] {
-			return cnv->front()->get_pos().get_2d() == koord(6, 6) && cnv->front()->get_steps() >= 128;
-		});
+		f->run({cnv}, 3000,
+		    [&] { return cnv->front()->get_pos().get_2d() == koord(6, 6) && cnv->front()->get_steps() >= 128; });
 		return cnv;
 	}
 
