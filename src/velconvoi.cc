@@ -308,17 +308,32 @@ uint32 convoi_t::get_length() const
 	return length;
 }
 
+uint32 convoi_t::get_entire_convoy_length() const
+{
+	uint32 length = 0;
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+		length += c->get_length();
+	}
+	return length;
+}
+
 uint16 convoi_t::get_tile_length(bool entire) const
 {
-	(void)entire;
 	if (anz_vehikel == 0) {
 		return 0;
 	}
 	uint32 sum = 0;
-	for (uint8 i = 0; i + 1 < anz_vehikel; i++) {
-		sum += vehicles[i]->get_desc() ? vehicles[i]->get_desc()->get_length() : 0;
+	const convoi_t *end = this;
+	for (const convoi_t *c = this; c; c = entire ? c->coupled_behind() : nullptr) {
+		for (uint8 i = 0; i < c->anz_vehikel; i++) {
+			sum += c->vehicles[i]->get_desc() ? c->vehicles[i]->get_desc()->get_length() : 0;
+		}
+		if (c->anz_vehikel) {
+			end = c;
+		}
 	}
-	const vehicle_desc_t *last = vehicles[anz_vehikel - 1]->get_desc();
+	const vehicle_desc_t *last = end->vehicles[end->anz_vehikel - 1]->get_desc();
+	sum -= last ? last->get_length() : 0;
 	sum += std::max<uint32>(last ? last->get_length() : 0, 8);
 	return uint16((sum + 15) / 16);
 }
@@ -335,9 +350,11 @@ void convoi_t::check_freight()
 bool convoi_t::check_electrification()
 {
 	is_electric = false;
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		const vehicle_desc_t *d = vehicles[i]->get_desc();
-		is_electric |= d && d->engine_type == vehicle_desc_t::electric;
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+		for (uint8 i = 0; i < c->anz_vehikel; i++) {
+			const vehicle_desc_t *d = c->vehicles[i]->get_desc();
+			is_electric |= d && d->engine_type == vehicle_desc_t::electric;
+		}
 	}
 	return is_electric;
 }

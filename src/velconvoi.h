@@ -16,6 +16,7 @@
 #include "veltypes.h"
 
 class cbuffer_t;
+class grund_t;
 class depot_t;
 class haltestelle_t;
 class karte_t;
@@ -106,7 +107,8 @@ public:
 	bool pruefe_alle() const;
 	/// In 1/16 tile.
 	uint32 get_length() const;
-	uint32 get_entire_convoy_length() const { return get_length(); }
+	/// With the convoys coupled behind.
+	uint32 get_entire_convoy_length() const;
 	uint16 get_tile_length(bool entire = false) const;
 	void check_freight();
 	bool check_electrification();
@@ -161,8 +163,10 @@ public:
 	sint32 get_yield_until_index() const { return yield_until_index; }
 	void set_yield_until_index(sint32 i) { yield_until_index = i; }
 	sint8 get_lane_affinity() const { return lane_affinity; }
-	bool get_next_cross_lane() const { return next_cross_lane; }
-	void set_next_cross_lane(bool on) { next_cross_lane = on; }
+	/// A request older than 8000 ticks at normal speed has run out and is cleared.
+	bool get_next_cross_lane();
+	/// A new request is taken only 10000 ticks at normal speed after the last one; false clears it.
+	void set_next_cross_lane(bool on);
 	uint32 get_arrived_time() const { return arrived_time; }
 	uint32 get_departure_ticks() const { return departure_ticks; }
 	sint32 get_max_record_speed() const { return max_record_speed; }
@@ -334,6 +338,40 @@ public:
 	/// Separates the convoy coupled behind and returns it; none when there was none.
 	convoihandle_t uncouple_convoi();
 
+	// Road lanes
+
+	/// Whether a passing run around other may start now; starts it (and marks other as being overtaken on a
+	/// two-way road). steps_other: other's length in steps plus what its front drove on its tile.
+	bool can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps_other) override;
+	void refresh(sint8 prev, sint8 current) override;
+	/// Slows for three tiles so that a mover on the other lane gets by.
+	void yield_lane_space();
+	/// The lane wanted before the next junction by the sign's turn lanes (1 left, 2 right, 3 both).
+	bool calc_lane_affinity(uint8 lane_affinity_sign);
+	bool get_faster_vehicle_behind() const { return faster_vehicle_behind; }
+	void set_faster_vehicle_behind(bool on) { faster_vehicle_behind = on; }
+
+	// Coupling
+
+	/// Whether this convoy, heading for a stop that tries coupling, may couple to other waiting there; both
+	/// schedules must go on to the same place.
+	bool can_start_coupling(const convoi_t *other) const;
+	/// Couples other behind this convoy; refused when this convoy already holds one or the chain would close.
+	bool couple_convoi(convoihandle_t other);
+	/// Whether the convoy coupled behind goes on to the same next stop.
+	bool can_continue_coupling() const;
+	/// Whether the last convoy of the chain stands at an entry that waits for coupling.
+	bool is_waiting_for_coupling() const;
+	bool get_coupling_done() const { return coupling_done; }
+	/// Whether the next entry that is a stop for the convoy tries coupling.
+	bool next_stop_tries_coupling() const;
+	void set_coupling_point(uint16 index, uint8 steps)
+	{
+		coupling_point_index = index;
+		coupling_steps = steps;
+	}
+	ribi_t::ribi get_coupling_heading() const { return coupling_heading; }
+
 private:
 	void init(player_t *owner);
 	void close_info_window();
@@ -354,6 +392,21 @@ private:
 	/// Takes the saved line, or the one whose schedule matches after an old save lost the id.
 	void join_loaded_line();
 	void fold_average_speed();
+	/// A loaded train whose vehicles do not stand one length apart, or stand on diagonal steps of another
+	/// multiplier.
+	bool needs_realignment() const;
+	/// Puts the vehicles of a loaded train back in line behind the last one; false when the state's own
+	/// loading treatment no longer applies.
+	bool realign_loaded();
+	/// The first entry from the current one that is a stop for the convoy.
+	bool next_stop_entry(uint8 &index) const;
+	/// A convoy on gr, waiting at its stop, that this convoy may couple to.
+	convoi_t *find_coupling_partner(const grund_t *gr) const;
+	/// At the coupling point: couples with the partner found there, in front of or behind it.
+	bool couple_at_coupling_point(halthandle_t halt);
+	/// A damaged game's coupling link back into its own chain is dropped.
+	void check_coupling_chain();
+	convoi_t *coupled_behind() const { return coupling_convoi.is_bound() ? coupling_convoi.get_rep() : nullptr; }
 	bool vorfahren_leave_depot();
 
 	route_t route;
@@ -422,6 +475,9 @@ private:
 	uint32 cross_lane_request_ticks = 0;
 	convoihandle_t self;
 };
+
+/// Whether the partner coupled behind stands on the tile ahead of the front vehicle, facing it.
+bool was_coupling_with_heading(const convoi_t *cnv);
 
 /// Whether a convoy at a stop, with the convoys coupled behind it, may leave now; books a timed departure slot.
 bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint32 loading_time, bool &coupling_pending,

@@ -44,12 +44,19 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 		for (uint8 i = 1; i < anz_vehikel; i++) {
 			vehicles[i]->do_drive(driven);
 		}
+		for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+			for (uint8 i = 0; i < c->anz_vehikel; i++) {
+				c->vehicles[i]->do_drive(driven);
+			}
+		}
 		sp_soll = sint32((uint32(sp_soll) - driven) & 4095);
 		smoke_timer += delta_t;
 		if (smoke_timer > 500) {
 			smoke_timer = 0;
-			for (uint8 i = 0; i < anz_vehikel; i++) {
-				vehicles[i]->make_smoke();
+			for (convoihandle_t c = self; c.is_bound(); c = c->coupling_convoi) {
+				for (uint8 i = 0; i < c->anz_vehikel; i++) {
+					c->vehicles[i]->make_smoke();
+				}
 			}
 		}
 		break;
@@ -103,6 +110,13 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 
 void convoi_t::calc_acceleration(uint32 delta_t)
 {
+	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+		if (c->recalc_speed_limit) {
+			recalc_speed_limit = true;
+			break;
+		}
+		recalc_min_top_speed |= c->recalc_min_top_speed;
+	}
 	if (!recalc_data && !recalc_brake_speed && !recalc_speed_limit && !recalc_min_top_speed) {
 		if ((sum_friction_weight == sum_total_weight && akt_speed >= akt_speed_soll &&
 		        akt_speed <= akt_speed_soll + 24) ||
@@ -122,14 +136,19 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 			sum_friction_weight = 0;
 		}
 		speed_limit = min_top_speed;
-		for (uint8 i = 0; i < anz_vehikel; i++) {
-			const vehicle_t *v = vehicles[i];
-			speed_limit = std::min(speed_limit, v->get_speed_limit());
-			if (recalc_data) {
-				const sint64 w = v->get_total_weight();
-				sum_total_weight += w;
-				sum_friction_weight += v->get_frictionfactor() * w;
+		for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+			for (uint8 i = 0; i < c->anz_vehikel; i++) {
+				const vehicle_t *v = c->vehicles[i];
+				speed_limit = std::min(speed_limit, v->get_speed_limit());
+				if (recalc_data) {
+					const sint64 w = v->get_total_weight();
+					sum_total_weight += w;
+					sum_friction_weight += v->get_frictionfactor() * w;
+				}
 			}
+		}
+		for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+			c->recalc_speed_limit = false;
 		}
 		if (yield_until_index != -1 && speed_limit > 192) {
 			speed_limit -= 192;
@@ -144,11 +163,18 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 		akt_speed_soll = std::min(speed_limit, brake_speed_limit);
 		recalc_brake_speed = false;
 	}
+	sint32 gear_and_power = sum_gear_and_power;
+	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+		gear_and_power += c->sum_gear_and_power;
+	}
 	akt_speed = calc_new_speed(akt_speed, speed_fraction, akt_speed_soll, sum_total_weight, sum_friction_weight,
-	    sum_gear_and_power, delta_t);
+	    gear_and_power, delta_t);
 	if (akt_speed > max_record_speed && front()) {
 		max_record_speed = akt_speed;
 		max_record_pos = front()->get_pos().get_2d();
+	}
+	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+		c->akt_speed = akt_speed;
 	}
 }
 
@@ -218,10 +244,16 @@ sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 
 sint32 convoi_t::calc_min_top_speed()
 {
 	min_top_speed = SPEED_UNLIMITED;
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		if (const vehicle_desc_t *d = vehicles[i]->get_desc()) {
-			min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+		for (uint8 i = 0; i < c->anz_vehikel; i++) {
+			if (const vehicle_desc_t *d = c->vehicles[i]->get_desc()) {
+				min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
+			}
 		}
+	}
+	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+		c->min_top_speed = min_top_speed;
+		c->recalc_min_top_speed = false;
 	}
 	return min_top_speed;
 }
@@ -299,14 +331,24 @@ void convoi_t::vorfahren()
 		vorfahren_leave_depot();
 	}
 	else {
+		for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+			c->route.clear();
+			c->route.append(&route);
+		}
 		if (steps_driven <= 0 && can_go_alte_richtung()) {
 			state = CAN_START;
 		}
 		else {
-			// Every vehicle is put on the route's first tile, then drives forward to one length behind the one
-			// in front of it.
-			const sint32 len = move_to(0);
-			const sint32 last_len = back()->get_desc() ? back()->get_desc()->get_length() : 0;
+			// Every vehicle of the chain is put on the route's first tile, then drives forward to one length
+			// behind the one in front of it.
+			const auto length_of = [](const vehicle_t *v) { return sint32(v->get_desc() ? v->get_desc()->get_length() : 0); };
+			sint32 len = move_to(0);
+			const convoi_t *last = this;
+			for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+				len += length_of(last->back()) + c->move_to(0);
+				last = c.get_rep();
+			}
+			const sint32 last_len = length_of(last->back());
 			sint32 g = 1;
 			const ribi_t::ribi heading = front()->get_direction();
 			if (heading == ribi_t::south || heading == ribi_t::east) {
@@ -314,19 +356,21 @@ void convoi_t::vorfahren()
 			}
 			front()->set_leading(false);
 			sint64 dist = sint64(std::max<sint32>(1, len + g)) * 65536;
-			for (uint8 i = 0; i < anz_vehikel; i++) {
-				vehicle_t *v = vehicles[i];
-				v->set_smoke(false);
-				const uint32 driven = v->do_drive(uint32(std::max<sint64>(dist, 0)));
-				v->set_smoke(true);
-				if (i == 0 && driven < dist) {
-					blocked = true;
+			for (convoi_t *c = this; c; c = c->coupled_behind()) {
+				for (uint8 i = 0; i < c->anz_vehikel; i++) {
+					vehicle_t *v = c->vehicles[i];
+					v->set_smoke(false);
+					const uint32 driven = v->do_drive(uint32(std::max<sint64>(dist, 0)));
+					v->set_smoke(true);
+					if (c == this && i == 0 && driven < dist) {
+						blocked = true;
+					}
+					const sint64 own = sint64(length_of(v)) * 65536;
+					if (own > dist) {
+						break;
+					}
+					dist = sint64(driven) - own;
 				}
-				const sint64 own = sint64(v->get_desc() ? v->get_desc()->get_length() : 0) * 65536;
-				if (own > dist) {
-					break;
-				}
-				dist = sint64(driven) - own;
 			}
 			front()->set_leading(true);
 			if (blocked) {

@@ -227,12 +227,16 @@ void convoi_t::reserve_track_under_vehicles()
 	if (!dynamic_cast<const rail_vehicle_t *>(front())) {
 		return;
 	}
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		schiene_t *track = track_at(*this, vehicles[i]->get_pos());
-		if (!track) {
-			break;
+	// The leader holds the track under the whole chain.
+	bool on_track = true;
+	for (const convoi_t *c = this; c && on_track; c = c->coupled_behind()) {
+		for (uint8 i = 0; i < c->anz_vehikel && on_track; i++) {
+			schiene_t *track = track_at(*this, c->vehicles[i]->get_pos());
+			on_track = track != nullptr;
+			if (track) {
+				track->reserve(self, ribi_t::none);
+			}
 		}
-		track->reserve(self, ribi_t::none);
 	}
 	if (front()->get_waytype() == track_wt) {
 		calc_crossing_reservation();

@@ -1,4 +1,5 @@
 // The convoy's save record and its repair once the world is loaded.
+#include <cstdlib>
 #include <cstring>
 
 #include "boden/grund.h"
@@ -11,6 +12,7 @@
 #include "obj/crossing.h"
 #include "player/velplayer.h"
 #include "vehicle/velvehicle_air.h"
+#include "vehicle/velvehicle_internal.h"
 #include "vehicle/velvehicle_rail.h"
 #include "vehicle/velvehicle_water.h"
 #include "velconvoi.h"
@@ -495,6 +497,7 @@ void convoi_t::finish_rd()
 		destroy();
 		return;
 	}
+	check_coupling_chain();
 	if (is_waypoint(schedule->get_current_entry().pos)) {
 		schedule_target = schedule->get_current_entry().pos;
 	}
@@ -505,16 +508,30 @@ void convoi_t::finish_rd()
 		vehicles[i]->calc_height();
 		vehicles[i]->set_convoi(this);
 	}
-	if (state == EDIT_SCHEDULE) {
-		if (env_t::networkmode) {
-			wait_lock = 30000;
-		}
-		schedule->finish_editing();
-	}
-	else if (state == LOADING) {
-		wait_lock = 2000 - 20 * loading_level;
-	}
+	const bool realign = steps_driven == -1 && needs_realignment();
+	dbg->message("convoi_t::finish_rd()", "next_stop_index=%d", next_stop_index);
 	join_loaded_line();
+	bool by_state = true;
+	if (realign && anz_vehikel > 1) {
+		by_state = realign_loaded();
+	}
+	if (by_state) {
+		if (state == EDIT_SCHEDULE) {
+			if (env_t::networkmode) {
+				wait_lock = 30000;
+			}
+			schedule->finish_editing();
+		}
+		else if (state == LOADING) {
+			wait_lock = 2000 - 20 * loading_level;
+		}
+		else if (state == COUPLED || state == COUPLED_LOADING) {
+			front()->set_leading(false);
+		}
+	}
+	if (coupling_convoi.is_bound()) {
+		back()->set_last(false);
+	}
 	check_freight();
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();
@@ -523,4 +540,87 @@ void convoi_t::finish_rd()
 	check_electrification();
 	calc_min_top_speed();
 	calc_speedbonus_kmh();
+}
+
+bool convoi_t::needs_realignment() const
+{
+	const bool waiting = state >= WAITING_FOR_CLEARANCE && state <= CAN_START_TWO_MONTHS && state != SELF_DESTRUCT;
+	if (state == DRIVING || waiting) {
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			if (vehicles[i]->need_realignment()) {
+				return true;
+			}
+		}
+	}
+	if (state == INITIAL || state == LEAVING_DEPOT || state == COUPLED || state == COUPLED_LOADING) {
+		return false;
+	}
+	// Each vehicle stands one length behind the one ahead of it, counted in steps along the tiles between them.
+	const sint32 diagonal = sint32((130560u / vehicle_base_t::diagonal_multiplier) & 0xFF);
+	const auto len = [](const vehicle_t *v) { return sint32(v->get_desc() ? v->get_desc()->get_length() : 0); };
+	sint32 expected = sint32(front()->get_steps()) - 16 * len(front());
+	bool broken = false;
+	for (uint8 i = 1; i < anz_vehikel; i++) {
+		const vehicle_t *ahead = vehicles[i - 1], *v = vehicles[i];
+		if (v->get_pos() != ahead->get_pos()) {
+			const koord delta = ahead->get_pos().get_2d() - v->get_pos().get_2d();
+			const sint32 d = std::abs(delta.x) + std::abs(delta.y);
+			if (d >= 2) {
+				expected += (d - 1) * diagonal;
+			}
+			expected += vehicle_detail::is_diagonal(v->get_direction()) ? diagonal : 256;
+		}
+		dbg->message("convoi_t::finish_rd()", "v: pos(%s) steps(%d) len=%d ribi=%d prev (%s) step(%d)",
+		    v->get_pos().get_str(), v->get_steps(), len(v), v->get_direction(), ahead->get_pos().get_str(),
+		    ahead->get_steps());
+		if (std::abs(sint32(v->get_steps()) - expected) > 15) {
+			dbg->warning("convoi_t::finish_rd()", "convoi (%s) is broken => realign", get_name());
+			broken = true;
+		}
+		expected -= 16 * len(v);
+	}
+	return broken;
+}
+
+bool convoi_t::realign_loaded()
+{
+	dbg->warning("convoi_t::finish_rd()", "cnv %i is currently too long.", self.get_id());
+	if (route.get_count() < 2) {
+		state = NO_ROUTE;
+		report_vehicle_problem(*this, koord3d::invalid);
+		dbg->error("convoi_t::finish_rd()", "No valid route, but needs realignment at (%s)!",
+		    front()->get_pos().get_str());
+		return true;
+	}
+	uint16 index = back()->get_route_index() ? uint16(back()->get_route_index() - 1) : 0;
+	if (index >= route.get_count()) {
+		dbg->error("convoi_t::finish_rd()", "Routeindex of last vehicle of (%s) too large!", get_name());
+		index = 0;
+	}
+	const koord3d front_before = front()->get_pos();
+	const sint32 length = move_to(index);
+	// Only the vehicles are placed here: the front must not ask for the way ahead while it is put back.
+	front()->set_leading(false);
+	sint32 before = 0;
+	for (uint8 i = 0; i < anz_vehikel; i++) {
+		vehicle_t *v = vehicles[i];
+		v->set_smoke(false);
+		v->do_drive(uint32(std::max<sint32>(0, length + 1 - before) * 16 * 4096));
+		v->set_smoke(true);
+		if (auto *rail = dynamic_cast<rail_vehicle_t *>(v)) {
+			if (schiene_t *track = rail->track_of(ground_at(v->get_pos()))) {
+				track->reserve(self, v->get_direction());
+			}
+		}
+		before += v->get_desc() ? v->get_desc()->get_length() : 0;
+	}
+	front()->set_leading(true);
+	if (state == INITIAL) {
+		return false;
+	}
+	if (state != EDIT_SCHEDULE && front()->get_pos() != front_before) {
+		state = WAITING_FOR_CLEARANCE;
+		return false;
+	}
+	return true;
 }

@@ -249,7 +249,14 @@ bool convoi_t::drive_to()
 		static_cast<road_vehicle_t *>(front())->unreserve_all_tiles();
 	}
 	release_track_between_vehicles();
-	const koord3d start = front()->get_pos();
+	koord3d start = front()->get_pos();
+	if (was_coupling_with_heading(this)) {
+		const convoi_t *last = this;
+		while (last->coupling_convoi.is_bound()) {
+			last = last->coupling_convoi.get_rep();
+		}
+		start = last->back()->get_pos();
+	}
 	koord3d target = schedule->get_current_entry().pos;
 	if (start == target && haltestelle_t::get_halt(start, owner).is_bound()) {
 		const halthandle_t halt = haltestelle_t::get_halt(start, owner);
@@ -400,7 +407,11 @@ void convoi_t::start()
 
 void convoi_t::ziel_erreicht()
 {
-	alte_richtung = front()->get_direction();
+	for (convoihandle_t c = self; c.is_bound(); c = c->coupling_convoi) {
+		if (c->front()) {
+			c->alte_richtung = c->front()->get_direction();
+		}
+	}
 	const grund_t *gr = ground_at(front()->get_pos());
 	if (gr && gr->get_depot()) {
 		calc_gewinn();
@@ -417,6 +428,9 @@ void convoi_t::ziel_erreicht()
 		const halthandle_t halt =
 		    schedule ? haltestelle_t::get_halt(schedule->get_current_entry().pos, owner) : halthandle_t();
 		if (coupling_point_index != INVALID_INDEX) {
+			if (front()->get_route_index() >= coupling_point_index && couple_at_coupling_point(halt)) {
+				return;
+			}
 			coupling_point_index = INVALID_INDEX;
 			coupling_steps = 0;
 		}
@@ -425,9 +439,16 @@ void convoi_t::ziel_erreicht()
 			halt->book(1, 6);
 			state = LOADING;
 			akt_speed = 0;
+			for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+				c->state = COUPLED_LOADING;
+				c->akt_speed = 0;
+				c->arrived_time = arrived_time;
+			}
 		}
 		else {
-			advance_schedule();
+			for (convoihandle_t c = self; c.is_bound(); c = c->coupling_convoi) {
+				c->advance_schedule();
+			}
 			state = ROUTING_1;
 		}
 	}
@@ -479,12 +500,19 @@ bool convoi_t::can_go_alte_richtung()
 		akt_speed = 8;
 		return false;
 	}
+	// The vehicles of the whole chain, front to back.
+	vector_tpl<vehicle_t *> all;
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+		for (uint8 i = 0; i < c->anz_vehikel; i++) {
+			all.append(c->vehicles[i]);
+		}
+	}
 	uint16 needed = 15, available = 24;
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		vehicle_t *v = vehicles[i];
+	for (uint32 i = 0; i < all.get_count(); i++) {
+		vehicle_t *v = all[i];
 		const grund_t *gr = ground_at(v->get_pos());
 		if (i > 0) {
-			const koord3d ahead = vehicles[i - 1]->get_pos();
+			const koord3d ahead = all[i - 1]->get_pos();
 			const sint32 dx = std::abs(ahead.x - v->get_pos().x), dy = std::abs(ahead.y - v->get_pos().y);
 			if (!gr || dx > 1 || dy > 1) {
 				dbg->warning("convoi_t::go_alte_richtung()", "broken convoy (id %i) found => fixing!", self.get_id());
@@ -511,13 +539,14 @@ bool convoi_t::can_go_alte_richtung()
 			akt_speed = 8;
 			return false;
 		}
-		if (i + 1 < anz_vehikel && v->get_desc()) {
+		if (i + 1 < all.get_count() && v->get_desc()) {
 			needed = uint16(needed + v->get_desc()->get_length());
 		}
 	}
 	{
-		const grund_t *gr = ground_at(back()->get_pos());
-		const ribi_t::ribi r = gr ? gr->get_weg_ribi_unmasked(back()->get_waytype()) : 0;
+		const vehicle_t *last = all.back();
+		const grund_t *gr = ground_at(last->get_pos());
+		const ribi_t::ribi r = gr ? gr->get_weg_ribi_unmasked(last->get_waytype()) : 0;
 		available = uint16(available +
 		    (ribi_t::is_straight(r) || ribi_t::is_single(r) ? 16 : 8192 / vehicle_base_t::diagonal_multiplier));
 	}
@@ -538,34 +567,40 @@ bool convoi_t::can_go_alte_richtung()
 	if (const grund_t *gr = ground_at(front()->get_pos()); gr && gr->get_depot()) {
 		return false;
 	}
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		const koord3d p = vehicles[i]->get_pos();
+	for (const vehicle_t *v : all) {
+		const koord3d p = v->get_pos();
 		if (p != route.at(0) && p != route.at(1)) {
 			route.insert(p);
 		}
 	}
+	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+		c->route.clear();
+		c->route.append(&route);
+	}
 	const uint32 search = std::min<uint32>(needed / 8u, route.get_count() - 1) + 1;
 	bool found_before = false;
-	for (uint8 i = 0; i < anz_vehikel; i++) {
-		vehicle_t *v = vehicles[i];
-		uint32 k = 0;
-		while (k < search && route.at(k) != v->get_pos()) {
-			k++;
-		}
-		if (k == search) {
-			if (!found_before) {
-				return false;
+	for (const convoi_t *c = this; c; c = c->coupled_behind()) {
+		for (uint8 i = 0; i < c->anz_vehikel; i++) {
+			vehicle_t *v = c->vehicles[i];
+			uint32 k = 0;
+			while (k < search && route.at(k) != v->get_pos()) {
+				k++;
 			}
-			continue;
-		}
-		found_before = true;
-		v->initialise_journey(uint16(k), false);
-		const koord3d from = route.at(k > 0 ? k - 1 : 0);
-		const ribi_t::ribi d = ribi_type(v->get_pos_next().get_2d() - from.get_2d());
-		if (d != v->get_direction() && d != ribi_t::none) {
-			const bool straight_mismatch = ribi_t::is_single(d) && ribi_t::is_single(v->get_direction());
-			if (!(i == 0 && anz_vehikel > 1 && straight_mismatch)) {
-				return false;
+			if (k == search) {
+				if (!found_before) {
+					return false;
+				}
+				continue;
+			}
+			found_before = true;
+			v->initialise_journey(uint16(k), false);
+			const koord3d from = route.at(k > 0 ? k - 1 : 0);
+			const ribi_t::ribi d = ribi_type(v->get_pos_next().get_2d() - from.get_2d());
+			if (d != v->get_direction() && d != ribi_t::none) {
+				const bool straight_mismatch = ribi_t::is_single(d) && ribi_t::is_single(v->get_direction());
+				if (!(i == 0 && c->anz_vehikel > 1 && straight_mismatch)) {
+					return false;
+				}
 			}
 		}
 	}

@@ -2,6 +2,7 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
+#include "dataobj/route.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
@@ -15,11 +16,14 @@ using namespace convoi_detail;
 
 namespace {
 
-/// Whether a convoy of the chain waits for a partner at its current stop.
+/// Whether a convoy of the chain still waits for a partner at its current stop.
 bool waits_for_coupling(const convoi_t &cnv)
 {
 	const schedule_t *s = cnv.get_schedule();
-	return s && s->get_current_entry().get_coupling_point() == schedule_entry_t::WAIT_FOR_COUPLING;
+	const schedule_entry_t &e = s ? s->get_current_entry() : schedule_t::dummy_entry;
+	const bool coupled = cnv.get_state() == convoi_t::COUPLED || cnv.get_state() == convoi_t::COUPLED_LOADING;
+	return e.get_coupling_point() == schedule_entry_t::WAIT_FOR_COUPLING && !cnv.get_coupling_done() &&
+	    !(coupled && cnv.get_coupling_convoi().is_bound());
 }
 
 } // namespace
@@ -192,6 +196,10 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 		book(revenue, CONVOI_PROFIT);
 		book(revenue, CONVOI_REVENUE);
 	}
+	if (coupling_convoi.is_bound() && coupling_convoi->get_schedule() && schedule &&
+	    schedule->get_next_entry().pos != coupling_convoi->get_schedule()->get_next_entry().pos) {
+		uncouple_convoi();
+	}
 	if (state != COUPLED && state != COUPLED_LOADING) {
 		if (!coupling_convoi.is_bound() && withdraw && (loading_level == 0 || goods_catg_index.empty())) {
 			self_destruct();
@@ -203,6 +211,9 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 			recalc_min_top_speed = false;
 		}
 	}
+	if (coupling_convoi.is_bound()) {
+		coupling_convoi->hat_gehalten(halt);
+	}
 	bool leave;
 	if (departure_ticks != 0) {
 		leave = departure_ticks < (world ? world->get_ticks() : 0);
@@ -210,6 +221,16 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 	else {
 		bool pending = false;
 		leave = can_depart(self, halt, arrived_time, loading_time, pending, departure_ticks);
+		if (pending && coupling_heading == 0) {
+			coupling_heading = front()->get_direction();
+			route_t leaving;
+			if (schedule && schedule->get_count() > 0 &&
+			    leaving.calc_route(world, front()->get_pos(), schedule->get_next_entry().pos, front(),
+			        speed_to_kmh(min_top_speed), route_t::EXTEND_WHOLE_STOP) != route_t::route_none &&
+			    leaving.get_count() >= 2) {
+				coupling_heading = ribi_type(leaving.at(1).get_2d() - leaving.at(0).get_2d());
+			}
+		}
 	}
 	if (leave || state == COUPLED || state == COUPLED_LOADING) {
 		calc_speedbonus_kmh();
@@ -225,6 +246,12 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 			coupling_done = false;
 			coupling_heading = 0;
 			departure_ticks = 0;
+			for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
+				c->advance_schedule();
+				c->state = COUPLED;
+				c->coupling_done = false;
+				c->coupling_heading = 0;
+			}
 		}
 	}
 	interrupt_check("convoi_t::hat_gehalten");

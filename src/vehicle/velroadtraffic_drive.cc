@@ -384,8 +384,14 @@ void private_car_t::enter_tile(grund_t *gr)
 			start_passing(3);
 			if (faster_vehicle_behind || lane_affinity == -1) {
 				const uint16 own = get_speed_limit();
-				// Convoys keep their own lane; only city cars are asked to make room.
-				if (blocker && blocker->get_typ() == private_car) {
+				if (blocker && blocker->get_typ() == road_vehicle) {
+					convoi_t *oc = static_cast<const vehicle_t *>(blocker)->get_convoi();
+					if (oc && oc != vehicle_t::reserved_placeholder &&
+					    std::abs(oc->get_speed_limit() - sint32(own)) <= 63) {
+						oc->yield_lane_space();
+					}
+				}
+				else if (blocker && blocker->get_typ() == private_car) {
 					auto *car = const_cast<private_car_t *>(static_cast<const private_car_t *>(blocker));
 					if (std::abs(sint32(car->get_speed_limit()) - sint32(own)) <= 63) {
 						car->yield_lane_space();
@@ -616,6 +622,20 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 			}
 		}
 		else {
+			if (blocked_next && other->get_typ() == road_vehicle && lane_affinity != -1 && next_lane < 1 &&
+			    !is_overtaking() && !other_lane_blocked(false)) {
+				convoi_t *oc = static_cast<vehicle_t *>(other)->get_convoi();
+				if (oc && oc != vehicle_t::reserved_placeholder && oc->front()) {
+					const bool faster = oc->get_yield_until_index() == -1 ||
+					    sint32(get_speed_limit()) > oc->get_speed_limit() + 127;
+					const sint32 speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->get_akt_speed();
+					const sint16 len = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
+					if (faster && can_overtake(oc, speed, len)) {
+						unreserve_all_tiles();
+						return true;
+					}
+				}
+			}
 			if (blocked_next && other->get_typ() == private_car && lane_affinity != -1 && next_lane < 1 &&
 			    !is_overtaking() && !other_lane_blocked(false)) {
 				auto *car = static_cast<private_car_t *>(other);

@@ -281,6 +281,7 @@ public:
 
 	/// Frees every junction quarter the vehicle holds.
 	void unreserve_all_tiles();
+	koord3d get_last_entered_pos() const { return last_entered_pos; }
 	const vector_tpl<koord3d> &get_reserved_tiles() const { return reserved_tiles; }
 	void refresh();
 

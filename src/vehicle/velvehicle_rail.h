@@ -52,7 +52,8 @@ public:
 	schiene_t *track_of(const grund_t *gr) const;
 
 protected:
-	/// The walk along the route for a partner to couple to; this game has no coupling partners, so it finds none.
+	/// The walk along the route to a convoy waiting to be coupled to: the route index and the step within that
+	/// tile at which the partner's end stands.
 	bool can_couple(
 	    const route_t *route, uint16 start, uint16 &coupling_index, uint8 &coupling_steps_out, bool from_choose);
 

@@ -5,6 +5,7 @@
 #include "dataobj/route.h"
 #include "dataobj/schedule.h"
 #include "descriptor/roadsign_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "obj/crossing.h"
 #include "obj/signal.h"
 #include "vehicle/velvehicle_rail.h"
@@ -139,9 +140,60 @@ bool rail_vehicle_t::block_reserver(const route_t *route, uint16 start, uint16 &
 bool rail_vehicle_t::can_couple(
     const route_t *route, uint16 start, uint16 &coupling_index, uint8 &coupling_steps_out, bool from_choose)
 {
-	(void)route, (void)start, (void)from_choose;
 	coupling_index = NONE;
 	coupling_steps_out = 0;
+	convoi_t *c = own_convoi();
+	if (!c || !c->next_stop_tries_coupling()) {
+		return false;
+	}
+	for (uint32 j = start; j < route->get_count(); j++) {
+		grund_t *gr = ground_of(route->at(j));
+		if (!gr) {
+			return false;
+		}
+		const ribi_t::ribi d = j > start ? ribi_type(route->at(j).get_2d() - route->at(j - 1).get_2d()) : ribi_t::none;
+		const vehicle_t *partner = nullptr;
+		for (uint8 k = 1; k < gr->get_objlist().get_top() && !partner; k++) {
+			const auto *v = dynamic_cast<const rail_vehicle_t *>(gr->obj_bei(k));
+			const convoi_t *other = v ? v->own_convoi() : nullptr;
+			if (!other || other == c) {
+				continue;
+			}
+			if (!c->can_start_coupling(other) ||
+			    (other->get_state() != convoi_t::LOADING && other->get_state() != convoi_t::COUPLED_LOADING)) {
+				return false;
+			}
+			if (!v->is_leading() && !v->is_last()) {
+				continue;
+			}
+			const bool along = (v->get_direction() & d) != 0;
+			if (j == start || other->get_vehicle_count() < 2 ||
+			    ((!v->is_last() || along) && (!v->is_leading() || !along))) {
+				partner = v;
+			}
+		}
+		if (partner) {
+			// Up to the partner; the block reservation still guards every tile entry.
+			for (uint32 k = start; k < j; k++) {
+				if (schiene_t *t = track_of(ground_of(route->at(k)))) {
+					t->reserve(c->self_handle(), through(route, k));
+				}
+			}
+			const sint32 steps_left =
+			    sint32(partner->get_steps()) - 16 * sint32(partner->get_desc() ? partner->get_desc()->get_length() : 0);
+			coupling_index = steps_left >= 0 ? uint16(j) : uint16(j > 0 ? j - 1 : 0);
+			coupling_steps_out = uint8(steps_left);
+			return true;
+		}
+		const schiene_t *track = track_of(gr);
+		if (!track || (!from_choose && track->has_signal())) {
+			return false;
+		}
+		if (track->has_reservation() && track->get_reserving_convoy().is_bound() &&
+		    track->get_reserving_convoy() != c->self_handle()) {
+			return false;
+		}
+	}
 	return false;
 }
 
@@ -171,6 +223,13 @@ bool rail_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 				c->set_next_stop_index(std::min(cr, s));
 				return true;
 			}
+			uint16 point = NONE;
+			uint8 point_steps = 0;
+			if (can_couple(route, route_index, point, point_steps, false)) {
+				c->set_coupling_point(point, point_steps);
+				c->set_next_stop_index(std::min({point, s, cr}));
+				return route_index < c->get_next_stop_index();
+			}
 			restart_speed = 0;
 			return false;
 		}
@@ -199,6 +258,13 @@ bool rail_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 	if (c->get_next_stop_index() < route_index) {
 		if (block_reserver(route, route_index, s, cr, 0, true, false)) {
 			c->set_next_stop_index(std::min(cr, s));
+			return true;
+		}
+		uint16 point = NONE;
+		uint8 point_steps = 0;
+		if (can_couple(route, route_index, point, point_steps, false)) {
+			c->set_coupling_point(point, point_steps);
+			c->set_next_stop_index(std::min({point, s, cr}));
 			return true;
 		}
 		return false;

@@ -1,5 +1,7 @@
 // Whether the leading vehicle of a road convoy may enter its next tile: signs, traffic lights, junction quarters,
 // level crossings and the vehicles ahead.
+#include <algorithm>
+
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
 #include "dataobj/crossing_logic.h"
@@ -7,6 +9,8 @@
 #include "descriptor/roadsign_desc.h"
 #include "obj/crossing.h"
 #include "obj/roadsign.h"
+#include "descriptor/citycar_desc.h"
+#include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
@@ -45,6 +49,44 @@ bool red_light(const grund_t *gr, ribi_t::ribi d)
 ribi_t::ribi dir_between(const koord3d &from, const koord3d &to)
 {
 	return ribi_type(to.get_2d() - from.get_2d());
+}
+
+/// A road user on gr, in its own lane, that comes against heading.
+bool oncoming_on(const grund_t *gr, const convoi_t *cnv, ribi_t::ribi heading)
+{
+	for (uint8 i = 1; i < gr->get_objlist().get_top(); i++) {
+		obj_t *o = gr->obj_bei(i);
+		if (o->get_typ() != obj_t::road_vehicle && o->get_typ() != obj_t::private_car) {
+			continue;
+		}
+		auto *v = static_cast<vehicle_base_t *>(o);
+		const overtaker_t *ot = v->get_overtaker();
+		if (ot && ot != cnv && !ot->is_overtaking() && v->get_direction() == ribi_t::backward(heading)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/// The speed and length in steps with which a convoy judges passing the mover ahead of it.
+bool passing_figures(vehicle_base_t *other, sint32 &speed, sint16 &steps)
+{
+	if (other->get_typ() == obj_t::road_vehicle) {
+		const convoi_t *oc = static_cast<road_vehicle_t *>(other)->get_convoi();
+		if (!oc || oc == vehicle_t::reserved_placeholder || !oc->front()) {
+			return false;
+		}
+		speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->max_power_speed;
+		steps = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
+		return true;
+	}
+	if (other->get_typ() == obj_t::private_car) {
+		const auto *car = static_cast<private_car_t *>(other);
+		speed = car->get_desc() ? car->get_desc()->topspeed : 0;
+		steps = 256;
+		return true;
+	}
+	return false;
 }
 
 } // namespace
@@ -92,6 +134,22 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 	const ribi_t::ribi exit = after == next_pos ? ribi_t::none : dir_between(next_pos, after);
 	const vehicle_base_t *blocker = no_cars_blocking(gr, cnv, direction, across, exit, nullptr, next_lane);
 	const bool blocked_next = blocker != nullptr;
+
+	// A passing run ends at once when something comes the other way on this tile or the next.
+	const strasse_t *here_road = road_of(here);
+	if (cnv->is_overtaking() && !(here_road && here_road->get_overtaking_mode() == strasse_t::overtaking_inverted)) {
+		for (uint32 i = route_index; i <= route_index + 1u && i < r->get_count(); i++) {
+			const grund_t *g = world->lookup(r->at(i));
+			if (!g) {
+				cnv->suche_neue_route();
+				return false;
+			}
+			if (oncoming_on(g, cnv, i == route_index ? d : dir_between(next_pos, after))) {
+				cnv->set_tiles_overtaking_zero();
+				break;
+			}
+		}
+	}
 
 	if (is_junction(gr) && road->get_overtaking_mode() <= strasse_t::overtaking_oneway) {
 		if (!road->reserve(this, cnv->overtaking_diff < 0, get_pos(), after)) {
@@ -147,6 +205,25 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 		}
 		if (!blocker) {
 			return true;
+		}
+	}
+	// On a two-way road a mover just ahead that is not stuck may be passed.
+	const strasse_t::overtaking_mode_t mode = road->get_overtaking_mode();
+	if (second_check_count == 0 && blocked_next &&
+	    (mode == strasse_t::overtaking_twoway || mode == strasse_t::overtaking_loading_only)) {
+		auto *other = const_cast<vehicle_base_t *>(blocker);
+		overtaker_t *ot = other->get_overtaker();
+		if (ot && !other->is_stuck()) {
+			if (ot->overtaking_diff < 0) {
+				return true;
+			}
+			sint32 speed = 0;
+			sint16 steps_other = 0;
+			if (ot->overtaking_diff == 0 && passing_figures(other, speed, steps_other) &&
+			    cnv->can_overtake(ot, speed, steps_other)) {
+				unreserve_all_tiles();
+				return true;
+			}
 		}
 	}
 	if (second_check_count > MAX_SECOND_CHECKS) {
