@@ -125,7 +125,9 @@ SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call
 	}
 	bool suspended = false;
 	if (call.twoclick) {
-		if (const char *refusal = karte_t::world->call_work(tool, player, call.start, suspended)) {
+		const char *refusal = karte_t::world->call_work(tool, player, call.start, suspended);
+		// A start click that took its start may still answer with an empty text.
+		if (refusal && static_cast<two_click_tool_t *>(tool)->is_first_click()) {
 			return param<const char *>::push(vm, refusal);
 		}
 		// The world clears the flags after every click; the end click must run as a script's again.
