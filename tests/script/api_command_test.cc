@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "dataobj/environment.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
 #include "script/script_desc_support.h"
 #include "veltool.h"
 
@@ -113,6 +115,62 @@ TEST_F(ScriptCommandTest, InANetworkGameACallThatMayNotWaitIsRefused)
 	EXPECT_THAT(result, HasSubstr("Cannot call this tool from within `probe_expression'."));
 	EXPECT_THAT(init, HasSubstr("Cannot call this tool from within `probe_expression'."));
 	EXPECT_EQ(surface(2, 3)->get_weg(road_wt), nullptr);
+}
+
+/// The server's own machine: what it sends waits in its queue until the test runs it.
+class ScriptNetworkCommandTest : public ScriptCommandTest {
+protected:
+	void SetUp() override
+	{
+		ScriptCommandTest::SetUp();
+		env_t::networkmode = true;
+		network_server_port = 13353;
+	}
+	void TearDown() override
+	{
+		while (network_command_t *left = network_get_received_command()) {
+			delete left;
+		}
+		env_t::networkmode = false;
+		network_server_port = 0;
+	}
+
+	/// Runs the next tool command that was sent, as every machine does at its sync step.
+	void run_sent_tool()
+	{
+		std::unique_ptr<network_command_t> cmd(network_get_received_command());
+		ASSERT_NE(cmd, nullptr);
+		ASSERT_EQ(cmd->get_id(), network_command_t::NWC_TOOL);
+		static_cast<nwc_tool_t *>(cmd.get())->do_command(world.get());
+	}
+};
+
+TEST_F(ScriptNetworkCommandTest, TheScriptWaitsForItsCommandAndGoesOnWithTheAnswer)
+{
+	ASSERT_TRUE(host->define("answers <- []\nfunction build() {\n"
+	                         "answers.append(command_x.build_way(player_x(0), coord3d(1, 3, 0), coord3d(4, 3, 0), "
+	                         "way_desc_x(\"road\"), false))\n"
+	                         "answers.append(command_x(tool_remover).work(player_x(0), coord3d(9, 6, 0), \"\"))\n"
+	                         "answers.append(settings.set_traffic_level(9))\n"
+	                         "return 0 }\n"
+	                         "function idle() { return 0 }"));
+	plainstring result;
+	ASSERT_STREQ(host->host->call_function(script_vm_t::QUEUED, "build", result), "suspended");
+	EXPECT_EQ(surface(2, 3)->get_weg(road_wt), nullptr) << "nothing happens before the command runs";
+	run_sent_tool();
+	EXPECT_NE(surface(2, 3)->get_weg(road_wt), nullptr);
+	host->host->call_function(script_vm_t::QUEUED, "idle", result);
+	// The removal of nothing comes back as the tool's text.
+	run_sent_tool();
+	host->host->call_function(script_vm_t::QUEUED, "idle", result);
+	EXPECT_NE(world->get_settings().citycar_level, 9);
+	run_sent_tool();
+	EXPECT_EQ(world->get_settings().citycar_level, 9);
+	host->host->call_function(script_vm_t::QUEUED, "idle", result);
+	EXPECT_EQ(evaluate("answers.len()"), "3");
+	EXPECT_EQ(evaluate("answers[0]"), "null");
+	EXPECT_NE(evaluate("answers[1]"), "null");
+	EXPECT_EQ(evaluate("answers[2]"), "false") << "the traffic level tool answers false once it ran";
 }
 
 TEST_F(ScriptCommandTest, SettingsAreReadAndTheTrafficLevelSetThroughItsTool)
