@@ -97,6 +97,12 @@ SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call
 	}
 	tool_t *tool = prepared.tool;
 	player_t *player = prepared.player;
+	// A player's clicks always lie on the map; a script's positions are checked here before any tool sees them.
+	for (const koord3d &pos : {call.start, call.end}) {
+		if ((pos == call.start || call.twoclick) && !tool->check_valid_pos(pos.get_2d())) {
+			return sq_raise_error(vm, "Called tool at %s, outside the map", pos.get_str());
+		}
+	}
 	const uint8 flags = tool->flags;
 	if (!tool->is_init_network_save()) {
 		return sq_raise_error(vm, "Initializing tool has side effects");

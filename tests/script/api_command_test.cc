@@ -67,6 +67,10 @@ TEST_F(ScriptCommandTest, RefusedCallsRaiseTheirMessage)
 	         {"command_x(tool_remover).work(player_x(5), coord3d(1, 1, 0), \"\")", "Called tool with player == null"},
 	         {"command_x.work.call(coord(1, 1), player_x(0), coord3d(1, 1, 0))",
 	             "Called from an instance different to tool_x"},
+	         {"command_x(tool_remover).work(player_x(0), coord3d(12, 1, 0), \"\")",
+	             "Called tool at 12,1,0, outside the map"},
+	         {"command_x.build_way(player_x(0), coord3d(1, 1, 0), coord3d(1, -1, 0), way_desc_x(\"road\"), false)",
+	             "outside the map"},
 	         {"command_x.build_way(player_x(0), coord3d(1, 1, 0), coord3d(2, 1, 0), null, false)", "No way provided"},
 	         {"command_x.build_way(player_x(0), coord3d(1, 1, 0), coord3d(2, 1, 0), bridge_desc_x(\"road bridge\"), "
 	          "false)",
