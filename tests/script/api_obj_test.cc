@@ -87,6 +87,22 @@ TEST_F(ScriptMapObjectTest, ARemovedObjectLeavesItsInstanceUnboundForGood)
 	EXPECT_EQ(evaluate("(function() { moved.x = 3; return moved.is_valid() })()"), "false");
 }
 
+TEST_F(ScriptMapObjectTest, InstancesKeepTheirObjectWhenTheMapTurns)
+{
+	ASSERT_TRUE(host->define("kept <- way_x(2, 2, 0)"));
+	world->rotate90();
+	EXPECT_EQ(evaluate("kept.is_valid()"), "true");
+	EXPECT_EQ(evaluate("kept.get_pos().tostring()"), "2,2,0");
+	EXPECT_EQ(evaluate("kept.get_dirs()"), std::to_string(ribi_t::east)) << "directions in the scripts' orientation";
+	EXPECT_EQ(evaluate("way_x(2, 2, 0).get_dirs_masked()"), std::to_string(ribi_t::east));
+	// A slope set through the tool reads back the same in the scripts' orientation, turned on the map.
+	EXPECT_EQ(evaluate("command_x.set_slope(player_x(0), coord3d(6, 4, 0), slope.south)"), "null");
+	EXPECT_EQ(evaluate("tile_x(6, 4, 0).get_slope()"), "4");
+	koord k(6, 4);
+	script_api::coordinate_transform_t::koord_sq2w(k);
+	EXPECT_EQ(world->lookup_kartenboden(k)->get_grund_hang(), 28);
+}
+
 TEST_F(ScriptMapObjectTest, MarkersArePlacedAndRenamedThroughTools)
 {
 	EXPECT_EQ(evaluate("label_x.create(coord(5, 4), player_x(0), \"Depot here\")"), "null");
