@@ -30,8 +30,8 @@ TEST_F(ScriptCommandTest, BuildWayLaysTheRoadForThePassedCompany)
 	}
 	EXPECT_EQ(surface(3, 3)->get_weg(road_wt), nullptr);
 	// The work of the general tool by number does the same.
-	EXPECT_EQ(evaluate("command_x(tool_build_way).work(player_x(0), coord3d(3, 4, 0), coord3d(3, 6, 0), \"road\")"),
-	    "null");
+	EXPECT_EQ(
+	    evaluate("command_x(tool_build_way).work(player_x(0), coord3d(3, 4, 0), coord3d(3, 6, 0), \"road\")"), "null");
 	for (sint16 y = 4; y <= 6; y++) {
 		EXPECT_NE(surface(3, y)->get_weg(road_wt), nullptr) << y;
 	}
@@ -91,8 +91,8 @@ TEST_F(ScriptCommandTest, OnlyShiftAndControlAreFlags)
 {
 	ASSERT_TRUE(host->define("cmd <- command_x(tool_build_way)"));
 	for (const auto &[set, got] : std::vector<std::pair<int, std::string>>{{7, "3"}, {2, "2"}, {16, "0"}, {1, "1"}}) {
-		EXPECT_EQ(evaluate("(function() { cmd.set_flags(" + std::to_string(set) + "); return cmd.get_flags() })()"),
-		    got)
+		EXPECT_EQ(
+		    evaluate("(function() { cmd.set_flags(" + std::to_string(set) + "); return cmd.get_flags() })()"), got)
 		    << set;
 	}
 }

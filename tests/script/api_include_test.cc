@@ -113,21 +113,23 @@ TEST_F(ScriptControlTest, TheTypeLogListsTheToolMapObjectAndPlanningClasses)
 {
 	temp_dir_t work;
 	scoped_chdir_t in(work.path());
-	for (const auto &[scenario, suffix] : std::vector<std::pair<bool, std::string>>{{true, "scenario"}, {false, "ai"}}) {
+	for (const auto &[scenario, suffix] :
+	    std::vector<std::pair<bool, std::string>>{{true, "scenario"}, {false, "ai"}}) {
 		env_t::verbose_debug = 2;
 		test_host_t logged(work, scenario);
 		env_t::verbose_debug = 0;
 		const std::string text = read_file(work.path("squirrel_types_" + suffix + ".awk"));
-		for (const char *line : {
-		         "\texport_types[\"::sleep\"] = \"void()\"\n",
-		         "\texport_types[\"settings::get_start_time\"] = \"time_x()\"\n",
-		         "\texport_types[\"map_object_x::get_type\"] = \"map_objects()\"\n",
-		         "\texport_types[\"way_x::get_desc\"] = \"way_desc_x()\"\n",
-		         "\texport_types[\"depot_x::get_convoy_list\"] = \"array<convoy_x>()\"\n",
-		         "\texport_types[\"simple_heap_x::pop\"] = \"table()\"\n",
-		         "\texport_types[\"command_x::work\"] = \"string(player_x, coord3d, coord3d, string)\"\n",
-		         "\texport_types[\"command_x::build_way\"] = \"string(player_x, coord3d, coord3d, way_desc_x, bool)\"\n",
-		     }) {
+		for (const char *line :
+		    {
+		        "\texport_types[\"::sleep\"] = \"void()\"\n",
+		        "\texport_types[\"settings::get_start_time\"] = \"time_x()\"\n",
+		        "\texport_types[\"map_object_x::get_type\"] = \"map_objects()\"\n",
+		        "\texport_types[\"way_x::get_desc\"] = \"way_desc_x()\"\n",
+		        "\texport_types[\"depot_x::get_convoy_list\"] = \"array<convoy_x>()\"\n",
+		        "\texport_types[\"simple_heap_x::pop\"] = \"table()\"\n",
+		        "\texport_types[\"command_x::work\"] = \"string(player_x, coord3d, coord3d, string)\"\n",
+		        "\texport_types[\"command_x::build_way\"] = \"string(player_x, coord3d, coord3d, way_desc_x, bool)\"\n",
+		    }) {
 			EXPECT_THAT(text, HasSubstr(line)) << suffix;
 		}
 	}

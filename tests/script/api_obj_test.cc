@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "obj/label.h"
+#include "obj/roadsign.h"
+#include "obj/signal.h"
 #include "script/script_desc_support.h"
 
 using namespace testing;
@@ -103,6 +105,30 @@ TEST_F(ScriptMapObjectTest, InstancesKeepTheirObjectWhenTheMapTurns)
 	EXPECT_EQ(world->lookup_kartenboden(k)->get_grund_hang(), 28);
 }
 
+TEST_F(ScriptMapObjectTest, SignsComeBeforeSignalsAndPassingFollowsThePrivateMask)
+{
+	const roadsign_desc_t *private_way = descs.sign("private road", road_wt, roadsign_desc_t::PRIVATE_WAY, 4);
+	const roadsign_desc_t *block = descs.sign("block signal", road_wt, roadsign_desc_t::SIGNAL, 4);
+	auto *signal = new signal_t(company, at(3, 2), ribi_t::east, block);
+	surface(3, 2)->obj_add(signal);
+	auto *sign = new roadsign_t(company, at(3, 2), ribi_t::east, private_way);
+	surface(3, 2)->obj_add(sign);
+	sign->set_private_mask(uint16((1 << 1) | (1 << 2)));
+	for (const auto &[expression, expected] : std::vector<std::pair<std::string, std::string>>{
+	         {"sign_x(3, 2, 0).get_type() == mo_roadsign", "true"},
+	         {"map_object_x(3, 2, 0, mo_signal).get_type() == mo_roadsign", "true"},
+	         {"tile_x(3, 2, 0).find_object(mo_signal).get_type() == mo_signal", "true"},
+	         {"tile_x(3, 2, 0).find_object(mo_signal) instanceof sign_x", "true"},
+	         {"tile_x(3, 2, 0).find_object(mo_signal).can_pass(player_x(0))", "true"},
+	         {"sign_x(3, 2, 0).can_pass(player_x(0))", "false"},
+	         {"sign_x(3, 2, 0).can_pass(player_x(1))", "true"},
+	         {"sign_x(3, 2, 0).can_pass(player_x(2))", "true"},
+	         {"sign_x(3, 2, 0).can_pass(player_x(9))", "true"},
+	     }) {
+		EXPECT_EQ(evaluate(expression), expected) << expression;
+	}
+}
+
 TEST_F(ScriptMapObjectTest, MarkersArePlacedAndRenamedThroughTools)
 {
 	EXPECT_EQ(evaluate("label_x.create(coord(5, 4), player_x(0), \"Depot here\")"), "null");
@@ -113,7 +139,8 @@ TEST_F(ScriptMapObjectTest, MarkersArePlacedAndRenamedThroughTools)
 	EXPECT_EQ(evaluate("label_x(5, 4, 0).set_text(\"Station\")"), "true");
 	EXPECT_STREQ(gr->get_text(), "Station");
 	EXPECT_EQ(evaluate("label_x(5, 4, 0).get_owner().nr"), "0");
-	EXPECT_THAT(evaluate("label_x.create(coord(5, 4), player_x(0), \"Twice\")"), Not(AnyOf("null", StartsWith("error"))));
+	EXPECT_THAT(
+	    evaluate("label_x.create(coord(5, 4), player_x(0), \"Twice\")"), Not(AnyOf("null", StartsWith("error"))));
 	EXPECT_THAT(evaluate("label_x.create(coord(6, 4), player_x(0), 12)"),
 	    AllOf(StartsWith("error: "), HasSubstr("Cannot create label with text == null")));
 	EXPECT_THAT(evaluate("label_x(5, 4, 0).set_text(12)"), AllOf(StartsWith("error: "), HasSubstr("Called null tool")));
@@ -155,9 +182,8 @@ TEST_F(ScriptPathfindingTest, WayPlannerAndBridgeEndAnswerAsTheBuilders)
 	sint32 cost = 0;
 	for (const auto &[from, to] : std::vector<std::pair<koord, koord>>{{{4, 4}, {5, 4}}, {{1, 1}, {1, 2}}}) {
 		const bool expected = builder.is_allowed_step(surface(from.x, from.y), surface(to.x, to.y), &cost);
-		EXPECT_EQ(evaluate("planner.is_allowed_step(tile_x(" + std::to_string(from.x) + ", " +
-		                   std::to_string(from.y) + ", 0), tile_x(" + std::to_string(to.x) + ", " +
-		                   std::to_string(to.y) + ", 0))"),
+		EXPECT_EQ(evaluate("planner.is_allowed_step(tile_x(" + std::to_string(from.x) + ", " + std::to_string(from.y) +
+		              ", 0), tile_x(" + std::to_string(to.x) + ", " + std::to_string(to.y) + ", 0))"),
 		    expected ? "true" : "false");
 	}
 	EXPECT_EQ(evaluate("planner.is_allowed_step(tile_x(4, 4, 0), tile_x(5, 4, 3))"), "false");

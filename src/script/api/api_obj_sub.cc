@@ -43,7 +43,6 @@ struct convoy_id_t {
 	uint16 id = 0;
 };
 
-
 } // namespace
 
 template <class D>

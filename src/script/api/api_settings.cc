@@ -34,7 +34,8 @@ sint32 get_traffic_level(settings_t *s)
 /// Through the tool, so that every machine of a network game changes it at one step.
 call_tool_init set_traffic_level(settings_t *, sint16 level)
 {
-	return call_tool_init(TOOL_SET_TRAFFIC_LEVEL, std::to_string(level).c_str(), 0, karte_t::world->get_public_player());
+	return call_tool_init(
+	    TOOL_SET_TRAFFIC_LEVEL, std::to_string(level).c_str(), 0, karte_t::world->get_public_player());
 }
 
 mytime_t get_start_time(settings_t *s)
