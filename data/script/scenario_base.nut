@@ -8,20 +8,6 @@ class rules {
 class debug {
 }
 
-// Defined only where the game has not defined them already.
-foreach (name, value in {
-	player_all = 15
-	wt_all = -1, wt_road = 1, wt_rail = 2, wt_water = 3
-	tool_remover = 0x1001, tool_raise_land = 0x1002, tool_lower_land = 0x1003, tool_setslope = 0x1004,
-	tool_restoreslope = 0x1005, tool_build_way = 0x100e, tool_build_bridge = 0x100f,
-	tool_build_tunnel = 0x1010, tool_remove_way = 0x1011, tool_build_station = 0x1013,
-	tool_build_roadsign = 0x1014, tool_build_depot = 0x1015
-}) {
-	if (!(name in getconsttable())) {
-		getconsttable()[name] <- value
-	}
-}
-
 // What the scenario keeps across saving and loading; scripts put plain values, arrays and tables into it.
 persistent <- {}
 

@@ -85,11 +85,8 @@ class tile_object_list_x extends coord3d {
 class square_x extends coord {
 }
 
-// Any map object; buildings have a class of their own.
+// Any map object; the game derives the classes of trees, buildings, depots, ways, markers and signs from it.
 class map_object_x extends coord3d {
-}
-
-class building_x extends map_object_x {
 }
 
 // The one world; its methods can be called on the class itself.
@@ -155,6 +152,10 @@ class schedule_entry_x {
 // A list of convoys; with use_world it lists every convoy of the world.
 class convoy_list_x {
 	use_world = false
+}
+
+// Settings of the running game; its methods can be called on the class itself.
+class settings extends extend_get {
 }
 
 // The scenario window and news messages.

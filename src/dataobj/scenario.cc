@@ -12,6 +12,7 @@
 #include "player/velplayer.h"
 #include "script/api_function.h"
 #include "script/api_param.h"
+#include "script/api/api.h"
 #include "script/export_objs.h"
 #include "script/script.h"
 #include "tpl/plainstringhashtable_tpl.h"
@@ -144,6 +145,7 @@ const char *scenario_t::init(const char *scenario_base, const char *scenario_nam
 bool scenario_t::load_script(const char *filename)
 {
 	script = std::make_unique<script_vm_t>(scenario_path.c_str(), "script-scenario.log");
+	export_global_constants(script->get_vm());
 	if (!load_base_script(script.get(), "script_base.nut") || !load_base_script(script.get(), "scenario_base.nut")) {
 		return false;
 	}

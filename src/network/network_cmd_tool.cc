@@ -8,6 +8,7 @@
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "script/script.h"
 #include "utils/log.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -223,11 +224,13 @@ void nwc_tool_t::do_command(karte_t *world)
 	tool->flags = local ? (flags | tool_t::WFL_LOCAL) : (flags & ~tool_t::WFL_LOCAL);
 	dbg->message("nwc_tool_t::do_command", "id=%d init=%d defpar=%s flag=%d", tool_id & 0xFFF, init,
 	    defpar ? defpar.c_str() : "", tool->flags);
+	bool init_result = false;
+	const char *err = nullptr;
 	if (init) {
-		tool->init(player);
+		init_result = tool->init(player);
 	}
 	else if (init_ok) {
-		const char *err = tool->work(player, pos);
+		err = tool->work(player, pos);
 		if (err) {
 			dbg->warning("nwc_tool_t::do_command", "failed with '%s'", err);
 		}
@@ -235,6 +238,18 @@ void nwc_tool_t::do_command(karte_t *world)
 			player->tell_tool_result(tool, pos, err);
 		}
 		tool->exit(player);
+	}
+	else {
+		err = "Init was not succesfull, returned false.";
+	}
+	// The script that sent the command waits for its answer.
+	if (local && callback_id != 0) {
+		if (init) {
+			suspended_scripts_t::tell_return_value(callback_id, init_result);
+		}
+		else {
+			suspended_scripts_t::tell_return_value(callback_id, err);
+		}
 	}
 	tool->flags = 0;
 }

@@ -1,57 +1,172 @@
 #include "script/api_tool.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "dataobj/environment.h"
 #include "script/script.h"
 #include "squirrel/sq_extensions.h"
 #include "veltool.h"
+#include "veltool_command.h"
 #include "velworld.h"
 
 namespace script_api {
 
-SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call)
+tool_t *call_tool_base_t::create_tool() const
+{
+	tool_t *tool = id ? ::create_tool(id) : nullptr;
+	if (tool) {
+		tool->default_param = default_param;
+		tool->flags = flags;
+	}
+	return tool;
+}
+
+namespace {
+
+/// The tool of a call set up for its player, or a raised error (-1).
+struct prepared_call_t {
+	std::unique_ptr<tool_t> created;
+	tool_t *tool = nullptr;
+	player_t *player = nullptr;
+};
+
+SQInteger prepare_call(HSQUIRRELVM vm, const call_tool_base_t &call, prepared_call_t &out)
 {
 	if (call.error) {
 		return sq_raise_error(vm, "%s", *call.error ? call.error : "Strange error occured");
 	}
-	std::unique_ptr<tool_t> tool(call.id ? create_tool(call.id) : nullptr);
-	if (!tool) {
+	out.tool = call.tool;
+	if (!out.tool) {
+		out.created.reset(call.create_tool());
+		out.tool = out.created.get();
+	}
+	if (!out.tool) {
 		return sq_raise_error(vm, "Called null tool");
 	}
-	tool->default_param = call.default_param;
-	tool->flags = uint8((call.flags & 3) | tool_t::WFL_SCRIPT);
-	player_t *player = get_my_player(vm);
-	if (!player) {
-		player = call.player;
-		tool->flags |= tool_t::WFL_NO_CHK;
+	out.tool->flags = uint8((out.tool->flags & (tool_t::WFL_SHIFT | tool_t::WFL_CTRL)) | tool_t::WFL_SCRIPT);
+	out.player = get_my_player(vm);
+	if (!out.player) {
+		out.player = call.player;
+		out.tool->flags |= tool_t::WFL_NO_CHK;
 	}
-	if (!player) {
+	if (!out.player) {
 		return sq_raise_error(vm, "Called tool with player == null");
 	}
+	return 0;
+}
+
+/// A network game answers later, which a machine that may not suspend now cannot wait for.
+SQInteger check_suspendable(HSQUIRRELVM vm)
+{
 	if (env_t::networkmode) {
 		if (const char *blocker = sq_get_suspend_blocker(vm)) {
 			return sq_raise_error(vm, "Cannot call this tool from within `%s'.", blocker);
 		}
 	}
+	return 0;
+}
+
+} // namespace
+
+SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call)
+{
+	prepared_call_t prepared;
+	if (SQ_FAILED(prepare_call(vm, call, prepared)) || SQ_FAILED(check_suspendable(vm))) {
+		return SQ_ERROR;
+	}
+	tool_t *tool = prepared.tool;
+	const uint32 key = suspended_scripts_t::get_unique_key(tool);
+	tool->callback_id = key;
+	// Only an initialisation with effects is sent; one that runs here alone has no answer to wait for.
+	const bool sent = env_t::networkmode && !tool->is_init_network_save();
+	karte_t::world->set_tool(tool, prepared.player);
+	if (sent) {
+		suspended_scripts_t::register_suspended_script(key, vm);
+		return sq_suspendvm(vm);
+	}
+	sq_pushbool(vm, SQTrue);
+	return 1;
+}
+
+SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call)
+{
+	prepared_call_t prepared;
+	if (SQ_FAILED(prepare_call(vm, call, prepared))) {
+		return SQ_ERROR;
+	}
+	tool_t *tool = prepared.tool;
+	player_t *player = prepared.player;
+	// A player's clicks always lie on the map; a script's positions are checked here before any tool sees them.
+	for (const koord3d &pos : {call.start, call.end}) {
+		if ((pos == call.start || call.twoclick) && !tool->check_valid_pos(pos.get_2d())) {
+			return sq_raise_error(vm, "Called tool at %s, outside the map", pos.get_str());
+		}
+	}
+	const uint8 flags = tool->flags;
 	if (!tool->is_init_network_save()) {
 		return sq_raise_error(vm, "Initializing tool has side effects");
 	}
 	if (!tool->init(player)) {
 		return sq_raise_error(vm, "Error during initializing tool");
 	}
-	if (tool->is_work_network_save() || tool->is_work_here_network_save(player, call.pos)) {
+	tool->flags = flags;
+	if (tool->is_work_network_save()) {
 		return sq_raise_error(vm, "Tool has no effects");
 	}
-	const uint32 key = suspended_scripts_t::get_unique_key(tool.get());
-	tool->callback_id = key;
+	if (call.twoclick) {
+		auto *two_click = dynamic_cast<two_click_tool_t *>(tool);
+		if (!two_click) {
+			return sq_raise_error(vm, "Cannot call this tool with two coordinates");
+		}
+		if (!two_click->is_work_here_network_save(player, call.start)) {
+			return sq_raise_error(vm, "First click has side effects");
+		}
+	}
+	else if (tool->is_work_here_network_save(player, call.start)) {
+		return sq_raise_error(vm, "Tool has no effects");
+	}
+	if (SQ_FAILED(check_suspendable(vm))) {
+		return SQ_ERROR;
+	}
 	bool suspended = false;
-	const char *result = karte_t::world->call_work(tool.get(), player, call.pos, suspended);
+	if (call.twoclick) {
+		const char *refusal = karte_t::world->call_work(tool, player, call.start, suspended);
+		// A start click that took its start may still answer with an empty text.
+		if (refusal && static_cast<two_click_tool_t *>(tool)->is_first_click()) {
+			return param<const char *>::push(vm, refusal);
+		}
+		// The world clears the flags after every click; the end click must run as a script's again.
+		tool->flags = flags;
+	}
+	const uint32 key = suspended_scripts_t::get_unique_key(tool);
+	tool->callback_id = key;
+	const char *result = karte_t::world->call_work(tool, player, call.twoclick ? call.end : call.start, suspended);
 	if (suspended) {
 		suspended_scripts_t::register_suspended_script(key, vm);
 		return sq_suspendvm(vm);
 	}
 	return param<const char *>::push(vm, result);
+}
+
+call_tool_init command_rename(player_t *player, char letter, koord3d pos, const char *name)
+{
+	if (!name) {
+		return call_tool_init(0, nullptr, 0, player);
+	}
+	char text[1024];
+	snprintf(text, sizeof(text), "%c%s,%s", letter, pos.get_str(), name);
+	return call_tool_init(tool_rename_t::ID, text, 0, player);
+}
+
+call_tool_init command_rename(player_t *player, char letter, uint32 number, const char *name)
+{
+	if (!name) {
+		return call_tool_init(0, nullptr, 0, player);
+	}
+	char text[1024];
+	snprintf(text, sizeof(text), "%c%u,%s", letter, number, name);
+	return call_tool_init(tool_rename_t::ID, text, 0, player);
 }
 
 } // namespace script_api

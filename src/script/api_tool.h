@@ -7,24 +7,68 @@
 #include "veltypes.h"
 
 class player_t;
+class tool_t;
 
 namespace script_api {
 
-/// A one-position work call of a general tool, made by id. It runs as the machine's own player or, for a
-/// scenario, as the player given here, without the scenario's rule checks.
-struct call_tool_work {
+/// What a tool call names: a tool to use as it is, or an id to create one from for this call alone. It runs as
+/// the machine's own player or, for a scenario, as the player given here, without the scenario's rule checks.
+struct call_tool_base_t {
+	/// Not owned; null: a tool is created from id.
+	tool_t *tool = nullptr;
 	uint16 id = 0;
+	/// The created tool's parameter; the tool only points to it.
 	plainstring default_param;
+	/// Only shift (1) and control (2) are taken.
 	uint8 flags = 0;
 	player_t *player = nullptr;
-	/// Null when the call is valid.
+	/// Set for a failed preparation: running the call only raises it.
 	const char *error = nullptr;
-	koord3d pos = koord3d::invalid;
 
-	call_tool_work(uint16 id, const char *default_param, uint8 flags, player_t *player, koord3d pos)
-	    : id(id), default_param(default_param), flags(flags), player(player), pos(pos)
+	call_tool_base_t(uint16 id, const char *default_param, uint8 flags, player_t *player)
+	    : id(id), default_param(default_param), flags(flags), player(player)
 	{
 	}
+	call_tool_base_t(tool_t *tool, player_t *player) : tool(tool), player(player) {}
+	explicit call_tool_base_t(const char *error) : error(error) {}
+
+	/// A new tool for id with the parameter and flags set, owned by the caller; null for an unknown id.
+	tool_t *create_tool() const;
+};
+
+/// The tool's initialisation, for many simple tools the whole action.
+struct call_tool_init : call_tool_base_t {
+	using call_tool_base_t::call_tool_base_t;
+};
+
+/// The tool's work at one position, or from start to end for a two-click tool. Positions in world coordinates.
+struct call_tool_work : call_tool_base_t {
+	koord3d start = koord3d::invalid;
+	koord3d end = koord3d::invalid;
+	bool twoclick = false;
+
+	call_tool_work(uint16 id, const char *default_param, uint8 flags, player_t *player, koord3d pos)
+	    : call_tool_base_t(id, default_param, flags, player), start(pos)
+	{
+	}
+	call_tool_work(uint16 id, const char *default_param, uint8 flags, player_t *player, koord3d start, koord3d end)
+	    : call_tool_base_t(id, default_param, flags, player), start(start), end(end), twoclick(true)
+	{
+	}
+	call_tool_work(tool_t *tool, player_t *player, koord3d start, koord3d end, bool twoclick)
+	    : call_tool_base_t(tool, player), start(start), end(end), twoclick(twoclick)
+	{
+	}
+	explicit call_tool_work(const char *error) : call_tool_base_t(error) {}
+};
+
+template <>
+struct param<call_tool_init> {
+	/// Selects the tool: the script receives true, or in a network game the initialisation's result once the
+	/// command has run. Refusals fail the call with their text.
+	static SQInteger push(HSQUIRRELVM vm, const call_tool_init &call);
+	static const char *typemask() { return "."; }
+	static const char *squirrel_type() { return "string"; }
 };
 
 template <>
@@ -35,5 +79,11 @@ struct param<call_tool_work> {
 	static const char *typemask() { return "."; }
 	static const char *squirrel_type() { return "string"; }
 };
+
+/// The rename tool for the object of that letter at the position (world coordinates); no name gives a call
+/// without tool.
+call_tool_init command_rename(player_t *player, char letter, koord3d pos, const char *name);
+/// The same for an object identified by its number.
+call_tool_init command_rename(player_t *player, char letter, uint32 number, const char *name);
 
 } // namespace script_api

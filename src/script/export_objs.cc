@@ -20,6 +20,12 @@ void register_export_function(HSQUIRRELVM vm, bool scenario)
 		export_scenario(vm);
 	}
 	export_gui(vm, scenario);
+	// Sleep, settings and map objects; path finding and the tool commands come last.
+	export_control(vm);
+	export_settings(vm);
+	export_map_objects(vm);
+	export_pathfinding(vm);
+	export_commands(vm);
 	sq_poptop(vm);
 	script_api::end_squirrel_type_logging();
 }

@@ -8,6 +8,7 @@
 #include "dataobj/environment.h"
 #include "gui/help_frame.h"
 #include "gui/velwin.h"
+#include "script/api/api.h"
 #include "script/script_internal.h"
 #include "squirrel/sq_extensions.h"
 #include "squirrel/sqstdlib/sqstdaux.h"
@@ -89,6 +90,7 @@ script_vm_t::script_vm_t(const char *include_path_, const char *log_name)
 	sqstd_register_mathlib(vm);
 	sqstd_register_systemlib(vm);
 	sq_poptop(vm);
+	export_include(vm, include_path);
 
 	if (karte_t::world) {
 		script_api::coordinate_transform_t::initialize();

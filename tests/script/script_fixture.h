@@ -7,6 +7,7 @@
 #include <string>
 
 #include "gui/velwin.h"
+#include "script/api/api.h"
 #include "script/api_param.h"
 #include "script/export_objs.h"
 #include "script/script.h"
@@ -26,6 +27,7 @@ public:
 	explicit test_host_t(const temp_dir_t &dir, bool scenario = true)
 	    : host(std::make_unique<script_vm_t>(dir.path().c_str(), dir.path("script-scenario.log").c_str()))
 	{
+		export_global_constants(host->get_vm());
 		load_ok = host->call_script(base_script("script_base.nut").c_str()) == nullptr &&
 		          (!scenario || host->call_script(base_script("scenario_base.nut").c_str()) == nullptr);
 		register_export_function(host->get_vm(), scenario);

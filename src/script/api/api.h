@@ -11,3 +11,19 @@ void export_string_methods(HSQUIRRELVM vm);
 /// The scenario's own functions and classes.
 void export_scenario(HSQUIRRELVM vm);
 void export_gui(HSQUIRRELVM vm, bool scenario);
+
+// Tool calls, building, constants, path finding, settings, map objects, include and sleep.
+/// Into the machine's constant table, before any script is compiled in it; the stack stays as it was.
+void export_global_constants(HSQUIRRELVM vm);
+/// The class command_x with its build functions; last of all.
+void export_commands(HSQUIRRELVM vm);
+/// The static build members of command_x, on the class on top of the stack.
+void export_build_functions(HSQUIRRELVM vm);
+void export_pathfinding(HSQUIRRELVM vm);
+void export_settings(HSQUIRRELVM vm);
+void export_map_objects(HSQUIRRELVM vm);
+/// The global include, reading files of the folder only; called once for a new machine, without the root table
+/// on the stack.
+void export_include(HSQUIRRELVM vm, const char *folder);
+/// sleep and the operation counters.
+void export_control(HSQUIRRELVM vm);

@@ -2,6 +2,7 @@
 #include "boden/grund.h"
 #include "boden/wasser.h"
 #include "script/api/api.h"
+#include "script/api/api_obj.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
 #include "script/api_tool.h"
@@ -9,27 +10,6 @@
 #include "velplan.h"
 #include "veltool.h"
 #include "velworld.h"
-
-namespace script_api {
-
-/// A map object as a generic map object instance at its position; null for none.
-template <>
-struct param<obj_t *> {
-	static SQInteger push(HSQUIRRELVM vm, const obj_t *obj)
-	{
-		if (!obj) {
-			sq_pushnull(vm);
-			return 1;
-		}
-		koord k = obj->get_pos().get_2d();
-		coordinate_transform_t::koord_w2sq(k);
-		return push_instance(vm, "map_object_x", k.x, k.y, obj->get_pos().z);
-	}
-	static const char *typemask() { return "t|x|y"; }
-	static const char *squirrel_type() { return "map_object_x"; }
-};
-
-} // namespace script_api
 
 using namespace script_api;
 

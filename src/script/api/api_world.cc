@@ -2,31 +2,11 @@
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "script/api/api.h"
+#include "script/api/api_obj.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
 #include "velcity.h"
 #include "velworld.h"
-
-namespace script_api {
-
-/// A building tile as a building instance at its position; null for none.
-template <>
-struct param<gebaeude_t *> {
-	static SQInteger push(HSQUIRRELVM vm, const gebaeude_t *gb)
-	{
-		if (!gb) {
-			sq_pushnull(vm);
-			return 1;
-		}
-		koord k = gb->get_pos().get_2d();
-		coordinate_transform_t::koord_w2sq(k);
-		return push_instance(vm, "building_x", k.x, k.y, gb->get_pos().z);
-	}
-	static const char *typemask() { return "t|x|y"; }
-	static const char *squirrel_type() { return "building_x"; }
-};
-
-} // namespace script_api
 
 using namespace script_api;
 
