@@ -409,3 +409,57 @@ TEST(FreightPlayerBuilding, TheNeighbourhoodHoldsEachTileOnce)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarriesCoal)
+{
+	run_isolated([] {
+		mine_and_mill_t f(0, 3);
+		ai_goods_t *ai = f.ai();
+		ASSERT_TRUE(ai->has_rail_transport());
+		for (int i = 0; i < 6000 && f.convoys().empty(); i++) {
+			f.run(1);
+		}
+		const std::vector<convoihandle_t> trains = f.convoys();
+		ASSERT_EQ(trains.size(), 1u) << "state " << ai->get_state();
+		const convoihandle_t train = trains[0];
+		ASSERT_NE(ai->get_rail_engine(), nullptr);
+		ASSERT_NE(ai->get_rail_wagon(), nullptr);
+		EXPECT_EQ(train->front()->get_desc(), ai->get_rail_engine());
+		EXPECT_EQ(train->front()->get_desc()->get_waytype(), track_wt);
+		EXPECT_EQ(train->get_vehicle_count(), 1 + ai->get_rail_car_count());
+		EXPECT_GE(ai->get_rail_car_count(), 3);
+		EXPECT_EQ(ai->get_rail_car_count() % 2, 1) << "an odd number of wagons";
+		EXPECT_FALSE(train->get_line().is_bound()) << "trains run on their own schedule";
+		ASSERT_EQ(train->get_schedule()->get_count(), 2u);
+		EXPECT_EQ(train->get_schedule()->get_entry(0).minimum_loading, 100);
+
+		const std::vector<halthandle_t> stations = f.stops();
+		ASSERT_EQ(stations.size(), 2u);
+		int serving_mine = 0, serving_mill = 0;
+		for (const halthandle_t &h : stations) {
+			EXPECT_TRUE(h->get_station_type() & haltestelle_t::railstation);
+			EXPECT_GE(h->get_tiles().get_count(), 2u) << "a station as long as the train";
+			serving_mine += h->get_fab_list().is_contained(f.mine);
+			serving_mill += h->get_fab_list().is_contained(f.mill);
+		}
+		EXPECT_EQ(serving_mine, 1);
+		EXPECT_EQ(serving_mill, 1);
+		if (ai->get_rail_engine()->engine_type == vehicle_desc_t::electric) {
+			const grund_t *gr = f.world->lookup_kartenboden(ai->get_start_place());
+			EXPECT_NE(gr->get_wayobj(track_wt), nullptr) << "an electric train gets its overhead line";
+		}
+
+		sint64 received = 0;
+		for (int month = 0; month < 12 && received == 0; month++) {
+			f.run(4096);
+			received = f.mill->get_input()[0].get_stat(0, GOODS_STAT_RECEIVED) +
+			    f.mill->get_input()[0].get_stat(1, GOODS_STAT_RECEIVED);
+		}
+		EXPECT_GT(received, 0) << "coal arrives by train";
+		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_RAILWAY, 0, ATV_REVENUE_GOOD), 0) << "and earns money";
+	});
+}
+
+} // namespace
