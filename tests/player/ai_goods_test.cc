@@ -463,3 +463,59 @@ TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarri
 }
 
 } // namespace
+
+namespace {
+
+TEST(FreightPlayerConvoys, OnlyAnOldConvoyThatCarriedNothingAndEarnedNothingIsRetired)
+{
+	// Months since purchase, profit and goods booked this month, and whether the convoy goes.
+	for (const auto &[age, profit, carried, retired] :
+	    {std::tuple{8, 0, 0, true}, {6, 0, 0, false}, {8, 100000, 10, false}, {8, 0, 10, false}}) {
+		run_isolated([age = age, profit = profit, carried = carried, retired = retired] {
+			mine_and_mill_t f;
+			f.build_link();
+			ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_CHECK_CONVOYS, 100));
+			const std::vector<convoihandle_t> trucks = f.convoys();
+			ASSERT_GE(trucks.size(), 2u);
+			const auto running = [&] {
+				size_t n = 0;
+				for (const convoihandle_t &c : f.convoys()) {
+					n += c->get_state() != convoi_t::SELF_DESTRUCT;
+				}
+				return n;
+			};
+			// Every truck young and busy but the one under test.
+			for (const convoihandle_t &c : trucks) {
+				c->book(1000, CONVOI_TRANSPORTED_GOODS);
+				c->book(1000000, CONVOI_PROFIT);
+			}
+			const convoihandle_t test = trucks.back();
+			test->book(-1000, CONVOI_TRANSPORTED_GOODS);
+			test->book(-1000000, CONVOI_PROFIT);
+			test->book(carried, CONVOI_TRANSPORTED_GOODS);
+			test->book(profit, CONVOI_PROFIT);
+			test->front()->set_purchase_month(f.world->get_current_month() - age);
+			const size_t before = running();
+			ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_INIT, 2000));
+			EXPECT_EQ(running(), retired ? before - 1 : before) << age << " months, profit " << profit;
+			EXPECT_EQ(f.lines().size(), 1u) << "the line keeps its other trucks";
+		});
+	}
+}
+
+TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)
+{
+	run_isolated([] {
+		mine_and_mill_t f;
+		f.build_link();
+		const std::vector<convoihandle_t> trucks = f.convoys();
+		ASSERT_FALSE(trucks.empty());
+		const convoihandle_t cnv = trucks[0];
+		EXPECT_FALSE(f.ai()->report_vehicle_problem(cnv, koord3d(1, 1, 0))) << "a convoy that drives is left alone";
+		cnv->set_state(convoi_t::NO_ROUTE);
+		EXPECT_TRUE(f.ai()->report_vehicle_problem(cnv, koord3d(1, 1, 0)));
+		EXPECT_TRUE(!cnv.is_bound() || cnv->get_state() == convoi_t::SELF_DESTRUCT);
+	});
+}
+
+} // namespace
