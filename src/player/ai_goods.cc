@@ -179,6 +179,7 @@ void ai_goods_t::step()
 	if (!is_active() || world->get_steps() < next_construction_step) {
 		return;
 	}
+	forget_removed_factories();
 	if (get_finance()->get_netwealth() < get_finance()->get_starting_money() / 8) {
 		state = NR_CHECK_CONVOYS;
 	}
@@ -215,6 +216,26 @@ void ai_goods_t::step()
 	default:
 		dbg->warning("ai_goods_t::step()", "Illegal state!");
 		state = NR_INIT;
+	}
+}
+
+void ai_goods_t::forget_removed_factories()
+{
+	// The world removes factories without telling its players, so the plan checks its own before it goes on.
+	const slist_tpl<fabrik_t *> &fabs = karte_t::world->get_fab_list();
+	for (fabrik_t *fab : {root_factory, start_factory, target_factory}) {
+		if (fab && !fabs.is_contained(fab)) {
+			notify_factory(notify_delete, fab);
+		}
+	}
+	for (auto it = blocked_connections.begin(); it != blocked_connections.end();) {
+		if (!fabs.is_contained((*it)->supplier) || !fabs.is_contained((*it)->consumer)) {
+			delete *it;
+			it = blocked_connections.erase(it);
+		}
+		else {
+			++it;
+		}
 	}
 }
 

@@ -126,6 +126,8 @@ private:
 	/// The ship lines whose first stop is the dock lose their convoys and go; the midpoint of the last one's first
 	/// stop and near, else koord::invalid.
 	koord remove_ship_lines_at(halthandle_t dock, koord near);
+	/// A factory that left the world leaves the plan and the blocked links.
+	void forget_removed_factories();
 	/// A plan whose vehicle or way type the loaded game lacks is given up.
 	void check_loaded_plan();
 

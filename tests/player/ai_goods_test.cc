@@ -519,3 +519,22 @@ TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)
 }
 
 } // namespace
+
+namespace {
+
+TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBeforeUse)
+{
+	run_isolated([] {
+		mine_and_mill_t f;
+		ai_goods_t *ai = f.ai();
+		ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_BUILD_ROAD_ROUTE, 3000));
+		ai->block_connection(f.mine, f.mill, goods_manager_t::get_info("Coal"));
+		ASSERT_TRUE(f.world->rem_fab(f.mine));
+		f.run(400);
+		EXPECT_EQ(ai->get_start_factory(), nullptr);
+		EXPECT_TRUE(ai->get_blocked_connections().empty());
+		EXPECT_TRUE(f.lines().empty()) << "nothing is built for a link that went";
+	});
+}
+
+} // namespace
