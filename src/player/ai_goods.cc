@@ -348,13 +348,14 @@ void ai_goods_t::do_choose_transport()
 	if (start_factory->get_desc()->placement == factory_desc_t::water) {
 		ship_vehicle = vehikel_search(water_wt, 0, 20, freight, false);
 	}
-	const sint64 prod = production_to_carry();
+	// A supplier that already ships more than it makes leaves nothing to carry, not a negative fleet.
+	const sint64 prod = std::max<sint32>(0, production_to_carry());
 
 	dbg->message(KI, "check railway");
 	rail_car_count = IMPOSSIBLE;
 	sint32 rail_speed = 80;
 	if (rail_wagon && rail_wagon->get_capacity() > 0) {
-		sint32 s = std::min<sint32>(rail_wagon->get_topspeed(), 51);
+		sint32 s = std::max<sint32>(1, std::min<sint32>(rail_wagon->get_topspeed(), 51));
 		rail_car_count = sint32(prod * dist / (s * rail_wagon->get_capacity()) + 1);
 		const uint32 weight = uint32((sint64(freight->get_weight_per_unit()) * rail_wagon->get_capacity() +
 		                                 rail_wagon->get_weight()) *
@@ -366,7 +367,7 @@ void ai_goods_t::do_choose_transport()
 			rail_way = way_builder_t::weg_search(track_wt, s, month, type_flat);
 		}
 		if (rail_engine && rail_way) {
-			s = std::min(s, rail_way->get_topspeed());
+			s = std::max<sint32>(1, std::min(s, rail_way->get_topspeed()));
 			const sint64 cars = std::min<sint64>(22, 3 * prod * dist / (2 * sint64(rail_wagon->get_capacity()) * s));
 			rail_car_count = sint32(std::max<sint64>(cars, 0));
 			const sint64 pull = sint64(rail_engine->gear) * rail_engine->power;

@@ -334,6 +334,7 @@ int ai_goods_t::baue_bahnhof(const koord *place, int wagons)
 	if (!desc) {
 		return 0;
 	}
+	const sint64 price = desc->get_price(world->get_settings());
 	bool started = false;
 	for (koord k = t - z; k != *place; k -= z) {
 		if (!started) {
@@ -342,14 +343,14 @@ int ai_goods_t::baue_bahnhof(const koord *place, int wagons)
 				started |= h.is_bound() && h->get_owner() == this;
 			}
 		}
-		if (started) {
+		if (started && can_afford(-price)) {
 			call_general_tool(TOOL_BUILD_STATION, k, desc->get_name());
 		}
 		interrupt_check();
 	}
 	for (koord k = *place; k != t; k += z) {
 		const halthandle_t h = get_halt(k);
-		if (!h.is_bound() || h->get_owner() != this) {
+		if ((!h.is_bound() || h->get_owner() != this) && can_afford(-price)) {
 			call_general_tool(TOOL_BUILD_STATION, k, desc->get_name());
 		}
 	}
