@@ -312,8 +312,8 @@ void ai_goods_t::do_find_connection()
 		return;
 	}
 	dbg->message("ai_goods_t::do_ki", "Consider route from %s (%i,%i) to %s (%i,%i)", start_factory->get_name(),
-	    start_factory->get_pos().x, start_factory->get_pos().y, target_factory->get_name(),
-	    target_factory->get_pos().x, target_factory->get_pos().y);
+	    start_factory->get_pos().x, start_factory->get_pos().y, target_factory->get_name(), target_factory->get_pos().x,
+	    target_factory->get_pos().y);
 	state = NR_CHOOSE_TRANSPORT;
 }
 
@@ -330,8 +330,8 @@ sint32 ai_goods_t::production_to_carry() const
 void ai_goods_t::do_choose_transport()
 {
 	const uint16 month = timeline_month();
-	const sint32 dist = std::max<sint32>(
-	    1, manhattan(start_factory->get_pos().get_2d(), target_factory->get_pos().get_2d()));
+	const sint32 dist =
+	    std::max<sint32>(1, manhattan(start_factory->get_pos().get_2d(), target_factory->get_pos().get_2d()));
 	const sint32 best_road_speed = std::min(60 + 5 * sint32(freight->speed_bonus), 130);
 	if (rail_transport) {
 		rail_wagon = vehikel_search(track_wt, 0, 80, freight, true);
@@ -357,9 +357,9 @@ void ai_goods_t::do_choose_transport()
 	if (rail_wagon && rail_wagon->get_capacity() > 0) {
 		sint32 s = std::max<sint32>(1, std::min<sint32>(rail_wagon->get_topspeed(), 51));
 		rail_car_count = sint32(prod * dist / (s * rail_wagon->get_capacity()) + 1);
-		const uint32 weight = uint32((sint64(freight->get_weight_per_unit()) * rail_wagon->get_capacity() +
-		                                 rail_wagon->get_weight()) *
-		                             rail_car_count / 1000);
+		const uint32 weight =
+		    uint32((sint64(freight->get_weight_per_unit()) * rail_wagon->get_capacity() + rail_wagon->get_weight()) *
+		        rail_car_count / 1000);
 		const bool electric = wayobj_t::get_overhead_line(track_wt, month) != nullptr;
 		rail_engine = vehikel_search(track_wt, weight, s, nullptr, electric);
 		if (rail_engine) {
@@ -394,8 +394,8 @@ void ai_goods_t::do_choose_transport()
 		road_way = way_builder_t::weg_search(road_wt, road_speed, month, type_flat);
 		if (road_way) {
 			road_speed = std::max<sint32>(1, std::min(road_speed, road_way->get_topspeed()));
-			road_car_count = sint32(std::min<sint64>(
-			    254, prod * dist / (sint64(road_vehicle->get_capacity()) * road_speed * 2) + 2));
+			road_car_count = sint32(
+			    std::min<sint64>(254, prod * dist / (sint64(road_vehicle->get_capacity()) * road_speed * 2) + 2));
 			dbg->message(KI, "guess to need %d road cars %s for route %s", road_car_count, road_vehicle->get_name(),
 			    road_way->get_name());
 		}
@@ -442,8 +442,7 @@ void ai_goods_t::do_choose_transport()
 		return;
 	}
 	if (cost_rail < cost_road) {
-		const int length =
-		    (rail_engine->get_length() + rail_car_count * rail_wagon->get_length() + 15) / 16;
+		const int length = (rail_engine->get_length() + rail_car_count * rail_wagon->get_length() + 15) / 16;
 		if (suche_platz1_platz2(start_factory, target_factory, length)) {
 			state = ship_vehicle ? NR_BUILD_WATER_ROUTE : NR_BUILD_RAIL_ROUTE;
 			next_construction_step += 10;
@@ -478,9 +477,8 @@ void ai_goods_t::do_build_rail_route()
 		if (rail_car_count >= 3) {
 			if (rail_car_count < old) {
 				const sint32 s = std::min<sint32>(rail_wagon->get_topspeed(), 51);
-				const double load =
-				    double(sint64(freight->get_weight_per_unit()) * rail_wagon->get_capacity() +
-				           rail_wagon->get_weight()) *
+				const double load = double(sint64(freight->get_weight_per_unit()) * rail_wagon->get_capacity() +
+				                        rail_wagon->get_weight()) *
 				        0.001 * rail_car_count +
 				    100.0;
 				const uint32 power = uint32(load * (double(s) * s / 2500.0 + 1.0));
@@ -519,8 +517,8 @@ void ai_goods_t::do_build_road_route()
 	const sint64 fixed = stop && road_vehicle
 	    ? 2 * sint64(stop->get_price(karte_t::world->get_settings())) + road_vehicle->get_price()
 	    : 0;
-	if (stop && road_vehicle && can_afford(-fixed) &&
-	    create_simple_road_transport(start_place, end_place, road_way) && can_afford(-fixed)) {
+	if (stop && road_vehicle && can_afford(-fixed) && create_simple_road_transport(start_place, end_place, road_way) &&
+	    can_afford(-fixed)) {
 		create_road_transport_vehikel(start_factory, road_car_count);
 		state = NR_ROAD_BUILT;
 	}

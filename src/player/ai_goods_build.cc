@@ -183,8 +183,8 @@ bool ai_goods_t::suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int
 	start_size = size1;
 	end_place = p2;
 	end_size = size2;
-	dbg->message(
-	    "ai_t::suche_platz1_platz2()", "platz1=%d,%d platz2=%d,%d", start_place.x, start_place.y, end_place.x, end_place.y);
+	dbg->message("ai_t::suche_platz1_platz2()", "platz1=%d,%d platz2=%d,%d", start_place.x, start_place.y, end_place.x,
+	    end_place.y);
 	set_marker(start_place, start_size);
 	set_marker(end_place, end_size);
 	return true;
@@ -307,8 +307,7 @@ int ai_goods_t::baue_bahnhof(const koord *place, int wagons)
 	if (!rail_wagon || !rail_engine) {
 		return 0;
 	}
-	const int length =
-	    std::max(1, (rail_wagon->get_length() * wagons + rail_engine->get_length() + 15) / 16);
+	const int length = std::max(1, (rail_wagon->get_length() * wagons + rail_engine->get_length() + 15) / 16);
 	const grund_t *start = world->lookup_kartenboden(*place);
 	if (!start) {
 		return 0;
@@ -373,8 +372,8 @@ void ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, i
 			two_click_tool(TOOL_BUILD_WAYOBJ, line->get_name(), p1, p2);
 		}
 	}
-	const koord at = std::abs(start_size.x) > std::abs(start_size.y) ? p1 + koord(start_size.x, 0)
-	                                                                  : p1 + koord(0, start_size.y);
+	const koord at =
+	    std::abs(start_size.x) > std::abs(start_size.y) ? p1 + koord(start_size.x, 0) : p1 + koord(0, start_size.y);
 	const grund_t *gr = world->lookup_kartenboden(at);
 	const grund_t *g1 = world->lookup_kartenboden(p1), *g2 = world->lookup_kartenboden(p2);
 	if (!gr || !g1 || !g2) {

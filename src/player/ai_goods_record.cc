@@ -27,7 +27,8 @@ void rdwr_factory(loadsave_t *file, fabrik_t *&fab)
 }
 
 /// A descriptor by its name; a name the pak set lacks reads as null, as does an empty one.
-template <typename T, typename F> void rdwr_desc(loadsave_t *file, const T *&desc, F find)
+template <typename T, typename F>
+void rdwr_desc(loadsave_t *file, const T *&desc, F find)
 {
 	std::string name = desc ? desc->get_name() : "";
 	file->rdwr_str(name);
@@ -191,8 +192,8 @@ bool ai_goods_t::report_vehicle_problem(convoihandle_t cnv, koord3d target)
 	if (!cnv.is_bound() || cnv->get_state() != convoi_t::NO_ROUTE || karte_t::world->get_active_player() == this) {
 		return false;
 	}
-	dbg->message("ai_passenger_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!",
-	    cnv->get_name(), target.x, target.y);
+	dbg->message("ai_passenger_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!", cnv->get_name(),
+	    target.x, target.y);
 	cnv->self_destruct();
 	return true;
 }

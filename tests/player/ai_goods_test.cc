@@ -76,8 +76,8 @@ struct mine_and_mill_t {
 	fabrik_t *place(const char *kind, koord k) const
 	{
 		const factory_desc_t *desc = factory_builder_t::get_desc(kind);
-		auto *fab = new fabrik_t(world->lookup_kartenboden(k)->get_pos(), world->get_public_player(), desc,
-		    desc->productivity);
+		auto *fab =
+		    new fabrik_t(world->lookup_kartenboden(k)->get_pos(), world->get_public_player(), desc, desc->productivity);
 		fab->build(0, false, false);
 		world->add_fab(fab);
 		return fab;
