@@ -538,3 +538,59 @@ TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBefo
 }
 
 } // namespace
+
+namespace {
+
+TEST(FreightPlayerGeneratedWorld, OnAGeneratedMapWithIndustryItConnectsALinkThatDeliversAndEarns)
+{
+	run_isolated([] {
+		load_pakset_once();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = 128;
+		sets.size_y = 128;
+		sets.city_count = 3;
+		sets.factory_count = 10;
+		sets.tourist_attractions = 0;
+		sets.use_timeline = 0;
+		sets.bits_per_month = 18;
+		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+		setvelrand(11, 0);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, nullptr);
+		world->call_change_player_tool(1, GOODS_SLOT, 2, false);
+		auto *ai = static_cast<ai_goods_t *>(world->get_player(GOODS_SLOT));
+		ASSERT_NE(ai, nullptr);
+		const auto run = [&](int frames) {
+			for (int i = 0; i < frames && world->get_player(GOODS_SLOT); i++) {
+				world->sync_step(64, true, false);
+				world->step();
+			}
+		};
+		for (int i = 0; i < 20000 && ai->get_state() != ai_goods_t::NR_ROAD_BUILT; i++) {
+			run(1);
+		}
+		ASSERT_EQ(ai->get_state(), ai_goods_t::NR_ROAD_BUILT) << "a truck line is built";
+		const fabrik_t *consumer = ai->get_target_factory();
+		const goods_desc_t *goods = ai->get_freight();
+		ASSERT_NE(consumer, nullptr);
+		EXPECT_NE(ai->get_start_factory(), nullptr);
+		const auto received = [&] {
+			sint64 sum = 0;
+			for (const ware_production_t &in : consumer->get_input()) {
+				if (in.type == goods) {
+					sum += in.get_stat(0, GOODS_STAT_RECEIVED) + in.get_stat(1, GOODS_STAT_RECEIVED);
+				}
+			}
+			return sum;
+		};
+		for (int month = 0; month < 12 && received() == 0; month++) {
+			run(4096);
+		}
+		EXPECT_GT(received(), 0) << goods->get_name() << " arrives at " << consumer->get_name();
+		run(4 * 4096);
+		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_ROAD, 0, ATV_REVENUE_GOOD), 0);
+		EXPECT_GE(ai->get_finance()->get_netwealth(), 0);
+	});
+}
+
+} // namespace
