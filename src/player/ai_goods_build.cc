@@ -58,13 +58,19 @@ bool is_stop_ground(const grund_t *gr)
 bool level_tile(player_t *player, koord k, sint8 h)
 {
 	karte_t *world = karte_t::world;
+	planquadrat_t *plan = world->access(k);
+	if (!plan) {
+		return false;
+	}
+	const climate cl = plan->get_climate();
 	if (!world->flatten_tile(player, k, h)) {
 		return false;
 	}
 	const grund_t *gr = world->lookup_kartenboden(k);
 	if (gr && gr->is_water()) {
 		world->set_water_hgt(k, sint8(gr->get_hoehe() - 1));
-		world->access(k)->correct_water();
+		plan->correct_water();
+		world->set_climate(k, cl, true);
 	}
 	return true;
 }
