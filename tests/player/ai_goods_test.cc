@@ -408,10 +408,6 @@ TEST(FreightPlayerBuilding, TheNeighbourhoodHoldsEachTileOnce)
 	}
 }
 
-} // namespace
-
-namespace {
-
 TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarriesCoal)
 {
 	run_isolated([] {
@@ -461,10 +457,6 @@ TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarri
 		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_RAILWAY, 0, ATV_REVENUE_GOOD), 0) << "and earns money";
 	});
 }
-
-} // namespace
-
-namespace {
 
 TEST(FreightPlayerConvoys, OnlyAnOldConvoyThatCarriedNothingAndEarnedNothingIsRetired)
 {
@@ -518,10 +510,6 @@ TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)
 	});
 }
 
-} // namespace
-
-namespace {
-
 TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBeforeUse)
 {
 	run_isolated([] {
@@ -536,10 +524,6 @@ TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBefo
 		EXPECT_TRUE(f.lines().empty()) << "nothing is built for a link that went";
 	});
 }
-
-} // namespace
-
-namespace {
 
 TEST(FreightPlayerGeneratedWorld, OnAGeneratedMapWithIndustryItConnectsALinkThatDeliversAndEarns)
 {
