@@ -528,6 +528,8 @@ bool saved_with_ground(const obj_t *o, uint32 version)
 		case obj_t::async_wolke:
 		case obj_t::raucher:
 		case obj_t::field:
+		// Ground markers reserve a place only while the game runs; no loader reads them back.
+		case obj_t::zeiger:
 			return false;
 		case obj_t::baum:
 			return !(env_t::server && version > 110000);

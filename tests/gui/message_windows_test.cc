@@ -296,6 +296,8 @@ TEST_F(message_windows_test_t, the_finance_window_opens_the_computer_player_opti
 	auto *ai = dynamic_cast<ai_t *>(world->get_player(AI_SLOT));
 	ASSERT_NE(ai, nullptr);
 	ai->set_road_transport(true);
+	// The freight player of slot 3 starts with rail on.
+	ai->set_rail_transport(false);
 	ai->set_construction_speed(8000);
 	money_frame_t money(ai);
 	money.action_triggered(&money.get_hq_button(), value_t(sint64(0)));
@@ -305,7 +307,8 @@ TEST_F(message_windows_test_t, the_finance_window_opens_the_computer_player_opti
 	EXPECT_EQ(ai->get_construction_speed(), 8000);
 	EXPECT_EQ(options->get_speed_input().get_value(), 8000);
 	for (int t = 0; t < ai_option_t::TRANSPORTS; t++) {
-		EXPECT_TRUE(options->is_offered(ai_option_t::transport_t(t))) << t;
+		EXPECT_EQ(options->is_offered(ai_option_t::transport_t(t)), t != ai_option_t::AIR)
+		    << t << ": the freight player keeps air off";
 	}
 	EXPECT_TRUE(options->get_toggle(ai_option_t::ROAD).pressed);
 
