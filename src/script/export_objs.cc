@@ -15,6 +15,11 @@ void register_export_function(HSQUIRRELVM vm, bool scenario)
 	export_simple(vm);
 	export_tiles(vm);
 	export_world(vm);
+	export_goods_desc(vm);
+	export_city(vm);
+	export_factory(vm);
+	export_halt(vm);
+	export_player(vm, scenario);
 	sq_poptop(vm);
 	script_api::end_squirrel_type_logging();
 }

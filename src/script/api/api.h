@@ -7,3 +7,11 @@
 void export_simple(HSQUIRRELVM vm);
 void export_tiles(HSQUIRRELVM vm);
 void export_world(HSQUIRRELVM vm);
+
+/// The economy: descriptors, cities, factories, stations and companies. Only a scenario's machine gets
+/// "book_cash" of player_x, only a computer player's gets "self".
+void export_goods_desc(HSQUIRRELVM vm);
+void export_city(HSQUIRRELVM vm);
+void export_factory(HSQUIRRELVM vm);
+void export_halt(HSQUIRRELVM vm);
+void export_player(HSQUIRRELVM vm, bool scenario);
