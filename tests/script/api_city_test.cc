@@ -47,6 +47,7 @@ TEST(ScriptCityTest, CitiesAnswerFromTheGameInTheListsOrder)
 		             std::string("0:") + first->get_name() + ";1:" + second->get_name() + ";"},
 		         {"city_list_x()[1].get_name()", second->get_name()},
 		         {"city_list_x()[2] == null", "true"},
+		         {"city_list_x()[-1] == null", "true"},
 		         {at + ".is_valid()", "true"},
 		         {"city_x(47, 47).is_valid()", "true"},
 		         {"city_x(47, 47).get_name()", second->get_name()},

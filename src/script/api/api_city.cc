@@ -18,10 +18,11 @@ SQInteger world_get_next_city(HSQUIRRELVM vm)
 	return generic_get_next(vm, SQInteger(karte_t::world->get_cities().get_count()));
 }
 
-stadt_t *world_get_city_by_index(uint32 index)
+/// A negative index counts as a large unsigned one: no city.
+stadt_t *world_get_city_by_index(sint64 index)
 {
 	const auto &cities = karte_t::world->get_cities();
-	return index < cities.get_count() ? cities[index] : nullptr;
+	return index >= 0 && index < sint64(cities.get_count()) ? cities[uint32(index)] : nullptr;
 }
 
 SQInteger city_is_valid(HSQUIRRELVM vm)

@@ -229,10 +229,11 @@ SQInteger goods_list_next(HSQUIRRELVM vm)
 	return generic_get_next(vm, goods_manager_t::get_count());
 }
 
-/// Beyond the list, the goods of the name "None".
-const goods_desc_t *goods_list_get(uint32 index)
+/// Beyond the list, negative indices included, the goods of the name "None".
+const goods_desc_t *goods_list_get(sint64 index)
 {
-	return index < goods_manager_t::get_count() ? goods_manager_t::goods[index] : goods_manager_t::get_info("None");
+	return index >= 0 && index < goods_manager_t::get_count() ? goods_manager_t::goods[uint32(index)]
+	                                                          : goods_manager_t::get_info("None");
 }
 
 void add_static_goods(HSQUIRRELVM vm, const char *name, const goods_desc_t *desc)
@@ -299,7 +300,7 @@ void export_goods_desc(HSQUIRRELVM vm)
 
 	begin_desc_class(vm, "good_desc_x", "obj_desc_x", &find_goods);
 	register_method(vm, &goods_get_catg_index, "get_catg_index", true);
-	register_function(vm, goods_is_interchangeable, "is_interchangeable", 2, "xx");
+	register_function(vm, goods_is_interchangeable, "is_interchangeable", 2, "x.");
 	log_squirrel_type("good_desc_x", "is_interchangeable", "bool(good_desc_x)");
 	register_method(vm, &goods_get_weight_per_unit, "get_weight_per_unit", true);
 	register_method(vm, &goods_calc_revenue, "calc_revenue", true);
