@@ -158,6 +158,7 @@ class schedule_entry_x {
 class convoy_list_x {
 	use_world = false
 	halt_id = -1
+	line_id = -1
 }
 
 // Every city of the world, in the world's order.
@@ -183,6 +184,16 @@ class factory_production_x extends extend_get {
 		y = y_
 		good = good_
 		index = index_
+	}
+}
+
+// A line by its handle.
+class line_x extends extend_get {
+	id = 0
+
+	constructor(i)
+	{
+		id = i
 	}
 }
 

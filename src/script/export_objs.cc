@@ -20,6 +20,9 @@ void register_export_function(HSQUIRRELVM vm, bool scenario)
 	export_factory(vm);
 	export_halt(vm);
 	export_player(vm, scenario);
+	export_schedule(vm);
+	export_convoy(vm);
+	export_line(vm);
 	sq_poptop(vm);
 	script_api::end_squirrel_type_logging();
 }
