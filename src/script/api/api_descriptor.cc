@@ -276,21 +276,26 @@ void export_goods_desc(HSQUIRRELVM vm)
 	end_class(vm);
 
 	begin_desc_class(vm, "vehicle_desc_x", "obj_desc_transport_x", &find_vehicle);
+	export_vehicle_desc_methods(vm);
 	end_class(vm);
 
 	begin_desc_class(vm, "tree_desc_x", "obj_desc_x", &find_tree);
 	end_class(vm);
 
 	begin_desc_class(vm, "building_desc_x", "obj_desc_time_x", &find_building);
+	export_building_desc_methods(vm);
 	end_class(vm);
 
 	begin_desc_class(vm, "way_desc_x", "obj_desc_transport_x", &find_way);
+	export_way_desc_methods(vm);
 	end_class(vm);
 
 	begin_desc_class(vm, "tunnel_desc_x", "obj_desc_transport_x", &find_tunnel);
+	export_tunnel_desc_methods(vm);
 	end_class(vm);
 
 	begin_desc_class(vm, "bridge_desc_x", "obj_desc_transport_x", &find_bridge);
+	export_bridge_desc_methods(vm);
 	end_class(vm);
 
 	create_class(vm, "good_desc_list_x", nullptr);
@@ -309,5 +314,6 @@ void export_goods_desc(HSQUIRRELVM vm)
 	end_class(vm);
 
 	begin_desc_class(vm, "sign_desc_x", "obj_desc_transport_x", &find_sign);
+	export_sign_desc_methods(vm);
 	end_class(vm);
 }

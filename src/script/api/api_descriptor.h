@@ -79,3 +79,11 @@ struct param<const building_tile_desc_t *> {
 };
 
 } // namespace script_api
+
+/// The methods of the concrete descriptor classes, each into its class on top of the stack.
+void export_vehicle_desc_methods(HSQUIRRELVM vm);
+void export_building_desc_methods(HSQUIRRELVM vm);
+void export_way_desc_methods(HSQUIRRELVM vm);
+void export_tunnel_desc_methods(HSQUIRRELVM vm);
+void export_bridge_desc_methods(HSQUIRRELVM vm);
+void export_sign_desc_methods(HSQUIRRELVM vm);
