@@ -70,9 +70,12 @@ SQInteger schedule_constructor(HSQUIRRELVM vm)
 	return 0;
 }
 
-halthandle_t get_halt_from_koord3d(koord3d pos, const player_t *player)
+/// Null, never an error, for no player or no stop it may use.
+SQInteger get_halt_from_koord3d(HSQUIRRELVM vm)
 {
-	return player ? haltestelle_t::get_halt(pos, player) : halthandle_t();
+	const koord3d pos = param<koord3d>::get(vm, 1);
+	const player_t *player = param<const player_t *>::get(vm, 2);
+	return param<halthandle_t>::push(vm, player ? haltestelle_t::get_halt(pos, player) : halthandle_t());
 }
 
 /// The position of the entry at the top of the stack; the invalid one when a member is missing.
@@ -129,7 +132,8 @@ using namespace script_api;
 void export_schedule(HSQUIRRELVM vm)
 {
 	begin_class(vm, "schedule_entry_x", "coord3d");
-	register_method(vm, &get_halt_from_koord3d, "get_halt", true);
+	register_function(vm, get_halt_from_koord3d, "get_halt", 2, "t|x|yt|x|y");
+	log_squirrel_type("schedule_entry_x", "get_halt", "halt_x(player_x)");
 	end_class(vm);
 
 	create_class(vm, "schedule_x", nullptr);
