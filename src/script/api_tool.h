@@ -26,6 +26,17 @@ struct call_tool_init {
 	}
 	/// A call that fails with the error text when it is run.
 	explicit call_tool_init(const char *error) : error(error) {}
+
+	/// Marks the call as a change of an object of this company (none for an object without owner): a machine of
+	/// a computer player that may not act for it is refused, in a local game too.
+	call_tool_init &of_company(const player_t *company)
+	{
+		owned = true;
+		owner = company;
+		return *this;
+	}
+	bool owned = false;
+	const player_t *owner = nullptr;
 };
 
 /// The rename tool for the object of the letter and number ("%c%u,%s"); no tool when the name is null.

@@ -209,4 +209,33 @@ TEST(ScriptLineTest, LinesAnswerFromTheGameAndChangeThroughTools)
 	});
 }
 
+TEST(ScriptConvoyTest, AComputerPlayerChangesOnlyWhatItsCompanyMayActFor)
+{
+	run_isolated([] {
+		load_default_pakset();
+		transport_scene_t scene;
+		player_t *pub = scene.world->get_public_player();
+		auto *foreign = new convoi_t(pub);
+		foreign->add_vehikel(new road_vehicle_t(koord3d::invalid, scene.bus, pub, nullptr));
+		foreign->set_name("Town Bus");
+		const linehandle_t line = pub->get_line_management().create_line(velline_t::truckline, pub);
+		const std::string c = "convoy_x(" + std::to_string(foreign->self_handle().get_id()) + ")";
+		const std::string l = "line_x(" + std::to_string(line.get_id()) + ")";
+		for (const std::string &change : {c + ".destroy(player_x(1))", c + ".toggle_withdraw(player_x(1))",
+		         c + ".set_name(\"Mine\")", c + ".set_line(player_x(1), " + l + ")", l + ".set_name(\"Mine\")",
+		         l + ".destroy(player_x(1))", l + ".change_schedule(player_x(1), schedule_x(1, []))"}) {
+			EXPECT_THAT(scene.ai->evaluate(change), HasSubstr("Company 0 may not change an object of company 1"))
+			    << change;
+		}
+		EXPECT_EQ(scene.ai->evaluate(c + ".is_valid()"), "true");
+		EXPECT_STREQ(foreign->get_name(), "Town Bus");
+		EXPECT_TRUE(line.is_bound());
+		// The computer player's own convoy, and the scenario for anybody.
+		EXPECT_EQ(scene.ai->evaluate(scene.convoy() + ".set_name(\"Own Bus\")"), "true");
+		EXPECT_STREQ(scene.cnv->get_name(), "Own Bus");
+		EXPECT_EQ(scene.scenario->evaluate(c + ".set_name(\"Renamed\")"), "true");
+		EXPECT_STREQ(foreign->get_name(), "Renamed");
+	});
+}
+
 } // namespace

@@ -91,6 +91,11 @@ TEST(ScriptStationTest, AStationThatIsGoneGivesErrorsAndARenameOnlyForLiveOnes)
 		const halthandle_t b = scene.bus_stop(5, 20, scene.world->get_public_player(), "Second");
 		const uint16 gone = a.get_id();
 		const std::string dead = "halt_x(" + std::to_string(gone) + ")";
+		EXPECT_THAT(scene.ai->evaluate(halt_of(b) + ".set_name(\"Taken\")"),
+		    HasSubstr("Company 0 may not change an object of company 1"));
+		EXPECT_STREQ(b->get_name(), "Second");
+		EXPECT_EQ(scene.ai->evaluate(halt_of(a) + ".set_name(\"Own Stop\")"), "true");
+		EXPECT_STREQ(a->get_name(), "Own Stop");
 		EXPECT_EQ(scene.scenario->evaluate(halt_of(b) + ".set_name(\"Market Square\")"), "true");
 		EXPECT_STREQ(b->get_name(), "Market Square");
 		haltestelle_t::destroy(a);

@@ -114,7 +114,7 @@ const char *convoy_get_name(convoi_t *cnv)
 
 call_tool_init convoy_set_name(convoi_t *cnv, const char *name)
 {
-	return command_rename(cnv->get_owner(), 'c', cnv->self_handle().get_id(), name);
+	return command_rename(cnv->get_owner(), 'c', cnv->self_handle().get_id(), name).of_company(cnv->get_owner());
 }
 
 koord3d convoy_get_pos(convoi_t *cnv)
@@ -172,7 +172,7 @@ call_tool_init convoy_set_line(convoi_t *cnv, player_t *player, linehandle_t lin
 		return call_tool_init("Invalid line handle provided");
 	}
 	const std::string text = format_string("%c,%u,%i", 'l', unsigned(cnv->self_handle().get_id()), int(line.get_id()));
-	return call_tool_init(tool_t::SIMPLE_TOOL | 24, text.c_str(), 0, player);
+	return call_tool_init(tool_t::SIMPLE_TOOL | 24, text.c_str(), 0, player).of_company(cnv->get_owner());
 }
 
 vector_tpl<const vehicle_desc_t *> convoy_get_vehicles(convoi_t *cnv)
@@ -229,7 +229,7 @@ template <char command>
 call_tool_init convoy_command(convoi_t *cnv, player_t *player)
 {
 	const std::string text = format_string("%c,%u", command, unsigned(cnv->self_handle().get_id()));
-	return call_tool_init(tool_t::SIMPLE_TOOL | 24, text.c_str(), 0, player);
+	return call_tool_init(tool_t::SIMPLE_TOOL | 24, text.c_str(), 0, player).of_company(cnv->get_owner());
 }
 
 sint32 convoy_calc_max_speed(sint32 power, sint32 weight, sint32 speed_limit)

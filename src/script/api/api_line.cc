@@ -108,7 +108,7 @@ const char *line_get_name(velline_t *line)
 
 call_tool_init line_set_name(velline_t *line, const char *name)
 {
-	return command_rename(line->get_owner(), 'l', line->get_handle().get_id(), name);
+	return command_rename(line->get_owner(), 'l', line->get_handle().get_id(), name).of_company(line->get_owner());
 }
 
 player_t *line_get_owner(velline_t *line)
@@ -197,7 +197,8 @@ SQInteger line_change_schedule(HSQUIRRELVM vm)
 	cbuffer_t buf;
 	buf.printf("g,%i,", int(line->get_handle().get_id()));
 	schedule->sprintf_schedule(buf);
-	return param<call_tool_init>::push(vm, call_tool_init(tool_t::SIMPLE_TOOL | 25, buf.get_str(), 0, player));
+	return param<call_tool_init>::push(
+	    vm, call_tool_init(tool_t::SIMPLE_TOOL | 25, buf.get_str(), 0, player).of_company(line->get_owner()));
 }
 
 call_tool_init line_destroy(velline_t *line, player_t *player)
@@ -206,7 +207,7 @@ call_tool_init line_destroy(velline_t *line, player_t *player)
 		return call_tool_init("Cannot delete lines with associated convoys");
 	}
 	const std::string text = format_string("d,%i", int(line->get_handle().get_id()));
-	return call_tool_init(tool_t::SIMPLE_TOOL | 25, text.c_str(), 0, player);
+	return call_tool_init(tool_t::SIMPLE_TOOL | 25, text.c_str(), 0, player).of_company(line->get_owner());
 }
 
 } // namespace

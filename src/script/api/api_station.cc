@@ -56,7 +56,8 @@ SQInteger halt_set_name(HSQUIRRELVM vm)
 	if (!halt.is_bound()) {
 		return param<call_tool_init>::push(vm, call_tool_init("Invalid halt provided"));
 	}
-	return param<call_tool_init>::push(vm, command_rename(halt->get_owner(), 'h', halt.get_id(), name));
+	return param<call_tool_init>::push(
+	    vm, command_rename(halt->get_owner(), 'h', halt.get_id(), name).of_company(halt->get_owner()));
 }
 
 SQInteger halt_compare(HSQUIRRELVM vm)
