@@ -1,7 +1,6 @@
 #include "script/api_tool.h"
 
 #include <memory>
-#include <type_traits>
 
 #include "dataobj/environment.h"
 #include "player/velplayer.h"
@@ -31,12 +30,10 @@ std::unique_ptr<tool_t> prepare_tool(HSQUIRRELVM vm, const C &call, player_t *&p
 	tool->default_param = call.default_param;
 	tool->flags = uint8((call.flags & 3) | tool_t::WFL_SCRIPT);
 	player = get_my_player(vm);
-	if constexpr (std::is_same_v<C, call_tool_init>) {
-		if (player && call.owned && !player_t::check_owner(call.owner, player)) {
-			sq_raise_error(vm, "Company %d may not change an object of company %d", int(player->get_player_nr()),
-			    int(call.owner->get_player_nr()));
-			return nullptr;
-		}
+	if (player && call.owned && !player_t::check_owner(call.owner, player)) {
+		sq_raise_error(vm, "Company %d may not change an object of company %d", int(player->get_player_nr()),
+		    int(call.owner->get_player_nr()));
+		return nullptr;
 	}
 	if (!player) {
 		player = call.player;

@@ -27,14 +27,14 @@ struct call_tool_init {
 	/// A call that fails with the error text when it is run.
 	explicit call_tool_init(const char *error) : error(error) {}
 
-	/// Marks the call as a change of an object of this company (none for an object without owner): a machine of
-	/// a computer player that may not act for it is refused, in a local game too.
 	call_tool_init &of_company(const player_t *company)
 	{
 		owned = true;
 		owner = company;
 		return *this;
 	}
+	/// Set by of_company(): the call changes an object of this company (none for an object without owner), and
+	/// a computer player's machine that may not act for it is refused, in a local game too.
 	bool owned = false;
 	const player_t *owner = nullptr;
 };
@@ -59,6 +59,16 @@ struct call_tool_work {
 	    : id(id), default_param(default_param), flags(flags), player(player), pos(pos)
 	{
 	}
+
+	call_tool_work &of_company(const player_t *company)
+	{
+		owned = true;
+		owner = company;
+		return *this;
+	}
+	/// As for call_tool_init.
+	bool owned = false;
+	const player_t *owner = nullptr;
 };
 
 template <>

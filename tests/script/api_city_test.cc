@@ -126,6 +126,9 @@ TEST(ScriptCityTest, ChangesRunThroughThePublicPlayersToolsOnlyForScenarios)
 		EXPECT_EQ(scene.world->get_cities()[0]->get_name() == std::string("Neuburg"), false);
 
 		const sint32 citizens = city->get_einwohner();
+		EXPECT_THAT(
+		    scene.ai->evaluate(at + ".change_size(500)"), HasSubstr("Company 0 may not change an object of company 1"));
+		EXPECT_EQ(city->get_einwohner(), citizens);
 		EXPECT_EQ(scene.scenario->evaluate(at + ".change_size(500)"), "null");
 		EXPECT_GT(city->get_einwohner(), citizens);
 		EXPECT_THAT(scene.scenario->evaluate(at + ".set_name(null)"), HasSubstr("Called null tool"));

@@ -83,8 +83,9 @@ call_tool_work city_change_size(stadt_t *city, sint32 delta)
 		return call;
 	}
 	const std::string text = format_string("%i", int(delta));
-	return call_tool_work(
-	    tool_t::GENERAL_TOOL | 10, text.c_str(), 0, karte_t::world->get_public_player(), gr->get_pos());
+	player_t *pub = karte_t::world->get_public_player();
+	// The tool itself lets anybody resize a city, which belongs to the public service.
+	return call_tool_work(tool_t::GENERAL_TOOL | 10, text.c_str(), 0, pub, gr->get_pos()).of_company(pub);
 }
 
 call_tool_init set_citygrowth(stadt_t *city, bool enabled)
