@@ -84,6 +84,12 @@ SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call
 		const uint32 key = suspended_scripts_t::get_unique_key(tool.get());
 		tool->callback_id = key;
 		karte_t::world->set_tool(tool.get(), player);
+		// Sending clears the flags. A tool the world kept back (a locked company, a rule of the scenario) never
+		// comes back, so the script must not wait for it.
+		if (tool->flags != 0) {
+			sq_pushbool(vm, SQFalse);
+			return 1;
+		}
 		suspended_scripts_t::register_suspended_script(key, vm);
 		return sq_suspendvm(vm);
 	}

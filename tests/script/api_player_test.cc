@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/environment.h"
 #include "player/finance.h"
 #include "script/economy_fixture.h"
 #include "support/pak_support.h"
@@ -128,6 +129,25 @@ TEST(ScriptPlayerTest, RenamesAndLinesGoOnlyToTheCompanyTheMachineMayActFor)
 			    << wt;
 		}
 		EXPECT_EQ(lines_of(company), own + 1);
+	});
+}
+
+TEST(ScriptPlayerTest, ANetworkToolTheWorldKeepsBackDoesNotLeaveTheScriptWaiting)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		player_t *company = scene.world->get_player(0);
+		const std::string name = company->get_name();
+		company->set_locked(true);
+		env_t::networkmode = true;
+		ASSERT_TRUE(scene.ai->define("function rename_locked() { return player_x(0).set_name(\"Locked Out\") }"));
+		plainstring result;
+		const char *err = scene.ai->host->call_function(script_vm_t::QUEUED, "rename_locked", result);
+		env_t::networkmode = false;
+		EXPECT_EQ(err, nullptr) << err;
+		EXPECT_STREQ(result.c_str(), "false");
+		EXPECT_EQ(company->get_name(), name);
 	});
 }
 
