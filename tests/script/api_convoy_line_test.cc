@@ -59,19 +59,17 @@ TEST(ScriptScheduleTest, SchedulesGoToScriptsAndBackEntryByEntry)
 		}
 		EXPECT_THAT(scene.scenario->evaluate("schedule_x(4, [])"), HasSubstr("Invalid waytype 4"));
 
-		// Back into the game through a line: entries off the ground are skipped, load and wait cut to 8 bits.
+		// Back into the game through a line: entries off the ground or off the road are skipped, load and wait cut
+		// to 8 bits.
 		const linehandle_t line = scene.company->get_line_management().create_line(velline_t::truckline, scene.company);
 		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
+		std::string entries;
+		for (const std::string &entry : {"x = 5, y = 20, z = " + z + ", load = 300, wait = -1",
+		         "x = 5, y = 5, z = " + z + " + 3", "x = 9, y = 9, z = " + z, "x = 5, y = 5, z = " + z}) {
+			entries += "{" + entry + "}, ";
+		}
 		const std::string change = "line_x(" + std::to_string(line.get_id()) +
-		    ").change_schedule(player_x(0), schedule_x(1, ["
-		    "{x = 5, y = 20, z = " +
-		    z +
-		    ", load = 300, wait = -1}, "
-		    "{x = 5, y = 5, z = " +
-		    z +
-		    " + 3}, "
-		    "{x = 5, y = 5, z = " +
-		    z + "}]))";
+		    ").change_schedule(player_x(0), schedule_x(1, [" + entries + "]))";
 		EXPECT_EQ(scene.scenario->evaluate(change), "true");
 		const schedule_t *schedule = line->get_schedule();
 		ASSERT_EQ(schedule->get_count(), 2u);

@@ -146,6 +146,30 @@ TEST(ScriptFactoryTest, TheStopsOfAFactoryAreThoseOfItsOriginSquare)
 	});
 }
 
+TEST(ScriptFactoryTest, ScriptCoordinatesNameTheSameFactoryAfterTheMapTurns)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		const std::string at = pos_of(scene.mill);
+		const std::string name = scene.mill->get_name();
+		const std::string city = scene.world->get_cities()[0]->get_name();
+		const koord city_pos = scene.world->get_cities()[0]->get_pos();
+		const std::string city_at = "city_x(" + std::to_string(city_pos.x) + ", " + std::to_string(city_pos.y) + ")";
+		for (int turns = 1; turns <= 4; turns++) {
+			scene.world->rotate90();
+			EXPECT_EQ(scene.scenario->evaluate(at + ".get_name()"), name) << turns;
+			EXPECT_EQ(scene.scenario->evaluate("factory_list_x()[0].get_name()"),
+			    scene.world->get_fab_list().front()->get_name())
+			    << "a factory handed out is found again at its script position";
+			EXPECT_EQ(scene.scenario->evaluate(city_at + ".get_name()"), city) << turns;
+			EXPECT_EQ(scene.scenario->evaluate(city_at + ".get_pos().x + \",\" + " + city_at + ".get_pos().y"),
+			    std::to_string(city_pos.x) + "," + std::to_string(city_pos.y))
+			    << turns;
+		}
+	});
+}
+
 TEST(ScriptFactoryTest, OnlyTheScenarioRenamesAFactory)
 {
 	run_isolated([] {
