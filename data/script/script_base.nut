@@ -127,8 +127,10 @@ class convoy_x extends extend_get {
 	}
 }
 
-// A factory by a position on one of its tiles.
+// A factory by a position on one of its tiles, with tables of its inputs and outputs by goods name.
 class factory_x extends coord {
+	input = null
+	output = null
 }
 
 // One stop of a schedule.
@@ -152,6 +154,50 @@ class schedule_entry_x {
 // A list of convoys; with use_world it lists every convoy of the world.
 class convoy_list_x {
 	use_world = false
+	halt_id = -1
+	line_id = -1
+}
+
+// Every city of the world, in the world's order.
+class city_list_x extends extend_get {
+}
+
+// Every factory of the world, in the world's order.
+class factory_list_x extends extend_get {
+}
+
+// One input or output of a factory; index counts the inputs first, then the outputs.
+class factory_production_x extends extend_get {
+	x = -1
+	y = -1
+	good = ""
+	index = -1
+	max_storage = 0
+	scaling = 0
+
+	constructor(x_, y_, good_, index_)
+	{
+		x = x_
+		y = y_
+		good = good_
+		index = index_
+	}
+}
+
+// A line by its handle.
+class line_x extends extend_get {
+	id = 0
+
+	constructor(i)
+	{
+		id = i
+	}
+}
+
+// The lines of a company (player_id) or of those registered at a station (halt_id).
+class line_list_x {
+	halt_id = -1
+	player_id = -1
 }
 
 // Settings of the running game; its methods can be called on the class itself.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dataobj/environment.h"
+#include "player/velplayer.h"
 #include "script/script.h"
 #include "squirrel/sq_extensions.h"
 #include "veltool.h"
@@ -46,6 +47,10 @@ SQInteger prepare_call(HSQUIRRELVM vm, const call_tool_base_t &call, prepared_ca
 	}
 	out.tool->flags = uint8((out.tool->flags & (tool_t::WFL_SHIFT | tool_t::WFL_CTRL)) | tool_t::WFL_SCRIPT);
 	out.player = get_my_player(vm);
+	if (out.player && call.owned && !player_t::check_owner(call.owner, out.player)) {
+		return sq_raise_error(vm, "Company %d may not change an object of company %d",
+		    int(out.player->get_player_nr()), call.owner ? int(call.owner->get_player_nr()) : -1);
+	}
 	if (!out.player) {
 		out.player = call.player;
 		out.tool->flags |= tool_t::WFL_NO_CHK;
@@ -82,6 +87,12 @@ SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call
 	const bool sent = env_t::networkmode && !tool->is_init_network_save();
 	karte_t::world->set_tool(tool, prepared.player);
 	if (sent) {
+		// Sending clears the flags. A tool the world kept back (a locked company, a rule of the scenario) never
+		// comes back, so the script must not wait for it.
+		if (tool->flags != 0) {
+			sq_pushbool(vm, SQFalse);
+			return 1;
+		}
 		suspended_scripts_t::register_suspended_script(key, vm);
 		return sq_suspendvm(vm);
 	}

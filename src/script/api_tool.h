@@ -24,6 +24,10 @@ struct call_tool_base_t {
 	player_t *player = nullptr;
 	/// Set for a failed preparation: running the call only raises it.
 	const char *error = nullptr;
+	/// Set by of_company(): the call changes an object of this company (none for an object without owner), and a
+	/// computer player's machine that may not act for it is refused, in a local game too.
+	bool owned = false;
+	const player_t *owner = nullptr;
 
 	call_tool_base_t(uint16 id, const char *default_param, uint8 flags, player_t *player)
 	    : id(id), default_param(default_param), flags(flags), player(player)
@@ -39,6 +43,13 @@ struct call_tool_base_t {
 /// The tool's initialisation, for many simple tools the whole action.
 struct call_tool_init : call_tool_base_t {
 	using call_tool_base_t::call_tool_base_t;
+
+	call_tool_init &of_company(const player_t *company)
+	{
+		owned = true;
+		owner = company;
+		return *this;
+	}
 };
 
 /// The tool's work at one position, or from start to end for a two-click tool. Positions in world coordinates.
@@ -60,6 +71,13 @@ struct call_tool_work : call_tool_base_t {
 	{
 	}
 	explicit call_tool_work(const char *error) : call_tool_base_t(error) {}
+
+	call_tool_work &of_company(const player_t *company)
+	{
+		owned = true;
+		owner = company;
+		return *this;
+	}
 };
 
 template <>
@@ -68,7 +86,7 @@ struct param<call_tool_init> {
 	/// command has run. Refusals fail the call with their text.
 	static SQInteger push(HSQUIRRELVM vm, const call_tool_init &call);
 	static const char *typemask() { return "."; }
-	static const char *squirrel_type() { return "string"; }
+	static const char *squirrel_type() { return "bool"; }
 };
 
 template <>

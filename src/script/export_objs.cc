@@ -20,6 +20,14 @@ void register_export_function(HSQUIRRELVM vm, bool scenario)
 		export_scenario(vm);
 	}
 	export_gui(vm, scenario);
+	export_goods_desc(vm);
+	export_city(vm);
+	export_factory(vm);
+	export_halt(vm);
+	export_player(vm, scenario);
+	export_schedule(vm);
+	export_convoy(vm);
+	export_line(vm);
 	// Sleep, settings and map objects; path finding and the tool commands come last.
 	export_control(vm);
 	export_settings(vm);

@@ -208,8 +208,9 @@ TEST_F(ScriptParamTest, ObjectsThatDoNotExistStopTheCallWithTheirMessage)
 	         {"convoy_x(0).probe()", "Invalid convoi id 0"},
 	         {"convoy_x(65535).probe()", "Invalid convoi id 0"},
 	         {"halt_x(1).probe()", "Invalid halt id 1"},
-	         {"factory_x(3, 4).probe()", "no factory at position (3,4)"},
-	         {"factory_x(30, 4).probe()", "no factory at position (30,4)"},
+	         {"factory_x.probe.call({x = 3, y = 4})", "no factory at position (3,4)"},
+	         {"factory_x.probe.call({x = 30, y = 4})", "no factory at position (30,4)"},
+	         {"factory_x(3, 4)", "No factory found at (3,4)"},
 	         {"as_s32(1, 2)", "wrong number of parameters"},
 	         {"as_s32(1.5)", "expected: 'integer'"},
 	     }) {

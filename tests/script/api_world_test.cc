@@ -143,7 +143,9 @@ TEST_F(ScriptWorldTest, TheTypeLogListsTheMethodsAtDebugLevelTwo)
 			ASSERT_NE(found, std::string::npos) << line;
 			at = found;
 		}
-		EXPECT_THAT(text, Not(HasSubstr("is_valid"))) << "hand-written functions write no line";
+		for (const char *hand_written : {"tile_x::is_valid", "square_x::is_valid"}) {
+			EXPECT_THAT(text, Not(HasSubstr(hand_written))) << "hand-written functions write no line";
+		}
 	}
 }
 

@@ -27,3 +27,14 @@ void export_map_objects(HSQUIRRELVM vm);
 void export_include(HSQUIRRELVM vm, const char *folder);
 /// sleep and the operation counters.
 void export_control(HSQUIRRELVM vm);
+
+/// The economy: descriptors, cities, factories, stations, companies, schedules, convoys and lines. Only a scenario's
+/// machine gets "book_cash" of player_x, only a computer player's gets "self".
+void export_goods_desc(HSQUIRRELVM vm);
+void export_city(HSQUIRRELVM vm);
+void export_factory(HSQUIRRELVM vm);
+void export_halt(HSQUIRRELVM vm);
+void export_player(HSQUIRRELVM vm, bool scenario);
+void export_schedule(HSQUIRRELVM vm);
+void export_convoy(HSQUIRRELVM vm);
+void export_line(HSQUIRRELVM vm);

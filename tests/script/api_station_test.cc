@@ -1,0 +1,123 @@
+#include <gmock/gmock.h>
+
+#include "bauer/goods_manager.h"
+#include "script/economy_fixture.h"
+#include "support/pak_support.h"
+#include "velware.h"
+
+using namespace testing;
+
+namespace {
+
+std::string halt_of(halthandle_t halt)
+{
+	return "halt_x(" + std::to_string(halt.get_id()) + ")";
+}
+
+TEST(ScriptStationTest, StationsAnswerFromTheGame)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		player_t *company = scene.world->get_player(0), *pub = scene.world->get_public_player();
+		const koord origin = scene.mine->get_pos().get_2d();
+		const halthandle_t a = scene.bus_stop(origin.x - 1, origin.y, company, "Pit Road");
+		const halthandle_t b = scene.bus_stop(5, 20, pub, "Market");
+		a->book(5, haltestelle_t::HALT_STAT_HAPPY);
+		a->book(7, haltestelle_t::HALT_STAT_WALKED);
+		const goods_desc_t *pax = goods_manager_t::passengers;
+		const koord target(20, 20);
+		// Two packets for the same square by different next stops, and one more by the second stop.
+		for (const auto &[amount, via] : std::vector<std::pair<uint32, halthandle_t>>{{11, b}, {13, a}, {17, b}}) {
+			ware_t w(pax);
+			w.set_amount(amount);
+			w.ziel = b;
+			w.zwischenziel = via;
+			w.zielpos = target;
+			a->add_ware_to_halt(w);
+		}
+		const std::string at = halt_of(a);
+		for (const auto &[expression, expected] :
+		    std::vector<std::pair<std::string, std::string>>{
+		        {"(function() { local s = \"\"; foreach (i, h in halt_list_x()) { s += i + \":\" + h.get_name() + "
+		         "\";\" } "
+		         "return s })()",
+		            "0:Pit Road;1:Market;"},
+		        {"halt_list_x()[2] == null", "true"},
+		        {"halt_list_x()[-1] == null", "true"},
+		        {at + ".is_valid()", "true"},
+		        {"halt_x(65535).is_valid()", "false"},
+		        {at + ".get_name()", "Pit Road"},
+		        {at + ".get_owner().nr", "0"},
+		        {halt_of(b) + ".get_owner().nr", "1"},
+		        {at + ".get_happy()[0]", "5"},
+		        {at + ".get_walked()[0]", "7"},
+		        {at + ".get_arrived().len()", "12"},
+		        {at + ".get_waiting()[0]", std::to_string(a->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING))},
+		        {at + ".get_capacity(good_desc_x.passenger)", std::to_string(a->get_capacity(0))},
+		        {at + ".get_capacity(good_desc_x(\"Coal\"))", std::to_string(a->get_capacity(2))},
+		        {at + ".accepts_good(good_desc_x.passenger)", a->is_enabled(uint8(0)) ? "true" : "false"},
+		        {at + ".accepts_good(good_desc_x(\"Coal\"))", a->is_enabled(uint8(2)) ? "true" : "false"},
+		        {at + ".get_freight_to_dest(good_desc_x.passenger, coord(20, 20))", "11"},
+		        {at + ".get_freight_to_dest(good_desc_x.passenger, coord(20, 21))", "0"},
+		        {at + ".get_freight_to_halt(good_desc_x.passenger, " + halt_of(b) + ")", "28"},
+		        {at + ".get_freight_to_halt(good_desc_x.passenger, " + at + ")", "13"},
+		        {at + ".get_freight_to_halt(good_desc_x.mail, " + halt_of(b) + ")", "0"},
+		        {at + ".is_connected(" + halt_of(b) + ", good_desc_x.passenger)",
+		            std::to_string(a->is_connected(b, 0))},
+		        {at + ".is_connected(halt_x(65535), good_desc_x.passenger)", "0"},
+		        {at + ".get_tile_list()[0].x + \",\" + " + at + ".get_tile_list()[0].y",
+		            std::to_string(origin.x - 1) + "," + std::to_string(origin.y)},
+		        {at + ".get_factory_list().len()", std::to_string(a->get_fab_list().get_count())},
+		        {"(" + at + " <=> " + halt_of(b) + ") < 0", a.get_id() < b.get_id() ? "true" : "false"},
+		        {"halt_x(3) <=> halt_x(3)", "0"},
+		        {at + ".get_convoy_list().halt_id", std::to_string(a.get_id())},
+		        {at + ".get_line_list().halt_id", std::to_string(a.get_id())},
+		    }) {
+			EXPECT_EQ(scene.scenario->evaluate(expression), expected) << expression;
+			EXPECT_EQ(scene.ai->evaluate(expression), expected) << "computer player: " << expression;
+		}
+		EXPECT_GT(a->get_fab_list().get_count(), 0u) << "the stop beside the mine serves it";
+		EXPECT_EQ(scene.scenario->evaluate(at + ".get_factory_list()[0].x"), std::to_string(origin.x));
+	});
+}
+
+TEST(ScriptStationTest, AStationThatIsGoneGivesErrorsAndARenameOnlyForLiveOnes)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		const halthandle_t a = scene.bus_stop(5, 5, scene.world->get_player(0), "First");
+		const halthandle_t b = scene.bus_stop(5, 20, scene.world->get_public_player(), "Second");
+		const uint16 gone = a.get_id();
+		const std::string dead = "halt_x(" + std::to_string(gone) + ")";
+		EXPECT_THAT(scene.ai->evaluate(halt_of(b) + ".set_name(\"Taken\")"),
+		    HasSubstr("Company 0 may not change an object of company 1"));
+		EXPECT_STREQ(b->get_name(), "Second");
+		EXPECT_EQ(scene.ai->evaluate(halt_of(a) + ".set_name(\"Own Stop\")"), "true");
+		EXPECT_STREQ(a->get_name(), "Own Stop");
+		EXPECT_EQ(scene.scenario->evaluate(halt_of(b) + ".set_name(\"Market Square\")"), "true");
+		EXPECT_STREQ(b->get_name(), "Market Square");
+		haltestelle_t::destroy(a);
+		for (const auto &[expression, expected] : std::vector<std::pair<std::string, std::string>>{
+		         {dead + ".is_valid()", "false"},
+		         {"(function() { local n = 0; foreach (h in halt_list_x()) { n++ } return n })()", "1"},
+		         {dead + " <=> " + dead, "0"},
+		     }) {
+			EXPECT_EQ(scene.scenario->evaluate(expression), expected) << expression;
+		}
+		for (const auto &[expression, message] : std::vector<std::pair<std::string, std::string>>{
+		         {dead + ".get_name()", "Invalid halt id " + std::to_string(gone)},
+		         {"halt_x(65535).get_owner()", "Invalid halt id 0"},
+		         {dead + ".get_convoy_list()", "Invalid halt id " + std::to_string(gone)},
+		         {dead + ".set_name(\"Ghost\")", "Invalid halt provided"},
+		         {halt_of(b) + ".set_name(null)", "Called null tool"},
+		     }) {
+			EXPECT_THAT(scene.scenario->evaluate(expression), AllOf(StartsWith("error: "), HasSubstr(message)))
+			    << expression;
+		}
+		EXPECT_STREQ(b->get_name(), "Market Square");
+	});
+}
+
+} // namespace
