@@ -9,6 +9,7 @@
 #include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "script/api_param.h"
+#include "script/api/api.h"
 #include "script/export_objs.h"
 #include "script/script.h"
 #include "veldebug.h"
@@ -77,6 +78,7 @@ bool ai_scripted_t::load_script(const char *filename)
 	char log_name[32];
 	snprintf(log_name, sizeof(log_name), "script-ai-%d.log", int(get_player_nr()));
 	script = std::make_unique<script_vm_t>(ai_path.c_str(), log_name);
+	export_global_constants(script->get_vm());
 	if (!load_base_script(script.get(), "script_base.nut") || !load_base_script(script.get(), "ai_base.nut")) {
 		return false;
 	}
