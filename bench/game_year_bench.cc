@@ -55,14 +55,14 @@ void load_pakset()
 
 /// The world with a bus stop before every town hall and the buses between them.
 struct busy_world_t {
-	busy_world_t()
+	explicit busy_world_t(sint32 cities = CITIES, sint32 factories = FACTORIES, uint32 convoys = CONVOYS)
 	{
 		load_pakset();
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;
-		sets.city_count = CITIES;
-		sets.factory_count = FACTORIES;
+		sets.city_count = cities;
+		sets.factory_count = factories;
 		setvelrand(1234, 0);
 		world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
@@ -101,10 +101,10 @@ struct busy_world_t {
 				}
 			}
 		}
-		if (lines.empty()) {
+		if (lines.empty() && convoys > 0) {
 			abort();
 		}
-		for (uint32 i = 0; i < CONVOYS; i++) {
+		for (uint32 i = 0; i < convoys; i++) {
 			const auto &[pair, route] = lines[i % lines.size()];
 			const koord3d start = route.at(uint32((uint64(i) * 7919) % route.get_count()));
 			auto *cnv = new convoi_t(player);
@@ -184,3 +184,35 @@ void game_year(benchmark::State &state)
 BENCHMARK(game_year)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace
+
+/// A game month with a quarter of the towns and factories and with all of them, without buses: the growth of their
+/// cost (linear growth gives 4).
+void town_and_factory_scaling(benchmark::State &state)
+{
+	double month_s[2] = {}, places[2][2] = {};
+	for (auto _ : state) {
+		const sint32 cities[2] = {CITIES / 4, CITIES}, factories[2] = {FACTORIES / 4, FACTORIES};
+		for (int k = 0; k < 2; k++) {
+			busy_world_t w(cities[k], factories[k], 0);
+			const uint32 steps = w.world->get_ticks_per_world_month() / (FRAME_TICKS * FRAMES_PER_STEP);
+			for (int i = 0; i < 50; i++) {
+				w.step();
+			}
+			const auto start = std::chrono::steady_clock::now();
+			for (uint32 s = 0; s < steps; s++) {
+				w.step();
+			}
+			month_s[k] = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			places[k][0] = double(w.world->get_cities().get_count());
+			places[k][1] = double(w.world->get_fab_list().get_count());
+		}
+	}
+	state.counters["ms_per_month_quarter"] = month_s[0] * 1000;
+	state.counters["ms_per_month_full"] = month_s[1] * 1000;
+	state.counters["ratio"] = month_s[0] > 0 ? month_s[1] / month_s[0] : 0;
+	state.counters["towns_quarter"] = places[0][0];
+	state.counters["towns_full"] = places[1][0];
+	state.counters["factories_quarter"] = places[0][1];
+	state.counters["factories_full"] = places[1][1];
+}
+BENCHMARK(town_and_factory_scaling)->Iterations(1)->Unit(benchmark::kSecond);
