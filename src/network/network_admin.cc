@@ -1,5 +1,6 @@
 #include "network/network_admin.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -129,14 +130,33 @@ void nwc_service_t::rdwr()
 	}
 }
 
-bool nwc_service_t::password_matches(const char *password)
+std::string nwc_service_t::login_text(const char *password)
 {
-	if (env_t::server_admin_pw.empty() || !password) {
+	uint8 digest[SHA1::DIGEST_SIZE];
+	digest_of(password ? password : "", digest);
+	std::string text;
+	for (const uint8 byte : digest) {
+		text += printed("%02x", unsigned(byte));
+	}
+	return text;
+}
+
+bool nwc_service_t::password_matches(const char *login)
+{
+	if (env_t::server_admin_pw.empty() || !login || strlen(login) != 2 * SHA1::DIGEST_SIZE) {
 		return false;
 	}
-	// Digests of equal length, compared without an early exit, tell a guesser nothing of where they differ.
+	// The login carries the password's digest, never the password. Digests of equal length, compared without an
+	// early exit, tell a guesser nothing of where they differ.
 	uint8 given[SHA1::DIGEST_SIZE], configured[SHA1::DIGEST_SIZE];
-	digest_of(password, given);
+	for (size_t i = 0; i < SHA1::DIGEST_SIZE; i++) {
+		unsigned byte = 0;
+		if (sscanf(login + 2 * i, "%2x", &byte) != 1 || !isxdigit(uint8(login[2 * i])) ||
+		    !isxdigit(uint8(login[2 * i + 1]))) {
+			return false;
+		}
+		given[i] = uint8(byte);
+	}
 	digest_of(env_t::server_admin_pw.c_str(), configured);
 	uint8 difference = 0;
 	for (size_t i = 0; i < SHA1::DIGEST_SIZE; i++) {

@@ -45,7 +45,10 @@ public:
 	/// The report of the companies: of all slots in short, or of one slot in full.
 	static std::string company_report(const karte_t *world, uint32 slot);
 	/// Whether the password is the configured one, in time that does not depend on where they differ.
-	static bool password_matches(const char *password);
+	/// Whether a login text is the digest of the configured password.
+	static bool password_matches(const char *login);
+	/// What an operator's program sends to log in: the password's SHA-1 digest in hexadecimal.
+	static std::string login_text(const char *password);
 
 	uint32 flag;
 	uint32 number;

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <utility>
@@ -144,7 +145,8 @@ protected:
 
 	void log_in()
 	{
-		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, "sesame"));
+		const std::string login = nwc_service_t::login_text("sesame");
+		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, login.c_str()));
 		auto answer = service_to(ADMIN);
 		ASSERT_NE(answer, nullptr);
 		ASSERT_EQ(answer->number, ADMIN);
@@ -252,7 +254,11 @@ TEST_F(ChatAdminTest, TheLoginNeedsTheConfiguredPasswordAndNothingElseIsServedBe
 	EXPECT_FALSE(env_t::quit_velmardon);
 
 	log_capture_t capture;
-	for (const char *wrong : {"sesam", "sesame!", "", "SESAME"}) {
+	// The login carries the password's digest: the password itself, sent in the clear, does not log in.
+	const std::string wrongs[] = {
+	    nwc_service_t::login_text("sesam"), nwc_service_t::login_text("sesame!"), nwc_service_t::login_text(""), "sesame"};
+	for (const std::string &login : wrongs) {
+		const char *wrong = login.c_str();
 		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, wrong));
 		auto answer = service_to(ADMIN);
 		ASSERT_NE(answer, nullptr) << wrong;
@@ -276,15 +282,25 @@ TEST_F(ChatAdminTest, TheLoginNeedsTheConfiguredPasswordAndNothingElseIsServedBe
 
 TEST_F(ChatAdminTest, PasswordsAreComparedWhole)
 {
+	const auto login = [](const char *password) { return nwc_service_t::login_text(password); };
+	std::string upper = login("sesame");
+	for (char &c : upper) {
+		c = char(toupper(uint8(c)));
+	}
 	const struct {
 		const char *configured;
-		const char *given;
+		std::string given;
+		bool given_null;
 		bool match;
-	} cases[] = {{"sesame", "sesame", true}, {"sesame", "sesam", false}, {"sesame", "sesame ", false},
-	    {"sesame", nullptr, false}, {"", "", false}, {"", nullptr, false}, {"x", "y", false}};
-	for (const auto &[configured, given, match] : cases) {
+	} cases[] = {{"sesame", login("sesame"), false, true}, {"sesame", upper, false, true},
+	    {"sesame", login("sesam"), false, false}, {"sesame", login("sesame "), false, false},
+	    {"sesame", "sesame", false, false}, {"sesame", std::string(40, 'g'), false, false},
+	    {"sesame", login("sesame") + "0", false, false}, {"sesame", "", true, false}, {"", login(""), false, false},
+	    {"", "", true, false}, {"x", login("y"), false, false}};
+	for (const auto &[configured, given, given_null, match] : cases) {
 		env_t::server_admin_pw = configured;
-		EXPECT_EQ(nwc_service_t::password_matches(given), match) << configured << " " << (given ? given : "null");
+		EXPECT_EQ(nwc_service_t::password_matches(given_null ? nullptr : given.c_str()), match)
+		    << configured << " " << (given_null ? "null" : given);
 	}
 	// No password configured: nobody logs in.
 	env_t::server_admin_pw.clear();
