@@ -3,6 +3,8 @@
 // step that they take.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,26 +28,10 @@ constexpr int MONTHS = 60;
 /// Fast forward: frames of 64 ms of game time, a world step after each.
 constexpr uint32 FRAME_TICKS = 64;
 
-void load_pakset()
-{
-	static const bool loaded = [] {
-		std::filesystem::current_path(VELU_PROGRAM_DIR);
-		display_set_base_raster_width(64);
-		env_t::iconsize = {32, 32};
-		std::string error;
-		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
-		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
-			abort();
-		}
-		return true;
-	}();
-	(void)loaded;
-}
-
 struct ai_world_t {
 	explicit ai_world_t(bool with_players)
 	{
-		load_pakset();
+		load_default_pakset();
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;

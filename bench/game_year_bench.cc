@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,27 +39,11 @@ constexpr uint32 CONVOYS = 500;
 /// Normal speed: a frame of 40 ms of game time, and a world step every 200 ms.
 constexpr uint32 FRAME_TICKS = 40, FRAMES_PER_STEP = 5;
 
-void load_pakset()
-{
-	static const bool loaded = [] {
-		std::filesystem::current_path(VELU_PROGRAM_DIR);
-		display_set_base_raster_width(64);
-		env_t::iconsize = {32, 32};
-		std::string error;
-		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
-		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
-			abort();
-		}
-		return true;
-	}();
-	(void)loaded;
-}
-
 /// The world with a bus stop before every town hall and the buses between them.
 struct busy_world_t {
 	explicit busy_world_t(sint32 cities = CITIES, sint32 factories = FACTORIES, uint32 convoys = CONVOYS)
 	{
-		load_pakset();
+		load_default_pakset();
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;

@@ -2,6 +2,8 @@
 // 256 x 256 map, and the statistics of every convoy.
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -61,13 +63,7 @@ function convoy_statistics() {
 struct scripted_world_t {
 	scripted_world_t()
 	{
-		std::filesystem::current_path(VELU_PROGRAM_DIR);
-		display_set_base_raster_width(64);
-		std::string error;
-		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
-		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
-			abort();
-		}
+		load_default_pakset();
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;
 		sets.city_count = 4;

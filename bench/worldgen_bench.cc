@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_support.h"
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,25 +29,9 @@ std::map<std::pair<int, int>, double> &times()
 	return measured;
 }
 
-/// The pak set and the city rules, read once for every run.
-void load_pakset()
-{
-	static const bool loaded = [] {
-		std::filesystem::current_path(VELU_PROGRAM_DIR);
-		display_set_base_raster_width(64);
-		std::string error;
-		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
-		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
-			abort();
-		}
-		return true;
-	}();
-	(void)loaded;
-}
-
 void create_world(benchmark::State &state)
 {
-	load_pakset();
+	load_default_pakset();
 	const sint16 size = sint16(state.range(0));
 	const int threads = int(state.range(1));
 	env_t::num_threads = threads;

@@ -103,9 +103,7 @@ void baum_edit_frame_t::change_item_info(int index)
 		param_str.printf("%i%i,%s", ignore_climates_button.pressed ? 1 : 0, timeline_button.pressed ? 1 : 0,
 		    selected_desc->get_name());
 		tool_plant_tree_t &tool = baum_tool();
-		if (tool_t::general_tool.get_count() > PLANT_TREE_TOOL) {
-			tool.cursor = tool_t::general_tool[PLANT_TREE_TOOL]->cursor;
-		}
+		copy_cursor(tool, PLANT_TREE_TOOL);
 		select_tool(&tool, param_str.get_str());
 	}
 	else if (karte_t::world->get_tool(editing_player->get_player_nr()) == &baum_tool()) {

@@ -40,9 +40,7 @@ curiosity_edit_frame_t::curiosity_edit_frame_t(player_t *player) :
     extend_edit_gui_t(translator::translate("curiosity builder"), player)
 {
 	haus_tool().default_param = nullptr;
-	if (tool_t::general_tool.get_count() > BUILD_HOUSE_TOOL) {
-		haus_tool().cursor = tool_t::general_tool[BUILD_HOUSE_TOOL]->cursor;
-	}
+	copy_cursor(haus_tool(), BUILD_HOUSE_TOOL);
 	const struct {
 		button_t &button;
 		const char *text;
@@ -50,15 +48,9 @@ curiosity_edit_frame_t::curiosity_edit_frame_t(player_t *player) :
 	} kinds[] = {{city_attraction_button, "City attraction", true}, {land_attraction_button, "Land attraction", true},
 	    {monument_button, "Monument", false}};
 	for (const auto &[button, text, pressed] : kinds) {
-		button.init(button_t::checkbox | button_t::keeps_state, text);
-		button.pressed = pressed;
-		button.add_listener(this);
-		option_column.add_component(&button);
+		add_check_box(option_column, button, text, pressed);
 	}
-	gui_aligned_container_t *rotation_row = option_column.add_table(2, 0);
-	rotation_row->new_component<gui_label_t>("Rotation", gui_theme_t::gui_color_text, gui_label_t::left);
-	rotation_choice.add_listener(this);
-	rotation_row->add_component(&rotation_choice);
+	add_rotation_row();
 	option_column.end_table();
 	const uint8 random = gui_rotation_item_t::RANDOM;
 	fill_rotations(&random, 1, 0);
@@ -113,9 +105,7 @@ void curiosity_edit_frame_t::change_item_info(int index)
 	if (index < 0 || uint32(index) >= building_descs.get_count()) {
 		selected_desc = nullptr;
 		give_up_tool(&tool);
-		building_preview.init(nullptr, 0);
-		const uint8 random = gui_rotation_item_t::RANDOM;
-		fill_rotations(&random, 1, -1);
+		clear_building();
 		relayout();
 		return;
 	}
@@ -156,12 +146,7 @@ void curiosity_edit_frame_t::change_item_info(int index)
 
 bool curiosity_edit_frame_t::action_triggered(gui_action_creator_t *creator, value_t value)
 {
-	if (creator == &city_attraction_button || creator == &land_attraction_button || creator == &monument_button) {
-		button_t *box = static_cast<button_t *>(creator);
-		box->pressed = !box->pressed;
-		fill_list(show_translated_names);
-	}
-	else if (creator == &rotation_choice) {
+	if (!toggle_kind(creator, {&city_attraction_button, &land_attraction_button, &monument_button}) && creator == &rotation_choice) {
 		change_item_info(object_list.get_selection());
 	}
 	return extend_edit_gui_t::action_triggered(creator, value);

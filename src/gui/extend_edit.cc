@@ -78,17 +78,11 @@ extend_edit_gui_t::extend_edit_gui_t(const char *title, player_t *player) :
 	list_column.add_component(&building_preview);
 	list_column.new_component<gui_fill_t>(false, true);
 
-	add_table(1, 0);
-	ignore_climates_button.init(button_t::checkbox | button_t::keeps_state, "ignore climates");
-	ignore_climates_button.add_listener(this);
-	add_component(&ignore_climates_button);
-	timeline_button.init(button_t::checkbox | button_t::keeps_state, "Use timeline start year");
-	timeline_button.pressed = (karte_t::world->get_settings().use_timeline & 1) != 0;
-	timeline_button.add_listener(this);
-	add_component(&timeline_button);
-	show_obsolete_button.init(button_t::checkbox | button_t::keeps_state, "Show obsolete");
-	show_obsolete_button.add_listener(this);
-	add_component(&show_obsolete_button);
+	gui_aligned_container_t *options = add_table(1, 0);
+	add_check_box(*options, ignore_climates_button, "ignore climates", false);
+	add_check_box(*options, timeline_button, "Use timeline start year",
+	    (karte_t::world->get_settings().use_timeline & 1) != 0);
+	add_check_box(*options, show_obsolete_button, "Show obsolete", false);
 	option_column.set_table_layout(1, 0);
 	add_component(&option_column);
 	info_scroll.set_min_width(column_width());
@@ -149,6 +143,49 @@ void extend_edit_gui_t::relayout()
 	reset_min_windowsize();
 }
 
+void extend_edit_gui_t::add_check_box(gui_aligned_container_t &column, button_t &box, const char *text, bool pressed)
+{
+	box.init(button_t::checkbox | button_t::keeps_state, text);
+	box.pressed = pressed;
+	box.add_listener(this);
+	column.add_component(&box);
+}
+
+gui_aligned_container_t *extend_edit_gui_t::add_rotation_row()
+{
+	gui_aligned_container_t *table = option_column.add_table(2, 0);
+	table->new_component<gui_label_t>("Rotation", gui_theme_t::gui_color_text, gui_label_t::left);
+	rotation_choice.add_listener(this);
+	table->add_component(&rotation_choice);
+	return table;
+}
+
+void extend_edit_gui_t::clear_building()
+{
+	building_preview.init(nullptr, 0);
+	const uint8 random = gui_rotation_item_t::RANDOM;
+	fill_rotations(&random, 1, -1);
+}
+
+bool extend_edit_gui_t::toggle_kind(gui_action_creator_t *creator, std::initializer_list<button_t *> boxes)
+{
+	for (button_t *box : boxes) {
+		if (creator == box) {
+			box->pressed = !box->pressed;
+			fill_list(show_translated_names);
+			return true;
+		}
+	}
+	return false;
+}
+
+void extend_edit_gui_t::copy_cursor(tool_t &tool, uint32 general_tool)
+{
+	if (tool_t::general_tool.get_count() > general_tool) {
+		tool.cursor = tool_t::general_tool[general_tool]->cursor;
+	}
+}
+
 bool extend_edit_gui_t::action_triggered(gui_action_creator_t *creator, value_t value)
 {
 	if (creator == &name_tabs) {
@@ -164,10 +201,8 @@ bool extend_edit_gui_t::action_triggered(gui_action_creator_t *creator, value_t 
 	else if (creator == &object_list) {
 		change_item_info(object_list.get_selection());
 	}
-	else if (creator == &show_obsolete_button || creator == &ignore_climates_button || creator == &timeline_button) {
-		button_t *box = static_cast<button_t *>(creator);
-		box->pressed = !box->pressed;
-		fill_list(show_translated_names);
+	else {
+		toggle_kind(creator, {&show_obsolete_button, &ignore_climates_button, &timeline_button});
 	}
 	return true;
 }

@@ -2,6 +2,8 @@
 // picture; a choice becomes the default parameter of a map tool that the editor selects for its player.
 #pragma once
 
+#include <initializer_list>
+
 #include "gui/components/gui_action_creator.h"
 #include "gui/components/gui_aligned_container.h"
 #include "gui/components/gui_button.h"
@@ -80,6 +82,16 @@ protected:
 	void fill_rotations(const uint8 *rotations, int count, int selected);
 	/// Re-measures the information text and the window.
 	void relayout();
+	/// A check box whose tick the window sets, listened to, at the end of `column`.
+	void add_check_box(gui_aligned_container_t &column, button_t &box, const char *text, bool pressed);
+	/// The table of the "Rotation" label and the rotation choice at the end of the option column, for more rows.
+	gui_aligned_container_t *add_rotation_row();
+	/// Shows no building, and a rotation choice of "random" alone with nothing chosen.
+	void clear_building();
+	/// Ticks or unticks the box when it is one of `boxes` and fills the list again; false for another creator.
+	bool toggle_kind(gui_action_creator_t *creator, std::initializer_list<button_t *> boxes);
+	/// Gives the editor's tool the cursor of the general tool of that number.
+	static void copy_cursor(tool_t &tool, uint32 general_tool);
 
 	player_t *editing_player;
 	gui_aligned_container_t list_column;

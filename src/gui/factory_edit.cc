@@ -86,23 +86,17 @@ tool_build_factory_t &factory_edit_frame_t::fab_tool()
 factory_edit_frame_t::factory_edit_frame_t(player_t *player) :
     extend_edit_gui_t(translator::translate("factorybuilder"), player)
 {
-	if (tool_t::general_tool.get_count() > BUILD_FACTORY_TOOL) {
-		const image_id cursor = tool_t::general_tool[BUILD_FACTORY_TOOL]->cursor;
-		land_chain_tool().cursor = city_chain_tool().cursor = fab_tool().cursor = cursor;
+	for (tool_t *tool : {static_cast<tool_t *>(&land_chain_tool()), static_cast<tool_t *>(&city_chain_tool()),
+	         static_cast<tool_t *>(&fab_tool())}) {
+		copy_cursor(*tool, BUILD_FACTORY_TOOL);
 	}
-	city_chain_button.init(button_t::checkbox | button_t::keeps_state, "Only city chains");
-	city_chain_button.add_listener(this);
-	option_column.add_component(&city_chain_button);
-	land_chain_button.init(button_t::checkbox | button_t::keeps_state, "Only land chains");
-	land_chain_button.add_listener(this);
-	option_column.add_component(&land_chain_button);
+	add_check_box(option_column, city_chain_button, "Only city chains", false);
+	add_check_box(option_column, land_chain_button, "Only land chains", false);
 
-	gui_aligned_container_t *table = option_column.add_table(2, 2);
-	table->new_component<gui_label_t>("Rotation", gui_theme_t::gui_color_text, gui_label_t::left);
+	// Until the first choice a plain "random", which is no rotation entry.
 	rotation_choice.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 	    translator::translate("random"), gui_theme_t::gui_color_text);
-	rotation_choice.add_listener(this);
-	table->add_component(&rotation_choice);
+	gui_aligned_container_t *table = add_rotation_row();
 	table->new_component<gui_label_t>("Produktion", gui_theme_t::gui_color_text, gui_label_t::left);
 	production_input.init(0, 0, MAX_PRODUCTION, 1, false);
 	production_input.add_listener(this);
@@ -155,9 +149,7 @@ void factory_edit_frame_t::change_item_info(int index)
 {
 	if (index < 0 || uint32(index) >= factory_descs.get_count()) {
 		if (selected_desc) {
-			const uint8 random = gui_rotation_item_t::RANDOM;
-			fill_rotations(&random, 1, -1);
-			building_preview.init(nullptr, 0);
+			clear_building();
 			selected_desc = nullptr;
 			give_up_tool(nullptr, true);
 		}

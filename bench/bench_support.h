@@ -1,0 +1,28 @@
+// What the benchmarks of whole worlds share: the default pak set of the program folder.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/velgraph16.h"
+#include "velcity.h"
+
+/// The default pak set and its city rules, read once for every run; the program folder becomes the working folder.
+inline void load_default_pakset()
+{
+	static const bool loaded = [] {
+		std::filesystem::current_path(VELU_PROGRAM_DIR);
+		display_set_base_raster_width(64);
+		env_t::iconsize = {32, 32};
+		std::string error;
+		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
+		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
+			abort();
+		}
+		return true;
+	}();
+	(void)loaded;
+}
