@@ -14,6 +14,7 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/tool_selector.h"
+#include "obj/roadsign.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
@@ -88,9 +89,38 @@ TEST_F(PaksetBridgeTool, TheRoadToolbarsBridgeToolBuildsOverACanalAndBooksItsPri
 
 		EXPECT_THAT(tools_of("bridges(1)", player), Contains("bridge road_bridge"));
 		EXPECT_THAT(tools_of("tunnels(1)", player), Contains("tunnel road_tunnel"));
-		EXPECT_THAT(tools_of("signs(1)", player), IsSupersetOf({"sign one_way_sign", "sign traffic_light"}));
+		EXPECT_THAT(tools_of("signs(1)", player), IsSupersetOf({"sign one_way_sign", "sign traffic_light", "sign road_choose_sign",
+		                                                     "sign road_end_of_choose_sign", "sign private_way_sign"}));
 		EXPECT_THAT(tools_of("bridges(2)", player), Contains("bridge rail_bridge"));
-		EXPECT_THAT(tools_of("signs(2)", player), IsSupersetOf({"sign block_signal", "sign pre_signal"}));
+		EXPECT_THAT(tools_of("signs(2)", player), IsSupersetOf({"sign block_signal", "sign pre_signal", "sign choose_signal",
+		                                                     "sign end_of_choose_sign", "sign priority_signal",
+		                                                     "sign longblock_signal"}));
+		// Each signal of the pak set is of the kind its name says, as the block reservation tells them apart.
+		struct kind_t {
+			const char *name;
+			bool simple, pre, priority, choose, longblock, end_choose, private_way;
+		};
+		for (const auto &[name, simple, pre, priority, choose, longblock, end_choose, private_way] : {
+		         kind_t{"block_signal", true, false, false, false, false, false, false},
+		         kind_t{"pre_signal", false, true, false, false, false, false, false},
+		         kind_t{"priority_signal", false, false, true, false, false, false, false},
+		         kind_t{"choose_signal", false, false, false, true, false, false, false},
+		         kind_t{"longblock_signal", false, false, false, false, true, false, false},
+		         kind_t{"end_of_choose_sign", false, false, false, false, false, true, false},
+		         kind_t{"road_choose_sign", false, false, false, true, false, false, false},
+		         kind_t{"private_way_sign", false, false, false, false, false, false, true},
+		     }) {
+			const roadsign_desc_t *d = roadsign_t::find_desc(name);
+			ASSERT_NE(d, nullptr) << name;
+			EXPECT_EQ(d->is_simple_signal(), simple) << name;
+			EXPECT_EQ(d->is_pre_signal(), pre) << name;
+			EXPECT_EQ(d->is_priority_signal(), priority) << name;
+			EXPECT_EQ(d->is_choose_sign(), choose) << name;
+			EXPECT_EQ(d->is_longblock_signal(), longblock) << name;
+			EXPECT_EQ(d->is_end_choose_signal(), end_choose) << name;
+			EXPECT_EQ(d->is_private_way(), private_way) << name;
+			EXPECT_FALSE(d->is_traffic_light()) << name;
+		}
 
 		// A canal north to south at x = 8; the road ends on both banks.
 		const way_desc_t *road = way_builder_t::get_desc("road");

@@ -558,7 +558,7 @@ canvas_t sign_image(std::string_view style, int direction, int aspect)
 	static constexpr point_t places[4] = {
 	    {0.85, 0.7}, {0.15, 0.3}, {0.3, 0.85}, {0.7, 0.15}}; // north, south, west, east
 	const point_t p = places[direction & 3];
-	const bool signal = style == "signal" || style == "presignal";
+	const bool signal = is_signal_style(style);
 	const double height = signal ? 22 : 14;
 	canvas.line(iso(p.x, p.y, 0), iso(p.x, p.y, height), pixel(signal ? BLACK : STEEL * 0.8), signal ? 2 : 1);
 	const point_t head = iso(p.x, p.y, height);
@@ -566,13 +566,35 @@ canvas_t sign_image(std::string_view style, int direction, int aspect)
 		canvas.rect(int(head.x) - 2, int(head.y) - 1, 5, 9, pixel(BLACK));
 		const rgb_t lamp = aspect == 1 ? GREEN : aspect >= 2 ? YELLOW : RED;
 		canvas.ellipse({head.x + 0.5, head.y + (aspect == 1 ? 6 : 2)}, 1.6, 1.6, pixel(lamp));
-		if (style == "presignal") {
-			canvas.rect(int(head.x) - 2, int(head.y) + 8, 5, 1, pixel(YELLOW));
+		// A band under the head tells the kinds apart.
+		if (style != "signal") {
+			const rgb_t band = style == "presignal" ? YELLOW
+			    : style == "choosesignal"           ? WHITE
+			    : style == "prioritysignal"         ? RED
+			                                        : rgb_t{60, 110, 220};
+			canvas.rect(int(head.x) - 2, int(head.y) + 8, 5, style == "longblocksignal" ? 2 : 1, pixel(band));
 		}
 	}
 	else if (style == "trafficlight") {
 		canvas.rect(int(head.x) - 2, int(head.y) - 2, 5, 10, pixel(BLACK));
 		canvas.ellipse({head.x + 0.5, head.y + (aspect ? 6 : 1)}, 1.6, 1.6, pixel(aspect ? GREEN : RED));
+	}
+	else if (style == "choosesign") {
+		// A green plate with a white fork.
+		canvas.rect(int(head.x) - 4, int(head.y) - 3, 9, 6, pixel({30, 130, 60}));
+		canvas.line({head.x - 3, head.y}, {head.x, head.y}, pixel(WHITE));
+		canvas.line({head.x, head.y}, {head.x + 3, head.y - 2}, pixel(WHITE));
+		canvas.line({head.x, head.y}, {head.x + 3, head.y + 2}, pixel(WHITE));
+	}
+	else if (style == "endchoose") {
+		// A white plate struck through.
+		canvas.rect(int(head.x) - 4, int(head.y) - 3, 9, 6, pixel(WHITE));
+		canvas.line({head.x - 4, head.y + 2}, {head.x + 4, head.y - 2}, pixel(BLACK));
+	}
+	else if (style == "privateway") {
+		// A red disc with a white bar: no entry but for the owners.
+		canvas.ellipse({head.x + 0.5, head.y}, 4, 4, pixel(RED));
+		canvas.rect(int(head.x) - 2, int(head.y), 5, 1, pixel(WHITE));
 	}
 	else {
 		// A one-way sign: a blue plate with a white arrow.

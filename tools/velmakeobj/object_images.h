@@ -34,6 +34,12 @@ canvas_t tunnel_image(int index, bool front, rgb_t color);
 /// Direction 0 runs north-south, 1 east-west.
 canvas_t crossing_image(int direction, bool closed, bool front);
 /// Direction 0 north, 1 south, 2 west, 3 east; aspect 0 stop, 1 go, 2 and 3 caution.
+/// Signals have four aspects per direction; the other signs one.
+inline bool is_signal_style(std::string_view style)
+{
+	return style == "signal" || style == "presignal" || style == "choosesignal" || style == "prioritysignal" ||
+	       style == "longblocksignal";
+}
 canvas_t sign_image(std::string_view style, int direction, int aspect);
 /// Post 0 to 7 of a traffic light at a crossing (south, north, east, west, south-east, north-west, north-east,
 /// south-west corner); phase 0 lets the east-west traffic go, phase 1 the north-south traffic.

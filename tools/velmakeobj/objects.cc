@@ -486,7 +486,7 @@ pak_node_t object_builder_t::sign(tabfileobj_t &block, const std::string &name)
 		}
 	}
 	else {
-		const int aspects = style == "signal" || style == "presignal" ? 4 : 1;
+		const int aspects = is_signal_style(style) ? 4 : 1;
 		for (int aspect = 0; aspect < aspects; aspect++) {
 			for (int direction = 0; direction < 4; direction++) {
 				images.push_back(sign_image(style, direction, aspect));
