@@ -85,8 +85,7 @@ koord dock_site(const karte_t *world, halthandle_t dock)
 	for (const haltestelle_t::tile_t &tile : dock->get_tiles()) {
 		const grund_t *gr = tile.grund;
 		const koord k = gr->get_pos().get_2d();
-		if (gr->get_hoehe() == world->get_water_hgt(k) && slope_t::is_single(gr->get_grund_hang()) &&
-		    !gr->is_water()) {
+		if (gr->get_hoehe() == world->get_water_hgt(k) && slope_t::is_single(gr->get_grund_hang()) && !gr->is_water()) {
 			return k;
 		}
 	}
@@ -334,15 +333,14 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *start_city, k
 	const grund_t *start_front = world->lookup_kartenboden(start_site - vs);
 	const grund_t *end_front = world->lookup_kartenboden(end_site - ve);
 	if (!start_front || !end_front || !ship_route_exists(this, start_front->get_pos(), end_front->get_pos())) {
-		dbg->message(WATER, "no way for ships from (%i,%i) to (%i,%i)", start_site.x, start_site.y, end_site.x,
-		    end_site.y);
+		dbg->message(
+		    WATER, "no way for ships from (%i,%i) to (%i,%i)", start_site.x, start_site.y, end_site.x, end_site.y);
 		return false;
 	}
 
 	// What the stops and the ship cost must be there before anything is built; the roads check their own price.
 	const building_desc_t *stop = road_stop_desc();
-	const building_desc_t *harbour =
-	    hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, month, 0);
+	const building_desc_t *harbour = hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, month, 0);
 	if (!stop || !harbour) {
 		return false;
 	}
@@ -442,6 +440,8 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *start_city, k
 	};
 	const grund_t *start_stop = ship_stop(start_site - vs, start_dock, end_site);
 	const grund_t *end_stop = ship_stop(end_site - ve, end_dock, start_site);
+	dbg->message(WATER, "ship stops (%s) and (%s)", start_stop ? start_stop->get_pos().get_str() : "-",
+	    end_stop ? end_stop->get_pos().get_str() : "-");
 	ship_schedule_t schedule;
 	if (!start_stop || !end_stop || !schedule.append(start_stop, 0, 0, 0) || !schedule.append(end_stop, 90, 0, 0)) {
 		return false;
@@ -453,8 +453,8 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *start_city, k
 		get_line_management().delete_line(line);
 		return false;
 	}
-	dbg->message(WATER, "ferry %s from (%i,%i) to (%i,%i)", ship->get_name(), start_site.x, start_site.y,
-	    end_site.x, end_site.y);
+	dbg->message(WATER, "ferry %s from (%i,%i) to (%i,%i)", ship->get_name(), start_site.x, start_site.y, end_site.x,
+	    end_site.y);
 
 	const auto feeder = [&](halthandle_t hub, halthandle_t dock, koord land) {
 		if (hub.is_bound() && hub != dock) {
@@ -556,8 +556,8 @@ halthandle_t ai_passenger_t::build_airport(const stadt_t *city, koord pos, int)
 
 	// The runway along the side away from the road.
 	static constexpr int runway_ends[4][2] = {{3, 1}, {0, 2}, {0, 1}, {0, 2}};
-	if (!build_air_way(this, runway, site.corner(runway_ends[road_corner][0]),
-	        site.corner(runway_ends[road_corner][1]))) {
+	if (!build_air_way(
+	        this, runway, site.corner(runway_ends[road_corner][0]), site.corner(runway_ends[road_corner][1]))) {
 		return airport;
 	}
 
@@ -623,7 +623,8 @@ bool ai_passenger_t::create_air_transport_vehikel(const stadt_t *start_city, con
 	}
 	// The stops of the new airports and the aircraft must be affordable before anything is built.
 	const int new_airports = !start_airport.is_bound() + !end_airport.is_bound();
-	const sint64 fixed = new_airports * (2 * stop->get_price(sets) + 3 * air_stop->get_price(sets)) + plane->get_price();
+	const sint64 fixed =
+	    new_airports * (2 * stop->get_price(sets) + 3 * air_stop->get_price(sets)) + plane->get_price();
 	if (!can_afford(-fixed)) {
 		dbg->message(AIR, "cannot afford %lld for airports and an aircraft", (long long)fixed);
 		return false;

@@ -254,8 +254,7 @@ way_style_t parse_way_style(std::string_view name)
 	static constexpr std::pair<std::string_view, way_style_t> names[] = {{"road", way_style_t::road},
 	    {"cityroad", way_style_t::cityroad}, {"rail", way_style_t::rail}, {"tram", way_style_t::tram},
 	    {"canal", way_style_t::canal}, {"runway", way_style_t::runway}, {"taxiway", way_style_t::taxiway},
-	    {"powerline", way_style_t::powerline},
-	    {"overhead", way_style_t::overhead}};
+	    {"powerline", way_style_t::powerline}, {"overhead", way_style_t::overhead}};
 	for (const auto &[text, style] : names) {
 		if (name == text) {
 			return style;
