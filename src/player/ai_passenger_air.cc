@@ -608,11 +608,10 @@ bool ai_passenger_t::create_air_transport_vehikel(const stadt_t *start_city, con
 	};
 	koord start_site = koord::invalid, end_site = koord::invalid;
 	find_airport(start_city, start_connect_hub, start_airport, start_site);
-	if (!start_airport.is_bound() && start_site == koord::invalid) {
-		return false;
-	}
 	find_airport(end_city, end_connect_hub, end_airport, end_site);
-	if (!end_airport.is_bound() && end_site == koord::invalid) {
+	if ((!start_airport.is_bound() && start_site == koord::invalid) ||
+	    (!end_airport.is_bound() && end_site == koord::invalid)) {
+		dbg->message(AIR, "no airport site");
 		return false;
 	}
 	const building_desc_t *stop = road_stop_desc();

@@ -20,6 +20,8 @@
 #include "player/finance.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
+#include "support/test_support.h"
+#include "utils/log.h"
 #include "vehicle/velvehicle_air.h"
 #include "velconvoi.h"
 #include "velline.h"
@@ -32,13 +34,13 @@ using namespace testing;
 
 namespace {
 
-/// A map with two towns and a passenger player in slot 2. With a lake, the corners from lake.x to lake.y (both
+/// A map with two towns and a passenger player in slot 2. For each lake the corners from lake.x to lake.y (both
 /// inclusive) lie below the water over the whole height, and those beside it at the water's height, so that both
 /// shores are single slopes.
 struct shore_world_t {
 	struct options_t {
 		sint16 w = 48, h = 24;
-		koord lake = koord::invalid;
+		std::vector<koord> lakes;
 		koord west = koord(7, 11), east = koord(40, 11);
 		sint64 money = 0;
 		/// 0 for no timeline.
@@ -64,10 +66,10 @@ struct shore_world_t {
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 		world = std::make_unique<karte_t>();
 		std::vector<sint8> grid = flat_grid(sets);
-		if (o.lake != koord::invalid) {
+		for (const koord lake : o.lakes) {
 			for (sint16 y = 0; y <= o.h; y++) {
-				for (sint16 x = sint16(o.lake.x - 1); x <= o.lake.y + 1; x++) {
-					const bool shore = x == o.lake.x - 1 || x == o.lake.y + 1;
+				for (sint16 x = sint16(lake.x - 1); x <= lake.y + 1; x++) {
+					const bool shore = x == lake.x - 1 || x == lake.y + 1;
 					grid[size_t(x + y * (o.w + 1))] = sint8(sets.groundwater - (shore ? 0 : 1));
 				}
 			}
@@ -149,7 +151,7 @@ struct shore_world_t {
 shore_world_t::options_t lake_towns()
 {
 	shore_world_t::options_t o;
-	o.lake = koord(17, 30);
+	o.lakes = {koord(17, 30)};
 	o.citizens = 150;
 	return o;
 }
@@ -288,7 +290,7 @@ TEST_F(PassengerFerryAir, DistantTownsGetAirportsAndAnAircraftThatFliesBetweenTh
 	});
 }
 
-TEST(PassengerFerryAirRefusals, NothingIsBuiltWithoutMoneyASiteOrAVehicle)
+TEST(PassengerFerryAirRefusals, NothingIsBuiltWithoutMoneyASiteAWayForShipsOrAVehicle)
 {
 	// The world, whether the ferry (else the air line) is tried, what is missing.
 	const auto poor = [] {
@@ -314,6 +316,11 @@ TEST(PassengerFerryAirRefusals, NothingIsBuiltWithoutMoneyASiteOrAVehicle)
 		o.year = 1925;
 		return o;
 	};
+	const auto two_lakes = [] {
+		shore_world_t::options_t o = lake_towns();
+		o.lakes = {koord(17, 20), koord(27, 30)};
+		return o;
+	};
 	const auto cramped = [] {
 		shore_world_t::options_t o = distant_towns();
 		o.w = 14;
@@ -322,20 +329,23 @@ TEST(PassengerFerryAirRefusals, NothingIsBuiltWithoutMoneyASiteOrAVehicle)
 		o.east = koord(10, 10);
 		return o;
 	};
-	for (const auto &[name, options, ferry] : {std::tuple{"no money for a ferry", poor(), true},
-	         {"no money for airports", poor_far(), false}, {"no shore for a dock", dry(), true},
-	         {"no room for an airport", cramped(), false}, {"no aircraft before 1930", before_aircraft(), false}}) {
-		run_isolated([name = name, options = options, ferry = ferry] {
+	for (const auto &[why, options, ferry] :
+	    {std::tuple{"cannot afford", poor(), true}, {"cannot afford", poor_far(), false}, {"no dock site", dry(), true},
+	        {"no way for ships", two_lakes(), true}, {"no airport site", cramped(), false},
+	        {"no aircraft for passengers", before_aircraft(), false}}) {
+		run_isolated([why = why, options = options, ferry = ferry] {
 			shore_world_t f(options);
 			ai_passenger_t *ai = f.ai();
-			ASSERT_NE(ai, nullptr) << name;
+			ASSERT_NE(ai, nullptr) << why;
 			const sint64 money = ai->get_finance()->get_account_balance();
+			const log_capture_t log(log_t::LEVEL_MESSAGE);
 			const bool built = ferry ? ai->create_water_transport_vehikel(f.west, f.east->get_pos())
 			                         : ai->create_air_transport_vehikel(f.west, f.east);
-			EXPECT_FALSE(built) << name;
-			EXPECT_EQ(f.own_stop_count(), 0u) << name;
-			EXPECT_FALSE(f.line_of(0).is_bound()) << name;
-			EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << name << ": nothing was spent";
+			EXPECT_FALSE(built) << why;
+			EXPECT_THAT(log.text(), HasSubstr(why));
+			EXPECT_EQ(f.own_stop_count(), 0u) << why;
+			EXPECT_FALSE(f.line_of(0).is_bound()) << why;
+			EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << why << ": nothing was spent";
 		});
 	}
 }
