@@ -372,6 +372,36 @@ TEST(PassengerFerryAirSites, DockSitesLieOnAShoreWithOpenWaterAndAirportSitesAre
 	});
 }
 
+TEST(PassengerFerryAirSites, AnAirportOnTheShoreFillsTheWaterToLandOfTheClimateAround)
+{
+	run_isolated([] {
+		shore_world_t f(lake_towns());
+		// Columns 14 to 16: land, the sloped shore and the first column of the lake.
+		const koord pos(14, 9);
+		ASSERT_TRUE(f.world->lookup_kartenboden(pos + koord(2, 0))->is_water());
+		const halthandle_t airport = f.ai()->build_airport(f.west, pos, 0);
+		ASSERT_TRUE(airport.is_bound());
+		EXPECT_TRUE(airport->get_station_type() & haltestelle_t::airstop);
+		// Open land of the same height far from the site.
+		const koord land(10, 20);
+		const sint8 h = f.world->lookup_kartenboden(land)->get_hoehe();
+		const climate around = f.world->access(land)->get_climate();
+		ASSERT_NE(around, water_climate);
+		for (sint16 j = 0; j < 3; j++) {
+			for (sint16 i = 0; i < 3; i++) {
+				const koord k = pos + koord(i, j);
+				const grund_t *gr = f.world->lookup_kartenboden(k);
+				EXPECT_FALSE(gr->is_water()) << k.x << "," << k.y;
+				EXPECT_EQ(gr->get_grund_hang(), slope_t::flat);
+				EXPECT_EQ(gr->get_hoehe(), h) << "levelled to the land's height";
+				EXPECT_EQ(f.world->access(k)->get_climate(), around) << k.x << "," << k.y;
+			}
+		}
+		EXPECT_LT(f.world->get_water_hgt(pos + koord(2, 0)), h) << "the filled tile stands above its water";
+		EXPECT_TRUE(f.world->lookup_kartenboden(pos + koord(1, 1))->hat_weg(air_wt)) << "the taxiway cross";
+	});
+}
+
 TEST(PassengerFerryAirRecord, SavedJustBeforeTheFerryItIsBuiltAfterLoading)
 {
 	run_isolated([] {
