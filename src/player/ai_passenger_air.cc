@@ -561,7 +561,9 @@ halthandle_t ai_passenger_t::build_airport(const stadt_t *city, koord pos, int)
 	static constexpr int runway_ends[4][2] = {{3, 1}, {0, 2}, {0, 1}, {0, 2}};
 	if (!build_air_way(
 	        this, runway, site.corner(runway_ends[road_corner][0]), site.corner(runway_ends[road_corner][1]))) {
-		return airport;
+		// Short of money: an airport without a runway would strand its aircraft.
+		take_down_airport(this, corner, centre);
+		return halthandle_t();
 	}
 
 	// Air stops at the dead ends of the taxiways, those beside the road stop first, so that they join its station.
@@ -623,10 +625,18 @@ bool ai_passenger_t::create_air_transport_vehikel(const stadt_t *start_city, con
 		dbg->message(AIR, "the pak set has no bus stop or air stop: no airport");
 		return false;
 	}
-	// The stops of the new airports and the aircraft must be affordable before anything is built.
+	// The stops and air ways of the new airports and the aircraft must be affordable before anything is built;
+	// the roads check their own price.
+	const way_desc_t *taxiway = way_builder_t::weg_search(air_wt, 25, month, type_flat);
+	const way_desc_t *runway = way_builder_t::weg_search(air_wt, 250, month, type_runway);
+	if (!taxiway || !runway) {
+		dbg->message(AIR, "the pak set has no taxiway or runway: no airport");
+		return false;
+	}
+	const sint64 one_airport = 2 * stop->get_price(sets) + 3 * air_stop->get_price(sets) +
+	    5 * sint64(taxiway->get_price()) + 3 * sint64(runway->get_price());
 	const int new_airports = !start_airport.is_bound() + !end_airport.is_bound();
-	const sint64 fixed =
-	    new_airports * (2 * stop->get_price(sets) + 3 * air_stop->get_price(sets)) + plane->get_price();
+	const sint64 fixed = new_airports * one_airport + plane->get_price();
 	if (!can_afford(-fixed)) {
 		dbg->message(AIR, "cannot afford %lld for airports and an aircraft", (long long)fixed);
 		return false;
@@ -659,7 +669,10 @@ bool ai_passenger_t::create_air_transport_vehikel(const stadt_t *start_city, con
 		return false;
 	}
 	if (!end_airport.is_bound()) {
-		end_airport = build_airport(end_city, end_site, 0);
+		// The first airport's road may have left too little for the second and the aircraft.
+		if (can_afford(-(one_airport + plane->get_price()))) {
+			end_airport = build_airport(end_city, end_site, 0);
+		}
 		if (!end_airport.is_bound()) {
 			// An airport that nothing uses would only cost its upkeep.
 			if (start_airport->get_link(goods_manager_t::INDEX_PASSENGERS).connections.empty()) {
