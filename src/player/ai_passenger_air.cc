@@ -341,7 +341,7 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *start_city, k
 		return false;
 	}
 
-	// What the stops and the ship cost must be there before anything is built; the roads check their own price.
+	// What the stops and the ship cost must be there before anything is built.
 	const building_desc_t *stop = road_stop_desc();
 	const building_desc_t *harbour = hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, month, 0);
 	if (!stop || !harbour) {
@@ -371,7 +371,8 @@ bool ai_passenger_t::create_water_transport_vehikel(const stadt_t *start_city, k
 		way_builder_t builder(this);
 		init_road_builder(builder, road, road_vehicle, false);
 		builder.calc_route(from->get_pos(), to->get_pos());
-		if (builder.get_count() < 3 || !can_afford(-builder.calc_costs())) {
+		// What the docks and the ship will cost stays in hand.
+		if (builder.get_count() < 3 || !can_afford(-(builder.calc_costs() + fixed))) {
 			dbg->message(WATER, "no road from (%i,%i) to the hub at (%i,%i)", land.x, land.y, hub.x, hub.y);
 			return false;
 		}
