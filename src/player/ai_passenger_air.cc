@@ -487,10 +487,11 @@ halthandle_t ai_passenger_t::build_airport(const stadt_t *city, koord pos, int)
 		dbg->message(AIRPORT, "the pak set lacks a taxiway, runway, road or bus stop");
 		return halthandle_t();
 	}
+	// Corner 0 lies on the site's west side unless the city's west edge lies east of it, likewise north.
 	const koord lo = city->get_linksoben();
-	const bool west = lo.x <= pos.x, north = lo.y <= pos.y;
-	const airport_site_t site{sint16(west ? pos.x : pos.x + 2), sint16(north ? pos.y : pos.y + 2),
-	    sint16(west ? 1 : -1), sint16(north ? 1 : -1)};
+	const bool base_west = lo.x <= pos.x, base_north = lo.y <= pos.y;
+	const airport_site_t site{sint16(base_west ? pos.x : pos.x + 2), sint16(base_north ? pos.y : pos.y + 2),
+	    sint16(base_west ? 1 : -1), sint16(base_north ? 1 : -1)};
 	const koord centre = site.centre();
 
 	const halthandle_t hub = get_our_hub(city);
@@ -511,7 +512,7 @@ halthandle_t ai_passenger_t::build_airport(const stadt_t *city, koord pos, int)
 		}
 	}
 
-	// The taxiway cross; the levelled free site always takes it, short of money.
+	// The taxiway cross, which the levelled free site always takes unless money runs short.
 	if (!build_air_way(this, taxiway, centre + koord::north, centre + koord::south)) {
 		return halthandle_t();
 	}
