@@ -435,7 +435,9 @@ void convoi_t::ziel_erreicht()
 			coupling_steps = 0;
 		}
 		arrived_time = karte_t::world ? karte_t::world->get_ticks() : 0;
-		if (halt.is_bound() && gr && gr->hat_weg(front()->get_waytype())) {
+		// Open water carries no way: a ship stops there for the dock whose catchment holds it.
+		const waytype_t wt = front()->get_waytype();
+		if (halt.is_bound() && gr && (gr->hat_weg(wt) || (wt == water_wt && gr->is_water()))) {
 			halt->book(1, 6);
 			state = LOADING;
 			akt_speed = 0;

@@ -264,6 +264,21 @@ void ai_passenger_t::do_passenger_ki()
 		}
 		else if (create_water_transport_vehikel(
 		             start_city, end_city ? end_city->get_pos() : end_factory->get_pos().get_2d())) {
+			if (const halthandle_t hub = get_our_hub(start_city); hub.is_bound()) {
+				cover_city_with_bus_route(hub->get_basis_pos(), 6);
+			}
+			if (end_city) {
+				if (const halthandle_t hub = get_our_hub(end_city); hub.is_bound()) {
+					cover_city_with_bus_route(hub->get_basis_pos(), 6);
+				}
+			}
+			else {
+				end_city = start_city;
+			}
+			cbuffer_t text;
+			text.printf(translator::translate("Ferry service by\n%s\nnow between\n%s \nand %s.\n"), get_name(),
+			    start_city->get_name(), end_city->get_name());
+			announce(text, end_city->get_pos());
 			state = NR_BUILD_SUCCESS;
 		}
 		else {
@@ -277,6 +292,15 @@ void ai_passenger_t::do_passenger_ki()
 		    get_finance()->get_history_com_month(1, ATC_CASH) >=
 		        world->get_settings().get_starting_money(sint16(world->get_current_month() / 12)) &&
 		    end_city && create_air_transport_vehikel(start_city, end_city)) {
+			for (const stadt_t *city : {start_city, end_city}) {
+				if (const halthandle_t hub = get_our_hub(city); hub.is_bound()) {
+					cover_city_with_bus_route(hub->get_basis_pos(), 6);
+				}
+			}
+			cbuffer_t text;
+			text.printf(translator::translate("Airline service by\n%s\nnow between\n%s \nand %s.\n"), get_name(),
+			    start_city->get_name(), end_city->get_name());
+			announce(text, end_city->get_pos());
 			state = NR_BUILD_SUCCESS;
 		}
 		break;

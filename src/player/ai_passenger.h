@@ -76,10 +76,20 @@ public:
 
 	// Ferries and airports
 
-	/// A ferry between the start city and target; false, with a log line, when the pak set has no passenger ship.
-	bool create_water_transport_vehikel(const stadt_t *from, koord target);
-	/// An air line between the two cities; false, with a log line, when the pak set has no passenger aircraft.
-	bool create_air_transport_vehikel(const stadt_t *from, const stadt_t *to);
+	/// A sloped shore tile near the city with open water in front of it where a dock may stand, the nearest to
+	/// the city first; koord::invalid when there is none.
+	koord find_harbour_pos(karte_t *world, const stadt_t *city) const;
+	/// A ferry line with its first ship from the start city to the city whose town hall stands at target, or to
+	/// the dock of a factory on the water tile target, with docks, their roads and bus feeders to the hubs where
+	/// missing. False when anything needed is missing or unaffordable; what was built before stays.
+	bool create_water_transport_vehikel(const stadt_t *start_city, koord target);
+	/// Levels the 3x3 site at pos and builds a taxiway cross, a runway along the side away from the city, a road
+	/// stop at the corner with the shortest road to the city's hub and air stops at the taxiway ends. The stop at
+	/// the road corner, or the null handle; a cross without road access is taken down again.
+	halthandle_t build_airport(const stadt_t *city, koord pos, int);
+	/// An air line with its first aircraft between the two cities, building the airports that are missing and bus
+	/// feeders to the hubs. A new first airport whose partner could not be built is taken down again.
+	bool create_air_transport_vehikel(const stadt_t *start_city, const stadt_t *end_city);
 
 private:
 	/// One state of the cycle.
@@ -107,3 +117,6 @@ private:
 	static constexpr sint32 MAX_WALK_DEPTH = 1024;
 	sint32 walk_depth = 0;
 };
+
+/// The upper-left corner of a free 3x3 site for an airport near the city, or koord::invalid.
+koord find_airport_pos(karte_t *world, const stadt_t *city);

@@ -270,10 +270,14 @@ TEST(AiBase, VehicleTypesForTheJob)
 		ASSERT_NE(bus, nullptr);
 		EXPECT_EQ(bus->get_waytype(), road_wt);
 		EXPECT_EQ(bus->get_freight_type(), goods_manager_t::passengers);
-		EXPECT_EQ(f.ai()->vehikel_search(water_wt, 10, 40, goods_manager_t::passengers, false), nullptr)
-		    << "the default pak set has no passenger ship";
-		EXPECT_FALSE(f.ai()->create_water_transport_vehikel(f.west, f.east->get_pos()));
-		EXPECT_FALSE(f.ai()->create_air_transport_vehikel(f.west, f.east)) << "no taxiway in the default pak set";
+		for (const auto &[wt, speed] : {std::pair{water_wt, 40}, {air_wt, 900}}) {
+			const vehicle_desc_t *v = f.ai()->vehikel_search(wt, 10, speed, goods_manager_t::passengers, false);
+			ASSERT_NE(v, nullptr) << "the default pak set carries passengers by ship and by air";
+			EXPECT_EQ(v->get_waytype(), wt);
+			EXPECT_EQ(v->get_freight_type(), goods_manager_t::passengers);
+			EXPECT_GT(v->power, 0u);
+		}
+		EXPECT_FALSE(f.ai()->create_water_transport_vehikel(f.west, f.east->get_pos())) << "level land has no shore";
 	});
 }
 

@@ -202,15 +202,24 @@ canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded)
 			part(-0.48, 0.48, 0.262, 3, 5, look.color * 0.5, true, false);
 		}
 	}
-	else if (s == "ship") {
+	else if (s == "ship" || s == "ferry") {
 		const point_t side{-along.y, along.x};
 		const auto at = [&](double a, double b) { return add(add(centre, along, a * len), side, b); };
 		const std::vector<point_t> hull = {
 		    at(-0.5, -0.16), at(0.25, -0.16), at(0.5, 0), at(0.25, 0.16), at(-0.5, 0.16)};
 		draw_prism(canvas, hull, -2, 4, look.color, false);
 		draw_prism(canvas, hull, 4, 6, look.color, true);
-		part(-0.4, 0.0, 0.18, 6, 13, WHITE, false);
-		part(-0.35, -0.25, 0.06, 13, 20, BLACK, false);
+		if (s == "ferry") {
+			// Two passenger decks over most of the hull, a row of windows in each.
+			part(-0.42, 0.2, 0.19, 6, 16, WHITE, false);
+			part(-0.4, 0.18, 0.195, 8, 9, GLASS, false, false);
+			part(-0.4, 0.18, 0.195, 12, 13, GLASS, false, false);
+			part(-0.2, -0.1, 0.06, 16, 22, look.color, false);
+		}
+		else {
+			part(-0.4, 0.0, 0.18, 6, 13, WHITE, false);
+			part(-0.35, -0.25, 0.06, 13, 20, BLACK, false);
+		}
 	}
 	else if (s == "plane") {
 		const point_t side{-along.y, along.x};
@@ -244,8 +253,8 @@ way_style_t parse_way_style(std::string_view name)
 {
 	static constexpr std::pair<std::string_view, way_style_t> names[] = {{"road", way_style_t::road},
 	    {"cityroad", way_style_t::cityroad}, {"rail", way_style_t::rail}, {"tram", way_style_t::tram},
-	    {"canal", way_style_t::canal}, {"runway", way_style_t::runway}, {"powerline", way_style_t::powerline},
-	    {"overhead", way_style_t::overhead}};
+	    {"canal", way_style_t::canal}, {"runway", way_style_t::runway}, {"taxiway", way_style_t::taxiway},
+	    {"powerline", way_style_t::powerline}, {"overhead", way_style_t::overhead}};
 	for (const auto &[text, style] : names) {
 		if (name == text) {
 			return style;
@@ -352,6 +361,12 @@ PIXVAL way_pixel(way_style_t style, double d, double along, double u, double v)
 			return pixel(WHITE);
 		}
 		return d < 0.36 ? pixel(rgb_t{70, 70, 75} * (0.9 + 0.1 * grain)) : CLEAR_PIXEL;
+	case way_style_t::taxiway:
+		// Narrower than a runway, with the yellow centre line that leads aircraft to their stands.
+		if (d < 0.02) {
+			return pixel(YELLOW);
+		}
+		return d < 0.24 ? pixel(rgb_t{85, 85, 88} * (0.9 + 0.1 * grain)) : CLEAR_PIXEL;
 	case way_style_t::powerline:
 	case way_style_t::overhead:
 		return CLEAR_PIXEL;

@@ -21,7 +21,7 @@ struct vehicle_look_t {
 };
 canvas_t vehicle_image(const vehicle_look_t &look, int direction, bool loaded);
 
-enum class way_style_t { road, cityroad, rail, tram, canal, runway, powerline, overhead };
+enum class way_style_t { road, cityroad, rail, tram, canal, runway, taxiway, powerline, overhead };
 way_style_t parse_way_style(std::string_view name);
 /// Flat by direction set 0 to 15; slope by index 0 to 7 (4, 12, 28, 36, 8, 24, 56, 72); diagonal 0 to 3.
 enum class way_kind_t { flat, slope, diagonal };
