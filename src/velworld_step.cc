@@ -30,8 +30,6 @@ constexpr sint32 mfactor[12] = {99, 95, 80, 50, 25, 10, 0, 5, 20, 35, 65, 85};
 constexpr uint8 month_to_season[12] = {2, 2, 2, 3, 3, 0, 0, 0, 0, 1, 1, 2};
 
 constexpr uint32 MAX_SYNC_DELTA = 10000;
-/// Objects of the sync lists whose memory is fetched before they are stepped.
-constexpr uint32 PREFETCH_AHEAD = 4;
 
 /// The playing clients that the last world step saw.
 uint32 last_clients = 0;
@@ -72,12 +70,6 @@ void karte_t::sync_list_t::sync_step(uint32 delta_t)
 	sync_step_running = true;
 	currently_deleting = nullptr;
 	for (uint32 i = 0; i < list.get_count();) {
-		// Objects lie apart in memory, so their first two cache lines are fetched a few steps ahead.
-		if (i + PREFETCH_AHEAD < list.get_count()) {
-			const char *ahead = reinterpret_cast<const char *>(list[i + PREFETCH_AHEAD]);
-			__builtin_prefetch(ahead);
-			__builtin_prefetch(ahead + 64);
-		}
 		sync_steppable *obj = list[i];
 		const sync_steppable::sync_result result = obj->sync_step(delta_t);
 		if (result == sync_steppable::SYNC_OK) {
