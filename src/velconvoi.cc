@@ -3,6 +3,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <sanitizer/asan_interface.h>
+#include <vector>
 
 #include "boden/grund.h"
 #include "dataobj/schedule.h"
@@ -50,6 +54,112 @@ void convoi_detail::report_vehicle_problem(const convoi_t &cnv, koord3d pos)
 	const koord at = pos != koord3d::invalid ? pos.get_2d() : cnv.get_pos().get_2d();
 	const uint32 colour = message_t::PLAYER_FLAG | (cnv.get_owner() ? cnv.get_owner()->get_player_nr() : 0);
 	world->get_message()->add_message(text, at, 3, colour, IMG_EMPTY);
+}
+
+namespace {
+
+/// Slots of one size, carved in order from chunks and reused last freed first; the chunks go back to the heap when
+/// the last slot does, as when a world is closed. Free slots are poisoned so that the sanitizer build notices their
+/// use.
+template <size_t SLOT>
+class slot_pool_t {
+public:
+	static constexpr size_t ALIGN = 64;
+	static_assert(SLOT % ALIGN == 0);
+
+	void *take()
+	{
+		const std::lock_guard lock(mutex);
+		live++;
+		void *slot = free_head;
+		if (slot) {
+			ASAN_UNPOISON_MEMORY_REGION(slot, SLOT);
+			memcpy(&free_head, slot, sizeof(free_head));
+			return slot;
+		}
+		if (carved == SLOTS_PER_CHUNK || chunks.empty()) {
+			auto *chunk = static_cast<char *>(::operator new(CHUNK_SIZE, std::align_val_t(ALIGN)));
+			ASAN_POISON_MEMORY_REGION(chunk, CHUNK_SIZE);
+			chunks.push_back(chunk);
+			carved = 0;
+		}
+		slot = chunks.back() + SLOT * carved++;
+		ASAN_UNPOISON_MEMORY_REGION(slot, SLOT);
+		return slot;
+	}
+
+	void give_back(void *slot)
+	{
+		if (!slot) {
+			return;
+		}
+		const std::lock_guard lock(mutex);
+		memcpy(slot, &free_head, sizeof(free_head));
+		ASAN_POISON_MEMORY_REGION(slot, SLOT);
+		free_head = slot;
+		if (--live == 0) {
+			for (char *chunk : chunks) {
+				ASAN_UNPOISON_MEMORY_REGION(chunk, CHUNK_SIZE);
+				::operator delete(chunk, std::align_val_t(ALIGN));
+			}
+			chunks.clear();
+			free_head = nullptr;
+			carved = 0;
+		}
+	}
+
+private:
+	static constexpr size_t SLOTS_PER_CHUNK = 256;
+	static constexpr size_t CHUNK_SIZE = SLOT * SLOTS_PER_CHUNK;
+
+	std::mutex mutex;
+	void *free_head = nullptr;
+	std::vector<char *> chunks;
+	size_t carved = 0;
+	size_t live = 0;
+};
+
+constexpr size_t slot_size(size_t size)
+{
+	return (size + 63) / 64 * 64;
+}
+
+/// Never destroyed: convoys may be deleted while static objects are torn down.
+template <class T>
+slot_pool_t<slot_size(sizeof(T))> &pool_of()
+{
+	static auto *pool = new slot_pool_t<slot_size(sizeof(T))>;
+	return *pool;
+}
+
+} // namespace
+
+void *convoi_t::operator new(size_t size)
+{
+	// A derived class is larger and comes from the heap.
+	return size == sizeof(convoi_t) ? pool_of<convoi_t>().take() : ::operator new(size);
+}
+
+void convoi_t::operator delete(void *p, size_t size)
+{
+	if (size == sizeof(convoi_t)) {
+		pool_of<convoi_t>().give_back(p);
+	}
+	else {
+		::operator delete(p);
+	}
+}
+
+void *convoi_t::cold_t::operator new(size_t size)
+{
+	(void)size;
+	return pool_of<cold_t>().take();
+}
+
+void convoi_t::cold_t::operator delete(void *p, size_t size)
+{
+	(void)size;
+	pool_of<cold_t>().give_back(p);
 }
 
 convoi_t::convoi_t(player_t *owner) : self(this)
@@ -365,12 +475,12 @@ void convoi_t::set_name(const char *name, bool with_new_id)
 	const int prefix_length = snprintf(prefix, sizeof(prefix), "(%i) ", self.get_id());
 	if (with_new_id) {
 		const char *translated = karte_t::world ? translator::translate(name) : name;
-		snprintf(name_and_id, sizeof(name_and_id), "%s%s", prefix, translated ? translated : "");
-		name_offset = uint8(prefix_length);
+		snprintf(cold->name_and_id, sizeof(cold->name_and_id), "%s%s", prefix, translated ? translated : "");
+		cold->name_offset = uint8(prefix_length);
 	}
 	else {
-		name_offset = strncmp(name, prefix, size_t(prefix_length)) == 0 ? uint8(prefix_length) : 0;
-		snprintf(name_and_id, sizeof(name_and_id), "%s", name);
+		cold->name_offset = strncmp(name, prefix, size_t(prefix_length)) == 0 ? uint8(prefix_length) : 0;
+		snprintf(cold->name_and_id, sizeof(cold->name_and_id), "%s", name);
 	}
 	info_window_renamed();
 }
@@ -432,10 +542,10 @@ bool convoi_t::matches_halt(koord3d a, koord3d b) const
 
 void convoi_t::rotate90(sint16 y_size)
 {
-	if (max_record_pos.x >= 0 || max_record_pos.y >= 0) {
-		koord3d rotated(max_record_pos, 0);
+	if (cold->max_record_pos.x >= 0 || cold->max_record_pos.y >= 0) {
+		koord3d rotated(cold->max_record_pos, 0);
 		rotated.rotate90(y_size);
-		max_record_pos = rotated.get_2d();
+		cold->max_record_pos = rotated.get_2d();
 	}
 	if (home_depot != koord3d::invalid) {
 		home_depot.rotate90(y_size);
@@ -471,6 +581,6 @@ void convoi_t::dump() const
 	    "%d\nstate = %d\nstatename = %s\nalte_richtung = %d\njahresgewinn = %ld\nname = '%s'\nline_id = "
 	    "'%d'\nschedule = '%p'",
 	    anz_vehikel, wait_lock, owner ? owner->get_player_nr() : -1, akt_speed, akt_speed_soll, sp_soll, state,
-	    state < MAX_STATES ? state_names[state] : "", alte_richtung, long(jahresgewinn / 100), name_and_id, line.get_id(),
-	    static_cast<const void *>(schedule));
+	    state < MAX_STATES ? state_names[state] : "", alte_richtung, long(cold->jahresgewinn / 100), cold->name_and_id,
+	    line.get_id(), static_cast<const void *>(schedule));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -86,6 +87,9 @@ public:
 	~convoi_t() override;
 	convoi_t(const convoi_t &) = delete;
 	convoi_t &operator=(const convoi_t &) = delete;
+	/// Convoys lie side by side in memory of their own, so that the frame step over all of them stays in few pages.
+	static void *operator new(size_t size);
+	static void operator delete(void *p, size_t size);
 
 	// Life cycle and vehicles
 
@@ -117,8 +121,8 @@ public:
 
 	/// With with_new_id the name is translated and gets the prefix of the handle; without it is kept as given.
 	void set_name(const char *name, bool with_new_id = false);
-	const char *get_name() const { return name_and_id; }
-	uint8 get_name_offset() const { return name_offset; }
+	const char *get_name() const { return cold->name_and_id; }
+	uint8 get_name_offset() const { return cold->name_offset; }
 	convoihandle_t self_handle() const { return self; }
 	player_t *get_owner() const { return owner; }
 	/// The front vehicle's position; home_depot in a depot; invalid without vehicles.
@@ -133,7 +137,7 @@ public:
 	bool get_no_load() const { return no_load; }
 	bool has_obsolete_vehicles() const { return has_obsolete; }
 	bool needs_electrification() const { return is_electric; }
-	sint64 get_total_distance_traveled() const { return total_distance_traveled; }
+	sint64 get_total_distance_traveled() const { return cold->total_distance_traveled; }
 	koord3d get_home_depot() const { return home_depot; }
 	void set_home_depot(koord3d pos) { home_depot = pos; }
 	bool in_depot() const { return state == INITIAL; }
@@ -268,7 +272,7 @@ public:
 	/// Books the revenue since the last stop of every vehicle.
 	void calc_gewinn();
 	virtual void new_month();
-	void new_year() { jahresgewinn = 0; }
+	void new_year() { cold->jahresgewinn = 0; }
 	void calc_speedbonus_kmh();
 	sint32 get_speedbonus_kmh() const;
 	sint32 get_average_kmh() const;
@@ -277,15 +281,15 @@ public:
 	uint32 get_running_cost() const;
 	uint32 get_fix_cost() const;
 	sint64 get_stat_converted(int month, int cost_type) const;
-	sint64 get_financial_history(int month, int cost_type) const { return financial_history[month][cost_type]; }
+	sint64 get_financial_history(int month, int cost_type) const { return cold->financial_history[month][cost_type]; }
 	/// 12 months of MAX_CONVOI_COST values, the current month first.
-	const sint64 *get_financial_history_table() const { return &financial_history[0][0]; }
+	const sint64 *get_financial_history_table() const { return &cold->financial_history[0][0]; }
 	/// The freight of all vehicles in the order of set_sortby().
 	void get_freight_info(cbuffer_t &buf);
 	void set_sortby(uint8 order);
 	uint8 get_sortby() const { return freight_info_order; }
-	sint64 get_jahresgewinn() const { return jahresgewinn; }
-	uint32 get_distance_since_last_stop() const { return distance_since_last_stop; }
+	sint64 get_jahresgewinn() const { return cold->jahresgewinn; }
+	uint32 get_distance_since_last_stop() const { return cold->distance_since_last_stop; }
 	void info(cbuffer_t &buf) const;
 
 	// Commands
@@ -409,71 +413,83 @@ private:
 	convoi_t *coupled_behind() const { return coupling_convoi.is_bound() ? coupling_convoi.get_rep() : nullptr; }
 	bool vorfahren_leave_depot();
 
+	/// What the frame step does not read: the name and the statistics, kept apart so that the frame step of many
+	/// convoys touches fewer cache lines.
+	struct cold_t {
+		static void *operator new(size_t size);
+		static void operator delete(void *p, size_t size);
+
+		uint8 name_offset = 0;
+		char name_and_id[128] = {};
+		sint64 jahresgewinn = 0;
+		sint64 total_distance_traveled = 0;
+		uint32 distance_since_last_stop = 0;
+		uint32 sum_speed_limit = 0;
+		sint32 speedbonus_kmh = SPEED_UNLIMITED;
+		sint32 maxspeed_average_count = 0;
+		koord max_record_pos = koord(0, 0);
+		sint64 financial_history[12][MAX_CONVOI_COST] = {};
+	};
+
+	// What the frame step reads comes first: the first cache line holds all that the world step of a driving convoy
+	// and the frame step of a waiting one read, the second the rest of the frame step of a driving one.
+	sint32 wait_lock = 0;
+	sint32 state = INITIAL;
+	sint32 akt_speed = 0;
+	sint32 akt_speed_soll = 0;
+	sint32 sp_soll = 0;
+	uint32 smoke_timer = 0;
+	bool recalc_brake_speed = true, recalc_data = true, recalc_speed_limit = true, recalc_min_top_speed = true;
+	uint8 anz_vehikel = 0;
+	bool longblock_request = false;
+	convoihandle_t coupling_convoi;
+	linehandle_t line_update_pending;
+	convoihandle_t self;
+	sint16 steps_driven = -1;
+	uint16 next_stop_index = 65535;
+	sint64 sum_friction_weight = 0;
+	sint64 sum_total_weight = 0;
+	vector_tpl<vehicle_t *> vehicles;
+	sint32 speed_fraction = 0;
+	sint32 speed_limit = SPEED_UNLIMITED;
+	sint32 min_top_speed = SPEED_UNLIMITED;
+	sint32 brake_speed_limit = SPEED_UNLIMITED;
+	sint32 sum_gear_and_power = 0;
+	sint32 max_record_speed = 0;
+	sint32 yield_until_index = -1;
+
+	std::unique_ptr<cold_t> cold = std::make_unique<cold_t>();
 	route_t route;
 	linehandle_t line;
-	linehandle_t line_update_pending;
-	uint8 name_offset = 0;
-	char name_and_id[128] = {};
 	schedule_t *schedule = nullptr;
+	player_t *owner = nullptr;
 	koord3d schedule_target = koord3d::invalid;
 	sint32 loading_level = 0;
 	sint32 loading_limit = 0;
-	vector_tpl<vehicle_t *> vehicles;
 	minivec_tpl<uint8> goods_catg_index;
-	player_t *owner = nullptr;
-	convoihandle_t coupling_convoi;
 	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false, is_electric = false;
 	uint8 freight_info_order = 0;
-	uint8 anz_vehikel = 0;
-	sint16 steps_driven = -1;
 	sint32 sum_running_costs = 0;
 	sint32 sum_power = 0;
-	sint32 sum_gear_and_power = 0;
 	sint64 sum_weight = 0;
-	sint64 sum_total_weight = 0;
-	bool recalc_brake_speed = true, recalc_data = true, recalc_speed_limit = true, recalc_min_top_speed = true;
-	sint64 sum_friction_weight = 0;
-	sint32 speed_limit = SPEED_UNLIMITED;
-	sint32 min_top_speed = SPEED_UNLIMITED;
-	uint16 next_stop_index = 65535;
 	uint16 next_reservation_index = 0;
 	vector_tpl<koord3d> reserved_tiles;
 	vector_tpl<std::pair<uint16, uint16>> crossing_reservation_index;
-	bool longblock_request = false;
 	signal_t *longblock_signal = nullptr;
 	uint16 longblock_index = INVALID_INDEX;
 	uint16 coupling_point_index = INVALID_INDEX;
 	uint8 coupling_steps = 0;
 	bool coupling_done = false;
 	ribi_t::ribi coupling_heading = 0;
-	sint32 wait_lock = 0;
 	uint32 arrived_time = 0;
 	uint32 departure_ticks = 0;
 	bool faster_vehicle_behind = false;
-	sint64 jahresgewinn = 0;
-	sint64 total_distance_traveled = 0;
-	uint32 distance_since_last_stop = 0;
-	uint32 sum_speed_limit = 0;
-	sint32 speedbonus_kmh = SPEED_UNLIMITED;
-	sint32 maxspeed_average_count = 0;
-	sint32 max_record_speed = 0;
-	koord max_record_pos = koord(0, 0);
-	sint32 brake_speed_limit = SPEED_UNLIMITED;
-	sint32 akt_speed_soll = 0;
-	sint32 akt_speed = 0;
-	sint32 sp_soll = 0;
-	sint32 speed_fraction = 0;
-	uint32 smoke_timer = 0;
-	sint32 state = INITIAL;
 	ribi_t::ribi alte_richtung = 0;
-	sint64 financial_history[12][MAX_CONVOI_COST] = {};
 	koord3d home_depot = koord3d::invalid;
-	sint32 yield_until_index = -1;
 	sint8 lane_affinity = 0;
 	uint32 lane_affinity_end_index = 0;
 	bool next_cross_lane = false;
 	uint32 cross_lane_request_ticks = 0;
-	convoihandle_t self;
 };
 
 /// Whether the partner coupled behind stands on the tile ahead of the front vehicle, facing it.

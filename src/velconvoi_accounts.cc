@@ -20,7 +20,7 @@ using namespace convoi_detail;
 void convoi_t::book(sint64 amount, int cost_type)
 {
 	assert(cost_type < MAX_CONVOI_COST);
-	financial_history[0][cost_type] += amount;
+	cold->financial_history[0][cost_type] += amount;
 	if (line.is_bound()) {
 		line->book(amount, velline_t::convoi_to_line_catgory(cost_type));
 	}
@@ -28,7 +28,7 @@ void convoi_t::book(sint64 amount, int cost_type)
 
 void convoi_t::add_running_cost(const weg_t *way)
 {
-	jahresgewinn += sum_running_costs;
+	cold->jahresgewinn += sum_running_costs;
 	const waytype_t wt = schedule ? schedule->get_waytype() : (front() ? front()->get_waytype() : ignore_wt);
 	karte_t *world = karte_t::world;
 	if (way && world && way->get_owner() && way->get_owner() != owner) {
@@ -60,25 +60,26 @@ void convoi_t::add_running_cost(const weg_t *way)
 	}
 	book(sum_running_costs, CONVOI_OPERATIONS);
 	book(sum_running_costs, CONVOI_PROFIT);
-	total_distance_traveled++;
-	distance_since_last_stop++;
-	sum_speed_limit += uint32(speed_to_kmh(std::min(speed_limit, min_top_speed)));
+	cold->total_distance_traveled++;
+	cold->distance_since_last_stop++;
+	cold->sum_speed_limit += uint32(speed_to_kmh(std::min(speed_limit, min_top_speed)));
 	book(1, CONVOI_DISTANCE);
 }
 
 void convoi_t::fold_average_speed()
 {
-	if (distance_since_last_stop == 0) {
+	if (cold->distance_since_last_stop == 0) {
 		return;
 	}
 	const bool air = front() && front()->get_waytype() == air_wt;
-	const sint64 v =
-	    air ? speedbonus_kmh : std::min<sint64>(sum_speed_limit / distance_since_last_stop, speedbonus_kmh);
-	const sint64 n = maxspeed_average_count;
-	financial_history[0][CONVOI_MAXSPEED] = (financial_history[0][CONVOI_MAXSPEED] * n + v) / (n + 1);
-	maxspeed_average_count++;
-	distance_since_last_stop = 0;
-	sum_speed_limit = 0;
+	const sint64 v = air
+	    ? cold->speedbonus_kmh
+	    : std::min<sint64>(cold->sum_speed_limit / cold->distance_since_last_stop, cold->speedbonus_kmh);
+	const sint64 n = cold->maxspeed_average_count;
+	cold->financial_history[0][CONVOI_MAXSPEED] = (cold->financial_history[0][CONVOI_MAXSPEED] * n + v) / (n + 1);
+	cold->maxspeed_average_count++;
+	cold->distance_since_last_stop = 0;
+	cold->sum_speed_limit = 0;
 }
 
 void convoi_t::calc_gewinn()
@@ -96,10 +97,10 @@ void convoi_t::calc_gewinn()
 		v->set_last_stop_pos(v->get_pos());
 	}
 	fold_average_speed();
-	distance_since_last_stop = 0;
-	sum_speed_limit = 0;
+	cold->distance_since_last_stop = 0;
+	cold->sum_speed_limit = 0;
 	if (sum != 0) {
-		jahresgewinn += sum;
+		cold->jahresgewinn += sum;
 		book(sum, CONVOI_PROFIT);
 		book(sum, CONVOI_REVENUE);
 	}
@@ -112,17 +113,17 @@ void convoi_t::new_month()
 		self_destruct();
 		return;
 	}
-	if (maxspeed_average_count == 0) {
-		financial_history[0][CONVOI_MAXSPEED] = distance_since_last_stop == 0 ? 0 : get_speedbonus_kmh();
+	if (cold->maxspeed_average_count == 0) {
+		cold->financial_history[0][CONVOI_MAXSPEED] = cold->distance_since_last_stop == 0 ? 0 : get_speedbonus_kmh();
 	}
-	maxspeed_average_count = 0;
+	cold->maxspeed_average_count = 0;
 	for (int month = 11; month > 0; month--) {
 		for (int kind = 0; kind < MAX_CONVOI_COST; kind++) {
-			financial_history[month][kind] = financial_history[month - 1][kind];
+			cold->financial_history[month][kind] = cold->financial_history[month - 1][kind];
 		}
 	}
 	for (int kind = 0; kind < MAX_CONVOI_COST; kind++) {
-		financial_history[0][kind] = 0;
+		cold->financial_history[0][kind] = 0;
 	}
 	switch (state) {
 	case NO_ROUTE:
@@ -164,7 +165,7 @@ void convoi_t::new_month()
 
 void convoi_t::calc_speedbonus_kmh()
 {
-	speedbonus_kmh = speed_to_kmh(min_top_speed);
+	cold->speedbonus_kmh = speed_to_kmh(min_top_speed);
 	if (anz_vehikel == 0 || front()->get_waytype() == air_wt) {
 		return;
 	}
@@ -182,7 +183,7 @@ void convoi_t::calc_speedbonus_kmh()
 		current += v->get_total_weight();
 	}
 	if (current >= 1) {
-		speedbonus_kmh = speed_to_kmh(calc_max_speed(uint64(sum_gear_and_power), full, min_top_speed));
+		cold->speedbonus_kmh = speed_to_kmh(calc_max_speed(uint64(sum_gear_and_power), full, min_top_speed));
 		if (front()->get_overtaker()) {
 			max_power_speed = calc_max_speed(uint64(sum_gear_and_power), current, min_top_speed);
 		}
@@ -191,15 +192,16 @@ void convoi_t::calc_speedbonus_kmh()
 
 sint32 convoi_t::get_speedbonus_kmh() const
 {
-	if (distance_since_last_stop > 0 && front() && front()->get_waytype() != air_wt) {
-		return std::min<sint32>(sint32(sum_speed_limit / distance_since_last_stop), speedbonus_kmh);
+	if (cold->distance_since_last_stop > 0 && front() && front()->get_waytype() != air_wt) {
+		return std::min<sint32>(sint32(cold->sum_speed_limit / cold->distance_since_last_stop), cold->speedbonus_kmh);
 	}
-	return speedbonus_kmh;
+	return cold->speedbonus_kmh;
 }
 
 sint32 convoi_t::get_average_kmh() const
 {
-	return distance_since_last_stop ? sint32(sum_speed_limit / distance_since_last_stop) : speedbonus_kmh;
+	return cold->distance_since_last_stop ? sint32(cold->sum_speed_limit / cold->distance_since_last_stop)
+	                                      : cold->speedbonus_kmh;
 }
 
 sint64 convoi_t::calc_restwert() const
@@ -240,7 +242,7 @@ uint32 convoi_t::get_fix_cost() const
 
 sint64 convoi_t::get_stat_converted(int month, int cost_type) const
 {
-	const sint64 value = financial_history[month][cost_type];
+	const sint64 value = cold->financial_history[month][cost_type];
 	switch (cost_type) {
 	case CONVOI_REVENUE:
 	case CONVOI_OPERATIONS:
@@ -264,6 +266,6 @@ void convoi_t::info(cbuffer_t &buf) const
 	buf.printf(" %s: %i (%i) t\n", translator::translate("Gewicht"), sint32(sum_weight),
 	    sint32(sum_total_weight - sum_weight));
 	buf.printf(" %s: ", translator::translate("Gewinn"));
-	buf.append_money(double(jahresgewinn) / 100.0);
+	buf.append_money(double(cold->jahresgewinn) / 100.0);
 	buf.append("\n");
 }

@@ -171,7 +171,7 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 	    gear_and_power, delta_t);
 	if (akt_speed > max_record_speed && front()) {
 		max_record_speed = akt_speed;
-		max_record_pos = front()->get_pos().get_2d();
+		cold->max_record_pos = front()->get_pos().get_2d();
 	}
 	for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
 		c->akt_speed = akt_speed;

@@ -156,7 +156,7 @@ void convoi_t::rdwr(loadsave_t *file)
 
 	char stored_name[129] = {};
 	if (file->is_saving()) {
-		const char *plain = name_and_id + name_offset;
+		const char *plain = cold->name_and_id + cold->name_offset;
 		file->rdwr_str(plain);
 	}
 	else {
@@ -294,18 +294,18 @@ void convoi_t::rdwr(loadsave_t *file)
 			kind = block < 3 ? block : block - 1;
 		}
 		for (int month = 11; month >= 0; month--) {
-			file->rdwr(financial_history[month][kind]);
+			file->rdwr(cold->financial_history[month][kind]);
 		}
 	}
 	if (file->is_loading()) {
-		jahresgewinn = 0;
+		cold->jahresgewinn = 0;
 		const int current_month = karte_t::world ? karte_t::world->get_current_month() % 12 : 0;
 		for (int month = 0; month <= current_month; month++) {
-			jahresgewinn += financial_history[month][CONVOI_PROFIT];
+			cold->jahresgewinn += cold->financial_history[month][CONVOI_PROFIT];
 		}
 	}
 	if (v >= 102003) {
-		file->rdwr(total_distance_traveled);
+		file->rdwr(cold->total_distance_traveled);
 	}
 	if (v >= 84009 && v <= 99012) {
 		file->rdwr_placeholder<sint32>();
@@ -353,10 +353,10 @@ void convoi_t::rdwr(loadsave_t *file)
 		file->rdwr(no_load, withdraw);
 	}
 	if (v >= 111001) {
-		file->rdwr(distance_since_last_stop, sum_speed_limit);
+		file->rdwr(cold->distance_since_last_stop, cold->sum_speed_limit);
 	}
 	if (v >= 111002) {
-		file->rdwr(maxspeed_average_count);
+		file->rdwr(cold->maxspeed_average_count);
 	}
 	if (v >= 111003) {
 		if (file->is_saving() && route.get_count() > 0 && next_reservation_index >= route.get_count()) {
@@ -456,7 +456,7 @@ void convoi_t::join_loaded_line()
 	if (candidate.is_bound()) {
 		line = candidate;
 		line->add_convoy(self);
-		dbg->message("convoi_t::finish_rd()", "%s registers for %d", name_and_id, line.get_id());
+		dbg->message("convoi_t::finish_rd()", "%s registers for %d", cold->name_and_id, line.get_id());
 	}
 }
 

@@ -164,7 +164,7 @@ void convoi_t::step()
 		}
 		drive_to();
 		if (world && front() && max_record_speed > world->get_record_speed(front()->get_waytype())) {
-			world->notify_record(self, front()->get_waytype(), max_record_speed, max_record_pos);
+			world->notify_record(self, front()->get_waytype(), max_record_speed, cold->max_record_pos);
 		}
 		break;
 	case NO_ROUTE:
@@ -393,7 +393,7 @@ void convoi_t::start()
 	set_erstes_letztes();
 	calc_loading();
 	calc_speedbonus_kmh();
-	maxspeed_average_count = 0;
+	cold->maxspeed_average_count = 0;
 	// A convoy in its depot did not count for its line's goods until now.
 	if (line.is_bound()) {
 		line->recalc_catg_index();
@@ -402,7 +402,7 @@ void convoi_t::start()
 		karte_t::world->set_schedule_counter();
 	}
 	wait_lock = 0;
-	dbg->message("convoi_t::start()", "Convoi %s wechselt von INITIAL nach ROUTING_1", name_and_id);
+	dbg->message("convoi_t::start()", "Convoi %s wechselt von INITIAL nach ROUTING_1", cold->name_and_id);
 }
 
 void convoi_t::ziel_erreicht()
@@ -418,7 +418,7 @@ void convoi_t::ziel_erreicht()
 		akt_speed = 0;
 		if (karte_t::world && karte_t::world->get_message()) {
 			char text[256];
-			snprintf(text, sizeof(text), translator::translate("%s has entered a depot."), name_and_id);
+			snprintf(text, sizeof(text), translator::translate("%s has entered a depot."), cold->name_and_id);
 			karte_t::world->get_message()->add_message(text, front()->get_pos().get_2d(), 8,
 			    message_t::PLAYER_FLAG | (owner ? owner->get_player_nr() : 0), IMG_EMPTY);
 		}
@@ -468,7 +468,7 @@ void convoi_t::betrete_depot(depot_t *dep)
 			v->set_flag(obj_t::not_on_map);
 		}
 	}
-	maxspeed_average_count = 0;
+	cold->maxspeed_average_count = 0;
 	state = INITIAL;
 	if (dep) {
 		dep->convoi_arrived(self, schedule != nullptr);

@@ -192,7 +192,7 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 	loading_limit = current.minimum_loading;
 	fold_average_speed();
 	if (revenue != 0) {
-		jahresgewinn += revenue;
+		cold->jahresgewinn += revenue;
 		book(revenue, CONVOI_PROFIT);
 		book(revenue, CONVOI_REVENUE);
 	}

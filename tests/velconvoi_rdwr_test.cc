@@ -73,6 +73,61 @@ TEST_F(ConvoyRecord, ADrivingConvoyComesBackWithTheWorldAndSavesTheSameBytes)
 	}
 }
 
+TEST_F(ConvoyRecord, NameAndStatisticsOfEveryMonthComeBack)
+{
+	f->road_row(2, 12, 5);
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+	cnv->set_name("Ledger", true);
+	cnv->start();
+	f->run(cnv, 100, [] { return false; });
+	ASSERT_EQ(cnv->get_state(), convoi_t::DRIVING);
+	// Amounts that tell month and kind apart. Driving adds its running costs to operations and profit, and the month
+	// change averages the speed, so only the other kinds hold exactly what was booked.
+	const int kinds[] = {
+	    CONVOI_CAPACITY, CONVOI_TRANSPORTED_GOODS, CONVOI_REVENUE, CONVOI_OPERATIONS, CONVOI_PROFIT, CONVOI_WAYTOLL};
+	const int exact_kinds[] = {CONVOI_CAPACITY, CONVOI_TRANSPORTED_GOODS, CONVOI_REVENUE, CONVOI_WAYTOLL};
+	for (int month = 11; month >= 0; month--) {
+		for (const int kind : kinds) {
+			cnv->book(1000 * (month + 1) + kind, kind);
+		}
+		if (month > 0) {
+			cnv->new_month();
+		}
+	}
+	const std::string name = cnv->get_name();
+	const std::vector<sint64> table(
+	    cnv->get_financial_history_table(), cnv->get_financial_history_table() + 12 * MAX_CONVOI_COST);
+	for (int month = 0; month < 12; month++) {
+		for (const int kind : exact_kinds) {
+			ASSERT_EQ(table[size_t(month * MAX_CONVOI_COST + kind)], 1000 * (month + 1) + kind);
+		}
+	}
+	const sint64 total = cnv->get_total_distance_traveled();
+	const uint32 since_stop = cnv->get_distance_since_last_stop();
+	// The year's profit is not saved: loading sums the profits of this year's months.
+	sint64 year = 0;
+	for (sint32 month = 0; month <= f->world->get_current_month() % 12; month++) {
+		year += table[size_t(month * MAX_CONVOI_COST + CONVOI_PROFIT)];
+	}
+	EXPECT_GT(total, 0) << "the bus drove";
+
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	f->world.reset();
+	f->world = std::make_unique<karte_t>();
+	load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+	ASSERT_EQ(f->world->convoys().get_count(), 1u);
+	const convoihandle_t back = f->world->convoys()[0];
+	EXPECT_EQ(back->get_name(), name);
+	EXPECT_EQ(back->get_name_offset(), name.find("Ledger"));
+	EXPECT_EQ(std::vector<sint64>(
+	              back->get_financial_history_table(), back->get_financial_history_table() + 12 * MAX_CONVOI_COST),
+	    table);
+	EXPECT_EQ(back->get_total_distance_traveled(), total);
+	EXPECT_EQ(back->get_distance_since_last_stop(), since_stop);
+	EXPECT_EQ(back->get_jahresgewinn(), year);
+	EXPECT_EQ(save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary), bytes);
+}
+
 TEST_F(ConvoyRecord, ADamagedConvoyRecordIsRefusedAndLeavesNoVehicleBehind)
 {
 	f->road_row(2, 12, 5);

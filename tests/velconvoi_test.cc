@@ -105,6 +105,58 @@ TEST_F(ConvoyTest, NamesKeepOrGetTheirNumber)
 	cnv->destroy();
 }
 
+TEST_F(ConvoyTest, ManyConvoysKeepTheirOwnNamesAndStatisticsWhileOthersComeAndGo)
+{
+	// More convoys than one block of memory holds, and again after half of them left and others took their places.
+	std::vector<convoi_t *> convoys;
+	std::vector<int> tags;
+	const auto add = [&](int tag) {
+		auto *cnv = new convoi_t(player);
+		cnv->set_name(("Convoy " + std::to_string(tag)).c_str(), false);
+		cnv->book(tag, CONVOI_REVENUE);
+		cnv->book(-tag, CONVOI_OPERATIONS);
+		cnv->set_wait_lock(tag);
+		convoys.push_back(cnv);
+		tags.push_back(tag);
+	};
+	const auto check = [&](const char *when) {
+		for (size_t i = 0; i < convoys.size(); i++) {
+			const convoi_t *cnv = convoys[i];
+			ASSERT_EQ(cnv->get_name(), "Convoy " + std::to_string(tags[i])) << when;
+			ASSERT_EQ(cnv->get_financial_history(0, CONVOI_REVENUE), tags[i]) << when;
+			ASSERT_EQ(cnv->get_financial_history(0, CONVOI_OPERATIONS), -tags[i]) << when;
+			ASSERT_EQ(cnv->get_financial_history(1, CONVOI_REVENUE), 0) << when;
+			ASSERT_EQ(cnv->get_wait_lock(), tags[i]) << when;
+			ASSERT_EQ(cnv->get_jahresgewinn(), 0) << when;
+		}
+	};
+	for (int tag = 0; tag < 700; tag++) {
+		add(tag);
+	}
+	check("created");
+	for (size_t i = convoys.size(); i-- > 0;) {
+		if (i % 2 == 0) {
+			convoys[i]->destroy();
+			convoys.erase(convoys.begin() + sint64(i));
+			tags.erase(tags.begin() + sint64(i));
+		}
+	}
+	for (int tag = 1000; tag < 1400; tag++) {
+		add(tag);
+	}
+	check("after others left and came");
+	EXPECT_EQ(world->convoys().get_count(), convoys.size());
+	for (convoi_t *cnv : convoys) {
+		cnv->destroy();
+	}
+	convoys.clear();
+	tags.clear();
+	// The memory went back with the last convoy; a new one starts afresh.
+	add(7);
+	check("after all left");
+	convoys[0]->destroy();
+}
+
 TEST_F(ConvoyTest, TheWaitAfterAWorldStepFollowsTheState)
 {
 	const struct {
