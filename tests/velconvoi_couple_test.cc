@@ -154,6 +154,35 @@ TEST_F(ConvoyCoupling, ADrivingChainComesBackFromASavedGameAsAChain)
 	EXPECT_NEAR(leader_x - follower_x, 128, 16);
 }
 
+TEST_F(ConvoyCoupling, ATrainMeetingItsPartnerHeadOnTakesItAlongBackTheWayItCame)
+{
+	// The partner came from the east and leaves westward, toward the arriving train.
+	convoi_t *waiting = train(13, schedule_entry_t::WAIT_FOR_COUPLING, koord(2, 5), {f->engine});
+	f->run({waiting}, 3000, [&] { return waiting->get_state() == convoi_t::LOADING; });
+	ASSERT_EQ(waiting->get_state(), convoi_t::LOADING);
+	ASSERT_EQ(waiting->front()->get_pos().x, 8);
+	EXPECT_EQ(waiting->get_coupling_heading(), ribi_t::west);
+	convoi_t *arriving = train(3, schedule_entry_t::TRY_COUPLING, koord(2, 5), {f->engine, f->coach});
+	const int frames = f->run({waiting, arriving}, 4000, [&] { return arriving->get_coupling_convoi().is_bound(); });
+	ASSERT_GE(frames, 0) << convoi_t::state_names[arriving->get_state()] << " at "
+	                     << arriving->front()->get_pos().get_str();
+	ASSERT_EQ(arriving->get_coupling_convoi().get_rep(), waiting);
+	bool lost = false;
+	const int back = f->run({waiting, arriving}, 6000, [&] {
+		lost = lost || arriving->get_state() == convoi_t::NO_ROUTE;
+		return lost || arriving->front()->get_pos().x == 2;
+	});
+	ASSERT_GE(back, 0) << convoi_t::state_names[arriving->get_state()] << " at "
+	                   << arriving->front()->get_pos().get_str();
+	EXPECT_FALSE(lost);
+	EXPECT_EQ(arriving->get_coupling_convoi().get_rep(), waiting);
+	const koord3d tail = arriving->back()->get_pos(), next = waiting->front()->get_pos();
+	EXPECT_LE(std::abs(tail.x - next.x), 1) << tail.get_str() << " " << next.get_str();
+	for (sint16 x = 5; x <= 13; x++) {
+		EXPECT_EQ(f->holder(x, 5), 0) << "nothing is held behind the chain at x " << x;
+	}
+}
+
 TEST_F(ConvoyCoupling, ATrainWaitingForCouplingStillWaitsAfterLoadingAndTakesItsPartner)
 {
 	convoi_t *waiting = train(6, schedule_entry_t::WAIT_FOR_COUPLING, koord(13, 5), {f->engine});
@@ -283,25 +312,25 @@ struct choose_world_t {
 		f->track_row(10, 12, 6);
 		f->track_tile(9, 6, ribi_t::east);
 		f->track_tile(10, 6, ribi_t::west);
-		f->rail_stop({koord(2, 5), koord(3, 5)}, "A");
+		f->rail_stop({koord(8, 5)}, "A");
 		f->rail_stop({koord(10, 5), koord(11, 5), koord(12, 5), koord(10, 6), koord(11, 6), koord(12, 6)}, "C");
 		f->signal_at(7, 5, ribi_t::east, f->choose);
 	}
 
 	convoi_t *train(sint16 x, uint8 mode)
 	{
-		convoi_t *cnv = f->train_at(x, 5, {koord(12, 5), koord(3, 5)}, {f->engine, f->coach});
+		convoi_t *cnv = f->train_at(x, 5, {koord(12, 5), koord(8, 5)}, {f->engine, f->coach});
 		cnv->get_schedule()->access_entry(0).stop_flags = mode;
 		cnv->start();
 		return cnv;
 	}
 
-	/// The waiting partner on (12, 6).
-	convoi_t *partner()
+	/// The waiting partner on (12, 6), its front at the buffer.
+	convoi_t *partner(std::vector<const vehicle_desc_t *> kinds)
 	{
 		auto *other = new convoi_t(f->player);
 		f->track_on(12, 5)->reserve(other->self_handle(), ribi_t::none);
-		convoi_t *p = f->train_at(4, 5, {koord(12, 5), koord(3, 5)}, {f->engine});
+		convoi_t *p = f->train_at(4, 5, {koord(12, 5), koord(8, 5)}, kinds);
 		p->get_schedule()->access_entry(0).stop_flags = schedule_entry_t::WAIT_FOR_COUPLING;
 		p->start();
 		f->run({p}, 8000, [&] { return p->get_state() == convoi_t::LOADING; });
@@ -313,24 +342,28 @@ struct choose_world_t {
 	std::unique_ptr<couple_fixture_t> f = std::make_unique<couple_fixture_t>();
 };
 
-TEST(CouplingByAChooseSignal, ATrainThatTriesCouplingIsSentToItsPartnersPlatform)
+TEST(CouplingByAChooseSignal, ATrainThatTriesCouplingIsSentToItsPartnersPlatformAndTheChainDrivesBackOut)
 {
 	struct choose_case {
 		const char *name;
 		uint8 mode;
+		bool long_partner;
+		/// Where the arriving train's front stops: on the partner's tile, or on the one before.
 		koord end;
 		bool couples;
 	};
 	const choose_case cases[] = {
-	    {"a train that tries coupling", schedule_entry_t::TRY_COUPLING, koord(12, 6), true},
-	    {"an ordinary train takes the free platform", 0, koord(12, 5), false},
+	    {"a train that tries coupling", schedule_entry_t::TRY_COUPLING, false, koord(12, 6), true},
+	    {"a partner a tile long", schedule_entry_t::TRY_COUPLING, true, koord(11, 6), true},
+	    {"an ordinary train takes the free platform", 0, false, koord(12, 5), false},
 	};
-	for (const auto &[name, mode, end, couples] : cases) {
+	for (const auto &[name, mode, long_partner, end, couples] : cases) {
 		SCOPED_TRACE(name);
 		choose_world_t w;
-		convoi_t *partner = w.partner();
+		convoi_t *partner = long_partner ? w.partner({w.f->engine, w.f->coach}) : w.partner({w.f->engine});
 		ASSERT_EQ(partner->get_state(), convoi_t::LOADING);
 		ASSERT_EQ(partner->front()->get_pos(), w.f->surface(12, 6)->get_pos());
+		EXPECT_EQ(partner->get_coupling_heading(), ribi_t::west) << "it leaves the dead end westward";
 		convoi_t *cnv = w.train(3, mode);
 		const auto together = [&] {
 			return cnv->get_coupling_convoi().get_rep() == partner || partner->get_coupling_convoi().get_rep() == cnv;
@@ -343,6 +376,34 @@ TEST(CouplingByAChooseSignal, ATrainThatTriesCouplingIsSentToItsPartnersPlatform
 		ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
 		EXPECT_EQ(coupled, couples);
 		EXPECT_EQ(cnv->front()->get_pos().get_2d(), end);
+		if (!coupled) {
+			continue;
+		}
+		// The partner waits to leave westward, so the arriving train leads and the chain drives back out of the
+		// dead end as one train, over the tiles it stands on.
+		ASSERT_EQ(cnv->get_coupling_convoi().get_rep(), partner);
+		bool lost = false, jumped = false;
+		const int out = w.f->run({cnv, partner}, 8000, [&] {
+			lost = lost || cnv->get_state() == convoi_t::NO_ROUTE;
+			// No vehicle of the chain is ever placed east of where the partner's front stood.
+			for (const convoi_t *c : {cnv, partner}) {
+				for (uint8 i = 0; i < c->get_vehicle_count(); i++) {
+					jumped = jumped || c->get_vehikel(i)->get_pos().x > 12;
+				}
+			}
+			return lost || cnv->front()->get_pos().get_2d() == koord(8, 5);
+		});
+		ASSERT_GE(out, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str();
+		EXPECT_FALSE(lost);
+		EXPECT_FALSE(jumped);
+		EXPECT_EQ(cnv->get_coupling_convoi().get_rep(), partner);
+		// The follower moved with the chain and kept one vehicle's length behind the leader's last vehicle.
+		const koord3d tail = cnv->back()->get_pos(), next = partner->front()->get_pos();
+		EXPECT_LE(std::abs(tail.x - next.x) + std::abs(tail.y - next.y), 1) << tail.get_str() << " " << next.get_str();
+		w.f->run({cnv, partner}, 8000, [&] { return cnv->front()->get_pos().get_2d() != koord(8, 5); });
+		for (sint16 x = 10; x <= 12; x++) {
+			EXPECT_EQ(w.f->holder(x, 6), 0) << "the branch is free again at x " << x;
+		}
 	}
 }
 
