@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "bauer/hausbauer.h"
+#include "descriptor/building_desc.h"
 #include "gui/velwin.h"
+#include "obj/gebaeude.h"
 #include "support/stream_fixture.h"
 #include "vehicle/rail_support.h"
 
@@ -11,10 +14,10 @@ namespace {
 class couple_fixture_t : public rail_world_test_t {
 public:
 	void TestBody() override {}
-	using rail_world_test_t::coach;
+	using goods_world_test_t::none;
 	using rail_world_test_t::block;
 	using rail_world_test_t::choose;
-	using goods_world_test_t::none;
+	using rail_world_test_t::coach;
 	using rail_world_test_t::engine;
 	using rail_world_test_t::holder;
 	using rail_world_test_t::player;
@@ -33,16 +36,26 @@ public:
 /// Track along row 5 with a station on (8, 5) and (9, 5); a waypoint at (13, 5) behind it.
 class ConvoyCoupling : public stream_test_t {
 protected:
-	ConvoyCoupling()
-	{
-		f = std::make_unique<couple_fixture_t>();
-		f->track_row(1, 14, 5);
-		f->rail_stop({koord(8, 5), koord(9, 5)}, "Halt");
-	}
+	ConvoyCoupling() { build_world(); }
 	~ConvoyCoupling() override
 	{
 		destroy_all_win(true);
 		f.reset();
+		hausbauer_t::reset();
+	}
+
+	void build_world()
+	{
+		f = std::make_unique<couple_fixture_t>();
+		f->track_row(1, 14, 5);
+		f->rail_stop({koord(8, 5), koord(9, 5)}, "Halt");
+		// The station's building is named as the pak set would name it, so that its tiles, and so the station,
+		// outlive a load.
+		const auto *building = static_cast<const gebaeude_t *>(f->surface(8, 5)->suche_obj(obj_t::gebaeude));
+		auto *desc = const_cast<building_desc_t *>(building->get_tile()->building);
+		stop_name.text = "CoupleTrainStop";
+		desc->children[0] = &stop_name;
+		hausbauer_t::register_desc(desc);
 	}
 
 	/// A train from (x, 5) to the station, where its entry has the coupling mode, then to the given place.
@@ -71,6 +84,7 @@ protected:
 		return {waiting, arriving};
 	}
 
+	text_desc_t stop_name;
 	std::unique_ptr<couple_fixture_t> f;
 };
 
@@ -185,30 +199,75 @@ TEST_F(ConvoyCoupling, ATrainMeetingItsPartnerHeadOnTakesItAlongBackTheWayItCame
 
 TEST_F(ConvoyCoupling, ATrainWaitingForCouplingStillWaitsAfterLoadingAndTakesItsPartner)
 {
-	convoi_t *waiting = train(6, schedule_entry_t::WAIT_FOR_COUPLING, koord(13, 5), {f->engine});
-	f->run({waiting}, 3000, [&] { return waiting->get_state() == convoi_t::LOADING; });
-	f->run({waiting}, 20, [] { return false; });
-	ASSERT_EQ(waiting->get_state(), convoi_t::LOADING);
-	ASSERT_TRUE(waiting->is_waiting_for_coupling());
-	const ribi_t::ribi heading = waiting->get_coupling_heading();
-	EXPECT_EQ(heading, ribi_t::east) << "it leaves toward the waypoint";
-	const koord3d at = waiting->front()->get_pos();
-	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
-	f->world.reset();
-	f->world = std::make_unique<karte_t>();
-	write_file(path, bytes);
-	loadsave_t file;
-	ASSERT_TRUE(file.rd_open(path.c_str()));
-	ASSERT_TRUE(f->world->load(&file));
-	f->player = f->world->get_player(0);
-	ASSERT_EQ(f->world->convoys().get_count(), 1u);
-	convoi_t *loaded = f->world->convoys().front().get_rep();
-	EXPECT_EQ(loaded->get_state(), convoi_t::LOADING);
-	EXPECT_TRUE(loaded->is_waiting_for_coupling());
-	EXPECT_FALSE(loaded->get_coupling_done());
-	EXPECT_EQ(loaded->get_coupling_heading(), heading);
-	EXPECT_EQ(loaded->front()->get_pos(), at);
-	EXPECT_EQ(f->holder(at.x, at.y), loaded->self_handle().get_id()) << "its track is held again";
+	struct load_case {
+		const char *name;
+		/// The arriving train is saved too, driving up to its partner with its coupling point found.
+		bool arriving_saved;
+	};
+	const load_case cases[] = {
+	    {"the partner arrives after the load", false},
+	    {"the partner was driving up to it", true},
+	};
+	for (const auto &[name, arriving_saved] : cases) {
+		SCOPED_TRACE(name);
+		if (!f) {
+			build_world();
+		}
+		convoi_t *waiting = train(6, schedule_entry_t::WAIT_FOR_COUPLING, koord(13, 5), {f->engine});
+		f->run({waiting}, 3000, [&] { return waiting->get_state() == convoi_t::LOADING; });
+		f->run({waiting}, 20, [] { return false; });
+		ASSERT_EQ(waiting->get_state(), convoi_t::LOADING);
+		ASSERT_TRUE(waiting->is_waiting_for_coupling());
+		const ribi_t::ribi heading = waiting->get_coupling_heading();
+		EXPECT_EQ(heading, ribi_t::east) << "it leaves toward the waypoint";
+		const koord3d at = waiting->front()->get_pos();
+		const uint16 waiting_id = waiting->self_handle().get_id();
+		uint16 point = convoi_t::INVALID_INDEX;
+		if (arriving_saved) {
+			convoi_t *arriving = train(2, schedule_entry_t::TRY_COUPLING, koord(13, 5), {f->engine, f->coach});
+			f->run({waiting, arriving}, 3000,
+			    [&] { return arriving->get_coupling_point_index() != convoi_t::INVALID_INDEX; });
+			ASSERT_EQ(arriving->get_state(), convoi_t::DRIVING);
+			ASSERT_FALSE(waiting->get_coupling_convoi().is_bound());
+			point = arriving->get_coupling_point_index();
+			ASSERT_NE(point, convoi_t::INVALID_INDEX);
+		}
+		const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		write_file(path, bytes);
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(path.c_str()));
+		ASSERT_TRUE(f->world->load(&file));
+		f->player = f->world->get_player(0);
+		ASSERT_EQ(f->world->convoys().get_count(), arriving_saved ? 2u : 1u);
+		convoi_t *loaded = nullptr, *arriving = nullptr;
+		for (const convoihandle_t &c : f->world->convoys()) {
+			(c.get_id() == waiting_id ? loaded : arriving) = c.get_rep();
+		}
+		ASSERT_TRUE(loaded);
+		EXPECT_TRUE(haltestelle_t::get_halt(at, f->player).is_bound()) << "the station came back with its tiles";
+		EXPECT_EQ(loaded->get_state(), convoi_t::LOADING);
+		EXPECT_TRUE(loaded->is_waiting_for_coupling());
+		EXPECT_FALSE(loaded->get_coupling_done());
+		EXPECT_EQ(loaded->get_coupling_heading(), heading);
+		EXPECT_EQ(loaded->front()->get_pos(), at);
+		EXPECT_EQ(f->holder(at.x, at.y), loaded->self_handle().get_id()) << "its track is held again";
+		if (arriving) {
+			EXPECT_EQ(arriving->get_coupling_point_index(), point);
+		}
+		else {
+			arriving = train(2, schedule_entry_t::TRY_COUPLING, koord(13, 5), {f->engine, f->coach});
+		}
+		const int frames = f->run({loaded, arriving}, 4000, [&] { return loaded->get_coupling_convoi().is_bound(); });
+		ASSERT_GE(frames, 0) << convoi_t::state_names[arriving->get_state()] << " at "
+		                     << arriving->front()->get_pos().get_str();
+		EXPECT_EQ(loaded->get_coupling_convoi().get_rep(), arriving);
+		EXPECT_EQ(arriving->get_state(), convoi_t::COUPLED_LOADING);
+		destroy_all_win(true);
+		f.reset();
+		hausbauer_t::reset();
+	}
 }
 
 /// Who waits at the station behind the signal.
