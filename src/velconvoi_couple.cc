@@ -3,6 +3,7 @@
 #include "boden/grund.h"
 #include "dataobj/route.h"
 #include "dataobj/schedule.h"
+#include "descriptor/vehicle_desc.h"
 #include "vehicle/velvehicle_rail.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
@@ -53,6 +54,11 @@ bool convoi_t::can_start_coupling(const convoi_t *other) const
 {
 	uint8 k = 0;
 	if (!other || other == this || !next_stop_entry(k)) {
+		return false;
+	}
+	// A chain drives as one company's train on one kind of way.
+	if (other->owner != owner || !front() || !other->front() || !front()->get_desc() || !other->front()->get_desc() ||
+	    front()->get_desc()->get_waytype() != other->front()->get_desc()->get_waytype()) {
 		return false;
 	}
 	const schedule_entry_t &stop = schedule->get_entry(k);

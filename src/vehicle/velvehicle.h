@@ -195,6 +195,8 @@ public:
 	void enter_tile(grund_t *gr) override;
 	void leave_tile() override;
 	void rdwr(loadsave_t *file) override;
+	/// The leading vehicle's state text in a box over it, as env_t::show_vehicle_states asks.
+	void display_overlay(int xpos, int ypos) const override;
 
 	/// Friction on the tile: 1 straight on, 8 in a turn, more uphill.
 	virtual void calc_friction(const grund_t *gr);

@@ -119,9 +119,28 @@ bool rail_vehicle_t::in_waiting_state() const
 	return s >= convoi_t::WAITING_FOR_CLEARANCE && s <= convoi_t::CAN_START_TWO_MONTHS && s != convoi_t::SELF_DESTRUCT;
 }
 
+bool rail_vehicle_t::may_couple_to(const rail_vehicle_t *v) const
+{
+	const convoi_t *c = own_convoi();
+	const convoi_t *other = v ? v->own_convoi() : nullptr;
+	return c && other && other != c &&
+	    (other->get_state() == convoi_t::LOADING || other->get_state() == convoi_t::COUPLED_LOADING) &&
+	    c->can_start_coupling(other);
+}
+
+const rail_vehicle_t *rail_vehicle_t::coupling_partner_on(const grund_t *gr) const
+{
+	for (uint8 i = 1; gr && i < gr->get_objlist().get_top(); i++) {
+		const auto *v = dynamic_cast<const rail_vehicle_t *>(gr->obj_bei(i));
+		if (v && (v->is_leading() || v->is_last()) && may_couple_to(v)) {
+			return v;
+		}
+	}
+	return nullptr;
+}
+
 bool rail_vehicle_t::check_next_tile(const grund_t *gr, bool coupling) const
 {
-	(void)coupling; // No convoy of this game waits for a coupling partner, so a held tile never opens for one.
 	const schiene_t *track = track_of(gr);
 	if (!track) {
 		return false;
@@ -157,8 +176,9 @@ bool rail_vehicle_t::check_next_tile(const grund_t *gr, bool coupling) const
 		if (sign && sign->get_desc()->is_end_choose_signal()) {
 			return false;
 		}
-		if (track->has_reservation() && track->get_reserving_convoy() != c->self_handle()) {
-			return false;
+		if (track->has_reservation() && track->get_reserving_convoy().is_bound() &&
+		    track->get_reserving_convoy() != c->self_handle()) {
+			return coupling && coupling_partner_on(gr);
 		}
 	}
 	return true;
@@ -213,6 +233,56 @@ bool rail_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 		current = behind;
 	}
 	return true;
+}
+
+bool rail_vehicle_t::is_coupling_target(const grund_t *gr, const grund_t *prev_gr, sint16 &coupling_steps_out) const
+{
+	const convoi_t *c = own_convoi();
+	if (!c || !track_of(gr) || !prev_gr || !target_halt.is_bound() || gr->get_halt() != target_halt) {
+		return false;
+	}
+	const ribi_t::ribi d = ribi_type(gr->get_pos().get_2d() - prev_gr->get_pos().get_2d());
+	const rail_vehicle_t *partner = nullptr;
+	for (uint8 i = 1; i < gr->get_objlist().get_top() && !partner; i++) {
+		const auto *v = dynamic_cast<const rail_vehicle_t *>(gr->obj_bei(i));
+		if (!v) {
+			continue;
+		}
+		if (!may_couple_to(v)) {
+			return false;
+		}
+		if (v->is_leading() || v->is_last()) {
+			partner = v;
+		}
+	}
+	if (!partner) {
+		return false;
+	}
+	const sint32 partner_len = partner->get_desc() ? partner->get_desc()->get_length() : 0;
+	coupling_steps_out = sint16(sint32(partner->get_steps()) - 16 * partner_len);
+	// Steps of the arriving chain that the platform must hold behind the partner; 32 bits, so that a chain of
+	// more than 128 tiles does not wrap into fitting anywhere.
+	sint32 missing = 16 * sint32(c->get_entire_convoy_length()) - coupling_steps_out;
+	if (coupling_steps_out <= 0) {
+		missing -= 256;
+	}
+	if (missing < 1) {
+		return true;
+	}
+	const grund_t *current = gr;
+	while (true) {
+		const schiene_t *t = track_of(current);
+		grund_t *behind = nullptr;
+		if (!t || (t->get_ribi_mask() & d) || !current->get_neighbour(behind, get_waytype(), ribi_t::backward(d)) ||
+		    behind->get_halt() != target_halt) {
+			return false;
+		}
+		current = behind;
+		if (missing <= 256) {
+			return true;
+		}
+		missing -= 256;
+	}
 }
 
 bool rail_vehicle_t::calc_route(koord3d start, koord3d target, sint32 max_speed, route_t *route)

@@ -32,6 +32,9 @@ public:
 	int get_cost_upslope() const override { return 25; }
 	/// A free platform end of target_halt, long enough for the convoy: the end a choose signal looks for.
 	bool is_target(const grund_t *gr, const grund_t *prev_gr) const override;
+	/// A partner waiting on a platform of target_halt that this convoy may couple to, with room behind it for
+	/// the whole arriving chain; coupling_steps_out: the step in the tile at which the partner's end stands.
+	bool is_coupling_target(const grund_t *gr, const grund_t *prev_gr, sint16 &coupling_steps_out) const override;
 
 	/// Reserves (or releases) the track along the route from start; count signals are passed, 0 ends at the next
 	/// one. Sets the route indices of the block's end signal and of its first level crossing (65530 for none).
@@ -60,6 +63,10 @@ protected:
 private:
 	/// The simple-signal rule for the signal on route tile i: the next block, or a red signal and a stop.
 	bool reserve_simple(signal_t *sig, uint16 i, sint32 &restart_speed);
+	/// Whether v belongs to another convoy, loading, that this one may couple to.
+	bool may_couple_to(const rail_vehicle_t *v) const;
+	/// The first vehicle at an end of such a convoy on the ground, or null.
+	const rail_vehicle_t *coupling_partner_on(const grund_t *gr) const;
 	/// A convoy that may act on a choose or long-block decision now.
 	bool in_waiting_state() const;
 	/// The convoy while it is a real one, not the loading placeholder.

@@ -318,6 +318,19 @@ bool rail_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 			}
 		}
 	}
+	const signal_t *stop_signal = stop_track->has_signal() ? signal_on(stop_gr) : nullptr;
+	const bool chooses = stop_signal && stop_signal->get_desc() && stop_signal->get_desc()->is_choose_sign() &&
+	    c->get_schedule_target() == koord3d::invalid;
+	if (!chooses) {
+		// A partner waiting beyond the block's end: drive up to it instead of stopping here.
+		uint16 point = NONE;
+		uint8 point_steps = 0;
+		if (can_couple(route, c->get_next_stop_index(), point, point_steps, false)) {
+			c->set_coupling_point(point, point_steps);
+			c->set_next_stop_index(std::min(n, point));
+			return route_index < c->get_next_stop_index();
+		}
+	}
 	if (stop_track->has_signal() && !is_signal_clear(n, restart_speed)) {
 		return route_index < c->get_next_stop_index();
 	}
@@ -558,7 +571,8 @@ bool rail_vehicle_t::is_choose_signal_clear(signal_t *sig, uint16 i, sint32 &res
 	}
 	target_halt = destination;
 	const schedule_t *schedule = c->get_schedule();
-	const bool try_coupling = schedule && schedule->get_current_entry().is_flag_set(schedule_entry_t::TRY_COUPLING);
+	const bool try_coupling =
+	    schedule && schedule->get_current_entry().get_coupling_point() == schedule_entry_t::TRY_COUPLING;
 	uint16 s = NONE, cr = NONE;
 	if (!try_coupling && block_reserver(route, uint16(i + 1), s, cr, 100000, true, false)) {
 		sig->set_aspect(signal_t::green);
@@ -574,22 +588,42 @@ bool rail_vehicle_t::is_choose_signal_clear(signal_t *sig, uint16 i, sint32 &res
 	const unsigned depth = unsigned(std::max<sint32>(karte_t::world->get_settings().max_choose_route_steps, 0));
 	const unsigned kmh = unsigned(convoi_t::speed_to_kmh(c->get_min_top_speed()));
 	route_t found;
-	// No convoy of this game waits to be coupled to, so a coupling entry finds no partner.
-	if (try_coupling && sig->get_parent_convoy_only()) {
+	const bool to_partner =
+	    try_coupling && found.find_route(karte_t::world, route->at(i), this, kmh, start_dir, depth, true);
+	if (try_coupling && !to_partner && sig->get_parent_convoy_only()) {
 		sig->set_aspect(signal_t::red);
 		target_halt = halthandle_t();
 		restart_speed = 0;
 		return false;
 	}
-	if (!found.find_route(karte_t::world, route->at(i), this, kmh, start_dir, depth)) {
+	if (!to_partner && !found.find_route(karte_t::world, route->at(i), this, kmh, start_dir, depth)) {
 		sig->set_aspect(signal_t::red);
 		target_halt = halthandle_t();
 		restart_speed = 0;
 		return false;
 	}
-	route->remove_koord_from(i);
-	route->append(&found);
-	if (!block_reserver(route, uint16(i + 1), s, cr, 100000, true, false)) {
+	// The convoys coupled behind follow the leader's route, so they take the new end as well.
+	for (convoi_t *k = c; k; k = k->get_coupling_convoi().is_bound() ? k->get_coupling_convoi().get_rep() : nullptr) {
+		k->get_route()->remove_koord_from(i);
+		k->get_route()->append(&found);
+	}
+	const bool reserved = block_reserver(route, uint16(i + 1), s, cr, 100000, true, false);
+	if (to_partner) {
+		uint16 point = NONE;
+		uint8 point_steps = 0;
+		if (!can_couple(route, uint16(i + 1), point, point_steps, true)) {
+			dbg->warning("rail_vehicle_t::is_choose_signal_clear()", "could not find coupling point after find_route!");
+			target_halt = halthandle_t();
+			sig->set_aspect(signal_t::red);
+			restart_speed = 0;
+			return false;
+		}
+		c->set_coupling_point(point, point_steps);
+		c->set_next_stop_index(std::min(cr, point));
+		sig->set_aspect(signal_t::green);
+		return true;
+	}
+	if (!reserved) {
 		dbg->warning("rail_vehicle_t::is_choose_signal_clear()", "could not reserved route after find_route!");
 		target_halt = halthandle_t();
 		sig->set_aspect(signal_t::red);
