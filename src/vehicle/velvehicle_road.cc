@@ -336,8 +336,9 @@ bool road_vehicle_t::choose_route(sint32 &restart_speed, ribi_t::ribi start_dire
 	}
 	route_t alternative;
 	if (!target_halt->find_free_position(road_wt, self, obj_t::road_vehicle) || index >= r->get_count() ||
-	    !alternative.find_route(karte_t::world, r->at(index), this, unsigned(convoi_t::speed_to_kmh(cnv->get_min_top_speed())),
-	        start_direction, unsigned(std::max<sint32>(karte_t::world->get_settings().max_choose_route_steps, 0)))) {
+	    !alternative.find_route(karte_t::world, r->at(index), this,
+	        unsigned(convoi_t::speed_to_kmh(cnv->get_min_top_speed())), start_direction,
+	        unsigned(std::max<sint32>(karte_t::world->get_settings().max_choose_route_steps, 0)))) {
 		restart_speed = 0;
 		target_halt = halthandle_t();
 		return false;
@@ -418,7 +419,8 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			start_passing_run(1);
 		}
 		cnv->set_next_cross_lane(false);
-		if (const roadsign_t *sign = road && road->has_sign() ? static_cast<const roadsign_t *>(gr->suche_obj(obj_t::roadsign)) : nullptr;
+		if (const roadsign_t *sign =
+		        road && road->has_sign() ? static_cast<const roadsign_t *>(gr->suche_obj(obj_t::roadsign)) : nullptr;
 		    sign && sign->get_desc() && sign->get_desc()->is_single_way()) {
 			cnv->calc_lane_affinity(sign->get_lane_choice());
 		}
@@ -465,7 +467,8 @@ void road_vehicle_t::extend_passing_run(const strasse_t *road)
 	}
 	else if (v->get_typ() == road_vehicle) {
 		convoi_t *oc = static_cast<const vehicle_t *>(v)->get_convoi();
-		if (oc && oc != reserved_placeholder && std::abs(sint64(oc->get_speed_limit()) - cnv->get_speed_limit()) <= 63) {
+		if (oc && oc != reserved_placeholder &&
+		    std::abs(sint64(oc->get_speed_limit()) - cnv->get_speed_limit()) <= 63) {
 			oc->yield_lane_space();
 		}
 	}

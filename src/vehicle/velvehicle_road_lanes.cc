@@ -91,7 +91,8 @@ const vehicle_base_t *road_vehicle_t::other_lane_blocked(bool only_search_top, s
 			return nullptr;
 		}
 		const strasse_t *road = road_on(gr);
-		if (!road || (mode_of(road) >= strasse_t::overtaking_twoway && mode_of(road) <= strasse_t::overtaking_prohibited) ||
+		if (!road ||
+		    (mode_of(road) >= strasse_t::overtaking_twoway && mode_of(road) <= strasse_t::overtaking_prohibited) ||
 		    gr->get_objlist().get_top() < 2) {
 			continue;
 		}
@@ -160,7 +161,8 @@ bool road_vehicle_t::blocked_by(vehicle_base_t *blocker, const strasse_t *road, 
 				bool passed = false;
 				if (const convoi_t *oc = convoy_of(blocker); oc && oc->front()) {
 					const sint32 speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->max_power_speed;
-					const sint16 steps = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
+					const sint16 steps =
+					    sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
 					passed = cnv->can_overtake(ot, speed, steps);
 				}
 				else if (blocker->get_typ() == obj_t::private_car) {
@@ -187,7 +189,8 @@ bool road_vehicle_t::blocked_by(vehicle_base_t *blocker, const strasse_t *road, 
 	const sint64 own_limit = get_speed_limit();
 	if (near && ot) {
 		if (convoi_t *oc = convoy_of(blocker); oc && oc->front()) {
-			const bool free_to_pass = oc->get_yield_until_index() == -1 || own_limit > sint64(oc->get_speed_limit()) + 127;
+			const bool free_to_pass =
+			    oc->get_yield_until_index() == -1 || own_limit > sint64(oc->get_speed_limit()) + 127;
 			if (may_change && free_to_pass && !other_lane_blocked(false, 0)) {
 				const sint32 speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->get_akt_speed();
 				const sint16 steps = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
@@ -210,7 +213,8 @@ bool road_vehicle_t::blocked_by(vehicle_base_t *blocker, const strasse_t *road, 
 					const convoi_t *vc = convoy_of(v);
 					if ((vc && within_63(vc->get_speed_limit(), oc->get_speed_limit())) ||
 					    (v->get_typ() == obj_t::private_car &&
-					        within_63(static_cast<const private_car_t *>(v)->get_speed_limit(), ahead->get_speed_limit()))) {
+					        within_63(
+					            static_cast<const private_car_t *>(v)->get_speed_limit(), ahead->get_speed_limit()))) {
 						oc->yield_lane_space();
 					}
 				}
@@ -234,7 +238,8 @@ bool road_vehicle_t::blocked_by(vehicle_base_t *blocker, const strasse_t *road, 
 					const convoi_t *vc = convoy_of(v);
 					if ((vc && within_63(vc->get_speed_limit(), car->get_speed_limit())) ||
 					    (v->get_typ() == obj_t::private_car &&
-					        within_63(static_cast<const private_car_t *>(v)->get_speed_limit(), car->get_speed_limit()))) {
+					        within_63(
+					            static_cast<const private_car_t *>(v)->get_speed_limit(), car->get_speed_limit()))) {
 						car->yield_lane_space();
 					}
 				}

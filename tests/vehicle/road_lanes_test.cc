@@ -73,7 +73,7 @@ public:
 					const auto *vb = static_cast<const road_vehicle_t *>(b);
 					if (va->get_convoi() != vb->get_convoi() && va->get_direction() == vb->get_direction() &&
 					    va->get_convoi()->is_overtaking() == vb->get_convoi()->is_overtaking()) {
-						return "two convoys in one lane on " + gr->get_pos().get_str();
+						return std::string("two convoys in one lane on ") + gr->get_pos().get_str();
 					}
 				}
 			}
@@ -84,6 +84,7 @@ public:
 	using traffic_world_test_t::bus;
 	using traffic_world_test_t::road_column;
 	using traffic_world_test_t::run;
+	using traffic_world_test_t::surface;
 	using traffic_world_test_t::world;
 	vehicle_desc_t *slow_kind;
 };
@@ -122,16 +123,18 @@ TEST(RoadLanesOtherLane, TheMoverBesideOrJustBehindOnTheOtherLaneIsFound)
 		bool blocked_one_further;
 	};
 	// The front of the searching bus stands on x = 6 and enters x = 7; the search runs from the tile entered
-	// down to the tile behind the bus, the last one counting only a mover that moves.
+	// down to the tile behind the bus (one tile further: from x = 8 down to x = 6), the last one counting only a
+	// mover that moves.
 	const situation_t situations[] = {
 	    {"on the tile entered", 1, true, false, strasse_t::overtaking_oneway, true, true},
-	    {"beside", 0, true, false, strasse_t::overtaking_oneway, true, true},
+	    {"beside", 0, true, false, strasse_t::overtaking_oneway, true, false},
 	    {"just behind, moving", -1, true, true, strasse_t::overtaking_oneway, true, false},
 	    {"just behind, standing", -1, true, false, strasse_t::overtaking_oneway, false, false},
 	    {"two tiles behind, moving", -2, true, true, strasse_t::overtaking_oneway, false, false},
 	    {"past the tile entered", 2, true, false, strasse_t::overtaking_oneway, false, true},
 	    {"in the same lane", 2, false, false, strasse_t::overtaking_oneway, false, false},
-	    {"beside on a halt-mode road", 0, true, false, strasse_t::overtaking_halt, true, true},
+	    {"beside on a halt-mode road", 0, true, false, strasse_t::overtaking_halt, true, false},
+	    {"beside, moving, one tile further", 0, true, true, strasse_t::overtaking_oneway, true, true},
 	    {"beside on a two-way road", 0, true, false, strasse_t::overtaking_twoway, false, false},
 	};
 	for (const auto &[name, dx, passing, moving, mode, blocked, blocked_further] : situations) {
@@ -252,7 +255,7 @@ TEST(RoadLanesAffinity, TheSignsTurnLanesChooseTheLaneForTheTurnAtTheNextJunctio
 		EXPECT_EQ(cnv->calc_lane_affinity(sign), chosen);
 		EXPECT_EQ(cnv->get_lane_affinity(), affinity);
 		if (chosen) {
-			EXPECT_EQ(cnv->get_route()->at(cnv->get_lane_affinity_end_index()), koord3d(9, 5, 0));
+			EXPECT_EQ(cnv->get_route()->at(cnv->get_lane_affinity_end_index()), t.surface(9, 5)->get_pos());
 		}
 	}
 }
@@ -268,7 +271,7 @@ TEST(RoadLanesAffinity, ABusTurningLeftTakesTheLeftLaneUpToTheJunction)
 		for (int frame = 0; frame < 3000 && !checked; frame++) {
 			cnv->sync_step(64);
 			t.world->step();
-			if (cnv->front()->get_pos() == koord3d(9, 5, 0)) {
+			if (cnv->front()->get_pos() == t.surface(9, 5)->get_pos()) {
 				EXPECT_EQ(cnv->is_overtaking(), on_left_lane) << target.get_str();
 				checked = true;
 			}
