@@ -71,6 +71,27 @@ bool oncoming_on(const grund_t *gr, const convoi_t *cnv, ribi_t::ribi heading)
 	return false;
 }
 
+/// On a dead end where the route ends and the convoy turns back: a road user that has turned there already and
+/// holds the lane the convoy will turn into. The lane test of the tile does not see it, as it heads the other way.
+const vehicle_base_t *turned_back_on(const grund_t *gr, const convoi_t *cnv, ribi_t::ribi heading)
+{
+	if (!ribi_t::is_single(gr->get_weg_ribi_unmasked(road_wt))) {
+		return nullptr;
+	}
+	for (uint8 i = 1; i < gr->get_objlist().get_top(); i++) {
+		obj_t *o = gr->obj_bei(i);
+		if (o->get_typ() != obj_t::road_vehicle && o->get_typ() != obj_t::private_car) {
+			continue;
+		}
+		auto *v = static_cast<vehicle_base_t *>(o);
+		const overtaker_t *ot = v->get_overtaker();
+		if (ot && ot != cnv && !ot->is_overtaking() && v->get_direction() == ribi_t::backward(heading)) {
+			return v;
+		}
+	}
+	return nullptr;
+}
+
 /// The lane a junction reservation is made for: the requested one, else the one the convoy runs on.
 bool passing_lane(sint8 lane, const convoi_t *cnv)
 {
@@ -133,6 +154,9 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 
 	vehicle_base_t *blocker =
 	    const_cast<vehicle_base_t *>(no_cars_blocking(gr, cnv, direction, across, exit, nullptr, next_lane));
+	if (!blocker && !route_goes_on) {
+		blocker = const_cast<vehicle_base_t *>(turned_back_on(gr, cnv, d));
+	}
 
 	if (is_junction(gr) && next_mode <= strasse_t::overtaking_oneway) {
 		if (!road->reserve(this, passing_lane(next_lane, cnv), get_pos(), after)) {

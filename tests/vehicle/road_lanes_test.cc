@@ -206,6 +206,26 @@ TEST(RoadLanesOneWay, AFastBusPassesASlowOneAndTheyNeverShareALane)
 	}
 }
 
+TEST(RoadLanesDeadEnd, ABusTurningBackAtTheRoadsEndWaitsForTheOneThatTurnedThere)
+{
+	// The fast bus catches up too near the end to pass; both turn back on the last tile, again and again.
+	for (const auto mode : {strasse_t::overtaking_oneway, strasse_t::overtaking_twoway, strasse_t::overtaking_halt}) {
+		SCOPED_TRACE(int(mode));
+		lane_world_t t(mode);
+		convoi_t *slow = t.driving_bus(9, koord(15, 5), t.slow_kind);
+		convoi_t *fast = t.driving_bus(6, koord(15, 5));
+		int turns = 0;
+		ribi_t::ribi last = slow->front()->get_direction();
+		EXPECT_EQ(drive_all(t, {slow, fast}, 3000, [&] {
+			turns += slow->front()->get_direction() != last;
+			last = slow->front()->get_direction();
+			return false;
+		}),
+		    -1);
+		EXPECT_GE(turns, 2) << "the buses went to and fro";
+	}
+}
+
 TEST(RoadLanesHaltMode, BusesOfOnePaceKeepTheirOrderAndNeverShareALane)
 {
 	lane_world_t t(strasse_t::overtaking_halt);
