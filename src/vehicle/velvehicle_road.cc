@@ -178,6 +178,17 @@ int road_vehicle_t::get_cost(const grund_t *gr, const weg_t *way, int max_speed,
 	return cost;
 }
 
+namespace {
+
+/// Whether the road's masks (one-way, signs) forbid driving in direction d. Not the road's own directions: a stop
+/// at a dead end is entered in a direction it has no branch toward.
+bool forbids(const strasse_t *road, ribi_t::ribi d)
+{
+	return (road->get_ribi_unmasked() & ~road->get_ribi() & d) != 0;
+}
+
+} // namespace
+
 bool road_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 {
 	if (!cnv || !gr->is_halt() || gr->get_halt() != target_halt || !prev_gr) {
@@ -189,13 +200,13 @@ bool road_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 	}
 	const ribi_t::ribi arrival = ribi_type(gr->get_pos().get_2d() - prev_gr->get_pos().get_2d());
 	const strasse_t *road = road_of(gr);
-	if (!road || !(road->get_ribi() & arrival)) {
+	if (!road || forbids(road, arrival)) {
 		return false;
 	}
 	grund_t *ahead = nullptr;
 	if (ribi_t::is_single(arrival) && gr->get_neighbour(ahead, road_wt, arrival) && ahead->get_halt() == target_halt) {
 		const strasse_t *ahead_road = road_of(ahead);
-		if (ahead_road && (ahead_road->get_ribi() & arrival) && target_halt->get_empty_lane(ahead, self)) {
+		if (ahead_road && !forbids(ahead_road, arrival) && target_halt->get_empty_lane(ahead, self)) {
 			return false;
 		}
 	}
