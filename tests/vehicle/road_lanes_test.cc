@@ -216,12 +216,12 @@ TEST(RoadLanesDeadEnd, ABusTurningBackAtTheRoadsEndWaitsForTheOneThatTurnedThere
 		convoi_t *fast = t.driving_bus(6, koord(15, 5));
 		int turns = 0;
 		ribi_t::ribi last = slow->front()->get_direction();
-		EXPECT_EQ(drive_all(t, {slow, fast}, 3000, [&] {
+		const int frames = drive_all(t, {slow, fast}, 3000, [&] {
 			turns += slow->front()->get_direction() != last;
 			last = slow->front()->get_direction();
 			return false;
-		}),
-		    -1);
+		});
+		EXPECT_EQ(frames, -1) << "ran to the frame limit without a shared lane";
 		EXPECT_GE(turns, 2) << "the buses went to and fro";
 	}
 }
@@ -299,6 +299,122 @@ TEST(RoadLanesAffinity, ABusTurningLeftTakesTheLeftLaneUpToTheJunction)
 		EXPECT_TRUE(checked) << "it reached the junction";
 		t.run(cnv, 2000, [&] { return cnv->front()->get_pos().y != 5; });
 		EXPECT_EQ(cnv->get_lane_affinity(), 0) << "the junction ends the wish";
+	}
+}
+
+TEST(RoadLanesInverted, ABusMovesOverToTheLaneTheInvertedRoadUses)
+{
+	struct situation_t {
+		const char *name;
+		/// Where another bus stands on the inverted road, 0 for none, and whether it keeps to the passing lane.
+		sint16 other_x;
+		bool other_on_passing_lane;
+		bool enters;
+	};
+	const situation_t situations[] = {
+	    {"free", 0, false, true},
+	    {"blocked in the traffic lane only", 6, false, true},
+	    {"the other lane taken", 6, true, false},
+	};
+	for (const auto &[name, other_x, other_passing, enters] : situations) {
+		SCOPED_TRACE(name);
+		lane_world_t t(strasse_t::overtaking_twoway);
+		t.set_mode(6, 15, strasse_t::overtaking_inverted);
+		if (other_x) {
+			convoi_t *other = t.driving_bus(other_x, koord(15, 5));
+			lane_world_t::on_passing_lane(other, other_passing);
+			other->set_akt_speed(0);
+		}
+		convoi_t *cnv = t.bus_reaching(3, 5, koord(15, 5));
+		auto *front = static_cast<road_vehicle_t *>(cnv->front());
+		ASSERT_FALSE(cnv->is_overtaking());
+		sint32 restart_speed = -1;
+		EXPECT_EQ(front->can_enter_tile(restart_speed, 0), enters);
+		EXPECT_EQ(front->get_next_lane(), enters ? 1 : 0) << "it asks for the passing lane";
+		EXPECT_EQ(cnv->get_next_cross_lane(), !enters) << "a lane crossing request while it waits";
+		if (!enters) {
+			EXPECT_EQ(restart_speed, 0);
+			EXPECT_EQ(cnv->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+		}
+	}
+}
+
+TEST(RoadLanesJunction, TheBusWhoseTurnCrossesTheOtherLaneWaitsAtAOneWayJunction)
+{
+	struct situation_t {
+		const char *name;
+		koord own_target;
+		bool own_on_passing_lane;
+		/// Where the other bus on the junction goes, on the lane the own bus is not on.
+		koord other_target;
+		bool other_moving;
+		bool waits;
+	};
+	const koord left(9, 2), right(9, 8), straight(12, 5);
+	// With right-hand traffic the passing lane is the left one: the right lane yields to a turn class above its
+	// own, the left lane to one below.
+	const situation_t situations[] = {
+	    {"right lane turning left across one going straight", left, false, straight, true, true},
+	    {"right lane going straight beside one turning right", straight, false, right, true, true},
+	    {"right lane going straight beside one going straight", straight, false, straight, true, false},
+	    {"right lane turning right beside one going straight", right, false, straight, true, false},
+	    {"right lane turning left beside one turning left", left, false, left, true, false},
+	    {"left lane going straight beside one turning left", straight, true, left, true, true},
+	    {"left lane turning right off the one-way road across one going straight", right, true, straight, true, true},
+	    {"left lane turning left beside one going straight", left, true, straight, true, false},
+	    {"right lane turning left beside one standing", left, false, straight, false, false},
+	};
+	for (const auto &[name, own_target, own_passing, other_target, other_moving, waits] : situations) {
+		SCOPED_TRACE(name);
+		lane_junction_world_t t;
+		convoi_t *other = t.driving_bus(9, other_target);
+		lane_world_t::on_passing_lane(other, !own_passing);
+		other->set_akt_speed(other_moving ? 200 : 0);
+		convoi_t *cnv = t.bus_reaching(3, 8, own_target);
+		lane_world_t::on_passing_lane(cnv, own_passing);
+		auto *front = static_cast<road_vehicle_t *>(cnv->front());
+		ASSERT_EQ(front->get_pos_next(), t.surface(9, 5)->get_pos());
+		ASSERT_FALSE(cnv->get_next_cross_lane());
+		sint32 restart_speed = -1;
+		const bool entered = front->can_enter_tile(restart_speed, 0);
+		EXPECT_EQ(cnv->get_next_cross_lane(), waits);
+		if (waits) {
+			EXPECT_FALSE(entered);
+			EXPECT_EQ(restart_speed, 0);
+			EXPECT_EQ(cnv->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+		}
+	}
+}
+
+TEST(RoadLanesOneWay, ABusWaitsForTheLaneCrossingRequestOfABusAhead)
+{
+	struct situation_t {
+		const char *name;
+		/// Where the bus on the passing lane stands, and whether it asks to cross.
+		sint16 x;
+		bool request;
+		bool enters;
+	};
+	const situation_t situations[] = {
+	    {"on the tile entered, asking", 6, true, false},
+	    {"on the tile entered, not asking", 6, false, true},
+	    {"beside, asking", 5, true, true},
+	};
+	for (const auto &[name, x, request, enters] : situations) {
+		SCOPED_TRACE(name);
+		lane_world_t t;
+		convoi_t *other = t.driving_bus(x, koord(15, 5));
+		lane_world_t::on_passing_lane(other, true);
+		other->set_akt_speed(0);
+		convoi_t *cnv = t.bus_reaching(3, 5, koord(15, 5));
+		ASSERT_EQ(cnv->front()->get_pos_next().x, 6);
+		other->set_next_cross_lane(request);
+		sint32 restart_speed = -1;
+		EXPECT_EQ(cnv->front()->can_enter_tile(restart_speed, 0), enters);
+		if (!enters) {
+			EXPECT_EQ(restart_speed, 0);
+			EXPECT_EQ(cnv->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+		}
 	}
 }
 
