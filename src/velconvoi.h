@@ -354,6 +354,9 @@ public:
 	bool calc_lane_affinity(uint8 lane_affinity_sign);
 	bool get_faster_vehicle_behind() const { return faster_vehicle_behind; }
 	void set_faster_vehicle_behind(bool on) { faster_vehicle_behind = on; }
+	/// Route index of the junction where the wanted lane stops mattering.
+	uint32 get_lane_affinity_end_index() const { return lane_affinity_end_index; }
+	void clear_lane_affinity() { lane_affinity = 0; }
 
 	// Coupling
 

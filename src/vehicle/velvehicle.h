@@ -17,6 +17,7 @@ class loadsave_t;
 class private_car_t;
 class route_t;
 class schedule_t;
+class strasse_t;
 class vehicle_desc_t;
 
 typedef quickstone_tpl<haltestelle_t> halthandle_t;
@@ -286,6 +287,15 @@ public:
 	koord3d get_last_entered_pos() const { return last_entered_pos; }
 	const vector_tpl<koord3d> &get_reserved_tiles() const { return reserved_tiles; }
 	void refresh();
+	sint8 get_next_lane() const { return next_lane; }
+
+	/// The road mover on the other lane (of one-way and halt-mode roads) from offset tiles past the route index
+	/// down to the convoy's tail, or on the top tile only; none for a trailing vehicle. A missing ground ahead
+	/// makes the convoy search a new route.
+	const vehicle_base_t *other_lane_blocked(bool only_search_top = false, sint8 offset = 0);
+	const vehicle_base_t *other_lane_blocked_offset() { return other_lane_blocked(false, 1); }
+	/// At a choose sign: reserves a free stop at the route's end or routes to another one of the target halt.
+	bool choose_route(sint32 &restart_speed, ribi_t::ribi start_direction, uint16 index);
 
 private:
 	/// 3 on the northbound and eastbound lane of right-hand traffic, else 1.
@@ -293,8 +303,19 @@ private:
 	/// Releases the stop positions at the end of the route that the leading vehicle reserved.
 	void unreserve_stop_positions();
 	void reserve_stop_positions();
-	/// A mover on gr blocks the way: wait when it stands, else follow it at three quarters of the speed.
-	bool blocked_by(const vehicle_base_t *blocker, sint32 &restart_speed, uint8 second_check_count);
+	void start_passing_run(sint8 tiles);
+	/// At the last tile of a passing run on a one-way road: three more tiles while the traffic lane is taken.
+	void extend_passing_run(const strasse_t *road);
+	/// Stops the convoy until the way is clear: restart speed 0 and WAITING_FOR_CLEARANCE.
+	void wait_for_clearance(sint32 &restart_speed);
+	/// Waits for a stuck blocker, else follows it at three quarters of the speed.
+	void wait_or_follow(const vehicle_base_t *blocker, sint32 &restart_speed);
+	/// The convoy's own answer to a blocker found on the tile `found_at` tiles past the route index: may pass it
+	/// (true), or waits or follows it (false).
+	bool blocked_by(vehicle_base_t *blocker, const strasse_t *road, uint32 found_at, sint32 &restart_speed);
+	/// The lane rules on one-way roads that may still stop the convoy or move it over; road is the last road
+	/// examined, k tiles past the route index.
+	bool final_lane_checks(const strasse_t *road, uint32 k, bool answer, sint32 &restart_speed);
 
 	koord3d junction_stop_pos = koord3d::invalid;
 	vector_tpl<koord3d> reserved_tiles;

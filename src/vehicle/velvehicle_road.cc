@@ -1,5 +1,7 @@
 // Road vehicles: the road route search answers, stop positions, tile entry and lane drawing.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "bauer/goods_manager.h"
 #include "bauer/vehicle_builder.h"
@@ -14,6 +16,7 @@
 #include "descriptor/vehicle_desc.h"
 #include "obj/roadsign.h"
 #include "player/velplayer.h"
+#include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
@@ -175,6 +178,17 @@ int road_vehicle_t::get_cost(const grund_t *gr, const weg_t *way, int max_speed,
 	return cost;
 }
 
+namespace {
+
+/// Whether the road's masks (one-way, signs) forbid driving in direction d. Not the road's own directions: a stop
+/// at a dead end is entered in a direction it has no branch toward.
+bool forbids(const strasse_t *road, ribi_t::ribi d)
+{
+	return (road->get_ribi_unmasked() & ~road->get_ribi() & d) != 0;
+}
+
+} // namespace
+
 bool road_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 {
 	if (!cnv || !gr->is_halt() || gr->get_halt() != target_halt || !prev_gr) {
@@ -186,13 +200,13 @@ bool road_vehicle_t::is_target(const grund_t *gr, const grund_t *prev_gr) const
 	}
 	const ribi_t::ribi arrival = ribi_type(gr->get_pos().get_2d() - prev_gr->get_pos().get_2d());
 	const strasse_t *road = road_of(gr);
-	if (!road || !(road->get_ribi() & arrival)) {
+	if (!road || forbids(road, arrival)) {
 		return false;
 	}
 	grund_t *ahead = nullptr;
 	if (ribi_t::is_single(arrival) && gr->get_neighbour(ahead, road_wt, arrival) && ahead->get_halt() == target_halt) {
 		const strasse_t *ahead_road = road_of(ahead);
-		if (ahead_road && (ahead_road->get_ribi() & arrival) && target_halt->get_empty_lane(ahead, self)) {
+		if (ahead_road && !forbids(ahead_road, arrival) && target_halt->get_empty_lane(ahead, self)) {
 			return false;
 		}
 	}
@@ -281,6 +295,71 @@ void road_vehicle_t::set_convoi(convoi_t *c)
 	}
 }
 
+namespace {
+
+/// The waiting states in which a convoy at a choose sign searches another stop instead of waiting.
+bool waits_at_sign(convoi_t::states s)
+{
+	switch (s) {
+	case convoi_t::WAITING_FOR_CLEARANCE:
+	case convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH:
+	case convoi_t::CAN_START:
+	case convoi_t::CAN_START_ONE_MONTH:
+	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
+	case convoi_t::CAN_START_TWO_MONTHS:
+		return true;
+	default:
+		return false;
+	}
+}
+
+} // namespace
+
+bool road_vehicle_t::choose_route(sint32 &restart_speed, ribi_t::ribi start_direction, uint16 index)
+{
+	if (cnv->get_schedule_target() != koord3d::invalid) {
+		return true;
+	}
+	route_t *r = cnv->get_route();
+	if (r->empty()) {
+		return true;
+	}
+	target_halt = haltestelle_t::get_halt(r->back(), get_owner());
+	if (!target_halt.is_bound()) {
+		return true;
+	}
+	const convoihandle_t self = cnv->self_handle();
+	const uint16 length = cnv->get_tile_length();
+	bool reservable = true;
+	for (uint32 i = 0; i < length && i + 1 < r->get_count() && reservable; i++) {
+		const grund_t *gr = karte_t::world->lookup(r->at(r->get_count() - 1 - i));
+		reservable = !gr || !gr->is_halt() || target_halt->is_reservable(gr, self);
+	}
+	if (reservable) {
+		reserve_stop_positions();
+		return true;
+	}
+	if (!waits_at_sign(cnv->get_state())) {
+		// Stopped at the sign, the next check comes from a waiting state and may look for another stop.
+		restart_speed = -1;
+		target_halt = halthandle_t();
+		return false;
+	}
+	route_t alternative;
+	if (!target_halt->find_free_position(road_wt, self, obj_t::road_vehicle) || index >= r->get_count() ||
+	    !alternative.find_route(karte_t::world, r->at(index), this,
+	        unsigned(convoi_t::speed_to_kmh(cnv->get_min_top_speed())), start_direction,
+	        unsigned(std::max<sint32>(karte_t::world->get_settings().max_choose_route_steps, 0)))) {
+		restart_speed = 0;
+		target_halt = halthandle_t();
+		return false;
+	}
+	r->remove_koord_from(index);
+	r->append(&alternative);
+	reserve_stop_positions();
+	return true;
+}
+
 schedule_t *road_vehicle_t::generate_new_schedule() const
 {
 	return new truck_schedule_t();
@@ -336,17 +415,29 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			cnv->overtaking_diff = 0;
 		}
 		cnv->refresh(prev, cnv->tiles_overtaking);
+		if (next_lane == 1) {
+			start_passing_run(3);
+			next_lane = 0;
+		}
+		if (cnv->tiles_overtaking == 1 && road && road->get_overtaking_mode() <= strasse_t::overtaking_oneway) {
+			extend_passing_run(road);
+		}
 		if (cnv->get_yield_until_index() != -1 && cnv->get_yield_until_index() <= sint32(route_index)) {
 			cnv->set_yield_until_index(-1);
 			cnv->request_speed_limit_recalc();
 		}
 		if (road && road->get_overtaking_mode() == strasse_t::overtaking_inverted) {
-			cnv->prev_tiles_overtaking = cnv->tiles_overtaking;
-			cnv->tiles_overtaking = 1;
-			cnv->overtaking_diff = -1;
-			cnv->refresh(cnv->prev_tiles_overtaking, 1);
+			start_passing_run(1);
 		}
 		cnv->set_next_cross_lane(false);
+		if (const roadsign_t *sign =
+		        road && road->has_sign() ? static_cast<const roadsign_t *>(gr->suche_obj(obj_t::roadsign)) : nullptr;
+		    sign && sign->get_desc() && sign->get_desc()->is_single_way()) {
+			cnv->calc_lane_affinity(sign->get_lane_choice());
+		}
+		if (cnv->get_lane_affinity_end_index() == route_index) {
+			cnv->clear_lane_affinity();
+		}
 		if (last_entered_pos != koord3d::invalid && road && karte_t::world) {
 			const strasse_t *before = road_of(karte_t::world->lookup(last_entered_pos));
 			const strasse_t::overtaking_mode_t now = road->get_overtaking_mode();
@@ -359,6 +450,45 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 		}
 	}
 	last_entered_pos = gr->get_pos();
+}
+
+void road_vehicle_t::start_passing_run(sint8 tiles)
+{
+	const sint8 prev = cnv->tiles_overtaking;
+	cnv->prev_tiles_overtaking = prev;
+	cnv->tiles_overtaking = tiles;
+	cnv->overtaking_diff = -1;
+	cnv->refresh(prev, tiles);
+}
+
+void road_vehicle_t::extend_passing_run(const strasse_t *road)
+{
+	// The passing run ends on a one-way road only when the traffic lane is free to return to.
+	const vehicle_base_t *v = cnv->get_lane_affinity() == 1 ? nullptr : other_lane_blocked(false, 0);
+	if (cnv->get_lane_affinity() != 1 && !v && !road->is_reserved_by_others(this, false, last_entered_pos, next_pos)) {
+		cnv->set_faster_vehicle_behind(false);
+		return;
+	}
+	start_passing_run(3);
+	if (!cnv->get_faster_vehicle_behind() && cnv->get_lane_affinity() != -1) {
+		return;
+	}
+	if (!v) {
+		cnv->set_faster_vehicle_behind(false);
+	}
+	else if (v->get_typ() == road_vehicle) {
+		convoi_t *oc = static_cast<const vehicle_t *>(v)->get_convoi();
+		if (oc && oc != reserved_placeholder &&
+		    std::abs(sint64(oc->get_speed_limit()) - cnv->get_speed_limit()) <= 63) {
+			oc->yield_lane_space();
+		}
+	}
+	else if (v->get_typ() == private_car) {
+		auto *car = const_cast<private_car_t *>(static_cast<const private_car_t *>(v));
+		if (std::abs(sint64(car->get_speed_limit()) - get_speed_limit()) <= 63) {
+			car->yield_lane_space();
+		}
+	}
 }
 
 void road_vehicle_t::leave_tile()

@@ -1,22 +1,19 @@
-// Whether the leading vehicle of a road convoy may enter its next tile: signs, traffic lights, junction quarters,
-// level crossings and the vehicles ahead.
+// Whether the leading vehicle of a road convoy may enter its next tile: signs, traffic lights, lane requests,
+// junction quarters, level crossings and the vehicles ahead.
 #include <algorithm>
 
-#include "boden/grund.h"
-#include "boden/wege/strasse.h"
 #include "dataobj/crossing_logic.h"
 #include "dataobj/route.h"
+#include "descriptor/citycar_desc.h"
 #include "descriptor/roadsign_desc.h"
 #include "obj/crossing.h"
-#include "obj/roadsign.h"
-#include "descriptor/citycar_desc.h"
 #include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle.h"
-#include "vehicle/velvehicle_internal.h"
+#include "vehicle/velvehicle_road_internal.h"
 #include "velconvoi.h"
-#include "velworld.h"
 
-using namespace vehicle_detail;
+using namespace road_detail;
+using vehicle_detail::is_crossing_ground;
 
 namespace {
 
@@ -25,30 +22,36 @@ constexpr uint8 MAX_OBJECTS_ENTERED = 250;
 /// How deep the check follows a queue of convoys ahead.
 constexpr uint8 MAX_SECOND_CHECKS = 7;
 
-strasse_t *road_of(const grund_t *gr)
+bool is_traffic_light(const roadsign_t *sign)
 {
-	return gr ? static_cast<strasse_t *>(gr->get_weg(road_wt)) : nullptr;
+	return sign && sign->get_desc()->is_traffic_light();
 }
 
-bool is_junction(const grund_t *gr)
-{
-	return ribi_t::is_threeway(gr->get_weg_ribi_unmasked(road_wt));
-}
-
-/// A red traffic light for a vehicle entering in direction d.
+/// A traffic light on gr closed for a vehicle entering in direction d.
 bool red_light(const grund_t *gr, ribi_t::ribi d)
 {
-	const strasse_t *road = road_of(gr);
-	if (!road || !road->has_sign()) {
-		return false;
-	}
-	const auto *sign = static_cast<const roadsign_t *>(gr->suche_obj(obj_t::roadsign));
-	return sign && sign->get_desc() && sign->get_desc()->is_traffic_light() && !(sign->get_dir() & d);
+	const roadsign_t *sign = sign_on(gr);
+	return is_traffic_light(sign) && !(sign->get_dir() & d);
 }
 
-ribi_t::ribi dir_between(const koord3d &from, const koord3d &to)
+/// A choose sign on gr for a vehicle going on in direction d.
+bool choose_sign_facing(const grund_t *gr, ribi_t::ribi d)
 {
-	return ribi_type(to.get_2d() - from.get_2d());
+	const roadsign_t *sign = sign_on(gr);
+	return sign && sign->get_desc()->is_choose_sign() && (sign->get_dir() & d);
+}
+
+/// Whether the check looks at the tiles behind a junction: not when going straight past one that has no branch on
+/// the near side and no traffic light.
+bool look_beyond(const grund_t *gr, ribi_t::ribi entry, ribi_t::ribi exit)
+{
+	if (!is_junction(gr)) {
+		return false;
+	}
+	if (entry == exit && !(gr->get_weg_ribi_unmasked(road_wt) & near_side(entry))) {
+		return is_traffic_light(sign_on(gr));
+	}
+	return true;
 }
 
 /// A road user on gr, in its own lane, that comes against heading.
@@ -68,177 +71,253 @@ bool oncoming_on(const grund_t *gr, const convoi_t *cnv, ribi_t::ribi heading)
 	return false;
 }
 
-/// The speed and length in steps with which a convoy judges passing the mover ahead of it.
-bool passing_figures(vehicle_base_t *other, sint32 &speed, sint16 &steps)
+/// On a dead end where the route ends and the convoy turns back: a road user that has turned there already and
+/// holds the lane the convoy will turn into. The lane test of the tile does not see it, as it heads the other way.
+const vehicle_base_t *turned_back_on(const grund_t *gr, const convoi_t *cnv, ribi_t::ribi heading)
 {
-	if (other->get_typ() == obj_t::road_vehicle) {
-		const convoi_t *oc = static_cast<road_vehicle_t *>(other)->get_convoi();
-		if (!oc || oc == vehicle_t::reserved_placeholder || !oc->front()) {
-			return false;
+	if (!ribi_t::is_single(gr->get_weg_ribi_unmasked(road_wt))) {
+		return nullptr;
+	}
+	for (uint8 i = 1; i < gr->get_objlist().get_top(); i++) {
+		obj_t *o = gr->obj_bei(i);
+		if (o->get_typ() != obj_t::road_vehicle && o->get_typ() != obj_t::private_car) {
+			continue;
 		}
-		speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->max_power_speed;
-		steps = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
-		return true;
+		auto *v = static_cast<vehicle_base_t *>(o);
+		const overtaker_t *ot = v->get_overtaker();
+		if (ot && ot != cnv && !ot->is_overtaking() && v->get_direction() == ribi_t::backward(heading)) {
+			return v;
+		}
 	}
-	if (other->get_typ() == obj_t::private_car) {
-		const auto *car = static_cast<private_car_t *>(other);
-		speed = car->get_desc() ? car->get_desc()->topspeed : 0;
-		steps = 256;
-		return true;
-	}
-	return false;
+	return nullptr;
+}
+
+/// The lane a junction reservation is made for: the requested one, else the one the convoy runs on.
+bool passing_lane(sint8 lane, const convoi_t *cnv)
+{
+	return lane == 1 ? true : lane == -1 ? false : cnv->is_overtaking();
 }
 
 } // namespace
 
-bool road_vehicle_t::blocked_by(const vehicle_base_t *blocker, sint32 &restart_speed, uint8 second_check_count)
-{
-	if (second_check_count > 0) {
-		return false;
-	}
-	auto *other = const_cast<vehicle_base_t *>(blocker);
-	if (other->is_stuck()) {
-		restart_speed = 0;
-		cnv->set_state(convoi_t::WAITING_FOR_CLEARANCE);
-	}
-	else {
-		restart_speed = cnv->get_akt_speed() * 3 / 4;
-	}
-	return false;
-}
-
 bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, uint8 second_check_count)
 {
-	if (!leading) {
+	if (!leading || !cnv || cnv == reserved_placeholder) {
 		return true;
 	}
 	karte_t *world = karte_t::world;
+	const bool own_check = second_check_count == 0;
 	const grund_t *here = world->lookup(get_pos());
-	if (second_check_count == 0 && is_crossing_ground(here)) {
+	if (own_check && is_crossing_ground(here)) {
 		return true;
 	}
-	strasse_t *road = road_of(gr);
+	strasse_t *road = road_on(gr);
 	if (!road || gr->get_objlist().get_top() > MAX_OBJECTS_ENTERED) {
 		return false;
 	}
 	const route_t *r = cnv->get_route();
-	const koord3d after = route_index + 1u < r->get_count() ? r->at(route_index + 1u) : next_pos;
+	const bool route_goes_on = route_index + 1u < r->get_count();
+	const koord3d after = route_goes_on ? r->at(route_index + 1u) : next_pos;
 	const ribi_t::ribi d = dir_between(get_pos(), next_pos);
-	if (route_index + 1u < r->get_count() && red_light(gr, d)) {
-		restart_speed = 16;
-		return false;
-	}
-	next_lane = 0;
+	const ribi_t::ribi across = route_goes_on ? dir_between(get_pos(), after) : d;
+	const ribi_t::ribi exit = route_goes_on ? dir_between(next_pos, after) : ribi_t::none;
 
-	const ribi_t::ribi across = after == next_pos ? d : dir_between(get_pos(), after);
-	const ribi_t::ribi exit = after == next_pos ? ribi_t::none : dir_between(next_pos, after);
-	const vehicle_base_t *blocker = no_cars_blocking(gr, cnv, direction, across, exit, nullptr, next_lane);
-	const bool blocked_next = blocker != nullptr;
-
-	// A passing run ends at once when something comes the other way on this tile or the next.
-	const strasse_t *here_road = road_of(here);
-	if (cnv->is_overtaking() && !(here_road && here_road->get_overtaking_mode() == strasse_t::overtaking_inverted)) {
-		for (uint32 i = route_index; i <= route_index + 1u && i < r->get_count(); i++) {
-			const grund_t *g = world->lookup(r->at(i));
-			if (!g) {
-				cnv->suche_neue_route();
+	if (route_goes_on) {
+		if (red_light(gr, d)) {
+			restart_speed = 16;
+			return false;
+		}
+		if (choose_sign_facing(gr, exit) && !target_halt.is_bound()) {
+			if (!own_check || !choose_route(restart_speed, exit, route_index)) {
 				return false;
-			}
-			if (oncoming_on(g, cnv, i == route_index ? d : dir_between(next_pos, after))) {
-				cnv->set_tiles_overtaking_zero();
-				break;
 			}
 		}
 	}
 
-	if (is_junction(gr) && road->get_overtaking_mode() <= strasse_t::overtaking_oneway) {
-		if (!road->reserve(this, cnv->overtaking_diff < 0, get_pos(), after)) {
-			if (blocker && const_cast<vehicle_base_t *>(blocker)->is_stuck()) {
-				if (second_check_count == 0) {
-					restart_speed = 0;
-					cnv->set_state(convoi_t::WAITING_FOR_CLEARANCE);
+	// Lane requests: over to the passing lane to turn across it into a one-way road, back when the road ends.
+	const strasse_t *here_road = road_on(here);
+	const sint32 here_mode = here_road ? mode_of(here_road) : strasse_t::overtaking_twoway;
+	const sint32 next_mode = mode_of(road);
+	next_lane = 0;
+	if (route_goes_on && is_junction(gr) && next_mode <= strasse_t::overtaking_oneway) {
+		const strasse_t *before = route_index > 0 ? road_on(world->lookup(r->at(route_index - 1u))) : here_road;
+		const strasse_t *beyond_road = road_on(world->lookup(after));
+		if (before && mode_of(before) >= strasse_t::overtaking_twoway && beyond_road &&
+		    mode_of(beyond_road) <= strasse_t::overtaking_oneway && exit == far_side(d)) {
+			next_lane = 1;
+		}
+	}
+	if ((here_mode == strasse_t::overtaking_inverted && next_mode != strasse_t::overtaking_inverted) ||
+	    (here_mode <= strasse_t::overtaking_oneway && next_mode >= strasse_t::overtaking_twoway)) {
+		next_lane = -1;
+	}
+
+	vehicle_base_t *blocker =
+	    const_cast<vehicle_base_t *>(no_cars_blocking(gr, cnv, direction, across, exit, nullptr, next_lane));
+	if (!blocker && !route_goes_on) {
+		blocker = const_cast<vehicle_base_t *>(turned_back_on(gr, cnv, d));
+	}
+
+	if (is_junction(gr) && next_mode <= strasse_t::overtaking_oneway) {
+		if (!road->reserve(this, passing_lane(next_lane, cnv), get_pos(), after)) {
+			if (own_check) {
+				if (blocker) {
+					wait_or_follow(blocker, restart_speed);
 				}
-			}
-			else if (second_check_count == 0) {
-				restart_speed = cnv->get_akt_speed() * 3 / 4;
+				else {
+					restart_speed = cnv->get_akt_speed() * 3 / 4;
+				}
 			}
 			return false;
 		}
 		reserved_tiles.append_unique(gr->get_pos());
 	}
 
-	if (second_check_count == 0 && world->get_settings().stop_at_intersection_without_traffic_light &&
-	    is_junction(gr) && !(road->get_prior_direction() & d) && next_pos != junction_stop_pos && !road->has_sign() &&
-	    cnv->get_akt_speed() > 64) {
+	if (own_check && world->get_settings().stop_at_intersection_without_traffic_light && is_junction(gr) &&
+	    !(road->get_prior_direction() & d) && exit != near_side(d) && next_pos != junction_stop_pos &&
+	    !ribi_t::is_single(road->get_ribi()) && (exit == d || (road->get_ribi() & ribi_t::backward(exit))) &&
+	    !is_traffic_light(sign_on(gr)) && cnv->get_akt_speed() > 64) {
 		restart_speed = 0;
 		junction_stop_pos = next_pos;
 		return false;
 	}
+	bool beyond = look_beyond(gr, d, exit);
 
-	if (!blocker) {
-		// Through a level crossing ahead the vehicle must have the crossing's leave before it enters.
-		const grund_t *examined = gr;
-		for (uint32 i = route_index + 1u; i <= route_index + 3u && i < r->get_count(); i++) {
-			if (!is_crossing_ground(examined)) {
+	// A passing run ends at once when something comes the other way on this tile or the next.
+	if (cnv->is_overtaking() && here_mode != strasse_t::overtaking_inverted) {
+		for (uint32 i = route_index; i <= route_index + 1u && i < r->get_count(); i++) {
+			const grund_t *g = world->lookup(r->at(i));
+			if (!g) {
+				cnv->suche_neue_route();
+				return false;
+			}
+			if (oncoming_on(g, cnv, i == route_index ? d : exit)) {
+				cnv->set_tiles_overtaking_zero();
 				break;
 			}
-			if (auto *cr = static_cast<crossing_t *>(examined->suche_obj(obj_t::crossing))) {
-				if (cr->get_logic() && !cr->get_logic()->request_crossing(this)) {
+		}
+	}
+
+	// Past junctions and level crossings: the convoy must find room behind them before it enters.
+	const grund_t *examined = gr;
+	const strasse_t *examined_road = road;
+	uint32 k = 0;
+	if (!blocker) {
+		sint8 lane = next_lane;
+		bool turned = false;
+		ribi_t::ribi d_prev = across;
+		for (uint32 i = route_index + 1u; i <= route_index + 3u && i < r->get_count(); i++) {
+			if (!beyond && !is_crossing_ground(examined)) {
+				break;
+			}
+			if (is_crossing_ground(examined)) {
+				auto *cr = static_cast<crossing_t *>(examined->suche_obj(obj_t::crossing));
+				if (cr && cr->get_logic() && !cr->get_logic()->request_crossing(this)) {
 					restart_speed = 0;
 					return false;
 				}
 			}
-			const grund_t *next = world->lookup(r->at(i));
-			if (!next || !road_of(next)) {
-				if (second_check_count == 0) {
+			const grund_t *g = world->lookup(r->at(i));
+			strasse_t *g_road = road_on(g);
+			if (!g_road) {
+				if (own_check) {
 					cnv->suche_neue_route();
 				}
 				return false;
 			}
-			const koord3d beyond = i + 1 < r->get_count() ? r->at(i + 1) : r->at(i);
-			const ribi_t::ribi d_across = dir_between(r->at(i - 1), beyond);
-			const ribi_t::ribi d_exit = i + 1 < r->get_count() ? dir_between(r->at(i), beyond) : ribi_t::none;
-			if ((blocker = no_cars_blocking(next, cnv, across, d_across, d_exit, nullptr, next_lane)) != nullptr) {
+			if (g->get_objlist().get_top() > MAX_OBJECTS_ENTERED) {
+				return false;
+			}
+			const koord3d prev = r->at(i - 1u);
+			const bool last_position = i + 1u >= r->get_count();
+			const koord3d following = last_position ? r->at(i) : r->at(i + 1u);
+			const ribi_t::ribi entry = dir_between(prev, r->at(i));
+			const ribi_t::ribi out = last_position ? ribi_t::none : dir_between(r->at(i), following);
+			const sint32 m = mode_of(g_road);
+			if (next_mode <= strasse_t::overtaking_oneway) {
+				if (m >= strasse_t::overtaking_twoway) {
+					lane = -1;
+				}
+				else if (turned) {
+					lane = 1;
+				}
+			}
+			else if (m == strasse_t::overtaking_inverted || (turned && m <= strasse_t::overtaking_oneway)) {
+				lane = 1;
+			}
+			const strasse_t *prev_road = road_on(world->lookup(prev));
+			if (!last_position && is_junction(g) && m <= strasse_t::overtaking_oneway && prev_road &&
+			    mode_of(prev_road) >= strasse_t::overtaking_twoway && out == far_side(entry)) {
+				turned = true;
+				lane = 1;
+			}
+			if (!last_position) {
+				const ribi_t::ribi d_across = dir_between(prev, following);
+				blocker = const_cast<vehicle_base_t *>(no_cars_blocking(g, cnv, d_prev, d_across, out, nullptr, lane));
+				d_prev = d_across;
+			}
+			else if (!(g->is_halt() && entry != d_prev)) {
+				blocker = const_cast<vehicle_base_t *>(no_cars_blocking(g, cnv, d_prev, entry, 0, nullptr, lane));
+				d_prev = entry;
+			}
+			if (red_light(g, entry)) {
+				restart_speed = 16;
+				return false;
+			}
+			if (choose_sign_facing(g, entry) && !target_halt.is_bound() &&
+			    (!own_check || !choose_route(restart_speed, entry, uint16(i)))) {
+				return false;
+			}
+			if (is_junction(g) && m <= strasse_t::overtaking_oneway) {
+				if (!g_road->reserve(this, passing_lane(lane, cnv), prev, following)) {
+					if (own_check) {
+						if (blocker) {
+							wait_or_follow(blocker, restart_speed);
+						}
+						else {
+							restart_speed = cnv->get_akt_speed() * 3 / 4;
+						}
+					}
+					return false;
+				}
+				reserved_tiles.append_unique(g->get_pos());
+			}
+			beyond = look_beyond(g, entry, out);
+			examined = g;
+			examined_road = g_road;
+			k = i - route_index;
+			if (!blocker) {
+				continue;
+			}
+			if (beyond || is_crossing_ground(g)) {
 				break;
 			}
-			examined = next;
+			if (second_check_count > MAX_SECOND_CHECKS) {
+				return false;
+			}
+			// A queue ahead that moves on lets this convoy follow.
+			if (blocker->get_typ() == road_vehicle) {
+				convoi_t *oc = static_cast<road_vehicle_t *>(blocker)->get_convoi();
+				if (oc && oc != reserved_placeholder && oc != cnv && oc->front() && !oc->front()->is_at_route_end()) {
+					sint32 ignored = -1;
+					if (oc->front()->can_enter_tile(ignored, uint8(second_check_count + 1))) {
+						return true;
+					}
+				}
+			}
+			break;
 		}
-		if (!blocker) {
+	}
+
+	bool answer = true;
+	if (blocker) {
+		if (!own_check) {
+			return false;
+		}
+		if (blocked_by(blocker, examined_road, k, restart_speed)) {
 			return true;
 		}
+		answer = false;
 	}
-	// On a two-way road a mover just ahead that is not stuck may be passed.
-	const strasse_t::overtaking_mode_t mode = road->get_overtaking_mode();
-	if (second_check_count == 0 && blocked_next &&
-	    (mode == strasse_t::overtaking_twoway || mode == strasse_t::overtaking_loading_only)) {
-		auto *other = const_cast<vehicle_base_t *>(blocker);
-		overtaker_t *ot = other->get_overtaker();
-		if (ot && !other->is_stuck()) {
-			if (ot->overtaking_diff < 0) {
-				return true;
-			}
-			sint32 speed = 0;
-			sint16 steps_other = 0;
-			if (ot->overtaking_diff == 0 && passing_figures(other, speed, steps_other) &&
-			    cnv->can_overtake(ot, speed, steps_other)) {
-				unreserve_all_tiles();
-				return true;
-			}
-		}
-	}
-	if (second_check_count > MAX_SECOND_CHECKS) {
-		return false;
-	}
-	// A queue ahead beyond the next tile that moves on lets this convoy follow.
-	if (!blocked_next && blocker->get_typ() == road_vehicle) {
-		auto *ahead = static_cast<road_vehicle_t *>(const_cast<vehicle_base_t *>(blocker));
-		convoi_t *oc = ahead->get_convoi();
-		if (oc && oc != cnv && oc->front() && !oc->front()->is_at_route_end()) {
-			sint32 ignored = -1;
-			if (oc->front()->can_enter_tile(ignored, uint8(second_check_count + 1))) {
-				return true;
-			}
-		}
-	}
-	return blocked_by(blocker, restart_speed, second_check_count);
+	return final_lane_checks(examined_road, k, answer, restart_speed);
 }

@@ -103,13 +103,19 @@ protected:
 			stop_tile->building = stop_building.get();
 			stop_building->children = {nullptr, nullptr, stop_tile.get()};
 		}
+		const halthandle_t halt = haltestelle_t::create(player, haltestelle_t::busstop);
+		add_stop_tile(halt, x, y);
+		surface(x, y)->set_text(name);
+		return halt;
+	}
+
+	/// One more tile of a stop made by stop().
+	void add_stop_tile(halthandle_t halt, sint16 x, sint16 y)
+	{
 		grund_t *gr = surface(x, y);
 		gr->obj_add(new gebaeude_t(gr->get_pos(), player, stop_tile.get()));
-		const halthandle_t halt = haltestelle_t::create(player, haltestelle_t::busstop);
 		halt->add_grund(gr);
 		halt->recalc_station_type();
-		gr->set_text(name);
-		return halt;
 	}
 
 	/// A bus standing on (x, y) in a new convoy of the player, with a schedule over the given tiles.
