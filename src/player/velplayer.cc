@@ -7,6 +7,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -17,6 +18,7 @@
 #include "velmesg.h"
 #include "velticker.h"
 #include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
 #include "velworld.h"
@@ -139,8 +141,18 @@ sint32 player_t::add_maintenance(sint64 change, waytype_t wt)
 
 void player_t::calc_assets()
 {
-	// Convoys add their values once they exist in the world.
 	sint64 assets[TT_MAX] = {};
+	for (const convoihandle_t &cnv : karte_t::world->convoys()) {
+		if (!cnv.is_bound() || cnv->get_owner() != this || !cnv->front()) {
+			continue;
+		}
+		const transport_type tt = finance_t::translate_waytype_to_tt(cnv->front()->get_desc()->get_waytype());
+		const sint64 value = cnv->calc_restwert();
+		assets[TT_ALL] += value;
+		if (tt != TT_ALL) {
+			assets[tt] += value;
+		}
+	}
 	for (const depot_t *depot : depot_t::get_depot_list()) {
 		if (depot->get_owner() != this) {
 			continue;
@@ -457,4 +469,19 @@ void player_t::rotate90(sint16 y_size)
 	if (headquarter_pos != koord::invalid) {
 		headquarter_pos = koord(y_size - headquarter_pos.y, headquarter_pos.x);
 	}
+}
+
+bool player_t::report_vehicle_problem(convoihandle_t cnv, koord3d position)
+{
+	karte_t *world = karte_t::world;
+	if (!cnv.is_bound() || !world || !world->get_message()) {
+		return false;
+	}
+	const char *key =
+	    cnv->get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
+	char text[256];
+	snprintf(text, sizeof(text), translator::translate(key), cnv->get_name());
+	const koord at = position != koord3d::invalid ? position.get_2d() : cnv->get_pos().get_2d();
+	world->get_message()->add_message(text, at, message_t::problems, message_t::PLAYER_FLAG | player_nr, IMG_EMPTY);
+	return false;
 }
