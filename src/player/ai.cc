@@ -40,6 +40,11 @@ uint16 ai_t::timeline_month()
 	return world && (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
 }
 
+bool ai_t::can_afford(sint64 cost) const
+{
+	return player_t::can_afford(cost - get_finance()->get_starting_money() / 8);
+}
+
 tool_t *ai_t::general_tool(int tool_id)
 {
 	const vector_tpl<tool_t *> &tools = tool_t::general_tool;
@@ -156,7 +161,8 @@ bool ai_t::is_connected(koord start, koord target, const goods_desc_t *goods) co
 	    haltestelle_t::search_result_none;
 }
 
-bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid)
+bool ai_t::create_simple_road_transport(
+    koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid, sint64 reserve)
 {
 	karte_t *world = karte_t::world;
 	if (!road) {
@@ -190,7 +196,7 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 		    p1.x, p1.y, p2.x, p2.y, int(p_count));
 		return true;
 	}
-	if (!can_afford(-p_cost)) {
+	if (!can_afford(-p_cost - reserve)) {
 		return false;
 	}
 	way_builder_t terraform(this);
@@ -198,7 +204,7 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 	terraform.set_keep_existing_faster_ways(true);
 	terraform.calc_route(g1->get_pos(), g2->get_pos());
 	const uint32 t_count = terraform.get_count();
-	if (t_count >= 3 && (p_count < 3 || 10 * t_count < 9 * p_count) && can_afford(-terraform.calc_costs())) {
+	if (t_count >= 3 && (p_count < 3 || 10 * t_count < 9 * p_count) && can_afford(-terraform.calc_costs() - reserve)) {
 		dbg->message("ai_t::create_simple_road_transport()", "building not so simple road from %d,%d to %d,%d", p1.x,
 		    p1.y, p2.x, p2.y);
 		note_new_road(terraform, laid);

@@ -37,6 +37,10 @@ public:
 
 	void rdwr(loadsave_t *file) override;
 
+	/// What the strategies may spend: the player's measure less a reserve of an eighth of the starting money, which
+	/// the monthly bills draw on. Spent down to nothing, a company would be wound up by its first bill.
+	bool can_afford(sint64 cost) const;
+
 	/// Works general tool tool_id on the surface of pos with param as its default parameter, which is put back
 	/// afterwards. False when the tool refused.
 	bool call_general_tool(int tool_id, koord pos, const char *param);
@@ -68,8 +72,10 @@ public:
 	bool built_update_headquarter();
 
 	/// Makes sure a road joins the two places, building the cheaper of a plain and a levelling route. False when
-	/// no route exists or it costs more than the player can afford. With laid, the tiles that had no road before.
-	bool create_simple_road_transport(koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid = nullptr);
+	/// no route exists or it costs more than the player can afford while keeping reserve for what the road is
+	/// for. With laid, the tiles that had no road before.
+	bool create_simple_road_transport(
+	    koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid = nullptr, sint64 reserve = 0);
 	/// Takes this player's road off tiles that create_simple_road_transport laid, where nothing else came since.
 	void remove_laid_road(const vector_tpl<koord3d> &laid);
 
@@ -87,6 +93,9 @@ public:
 protected:
 	/// A two-click tool in this player's name from a to b, as a player would drag it; false on a refusal.
 	bool two_click_tool(int tool_id, const char *param, koord a, koord b);
+	/// The remover on the surface of pos, pressed and released there as a player clicks: worked once, the
+	/// remover only takes pos as the corner of an area that its next use would clear.
+	bool remove_at(koord pos) { return two_click_tool(1, nullptr, pos, pos); }
 	/// A convoy without a route destroys itself unless the local user plays this company; every other problem
 	/// gets the news. True when the convoy went.
 	bool let_lost_convoy_go(convoihandle_t cnv, koord3d target);

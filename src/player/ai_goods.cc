@@ -29,7 +29,7 @@
 namespace {
 
 const char *const KI = "ai_goods_t::do_ki()";
-constexpr int TOOL_REMOVER = 1, TOOL_WAYREMOVER = 17;
+constexpr int TOOL_WAYREMOVER = 17;
 constexpr sint32 IMPOSSIBLE = 255;
 
 /// The output slot of the factory for the goods, -1 when it makes none.
@@ -500,7 +500,7 @@ void ai_goods_t::do_build_road_route()
 	    : 0;
 	vector_tpl<koord3d> laid;
 	if (!stop || !road_vehicle || !can_afford(-fixed) ||
-	    !create_simple_road_transport(start_place, end_place, road_way, &laid)) {
+	    !create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
 		state = NR_BUILD_CLEAN_UP;
 		return;
 	}
@@ -513,7 +513,7 @@ void ai_goods_t::do_build_road_route()
 	    start_place.y, end_place.x, end_place.y);
 	for (const koord place : {start_place, end_place}) {
 		if (const halthandle_t h = get_halt(place); h.is_bound() && h->get_owner() == this) {
-			call_general_tool(TOOL_REMOVER, place, nullptr);
+			remove_at(place);
 		}
 	}
 	remove_laid_road(laid);
@@ -595,7 +595,7 @@ void ai_goods_t::do_clean_up()
 		const halthandle_t h = get_halt(harbour_pos);
 		if (h.is_bound() && (h->get_station_type() & haltestelle_t::dock)) {
 			remove_ship_lines_at(h, harbour_pos);
-			call_general_tool(TOOL_REMOVER, harbour_pos, nullptr);
+			remove_at(harbour_pos);
 		}
 	}
 	harbour_pos = koord::invalid;
@@ -669,7 +669,7 @@ void ai_goods_t::do_check_convoys()
 			const halthandle_t dock = haltestelle_t::get_halt(stops[0], this);
 			if (dock.is_bound() && (dock->get_station_type() & haltestelle_t::dock)) {
 				const koord harbour = remove_ship_lines_at(dock, stops[0].get_2d());
-				call_general_tool(TOOL_REMOVER, harbour, nullptr);
+				remove_at(harbour);
 			}
 		}
 		if (wt == track_wt) {

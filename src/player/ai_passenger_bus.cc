@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int TOOL_REMOVER = 1, TOOL_BUILD_STATION = 19, TOOL_BUILD_DEPOT = 21;
+constexpr int TOOL_BUILD_STATION = 19, TOOL_BUILD_DEPOT = 21;
 
 /// A dead end or a straight piece of road, where a stop may stand.
 bool is_end_or_straight(ribi_t::ribi r)
@@ -145,7 +145,7 @@ bool ai_passenger_t::create_bus_route()
 		return false;
 	}
 	vector_tpl<koord3d> laid;
-	if (!create_simple_road_transport(start_pos, end_pos, road_way, &laid)) {
+	if (!create_simple_road_transport(start_pos, end_pos, road_way, &laid, fixed)) {
 		return false;
 	}
 	vector_tpl<koord> new_stops;
@@ -182,7 +182,7 @@ bool ai_passenger_t::create_bus_route()
 	dbg->message("ai_passenger_t::create_bus_route()", "removing the road from (%i,%i) to (%i,%i) without a bus line",
 	    start_pos.x, start_pos.y, end_pos.x, end_pos.y);
 	for (const koord place : new_stops) {
-		call_general_tool(TOOL_REMOVER, place, nullptr);
+		remove_at(place);
 	}
 	remove_laid_road(laid);
 	return false;
