@@ -5,6 +5,7 @@
 
 #include "bench_support.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -12,13 +13,15 @@
 #include <string>
 
 #include "dataobj/environment.h"
-#include "player/velplayer.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
+#include "player/finance.h"
+#include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "velintr.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
@@ -32,6 +35,10 @@ struct ai_world_t {
 	explicit ai_world_t(bool with_players)
 	{
 		load_default_pakset();
+		// As the game starts: the numbered tools go to their places after the pak set, whose loading appends its
+		// building tools to the same registry.
+		static const bool tools = (tool_t::init_menu(), true);
+		(void)tools;
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;
@@ -62,11 +69,18 @@ struct ai_world_t {
 				world->sync_step(FRAME_TICKS, true, false);
 				world->step();
 			}
+			uint32 owned = 0;
 			for (uint8 slot = 2; slot <= 5; slot++) {
-				if (world->get_player(slot)) {
+				if (const player_t *player = world->get_player(slot)) {
 					last_month_alive = m;
+					// Row 1 is the month that just ended.
+					revenue += player->get_finance()->get_history_veh_month(TT_ALL, 1, ATV_REVENUE);
+					for (const convoihandle_t &cnv : world->convoys()) {
+						owned += cnv->get_owner() == player;
+					}
 				}
 			}
+			peak_convoys = std::max(peak_convoys, owned);
 		}
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	}
@@ -74,6 +88,9 @@ struct ai_world_t {
 	std::unique_ptr<karte_t> world;
 	/// The last month at whose end a computer player was still there.
 	int last_month_alive = -1;
+	/// The most convoys the computer players had at the end of a month, and their revenue summed over the months.
+	uint32 peak_convoys = 0;
+	sint64 revenue = 0;
 };
 
 void four_computer_players(benchmark::State &state)
@@ -81,6 +98,8 @@ void four_computer_players(benchmark::State &state)
 	double with = 0, without = 0;
 	uint32 convoys = 0, companies = 0, started = 0;
 	int last_alive = -1;
+	uint32 peak = 0;
+	sint64 revenue = 0;
 	for (auto _ : state) {
 		// One world at a time: the game has one world.
 		{
@@ -94,6 +113,8 @@ void four_computer_players(benchmark::State &state)
 		with = busy.run(MONTHS);
 		convoys = busy.world->convoys().get_count();
 		last_alive = busy.last_month_alive;
+		peak = busy.peak_convoys;
+		revenue = busy.revenue;
 		for (uint8 slot = 2; slot <= 5; slot++) {
 			companies += busy.world->get_player(slot) != nullptr;
 		}
@@ -105,6 +126,9 @@ void four_computer_players(benchmark::State &state)
 	state.counters["companies_started"] = started;
 	state.counters["companies_left"] = companies;
 	state.counters["last_month_with_a_company"] = last_alive;
+	state.counters["peak_convoys"] = peak;
+	// In the money unit, not its hundredths.
+	state.counters["revenue"] = double(revenue / 100);
 }
 BENCHMARK(four_computer_players)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -47,6 +47,11 @@ void convoi_detail::report_vehicle_problem(const convoi_t &cnv, koord3d pos)
 	if (!world || !world->get_message()) {
 		return;
 	}
+	// The owner decides: a computer player may rather let the convoy go.
+	if (player_t *owner = cnv.get_owner()) {
+		owner->report_vehicle_problem(cnv.self_handle(), pos);
+		return;
+	}
 	const char *key =
 	    cnv.get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
 	char text[256];

@@ -9,6 +9,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/goods_desc.h"
 #include "obj/gebaeude.h"
+#include "player/velplayer.h"
 #include "utils/log.h"
 #include "veldebug.h"
 #include "velcity.h"
@@ -104,6 +105,11 @@ bool karte_t::rem_fab(fabrik_t *fab)
 		return false;
 	}
 	goods_in_game.clear();
+	for (const std::unique_ptr<player_t> &player : players) {
+		if (player) {
+			player->notify_factory(player_t::notify_delete, fab);
+		}
+	}
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		halt->remove_fabriken(fab);
 	}

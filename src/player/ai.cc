@@ -6,6 +6,7 @@
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
@@ -16,6 +17,7 @@
 #include "player/finance.h"
 #include "utils/log.h"
 #include "velcity.h"
+#include "velconvoi.h"
 #include "velplan.h"
 #include "veltool.h"
 #include "velware.h"
@@ -38,16 +40,31 @@ uint16 ai_t::timeline_month()
 	return world && (world->get_settings().use_timeline & 1) ? uint16(world->get_current_month()) : 0;
 }
 
+bool ai_t::can_afford(sint64 cost) const
+{
+	return player_t::can_afford(cost - get_finance()->get_starting_money() / 8);
+}
+
+tool_t *ai_t::general_tool(int tool_id)
+{
+	const vector_tpl<tool_t *> &tools = tool_t::general_tool;
+	tool_t *tool = tool_id >= 0 && uint32(tool_id) < tools.get_count() ? tools[uint32(tool_id)] : nullptr;
+	if (!tool || tool->get_id() != (tool_t::GENERAL_TOOL | tool_id)) {
+		dbg->error("ai_t::general_tool()", "no general tool %i in the registry", tool_id);
+		return nullptr;
+	}
+	return tool;
+}
+
 bool ai_t::call_general_tool(int tool_id, koord pos, const char *param)
 {
 	karte_t *world = karte_t::world;
-	if (tool_id < 0 || uint32(tool_id) >= tool_t::general_tool.get_count()) {
-		dbg->error("ai_t::call_general_tool()", "no general tool %i", tool_id);
+	tool_t *tool = general_tool(tool_id);
+	if (!tool) {
 		return false;
 	}
 	const grund_t *gr = world->lookup_kartenboden(pos);
 	const koord3d at = gr ? gr->get_pos() : koord3d::invalid;
-	tool_t *tool = tool_t::general_tool[uint32(tool_id)];
 	const char *old_param = tool->default_param;
 	tool->default_param = param;
 	const char *err;
@@ -81,6 +98,50 @@ bool ai_t::call_general_tool(int tool_id, koord pos, const char *param)
 	return err == nullptr;
 }
 
+bool ai_t::let_lost_convoy_go(convoihandle_t cnv, koord3d target)
+{
+	if (!cnv.is_bound() || cnv->get_state() != convoi_t::NO_ROUTE || karte_t::world->get_active_player() == this) {
+		return player_t::report_vehicle_problem(cnv, target);
+	}
+	dbg->message("ai_passenger_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!", cnv->get_name(),
+	    target.x, target.y);
+	cnv->self_destruct();
+	return true;
+}
+
+bool ai_t::two_click_tool(int tool_id, const char *param, koord a, koord b)
+{
+	karte_t *world = karte_t::world;
+	tool_t *tool = general_tool(tool_id);
+	if (!tool) {
+		return false;
+	}
+	const char *old_param = tool->default_param;
+	tool->default_param = param;
+	tool->init(this);
+	const char *err = nullptr;
+	for (const koord k : {a, b}) {
+		const grund_t *gr = world->lookup_kartenboden(k);
+		const koord3d at = gr ? gr->get_pos() : koord3d::invalid;
+		if (env_t::networkmode) {
+			// Every machine steps its computer players alike, so each works the tool itself.
+			tool->flags |= tool_t::WFL_LOCAL;
+			err = tool->work(this, at);
+			tool->flags = 0;
+		}
+		else {
+			bool suspended = false;
+			err = world->call_work(tool, this, at, suspended);
+		}
+		if (err && *err) {
+			break;
+		}
+	}
+	tool->init(this);
+	tool->default_param = old_param;
+	return err == nullptr;
+}
+
 halthandle_t ai_t::get_halt(koord pos) const
 {
 	const grund_t *gr = karte_t::world->lookup_kartenboden(pos);
@@ -100,7 +161,8 @@ bool ai_t::is_connected(koord start, koord target, const goods_desc_t *goods) co
 	    haltestelle_t::search_result_none;
 }
 
-bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *road)
+bool ai_t::create_simple_road_transport(
+    koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid, sint64 reserve)
 {
 	karte_t *world = karte_t::world;
 	if (!road) {
@@ -112,8 +174,7 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 		return false;
 	}
 	for (const koord p : {p1, p2}) {
-		const grund_t *gr = world->lookup_kartenboden(p);
-		if (!world->flatten_tile(this, p, gr->get_hoehe())) {
+		if (!level_tile(this, p, world->lookup_kartenboden(p)->get_hoehe())) {
 			return false;
 		}
 	}
@@ -135,7 +196,7 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 		    p1.x, p1.y, p2.x, p2.y, int(p_count));
 		return true;
 	}
-	if (!can_afford(-p_cost)) {
+	if (!can_afford(-p_cost - reserve)) {
 		return false;
 	}
 	way_builder_t terraform(this);
@@ -143,21 +204,72 @@ bool ai_t::create_simple_road_transport(koord p1, koord p2, const way_desc_t *ro
 	terraform.set_keep_existing_faster_ways(true);
 	terraform.calc_route(g1->get_pos(), g2->get_pos());
 	const uint32 t_count = terraform.get_count();
-	if (t_count >= 3 && (p_count < 3 || 10 * t_count < 9 * p_count) && can_afford(-terraform.calc_costs())) {
+	if (t_count >= 3 && (p_count < 3 || 10 * t_count < 9 * p_count) && can_afford(-terraform.calc_costs() - reserve)) {
 		dbg->message("ai_t::create_simple_road_transport()", "building not so simple road from %d,%d to %d,%d", p1.x,
 		    p1.y, p2.x, p2.y);
+		note_new_road(terraform, laid);
 		terraform.build();
 		return true;
 	}
 	if (p_count >= 3) {
 		dbg->message(
 		    "ai_t::create_simple_road_transport()", "building simple road from %d,%d to %d,%d", p1.x, p1.y, p2.x, p2.y);
+		note_new_road(plain, laid);
 		plain.build();
 		return true;
 	}
 	dbg->message("ai_t::create_simple_road_transport()", "building simple road from %d,%d to %d,%d failed", p1.x, p1.y,
 	    p2.x, p2.y);
 	return false;
+}
+
+void ai_t::note_new_road(const way_builder_t &builder, vector_tpl<koord3d> *laid)
+{
+	if (!laid) {
+		return;
+	}
+	laid->clear();
+	for (const koord3d &pos : builder.get_route()) {
+		const grund_t *gr = karte_t::world->lookup(pos);
+		if (!gr || !gr->hat_weg(road_wt)) {
+			laid->append(pos);
+		}
+	}
+}
+
+void ai_t::remove_laid_road(const vector_tpl<koord3d> &laid)
+{
+	for (const koord3d &pos : laid) {
+		grund_t *gr = karte_t::world->lookup(pos);
+		const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
+		// Bridges, tunnels and tiles that gained a stop, a depot or a crossing since stay as they are.
+		if (!road || road->get_owner() != this || gr->get_typ() != grund_t::boden || gr->is_halt() || gr->get_depot() ||
+		    gr->has_two_ways()) {
+			continue;
+		}
+		const sint32 cost = gr->weg_entfernen(road_wt, true);
+		book_construction_costs(this, -sint64(cost), pos.get_2d(), road_wt);
+	}
+}
+
+bool ai_t::level_tile(player_t *player, koord k, sint8 h)
+{
+	karte_t *world = karte_t::world;
+	planquadrat_t *plan = world->access(k);
+	if (!plan) {
+		return false;
+	}
+	const climate cl = plan->get_climate();
+	if (!world->flatten_tile(player, k, h)) {
+		return false;
+	}
+	const grund_t *gr = world->lookup_kartenboden(k);
+	if (gr && gr->is_water()) {
+		world->set_water_hgt(k, sint8(gr->get_hoehe() - 1));
+		plan->correct_water();
+		world->set_climate(k, cl, true);
+	}
+	return true;
 }
 
 const vehicle_desc_t *ai_t::vehikel_search(
@@ -208,11 +320,11 @@ bool ai_t::built_update_headquarter()
 		}
 	}
 	const char *err = "No suitable ground!";
-	if (place != koord::invalid && tool_t::general_tool.get_count() > 27) {
+	tool_t *tool = place != koord::invalid ? general_tool(27) : nullptr;
+	if (tool) {
 		const grund_t *gr = world->lookup_kartenboden(place);
 		if (gr) {
 			bool suspended = false;
-			tool_t *tool = tool_t::general_tool[27];
 			err = env_t::networkmode ? tool->work(this, gr->get_pos())
 			                         : world->call_work(tool, this, gr->get_pos(), suspended);
 			if (!err) {

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "dataobj/koord.h"
+#include "dataobj/koord3d.h"
 #include "finder/placefinder.h"
 #include "player/velplayer.h"
+#include "tpl/vector_tpl.h"
 #include "velhalt.h"
 
 class goods_desc_t;
+class tool_t;
 class vehicle_desc_t;
+class way_builder_t;
 class way_desc_t;
 
 /// The base of the computer players: which transport kinds a strategy may use, how fast it builds, and the
@@ -33,9 +37,16 @@ public:
 
 	void rdwr(loadsave_t *file) override;
 
+	/// What the strategies may spend: the player's measure less a reserve of an eighth of the starting money, which
+	/// the monthly bills draw on. Spent down to nothing, a company would be wound up by its first bill.
+	bool can_afford(sint64 cost) const;
+
 	/// Works general tool tool_id on the surface of pos with param as its default parameter, which is put back
 	/// afterwards. False when the tool refused.
 	bool call_general_tool(int tool_id, koord pos, const char *param);
+	/// The registry's general tool tool_id, or null when the registry holds another tool at that index: loading a
+	/// pak set appends its building tools, and only the menu set-up puts the numbered tools in their places.
+	static tool_t *general_tool(int tool_id);
 	/// This player's or the public station on the surface of pos.
 	halthandle_t get_halt(koord pos) const;
 	/// Whether goods of the kind can already travel from a station serving start to target.
@@ -61,17 +72,37 @@ public:
 	bool built_update_headquarter();
 
 	/// Makes sure a road joins the two places, building the cheaper of a plain and a levelling route. False when
-	/// no route exists or it costs more than the player can afford.
-	bool create_simple_road_transport(koord p1, koord p2, const way_desc_t *road);
+	/// no route exists or it costs more than the player can afford while keeping reserve for what the road is
+	/// for. With laid, the tiles that had no road before.
+	bool create_simple_road_transport(
+	    koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid = nullptr, sint64 reserve = 0);
+	/// Takes this player's road off tiles that create_simple_road_transport laid, where nothing else came since.
+	void remove_laid_road(const vector_tpl<koord3d> &laid);
 
 	/// A vehicle type for the job: an engine without freight, else a car for it. Null when none suits.
 	const vehicle_desc_t *vehikel_search(waytype_t wt, uint32 target_power, sint32 target_speed,
 	    const goods_desc_t *freight, bool include_electric) const;
 
+	/// Levels the tile to h for the player; ground that became water gets its water back below it, so that a stop
+	/// can stand there. False when the tile cannot be levelled.
+	static bool level_tile(player_t *player, koord k, sint8 h);
+
 	/// The world's month as the timeline counts it, 0 without a timeline.
 	static uint16 timeline_month();
 
 protected:
+	/// A two-click tool in this player's name from a to b, as a player would drag it; false on a refusal.
+	bool two_click_tool(int tool_id, const char *param, koord a, koord b);
+	/// The remover on the surface of pos, pressed and released there as a player clicks: worked once, the
+	/// remover only takes pos as the corner of an area that its next use would clear.
+	bool remove_at(koord pos) { return two_click_tool(1, nullptr, pos, pos); }
+	/// A convoy without a route destroys itself unless the local user plays this company; every other problem
+	/// gets the news. True when the convoy went.
+	bool let_lost_convoy_go(convoihandle_t cnv, koord3d target);
+
+	/// Remembers in laid the route tiles without a road, before the builder lays it.
+	static void note_new_road(const way_builder_t &builder, vector_tpl<koord3d> *laid);
+
 	bool road_transport = false, rail_transport = false, ship_transport = false, air_transport = false;
 	sint32 construction_speed = 0;
 };

@@ -29,7 +29,7 @@
 namespace {
 
 const char *const KI = "ai_goods_t::do_ki()";
-constexpr int TOOL_REMOVER = 1, TOOL_WAYREMOVER = 17;
+constexpr int TOOL_WAYREMOVER = 17;
 constexpr sint32 IMPOSSIBLE = 255;
 
 /// The output slot of the factory for the goods, -1 when it makes none.
@@ -179,7 +179,6 @@ void ai_goods_t::step()
 	if (!is_active() || world->get_steps() < next_construction_step) {
 		return;
 	}
-	forget_removed_factories();
 	if (get_finance()->get_netwealth() < get_finance()->get_starting_money() / 8) {
 		state = NR_CHECK_CONVOYS;
 	}
@@ -216,26 +215,6 @@ void ai_goods_t::step()
 	default:
 		dbg->warning("ai_goods_t::step()", "Illegal state!");
 		state = NR_INIT;
-	}
-}
-
-void ai_goods_t::forget_removed_factories()
-{
-	// The world removes factories without telling its players, so the plan checks its own before it goes on.
-	const slist_tpl<fabrik_t *> &fabs = karte_t::world->get_fab_list();
-	for (fabrik_t *fab : {root_factory, start_factory, target_factory}) {
-		if (fab && !fabs.is_contained(fab)) {
-			notify_factory(notify_delete, fab);
-		}
-	}
-	for (auto it = blocked_connections.begin(); it != blocked_connections.end();) {
-		if (!fabs.is_contained((*it)->supplier) || !fabs.is_contained((*it)->consumer)) {
-			delete *it;
-			it = blocked_connections.erase(it);
-		}
-		else {
-			++it;
-		}
 	}
 }
 
@@ -487,10 +466,12 @@ void ai_goods_t::do_build_rail_route()
 					rail_engine = engine;
 				}
 			}
-			create_rail_transport_vehikel(start_place, end_place, rail_car_count, 100);
-			state = NR_RAIL_BUILT;
-			return;
+			if (create_rail_transport_vehikel(start_place, end_place, rail_car_count, 100)) {
+				state = NR_RAIL_BUILT;
+				return;
+			}
 		}
+		// Stations too short, or no train: the track would stand alone.
 		dbg->message("ai_goods_t::step()", "remove already constructed rail between %i,%i and %i,%i and try road",
 		    start_place.x, start_place.y, end_place.x, end_place.y);
 		two_click_tool(TOOL_WAYREMOVER, "2", start_place, end_place);
@@ -517,14 +498,26 @@ void ai_goods_t::do_build_road_route()
 	const sint64 fixed = stop && road_vehicle
 	    ? 2 * sint64(stop->get_price(karte_t::world->get_settings())) + road_vehicle->get_price()
 	    : 0;
-	if (stop && road_vehicle && can_afford(-fixed) && create_simple_road_transport(start_place, end_place, road_way) &&
-	    can_afford(-fixed)) {
-		create_road_transport_vehikel(start_factory, road_car_count);
-		state = NR_ROAD_BUILT;
-	}
-	else {
+	vector_tpl<koord3d> laid;
+	if (!stop || !road_vehicle || !can_afford(-fixed) ||
+	    !create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
 		state = NR_BUILD_CLEAN_UP;
+		return;
 	}
+	if (can_afford(-fixed) && create_road_transport_vehikel(start_factory, road_car_count)) {
+		state = NR_ROAD_BUILT;
+		return;
+	}
+	// Without its stops and trucks the new road would stand alone and cost its maintenance every month.
+	dbg->message("ai_goods_t::step()", "remove road between %i,%i and %i,%i without trucks", start_place.x,
+	    start_place.y, end_place.x, end_place.y);
+	for (const koord place : {start_place, end_place}) {
+		if (const halthandle_t h = get_halt(place); h.is_bound() && h->get_owner() == this) {
+			remove_at(place);
+		}
+	}
+	remove_laid_road(laid);
+	state = NR_BUILD_CLEAN_UP;
 }
 
 void ai_goods_t::do_build_water_route()
@@ -602,7 +595,7 @@ void ai_goods_t::do_clean_up()
 		const halthandle_t h = get_halt(harbour_pos);
 		if (h.is_bound() && (h->get_station_type() & haltestelle_t::dock)) {
 			remove_ship_lines_at(h, harbour_pos);
-			call_general_tool(TOOL_REMOVER, harbour_pos, nullptr);
+			remove_at(harbour_pos);
 		}
 	}
 	harbour_pos = koord::invalid;
@@ -676,7 +669,7 @@ void ai_goods_t::do_check_convoys()
 			const halthandle_t dock = haltestelle_t::get_halt(stops[0], this);
 			if (dock.is_bound() && (dock->get_station_type() & haltestelle_t::dock)) {
 				const koord harbour = remove_ship_lines_at(dock, stops[0].get_2d());
-				call_general_tool(TOOL_REMOVER, harbour, nullptr);
+				remove_at(harbour);
 			}
 		}
 		if (wt == track_wt) {

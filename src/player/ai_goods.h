@@ -44,9 +44,6 @@ public:
 		void rdwr(loadsave_t *file);
 	};
 
-	/// What a factory removal tells the players.
-	enum notification_factory_t { notify_delete = 0 };
-
 	/// Road on except in slot 7, rail from slot 3 on, ships on, air off; the first plan starts 50 steps from now.
 	explicit ai_goods_t(uint8 player_nr);
 	~ai_goods_t() override;
@@ -63,9 +60,9 @@ public:
 	void rotate90(sint16 y_size) override;
 
 	/// A removed factory leaves neither the plan nor the blocked links.
-	void notify_factory(notification_factory_t type, const fabrik_t *fab);
-	/// A convoy of a computer player that finds no route destroys itself; true when it did.
-	bool report_vehicle_problem(convoihandle_t cnv, koord3d target);
+	void notify_factory(notification_factory_t type, const fabrik_t *fab) override;
+	/// A convoy without a route destroys itself, unless the local user plays this company.
+	bool report_vehicle_problem(convoihandle_t cnv, koord3d target) override;
 
 	// Planning
 
@@ -80,12 +77,16 @@ public:
 
 	/// Finds and reserves the two station places; length 0 asks for truck stops.
 	bool suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int length);
-	/// Track between the reserved places with the station tracks; turns the places to the stations' dead ends.
+	/// Track between the reserved places with the station tracks, laid only when the stations and the train can be
+	/// paid too; turns the places to the stations' dead ends.
 	bool create_simple_rail_transport();
 	/// A rail station along the track from place; the wagons of a train that fit, 0 when none is built.
 	int baue_bahnhof(const koord *place, int wagons);
-	void create_rail_transport_vehikel(koord p1, koord p2, int wagons, int minimum_loading);
-	/// The truck stops at both places and a line with up to trucks trucks.
+	/// One train on its own schedule from p1 to p2; false when none could be bought or placed.
+	bool create_rail_transport_vehikel(koord p1, koord p2, int wagons, int minimum_loading);
+	/// What the two stations and the train of the planned rail link cost, the track aside.
+	sint64 stations_and_train_price() const;
+	/// The truck stops at both places and a line with up to trucks trucks; false when a stop or every truck failed.
 	bool create_road_transport_vehikel(fabrik_t *supplier, int trucks);
 	bool create_ship_transport_vehikel(fabrik_t *supplier, int ships);
 
@@ -121,13 +122,9 @@ private:
 	void do_check_convoys();
 	/// Of the supplier's output of freight, what its consumer can take and nobody carries yet.
 	sint32 production_to_carry() const;
-	/// A two-click tool in this player's name from a to b, as a player would drag it; false on a refusal.
-	bool two_click_tool(int tool_id, const char *param, koord a, koord b);
 	/// The ship lines whose first stop is the dock lose their convoys and go; the midpoint of the last one's first
 	/// stop and near, else koord::invalid.
 	koord remove_ship_lines_at(halthandle_t dock, koord near);
-	/// A factory that left the world leaves the plan and the blocked links.
-	void forget_removed_factories();
 	/// A plan whose vehicle or way type the loaded game lacks is given up.
 	void check_loaded_plan();
 

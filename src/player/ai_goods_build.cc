@@ -54,27 +54,6 @@ bool is_stop_ground(const grund_t *gr)
 	return gr && gr->get_grund_hang() == slope_t::flat && !gr->hat_wege() && !gr->get_objlist().get_leitung();
 }
 
-/// Levels the tile to h; ground that became water gets its water back below it.
-bool level_tile(player_t *player, koord k, sint8 h)
-{
-	karte_t *world = karte_t::world;
-	planquadrat_t *plan = world->access(k);
-	if (!plan) {
-		return false;
-	}
-	const climate cl = plan->get_climate();
-	if (!world->flatten_tile(player, k, h)) {
-		return false;
-	}
-	const grund_t *gr = world->lookup_kartenboden(k);
-	if (gr && gr->is_water()) {
-		world->set_water_hgt(k, sint8(gr->get_hoehe() - 1));
-		plan->correct_water();
-		world->set_climate(k, cl, true);
-	}
-	return true;
-}
-
 const building_desc_t *freight_station(building_desc_t::btype kind, waytype_t wt)
 {
 	return hausbauer_t::get_random_station(kind, wt, ai_t::timeline_month(), building_desc_t::ENABLES_FREIGHT);
@@ -222,12 +201,12 @@ bool ai_goods_t::create_simple_rail_transport()
 	// What the station tracks, the levelling and the track cost is checked by the route's own price below; the
 	// station tracks alone are short.
 	for (koord k = start_place; k != start_place + start_size; k += d1) {
-		if (!level_tile(this, k, z1)) {
+		if (!ai_t::level_tile(this, k, z1)) {
 			return false;
 		}
 	}
 	for (koord k = end_place; k != end_place + end_size; k += d2) {
-		if (!level_tile(this, k, z2)) {
+		if (!ai_t::level_tile(this, k, z2)) {
 			return false;
 		}
 	}
@@ -238,7 +217,9 @@ bool ai_goods_t::create_simple_rail_transport()
 	make(station2, way_builder_t::schiene | way_builder_t::bot_flag);
 	station1.calc_route(s1, e1);
 	station2.calc_route(s2, e2);
-	const sint64 station_cost = station1.calc_costs() + station2.calc_costs();
+	// The track is laid only when its stations and the train can be paid as well: track alone earns nothing and
+	// costs its maintenance every month.
+	const sint64 station_cost = station1.calc_costs() + station2.calc_costs() + stations_and_train_price();
 	if (!can_afford(-station_cost)) {
 		return false;
 	}
@@ -260,13 +241,13 @@ bool ai_goods_t::create_simple_rail_transport()
 	make(plain, way_builder_t::schiene | way_builder_t::bot_flag);
 	plain.calc_route(starts, ends);
 	interrupt_check();
-	const bool plain_ok = plain.get_count() >= 5 && can_afford(-plain.calc_costs());
+	const bool plain_ok = plain.get_count() >= 5 && can_afford(-plain.calc_costs() - station_cost);
 	way_builder_t terraform(this);
 	make(terraform, way_builder_t::schiene | way_builder_t::bot_flag | way_builder_t::terraform_flag);
 	terraform.calc_route(starts, ends);
 	const way_builder_t *built = nullptr;
 	if (terraform.get_count() >= 5 && (plain.get_count() < 5 || 10 * terraform.get_count() < 9 * plain.get_count()) &&
-	    can_afford(-terraform.calc_costs())) {
+	    can_afford(-terraform.calc_costs() - station_cost)) {
 		terraform.build();
 		built = &terraform;
 	}
@@ -305,6 +286,18 @@ bool ai_goods_t::create_simple_rail_transport()
 		end_place = end_place + end_size - d2;
 	}
 	return true;
+}
+
+sint64 ai_goods_t::stations_and_train_price() const
+{
+	if (!rail_engine || !rail_wagon) {
+		return 0;
+	}
+	const int cars = std::max<int>(0, rail_car_count);
+	const int length = std::max(1, (rail_wagon->get_length() * cars + rail_engine->get_length() + 15) / 16);
+	const building_desc_t *desc = freight_station(building_desc_t::station, track_wt);
+	const sint64 station = desc ? desc->get_price(karte_t::world->get_settings()) : 0;
+	return 2 * length * station + rail_engine->get_price() + sint64(cars) * rail_wagon->get_price();
 }
 
 int ai_goods_t::baue_bahnhof(const koord *place, int wagons)
@@ -362,16 +355,16 @@ int ai_goods_t::baue_bahnhof(const koord *place, int wagons)
 	return std::min(wagons, (n * 16 - rail_engine->get_length()) / std::max<int>(1, rail_wagon->get_length()));
 }
 
-void ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, int minimum_loading)
+bool ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, int minimum_loading)
 {
 	karte_t *world = karte_t::world;
 	if (convoihandle_t::is_exhausted() || !rail_engine || !rail_wagon) {
-		return;
+		return false;
 	}
 	const sint64 price = rail_engine->get_price() + sint64(wagons) * rail_wagon->get_price();
 	if (!can_afford(-price)) {
 		dbg->message("ai_goods_t::create_rail_transport_vehikel", "cannot afford a train for %lld", (long long)price);
-		return;
+		return false;
 	}
 	if (rail_engine->engine_type == vehicle_desc_t::electric) {
 		if (const way_obj_desc_t *line = wayobj_t::get_overhead_line(track_wt, timeline_month())) {
@@ -383,11 +376,11 @@ void ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, i
 	const grund_t *gr = world->lookup_kartenboden(at);
 	const grund_t *g1 = world->lookup_kartenboden(p1), *g2 = world->lookup_kartenboden(p2);
 	if (!gr || !g1 || !g2) {
-		return;
+		return false;
 	}
 	vehicle_t *engine = vehicle_builder_t::build(gr->get_pos(), this, nullptr, rail_engine);
 	if (!engine) {
-		return;
+		return false;
 	}
 	auto *cnv = new convoi_t(this);
 	cnv->set_name(rail_engine->get_name());
@@ -405,6 +398,7 @@ void ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, i
 	schedule->finish_editing();
 	cnv->set_schedule(schedule);
 	cnv->start();
+	return true;
 }
 
 bool ai_goods_t::create_road_transport_vehikel(fabrik_t *supplier, int trucks)
@@ -443,6 +437,7 @@ bool ai_goods_t::create_road_transport_vehikel(fabrik_t *supplier, int trucks)
 	schedule.set_current_stop(far_first ? 1 : 0);
 	schedule.finish_editing();
 	const linehandle_t line = get_line_management().create_line(velline_t::truckline, this, &schedule);
+	int bought = 0;
 	for (int i = 0; i < trucks && !convoihandle_t::is_exhausted(); i++) {
 		if (!can_afford(-sint64(road_vehicle->get_price()))) {
 			break;
@@ -460,8 +455,13 @@ bool ai_goods_t::create_road_transport_vehikel(fabrik_t *supplier, int trucks)
 		line->recalc_catg_index();
 		cnv->unregister_stops();
 		cnv->register_stops();
+		bought++;
 	}
 	world->set_schedule_counter();
+	if (bought == 0) {
+		get_line_management().delete_line(line);
+		return false;
+	}
 	return true;
 }
 
@@ -552,37 +552,4 @@ bool ai_goods_t::create_ship_transport_vehikel(fabrik_t *supplier, int ships)
 	clean_marker(end_place, end_size);
 	start_place = start_place + koord::from_hang[harbour->get_grund_hang()];
 	return true;
-}
-
-bool ai_goods_t::two_click_tool(int tool_id, const char *param, koord a, koord b)
-{
-	karte_t *world = karte_t::world;
-	if (tool_id < 0 || uint32(tool_id) >= tool_t::general_tool.get_count()) {
-		return false;
-	}
-	tool_t *tool = tool_t::general_tool[uint32(tool_id)];
-	const char *old_param = tool->default_param;
-	tool->default_param = param;
-	tool->init(this);
-	const char *err = nullptr;
-	for (const koord k : {a, b}) {
-		const grund_t *gr = world->lookup_kartenboden(k);
-		const koord3d at = gr ? gr->get_pos() : koord3d::invalid;
-		if (env_t::networkmode) {
-			// Every machine steps its computer players alike, so each works the tool itself.
-			tool->flags |= tool_t::WFL_LOCAL;
-			err = tool->work(this, at);
-			tool->flags = 0;
-		}
-		else {
-			bool suspended = false;
-			err = world->call_work(tool, this, at, suspended);
-		}
-		if (err && *err) {
-			break;
-		}
-	}
-	tool->init(this);
-	tool->default_param = old_param;
-	return err == nullptr;
 }

@@ -189,11 +189,5 @@ void ai_goods_t::notify_factory(notification_factory_t type, const fabrik_t *fab
 
 bool ai_goods_t::report_vehicle_problem(convoihandle_t cnv, koord3d target)
 {
-	if (!cnv.is_bound() || cnv->get_state() != convoi_t::NO_ROUTE || karte_t::world->get_active_player() == this) {
-		return false;
-	}
-	dbg->message("ai_passenger_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!", cnv->get_name(),
-	    target.x, target.y);
-	cnv->self_destruct();
-	return true;
+	return let_lost_convoy_go(cnv, target);
 }

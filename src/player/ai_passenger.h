@@ -45,6 +45,8 @@ public:
 	void step() override;
 	void rdwr(loadsave_t *file) override;
 	void finish_rd() override;
+	/// A convoy without a route destroys itself, unless the local user plays this company.
+	bool report_vehicle_problem(convoihandle_t cnv, koord3d target) override { return let_lost_convoy_go(cnv, target); }
 
 	sint32 get_state() const { return state; }
 	sint32 get_next_construction_step() const { return next_construction_step; }

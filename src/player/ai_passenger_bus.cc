@@ -144,27 +144,48 @@ bool ai_passenger_t::create_bus_route()
 		dbg->message("ai_passenger_t::create_bus_route()", "cannot afford %lld for stops and a bus", (long long)fixed);
 		return false;
 	}
-	if (!create_simple_road_transport(start_pos, end_pos, road_way)) {
+	vector_tpl<koord3d> laid;
+	if (!create_simple_road_transport(start_pos, end_pos, road_way, &laid, fixed)) {
 		return false;
 	}
+	vector_tpl<koord> new_stops;
+	bool stops_built = true;
 	for (koord *place : {&start_pos, &end_pos}) {
 		if (get_halt(*place).is_bound()) {
 			continue;
 		}
 		if (!can_afford(-stop->get_price(sets))) {
-			return false;
+			stops_built = false;
+			break;
 		}
 		if (!call_general_tool(TOOL_BUILD_STATION, *place, stop->get_name())) {
 			const koord p = *place;
 			*place = find_area_for_hub(p - koord(2, 2), p + koord(2, 2), p);
 			if (*place == koord::invalid || !call_general_tool(TOOL_BUILD_STATION, *place, stop->get_name())) {
-				return false;
+				stops_built = false;
+				break;
 			}
 		}
+		new_stops.append(*place);
 	}
-	const koord stops[2] = {start_pos, end_pos};
-	create_bus_transport_vehikel(start_pos, 1, stops, 2, end_city == nullptr);
-	return true;
+	if (stops_built) {
+		const koord stops[2] = {start_pos, end_pos};
+		const linehandle_t line = create_bus_transport_vehikel(start_pos, 1, stops, 2, end_city == nullptr);
+		if (line.is_bound() && line->count_convoys() > 0) {
+			return true;
+		}
+		if (line.is_bound()) {
+			get_line_management().delete_line(line);
+		}
+	}
+	// A road without a bus would only cost its maintenance: what this attempt built goes again.
+	dbg->message("ai_passenger_t::create_bus_route()", "removing the road from (%i,%i) to (%i,%i) without a bus line",
+	    start_pos.x, start_pos.y, end_pos.x, end_pos.y);
+	for (const koord place : new_stops) {
+		remove_at(place);
+	}
+	remove_laid_road(laid);
+	return false;
 }
 
 depot_t *ai_passenger_t::find_or_build_depot(koord pos)
@@ -237,7 +258,11 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 		depot->append_vehicle(cnv, v, false, false);
 		cnv->set_name(desc->get_name());
 		cnv->set_line(line);
-		depot->start_convoi(cnv, false);
+		if (!depot->start_convoi(cnv, false)) {
+			// A bus that cannot leave its depot would wait there for ever; it is sold at once.
+			depot->disassemble_convoi(cnv, true);
+			return convoihandle_t();
+		}
 		serve_stops(line, cnv);
 		return cnv;
 	}

@@ -17,6 +17,7 @@
 #include "velmesg.h"
 #include "velticker.h"
 #include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
 #include "velworld.h"
@@ -457,4 +458,19 @@ void player_t::rotate90(sint16 y_size)
 	if (headquarter_pos != koord::invalid) {
 		headquarter_pos = koord(y_size - headquarter_pos.y, headquarter_pos.x);
 	}
+}
+
+bool player_t::report_vehicle_problem(convoihandle_t cnv, koord3d position)
+{
+	karte_t *world = karte_t::world;
+	if (!cnv.is_bound() || !world || !world->get_message()) {
+		return false;
+	}
+	const char *key =
+	    cnv->get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
+	char text[256];
+	snprintf(text, sizeof(text), translator::translate(key), cnv->get_name());
+	const koord at = position != koord3d::invalid ? position.get_2d() : cnv->get_pos().get_2d();
+	world->get_message()->add_message(text, at, message_t::problems, message_t::PLAYER_FLAG | player_nr, IMG_EMPTY);
+	return false;
 }

@@ -7,14 +7,18 @@
 #include "dataobj/koord3d.h"
 #include "network/pwd_hash.h"
 #include "player/finance.h"
+#include "tpl/quickstone_tpl.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "veltypes.h"
 
+class convoi_t;
+class fabrik_t;
 class grund_t;
 class karte_t;
 class loadsave_t;
 class vellinemgmt_t;
+typedef quickstone_tpl<convoi_t> convoihandle_t;
 
 /// A company: a human player, the public service or the base of a computer player.
 class tool_t;
@@ -42,6 +46,14 @@ public:
 	virtual void rdwr(loadsave_t *file);
 	virtual void finish_rd();
 	virtual void rotate90(sint16 y_size);
+
+	/// What the world tells the players of a factory.
+	enum notification_factory_t { notify_delete = 0 };
+	/// A convoy of this player that cannot go on: the news of a convoy without a route or stuck. True when the
+	/// player dealt with the convoy itself instead.
+	virtual bool report_vehicle_problem(convoihandle_t cnv, koord3d position);
+	/// Sent while the factory is still in the world, before it goes.
+	virtual void notify_factory(notification_factory_t, const fabrik_t *) {}
 
 	uint8 get_player_nr() const { return player_nr; }
 	bool is_public_service() const { return player_nr == PUBLIC_PLAYER_NR; }
