@@ -52,9 +52,11 @@ void run(karte_t *world, int frames)
 	}
 }
 
-/// Runs frames until such a message appears; empty when it never comes within the bound.
+/// Runs frames until such a message appears; empty when it never comes within the bound. The list is emptied first:
+/// a computer player's news near one of its last twenty is not shown.
 std::string run_until_news(karte_t *world, const std::string &prefix, int bound)
 {
+	world->get_message()->clear();
 	for (int i = 0; i < bound && news_starting(world, prefix).empty(); i++) {
 		run(world, 1);
 	}
@@ -172,8 +174,25 @@ void expect_service(karte_t *world, const player_t *ai, int months)
 	for (int month = 0; month < months && passengers_carried(ai) == 0; month++) {
 		run(world, 4096);
 	}
+	{
+		std::string dbgs;
+		for (const halthandle_t &h : haltestelle_t::alle_haltestellen) {
+			dbgs += std::string(h->get_name()) + " at " + h->get_basis_pos().get_str() + " owner " + std::to_string(h->get_owner()->get_player_nr()) + " waiting " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_WAITING)) + " happy " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY)) + " noroute " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_NO_ROUTE)) + " unhappy " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_UNHAPPY)) + " walked " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_WALKED)) + " arrived " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_ARRIVED)) + " pax " + std::to_string(h->get_pax_enabled()) + " lines " + std::to_string(h->get_registered_lines().get_count()) + " conn " + std::to_string(h->is_connected(haltestelle_t::alle_haltestellen[0], 0)) + "/" + std::to_string(h->is_connected(haltestelle_t::alle_haltestellen[1], 0)) + "\n";
+		}
+		for (const convoihandle_t &c : world->convoys()) {
+			dbgs += std::string(c->get_name()) + " state " + std::to_string(c->get_state()) + " at " + c->get_pos().get_str() + " sched " + std::to_string(c->get_schedule() ? c->get_schedule()->get_count() : -1) + " line " + std::to_string(c->get_line().is_bound()) + " catg " + std::to_string(c->get_line()->get_goods_catg_index().get_count()) + " cnvcatg " + std::to_string(c->get_goods_catg_index().get_count()) + " line sched " + std::to_string(c->get_line()->get_schedule()->get_count()) + "\n";
+		}
+		printf("DEBUG\n%s", dbgs.c_str());
+	}
 	EXPECT_GT(passengers_carried(ai), 0) << "the bus carries passengers";
 	EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_ROAD, 0, ATV_REVENUE_PASSENGER), 0) << "and earns with them";
+}
+
+/// The fixture's towns again after loading, which made them anew.
+void find_towns_again(two_towns_t &f)
+{
+	f.west = f.world->find_nearest_city(koord(6, 7));
+	f.east = f.world->find_nearest_city(koord(25, 7));
 }
 
 /// Two towns on level land with a strait of four tiles of sea between them from north to south.
@@ -268,6 +287,7 @@ TEST_F(RoadSurveyor, SurveysTheLandBetweenTheTownsAndGoesOnAfterLoading)
 		const std::string path = folder.work.path("surveyed.sve");
 		ASSERT_TRUE(f.world->save(path.c_str(), false, SAVEGAME_VERSION, true));
 		ASSERT_TRUE(f.world->load(path.c_str()));
+		find_towns_again(f);
 		ai = dynamic_cast<ai_scripted_t *>(f.world->get_player(SURVEYOR));
 		ASSERT_NE(ai, nullptr);
 		ASSERT_TRUE(ai->has_script());
@@ -296,7 +316,6 @@ TEST_F(RoadSurveyor, SurveysTheLandBetweenTheTownsAndGoesOnAfterLoading)
 		}
 
 		// A new year surveys the route again, which counts on from the saved survey and finds the road built.
-		f.world->get_message()->clear();
 		ai->new_year();
 		EXPECT_FALSE(run_until_news(f.world.get(), "Road survey 2:", 100).empty());
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
@@ -319,6 +338,7 @@ TEST_F(RoadSurveyor, SavedInTheMiddleOfBuildingItGoesOnAfterLoading)
 		const std::string path = folder.work.path("building.sve");
 		ASSERT_TRUE(f.world->save(path.c_str(), false, SAVEGAME_VERSION, true));
 		ASSERT_TRUE(f.world->load(path.c_str()));
+		find_towns_again(f);
 		ai = dynamic_cast<ai_scripted_t *>(f.world->get_player(SURVEYOR));
 		ASSERT_NE(ai, nullptr);
 		ASSERT_TRUE(ai->has_script());
@@ -344,8 +364,8 @@ TEST(RoadSurveyorStrait, TownsThatNoRoadCanJoinAreLeftWithANewsAndNothingSpent)
 
 		const std::string left = run_until_news(f.world.get(), "Leaving the towns at", 200);
 		EXPECT_FALSE(left.empty()) << "phase " << phase_of(ai) << "\n" << folder.log();
-		EXPECT_FALSE(run_until_news(f.world.get(), "No pair of towns left", 50).empty()) << folder.log();
-		EXPECT_EQ(phase_of(ai), "idle");
+		EXPECT_TRUE(run_until_phase(f.world.get(), ai, "idle", 50));
+		EXPECT_NE(folder.log().find("No pair of towns left that a road could join"), std::string::npos) << folder.log();
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
 		EXPECT_FALSE(ai->is_paused());
 		EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << "nothing was built";
