@@ -174,16 +174,6 @@ void expect_service(karte_t *world, const player_t *ai, int months)
 	for (int month = 0; month < months && passengers_carried(ai) == 0; month++) {
 		run(world, 4096);
 	}
-	{
-		std::string dbgs;
-		for (const halthandle_t &h : haltestelle_t::alle_haltestellen) {
-			dbgs += std::string(h->get_name()) + " at " + h->get_basis_pos().get_str() + " owner " + std::to_string(h->get_owner()->get_player_nr()) + " waiting " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_WAITING)) + " happy " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY)) + " noroute " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_NO_ROUTE)) + " unhappy " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_UNHAPPY)) + " walked " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_WALKED)) + " arrived " + std::to_string(h->get_finance_history(1, haltestelle_t::HALT_STAT_ARRIVED)) + " pax " + std::to_string(h->get_pax_enabled()) + " lines " + std::to_string(h->get_registered_lines().get_count()) + " conn " + std::to_string(h->is_connected(haltestelle_t::alle_haltestellen[0], 0)) + "/" + std::to_string(h->is_connected(haltestelle_t::alle_haltestellen[1], 0)) + "\n";
-		}
-		for (const convoihandle_t &c : world->convoys()) {
-			dbgs += std::string(c->get_name()) + " state " + std::to_string(c->get_state()) + " at " + c->get_pos().get_str() + " sched " + std::to_string(c->get_schedule() ? c->get_schedule()->get_count() : -1) + " line " + std::to_string(c->get_line().is_bound()) + " catg " + std::to_string(c->get_line()->get_goods_catg_index().get_count()) + " cnvcatg " + std::to_string(c->get_goods_catg_index().get_count()) + " line sched " + std::to_string(c->get_line()->get_schedule()->get_count()) + "\n";
-		}
-		printf("DEBUG\n%s", dbgs.c_str());
-	}
 	EXPECT_GT(passengers_carried(ai), 0) << "the bus carries passengers";
 	EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_ROAD, 0, ATV_REVENUE_PASSENGER), 0) << "and earns with them";
 }
@@ -362,10 +352,11 @@ TEST(RoadSurveyorStrait, TownsThatNoRoadCanJoinAreLeftWithANewsAndNothingSpent)
 		ASSERT_NE(ai, nullptr);
 		const sint64 money = ai->get_finance()->get_account_balance();
 
-		const std::string left = run_until_news(f.world.get(), "Leaving the towns at", 200);
-		EXPECT_FALSE(left.empty()) << "phase " << phase_of(ai) << "\n" << folder.log();
+		EXPECT_EQ(run_until_news(f.world.get(), "Leaving the towns at", 200),
+		    "Leaving the towns at 6,7 and 25,7: no road can be built between them")
+		    << folder.log();
 		EXPECT_TRUE(run_until_phase(f.world.get(), ai, "idle", 50));
-		EXPECT_NE(folder.log().find("No pair of towns left that a road could join"), std::string::npos) << folder.log();
+		EXPECT_FALSE(news_starting(f.world.get(), "No pair of towns left that a road could join").empty());
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
 		EXPECT_FALSE(ai->is_paused());
 		EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << "nothing was built";
@@ -396,10 +387,12 @@ TEST(RoadSurveyorLineCare, AFullLineGetsASecondBusWhenTheMoneyAllowsAndNoThird)
 		ASSERT_EQ(line->count_convoys(), 1u);
 		finance_t *finance = ai->get_finance();
 		const sint64 money = finance->get_account_balance();
+		// The price of one bus is too little for a second: the company would be left without reserve.
+		const sint64 little = sint64(line->get_convoy(0)->front()->get_desc()->get_price());
 
-		// Each month the line ran full; with money taken away or given back, and the buses after the month.
+		// Each month the line ran full; with little money or much, and the buses after the month.
 		for (const auto &[with_money, buses] : {std::pair{false, 1u}, {true, 2u}, {true, 2u}}) {
-			finance->book_account((with_money ? money : 0) - finance->get_account_balance());
+			finance->book_account((with_money ? money : little) - finance->get_account_balance());
 			line->book(10000, LINE_CAPACITY);
 			line->book(9000, LINE_TRANSPORTED_GOODS);
 			run(f.world.get(), 4096 + 50);

@@ -50,6 +50,14 @@ function tell(text, pos)
 	gui.add_message_at(me(), text, coord(pos.x, pos.y))
 }
 
+// The outcome of a plan goes without a position: the game leaves out a computer player's news near one of its
+// recent ones, which the survey of the same towns just was.
+function announce(text)
+{
+	print(text)
+	gui.add_message_at(me(), text, coord(-1, -1))
+}
+
 function start(player_nr)
 {
 	persistent.player = player_nr
@@ -130,7 +138,7 @@ function choose_towns()
 			print(text)
 		}
 		else {
-			tell(text, towns[0])
+			announce(text)
 			persistent.told_none = true
 		}
 		persistent.phase = "idle"
@@ -362,12 +370,18 @@ function begin_link(from, to)
 function give_up(why)
 {
 	local link = persistent.link
-	tell("Leaving the towns at " + link.from.x + "," + link.from.y + " and " + link.to.x + "," + link.to.y + ": "
-		+ why, link.from)
+	announce("Leaving the towns at " + link.from.x + "," + link.from.y + " and " + link.to.x + "," + link.to.y + ": "
+		+ why)
 	persistent.tried.append(pair_key(link.from, link.to))
 	persistent.link = null
 	// Back to the nearest pair not tried yet.
 	choose_towns()
+}
+
+// A tool's refusal for a message; some tools refuse without a text.
+function because(err)
+{
+	return err == "" ? "" : " (" + err + ")"
 }
 
 function as_coord3d(p)
@@ -383,7 +397,7 @@ function build_road(link)
 	local a = link.ends[0], b = link.ends[1]
 	local err = command_x.build_way(me(), as_coord3d(a), as_coord3d(b), way_desc_x(link.desc.road), false)
 	if (err != null) {
-		give_up("no road can be built between them (" + err + ")")
+		give_up("no road can be built between them" + because(err))
 		return
 	}
 	print("Road built from " + a.x + "," + a.y + " to " + b.x + "," + b.y)
@@ -413,7 +427,7 @@ function build_stop(link)
 		err = command_x.build_station(me(), as_coord3d(place.at), stop)
 	}
 	if (err != null) {
-		give_up("no stop in the town at " + town.x + "," + town.y + " (" + err + ")")
+		give_up("no stop in the town at " + town.x + "," + town.y + because(err))
 		return
 	}
 	link.stops.append(place)
@@ -434,7 +448,7 @@ function build_depot(link)
 		err = command_x.build_depot(me(), as_coord3d(place.at), depot)
 	}
 	if (err != null) {
-		give_up("no depot (" + err + ")")
+		give_up("no depot" + because(err))
 		return
 	}
 	link.depot = place.at
@@ -465,7 +479,7 @@ function build_line(link)
 		return
 	}
 	// A new line starts with no stops; it is the one whose schedule is still empty.
-	local err = me().create_line(road_waytype)
+	me().create_line(road_waytype)
 	local line = null
 	foreach (l in me().get_line_list()) {
 		if (l.get_waytype() == road_waytype && l.get_schedule().entries.len() == 0) {
@@ -473,7 +487,7 @@ function build_line(link)
 		}
 	}
 	if (line == null) {
-		give_up("no line (" + err + ")")
+		give_up("no line could be made")
 		return
 	}
 	local entries = []
@@ -509,8 +523,8 @@ function buy_bus(link)
 	depot.start_convoy(me(), cnv)
 	if (!link.done) {
 		link.done = true
-		tell("Bus line opened between the towns at " + link.from.x + "," + link.from.y + " and " + link.to.x + ","
-			+ link.to.y, link.from)
+		announce("Bus line opened between the towns at " + link.from.x + "," + link.from.y + " and " + link.to.x + ","
+			+ link.to.y)
 	}
 	else {
 		print("Another bus for the line, now " + (line.get_convoy_count()[0]) + " of them")
