@@ -343,27 +343,27 @@ function stop_place(town)
 	return stub_place(town, null)
 }
 
-// Where the new road leaves the town: its road tile nearest the other town.
-function road_end(town, other)
+// Where the new road leaves the town: its road tile nearest the other town. One ring of tiles per call, which
+// keeps the step well inside its budget; true once the search of this town is over.
+function scan_road_end(link, town, other)
 {
-	local best = null
-	for (local r = 0; r <= centre_reach; r++) {
-		foreach (k in ring(town, r)) {
-			local tile = ground(k.x, k.y)
-			if (tile != null && tile.has_way(road_waytype)
-				&& (best == null || distance(k, other) < distance(best, other))) {
-				best = tile
-			}
+	foreach (k in ring(town, link.scan)) {
+		local tile = ground(k.x, k.y)
+		if (tile != null && tile.has_way(road_waytype)
+			&& (link.best == null || distance(k, other) < distance(link.best, other))) {
+			link.best = pos_of(tile)
 		}
 	}
-	return best == null ? null : pos_of(best)
+	link.scan++
+	return link.scan > centre_reach
 }
 
 // ---- Building the link, one phase per step
 
 function begin_link(from, to)
 {
-	persistent.link = {from = from, to = to, desc = null, ends = [], stops = [], depot = null, done = false}
+	persistent.link = {from = from, to = to, desc = null, ends = [], scan = 0, best = null, stops = [], depot = null,
+		done = false}
 	persistent.phase = "choose"
 }
 
@@ -545,13 +545,17 @@ function build_step()
 		persistent.phase = "places"
 		break
 	case "places":
-		local n = link.ends.len()
-		local end = n == 0 ? road_end(link.from, link.to) : road_end(link.to, link.from)
-		if (end == null) {
+		local first = link.ends.len() == 0
+		if (!scan_road_end(link, first ? link.from : link.to, first ? link.to : link.from)) {
+			break
+		}
+		if (link.best == null) {
 			give_up("a town without a road near its town hall")
 			return
 		}
-		link.ends.append(end)
+		link.ends.append(link.best)
+		link.scan = 0
+		link.best = null
 		if (link.ends.len() == 2) {
 			persistent.phase = "road"
 		}
