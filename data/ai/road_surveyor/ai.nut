@@ -652,4 +652,8 @@ function resume_game(player_nr)
 	persistent.player = player_nr
 	add_missing_keys()
 	print("Road surveyor goes on in phase " + persistent.phase)
+	if (persistent.phase == "done") {
+		// Saved when the surveyor only surveyed: it surveys again and builds this time.
+		begin_survey()
+	}
 }
