@@ -308,8 +308,8 @@ function pos_of(tile)
 	return {x = tile.x, y = tile.y, z = tile.z}
 }
 
-// Open land next to a road (but not next to the tile to avoid), for a stub; null when there is none in reach.
-function stub_place(centre, avoid)
+// Open land next to a road tile without a stop, for a stub; null when there is none in reach.
+function stub_place(centre)
 {
 	for (local r = 1; r <= centre_reach; r++) {
 		foreach (k in ring(centre, r)) {
@@ -320,7 +320,7 @@ function stub_place(centre, avoid)
 			foreach (n in [coord(0, -1), coord(1, 0), coord(0, 1), coord(-1, 0)]) {
 				local road = ground(k.x + n.x, k.y + n.y)
 				if (road != null && road.has_way(road_waytype) && !road.has_two_ways() && road.get_halt() == null
-					&& road.get_slope() == slope.flat && (avoid == null || road.x != avoid.x || road.y != avoid.y)) {
+					&& road.get_slope() == slope.flat) {
 					return {at = pos_of(tile), from = pos_of(road)}
 				}
 			}
@@ -340,7 +340,7 @@ function stop_place(town)
 			}
 		}
 	}
-	return stub_place(town, null)
+	return stub_place(town)
 }
 
 // Where the new road leaves the town: its road tile nearest the other town. One ring of tiles per call, which
@@ -442,7 +442,7 @@ function build_depot(link)
 	if (cash() < depot.get_cost() + way_desc_x(link.desc.road).get_cost()) {
 		return
 	}
-	local place = stub_place(link.stops[0].at, link.stops[0].at)
+	local place = stub_place(link.stops[0].at)
 	local err = place == null ? "no open land beside a road" : build_stub(place, link)
 	if (err == null) {
 		err = command_x.build_depot(me(), as_coord3d(place.at), depot)
