@@ -12,6 +12,7 @@
 #include "velfab.h"
 #include "velhalt.h"
 #include "velintr.h"
+#include "velline.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -132,32 +133,32 @@ sint32 haltestelle_t::rebuild_connections()
 	const settings_t &sets = welt()->get_settings();
 	uint8 max_per_schedule[256] = {};
 	sint32 entries_seen = 0;
-	for (const convoihandle_t &cnv : registered_convoys) {
-		if (!cnv.is_bound()) {
-			continue;
-		}
-		const schedule_t *schedule = cnv->get_schedule();
+	const auto visit = [&](const schedule_t *schedule, const player_t *player, const minivec_tpl<uint8> &carried,
+	                       const convoihandle_t &cnv) {
 		if (!schedule || schedule->has_flag(schedule_t::TEMPORARY)) {
-			continue;
+			return;
 		}
-		const player_t *player = cnv->get_owner();
 		const uint8 count = schedule->get_count();
 		uint8 start = 0;
 		while (start < count && get_halt(schedule->get_entry(start).pos, player) != self) {
 			start++;
 		}
 		if (start == count) {
+			// A line that no longer calls here is left out; a convoy's schedule must call here.
+			if (!cnv.is_bound()) {
+				return;
+			}
 			dbg->fatal("haltestelle_t::rebuild_connections()", "schedule of convoy %d does not stop at %s",
 			    cnv.get_id(), get_name());
 		}
 		vector_tpl<uint8> supported;
-		for (const uint8 c : cnv->get_goods_catg_index()) {
+		for (const uint8 c : carried) {
 			if (c < categories && is_enabled(c)) {
 				supported.append_unique(c);
 			}
 		}
 		if (supported.empty()) {
-			continue;
+			return;
 		}
 		for (const uint8 c : supported) {
 			previous_halt[c] = self;
@@ -210,6 +211,17 @@ sint32 haltestelle_t::rebuild_connections()
 			    std::max<uint8>(max_per_schedule[c], uint8(consecutive_halts_schedule[c].get_count()));
 		}
 		entries_seen += count;
+	};
+	// Lines first: a convoy on a line is registered through its line alone.
+	for (const linehandle_t &line : registered_lines) {
+		if (line.is_bound()) {
+			visit(line->get_schedule(), line->get_owner(), line->get_goods_catg_index(), convoihandle_t());
+		}
+	}
+	for (const convoihandle_t &cnv : registered_convoys) {
+		if (cnv.is_bound()) {
+			visit(cnv->get_schedule(), cnv->get_owner(), cnv->get_goods_catg_index(), cnv);
+		}
 	}
 	for (uint8 c = 0; c < categories; c++) {
 		if (!consecutive_halts[c].empty() && consecutive_halts[c].get_count() != max_per_schedule[c]) {

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "player/velplayer.h"
 #include "support/station_fixture.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 
 using namespace testing;
 
@@ -235,3 +238,30 @@ TEST_F(HaltRouteTest, GoodsWithoutARouteLeaveWhenRerouted)
 }
 
 } // namespace
+
+TEST_F(HaltRouteTest, ALineConnectsItsStationsWithoutItsConvoysRegisteredThere)
+{
+	const uint8 c = coal->get_catg_index();
+	const halthandle_t s = at(1, 1), x = at(3, 1), y = at(5, 1);
+	const convoihandle_t cnv = convoy({{s}, {x}, {y}}, coal);
+	const linehandle_t line =
+	    owner->get_line_management().create_line(velline_t::truckline, owner, cnv->get_schedule());
+	cnv->set_line(line);
+	// As when the convoy leaves its depot.
+	line->recalc_catg_index();
+	ASSERT_TRUE(s->get_registered_convoys().empty()) << "a convoy on a line is known to the stations by its line";
+	ASSERT_EQ(s->get_registered_lines().get_count(), 1u);
+	ASSERT_TRUE(run_routing());
+	EXPECT_EQ(weight(s, x, c), 9);
+	EXPECT_EQ(weight(s, y, c), 10);
+	EXPECT_EQ(weight(y, s, c), 9);
+	EXPECT_EQ(s->is_connected(y, c), 1);
+
+	// A convoy without a line over the same stations: nothing counts twice.
+	const convoihandle_t own = convoy({{s}, {x}, {y}}, coal);
+	ASSERT_TRUE(run_routing());
+	EXPECT_EQ(s->get_link(c).connections.get_count(), 2u);
+	EXPECT_EQ(weight(s, y, c), 10);
+	EXPECT_FALSE(x->get_link(c).is_transfer);
+	EXPECT_TRUE(own.is_bound());
+}
