@@ -279,10 +279,11 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	shot("3_road");
 
 	// A bus stop in each village on the town hall's road, and the depot at the road's dead end.
-	click(road_tool(7));
+	// The toolbar holds the four road builders, the five road signs, a gap, then the stop, loading bay and depot.
+	click(road_tool(10));
 	click(where.road_a);
 	click(where.road_b);
-	click(road_tool(9));
+	click(road_tool(12));
 	click(where.depot);
 	xdotool("mousemove 600 500 sleep 0.5");
 	shot("4_stops_and_depot");

@@ -120,6 +120,8 @@ TEST_F(PaksetBridgeTool, TheRoadToolbarsBridgeToolBuildsOverACanalAndBooksItsPri
 			EXPECT_EQ(d->is_end_choose_signal(), end_choose) << name;
 			EXPECT_EQ(d->is_private_way(), private_way) << name;
 			EXPECT_FALSE(d->is_traffic_light()) << name;
+			ASSERT_NE(d->builder, nullptr) << name;
+			EXPECT_EQ(d->builder->icon, d->get_cursor().get_image_id(0)) << name << ": the icon, not the cursor";
 		}
 
 		// A canal north to south at x = 8; the road ends on both banks.

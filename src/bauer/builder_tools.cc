@@ -6,7 +6,7 @@
 #include "veltool.h"
 #include "velworld.h"
 
-tool_t *builder_tools::make(uint16 id, const char *desc_name, const skin_desc_t &cursor)
+tool_t *builder_tools::make(uint16 id, const char *desc_name, const skin_desc_t &cursor, bool icon_first)
 {
 	const image_list_t &skin = cursor.get_images();
 	// The tool of its number where one is built, so that the toolbar buttons work.
@@ -15,7 +15,13 @@ tool_t *builder_tools::make(uint16 id, const char *desc_name, const skin_desc_t 
 		tool = new tool_t(id);
 	}
 	tool->default_param = desc_name;
-	tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
+	if (icon_first) {
+		tool->icon = skin.get_image_id(0);
+		tool->cursor = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
+	}
+	else {
+		tool->icon = skin.get_count() > 1 ? skin.get_image_id(1) : IMG_EMPTY;
+	}
 	tool_t::general_tool.append(tool);
 	return tool;
 }

@@ -10,8 +10,9 @@ class tool_t;
 namespace builder_tools {
 
 /// A tool of that number for the named descriptor, with the cursor skin's second image as its icon (empty
-/// without one), appended to tool_t::general_tool.
-tool_t *make(uint16 id, const char *desc_name, const skin_desc_t &cursor);
+/// without one), appended to tool_t::general_tool. A sign's skin is the other way round: icon first (icon_first),
+/// and then the second image is the tool's cursor.
+tool_t *make(uint16 id, const char *desc_name, const skin_desc_t &cursor, bool icon_first = false);
 /// Takes the tool out of tool_t::general_tool and deletes it; tool is null afterwards. Nothing for null.
 void remove(tool_t *&tool);
 /// The world's month count for availability; 0 (any date) without a world or a timeline.

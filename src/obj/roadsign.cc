@@ -35,7 +35,7 @@ bool roadsign_t::register_desc(roadsign_desc_t *desc)
 	register_by_name(table, "roadsign", desc);
 	builder_tools::remove(desc->builder);
 	if (has_builder(desc)) {
-		desc->builder = builder_tools::make(TOOL_BUILD_ROADSIGN, desc->get_name(), desc->get_cursor());
+		desc->builder = builder_tools::make(TOOL_BUILD_ROADSIGN, desc->get_name(), desc->get_cursor(), true);
 	}
 	if (desc->wtype == track_wt && desc->flags == roadsign_desc_t::SIGNAL) {
 		default_signal = desc;
