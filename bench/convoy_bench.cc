@@ -1,5 +1,5 @@
-// Road convoys driving on a grid of roads: the time of a frame step per convoy for 1,000 and 10,000 of them, the
-// ratio of the two, and the memory of a convoy of one vehicle.
+// Road convoys driving on a grid of roads: the time of a frame step per convoy for 1,000, 3,000 and 10,000 of them,
+// the ratio of 10,000 to 1,000, and the memory of a convoy of one vehicle.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -146,7 +146,8 @@ void frame_step(benchmark::State &state)
 	// Items are convoy frame steps.
 	state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(frame_step)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// 3,000 shows where the cost per convoy jumps, as the convoys outgrow the second-level cache.
+BENCHMARK(frame_step)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 /// Both sizes in the same run, and the ratio of their frame times (linear growth gives 10).
 void frame_step_ratio(benchmark::State &state)
