@@ -15,8 +15,8 @@
 #include "player/velplayer.h"
 #include "support/goods_fixture.h"
 #include "support/way_fixture.h"
-#include "velhalt.h"
 #include "velconvoi.h"
+#include "velhalt.h"
 
 /// Roads of 50 km/h, and a bus of 100 kW, 10 t and 80 km/h with 30 seats, registered by the name "Bus".
 class convoy_world_test_t : public goods_world_test_t {
@@ -123,6 +123,8 @@ protected:
 	{
 		auto *cnv = new convoi_t(player);
 		auto *v = new road_vehicle_t(surface(x, y)->get_pos(), kind ? kind : bus, player, nullptr);
+		// Bought as the vehicle builder buys it, so that the owner's assets hold its value.
+		player->book_new_vehicle(-sint64(v->get_desc()->get_price()), koord(x, y), road_wt);
 		cnv->add_vehikel(v);
 		auto *s = new truck_schedule_t();
 		for (const koord k : stops) {
