@@ -14,13 +14,13 @@
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "utils/velstring.h"
-#include "vehicle/velvehicle.h"
-#include "velconvoi.h"
 #include "veldebug.h"
-#include "veldepot.h"
-#include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velticker.h"
+#include "vehicle/velvehicle.h"
+#include "velconvoi.h"
+#include "veldepot.h"
+#include "vellinemgmt.h"
 #include "velworld.h"
 
 std::mutex player_t::load_mutex;
@@ -170,7 +170,8 @@ void player_t::calc_assets()
 
 bool player_t::can_afford(sint64 cost) const
 {
-	return karte_t::world->get_settings().freeplay || is_public_service() || finance->get_netwealth() >= -cost;
+	return karte_t::world->get_settings().freeplay || is_public_service() ||
+	       finance->get_netwealth() >= -cost;
 }
 
 // Floating money texts
@@ -226,8 +227,8 @@ void player_t::display_messages()
 	for (const income_message_t &m : messages) {
 		const sint8 z = world->is_within_grid(m.pos) ? world->get_grid_hgt(m.pos) : world->get_groundwater();
 		const scr_coord sc = vp->get_screen_coord(koord3d(m.pos, z), koord(0, m.alter >> 4));
-		display_shadow_proportional_rgb(
-		    sc.x, sc.y, color_idx_to_rgb(player_color_1 + 3), color_idx_to_rgb(240), m.str, true);
+		display_shadow_proportional_rgb(sc.x, sc.y, color_idx_to_rgb(player_color_1 + 3), color_idx_to_rgb(240),
+		    m.str, true);
 		if (m.pos.x < 3 || m.pos.y < 3) {
 			world->set_background_dirty();
 		}
@@ -252,23 +253,21 @@ bool player_t::check_month_end()
 			const bool local = world->get_active_player() == this;
 			char buf[256];
 			const auto on_loan = [&] {
-				snprintf(
-				    buf, sizeof(buf), translator::translate("On loan since %i month(s)"), f.get_account_overdrawn());
+				snprintf(buf, sizeof(buf), translator::translate("On loan since %i month(s)"), f.get_account_overdrawn());
 				world->get_message()->add_message(buf, koord::invalid, message_t::ai, player_nr);
 			};
 			if (local && !env_t::networkmode) {
 				if (wealth < 0) {
 					destroy_all_win(true);
-					create_win(display_get_width() / 2 - 128, 40, new news_img("Bankrott:\n\nDu bist bankrott.\n"),
-					    w_info, magic_none);
+					create_win(display_get_width() / 2 - 128, 40, new news_img("Bankrott:\n\nDu bist bankrott.\n"), w_info,
+					    magic_none);
 					ticker::add_msg(translator::translate("Bankrott:\n\nDu bist bankrott.\n"), koord::invalid,
 					    0x800000 + player_color_1 + 1);
 					world->stop(false);
 				}
 				else if (10 * wealth < start) {
-					world->get_message()->add_message(
-					    translator::translate("Net wealth less than 10% of starting capital!"), koord::invalid,
-					    message_t::problems, player_nr);
+					world->get_message()->add_message(translator::translate("Net wealth less than 10% of starting capital!"),
+					    koord::invalid, message_t::problems, player_nr);
 				}
 				else {
 					on_loan();
@@ -280,8 +279,8 @@ bool player_t::check_month_end()
 				}
 				if (local) {
 					if (10 * wealth < start) {
-						world->get_message()->add_message(translator::translate("Net wealth near zero"), koord::invalid,
-						    message_t::problems, player_nr);
+						world->get_message()->add_message(
+						    translator::translate("Net wealth near zero"), koord::invalid, message_t::problems, player_nr);
 					}
 					else {
 						on_loan();
@@ -311,8 +310,7 @@ bool player_t::check_month_end()
 			return true;
 		};
 		const auto convoys = [&](int row, bool month) {
-			return (month ? f.get_history_com_month(row, ATC_ALL_CONVOIS)
-			              : f.get_history_com_year(row, ATC_ALL_CONVOIS)) != 0;
+			return (month ? f.get_history_com_month(row, ATC_ALL_CONVOIS) : f.get_history_com_year(row, ATC_ALL_CONVOIS)) != 0;
 		};
 		if (idle(sets.remove_dummy_player_months, convoys)) {
 			return false;
@@ -420,8 +418,7 @@ void player_t::rdwr(loadsave_t *file)
 		dbg->message("player_t::rdwr()", "player %i: loading %i halts.", player_nr, halt_count);
 		if (halt_count != 0) {
 			// Stations of such old records are not read here; the stream cannot be followed past them.
-			file->report_corrupt(
-			    "player_t::rdwr()", "player %i has %i stations of an old record", player_nr, halt_count);
+			file->report_corrupt("player_t::rdwr()", "player %i has %i stations of an old record", player_nr, halt_count);
 		}
 		dbg->message("player_t::rdwr()", "undo tiles %i", 0);
 		last_built.clear();

@@ -15,8 +15,8 @@
 #include "player/velplayer.h"
 #include "support/goods_fixture.h"
 #include "support/way_fixture.h"
-#include "velconvoi.h"
 #include "velhalt.h"
+#include "velconvoi.h"
 
 /// Roads of 50 km/h, and a bus of 100 kW, 10 t and 80 km/h with 30 seats, registered by the name "Bus".
 class convoy_world_test_t : public goods_world_test_t {
