@@ -7,7 +7,6 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
-#include "descriptor/vehicle_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -146,7 +145,7 @@ void player_t::calc_assets()
 		if (!cnv.is_bound() || cnv->get_owner() != this || !cnv->front()) {
 			continue;
 		}
-		const transport_type tt = finance_t::translate_waytype_to_tt(cnv->front()->get_desc()->get_waytype());
+		const transport_type tt = finance_t::translate_waytype_to_tt(cnv->front()->get_waytype());
 		const sint64 value = cnv->calc_restwert();
 		assets[TT_ALL] += value;
 		if (tt != TT_ALL) {
