@@ -12,15 +12,24 @@
 #include <memory>
 #include <string>
 
+#include "bauer/goods_manager.h"
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
+#include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/way_desc.h"
 #include "display/velgraph16.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velconvoi.h"
+#include "veldebug.h"
+#include "velhalt.h"
 #include "velintr.h"
+#include "velline.h"
+#include "velplan.h"
 #include "veltool.h"
 #include "velworld.h"
 
@@ -30,6 +39,106 @@ constexpr sint16 MAP_SIZE = 512;
 constexpr int MONTHS = 60;
 /// Fast forward: frames of 64 ms of game time, a world step after each.
 constexpr uint32 FRAME_TICKS = 64;
+
+/// VELU_AI_REPORT=1 prints each company's accounts, convoys and stops at every month's end to stderr;
+/// VELU_AI_LOG=file also writes the program log there.
+bool report_wanted()
+{
+	const char *v = std::getenv("VELU_AI_REPORT");
+	return v && *v && *v != '0';
+}
+
+/// Houses (building foundations) within the catchment of a stop's tiles, each tile counted once.
+int catchment_houses(const halthandle_t &halt)
+{
+	const karte_t *world = karte_t::world;
+	const sint16 r = world->get_settings().station_coverage;
+	std::vector<koord> seen;
+	int houses = 0;
+	for (const haltestelle_t::tile_t &t : halt->get_tiles()) {
+		const koord c = t.grund->get_pos().get_2d();
+		for (sint16 y = sint16(c.y - r); y <= c.y + r; y++) {
+			for (sint16 x = sint16(c.x - r); x <= c.x + r; x++) {
+				const koord k(x, y);
+				if (std::find(seen.begin(), seen.end(), k) != seen.end()) {
+					continue;
+				}
+				seen.push_back(k);
+				if (const grund_t *gr = world->lookup_kartenboden(k)) {
+					houses += gr->get_typ() == grund_t::fundament;
+				}
+			}
+		}
+	}
+	return houses;
+}
+
+void report_month(const karte_t *world, int month)
+{
+	for (uint8 slot = 2; slot <= 5; slot++) {
+		const player_t *player = world->get_player(slot);
+		if (!player) {
+			continue;
+		}
+		const finance_t *f = player->get_finance();
+		long tiles[4] = {};
+		for (const weg_t *w : weg_t::get_alle_wege()) {
+			if (w->get_owner() == player) {
+				tiles[w->get_waytype() == road_wt ? 0 : w->get_waytype() == track_wt ? 1 : 2]++;
+			}
+		}
+		std::fprintf(stderr,
+		    "M%02d P%d kind %d cash %lld rev %lld run %lld vehmaint %lld infra %lld new %lld constr %lld "
+		    "maint road %lld rail %lld  ways road %ld rail %ld other %ld\n",
+		    month, slot, player->get_ai_id(), (long long)(f->get_account_balance() / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_REVENUE) / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_RUNNING_COST) / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_VEHICLE_MAINTENANCE) / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_INFRASTRUCTURE_MAINTENANCE) / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_NEW_VEHICLE) / 100),
+		    (long long)(f->get_history_veh_month(TT_ALL, 1, ATV_CONSTRUCTION_COST) / 100),
+		    (long long)(f->get_maintenance(TT_ROAD)), (long long)(f->get_maintenance(TT_RAILWAY)), tiles[0], tiles[1],
+		    tiles[2]);
+		for (const convoihandle_t &cnv : world->convoys()) {
+			if (cnv->get_owner() != player) {
+				continue;
+			}
+			const schedule_t *sch = cnv->get_schedule();
+			std::fprintf(stderr,
+			    "   cnv %s state %d cap %lld carried %lld rev %lld ops %lld dist %lld load %d route %u stops",
+			    cnv->get_name(), int(cnv->get_state()), (long long)cnv->get_financial_history(1, CONVOI_CAPACITY),
+			    (long long)cnv->get_financial_history(1, CONVOI_TRANSPORTED_GOODS),
+			    (long long)(cnv->get_financial_history(1, CONVOI_REVENUE) / 100),
+			    (long long)(cnv->get_financial_history(1, CONVOI_OPERATIONS) / 100),
+			    (long long)cnv->get_financial_history(1, CONVOI_DISTANCE), int(cnv->get_loading_level()),
+			    cnv->get_route()->get_count());
+			halthandle_t prev;
+			for (uint8 i = 0; sch && i < sch->get_count(); i++) {
+				const koord3d pos = sch->get_entry(i).pos;
+				const halthandle_t h = haltestelle_t::get_halt(pos, player);
+				std::fprintf(stderr, " (%d,%d", pos.x, pos.y);
+				if (h.is_bound()) {
+					std::fprintf(stderr, " houses %d wait pax %u all %u happy %lld noroute %lld unhappy %lld",
+					    catchment_houses(h), h->get_ware_summe(goods_manager_t::passengers),
+					    (unsigned)h->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
+					    (long long)h->get_finance_history(1, haltestelle_t::HALT_STAT_HAPPY),
+					    (long long)h->get_finance_history(1, haltestelle_t::HALT_STAT_NO_ROUTE),
+					    (long long)h->get_finance_history(1, haltestelle_t::HALT_STAT_UNHAPPY));
+					if (prev.is_bound()) {
+						std::fprintf(stderr, " linked %d", int(prev->is_connected(h, 0)));
+					}
+					prev = h;
+				}
+				std::fprintf(stderr, ")");
+			}
+			if (sch && sch->get_count() >= 2) {
+				const koord a = sch->get_entry(0).pos.get_2d(), b = sch->get_entry(1).pos.get_2d();
+				std::fprintf(stderr, " straight %d", int(koord_distance(a, b)));
+			}
+			std::fprintf(stderr, "\n");
+		}
+	}
+}
 
 struct ai_world_t {
 	explicit ai_world_t(bool with_players)
@@ -63,6 +172,7 @@ struct ai_world_t {
 	double run(int months)
 	{
 		const uint32 frames = world->get_ticks_per_world_month() / FRAME_TICKS;
+		const bool report = report_wanted();
 		const auto start = std::chrono::steady_clock::now();
 		for (int m = 0; m < months; m++) {
 			for (uint32 f = 0; f < frames; f++) {
@@ -81,6 +191,9 @@ struct ai_world_t {
 				}
 			}
 			peak_convoys = std::max(peak_convoys, owned);
+			if (report) {
+				report_month(world.get(), m);
+			}
 		}
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	}
@@ -100,6 +213,10 @@ void four_computer_players(benchmark::State &state)
 	int last_alive = -1;
 	uint32 peak = 0;
 	sint64 revenue = 0;
+	if (const char *log = std::getenv("VELU_AI_LOG")) {
+		static uint8 verbosity = 3;
+		init_logging(log, false, true, "ai bench", nullptr, &verbosity);
+	}
 	for (auto _ : state) {
 		// One world at a time: the game has one world.
 		{

@@ -140,8 +140,18 @@ sint32 player_t::add_maintenance(sint64 change, waytype_t wt)
 
 void player_t::calc_assets()
 {
-	// Convoys add their values once they exist in the world.
 	sint64 assets[TT_MAX] = {};
+	for (const convoihandle_t &cnv : karte_t::world->convoys()) {
+		if (!cnv.is_bound() || cnv->get_owner() != this || !cnv->front()) {
+			continue;
+		}
+		const transport_type tt = finance_t::translate_waytype_to_tt(cnv->front()->get_waytype());
+		const sint64 value = cnv->calc_restwert();
+		assets[TT_ALL] += value;
+		if (tt != TT_ALL) {
+			assets[tt] += value;
+		}
+	}
 	for (const depot_t *depot : depot_t::get_depot_list()) {
 		if (depot->get_owner() != this) {
 			continue;

@@ -123,6 +123,8 @@ protected:
 	{
 		auto *cnv = new convoi_t(player);
 		auto *v = new road_vehicle_t(surface(x, y)->get_pos(), kind ? kind : bus, player, nullptr);
+		// Bought as the vehicle builder buys it, so that the owner's assets hold its value.
+		player->book_new_vehicle(-sint64(v->get_desc()->get_price()), koord(x, y), road_wt);
 		cnv->add_vehikel(v);
 		auto *s = new truck_schedule_t();
 		for (const koord k : stops) {
