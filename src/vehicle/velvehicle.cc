@@ -6,6 +6,7 @@
 #include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
 #include "obj/crossing.h"
+#include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
 #include "veldebug.h"
@@ -334,8 +335,7 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
     uint8 next_dir, uint8 exit_dir, const private_car_t *own_car, sint8 lane_affinity)
 {
 	const bool left = karte_t::world && karte_t::world->get_settings().drive_left;
-	bool own_passing = cnv ? cnv->overtaking_diff < 0 : false;
-	(void)own_car;
+	bool own_passing = cnv ? cnv->overtaking_diff < 0 : own_car ? own_car->overtaking_diff < 0 : false;
 	if (lane_affinity == -1) {
 		own_passing = false;
 	}
@@ -367,6 +367,14 @@ const vehicle_base_t *vehicle_base_t::no_cars_blocking(const grund_t *gr, const 
 			}
 		}
 		else if (v->get_waytype() == road_wt) {
+			if (o->get_typ() == private_car) {
+				const auto *car = static_cast<const private_car_t *>(v);
+				if (car == own_car) {
+					continue;
+				}
+				other_moving = car->get_current_speed() > 1;
+				other_passing = car->overtaking_diff < 0;
+			}
 			other_dir = v->get_direction();
 		}
 		if (other_dir == 255) {

@@ -82,6 +82,7 @@ public:
 	}
 
 	using traffic_world_test_t::bus;
+	using traffic_world_test_t::car_at;
 	using traffic_world_test_t::road_column;
 	using traffic_world_test_t::run;
 	using traffic_world_test_t::surface;
@@ -415,6 +416,36 @@ TEST(RoadLanesOneWay, ABusWaitsForTheLaneCrossingRequestOfABusAhead)
 			EXPECT_EQ(restart_speed, 0);
 			EXPECT_EQ(cnv->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
 		}
+	}
+}
+
+TEST(RoadLanesCityCars, ACityCarBlocksOnlyTheLaneItDrivesIn)
+{
+	struct situation_t {
+		const char *name;
+		bool car_passing, bus_passing, blocks;
+	};
+	const situation_t situations[] = {
+	    {"both in the traffic lane", false, false, true},
+	    {"car on the passing lane", true, false, false},
+	    {"bus on the passing lane", false, true, false},
+	    {"both on the passing lane", true, true, true},
+	};
+	for (const auto &[name, car_passing, bus_passing, blocks] : situations) {
+		SCOPED_TRACE(name);
+		lane_world_t t;
+		private_car_t *car = t.car_at(6, 5);
+		car->set_direction(ribi_t::east);
+		car->overtaking_diff = car_passing ? -1 : 0;
+		convoi_t *cnv = t.driving_bus(3, koord(15, 5));
+		lane_world_t::on_passing_lane(cnv, bus_passing);
+		const vehicle_base_t *blocker = vehicle_base_t::no_cars_blocking(
+		    t.surface(6, 5), cnv, ribi_t::east, ribi_t::east, ribi_t::east, nullptr, 0);
+		EXPECT_EQ(blocker == car, blocks);
+		// A car never blocks itself.
+		EXPECT_EQ(vehicle_base_t::no_cars_blocking(
+		              t.surface(6, 5), nullptr, ribi_t::east, ribi_t::east, ribi_t::east, car, car_passing ? 1 : -1),
+		    nullptr);
 	}
 }
 
