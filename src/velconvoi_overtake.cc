@@ -8,62 +8,34 @@
 #include "obj/roadsign.h"
 #include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle_internal.h"
+#include "vehicle/velvehicle_road_internal.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
 #include "velworld.h"
 
 using namespace convoi_detail;
+using road_detail::dir_between;
+using road_detail::is_junction;
+using road_detail::road_on;
+using road_detail::sign_on;
 using vehicle_detail::is_crossing_ground;
+using vehicle_detail::rotate_ccw;
+using vehicle_detail::rotate_cw;
 
 namespace {
 
 /// The most tiles a passing stretch and its oncoming check walk: a route may be long, a passing run is not.
 constexpr uint32 MAX_PASSING_TILES = 127;
 
-const strasse_t *road_of(const grund_t *gr)
-{
-	return gr ? static_cast<const strasse_t *>(gr->get_weg(road_wt)) : nullptr;
-}
-
-bool is_junction(const grund_t *gr)
-{
-	return ribi_t::is_threeway(gr->get_weg_ribi_unmasked(road_wt));
-}
-
 sint32 tile_steps(const strasse_t *road)
 {
 	return ribi_t::is_straight(road->get_ribi()) ? 256 : vehicle_base_t::diagonal_vehicle_steps_per_tile;
 }
 
-const roadsign_desc_t *sign_desc(const grund_t *gr, const strasse_t *road)
+const roadsign_desc_t *sign_desc(const grund_t *gr)
 {
-	if (!road->has_sign()) {
-		return nullptr;
-	}
-	const auto *sign = static_cast<const roadsign_t *>(gr->suche_obj(obj_t::roadsign));
+	const roadsign_t *sign = sign_on(gr);
 	return sign ? sign->get_desc() : nullptr;
-}
-
-ribi_t::ribi dir_between(const koord3d &from, const koord3d &to)
-{
-	return ribi_type(to.get_2d() - from.get_2d());
-}
-
-/// The direction a quarter turn to the left of a heading, or to its right.
-ribi_t::ribi turned(ribi_t::ribi heading, bool to_left)
-{
-	switch (heading) {
-	case ribi_t::north:
-		return to_left ? ribi_t::west : ribi_t::east;
-	case ribi_t::east:
-		return to_left ? ribi_t::north : ribi_t::south;
-	case ribi_t::south:
-		return to_left ? ribi_t::east : ribi_t::west;
-	case ribi_t::west:
-		return to_left ? ribi_t::south : ribi_t::north;
-	default:
-		return ribi_t::none;
-	}
 }
 
 /// Whether a mover on gr other than the two keeps the passing lane from being used. On one-way and halt-mode
@@ -110,7 +82,7 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 	}
 	auto *rv = static_cast<road_vehicle_t *>(front());
 	const grund_t *gr = ground_at(state == INITIAL ? home_depot : rv->get_pos());
-	const strasse_t *road = road_of(gr);
+	const strasse_t *road = road_on(gr);
 	if (!road) {
 		return false;
 	}
@@ -134,7 +106,7 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 				return false;
 			}
 			const grund_t *g = ground_at(route.at(index + uint32(i)));
-			const strasse_t *r = road_of(g);
+			const strasse_t *r = road_on(g);
 			if (!r) {
 				return false;
 			}
@@ -184,19 +156,19 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 			}
 			g = ground_at(route.at(k));
 		}
-		const strasse_t *r = road_of(g);
+		const strasse_t *r = road_on(g);
 		if (!r) {
 			return false;
 		}
 		if (r->get_overtaking_mode() >= strasse_t::overtaking_twoway) {
-			const roadsign_desc_t *sd = sign_desc(g, r);
+			const roadsign_desc_t *sd = sign_desc(g);
 			if (r->get_overtaking_mode() != strasse_t::overtaking_twoway || g->get_weg_hang() != slope_t::flat ||
 			    is_crossing_ground(g) || is_junction(g) || (sd && sd->is_traffic_light()) ||
 			    kmh_to_speed(r->get_max_speed()) < akt_speed) {
 				return false;
 			}
 		}
-		if (const roadsign_desc_t *sd = sign_desc(g, r); sd && sd->is_choose_sign()) {
+		if (const roadsign_desc_t *sd = sign_desc(g); sd && sd->is_choose_sign()) {
 			return false;
 		}
 		const bool two_way = r->get_overtaking_mode() >= strasse_t::overtaking_twoway;
@@ -218,7 +190,7 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 			return false;
 		}
 		const grund_t *ahead = ground_at(route.at(k));
-		const strasse_t *r = road_of(ahead);
+		const strasse_t *r = road_on(ahead);
 		if (!r) {
 			break;
 		}
@@ -303,7 +275,7 @@ bool convoi_t::calc_lane_affinity(uint8 sign)
 	const bool left_traffic = karte_t::world && karte_t::world->get_settings().drive_left;
 	for (uint32 i = front()->get_route_index(); i < route.get_count(); i++) {
 		const grund_t *gr = ground_at(route.at(i));
-		const strasse_t *road = road_of(gr);
+		const strasse_t *road = road_on(gr);
 		if (!road || road->get_overtaking_mode() > strasse_t::overtaking_oneway || gr->get_objlist().get_top() > 250) {
 			return false;
 		}
@@ -316,7 +288,7 @@ bool convoi_t::calc_lane_affinity(uint8 sign)
 		const ribi_t::ribi in = dir_between(route.at(i - 1), route.at(i));
 		const ribi_t::ribi out = dir_between(route.at(i), route.at(i + 1));
 		const ribi_t::ribi branches = gr->get_weg_ribi_unmasked(road_wt);
-		const ribi_t::ribi left = turned(in, true), right = turned(in, false);
+		const ribi_t::ribi left = rotate_ccw(in), right = rotate_cw(in);
 		const ribi_t::ribi left_target = (branches & left) ? left : in;
 		const ribi_t::ribi right_target = (branches & right) ? right : in;
 		if ((sign & 1) && out == left_target) {

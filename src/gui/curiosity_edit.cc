@@ -36,8 +36,8 @@ tool_build_house_t &curiosity_edit_frame_t::haus_tool()
 	return tool;
 }
 
-curiosity_edit_frame_t::curiosity_edit_frame_t(player_t *player) :
-    extend_edit_gui_t(translator::translate("curiosity builder"), player)
+curiosity_edit_frame_t::curiosity_edit_frame_t(player_t *player)
+    : extend_edit_gui_t(translator::translate("curiosity builder"), player)
 {
 	haus_tool().default_param = nullptr;
 	copy_cursor(haus_tool(), BUILD_HOUSE_TOOL);
@@ -138,15 +138,16 @@ void curiosity_edit_frame_t::change_item_info(int index)
 	building_preview.init(selected_desc, rotation == gui_rotation_item_t::RANDOM ? 0 : rotation);
 
 	param_str.clear();
-	param_str.printf("%i%c%s", ignore_climates_button.pressed ? 1 : 0,
-	    rotation == gui_rotation_item_t::RANDOM ? '#' : char('0' + rotation), selected_desc->get_name());
+	param_str.printf(
+	    "%i%c%s", ignore_climates_button.pressed ? 1 : 0, rotation_char(rotation), selected_desc->get_name());
 	select_tool(&tool, param_str.get_str());
 	relayout();
 }
 
 bool curiosity_edit_frame_t::action_triggered(gui_action_creator_t *creator, value_t value)
 {
-	if (!toggle_kind(creator, {&city_attraction_button, &land_attraction_button, &monument_button}) && creator == &rotation_choice) {
+	if (!toggle_kind(creator, {&city_attraction_button, &land_attraction_button, &monument_button}) &&
+	    creator == &rotation_choice) {
 		change_item_info(object_list.get_selection());
 	}
 	return extend_edit_gui_t::action_triggered(creator, value);

@@ -72,8 +72,6 @@ protected:
 	uint16 filter_date() const;
 	/// Whether a descriptor of these dates passes the date filter.
 	bool passes_dates(uint16 intro, uint16 retire) const;
-	/// Fills the list from texts in order and selects the entry at `selected` (-1 for none).
-	void select_entry(sint32 selected);
 	/// Gives the player the inspection tool when `tool` is its current one; always with `always`.
 	void give_up_tool(const tool_t *tool, bool always = false);
 	/// Makes `param` the tool's default parameter and selects the tool for the editing player.

@@ -320,7 +320,7 @@ bool ai_t::built_update_headquarter()
 		}
 	}
 	const char *err = "No suitable ground!";
-	tool_t *tool = place != koord::invalid ? general_tool(27) : nullptr;
+	tool_t *tool = place != koord::invalid ? general_tool(TOOL_HEADQUARTER) : nullptr;
 	if (tool) {
 		const grund_t *gr = world->lookup_kartenboden(place);
 		if (gr) {

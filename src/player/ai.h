@@ -41,6 +41,16 @@ public:
 	/// the monthly bills draw on. Spent down to nothing, a company would be wound up by its first bill.
 	bool can_afford(sint64 cost) const;
 
+	/// The numbers of the general tools the strategies work.
+	enum : int {
+		TOOL_REMOVER = 1,
+		TOOL_WAYREMOVER = 17,
+		TOOL_BUILD_WAYOBJ = 18,
+		TOOL_BUILD_STATION = 19,
+		TOOL_BUILD_DEPOT = 21,
+		TOOL_HEADQUARTER = 27
+	};
+
 	/// Works general tool tool_id on the surface of pos with param as its default parameter, which is put back
 	/// afterwards. False when the tool refused.
 	bool call_general_tool(int tool_id, koord pos, const char *param);
@@ -95,7 +105,7 @@ protected:
 	bool two_click_tool(int tool_id, const char *param, koord a, koord b);
 	/// The remover on the surface of pos, pressed and released there as a player clicks: worked once, the
 	/// remover only takes pos as the corner of an area that its next use would clear.
-	bool remove_at(koord pos) { return two_click_tool(1, nullptr, pos, pos); }
+	bool remove_at(koord pos) { return two_click_tool(TOOL_REMOVER, nullptr, pos, pos); }
 	/// A convoy without a route destroys itself unless the local user plays this company; every other problem
 	/// gets the news. True when the convoy went.
 	bool let_lost_convoy_go(convoihandle_t cnv, koord3d target);

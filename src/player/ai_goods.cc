@@ -29,7 +29,6 @@
 namespace {
 
 const char *const KI = "ai_goods_t::do_ki()";
-constexpr int TOOL_WAYREMOVER = 17;
 constexpr sint32 IMPOSSIBLE = 255;
 
 /// The output slot of the factory for the goods, -1 when it makes none.
@@ -52,11 +51,6 @@ const ware_production_t *input_of(const fabrik_t *fab, const goods_desc_t *goods
 		}
 	}
 	return nullptr;
-}
-
-sint32 manhattan(koord a, koord b)
-{
-	return std::abs(a.x - b.x) + std::abs(a.y - b.y);
 }
 
 } // namespace
@@ -309,8 +303,8 @@ sint32 ai_goods_t::production_to_carry() const
 void ai_goods_t::do_choose_transport()
 {
 	const uint16 month = timeline_month();
-	const sint32 dist =
-	    std::max<sint32>(1, manhattan(start_factory->get_pos().get_2d(), target_factory->get_pos().get_2d()));
+	const sint32 dist = std::max<sint32>(
+	    1, sint32(koord_distance(start_factory->get_pos().get_2d(), target_factory->get_pos().get_2d())));
 	const sint32 best_road_speed = std::min(60 + 5 * sint32(freight->speed_bonus), 130);
 	if (rail_transport) {
 		rail_wagon = vehikel_search(track_wt, 0, 80, freight, true);
@@ -532,7 +526,7 @@ void ai_goods_t::do_build_water_route()
 		return;
 	}
 	harbour_pos = start_place;
-	const sint32 ships = manhattan(start_place, start_factory->get_pos().get_2d()) * prod /
+	const sint32 ships = sint32(koord_distance(start_place, start_factory->get_pos().get_2d())) * prod /
 	        (std::max<sint32>(20, ship_vehicle->get_topspeed()) * std::max<sint32>(1, ship_vehicle->get_capacity())) +
 	    1;
 	if (!create_ship_transport_vehikel(start_factory, ships)) {

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr int TOOL_BUILD_WAYOBJ = 18, TOOL_BUILD_STATION = 19;
-
 sint16 sign(sint32 v)
 {
 	return sint16((v > 0) - (v < 0));

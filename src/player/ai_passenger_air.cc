@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr int TOOL_BUILD_STATION = 19;
 const char *const WATER = "ai_passenger_t::create_water_transport_vehikel()";
 const char *const AIR = "ai_passenger_t::create_air_transport_vehikel()";
 const char *const AIRPORT = "ai_passenger_t::build_airport()";

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int TOOL_BUILD_STATION = 19, TOOL_BUILD_DEPOT = 21;
-
 /// A dead end or a straight piece of road, where a stop may stand.
 bool is_end_or_straight(ribi_t::ribi r)
 {

@@ -39,6 +39,10 @@ bool ai_t::suche_platz(koord pos, koord &size, const koord *dirs) const
 		return false;
 	}
 	const sint8 height = start->get_hoehe();
+	// The start tile must level to its own height, whichever way the row runs.
+	if (!world->can_flatten_tile(const_cast<ai_t *>(this), pos, height)) {
+		return false;
+	}
 	for (int n = 0; n < (length == 0 ? 1 : 2); n++) {
 		const koord d = dirs[n];
 		bool ok = true;
@@ -46,8 +50,7 @@ bool ai_t::suche_platz(koord pos, koord &size, const koord *dirs) const
 			const koord k(sint16(pos.x + d.x * i), sint16(pos.y + d.y * i));
 			const grund_t *gr = world->lookup_kartenboden(k);
 			ok = gr && !gr->is_halt() && gr->ist_natur() && !gr->kann_alle_obj_entfernen(this) &&
-			    gr->get_hoehe() >= world->get_water_hgt(k) &&
-			    world->can_flatten_tile(const_cast<ai_t *>(this), pos, height);
+			    gr->get_hoehe() >= world->get_water_hgt(k);
 		}
 		if (ok) {
 			size = koord(sint16(d.x * length), sint16(d.y * length));

@@ -240,6 +240,10 @@ protected:
 	grund_t *ground_at_next() const;
 	/// Finds the descriptor of a loaded vehicle by its name; null with a warning when none is known.
 	static const vehicle_desc_t *find_desc(const char *name);
+	/// The convoy while it is a real one, not the loading placeholder.
+	convoi_t *own_convoi() const { return cnv && cnv != reserved_placeholder ? cnv : nullptr; }
+	/// The convoy waits or may start (the states in which a stop or a route may be chosen anew).
+	bool in_waiting_state() const;
 
 	const vehicle_desc_t *desc = nullptr;
 	convoi_t *cnv = nullptr;

@@ -162,16 +162,6 @@ void air_vehicle_t::display_after(int xpos, int ypos, sint8 clip_num) const
 	display_color(image, xpos, ypos, get_owner_nr(), true, get_flag(dirty), clip_num);
 }
 
-bool air_vehicle_t::in_waiting_state() const
-{
-	const convoi_t *c = own_convoi();
-	if (!c) {
-		return false;
-	}
-	const sint32 s = c->get_state();
-	return s >= convoi_t::WAITING_FOR_CLEARANCE && s <= convoi_t::CAN_START_TWO_MONTHS && s != convoi_t::SELF_DESTRUCT;
-}
-
 bool air_vehicle_t::aircraft_standing_on(const grund_t *gr) const
 {
 	for (uint8 i = 0; i < gr->obj_count(); i++) {

@@ -77,9 +77,6 @@ public:
 	static sint16 height_step();
 
 private:
-	convoi_t *own_convoi() const { return cnv && cnv != reserved_placeholder ? cnv : nullptr; }
-	/// A convoy state in which a stop position may be searched: the waiting and starting states.
-	bool in_waiting_state() const;
 	/// Another aircraft stands on the ground of gr.
 	bool aircraft_standing_on(const grund_t *gr) const;
 	/// The take-off runway for the position, else the landing runway.

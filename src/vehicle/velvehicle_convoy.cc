@@ -287,6 +287,16 @@ void vehicle_t::calc_friction(const grund_t *gr)
 	}
 }
 
+bool vehicle_t::in_waiting_state() const
+{
+	const convoi_t *c = own_convoi();
+	if (!c) {
+		return false;
+	}
+	const sint32 s = c->get_state();
+	return s >= convoi_t::WAITING_FOR_CLEARANCE && s <= convoi_t::CAN_START_TWO_MONTHS && s != convoi_t::SELF_DESTRUCT;
+}
+
 bool vehicle_t::is_stuck()
 {
 	if (!cnv) {

@@ -109,16 +109,6 @@ int rail_vehicle_t::stop_length() const
 	return c ? c->get_tile_length(true) : 0;
 }
 
-bool rail_vehicle_t::in_waiting_state() const
-{
-	const convoi_t *c = own_convoi();
-	if (!c) {
-		return false;
-	}
-	const sint32 s = c->get_state();
-	return s >= convoi_t::WAITING_FOR_CLEARANCE && s <= convoi_t::CAN_START_TWO_MONTHS && s != convoi_t::SELF_DESTRUCT;
-}
-
 bool rail_vehicle_t::may_couple_to(const rail_vehicle_t *v) const
 {
 	const convoi_t *c = own_convoi();

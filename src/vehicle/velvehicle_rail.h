@@ -67,10 +67,6 @@ private:
 	bool may_couple_to(const rail_vehicle_t *v) const;
 	/// The first vehicle at an end of such a convoy on the ground, or null.
 	const rail_vehicle_t *coupling_partner_on(const grund_t *gr) const;
-	/// A convoy that may act on a choose or long-block decision now.
-	bool in_waiting_state() const;
-	/// The convoy while it is a real one, not the loading placeholder.
-	convoi_t *own_convoi() const { return cnv && cnv != reserved_placeholder ? cnv : nullptr; }
 	/// The convoy's length in tiles as the platform extension asks for it.
 	int stop_length() const;
 };

@@ -295,26 +295,6 @@ void road_vehicle_t::set_convoi(convoi_t *c)
 	}
 }
 
-namespace {
-
-/// The waiting states in which a convoy at a choose sign searches another stop instead of waiting.
-bool waits_at_sign(convoi_t::states s)
-{
-	switch (s) {
-	case convoi_t::WAITING_FOR_CLEARANCE:
-	case convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH:
-	case convoi_t::CAN_START:
-	case convoi_t::CAN_START_ONE_MONTH:
-	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
-	case convoi_t::CAN_START_TWO_MONTHS:
-		return true;
-	default:
-		return false;
-	}
-}
-
-} // namespace
-
 bool road_vehicle_t::choose_route(sint32 &restart_speed, ribi_t::ribi start_direction, uint16 index)
 {
 	if (cnv->get_schedule_target() != koord3d::invalid) {
@@ -339,7 +319,7 @@ bool road_vehicle_t::choose_route(sint32 &restart_speed, ribi_t::ribi start_dire
 		reserve_stop_positions();
 		return true;
 	}
-	if (!waits_at_sign(cnv->get_state())) {
+	if (!in_waiting_state()) {
 		// Stopped at the sign, the next check comes from a waiting state and may look for another stop.
 		restart_speed = -1;
 		target_halt = halthandle_t();

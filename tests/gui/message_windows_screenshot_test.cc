@@ -10,9 +10,9 @@
 #include "display/velcolor.h"
 #include "display/viewport.h"
 #include "gui/ai_option_t.h"
-#include "gui/gui_window_fixture.h"
 #include "gui/message_frame_t.h"
 #include "gui/message_option_t.h"
+#include "gui/window_shot_fixture.h"
 #include "player/ai.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -25,39 +25,7 @@
 
 namespace {
 
-class message_screenshots_t : public window_test_t {
-protected:
-	message_screenshots_t() : window_test_t({1024, 768}) {}
-
-	/// Saves the screen as windows/<name>.bmp and counts the pixels of a colour inside the window.
-	static int shoot(const std::string &name, gui_frame_t *frame, PIXVAL colour)
-	{
-		win_display_flush(0);
-		const std::string dir = VELU_PROGRAM_DIR "../windows/";
-		const std::string work = dir + "shot-" + name;
-		std::error_code error;
-		std::filesystem::remove_all(work, error);
-		std::filesystem::create_directories(work + "/screenshot", error);
-		{
-			const scoped_chdir_t in(work);
-			EXPECT_TRUE(display_snapshot(0, 0, 1024, 768));
-		}
-		for (const auto &entry : std::filesystem::directory_iterator(work + "/screenshot", error)) {
-			std::filesystem::rename(entry.path(), dir + name + ".bmp", error);
-		}
-		std::filesystem::remove_all(work, error);
-		EXPECT_TRUE(std::filesystem::exists(dir + name + ".bmp"));
-		const scr_coord p = win_get_pos(frame);
-		const scr_size s = frame->get_windowsize();
-		int count = 0;
-		for (scr_coord_val y = p.y; y < p.y + s.h; y++) {
-			for (scr_coord_val x = p.x; x < p.x + s.w; x++) {
-				count += pixel(x, y) == colour;
-			}
-		}
-		return count;
-	}
-};
+class message_screenshots_t : public window_shot_test_t {};
 
 } // namespace
 
@@ -79,8 +47,8 @@ TEST_F(message_screenshots_t, message_windows_in_the_theme)
 		env_t::show_month = 1;
 		const PIXVAL orange = color_idx_to_rgb(8 * 17 + 5);
 		news.add_message("A train has arrived at Bad Oldstadt Hauptbahnhof", koord(4, 5), message_t::full, orange);
-		news.add_message("Company news in the company's colour", koord::invalid, message_t::ai,
-		    message_t::PLAYER_FLAG | 0);
+		news.add_message(
+		    "Company news in the company's colour", koord::invalid, message_t::ai, message_t::PLAYER_FLAG | 0);
 		news.add_message("Traffic jam near (9,9)", koord::invalid, message_t::traffic_jams, orange);
 		fill_screen(color_idx_to_rgb(160));
 

@@ -8,11 +8,11 @@
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "gui/farbengui.h"
-#include "gui/gui_window_fixture.h"
 #include "gui/map_frame.h"
 #include "gui/minimap.h"
 #include "gui/money_frame.h"
 #include "gui/player_frame_t.h"
+#include "gui/window_shot_fixture.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
@@ -22,40 +22,7 @@
 
 namespace {
 
-class windows_screenshot_t : public window_test_t {
-protected:
-	windows_screenshot_t() : window_test_t({1024, 768}) {}
-
-	/// Saves the screen as windows/<name>.bmp and reports the count of pixels of a colour inside a window.
-	static int shoot(const std::string &name, gui_frame_t *frame, PIXVAL colour)
-	{
-		win_display_flush(0);
-		const std::string dir = VELU_PROGRAM_DIR "../windows/";
-		const std::string work = dir + "shot-" + name;
-		std::error_code error;
-		std::filesystem::remove_all(work, error);
-		std::filesystem::create_directories(work + "/screenshot", error);
-		{
-			const scoped_chdir_t in(work);
-			EXPECT_TRUE(display_snapshot(0, 0, 1024, 768));
-		}
-		// The snapshot takes the next free number of its folder: the only file there.
-		for (const auto &entry : std::filesystem::directory_iterator(work + "/screenshot", error)) {
-			std::filesystem::rename(entry.path(), dir + name + ".bmp", error);
-		}
-		std::filesystem::remove_all(work, error);
-		EXPECT_TRUE(std::filesystem::exists(dir + name + ".bmp"));
-		const scr_coord p = win_get_pos(frame);
-		const scr_size s = frame->get_windowsize();
-		int count = 0;
-		for (scr_coord_val y = p.y; y < p.y + s.h; y++) {
-			for (scr_coord_val x = p.x; x < p.x + s.w; x++) {
-				count += pixel(x, y) == colour;
-			}
-		}
-		return count;
-	}
-};
+class windows_screenshot_t : public window_shot_test_t {};
 
 } // namespace
 
@@ -71,7 +38,8 @@ TEST_F(windows_screenshot_t, windows_in_the_theme)
 		std::vector<sint8> grid(size_t(sets.size_x + 1) * size_t(sets.size_y + 1));
 		for (sint32 y = 0; y <= sets.size_y; y++) {
 			for (sint32 x = 0; x <= sets.size_x; x++) {
-				grid[size_t(y) * size_t(sets.size_x + 1) + size_t(x)] = sint8(sets.groundwater - 2 + (x / 12 + y / 10) % 7);
+				grid[size_t(y) * size_t(sets.size_x + 1) + size_t(x)] =
+				    sint8(sets.groundwater - 2 + (x / 12 + y / 10) % 7);
 			}
 		}
 		auto world = std::make_unique<karte_t>();

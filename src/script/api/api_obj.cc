@@ -117,16 +117,20 @@ SQInteger exp_obj_pos_constructor(HSQUIRRELVM vm)
 	return 0;
 }
 
-/// Creates the subclass with its tag and its constructor for the bound number.
+/// Creates the subclass of the bound kind under its script name, with its tag, its constructor and the members
+/// that `members` registers.
 template <class T>
-void begin_obj_class(HSQUIRRELVM vm, const char *name, const char *base)
+void export_obj_class(HSQUIRRELVM vm, const char *base, void (*members)(HSQUIRRELVM))
 {
+	const char *const name = bind_code<T>::name;
 	create_class(vm, name, base);
 	sq_settypetag(vm, -1, map_object_tag(bind_code<T>::objtype));
 	set_squirrel_type_class(name);
 	sq_pushinteger(vm, bind_code<T>::objtype);
 	register_function(vm, exp_obj_pos_constructor, "constructor", 4, "xiii", false, 1);
 	log_squirrel_type(name, "constructor", "void(integer, integer, integer)");
+	members(vm);
+	end_class(vm);
 }
 
 SQInteger is_ptr_valid(HSQUIRRELVM vm)
@@ -309,22 +313,10 @@ void export_map_objects(HSQUIRRELVM vm)
 	register_method(vm, &obj_is_marked, "is_marked", true);
 	end_class(vm);
 
-	begin_obj_class<baum_t>(vm, "tree_x", "map_object_x");
-	export_tree_members(vm);
-	end_class(vm);
-	begin_obj_class<gebaeude_t>(vm, "building_x", "map_object_x");
-	export_building_members(vm);
-	end_class(vm);
-	begin_obj_class<depot_t>(vm, "depot_x", "building_x");
-	export_depot_members(vm);
-	end_class(vm);
-	begin_obj_class<weg_t>(vm, "way_x", "map_object_x");
-	export_way_members(vm);
-	end_class(vm);
-	begin_obj_class<label_t>(vm, "label_x", "map_object_x");
-	export_label_members(vm);
-	end_class(vm);
-	begin_obj_class<roadsign_t>(vm, "sign_x", "map_object_x");
-	export_sign_members(vm);
-	end_class(vm);
+	export_obj_class<baum_t>(vm, "map_object_x", export_tree_members);
+	export_obj_class<gebaeude_t>(vm, "map_object_x", export_building_members);
+	export_obj_class<depot_t>(vm, bind_code<gebaeude_t>::name, export_depot_members);
+	export_obj_class<weg_t>(vm, "map_object_x", export_way_members);
+	export_obj_class<label_t>(vm, "map_object_x", export_label_members);
+	export_obj_class<roadsign_t>(vm, "map_object_x", export_sign_members);
 }
