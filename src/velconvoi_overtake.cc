@@ -64,13 +64,9 @@ bool other_mover_on(const grund_t *gr, const convoi_t *self, const overtaker_t *
 	return false;
 }
 
-void start_run(overtaker_t *ot, sint32 tiles, sint8 diff)
+sint8 run_length(sint32 tiles)
 {
-	const sint8 prev = ot->tiles_overtaking;
-	ot->prev_tiles_overtaking = prev;
-	ot->tiles_overtaking = sint8(std::clamp<sint32>(tiles, -127, 127));
-	ot->overtaking_diff = diff;
-	ot->refresh(prev, ot->tiles_overtaking);
+	return sint8(std::clamp<sint32>(tiles, -127, 127));
 }
 
 } // namespace
@@ -118,7 +114,7 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 				return false;
 			}
 		}
-		start_run(this, n + 1, -1);
+		start_passing(run_length(n + 1));
 		return true;
 	}
 
@@ -208,10 +204,10 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 		time -= sint64(tile_steps(r)) * 65536 / std::max<sint32>(1, kmh_to_speed(r->get_max_speed()));
 	}
 
-	start_run(this, sint32(used) + 1, -1);
+	start_passing(run_length(sint32(used) + 1));
 	if (mode >= strasse_t::overtaking_twoway) {
 		const sint32 m = sint32(used) * other_speed / akt_speed;
-		start_run(other, -(m + 1), m + 1 == 0 ? 0 : 1);
+		other->start_passing(run_length(-(m + 1)));
 	}
 	return true;
 }

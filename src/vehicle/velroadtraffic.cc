@@ -520,15 +520,6 @@ void private_car_t::info(cbuffer_t &buf) const
 	}
 }
 
-void private_car_t::start_passing(sint8 tiles)
-{
-	const sint8 prev = tiles_overtaking;
-	prev_tiles_overtaking = prev;
-	tiles_overtaking = tiles;
-	overtaking_diff = tiles > 0 ? -1 : tiles < 0 ? 1 : 0;
-	refresh(prev, tiles);
-}
-
 void private_car_t::get_screen_offset(int &xoff, int &yoff, sint16 raster_width) const
 {
 	get_screen_offset(xoff, yoff, raster_width, false);

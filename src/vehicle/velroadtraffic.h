@@ -119,7 +119,6 @@ private:
 	/// 255 slots of the invalid position, so that the ring never reallocates while the car drives.
 	void init_ring();
 	void calc_disp_lane();
-	void start_passing(sint8 tiles);
 	/// The sync list deletes the car at its next step; the answer of a failed check.
 	bool die()
 	{

@@ -38,6 +38,15 @@ public:
 
 	bool is_overtaking() const { return overtaking_diff < 0; }
 	sint8 get_tiles_overtaking() const { return tiles_overtaking; }
+	/// A passing run of `tiles` tiles (counting down; negative counts up to 0, for one that is being passed).
+	void start_passing(sint8 tiles)
+	{
+		const sint8 prev = tiles_overtaking;
+		prev_tiles_overtaking = prev;
+		tiles_overtaking = tiles;
+		overtaking_diff = tiles > 0 ? -1 : tiles < 0 ? 1 : 0;
+		refresh(prev, tiles);
+	}
 	/// Back on the traffic lane with no passing run: the old count is kept as the previous one.
 	void set_tiles_overtaking_zero()
 	{
@@ -307,7 +316,6 @@ private:
 	/// Releases the stop positions at the end of the route that the leading vehicle reserved.
 	void unreserve_stop_positions();
 	void reserve_stop_positions();
-	void start_passing_run(sint8 tiles);
 	/// At the last tile of a passing run on a one-way road: three more tiles while the traffic lane is taken.
 	void extend_passing_run(const strasse_t *road);
 	/// Stops the convoy until the way is clear: restart speed 0 and WAITING_FOR_CLEARANCE.

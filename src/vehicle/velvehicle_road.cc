@@ -396,7 +396,7 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 		}
 		cnv->refresh(prev, cnv->tiles_overtaking);
 		if (next_lane == 1) {
-			start_passing_run(3);
+			cnv->start_passing(3);
 			next_lane = 0;
 		}
 		if (cnv->tiles_overtaking == 1 && road && road->get_overtaking_mode() <= strasse_t::overtaking_oneway) {
@@ -407,7 +407,7 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 			cnv->request_speed_limit_recalc();
 		}
 		if (road && road->get_overtaking_mode() == strasse_t::overtaking_inverted) {
-			start_passing_run(1);
+			cnv->start_passing(1);
 		}
 		cnv->set_next_cross_lane(false);
 		if (const roadsign_t *sign =
@@ -432,15 +432,6 @@ void road_vehicle_t::enter_tile(grund_t *gr)
 	last_entered_pos = gr->get_pos();
 }
 
-void road_vehicle_t::start_passing_run(sint8 tiles)
-{
-	const sint8 prev = cnv->tiles_overtaking;
-	cnv->prev_tiles_overtaking = prev;
-	cnv->tiles_overtaking = tiles;
-	cnv->overtaking_diff = -1;
-	cnv->refresh(prev, tiles);
-}
-
 void road_vehicle_t::extend_passing_run(const strasse_t *road)
 {
 	// The passing run ends on a one-way road only when the traffic lane is free to return to.
@@ -449,7 +440,7 @@ void road_vehicle_t::extend_passing_run(const strasse_t *road)
 		cnv->set_faster_vehicle_behind(false);
 		return;
 	}
-	start_passing_run(3);
+	cnv->start_passing(3);
 	if (!cnv->get_faster_vehicle_behind() && cnv->get_lane_affinity() != -1) {
 		return;
 	}

@@ -44,15 +44,6 @@ bool within_63(sint64 a, sint64 b)
 	return (a > b ? a - b : b - a) <= 63;
 }
 
-void start_passing(overtaker_t *ot, sint8 tiles)
-{
-	const sint8 prev = ot->tiles_overtaking;
-	ot->prev_tiles_overtaking = prev;
-	ot->tiles_overtaking = tiles;
-	ot->overtaking_diff = -1;
-	ot->refresh(prev, tiles);
-}
-
 } // namespace
 
 const vehicle_base_t *road_vehicle_t::other_lane_blocked(bool only_search_top, sint8 offset)
@@ -320,7 +311,7 @@ bool road_vehicle_t::final_lane_checks(const strasse_t *road, uint32 k, bool ans
 			}
 		}
 		else {
-			start_passing(cnv, 3);
+			cnv->start_passing(3);
 		}
 	}
 
