@@ -3,18 +3,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "code_world.h"
+
 #include <chrono>
 #include <memory>
 #include <vector>
 
-#include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
-#include "dataobj/environment.h"
 #include "descriptor/citycar_desc.h"
 #include "descriptor/way_desc.h"
 #include "vehicle/velroadtraffic.h"
-#include "velintr.h"
 #include "velworld.h"
 
 namespace {
@@ -24,36 +23,15 @@ constexpr sint16 MAP_SIZE = 512;
 constexpr sint16 BLOCK = 4;
 constexpr uint32 TICKS_PER_FRAME = 64;
 
-obj_desc_t *text(std::vector<std::unique_ptr<obj_desc_t>> &store, const char *s)
-{
-	auto t = std::make_unique<text_desc_t>();
-	t->text = s;
-	store.push_back(std::move(t));
-	return store.back().get();
-}
-
-struct street_world_t {
-	street_world_t()
+struct street_world_t : code_world_t {
+	street_world_t() : code_world_t(MAP_SIZE, MAP_SIZE)
 	{
-		world = std::make_unique<karte_t>();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = MAP_SIZE;
-		sets.size_y = MAP_SIZE;
-		world->init(&sets, nullptr);
-		intr_disable();
-		auto road_desc = std::make_unique<way_desc_t>();
-		road_desc->wtype = road_wt;
-		road_desc->topspeed = 50;
-		road_desc->children = {text(store, "road"), text(store, "bench")};
-		road = road_desc.get();
-		store.push_back(std::move(road_desc));
-		way_builder_t::register_desc(road);
+		road = add_way(road_wt, 50, "road");
 		auto car_desc = std::make_unique<citycar_desc_t>();
-		car_desc->children = {text(store, "Car"), nullptr, nullptr};
+		car_desc->children = {text("Car"), nullptr, nullptr};
 		car_desc->topspeed = 640;
 		car_desc->distribution_weight = 1;
-		private_car_t::register_desc(car_desc.get());
-		store.push_back(std::move(car_desc));
+		private_car_t::register_desc(keep(std::move(car_desc)));
 		private_car_t::build_timeline_list(world.get());
 		for (sint16 y = 0; y < MAP_SIZE; y++) {
 			for (sint16 x = 0; x < MAP_SIZE; x++) {
@@ -68,9 +46,7 @@ struct street_world_t {
 				if (column) {
 					r |= (y > 0 ? ribi_t::north : 0) | (y + 1 < MAP_SIZE ? ribi_t::south : 0);
 				}
-				weg_t *w = weg_t::alloc(road_wt);
-				w->set_desc(road);
-				world->lookup_surface(koord(x, y))->neuen_weg_bauen(w, r, nullptr);
+				lay_way(koord(x, y), road, r);
 			}
 		}
 	}
@@ -78,7 +54,6 @@ struct street_world_t {
 	{
 		world.reset();
 		private_car_t::reset();
-		way_builder_t::reset();
 	}
 
 	/// n cars on the straight pieces between junctions, one a tile, then driven until they are under way.
@@ -102,8 +77,6 @@ struct street_world_t {
 		}
 	}
 
-	std::unique_ptr<karte_t> world;
-	std::vector<std::unique_ptr<obj_desc_t>> store;
 	way_desc_t *road;
 };
 

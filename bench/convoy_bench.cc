@@ -4,22 +4,19 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include "code_world.h"
+
 #include <chrono>
 #include <memory>
-#include <string>
 #include <vector>
 
-#include "bauer/goods_manager.h"
 #include "bauer/vehicle_builder.h"
-#include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
-#include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
 #include "descriptor/way_desc.h"
 #include "velconvoi.h"
-#include "velintr.h"
 #include "velworld.h"
 
 namespace {
@@ -29,58 +26,28 @@ constexpr sint16 MAP_W = 512, MAP_H = 512;
 constexpr sint16 SEGMENT = 9, GAP = 1;
 constexpr uint32 TICKS_PER_FRAME = 64;
 
-obj_desc_t *text(std::vector<std::unique_ptr<obj_desc_t>> &store, const char *s)
-{
-	auto t = std::make_unique<text_desc_t>();
-	t->text = s;
-	store.push_back(std::move(t));
-	return store.back().get();
-}
-
 /// A world of the given size with a road kind and a bus kind registered.
-struct convoy_world_t {
-	convoy_world_t()
+struct convoy_world_t : code_world_t {
+	convoy_world_t() : code_world_t(MAP_W, MAP_H)
 	{
-		world = std::make_unique<karte_t>();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = MAP_W;
-		sets.size_y = MAP_H;
-		world->init(&sets, nullptr);
-		intr_disable();
-		auto road_desc = std::make_unique<way_desc_t>();
-		road_desc->wtype = road_wt;
-		road_desc->topspeed = 50;
-		road_desc->children = {text(store, "road"), text(store, "bench")};
-		road = road_desc.get();
-		store.push_back(std::move(road_desc));
-		way_builder_t::register_desc(road);
+		road = add_way(road_wt, 50, "road");
 		strasse_t::default_strasse = road;
 		auto bus_desc = std::make_unique<vehicle_desc_t>();
-		bus_desc->children = {text(store, "Bus"), nullptr, nullptr};
+		bus_desc->children = {text("Bus"), nullptr, nullptr};
 		bus_desc->power = 100;
 		bus_desc->weight = 10000;
 		bus_desc->topspeed = 80;
 		bus_desc->wtype = road_wt;
 		bus_desc->running_cost = 100;
-		bus = bus_desc.get();
-		store.push_back(std::move(bus_desc));
+		bus = keep(std::move(bus_desc));
 		vehicle_builder_t::register_desc(bus);
 		vehicle_builder_t::successfully_loaded();
-	}
-	~convoy_world_t()
-	{
-		world.reset();
-		vehicle_builder_t::reset();
-		way_builder_t::reset();
 	}
 
 	void build_segment(sint16 x0, sint16 y)
 	{
 		for (sint16 x = x0; x < x0 + SEGMENT; x++) {
-			weg_t *w = weg_t::alloc(road_wt);
-			w->set_desc(road);
-			const ribi_t::ribi r = (x > x0 ? ribi_t::west : 0) | (x + 1 < x0 + SEGMENT ? ribi_t::east : 0);
-			world->lookup_surface(koord(x, y))->neuen_weg_bauen(w, r, nullptr);
+			lay_way(koord(x, y), road, (x > x0 ? ribi_t::west : 0) | (x + 1 < x0 + SEGMENT ? ribi_t::east : 0));
 		}
 	}
 
@@ -128,8 +95,6 @@ struct convoy_world_t {
 		}
 	}
 
-	std::unique_ptr<karte_t> world;
-	std::vector<std::unique_ptr<obj_desc_t>> store;
 	way_desc_t *road;
 	const vehicle_desc_t *bus;
 };

@@ -3,15 +3,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include "code_world.h"
+
 #include <chrono>
 #include <memory>
 #include <vector>
 
 #include "bauer/vehicle_builder.h"
-#include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/schiene.h"
-#include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "descriptor/image_list.h"
 #include "descriptor/roadsign_desc.h"
@@ -20,7 +20,6 @@
 #include "obj/signal.h"
 #include "vehicle/velvehicle_rail.h"
 #include "velconvoi.h"
-#include "velintr.h"
 #include "velworld.h"
 
 namespace {
@@ -31,43 +30,20 @@ constexpr sint16 SEGMENT = 12, GAP = 1;
 constexpr sint16 SIGNALS[] = {4, 8};
 constexpr uint32 TICKS_PER_FRAME = 64;
 
-obj_desc_t *text(std::vector<std::unique_ptr<obj_desc_t>> &store, const char *s)
-{
-	auto t = std::make_unique<text_desc_t>();
-	t->text = s;
-	store.push_back(std::move(t));
-	return store.back().get();
-}
-
-struct rail_world_t {
-	rail_world_t()
+struct rail_world_t : code_world_t {
+	rail_world_t() : code_world_t(MAP_W, MAP_H)
 	{
-		world = std::make_unique<karte_t>();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = MAP_W;
-		sets.size_y = MAP_H;
-		world->init(&sets, nullptr);
-		intr_disable();
-		auto track_desc = std::make_unique<way_desc_t>();
-		track_desc->wtype = track_wt;
-		track_desc->topspeed = 120;
-		track_desc->children = {text(store, "track"), text(store, "bench")};
-		track = track_desc.get();
-		store.push_back(std::move(track_desc));
-		way_builder_t::register_desc(track);
+		track = add_way(track_wt, 120, "track");
 		schiene_t::default_schiene = track;
-		auto images = std::make_unique<image_list_t>();
-		obj_desc_t *no_images = images.get();
-		store.push_back(std::move(images));
+		obj_desc_t *no_images = keep(std::make_unique<image_list_t>());
 		auto signal_desc = std::make_unique<roadsign_desc_t>();
 		signal_desc->wtype = track_wt;
 		signal_desc->flags = roadsign_desc_t::SIGNAL;
-		signal_desc->children = {text(store, "signal"), text(store, "bench"), no_images};
-		block = signal_desc.get();
-		store.push_back(std::move(signal_desc));
+		signal_desc->children = {text("signal"), text("bench"), no_images};
+		block = keep(std::move(signal_desc));
 		for (const char *name : {"Engine", "Coach"}) {
 			auto d = std::make_unique<vehicle_desc_t>();
-			d->children = {text(store, name), nullptr, nullptr};
+			d->children = {text(name), nullptr, nullptr};
 			d->power = name[0] == 'E' ? 1000 : 0;
 			d->gear = 64;
 			d->weight = 30000;
@@ -75,19 +51,11 @@ struct rail_world_t {
 			d->wtype = track_wt;
 			d->running_cost = 100;
 			d->len = 8;
-			kinds.push_back(d.get());
-			vehicle_builder_t::register_desc(d.get());
-			store.push_back(std::move(d));
+			kinds.push_back(keep(std::move(d)));
+			vehicle_builder_t::register_desc(kinds.back());
 		}
 		vehicle_builder_t::successfully_loaded();
 	}
-	~rail_world_t()
-	{
-		world.reset();
-		vehicle_builder_t::reset();
-		way_builder_t::reset();
-	}
-
 	static koord segment_start(uint32 i)
 	{
 		const uint32 per_row = MAP_W / (SEGMENT + GAP);
@@ -99,10 +67,7 @@ struct rail_world_t {
 		for (uint32 i = 0; i < n; i++) {
 			const koord s = segment_start(i);
 			for (sint16 x = s.x; x < s.x + SEGMENT; x++) {
-				weg_t *w = weg_t::alloc(track_wt);
-				w->set_desc(track);
-				const ribi_t::ribi r = (x > s.x ? ribi_t::west : 0) | (x + 1 < s.x + SEGMENT ? ribi_t::east : 0);
-				world->lookup_surface(koord(x, s.y))->neuen_weg_bauen(w, r, nullptr);
+				lay_way(koord(x, s.y), track, (x > s.x ? ribi_t::west : 0) | (x + 1 < s.x + SEGMENT ? ribi_t::east : 0));
 			}
 			for (const sint16 dx : SIGNALS) {
 				grund_t *gr = world->lookup_surface(koord(sint16(s.x + dx), s.y));
@@ -145,8 +110,6 @@ struct rail_world_t {
 		}
 	}
 
-	std::unique_ptr<karte_t> world;
-	std::vector<std::unique_ptr<obj_desc_t>> store;
 	way_desc_t *track;
 	roadsign_desc_t *block;
 	std::vector<const vehicle_desc_t *> kinds;

@@ -73,7 +73,8 @@ void sound_desc_t::reset()
 sint16 sound_desc_t::get_sound_id(const char *name)
 {
 	const char *const who = "sound_desc_t::get_sound_id()";
-	if (!name || !*name) {
+	// Without the platform's sound nothing can load; the pak set's vehicles ask for their sounds all the same.
+	if (!name || !*name || !sound_on) {
 		return NO_SOUND;
 	}
 	if (const sint16 *id = name_sound.access(name); id && *id != NO_SOUND) {

@@ -36,7 +36,8 @@ public:
 
 	/// Reads "sound.tab" of the pak set and the ambient sounds. Only after the platform's sound has started.
 	static void init();
-	/// The id of a sample file of the pak set's "sound" folder, loaded on the first request; NO_SOUND for none.
+	/// The id of a sample file of the pak set's "sound" folder, loaded on the first request; NO_SOUND for none and
+	/// while sound is off.
 	static sint16 get_sound_id(const char *name);
 	/// True when the sound fills a compatible slot. Gives no id while sound is off.
 	static bool register_desc(sound_desc_t *desc);
