@@ -5,6 +5,8 @@
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "descriptor/image_list.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/image_format.h"
 #include "display/velview.h"
 #include "display/viewport.h"
@@ -69,6 +71,49 @@ image_id display_test_t::add_image(const std::vector<pixels_t> &rows, scr_coord 
 		words.insert(words.end(), run_word == 0 ? 3 : 1, 0);
 	}
 	return add_raw_image({offset, scr_size(rows[0].size(), rows.size())}, words, zoomable);
+}
+
+image_list_t *display_test_t::block_images(PIXVAL code, scr_size size, scr_coord offset)
+{
+	const std::vector<pixels_t> rows(size_t(size.h), pixels_t(size_t(size.w), code));
+	image_list_t &list = *image_lists.emplace_back(std::make_unique<image_list_t>());
+	list.count = 8;
+	for (int i = 0; i < 8; i++) {
+		add_image(rows, offset);
+		list.children.push_back(images.back().get());
+	}
+	return &list;
+}
+
+PIXVAL display_test_t::shown_colour(image_id image)
+{
+	fill_screen(0);
+	display_img_aux(image, 300, 300, 0, true, false, 0);
+	scr_coord_val ix, iy, w, h;
+	display_get_image_offset(image, &ix, &iy, &w, &h);
+	return pixel(300 + ix + w / 2, 300 + iy + h / 2);
+}
+
+PIXVAL display_test_t::give_vehicle_block(vehicle_desc_t *kind, PIXVAL code, scr_size size, scr_coord offset)
+{
+	image_list_t *list = block_images(code, size, offset);
+	kind->children.resize(5, nullptr);
+	kind->children[4] = list;
+	return shown_colour(list->get_image(0)->imageid);
+}
+
+std::pair<size_t, scr_coord> display_test_t::colour_pixels(const pixels_t &frame, PIXVAL colour, scr_coord_val w)
+{
+	size_t n = 0;
+	sint64 sx = 0, sy = 0;
+	for (size_t i = 0; i < frame.size(); i++) {
+		if (frame[i] == colour) {
+			n++;
+			sx += sint64(i % size_t(w));
+			sy += sint64(i / size_t(w));
+		}
+	}
+	return {n, n ? scr_coord(scr_coord_val(sx / sint64(n)), scr_coord_val(sy / sint64(n))) : scr_coord()};
 }
 
 pixels_t display_test_t::pixels(scr_rect area)

@@ -5,15 +5,18 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "descriptor/image.h"
 #include "display/velgraph16_internal.h"
 #include "support/test_support.h"
 
+class image_list_t;
 class karte_t;
 class koord;
 class map_picture_t;
+class vehicle_desc_t;
 
 using pixels_t = std::vector<PIXVAL>;
 
@@ -49,12 +52,22 @@ protected:
 	/// Where the view draws the ground image of the surface at k.
 	static scr_rect ground_image_box(const karte_t *world, koord k);
 
+	/// Eight images, one a direction, of a block of the code drawn at offset; the fixture keeps them.
+	image_list_t *block_images(PIXVAL code, scr_size size, scr_coord offset);
+	/// The colour the display makes of an image's code: the image drawn alone on a cleared screen.
+	static PIXVAL shown_colour(image_id image);
+	/// Gives a vehicle kind block_images() for its eight directions; the colour the display draws them in.
+	PIXVAL give_vehicle_block(vehicle_desc_t *kind, PIXVAL code, scr_size size = {16, 8}, scr_coord offset = {24, 28});
+	/// How many pixels of a frame w pixels wide show the colour, and their mean position.
+	static std::pair<size_t, scr_coord> colour_pixels(const pixels_t &frame, PIXVAL colour, scr_coord_val w);
+
 	temp_dir_t folder;
 
 private:
 	scoped_env_t video_driver{"SDL_VIDEODRIVER", "dummy"};
 	std::string previous_font;
 	std::vector<std::unique_ptr<image_t>> images;
+	std::vector<std::unique_ptr<image_list_t>> image_lists;
 };
 
 void PrintTo(const scr_rect &rect, std::ostream *out);

@@ -46,8 +46,8 @@ protected:
 		env_t::show_money_message = 0;
 		env_t::show_vehicle_states = 2;
 		f = std::make_unique<couple_view_fixture_t>();
-		engine_colour = give_images(f->engine, ENGINE);
-		coach_colour = give_images(f->coach, COACH);
+		engine_colour = give_vehicle_block(f->engine, ENGINE, {12, 8}, {26, 28});
+		coach_colour = give_vehicle_block(f->coach, COACH, {12, 8}, {26, 28});
 		f->world->get_viewport()->metrics_updated();
 		f->world->get_viewport()->change_world_position(koord3d(8, 5, 0));
 		f->track_row(1, 14, 5);
@@ -57,30 +57,6 @@ protected:
 	{
 		env_t::show_vehicle_states = 1;
 		f.reset();
-	}
-
-	/// A block of the code for every direction; the colour the display makes of it.
-	PIXVAL give_images(vehicle_desc_t *desc, PIXVAL code)
-	{
-		const std::vector<pixels_t> rows(8, pixels_t(12, code));
-		auto list = std::make_unique<image_list_t>();
-		list->count = 8;
-		image_id shown = IMG_EMPTY;
-		for (int i = 0; i < 8; i++) {
-			auto img = std::make_unique<image_t>();
-			img->imageid = add_image(rows, {26, 28});
-			shown = img->imageid;
-			list->children.push_back(img.get());
-			images.push_back(std::move(img));
-		}
-		desc->children.resize(5, nullptr);
-		desc->children[4] = list.get();
-		lists.push_back(std::move(list));
-		fill_screen(0);
-		display_img_aux(shown, 300, 300, 0, true, false, 0);
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(shown, &ix, &iy, &w, &h);
-		return pixel(300 + ix + w / 2, 300 + iy + h / 2);
 	}
 
 	convoi_t *train(sint16 x, uint8 mode, std::vector<const vehicle_desc_t *> kinds)
@@ -113,8 +89,6 @@ protected:
 
 	const test_grounds_t grounds;
 	std::unique_ptr<couple_view_fixture_t> f;
-	std::vector<std::unique_ptr<image_t>> images;
-	std::vector<std::unique_ptr<image_list_t>> lists;
 	PIXVAL engine_colour = 0, coach_colour = 0;
 };
 

@@ -71,55 +71,15 @@ protected:
 		env_t::num_threads = 1;
 		env_t::show_money_message = 0;
 		f = std::make_unique<lanes_fixture_t>();
-		fast_colour = give_image(f->bus, FAST);
-		slow_colour = give_image(f->slow, SLOW);
+		fast_colour = give_vehicle_block(f->bus, FAST);
+		slow_colour = give_vehicle_block(f->slow, SLOW);
 		f->world->get_viewport()->metrics_updated();
 		f->world->get_viewport()->change_world_position(koord3d(8, 8, 0));
 	}
 	~OneWayPassingView() override { f.reset(); }
 
-	/// Gives the kind a block of the colour for every direction; the colour the display makes of it.
-	PIXVAL give_image(vehicle_desc_t *kind, PIXVAL code)
-	{
-		const std::vector<pixels_t> rows(8, pixels_t(16, code));
-		auto list = std::make_unique<image_list_t>();
-		list->count = 8;
-		for (int i = 0; i < 8; i++) {
-			auto img = std::make_unique<image_t>();
-			img->imageid = add_image(rows, {24, 28});
-			list->children.push_back(img.get());
-			images.push_back(std::move(img));
-		}
-		kind->children.resize(5, nullptr);
-		kind->children[4] = list.get();
-		lists.push_back(std::move(list));
-		const image_id id = images.back()->imageid;
-		fill_screen(0);
-		display_img_aux(id, 300, 300, 0, true, false, 0);
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(id, &ix, &iy, &w, &h);
-		return pixel(300 + ix + w / 2, 300 + iy + h / 2);
-	}
-
-	/// The pixels of a colour in a frame and their mean position.
-	static std::pair<size_t, scr_coord> pixels_of(const pixels_t &frame, PIXVAL colour)
-	{
-		size_t n = 0;
-		sint64 sx = 0, sy = 0;
-		for (size_t i = 0; i < frame.size(); i++) {
-			if (frame[i] == colour) {
-				n++;
-				sx += sint64(i % WIDTH);
-				sy += sint64(i / WIDTH);
-			}
-		}
-		return {n, n ? scr_coord(scr_coord_val(sx / sint64(n)), scr_coord_val(sy / sint64(n))) : scr_coord()};
-	}
-
 	const test_grounds_t grounds;
 	std::unique_ptr<lanes_fixture_t> f;
-	std::vector<std::unique_ptr<image_t>> images;
-	std::vector<std::unique_ptr<image_list_t>> lists;
 	PIXVAL fast_colour = 0, slow_colour = 0;
 };
 
@@ -146,8 +106,8 @@ TEST_F(OneWayPassingView, TheBusesDriveSideBySideInTheTwoLanes)
 	                    << convoi_t::state_names[slow->get_state()];
 	const pixels_t frame = world_frame(f->world.get(), WIDTH, HEIGHT);
 	world_view_screenshot("one_way_passing", WIDTH, HEIGHT);
-	const auto [fast_count, fast_at] = pixels_of(frame, fast_colour);
-	const auto [slow_count, slow_at] = pixels_of(frame, slow_colour);
+	const auto [fast_count, fast_at] = colour_pixels(frame, fast_colour, WIDTH);
+	const auto [slow_count, slow_at] = colour_pixels(frame, slow_colour, WIDTH);
 	ASSERT_GT(fast_count, 0u) << "the fast bus is drawn";
 	ASSERT_GT(slow_count, 0u) << "the slow bus is drawn";
 	// East runs (2, 1) on the screen; the lanes lie apart across that line, not only along it.

@@ -37,8 +37,8 @@ protected:
 		env_t::num_threads = 1;
 		env_t::show_money_message = 0;
 		f = std::make_unique<traffic_fixture_t>();
-		f->car->children[2] = block_list(CAR, 12, 6);
-		f->walker->children[2] = block_list(WALKER, 2, 6);
+		f->car->children[2] = block_images(CAR, {12, 6}, {26, 30});
+		f->walker->children[2] = block_images(WALKER, {2, 6}, {26, 30});
 		f->world->get_viewport()->metrics_updated();
 		f->world->get_viewport()->change_world_position(koord3d(8, 8, 0));
 		car_colour = shown(CAR);
@@ -46,32 +46,8 @@ protected:
 	}
 	~CityStreetView() override { f.reset(); }
 
-	/// A block of the colour for every direction.
-	image_list_t *block_list(PIXVAL colour, size_t w, size_t h)
-	{
-		const std::vector<pixels_t> rows(h, pixels_t(w, colour));
-		auto list = std::make_unique<image_list_t>();
-		list->count = 8;
-		for (int i = 0; i < 8; i++) {
-			auto img = std::make_unique<image_t>();
-			img->imageid = add_image(rows, {26, 30});
-			list->children.push_back(img.get());
-			images.push_back(std::move(img));
-		}
-		lists.push_back(std::move(list));
-		return lists.back().get();
-	}
-
-	/// The colour the display makes of a code, read from an image drawn alone.
-	PIXVAL shown(PIXVAL code)
-	{
-		const image_id id = code == CAR ? f->car->get_image_id(0) : f->walker->get_image_id(0);
-		fill_screen(0);
-		display_img_aux(id, 300, 300, 0, true, false, 0);
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(id, &ix, &iy, &w, &h);
-		return pixel(300 + ix + w / 2, 300 + iy + h / 2);
-	}
+	/// The colour the display makes of a code.
+	PIXVAL shown(PIXVAL code) { return shown_colour(code == CAR ? f->car->get_image_id(0) : f->walker->get_image_id(0)); }
 
 	static size_t count(const pixels_t &frame, PIXVAL colour)
 	{
@@ -80,8 +56,6 @@ protected:
 
 	const test_grounds_t grounds;
 	std::unique_ptr<traffic_fixture_t> f;
-	std::vector<std::unique_ptr<image_t>> images;
-	std::vector<std::unique_ptr<image_list_t>> lists;
 	PIXVAL car_colour = 0, walker_colour = 0;
 };
 

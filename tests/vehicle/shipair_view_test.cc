@@ -41,55 +41,15 @@ protected:
 		env_t::num_threads = 1;
 		env_t::show_money_message = 0;
 		f = std::make_unique<shipair_fixture_t>();
-		ship_colour = give_image(f->ship, SHIP);
-		plane_colour = give_image(f->plane, PLANE);
+		ship_colour = give_vehicle_block(f->ship, SHIP);
+		plane_colour = give_vehicle_block(f->plane, PLANE);
 		f->world->get_viewport()->metrics_updated();
 		f->world->get_viewport()->change_world_position(koord3d(8, 8, 0));
 	}
 	~ShipAirView() override { f.reset(); }
 
-	/// A block of one colour for every direction; returns the colour the display makes of the code.
-	PIXVAL give_image(vehicle_desc_t *kind, PIXVAL code)
-	{
-		const std::vector<pixels_t> rows(8, pixels_t(16, code));
-		auto list = std::make_unique<image_list_t>();
-		list->count = 8;
-		for (int i = 0; i < 8; i++) {
-			auto img = std::make_unique<image_t>();
-			img->imageid = add_image(rows, {24, 28});
-			list->children.push_back(img.get());
-			images.push_back(std::move(img));
-		}
-		kind->children.resize(5, nullptr);
-		kind->children[4] = list.get();
-		lists.push_back(std::move(list));
-		fill_screen(0);
-		const image_id id = images.back()->imageid;
-		display_img_aux(id, 300, 300, 0, true, false, 0);
-		scr_coord_val ix, iy, w, h;
-		display_get_image_offset(id, &ix, &iy, &w, &h);
-		return pixel(300 + ix + w / 2, 300 + iy + h / 2);
-	}
-
-	/// The pixels of a colour in a frame, and their mean position.
-	static std::pair<size_t, scr_coord> pixels_of(const pixels_t &frame, PIXVAL shown)
-	{
-		size_t n = 0;
-		sint64 sx = 0, sy = 0;
-		for (size_t i = 0; i < frame.size(); i++) {
-			if (frame[i] == shown) {
-				n++;
-				sx += sint64(i % WIDTH);
-				sy += sint64(i / WIDTH);
-			}
-		}
-		return {n, n ? scr_coord(scr_coord_val(sx / sint64(n)), scr_coord_val(sy / sint64(n))) : scr_coord()};
-	}
-
 	const test_grounds_t grounds;
 	std::unique_ptr<shipair_fixture_t> f;
-	std::vector<std::unique_ptr<image_t>> images;
-	std::vector<std::unique_ptr<image_list_t>> lists;
 	PIXVAL ship_colour = 0, plane_colour = 0;
 };
 
@@ -100,7 +60,7 @@ TEST_F(ShipAirView, AShipIsDrawnOnItsCanal)
 	convoi_t *cnv = f->single_at(5, 8, f->ship, {koord(5, 8), koord(12, 8)});
 	cnv->start();
 	f->run({cnv}, 400, [] { return false; });
-	const auto [count, at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), ship_colour);
+	const auto [count, at] = colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), ship_colour, WIDTH);
 	world_view_screenshot("shipair_ship_on_canal", WIDTH, HEIGHT);
 	ASSERT_GT(count, 0u) << "the ship is drawn";
 	const scr_coord tile = f->world->get_viewport()->get_screen_coord(cnv->front()->get_pos());
@@ -118,7 +78,7 @@ TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
 	const air_vehicle_t *v = f->aircraft(cnv);
 	ASSERT_GE(f->run({cnv}, 2000, [&] { return v->get_flight_state() == air_vehicle_t::departing; }), 0);
 	ASSERT_NE(static_cast<const weg_t *>(air_vehicle_t::air_way_of(f->world->lookup(v->get_pos()))), nullptr);
-	const auto [ground_count, ground_at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour);
+	const auto [ground_count, ground_at] = colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour, WIDTH);
 	world_view_screenshot("shipair_aircraft_on_runway", WIDTH, HEIGHT);
 	ASSERT_GT(ground_count, 0u) << "the aircraft is drawn on the ground";
 	const scr_coord tile = f->world->get_viewport()->get_screen_coord(cnv->front()->get_pos());
@@ -126,7 +86,7 @@ TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
 
 	const int frames = f->run({cnv}, 5000, [&] { return v->is_flying() && v->get_flying_height() >= 32; });
 	ASSERT_GE(frames, 0);
-	const auto [air_count, air_at] = pixels_of(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour);
+	const auto [air_count, air_at] = colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), plane_colour, WIDTH);
 	world_view_screenshot("shipair_aircraft_in_the_air", WIDTH, HEIGHT);
 	ASSERT_GT(air_count, 0u) << "the aircraft is drawn in the air";
 	const scr_coord below = f->world->get_viewport()->get_screen_coord(v->get_pos());
