@@ -12,13 +12,12 @@
 #include "display/velgraph16.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
+#include "support/command_support.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
-#include "utils/cbuffer_t.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velconvoi.h"
-#include "velconvoi_tool.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velworld.h"
@@ -91,32 +90,15 @@ ISOLATED_TEST(CityTraffic, PassengersOfTwoServedCitiesRideTheBusAndComeBack)
 	auto *depot = new strassendepot_t(ground(depot_pos)->get_pos(), player, depot_tile);
 	ground(depot_pos)->obj_add(depot);
 
-	const auto depot_command = [&](char letter, convoihandle_t cnv, const char *extra) {
-		std::string text =
-		    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
-		if (extra) {
-			text += std::string(",") + extra;
-		}
-		tool_change_depot_t tool;
-		tool.default_param = text.c_str();
-		tool.flags = tool_t::WFL_LOCAL;
-		tool.init(player);
-	};
-	depot_command('a', {}, "city_bus");
+	send_depot_command(player, depot, 'a', {}, "city_bus");
 	ASSERT_EQ(depot->get_convoy_list().get_count(), 1u);
 	const convoihandle_t cnv = depot->get_convoy_list().front();
 	truck_schedule_t schedule;
 	schedule.append(ground(road_a));
 	schedule.append(ground(road_b));
 	schedule.finish_editing();
-	cbuffer_t text;
-	schedule.sprintf_schedule(text);
-	const std::string convoy_command = "g," + std::to_string(cnv.get_id()) + "," + text.get_str();
-	tool_change_convoi_t convoy_tool;
-	convoy_tool.default_param = convoy_command.c_str();
-	convoy_tool.flags = tool_t::WFL_LOCAL;
-	convoy_tool.init(player);
-	depot_command('b', cnv, nullptr);
+	send_schedule(player, cnv, schedule);
+	send_depot_command(player, depot, 'b', cnv, nullptr);
 
 	// Where they went: B's cell of A's map, in the colour of a route found, at some time of the run.
 	const uint32 bx = uint32(b->get_pos().x) * 256 / uint32(world->get_size_x());

@@ -17,12 +17,11 @@
 #include "obj/gebaeude.h"
 #include "obj/signal.h"
 #include "player/velplayer.h"
+#include "support/command_support.h"
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
-#include "utils/cbuffer_t.h"
 #include "velconvoi.h"
-#include "velconvoi_tool.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velware.h"
@@ -95,35 +94,18 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 		ground(SIGNAL_X)->obj_add(sig);
 		sig->set_dir(ribi_t::eastwest);
 
-		const auto depot_command = [&](char letter, convoihandle_t cnv, const char *extra) {
-			std::string text =
-			    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
-			if (extra) {
-				text += std::string(",") + extra;
-			}
-			tool_change_depot_t tool;
-			tool.default_param = text.c_str();
-			tool.flags = tool_t::WFL_LOCAL;
-			tool.init(player);
-		};
 		const auto buy_train = [&] {
 			const uint32 before = depot->get_convoy_list().get_count();
-			depot_command('a', {}, "steam_engine");
+			send_depot_command(player, depot, 'a', {}, "steam_engine");
 			EXPECT_EQ(depot->get_convoy_list().get_count(), before + 1);
 			const convoihandle_t cnv = depot->get_convoy_list().back();
-			depot_command('a', cnv, "passenger_car");
+			send_depot_command(player, depot, 'a', cnv, "passenger_car");
 			EXPECT_EQ(cnv->get_vehicle_count(), 2);
 			train_schedule_t schedule;
 			schedule.append(ground(A_X + 1));
 			schedule.append(ground(B_X));
 			schedule.finish_editing();
-			cbuffer_t text;
-			schedule.sprintf_schedule(text);
-			const std::string command = "g," + std::to_string(cnv.get_id()) + "," + text.get_str();
-			tool_change_convoi_t convoy_tool;
-			convoy_tool.default_param = command.c_str();
-			convoy_tool.flags = tool_t::WFL_LOCAL;
-			convoy_tool.init(player);
+			send_schedule(player, cnv, schedule);
 			EXPECT_NE(cnv->get_schedule(), nullptr);
 			return cnv;
 		};
@@ -137,7 +119,7 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 		riders.zielpos = koord(B_X, ROW);
 		EXPECT_EQ(a->starte_mit_route(riders), 30u);
 
-		depot_command('b', first, nullptr);
+		send_depot_command(player, depot, 'b', first, nullptr);
 		ASSERT_FALSE(depot->is_contained(first)) << "started";
 		const auto frames = [&](int limit, auto done) {
 			for (int frame = 0; frame < limit; frame++) {
@@ -163,7 +145,7 @@ TEST_F(RailPakset, TrainsFromTheDepotCarryPassengersAndWaitAtASignal)
 		    << convoi_t::state_names[first->get_state()] << " at " << first->get_pos().get_str();
 		const pixels_t empty_signal = world_frame(world.get(), WIDTH, HEIGHT);
 		const convoihandle_t second = buy_train();
-		depot_command('b', second, nullptr);
+		send_depot_command(player, depot, 'b', second, nullptr);
 		ASSERT_GE(frames(30000, [&] { return second->get_pos().x == SIGNAL_X && second->front()->is_stuck(); }), 0)
 		    << convoi_t::state_names[second->get_state()] << " at " << second->get_pos().get_str();
 		EXPECT_EQ(sig->get_state(), signal_t::red);

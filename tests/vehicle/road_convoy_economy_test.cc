@@ -17,11 +17,10 @@
 #include "obj/gebaeude.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "support/command_support.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
-#include "utils/cbuffer_t.h"
 #include "velconvoi.h"
-#include "velconvoi_tool.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velware.h"
@@ -87,18 +86,7 @@ TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
 		auto *depot = new strassendepot_t(ground(DEPOT_X)->get_pos(), player, depot_tile);
 		ground(DEPOT_X)->obj_add(depot);
 
-		const auto depot_command = [&](char letter, convoihandle_t cnv, const char *extra) {
-			std::string text =
-			    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
-			if (extra) {
-				text += std::string(",") + extra;
-			}
-			tool_change_depot_t tool;
-			tool.default_param = text.c_str();
-			tool.flags = tool_t::WFL_LOCAL;
-			tool.init(player);
-		};
-		depot_command('a', {}, "city_bus");
+		send_depot_command(player, depot, 'a', {}, "city_bus");
 		ASSERT_EQ(depot->get_convoy_list().get_count(), 1u);
 		const convoihandle_t cnv = depot->get_convoy_list().front();
 		ASSERT_EQ(cnv->get_vehicle_count(), 1);
@@ -108,13 +96,7 @@ TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
 		schedule.append(ground(A_X));
 		schedule.append(ground(B_X));
 		schedule.finish_editing();
-		cbuffer_t text;
-		schedule.sprintf_schedule(text);
-		const std::string convoy_command = "g," + std::to_string(cnv.get_id()) + "," + text.get_str();
-		tool_change_convoi_t convoy_tool;
-		convoy_tool.default_param = convoy_command.c_str();
-		convoy_tool.flags = tool_t::WFL_LOCAL;
-		convoy_tool.init(player);
+		send_schedule(player, cnv, schedule);
 		ASSERT_NE(cnv->get_schedule(), nullptr);
 		ASSERT_EQ(cnv->get_schedule()->get_count(), 2);
 
@@ -127,7 +109,7 @@ TEST_F(EconomyBus, AMonthOfServiceCarriesThePassengersAndBooksTheFare)
 		EXPECT_EQ(a->starte_mit_route(riders), 20u);
 		ASSERT_EQ(a->get_ware_summe(goods_manager_t::passengers), 20u);
 
-		depot_command('b', cnv, nullptr);
+		send_depot_command(player, depot, 'b', cnv, nullptr);
 		ASSERT_FALSE(depot->is_contained(cnv)) << "started";
 
 		const sint32 month = world->get_current_month();

@@ -16,12 +16,12 @@
 #include "display/viewport.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
+#include "support/command_support.h"
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
-#include "velconvoi_tool.h"
 #include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -101,32 +101,15 @@ TEST_F(FactoryEconomy, ATruckCarriesCoalFromTheMineToTheSteelMill)
 
 		auto *depot = new strassendepot_t(ground(DEPOT_X)->get_pos(), player, hausbauer_t::find_tile("road_depot", 0));
 		ground(DEPOT_X)->obj_add(depot);
-		const auto depot_command = [&](char letter, convoihandle_t cnv, const char *extra) {
-			std::string text =
-			    std::string(1, letter) + "," + depot->get_pos().get_str() + "," + std::to_string(cnv.get_id());
-			if (extra) {
-				text += std::string(",") + extra;
-			}
-			tool_change_depot_t tool;
-			tool.default_param = text.c_str();
-			tool.flags = tool_t::WFL_LOCAL;
-			tool.init(player);
-		};
-		depot_command('a', {}, "coal_truck");
+		send_depot_command(player, depot, 'a', {}, "coal_truck");
 		ASSERT_EQ(depot->get_convoy_list().get_count(), 1u);
 		const convoihandle_t cnv = depot->get_convoy_list().front();
 		truck_schedule_t schedule;
 		schedule.append(ground(A_X));
 		schedule.append(ground(B_X));
 		schedule.finish_editing();
-		cbuffer_t text;
-		schedule.sprintf_schedule(text);
-		const std::string convoy_command = "g," + std::to_string(cnv.get_id()) + "," + text.get_str();
-		tool_change_convoi_t convoy_tool;
-		convoy_tool.default_param = convoy_command.c_str();
-		convoy_tool.flags = tool_t::WFL_LOCAL;
-		convoy_tool.init(player);
-		depot_command('b', cnv, nullptr);
+		send_schedule(player, cnv, schedule);
+		send_depot_command(player, depot, 'b', cnv, nullptr);
 
 		const sint32 month = world->get_current_month();
 		for (int frame = 0; frame < 40000 && world->get_current_month() == month; frame++) {
