@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -79,6 +81,80 @@ std::vector<std::string> objects_of_kind(const std::string &kind)
 int run(const std::string &command)
 {
 	return std::system((command + " > /dev/null 2>&1").c_str());
+}
+
+/// The keys of a language's text file, which must hold pairs of lines after its language's name.
+std::set<std::string> text_keys(const std::string &path)
+{
+	std::ifstream file(path);
+	std::string line;
+	std::getline(file, line);
+	EXPECT_TRUE(line.starts_with("§")) << path << " begins with its language's name";
+	std::set<std::string> keys;
+	std::vector<std::string> lines;
+	while (std::getline(file, line)) {
+		if (!line.starts_with("#")) {
+			lines.push_back(line);
+		}
+	}
+	EXPECT_EQ(lines.size() % 2, 0u) << path << " holds pairs of lines";
+	for (size_t i = 0; i < lines.size(); i += 2) {
+		EXPECT_TRUE(keys.insert(lines[i]).second) << lines[i] << " twice in " << path;
+	}
+	return keys;
+}
+
+/// The string literal at `at`, adjacent literals joined, as the text files write it: a \n stays a backslash and
+/// an n. Empty when there is none, when an escape has no such writing, or when an expression goes on after it.
+std::string literal_key_at(const std::string &text, size_t at)
+{
+	const auto skip_space = [&] {
+		while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at]))) {
+			at++;
+		}
+	};
+	std::string key;
+	bool literal = false;
+	for (skip_space(); at < text.size() && text[at] == '"'; skip_space()) {
+		literal = true;
+		for (at++; at < text.size() && text[at] != '"'; at++) {
+			if (text[at] != '\\') {
+				key += text[at];
+				continue;
+			}
+			const char escaped = ++at < text.size() ? text[at] : '\0';
+			if (escaped == 'n') {
+				key += "\\n";
+			}
+			else if (escaped == '"' || escaped == '\'') {
+				key += escaped;
+			}
+			else {
+				return "";
+			}
+		}
+		at++;
+	}
+	return literal && at < text.size() && std::strchr(",);", text[at]) ? key : "";
+}
+
+/// Where the argument after the next `count` commas of a call begins; npos when the call ends or a nested call
+/// comes first.
+size_t skip_arguments(const std::string &text, size_t at, int count)
+{
+	for (; count > 0 && at < text.size(); at++) {
+		if (text[at] == '"') {
+			at++;
+			while (at < text.size() && text[at] != '"') {
+				at += text[at] == '\\' ? 2 : 1;
+			}
+		}
+		else if (std::strchr("();", text[at])) {
+			return std::string::npos;
+		}
+		count -= at < text.size() && text[at] == ',';
+	}
+	return count == 0 ? at : std::string::npos;
 }
 
 } // namespace
@@ -334,25 +410,8 @@ TEST(DefaultPakset, MenuConfigurationFitsTheToolsAndTheirIcons)
 
 TEST(DefaultPakset, LanguagesTranslateTheSameKeys)
 {
-	const auto keys_of = [](const std::string &path) {
-		std::ifstream file(path);
-		std::string line;
-		std::getline(file, line);
-		EXPECT_TRUE(line.starts_with("§")) << path << " begins with its language's name";
-		std::set<std::string> keys;
-		std::vector<std::string> lines;
-		while (std::getline(file, line)) {
-			if (!line.starts_with("#")) {
-				lines.push_back(line);
-			}
-		}
-		EXPECT_EQ(lines.size() % 2, 0u) << path << " holds pairs of lines";
-		for (size_t i = 0; i < lines.size(); i += 2) {
-			EXPECT_TRUE(keys.insert(lines[i]).second) << lines[i] << " twice in " << path;
-		}
-		return keys;
-	};
-	const std::set<std::string> english = keys_of(PROGRAM + "text/en.tab"), german = keys_of(PROGRAM + "text/de.tab");
+	const std::set<std::string> english = text_keys(PROGRAM + "text/en.tab"),
+	                            german = text_keys(PROGRAM + "text/de.tab");
 	EXPECT_GT(english.size(), 150u);
 	for (const std::string &key : english) {
 		EXPECT_TRUE(german.contains(key)) << key << " lacks a German text";
@@ -361,6 +420,62 @@ TEST(DefaultPakset, LanguagesTranslateTheSameKeys)
 		EXPECT_TRUE(english.contains(key)) << key << " lacks an English text";
 	}
 	EXPECT_TRUE(english.contains("ROADTOOLS")) << "toolbar titles are translated";
+}
+
+TEST(DefaultPakset, EnglishTranslatesEveryKeyOfTheSource)
+{
+	const std::set<std::string> english = text_keys(VELU_SOURCE_DIR "/data/text/en.tab");
+	// Calls that translate a literal argument: the opening, and how many arguments come before the key.
+	const struct {
+		std::string_view opening;
+		int skipped;
+	} forms[] = {
+	    {"translator::translate(", 0},
+	    {"gui_label_t>(", 0},
+	    {"news_img(", 0},
+	    {"set_text(", 0},
+	    {"set_tooltip(", 0},
+	    {".init(button_t::", 1},
+	    {"check_box(", 1},
+	    {"add_check_box(", 2},
+	    {"tooltip() const override { return ", 0},
+	    {"post_news(", 0},
+	    {"simple_number_input_frame_t(", 0},
+	    {"simple_number_input_frame_t(", 1},
+	    {"r.number(", 0},
+	    {"r.check(", 0},
+	    {"number_converted(", 0},
+	    {"check_converted(", 0},
+	};
+	size_t checked = 0;
+	std::string missing;
+	for (const auto &entry : fs::recursive_directory_iterator(fs::path(VELU_SOURCE_DIR) / "src")) {
+		const std::string extension = entry.path().extension().string();
+		if (!entry.is_regular_file() || (extension != ".cc" && extension != ".h")) {
+			continue;
+		}
+		const std::string text = read_file(entry.path().string());
+		for (const auto &[opening, skipped] : forms) {
+			for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+				const bool word_start = at == 0 || opening[0] == '.' ||
+				    !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
+				const size_t argument = skip_arguments(text, at + opening.size(), skipped);
+				const std::string key =
+				    word_start && argument != std::string::npos ? literal_key_at(text, argument) : "";
+				if (key.find_first_not_of(' ') == std::string::npos) {
+					continue;
+				}
+				checked++;
+				if (!english.contains(key)) {
+					const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1;
+					missing += "\"" + key + "\" from " + fs::relative(entry.path(), VELU_SOURCE_DIR).string() + ":" +
+					    std::to_string(line) + "\n";
+				}
+			}
+		}
+	}
+	EXPECT_GT(checked, 600u) << "the search finds the keys of the source";
+	EXPECT_EQ(missing, "") << "keys without an English text";
 }
 
 ISOLATED_TEST(DefaultPakset, SwitchesBetweenItsTwoLanguages)
