@@ -135,7 +135,99 @@ std::string literal_key_at(const std::string &text, size_t at)
 		}
 		at++;
 	}
-	return literal && at < text.size() && std::strchr(",);", text[at]) ? key : "";
+	return literal && at < text.size() && std::strchr(",);}", text[at]) ? key : "";
+}
+
+bool is_name_char(char c)
+{
+	return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+/// Past the string literal that begins at `at`.
+size_t past_literal(const std::string &text, size_t at)
+{
+	for (at++; at < text.size() && text[at] != '"'; at++) {
+		at += text[at] == '\\';
+	}
+	return at + 1;
+}
+
+/// The literals written between the brace at `open` and the next closing brace, joined as literal_key_at() joins
+/// them; elements that are no literal are left out.
+std::vector<std::string> braced_keys(const std::string &text, size_t open)
+{
+	std::vector<std::string> keys;
+	for (size_t at = open + 1; at < text.size() && text[at] != '}';) {
+		if (text[at] != '"') {
+			at++;
+			continue;
+		}
+		keys.push_back(literal_key_at(text, at));
+		while (at < text.size() && text[at] == '"') {
+			at = text.find_first_not_of(" \t\n", past_literal(text, at));
+		}
+	}
+	return keys;
+}
+
+/// The literals of the array that `text` defines as `name[...] = {...}`: an argument `name[i]` stands for each.
+std::vector<std::string> array_keys(const std::string &text, const std::string &name)
+{
+	for (size_t at = text.find(name + "["); at != std::string::npos; at = text.find(name + "[", at + 1)) {
+		if (at > 0 && is_name_char(text[at - 1])) {
+			continue;
+		}
+		const size_t close = text.find(']', at);
+		const size_t equals = close == std::string::npos ? close : text.find_first_not_of(" \t\n", close + 1);
+		const size_t open = equals == std::string::npos || text[equals] != '='
+		    ? std::string::npos
+		    : text.find_first_not_of(" \t\n", equals + 1);
+		if (open != std::string::npos && text[open] == '{') {
+			return braced_keys(text, open);
+		}
+	}
+	return {};
+}
+
+/// The literals of each `for (const char *item : {...})` whose body translates `item`, with where the loop begins.
+std::vector<std::pair<size_t, std::string>> loop_keys(const std::string &text)
+{
+	std::vector<std::pair<size_t, std::string>> keys;
+	const std::string opening = "for (const char *";
+	for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
+		const size_t name = at + opening.size();
+		size_t list = name;
+		while (list < text.size() && is_name_char(text[list])) {
+			list++;
+		}
+		if (list == name || text.compare(list, 4, " : {") != 0) {
+			continue;
+		}
+		list += 3;
+		const size_t list_end = text.find('}', list);
+		const size_t body = list_end == std::string::npos ? list_end : text.find_first_not_of(" \t\n", list_end + 2);
+		if (body == std::string::npos || text.compare(list_end, 2, "})") != 0 || text[body] != '{') {
+			continue;
+		}
+		size_t end = body;
+		for (int depth = 0; end < text.size(); end++) {
+			if (text[end] == '"') {
+				end = past_literal(text, end) - 1;
+				continue;
+			}
+			depth += text[end] == '{' ? 1 : text[end] == '}' ? -1 : 0;
+			if (depth == 0) {
+				break;
+			}
+		}
+		const std::string translated = "translate(" + text.substr(name, list - 3 - name) + ")";
+		if (text.substr(body, end - body).find(translated) != std::string::npos) {
+			for (const std::string &key : braced_keys(text, list)) {
+				keys.emplace_back(at, key);
+			}
+		}
+	}
+	return keys;
 }
 
 /// Where the argument after the next `count` commas of a call begins; npos when the call ends or a nested call
@@ -422,6 +514,31 @@ TEST(DefaultPakset, LanguagesTranslateTheSameKeys)
 	EXPECT_TRUE(english.contains("ROADTOOLS")) << "toolbar titles are translated";
 }
 
+TEST(DefaultPakset, FindsTheKeysOfArraysAndLoops)
+{
+	// An array name finds the array's literals; no name, those of the loops that translate their item.
+	const struct {
+		const char *source, *array;
+		std::vector<std::string> keys;
+	} cases[] = {
+	    {"const char *const names[N] = {\"Ops Profit\", \"\", \"Cash\"};\nf(names[i]);", "names",
+	        {"Ops Profit", "", "Cash"}},
+	    {"const char *x[] = {\"a\" \"b\",\n    \"Departures to\\n\"};", "x", {"ab", "Departures to\\n"}},
+	    {"int x[2];\nconst char *x[] = {\"a\"};", "x", {"a"}},
+	    {"const char *other_x[] = {\"a\"};", "x", {}},
+	    {"for (const char *item : {\"a\", \"b\"}) {\n\tadd(translator::translate(item));\n}", "", {"a", "b"}},
+	    {"for (const char *item : {\"a\"}) {\n\tif (x) {\n\t\ty(\"}\");\n\t}\n\tput(translate(item));\n}", "", {"a"}},
+	    {"for (const char *folder : {\"maps\"}) {\n\tmake(folder);\n}\nput(translate(folder));", "", {}},
+	};
+	for (const auto &[source, array, keys] : cases) {
+		std::vector<std::string> found = *array ? array_keys(source, array) : std::vector<std::string>();
+		for (const auto &[at, key] : loop_keys(source)) {
+			found.push_back(key);
+		}
+		EXPECT_EQ(found, keys) << source;
+	}
+}
+
 TEST(DefaultPakset, EnglishTranslatesEveryKeyOfTheSource)
 {
 	const std::set<std::string> english = text_keys(VELU_SOURCE_DIR "/data/text/en.tab");
@@ -436,6 +553,7 @@ TEST(DefaultPakset, EnglishTranslatesEveryKeyOfTheSource)
 	    {"set_text(", 0},
 	    {"set_tooltip(", 0},
 	    {".init(button_t::", 1},
+	    {"->init(button_t::", 1},
 	    {"check_box(", 1},
 	    {"add_check_box(", 2},
 	    {"tooltip() const override { return ", 0},
@@ -455,23 +573,42 @@ TEST(DefaultPakset, EnglishTranslatesEveryKeyOfTheSource)
 			continue;
 		}
 		const std::string text = read_file(entry.path().string());
+		const auto check = [&](size_t at, const std::string &key) {
+			if (key.find_first_not_of(' ') == std::string::npos) {
+				return;
+			}
+			checked++;
+			if (!english.contains(key)) {
+				const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1;
+				missing += "\"" + key + "\" from " + fs::relative(entry.path(), VELU_SOURCE_DIR).string() + ":" +
+				    std::to_string(line) + "\n";
+			}
+		};
 		for (const auto &[opening, skipped] : forms) {
 			for (size_t at = text.find(opening); at != std::string::npos; at = text.find(opening, at + 1)) {
-				const bool word_start = at == 0 || opening[0] == '.' ||
-				    !(std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_');
-				const size_t argument = skip_arguments(text, at + opening.size(), skipped);
-				const std::string key =
-				    word_start && argument != std::string::npos ? literal_key_at(text, argument) : "";
-				if (key.find_first_not_of(' ') == std::string::npos) {
+				const bool word_start =
+				    at == 0 || !std::isalpha(static_cast<unsigned char>(opening[0])) || !is_name_char(text[at - 1]);
+				size_t argument = skip_arguments(text, at + opening.size(), skipped);
+				if (!word_start || argument == std::string::npos) {
 					continue;
 				}
-				checked++;
-				if (!english.contains(key)) {
-					const auto line = std::count(text.begin(), text.begin() + std::ptrdiff_t(at), '\n') + 1;
-					missing += "\"" + key + "\" from " + fs::relative(entry.path(), VELU_SOURCE_DIR).string() + ":" +
-					    std::to_string(line) + "\n";
+				check(at, literal_key_at(text, argument));
+				// An element of an array of keys, such as `names[i]`.
+				argument = text.find_first_not_of(" \t\n", argument);
+				size_t name_end = argument;
+				while (name_end < text.size() && is_name_char(text[name_end])) {
+					name_end++;
+				}
+				if (name_end > argument && !std::isdigit(static_cast<unsigned char>(text[argument])) &&
+				    name_end < text.size() && text[name_end] == '[') {
+					for (const std::string &key : array_keys(text, text.substr(argument, name_end - argument))) {
+						check(at, key);
+					}
 				}
 			}
+		}
+		for (const auto &[at, key] : loop_keys(text)) {
+			check(at, key);
 		}
 	}
 	EXPECT_GT(checked, 600u) << "the search finds the keys of the source";
