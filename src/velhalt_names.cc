@@ -43,6 +43,7 @@ public:
 		return number >= 0 ? translator::translate(key, number) : translator::translate(key);
 	}
 	bool has(const char *key) const { return strcmp((*this)(key), key) != 0; }
+	const char *pattern(const char *key) const { return translator::name_pattern(key, number); }
 
 private:
 	int number;
@@ -279,11 +280,10 @@ std::string haltestelle_t::create_name(koord pos, const char *typ_name) const
 		}
 		for (const char *family : families) {
 			for (int k = 0; k < 36; k++) {
-				const std::string key = family_key(family, k);
-				if (!lang.has(key.c_str())) {
+				const char *pattern = lang.pattern(family_key(family, k).c_str());
+				if (!pattern) {
 					continue;
 				}
-				const char *pattern = lang(key.c_str());
 				std::string candidate;
 				if (count_conversions(pattern) == 3 && cbuffer_t::check_format_strings("%s %s %s", pattern)) {
 					candidate = fill(pattern, name, direction.c_str(), base.c_str());

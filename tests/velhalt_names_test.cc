@@ -26,16 +26,11 @@ protected:
 		                         "BusStop\nHalt\n"
 		                         "land stop %i %s\nFeld %i %s\n"
 		                         "nord\nNord\nost\nOst\nsued\nSued\nwest\nWest\n"
-		                         "nordwest\nNordwest\nnordost\nNordost\nsuedost\nSuedost\nsuedwest\nSuedwest\n");
+		                         "nordwest\nNordwest\nnordost\nNordost\nsuedost\nSuedost\nsuedwest\nSuedwest\n"
+		                         "0center\n%s %s Mitte %s\n1center\n%s Zentrum %s\n0suburb\n%s %s Rand %s\n"
+		                         "0extern\n%s %s draussen %s\n");
 		EXPECT_TRUE(translator::load(""));
 		translator::set_language("xn");
-		// The loader refuses a pattern as the text of a key without conversions, so the direction patterns go
-		// into the table directly.
-		auto &texts = const_cast<translator::lang_info *>(translator::get_lang())->texts;
-		for (const auto &[key, pattern] : {std::pair{"0center", "%s %s Mitte %s"}, {"1center", "%s Zentrum %s"},
-		         {"0suburb", "%s %s Rand %s"}, {"0extern", "%s %s draussen %s"}}) {
-			texts.set(key, pattern);
-		}
 		previous_streets = translator::street_name_list;
 		translator::street_name_list.clear();
 	}

@@ -1,5 +1,6 @@
 #include "dataobj/translator.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "dataobj/environment.h"
@@ -121,7 +122,8 @@ private:
 };
 
 /// Reads key and value lines. With a language, keys become 8-bit and values UTF-8; without, both stay as they are.
-void read_pairs(text_file_t &file, translator::text_table_t &table, const translator::lang_info *language)
+/// The name patterns go to a table of their own, which translate() never reads.
+void read_pairs(text_file_t &file, translator::text_table_t &table, translator::lang_info *language)
 {
 	const bool utf8 = file.is_utf8();
 	const bool latin2 = language && language->uses_latin2;
@@ -135,7 +137,12 @@ void read_pairs(text_file_t &file, translator::text_table_t &table, const transl
 			break;
 		}
 		const std::string value = recode(value_line, utf8, utf8 || language, latin2);
-		if (value != key && cbuffer_t::check_format_strings(key.c_str(), value.c_str())) {
+		if (language && translator::is_name_pattern_key(key)) {
+			if (cbuffer_t::check_format_strings("%s %s %s", value.c_str())) {
+				language->name_patterns.set(key.c_str(), value.c_str());
+			}
+		}
+		else if (value != key && cbuffer_t::check_format_strings(key.c_str(), value.c_str())) {
 			table.set(key.c_str(), value.c_str());
 		}
 	}
@@ -253,6 +260,19 @@ const char *translator::translate(const char *text, int number)
 	return langs[number].translate(text);
 }
 
+bool translator::is_name_pattern_key(std::string_view key)
+{
+	return key.size() == 7 && (isdigit(static_cast<unsigned char>(key[0])) || (key[0] >= 'A' && key[0] <= 'Z')) &&
+	    (key.ends_with("center") || key.ends_with("suburb") || key.ends_with("extern"));
+}
+
+const char *translator::name_pattern(const char *key, int number)
+{
+	const lang_info &language = number >= 0 && number < language_count ? langs[number] : *current_langinfo;
+	const plainstring *found = key ? language.name_patterns.access(key) : nullptr;
+	return found ? found->c_str() : nullptr;
+}
+
 const char *translator::compatibility_name(const char *name)
 {
 	return look_up(compatibility, name);
@@ -307,6 +327,7 @@ void translator::load_languages()
 		}
 		lang_info &language = langs[language_count++];
 		language.texts.clear();
+		language.name_patterns.clear();
 		language.iso = name->substr(0, name->rfind('.'));
 		language.iso_short = language.iso.substr(0, language.iso.find('_'));
 		dbg->message(who, "base file \"%s\" - iso: \"%s\"", path.c_str(), language.iso.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "tpl/plainstringhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
@@ -18,6 +19,8 @@ public:
 		const char *translate(const char *text) const;
 
 		text_table_t texts;
+		/// Station name patterns ("0center" to "Zextern"), kept apart as they hold parameters their keys lack.
+		text_table_t name_patterns;
 		std::string name;      ///< in the language itself
 		std::string iso;       ///< such as "pt_BR"
 		std::string iso_short; ///< such as "pt"
@@ -46,6 +49,11 @@ public:
 
 	static const char *translate(const char *text) { return current_langinfo->translate(text); }
 	static const char *translate(const char *text, int number);
+
+	/// A key of the station name families, "0center" to "Zextern", whose texts are patterns.
+	static bool is_name_pattern_key(std::string_view key);
+	/// The station name pattern of a language (the chosen one for -1), checked for at most three %s; null when none.
+	static const char *name_pattern(const char *key, int number = -1);
 
 	/// What an object that old saved games know under this name is called now.
 	static const char *compatibility_name(const char *name);

@@ -90,6 +90,36 @@ TEST_F(Translator, PairRules)
 	EXPECT_EQ(translator::translate(untranslated), untranslated);
 }
 
+TEST_F(Translator, StationNamePatternsAreKeptApartFromTheTexts)
+{
+	dir.write("text/de.tab", "§Deutsch\n0center\n%s Mitte %s\nZextern\n%s %s draußen %s\n1suburb\n%d Rand %s\n"
+	                         "2suburb\n%s %s %s %s\ncenter\n%s Mitte\n0centre\n%s Mitte\nAsuburb\nRand\n");
+	load_and_choose("de");
+	const struct {
+		const char *key;
+		const char *pattern; ///< null when refused or not a pattern key
+	} cases[] = {
+	    {"0center", "%s Mitte %s"},
+	    {"Zextern", "%s %s draußen %s"},
+	    {"1suburb", nullptr}, // a number where the name goes
+	    {"2suburb", nullptr}, // more than three parameters
+	    {"center", nullptr},  // not a family key: refused as a text, having a parameter its key lacks
+	    {"0centre", nullptr},
+	    {"Asuburb", "Rand"},
+	};
+	for (const auto &[key, pattern] : cases) {
+		SCOPED_TRACE(key);
+		if (pattern) {
+			EXPECT_STREQ(translator::name_pattern(key), pattern);
+		}
+		else {
+			EXPECT_EQ(translator::name_pattern(key), nullptr);
+		}
+		EXPECT_STREQ(translator::translate(key), key) << "a pattern never reaches translate()";
+	}
+	EXPECT_EQ(translator::name_pattern("0center", 0), translator::name_pattern("0center"));
+}
+
 TEST_F(Translator, PakSetAndAddonsOverrideTheProgram)
 {
 	dir.write("text/pt_BR.tab", "§Português\na\nprogram\nb\nprogram\nc\nprogram\n");
@@ -192,7 +222,11 @@ TEST_F(Translator, TheProgramsOwnLanguagesKeepEveryText)
 				break;
 			}
 			pairs++;
-			if (key != value) {
+			if (translator::is_name_pattern_key(key)) {
+				EXPECT_TRUE(cbuffer_t::check_format_strings("%s %s %s", value.c_str()))
+				    << entry.path().filename() << ": " << key << " -> " << value;
+			}
+			else if (key != value) {
 				EXPECT_TRUE(cbuffer_t::check_format_strings(key.c_str(), value.c_str()))
 				    << entry.path().filename() << ": " << key << " -> " << value;
 			}
