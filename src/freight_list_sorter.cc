@@ -15,7 +15,7 @@ namespace {
 const char *factory_name(const ware_t &packet)
 {
 	const fabrik_t *fab = fabrik_t::get_fab(packet.zielpos);
-	return fab ? fab->get_name() : "Invalid Factory";
+	return fab ? fab->get_name() : translator::translate("Invalid Factory");
 }
 
 const char *target_name(const ware_t &packet)

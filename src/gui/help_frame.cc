@@ -249,7 +249,7 @@ void help_frame_t::set_helpfile(const char *file, bool resize)
 		return;
 	}
 	const std::string text = load_help_text(file);
-	set_text(text.empty() ? "<title>Error</title>Help text not found" : text.c_str(), resize);
+	set_text(text.empty() ? translator::translate("<title>Error</title>Help text not found") : text.c_str(), resize);
 }
 
 void help_frame_t::set_text(const char *text, bool resize)

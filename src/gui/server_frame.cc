@@ -252,7 +252,7 @@ void server_frame_t::update_info()
 void server_frame_t::update_error(const char *text)
 {
 	summary_buf.clear();
-	summary_buf.append(text);
+	summary_buf.append(translator::translate(text));
 	summary_area.recalc_size();
 	preview->shown_info = nullptr;
 	date_label.buf();

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "dataobj/environment.h"
+#include "dataobj/translator.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
@@ -248,7 +249,7 @@ int network_open_address(const char *address, const char *&err)
 	for (uint32 i = 0; i < env_t::listen.get_count();) {
 		addrinfo *remote = resolve(host.c_str(), port.c_str(), false);
 		if (!remote) {
-			snprintf(error_text, sizeof(error_text), "Bad address %s", address);
+			snprintf(error_text, sizeof(error_text), translator::translate("Bad address %s"), address);
 			err = error_text;
 			if (i + 1 >= env_t::listen.get_count()) {
 				return -1;
@@ -306,7 +307,7 @@ int network_open_address(const char *address, const char *&err)
 		i++;
 	}
 	if (!err) {
-		snprintf(error_text, sizeof(error_text), "Could not connect to %s", address);
+		snprintf(error_text, sizeof(error_text), translator::translate("Could not connect to %s"), address);
 		err = error_text;
 	}
 	return -1;
