@@ -236,10 +236,7 @@ size_t skip_arguments(const std::string &text, size_t at, int count)
 {
 	for (; count > 0 && at < text.size(); at++) {
 		if (text[at] == '"') {
-			at++;
-			while (at < text.size() && text[at] != '"') {
-				at += text[at] == '\\' ? 2 : 1;
-			}
+			at = past_literal(text, at) - 1;
 		}
 		else if (std::strchr("();", text[at])) {
 			return std::string::npos;
