@@ -339,7 +339,10 @@ void karte_t::set_map_counter(uint32 counter)
 
 uint32 karte_t::generate_new_map_counter() const
 {
-	return dr_time();
+	// Within the same millisecond as the last one the clock would give the old map's counter again, and clients
+	// could not tell the new map from the old.
+	const uint32 counter = dr_time();
+	return counter == map_counter ? counter + 1 : counter;
 }
 
 void karte_t::rotate90()

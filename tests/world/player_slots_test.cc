@@ -137,3 +137,14 @@ TEST_F(PlayerSlotTest, ClearedHashesLockOnlyPlayersWithAPassword)
 }
 
 } // namespace
+
+TEST_F(PlayerSlotTest, ANewMapCounterDiffersFromTheCurrentOneWithinOneMillisecond)
+{
+	// Many counters in a row fall within one millisecond of the clock; each must still tell the new map apart.
+	for (int i = 0; i < 1000; i++) {
+		const uint32 old_counter = world->get_map_counter();
+		const uint32 new_counter = world->generate_new_map_counter();
+		ASSERT_NE(new_counter, old_counter) << i;
+		world->set_map_counter(new_counter);
+	}
+}
