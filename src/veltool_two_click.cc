@@ -98,6 +98,8 @@ void remove_marker(zeiger_t *marker)
 	if (gr) {
 		gr->obj_remove(marker);
 	}
+	// Off its ground already: the destructor would look for it there once more.
+	marker->set_flag(obj_t::not_on_map);
 	delete marker;
 	if (gr && (gr->get_typ() == grund_t::tunnelboden || gr->get_typ() == grund_t::monorailboden) && !gr->hat_wege() &&
 	    !gr->get_objlist().get_leitung()) {
@@ -125,6 +127,7 @@ void two_click_tool_t::cleanup(bool delete_start_marker)
 				surface->obj_remove(start_marker);
 			}
 		}
+		start_marker->set_flag(obj_t::not_on_map);
 		delete start_marker;
 		start_marker = nullptr;
 	}

@@ -14,6 +14,7 @@
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
+#include "support/test_support.h"
 #include "support/way_fixture.h"
 #include "velevent.h"
 #include "velinteraction.h"
@@ -158,6 +159,17 @@ TEST_F(WayInput, ADragPreviewsTheRoadAndTheReleaseBuildsIt)
 	}
 	EXPECT_EQ(balance() - before, -6 * road->get_price());
 	EXPECT_EQ(markers_on_map(), 0);
+}
+
+TEST_F(WayInput, ThePreviewMarkersLeaveTheMapWithoutATrace)
+{
+	select(road->builder);
+	const log_capture_t log;
+	// A drag back and forth replaces the preview at every move; the release takes the last one away.
+	drag({koord(3, 9), koord(4, 9), koord(5, 9), koord(4, 9), koord(5, 9), koord(6, 9)});
+	EXPECT_EQ(roads_on_row(9), 4);
+	EXPECT_EQ(markers_on_map(), 0);
+	EXPECT_THAT(log.text(), Not(HasSubstr("couldn't remove"))) << "no marker is deleted twice from its ground";
 }
 
 TEST_F(WayInput, DraggingBackToTheStartBuildsNothingAndSaysNothing)
