@@ -574,7 +574,14 @@ void convoi_t::rotate90(sint16 y_size)
 		schedule->rotate90(y_size);
 	}
 	for (uint8 i = 0; i < anz_vehikel; i++) {
-		vehicles[i]->rotate90_freight_destinations(y_size);
+		vehicle_t *v = vehicles[i];
+		v->rotate90_freight_destinations(y_size);
+		// The grounds turn only the vehicles on the map; one in a depot starts its journey from its position.
+		if (v->get_flag(obj_t::not_on_map) && v->get_pos() != koord3d::invalid) {
+			koord3d p = v->get_pos();
+			p.rotate90(y_size);
+			v->set_pos(p);
+		}
 	}
 	check_freight();
 }

@@ -164,8 +164,10 @@ void message_t::clear()
 void message_t::rotate90(sint16 y_max)
 {
 	const karte_t *world = karte_t::world;
+	// The world has turned already: the old map was as wide as the new one is high.
+	const sint16 old_width = world ? world->get_size().y : 0;
 	for (node *n : list) {
-		if (world && world->is_within_limits(n->pos)) {
+		if (n->pos.x >= 0 && n->pos.y >= 0 && n->pos.x < old_width && n->pos.y <= y_max) {
 			n->pos = koord(sint16(y_max - n->pos.y), n->pos.x);
 		}
 	}

@@ -348,8 +348,21 @@ uint32 karte_t::generate_new_map_counter() const
 void karte_t::rotate90()
 {
 	if (!plan) {
-		unclean_rotation = false;
+		unclean_rotation = unsaveable = false;
 		return;
+	}
+	dbg->message("karte_t::rotate90()", "called");
+	// A building that cannot turn cleanly raises both flags again while its ground turns.
+	unclean_rotation = unsaveable = false;
+	settings.rotation = (settings.rotation + 1) & 3;
+	// Saving writes the size of the settings, and loading allocates the map from it.
+	std::swap(settings.size_x, settings.size_y);
+	if (cursor) {
+		cursor->change_pos(koord3d::invalid);
+	}
+	// The catchments are linked again from the turned tiles.
+	for (halthandle_t halt : haltestelle_t::alle_haltestellen) {
+		halt->release_factory_links();
 	}
 	const sint16 w = map_size.x, h = map_size.y;
 	auto turned_plan = std::make_unique<planquadrat_t[]>(uint32(w) * h);
@@ -373,43 +386,48 @@ void karte_t::rotate90()
 	plan = std::move(turned_plan);
 	grid_hgts = std::move(turned_grid);
 	water_hgts = std::move(turned_water);
-	settings.rotation = (settings.rotation + 1) & 3;
-	script_api::rotate90();
-	// Saving writes the size of the settings, and loading allocates the map from it.
-	std::swap(settings.size_x, settings.size_y);
 	// The grounds rotate about the old largest y, which is the new largest x.
-	const koord saved = map_size;
 	map_size = koord(w, h);
 	for (uint32 i = 0; i < uint32(w) * h; i++) {
 		for (uint8 g = 0; g < plan[i].get_ground_count(); g++) {
 			plan[i].get_ground_at(g)->rotate90();
 		}
 	}
-	map_size = saved;
-	for (koord &label : labels) {
-		if (label.x >= 0 || label.y >= 0) {
-			label = koord(map_max.x - label.y, label.x);
-		}
-	}
+	grund_t::finish_rotate90();
+	map_size = koord(h, w);
 	for (stadt_t *city : cities) {
 		city->rotate90(map_max.x);
 	}
-	viewport->rotate90(map_max.x);
+	for (fabrik_t *fab : fab_list) {
+		fab->rotate90(map_max.x);
+	}
+	// Stations link the turned factories again, so they follow the factories.
+	for (halthandle_t halt : haltestelle_t::alle_haltestellen) {
+		halt->rotate90(map_max.x);
+	}
+	for (convoihandle_t cnv : convoi_array) {
+		cnv->rotate90(map_max.x);
+	}
 	for (auto &player : players) {
 		if (player) {
 			player->rotate90(map_max.x);
 		}
 	}
+	for (koord &label : labels) {
+		if (label.x >= 0 || label.y >= 0) {
+			label = koord(map_max.x - label.y, label.x);
+		}
+	}
+	viewport->rotate90(map_max.x);
 	msg->rotate90(map_max.x);
 	win_rotate90(map_max.x);
+	factory_builder_t::new_world();
 	if (scenario) {
 		scenario->rotate90(map_max.x);
 	}
-	for (fabrik_t *fab : fab_list) {
-		fab->rotate90(map_max.x);
-	}
-	factory_builder_t::new_world();
+	script_api::rotate90();
+	// Convoys find their routes again on the turned map.
+	set_schedule_counter();
 	update_map();
-	unclean_rotation = false;
 	set_dirty();
 }

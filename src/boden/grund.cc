@@ -87,6 +87,18 @@ void grund_t::enlarge_map(sint16, sint16)
 	ground_texts() = std::move(entered);
 }
 
+void grund_t::finish_rotate90()
+{
+	const sint16 y_max = sint16(welt()->get_size().y - 1);
+	std::map<sint64, std::string> entered;
+	for (auto &[key, text] : ground_texts()) {
+		koord3d pos(sint16(key & 0x7FFF), sint16((key >> 16) & 0x7FFF), sint8(key >> 32));
+		pos.rotate90(y_max);
+		entered[text_key(pos)] = std::move(text);
+	}
+	ground_texts() = std::move(entered);
+}
+
 void *grund_t::operator new(size_t size)
 {
 	return freelist_t::gimme_node(size);
@@ -253,16 +265,9 @@ bool grund_t::is_visible() const
 
 void grund_t::rotate90()
 {
-	const sint64 old_key = text_key(pos);
+	// The texts follow in finish_rotate90().
 	pos.rotate90(welt()->get_size().y - 1);
 	slope = slope / 3 + (slope % 3) * 27;
-	if (flags & has_text) {
-		auto node = ground_texts().extract(old_key);
-		if (!node.empty()) {
-			node.key() = text_key(pos);
-			ground_texts().insert(std::move(node));
-		}
-	}
 	for (uint8 i = 0; i < objlist.get_top(); i++) {
 		objlist.bei(i)->rotate90();
 	}

@@ -51,6 +51,9 @@ public:
 	static void clear_ground_texts();
 	/// Enters the tile texts again after the map grew; their keys do not depend on its size.
 	static void enlarge_map(sint16 new_size_x, sint16 new_size_y);
+	/// Enters the tile texts under their turned positions once every ground has turned: one ground's new key may
+	/// be the old key of a ground that has not turned yet.
+	static void finish_rotate90();
 
 	explicit grund_t(koord3d pos);
 	virtual ~grund_t();
