@@ -75,6 +75,30 @@ void post_news(
 	karte_t::world->get_message()->add_message(text, pos, 4, 209, image);
 }
 
+/// A map whose buildings cannot all turn may be unsaveable in every rotation; the chain is built all the same.
+void report_unsaveable(const karte_t *world)
+{
+	if (world->is_unsaveable()) {
+		dbg->error("factory_builder_t::build_link()", "the map can be saved in no rotation");
+	}
+}
+
+/// Turns the world, and the position with it when one is given, back to the rotation it had before it was turned
+/// for building.
+void turn_back(karte_t *world, uint8 rotation, bool turned, koord3d *pos)
+{
+	if (!turned) {
+		return;
+	}
+	for (int i = 0; i < 4 && world->get_settings().rotation != rotation; i++) {
+		if (pos) {
+			pos->rotate90(sint16(world->get_size().y - 1));
+		}
+		world->rotate90();
+	}
+	world->update_map();
+}
+
 } // namespace
 
 fabrik_t *factory_builder_t::build_factory(
@@ -146,6 +170,19 @@ int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, s
 	if (!info || (info->placement == factory_desc_t::city && world->get_cities().empty())) {
 		return 0;
 	}
+	// A chain that cannot turn is built in a rotation in which the world can be saved, or saving would turn
+	// it and break it.
+	const uint8 rotation_before = world->get_settings().rotation;
+	bool turned = false;
+	if (!parent && world->is_unsaveable() && !can_factory_tree_rotate(info)) {
+		const sint16 extent = info->get_building()->get_size(uint8(rotate)).y;
+		for (int i = 0; i < 3 && world->is_unsaveable(); i++) {
+			pos->rotate90(sint16(world->get_size().y - extent));
+			world->rotate90();
+			turned = true;
+		}
+		report_unsaveable(world);
+	}
 	if (info->placement == factory_desc_t::city) {
 		const building_desc_t *building = info->get_building();
 		const stadt_t *city = world->find_nearest_city(pos->get_2d());
@@ -176,6 +213,7 @@ int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, s
 		}
 		const grund_t *gr = site != koord::invalid ? world->lookup_surface(site) : nullptr;
 		if (!gr) {
+			turn_back(world, rotation_before, turned, pos);
 			return 0;
 		}
 		*pos = gr->get_pos();
@@ -186,6 +224,10 @@ int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, s
 	for (sint32 i = 0; i < number_of_chains && i < info->supplier_count; i++) {
 		n += build_chain_link(fab, info, i, owner);
 		interrupt_check("factory_builder_t::build_link");
+	}
+	if (!parent) {
+		dbg->message("factory_builder_t::build_link()", "update karte");
+		turn_back(world, rotation_before, turned, pos);
 	}
 	return n;
 }
@@ -345,11 +387,21 @@ int factory_builder_t::increase_industry_density(bool tell_me)
 			}
 		}
 		if (m < desc->supplier_count) {
+			const uint8 rotation_before = world->get_settings().rotation;
+			bool turned = false;
+			if (world->is_unsaveable() && !can_factory_tree_rotate(desc)) {
+				for (int i = 0; i < 3 && world->is_unsaveable(); i++) {
+					world->rotate90();
+					turned = true;
+				}
+				report_unsaveable(world);
+			}
 			const uint32 before = end_consumer->get_suppliers().get_count();
 			int built = 0;
 			for (uint32 i = m; i < desc->supplier_count && end_consumer->get_suppliers().get_count() == before; i++) {
 				built += build_chain_link(end_consumer, desc, sint32(i), world->get_public_player());
 			}
+			turn_back(world, rotation_before, turned, nullptr);
 			if (end_consumer->get_suppliers().get_count() > before) {
 				dbg->message(who, "added ware %i to factory %s", m + 1, end_consumer->get_name());
 				if (tell_me) {

@@ -539,7 +539,8 @@ void gebaeude_t::rotate90()
 		new_layout = static_cast<uint8>(layout_rotate[layout & 15] % layouts);
 	}
 	koord new_offset;
-	if (layouts == 1 && desc->size.x == desc->size.y) {
+	// With one layout a building has no turned form: its tiles only trade places.
+	if (layouts == 1) {
 		new_offset = welt()->get_settings().rotation & 1 ? offset
 		                                                 : koord(desc->size.x - 1 - offset.x, desc->size.y - 1 - offset.y);
 	}

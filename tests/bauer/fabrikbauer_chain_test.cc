@@ -2,7 +2,10 @@
 // and the growth of a map's industry.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "support/factory_fixture.h"
+#include "support/test_support.h"
 #include "utils/velrandom.h"
 
 namespace {
@@ -48,6 +51,45 @@ TEST_F(SupplyChainTest, AConsumerIsBuiltWithTheSuppliersItNeeds)
 		EXPECT_TRUE(linked(mine, works));
 		EXPECT_LE(std::abs(k.x - 20) + std::abs(k.y - 20), 2 * factory_builder_t::get_distance());
 	}
+}
+
+TEST_F(SupplyChainTest, AChainThatCannotTurnIsBuiltInARotationInWhichTheWorldCanBeSaved)
+{
+	// Three squares by two with one layout: it has no turned form.
+	factory_desc_t *long_kind = make_factory("long", koord(3, 2), {}, {});
+	long_kind->pax_demand = long_kind->mail_demand = long_kind->electric_demand = 0;
+	ASSERT_FALSE(factory_builder_t::can_factory_tree_rotate(long_kind));
+	// Whether the world can be saved before, how often it turns, whether it can be saved in no rotation. The long
+	// factory already built turns with the map, its tiles trading places.
+	const struct {
+		bool saveable;
+		sint16 x;
+		int turns;
+		bool error;
+	} cases[] = {{true, 10, 0, false}, {false, 25, 4, false}};
+	for (const auto &[saveable, x, turns, error] : cases) {
+		SCOPED_TRACE(x);
+		if (!saveable) {
+			world->set_unsaveable();
+		}
+		const log_capture_t log;
+		koord3d site = at(x, saveable ? 20 : 30);
+		EXPECT_EQ(factory_builder_t::build_link(nullptr, long_kind, -1, 0, &site, world->get_public_player(), 1, false),
+		    1);
+		const std::string text = log.text();
+		int called = 0;
+		for (size_t p = text.find("karte_t::rotate90()"); p != std::string::npos;
+		     p = text.find("karte_t::rotate90()", p + 1)) {
+			called++;
+		}
+		// Built one turn on, where the world can be saved, then turned on to where it was.
+		EXPECT_EQ(called, turns);
+		EXPECT_EQ(world->get_settings().rotation, 0);
+		EXPECT_NE(text.find("update karte"), std::string::npos);
+		EXPECT_EQ(text.find("can be saved in no rotation") != std::string::npos, error);
+	}
+	EXPECT_EQ(world->get_fab_list().get_count(), 2u);
+	EXPECT_FALSE(world->is_unclean_rotation());
 }
 
 TEST_F(SupplyChainTest, AProducerIsSharedOnlyFromFartherThanSixSquares)
