@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bauer/brueckenbauer.h"
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "boden/boden.h"
@@ -264,6 +265,11 @@ bool tool_remover_t::tool_remover_intern(player_t *player, koord3d pos, sint8 ty
 			return false;
 		}
 		auto *gb = static_cast<gebaeude_t *>(building);
+		// A building that cannot turn is whole only in the rotations in which the world can be saved.
+		if (gb->get_tile() && world->is_unsaveable() && !factory_builder_t::can_rotate(gb->get_tile()->building)) {
+			msg = "Not possible in this rotation!";
+			return false;
+		}
 		if (gb->is_townhall()) {
 			stadt_t *city = world->find_nearest_city(pos.get_2d());
 			if (!city || !world->remove_city(city)) {

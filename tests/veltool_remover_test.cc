@@ -7,6 +7,8 @@
 #include "bauer/wegbauer_support.h"
 #include "dataobj/powernet.h"
 #include "network/memory_rw.h"
+#include "descriptor/building_desc.h"
+#include "obj/gebaeude.h"
 #include "obj/label.h"
 #include "obj/leitung.h"
 #include "obj/roadsign.h"
@@ -148,6 +150,28 @@ TEST_F(RemovalTools, RefusalsAndEmptyTilesLeaveEverything)
 	}
 	EXPECT_TRUE(surface(3, 2)->hat_weg(road_wt));
 	EXPECT_NE(surface(8, 5)->suche_obj(obj_t::label), nullptr);
+}
+
+TEST_F(RemovalTools, ABuildingThatCannotTurnStaysWhileTheWorldCannotBeSavedInItsRotation)
+{
+	// Two tiles long with one layout: it has no turned form.
+	building_desc_t desc;
+	desc.type = building_desc_t::attraction_land;
+	desc.size = koord(2, 1);
+	desc.layouts = 1;
+	building_tile_desc_t tile;
+	tile.building = &desc;
+	desc.children = {nullptr, nullptr, &tile};
+	auto *building = new gebaeude_t(at(5, 3), company, &tile);
+	surface(5, 3)->obj_add(building);
+	world->set_unsaveable();
+	auto tool = make_tool(0x1001, nullptr);
+	const sint64 before = money(company);
+	EXPECT_STREQ(click(*tool, at(5, 3)), "Not possible in this rotation!");
+	EXPECT_EQ(surface(5, 3)->suche_obj(obj_t::gebaeude), building);
+	EXPECT_EQ(money(company), before);
+	surface(5, 3)->obj_remove(building);
+	delete building;
 }
 
 TEST_F(RemovalTools, ShiftRemovesEverythingOfTheTileOneAfterTheOther)
