@@ -6,8 +6,8 @@
 
 #include "bauer/wegbauer_support.h"
 #include "dataobj/powernet.h"
-#include "network/memory_rw.h"
 #include "descriptor/building_desc.h"
+#include "network/memory_rw.h"
 #include "obj/gebaeude.h"
 #include "obj/label.h"
 #include "obj/leitung.h"

@@ -59,23 +59,22 @@ TEST_F(SupplyChainTest, AChainThatCannotTurnIsBuiltInARotationInWhichTheWorldCan
 	factory_desc_t *long_kind = make_factory("long", koord(3, 2), {}, {});
 	long_kind->pax_demand = long_kind->mail_demand = long_kind->electric_demand = 0;
 	ASSERT_FALSE(factory_builder_t::can_factory_tree_rotate(long_kind));
-	// Whether the world can be saved before, how often it turns, whether it can be saved in no rotation. The long
-	// factory already built turns with the map, its tiles trading places.
+	// Whether the world can be saved before, and how often it turns. The long factory already built turns with the
+	// map, its tiles trading places, and leaves the world saveable.
 	const struct {
 		bool saveable;
 		sint16 x;
 		int turns;
-		bool error;
-	} cases[] = {{true, 10, 0, false}, {false, 25, 4, false}};
-	for (const auto &[saveable, x, turns, error] : cases) {
+	} cases[] = {{true, 10, 0}, {false, 25, 4}};
+	for (const auto &[saveable, x, turns] : cases) {
 		SCOPED_TRACE(x);
 		if (!saveable) {
 			world->set_unsaveable();
 		}
 		const log_capture_t log;
 		koord3d site = at(x, saveable ? 20 : 30);
-		EXPECT_EQ(factory_builder_t::build_link(nullptr, long_kind, -1, 0, &site, world->get_public_player(), 1, false),
-		    1);
+		EXPECT_EQ(
+		    factory_builder_t::build_link(nullptr, long_kind, -1, 0, &site, world->get_public_player(), 1, false), 1);
 		const std::string text = log.text();
 		int called = 0;
 		for (size_t p = text.find("karte_t::rotate90()"); p != std::string::npos;
@@ -86,7 +85,7 @@ TEST_F(SupplyChainTest, AChainThatCannotTurnIsBuiltInARotationInWhichTheWorldCan
 		EXPECT_EQ(called, turns);
 		EXPECT_EQ(world->get_settings().rotation, 0);
 		EXPECT_NE(text.find("update karte"), std::string::npos);
-		EXPECT_EQ(text.find("can be saved in no rotation") != std::string::npos, error);
+		EXPECT_EQ(text.find("can be saved in no rotation"), std::string::npos);
 	}
 	EXPECT_EQ(world->get_fab_list().get_count(), 2u);
 	EXPECT_FALSE(world->is_unclean_rotation());

@@ -1,7 +1,8 @@
-// Turning a world in service with the rotate tool: a computer player's bus line between two towns, a train, a ship
-// and an aircraft of the player with passengers aboard and waiting, a second train in its depot. Four turns give
-// back the world that was, to the byte of its saved game; after one to three turns every convoy still serves its
-// stops, before and after the game is saved and loaded. The pictures go under test/rotation_service/.
+// Turning a world in service with the rotate tool: a computer player's bus line between two towns, two trains, a
+// ship and an aircraft of the player with passengers aboard and waiting, the second train in its depot. Four turns
+// give back the world that was, and once turned, four more give the same saved game to the byte; after one to three
+// turns every convoy still serves its stops, before and after the game is saved and loaded. The pictures go under
+// test/rotation_service/.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -45,9 +46,10 @@ std::string at(koord3d k)
 	return at(k.get_2d()) + "," + std::to_string(k.z);
 }
 
-/// The two towns and the computer player's bus line, and beside them for player 0: track on row 0 with stations
-/// at x 4-5 and 26-27 and a depot at x 1, and on row 1 with stations at x 8-9 and 22-23 and a depot at x 1; runways on row 4 (x 10-13, terminal on
-/// x 11) and row 11 (x 16-19, terminal on x 19); a canal on row 14 with docks on x 3 and x 28.
+/// The two towns and the computer player's bus line, and beside them for player 0: track on row 0 with stations at
+/// x 4-5 and 26-27 and a depot at x 1, and on row 1 with stations at x 8-9 and 22-23 and a depot at x 1; runways on
+/// row 4 (x 10-13, terminal on x 11) and row 11 (x 16-19, terminal on x 19); a canal on row 14 with docks on x 3 and
+/// x 28.
 struct service_world_t : two_towns_t {
 	service_world_t()
 	{
@@ -162,7 +164,8 @@ struct service_world_t : two_towns_t {
 	void run_until_aboard() const
 	{
 		const auto aboard = [](convoihandle_t cnv) {
-			return cnv->get_state() == convoi_t::DRIVING && !cnv->get_vehikel(cnv->get_vehicle_count() - 1)->get_cargo().empty();
+			return cnv->get_state() == convoi_t::DRIVING &&
+			    !cnv->get_vehikel(cnv->get_vehicle_count() - 1)->get_cargo().empty();
 		};
 		for (int i = 0; i < 20000 && !(aboard(train) && aboard(plane) && aboard(ship)); i++) {
 			for (const auto &[from, to] : {std::pair{rail_a, rail_b}, {air_a, air_b}, {dock_a, dock_b}}) {
@@ -230,8 +233,8 @@ struct service_world_t : two_towns_t {
 	/// cargo, routes and schedules, stations with their tiles and waiting goods, lines, cities and players.
 	std::string describe() const
 	{
-		std::string out = "rotation " + std::to_string(world->get_settings().rotation) + " size " +
-		    at(world->get_size()) + "\n";
+		std::string out =
+		    "rotation " + std::to_string(world->get_settings().rotation) + " size " + at(world->get_size()) + "\n";
 		const koord size = world->get_size();
 		for (sint16 y = 0; y <= size.y; y++) {
 			for (sint16 x = 0; x <= size.x; x++) {
@@ -257,9 +260,9 @@ struct service_world_t : two_towns_t {
 			}
 		}
 		for (const convoihandle_t &cnv : world->convoys()) {
-			out += "convoy " + std::to_string(cnv.get_id()) + " " + convoi_t::state_names[cnv->get_state()] +
-			    " line " + std::to_string(cnv->get_line().get_id()) + " depot " + at(cnv->get_home_depot()) +
-			    " target " + at(cnv->get_schedule_target()) + "\n route";
+			out += "convoy " + std::to_string(cnv.get_id()) + " " + convoi_t::state_names[cnv->get_state()] + " line " +
+			    std::to_string(cnv->get_line().get_id()) + " depot " + at(cnv->get_home_depot()) + " target " +
+			    at(cnv->get_schedule_target()) + "\n route";
 			for (const koord3d &k : cnv->get_route()->get_route()) {
 				out += " " + at(k);
 			}
@@ -416,8 +419,8 @@ TEST_P(RotationServiceTurns, EveryConvoyKeepsServingItsStopsAndTheGameSavesAndLo
 		// An aircraft whose stop lies two tiles from the runway end it takes off from never gets its clearance,
 		// whichever way the map is turned, and in these rotations this one's does; it must still know its airports.
 		const auto serve = [&f](const char *when) {
-			for (const auto &[from, to] : {std::pair{f.rail_a, f.rail_b}, {f.spare_a, f.spare_b}, {f.air_a, f.air_b},
-			         {f.dock_a, f.dock_b}}) {
+			for (const auto &[from, to] :
+			    {std::pair{f.rail_a, f.rail_b}, {f.spare_a, f.spare_b}, {f.air_a, f.air_b}, {f.dock_a, f.dock_b}}) {
 				f.board(from, to, 20);
 			}
 			const std::vector<convoihandle_t> convoys = {f.train, f.spare, f.ship, f.lines().front()->get_convoy(0)};
