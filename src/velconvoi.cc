@@ -576,8 +576,9 @@ void convoi_t::rotate90(sint16 y_size)
 	for (uint8 i = 0; i < anz_vehikel; i++) {
 		vehicle_t *v = vehicles[i];
 		v->rotate90_freight_destinations(y_size);
-		// The grounds turn only the vehicles on the map; one in a depot starts its journey from its position.
-		if (v->get_flag(obj_t::not_on_map) && v->get_pos() != koord3d::invalid) {
+		// The grounds have turned the vehicles they hold; one in a depot starts its journey from its position.
+		const grund_t *gr = karte_t::world->lookup(v->get_pos());
+		if (v->get_pos() != koord3d::invalid && !(gr && gr->get_objlist().ist_da(v))) {
 			koord3d p = v->get_pos();
 			p.rotate90(y_size);
 			v->set_pos(p);

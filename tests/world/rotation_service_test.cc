@@ -21,6 +21,7 @@
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "vehicle/velvehicle_air.h"
 #include "velconvoi.h"
 #include "veldepot.h"
 #include "velhalt.h"
@@ -229,6 +230,44 @@ struct service_world_t : two_towns_t {
 	/// Passengers the convoy delivered this month.
 	sint64 transported(convoihandle_t cnv) const { return cnv->get_financial_history(0, CONVOI_TRANSPORTED_GOODS); }
 
+	/// Whether every convoy's stops and route lie on its way and every vehicle on the map stands on its ground.
+	void expect_convoys_on_their_ways(int turn) const
+	{
+		for (const convoihandle_t &cnv : world->convoys()) {
+			const waytype_t wt = cnv->front()->get_waytype();
+			const auto on_way = [&](koord3d k) {
+				const grund_t *gr = world->lookup(k);
+				return gr && (gr->get_weg(wt) || (wt == water_wt && gr->is_water()));
+			};
+			for (const schedule_entry_t &e : cnv->get_schedule()->get_entries()) {
+				EXPECT_TRUE(on_way(e.pos)) << turn << ": " << cnv->get_name() << " stop " << at(e.pos);
+				EXPECT_TRUE(world->lookup(e.pos) && world->lookup(e.pos)->is_halt()) << turn << ": " << at(e.pos);
+			}
+			const vector_tpl<koord3d> &route = cnv->get_route()->get_route();
+			for (uint32 i = 0; i < route.get_count(); i++) {
+				const air_vehicle_t *plane = cnv->front()->get_typ() == obj_t::air_vehicle
+				    ? static_cast<const air_vehicle_t *>(cnv->front())
+				    : nullptr;
+				// An aircraft's route runs through the air between its take-off and touchdown.
+				if (!plane || i <= plane->get_takeoff() || i >= plane->get_touchdown()) {
+					EXPECT_TRUE(on_way(route[i])) << turn << ": " << cnv->get_name() << " route " << at(route[i]);
+				}
+			}
+			for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
+				const vehicle_t *v = cnv->get_vehikel(i);
+				const grund_t *gr = world->lookup(v->get_pos());
+				// A vehicle in its depot is on no ground's list, but at the depot's place.
+				if (cnv->get_state() == convoi_t::INITIAL) {
+					EXPECT_TRUE(gr && gr->get_depot()) << turn << ": " << cnv->get_name() << " at " << at(v->get_pos());
+				}
+				else {
+					EXPECT_TRUE(gr && gr->get_objlist().ist_da(v))
+					    << turn << ": " << cnv->get_name() << " at " << at(v->get_pos());
+				}
+			}
+		}
+	}
+
 	/// Every position the world keeps, in its own order: squares and their objects, convoys with their vehicles,
 	/// cargo, routes and schedules, stations with their tiles and waiting goods, lines, cities and players.
 	std::string describe() const
@@ -366,6 +405,7 @@ TEST_F(RotationService, FourTurnsGiveBackTheWorldThatWas)
 		std::string after_one;
 		for (int i = 0; i < 4; i++) {
 			f.turn();
+			f.expect_convoys_on_their_ways(i + 1);
 			if (i == 0) {
 				after_one = f.describe();
 			}
