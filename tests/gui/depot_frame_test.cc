@@ -21,6 +21,7 @@
 #include "gui/depot_scene.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/schedule_gui.h"
+#include "gui/schedule_list.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -572,6 +573,12 @@ TEST_F(DepotWindow, ConvoyWindowShowsStateAndSmoothsTheSpeed)
 		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())), nullptr);
 		EXPECT_EQ(cnv->get_state(), convoi_t::EDIT_SCHEDULE);
 		destroy_win(reinterpret_cast<ptrdiff_t>(cnv->get_schedule()));
+		// The line button opens the company's line management.
+		const ptrdiff_t lines = magic_line_management_t + scene.player->get_player_nr();
+		ASSERT_EQ(win_get_magic(lines), nullptr);
+		win->action_triggered(&win->bt_line, value_t());
+		EXPECT_NE(dynamic_cast<schedule_list_gui_t *>(win_get_magic(lines)), nullptr);
+		destroy_win(lines);
 		EXPECT_GE(screenshot(win, "convoy_window"), 1000);
 		// The details tab: its totals, and "withdraw" as the convoy command.
 		convoi_detail_t &details = win->get_details();
