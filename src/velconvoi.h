@@ -320,7 +320,7 @@ public:
 	void rdwr(loadsave_t *file);
 	void finish_rd();
 	static void rdwr_convoihandle_t(loadsave_t *file, convoihandle_t &cnv);
-	/// The vehicle's kind for its saved object type; null for an unknown type or a kind not built yet.
+	/// The vehicle's kind for its saved object type; null for an unknown type.
 	static vehicle_t *read_vehicle(loadsave_t *file, uint8 type, bool first, bool last);
 	/// Whether both convoys serve one line.
 	bool has_same_line(convoihandle_t other) const

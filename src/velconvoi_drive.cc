@@ -68,15 +68,8 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 		while (sp_soll >= 4096) {
 			const uint32 driven = front()->do_drive(4096);
 			steps_driven++;
-			uint16 out = 0;
-			uint32 length = 0;
-			while (out < anz_vehikel) {
-				length += vehicles[out]->get_desc() ? vehicles[out]->get_desc()->get_length() : 0;
-				if (length > uint32(steps_driven) / 16) {
-					break;
-				}
-				out++;
-			}
+			// The vehicles outside and the first one still inside.
+			const uint16 out = get_vehicle_at_length(uint16(std::min<sint32>(steps_driven / 16, UINT16_MAX)));
 			if (state == INITIAL) {
 				return SYNC_REMOVE;
 			}

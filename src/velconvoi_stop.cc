@@ -196,8 +196,7 @@ void convoi_t::hat_gehalten(halthandle_t halt)
 		book(revenue, CONVOI_PROFIT);
 		book(revenue, CONVOI_REVENUE);
 	}
-	if (coupling_convoi.is_bound() && coupling_convoi->get_schedule() && schedule &&
-	    schedule->get_next_entry().pos != coupling_convoi->get_schedule()->get_next_entry().pos) {
+	if (coupling_convoi.is_bound() && !can_continue_coupling()) {
 		uncouple_convoi();
 	}
 	if (state != COUPLED && state != COUPLED_LOADING) {

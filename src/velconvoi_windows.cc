@@ -10,6 +10,7 @@
 #include "utils/cbuffer_t.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "veldepot.h"
 #include "velworld.h"
 
@@ -41,6 +42,16 @@ void vehicle_t::show_info()
 {
 	if (cnv) {
 		cnv->open_info_window();
+	}
+	else {
+		dbg->warning("vehicle_t::show_info()", "cnv is null, can't open convoi window!");
+	}
+}
+
+void vehicle_t::info(cbuffer_t &buf) const
+{
+	if (cnv) {
+		cnv->info(buf);
 	}
 }
 

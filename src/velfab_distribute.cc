@@ -96,7 +96,7 @@ void fabrik_t::verteile_waren(uint32 product)
 				entry.ratio_free = sint32(sint64(entry.space_left) * 1024 / std::max(1, in->capacity));
 			}
 			else {
-				if (!in->wants_goods) {
+				if (consumer->is_needed(out.type) <= 0) {
 					continue;
 				}
 				entry.space_left = capacity - sint32(h->get_ware_summe(out.type));

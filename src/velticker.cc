@@ -20,7 +20,6 @@ constexpr int MAX_QUEUED = 4;
 constexpr size_t MAX_TEXT = 250;
 constexpr int GAP = 18;
 constexpr int STEP = 2;
-/// Until the theme and the status bar give theirs.
 
 struct node {
 	char msg[256];
@@ -38,7 +37,7 @@ sint32 dx_since_last_draw = 0;
 
 PIXVAL text_color(uint32 color)
 {
-	// Player colours come with the news store; until then the plain colour.
+	// The news store has turned a player's slot into that player's colour already; only the flags go.
 	return static_cast<PIXVAL>(color);
 }
 

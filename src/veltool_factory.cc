@@ -24,6 +24,7 @@
 #include "gui/labellist_frame_t.h"
 #include "gui/loadsave_frame.h"
 #include "gui/map_frame.h"
+#include "gui/messagebox.h"
 #include "gui/message_frame_t.h"
 #include "gui/money_frame.h"
 #include "gui/optionen.h"
@@ -105,7 +106,7 @@ constexpr dialog_entry_t dialogs[tool_t::DIALOG_TOOL_COUNT] = {
     {"vh_title", 0x401F6, false},
 };
 
-/// Opens a window of the game; the windows that later parts of the game bring are only named in the log.
+/// Opens a window of the game.
 class tool_dialog_t : public tool_t {
 public:
 	explicit tool_dialog_t(int n) : tool_t(uint16(DIALOGE_TOOL | n)), n(n) {}
@@ -155,8 +156,11 @@ public:
 		else if (n == 8) {
 			create_win(new sound_frame_t(), w_info, magic(player));
 		}
-		else if (n == 12 || n == 13) {
-			create_win(new loadsave_frame_t(n == 12), w_info, magic(player));
+		else if (n == 12 || n == 30) {
+			open_load_window(player);
+		}
+		else if (n == 13) {
+			create_win(new loadsave_frame_t(false), w_info, magic(player));
 		}
 		else if (n == 9) {
 			create_win(new sprachengui_t(), w_info, magic(player));
@@ -214,9 +218,6 @@ public:
 		else if (n == 15 && player) {
 			open_once(player, [player] { return new convoi_frame_t(player); });
 		}
-		else if (n == 30) {
-			create_win(new scenario_frame_t(), w_info, magic(player));
-		}
 		else if (n == 31) {
 			const scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
 			if (scenario && scenario->is_scripted()) {
@@ -260,7 +261,8 @@ public:
 			open_once(player, [] { return new labellist_frame_t(); });
 		}
 		else {
-			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i is not part of this version",
+			// Without a player, a world, a running script or trees to choose from.
+			dbg->message("tool_dialog_t::init()", "the window \"%s\" of dialog tool %i has nothing to show",
 			    dialogs[n].tooltip, n);
 		}
 		return false;
@@ -273,6 +275,34 @@ public:
 	}
 
 private:
+	/// The load or the scenario window. A server keeps its other windows open and is warned that it ends its
+	/// session; a local game closes them, as loading replaces the world they show.
+	void open_load_window(const player_t *player) const
+	{
+		destroy_win(magic_save_t);
+		if (env_t::server) {
+			create_win(make_load_window(), w_info, magic(player));
+			if (gui_frame_t *load = win_get_magic(magic(player))) {
+				const scr_coord at = win_get_pos(load);
+				create_win(at.x + 20, at.y + 20,
+				    new news_img("Loading a new game will end the current server session!"),
+				    w_no_overlap, magic_none);
+			}
+		}
+		else {
+			destroy_all_win(true);
+			create_win(make_load_window(), w_info, magic(player));
+		}
+	}
+
+	gui_frame_t *make_load_window() const
+	{
+		if (n == 30) {
+			return new scenario_frame_t();
+		}
+		return new loadsave_frame_t(true);
+	}
+
 	/// Raises the window when it is open already, so that no second frame is built for nothing.
 	template <class F>
 	void open_once(const player_t *player, F make) const

@@ -163,7 +163,8 @@ protected:
 	uint8 is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &start) override;
 };
 
-/// A tool whose work comes with a later part of the game: it can be numbered and listed, but does nothing yet.
+/// A tool of a number that the game does not know (from a menu file or a peer): it can be numbered and listed,
+/// but does nothing.
 class tool_unbuilt_t : public tool_t {
 public:
 	explicit tool_unbuilt_t(uint16 id) : tool_t(id) {}

@@ -126,8 +126,7 @@ const char *tool_raise_lower_base_t::drag(player_t *player, koord k, sint16 h, i
 const char *tool_raise_lower_base_t::process_step(player_t *player, koord3d pos, bool raise)
 {
 	karte_t *world = karte_t::world;
-	if (is_dragging && (!default_param || !*default_param)) {
-		is_dragging = false;
+	if (!check_dragging()) {
 		return nullptr;
 	}
 	if (!pays_freely(player) && player && !player->has_money_or_assets()) {

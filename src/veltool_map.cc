@@ -516,10 +516,10 @@ const char *tool_change_water_height_t::work(player_t *, koord3d pos)
 	return nullptr;
 }
 
-// Tools of later parts of the game
+// Tools of unknown numbers
 
 bool tool_unbuilt_t::init(player_t *)
 {
-	dbg->message("tool_unbuilt_t::init()", "tool 0x%04X does nothing in this version", get_id());
+	dbg->message("tool_unbuilt_t::init()", "tool 0x%04X is unknown and does nothing", get_id());
 	return false;
 }

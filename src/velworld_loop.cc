@@ -409,7 +409,7 @@ void karte_t::step_year()
 	current_month += 12;
 	last_year++;
 	reset_timer();
-	// The average speeds of the bonus come with the months and years of the statistics.
+	recalc_average_speed();
 	koord::locality_factor = settings.get_locality_factor(static_cast<sint16>(last_year));
 	for (stadt_t *city : cities) {
 		city->recalc_target_cities();

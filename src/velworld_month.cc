@@ -213,6 +213,8 @@ void karte_t::new_month()
 		interrupt_check("karte_t::new_month() new year");
 	}
 
+	way_builder_t::new_month();
+	interrupt_check("karte_t::new_month() ways");
 	recalc_average_speed();
 	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();

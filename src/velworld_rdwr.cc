@@ -905,6 +905,9 @@ bool karte_t::load(const char *filename)
 	recalc_average_speed();
 	is_sound = true;
 	tool_t::update_toolbars();
+	if (toolbar_last_used_t::last_used_tools) {
+		toolbar_last_used_t::last_used_tools->clear();
+	}
 	if (!tool_t::general_tool.empty() && active_player) {
 		set_tool(tool_t::general_tool[0], active_player);
 	}

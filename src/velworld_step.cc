@@ -16,7 +16,9 @@
 #include "veldebug.h"
 #include "velintr.h"
 #include "velsys.h"
+#include "vehicle/velvehicle.h"
 #include "velcity.h"
+#include "velconvoi.h"
 #include "velfab.h"
 #include "velhalt.h"
 #include "velticker.h"
@@ -116,10 +118,18 @@ void karte_t::sync_step(uint32 delta_t, bool do_sync_step, bool display)
 				players[i]->age_messages(delta_t);
 			}
 		}
-		// Following a convoy: centring on its first vehicle comes with the vehicles.
 		const convoihandle_t followed = viewport ? viewport->get_follow_convoi() : convoihandle_t();
-		if (env_t::follow_convoi_underground && followed.is_bound() && followed->get_pos() != koord3d::invalid) {
-			const koord3d at = followed->get_pos();
+		const vehicle_t *front = followed.is_bound() ? followed->front() : nullptr;
+		if (front && front->get_pos() != koord3d::invalid) {
+			// The first vehicle in the middle of the view, wherever it stands within its tile.
+			int x = 0, y = 0;
+			front->get_screen_offset(x, y, 64);
+			const scr_coord shift = viewport->scale_offset(koord(sint16(x + front->get_xoff()),
+			    sint16(y + front->get_yoff() - front->get_pos().z * env_t::pak_tile_height_step)));
+			viewport->change_world_position(front->get_pos().get_2d(), sint16(-shift.x), sint16(-shift.y));
+		}
+		if (env_t::follow_convoi_underground && front && front->get_pos() != koord3d::invalid) {
+			const koord3d at = front->get_pos();
 			const grund_t *surface = lookup_kartenboden(at.get_2d());
 			const uint8 old_mode = grund_t::underground_mode;
 			const sint8 old_level = grund_t::underground_level;

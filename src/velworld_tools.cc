@@ -12,6 +12,7 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "gui/messagebox.h"
+#include "gui/password_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
@@ -50,7 +51,8 @@ void karte_t::set_tool(tool_t *tool, player_t *player)
 	}
 	if (!scenario_tool && !(tool->is_init_network_save() && tool->is_work_network_save()) && player &&
 	    player->is_locked() && tool->get_id() != TOOL_CHANGE_PLAYER && tool->get_id() != TOOL_ADD_MESSAGE) {
-		// The password window comes with the player windows; until it is entered the tool stays unselected.
+		// The tool stays unselected until the password is entered.
+		create_win(new password_frame_t(player), w_info, magic_pwd_t + player->get_player_nr());
 		return;
 	}
 	tool->flags |= uint8(event_get_last_control_shift() & (tool_t::WFL_SHIFT | tool_t::WFL_CTRL));

@@ -2,6 +2,7 @@
 
 #include "boden/wasser.h"
 #include "obj/label.h"
+#include "obj/zeiger.h"
 #include "support/station_fixture.h"
 #include "velplan.h"
 
@@ -230,6 +231,38 @@ TEST_F(HaltTilesTest, AConvoyThatNoLongerCallsHereChecksItsFreightOnce)
 	EXPECT_THAT(haltestelle_t::stale_convois, ElementsAre(cnv));
 	haltestelle_t::step_all();
 	EXPECT_TRUE(haltestelle_t::stale_convois.empty());
+}
+
+TEST_F(HaltTilesTest, TheMarkingCursorShowsTheCoverageOfTheStationUnderItWhileCoverageIsShown)
+{
+	stop({{5, 5}});
+	zeiger_t *cursor = world->get_zeiger();
+	const auto marked = [&] {
+		int n = 0;
+		for (sint16 y = 0; y < world->get_size().y; y++) {
+			for (sint16 x = 0; x < world->get_size().x; x++) {
+				n += surface(x, y)->get_flag(grund_t::marked);
+			}
+		}
+		return n;
+	};
+	const struct {
+		sint8 yoff;
+		uint8 show;
+		int marks; ///< over the station
+	} cases[] = {{zeiger_t::MARKS_AREA, 1, 25}, {zeiger_t::MARKS_AREA, 0, 0}, {0, 1, 0}};
+	for (const auto &[yoff, show, marks] : cases) {
+		SCOPED_TRACE(testing::Message() << "yoff " << int(yoff) << " show " << int(show));
+		env_t::station_coverage_show = show;
+		cursor->set_yoff(yoff);
+		cursor->change_pos(surface(5, 5)->get_pos());
+		EXPECT_EQ(marked(), marks);
+		EXPECT_EQ(surface(7, 7)->get_flag(grund_t::marked), marks > 0) << "the corner of the coverage";
+		cursor->change_pos(surface(12, 12)->get_pos());
+		EXPECT_EQ(marked(), 0) << "leaving takes the marks away";
+	}
+	env_t::station_coverage_show = 0;
+	cursor->change_pos(koord3d::invalid);
 }
 
 } // namespace

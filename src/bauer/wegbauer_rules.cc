@@ -16,6 +16,7 @@
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
+#include "veldepot.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -157,8 +158,16 @@ bool way_builder_t::check_building(const grund_t *gr, koord dir) const
 	if (dir == koord(0, 0) || gr->obj_count() == 0) {
 		return true;
 	}
-	// Depots, which would be tested here by their way type, come with the stations.
 	const auto *gb = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+	if (!gb) {
+		// A depot takes only ways of its own kind, from the side that it faces.
+		if (const depot_t *depot = gr->get_depot()) {
+			if (depot->get_waytype() != waytype_t(bautyp & 0xFF)) {
+				return false;
+			}
+			gb = depot;
+		}
+	}
 	if (!gb || !gb->get_tile() || !gb->get_tile()->building) {
 		return true;
 	}

@@ -16,5 +16,8 @@ public:
 	void rdwr(loadsave_t *file) override;
 
 private:
+	/// For a saved game that lost the bridge of this ground: the public service's bridge for the way here.
+	void add_replacement_bridge();
+
 	slope_t::type weg_hang;
 };

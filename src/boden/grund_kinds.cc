@@ -2,16 +2,19 @@
 #include <algorithm>
 #include <cassert>
 
+#include "bauer/brueckenbauer.h"
 #include "boden/boden.h"
 #include "boden/brueckenboden.h"
 #include "boden/fundament.h"
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "boden/wasser.h"
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
 #include "obj/baum.h"
+#include "obj/bruecke.h"
 #include "utils/log.h"
 #include "velskin.h"
 #include "veldebug.h"
@@ -355,10 +358,29 @@ void brueckenboden_t::rdwr(loadsave_t *file)
 			weg_hang = slope_t::flat;
 		}
 		if (!suche_obj(obj_t::bruecke)) {
-			// The replacement bridge comes with the bridges and their builder.
 			dbg->error("brueckenboden_t::rdwr()", "no bridge on bridge ground at (%s); try replacement", pos.get_str());
+			add_replacement_bridge();
 		}
 	}
+}
+
+void brueckenboden_t::add_replacement_bridge()
+{
+	const weg_t *way = get_weg(any_wt);
+	const bridge_desc_t *desc = way ? bridge_builder_t::find_bridge(way->get_waytype(), way->get_max_speed(), 0) : nullptr;
+	if (!desc) {
+		return;
+	}
+	// While its square is read, a ground without a surface ground before it is the surface itself.
+	const grund_t *surface = welt()->lookup_kartenboden(get_pos().get_2d());
+	bridge_desc_t::img_t img;
+	if (!surface || surface == this) {
+		img = desc->get_end(slope, slope, weg_hang);
+	}
+	else {
+		img = desc->get_straight(way->get_ribi_unmasked(), get_pos().z - surface->get_pos().z <= 1 ? 1 : 2);
+	}
+	obj_add(new bruecke_t(get_pos(), welt()->get_public_player(), desc, img));
 }
 
 void brueckenboden_t::rotate90()

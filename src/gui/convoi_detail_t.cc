@@ -28,8 +28,7 @@ gui_vehicleinfo_t::gui_vehicleinfo_t(vehicle_t *v, sint32 speed, karte_t *world)
 	const goods_desc_t *freight = d->get_freight_type();
 	set_table_layout(2, 1);
 	set_alignment(align_left | align_top);
-	const goods_desc_t *load = v->get_cargo().empty() ? nullptr : freight;
-	new_component<gui_image_t>(d->get_image_id(0, load), v->get_owner() ? v->get_owner()->get_player_nr() : 0, 0, true);
+	new_component<gui_image_t>(v->get_loaded_image(), v->get_owner() ? v->get_owner()->get_player_nr() : 0, 0, true);
 	add_table(1, 0);
 	{
 		new_component<gui_label_t>(translator::translate(d->get_name()));
@@ -71,13 +70,9 @@ gui_vehicleinfo_t::gui_vehicleinfo_t(vehicle_t *v, sint32 speed, karte_t *world)
 			end_table();
 		}
 		if (d->capacity && freight) {
-			uint32 loaded = 0;
-			for (const ware_t &w : v->get_cargo()) {
-				loaded += w.get_amount();
-			}
 			gui_label_buf_t *load_label = new_component<gui_label_buf_t>();
-			load_label->buf().printf("%u/%u%s %s", unsigned(loaded), unsigned(d->capacity),
-			    translator::translate(freight->get_mass_unit()),
+			load_label->buf().printf("%u/%u%s %s", unsigned(v->get_total_freight()), unsigned(d->capacity),
+			    translator::translate(v->get_cargo_mass()),
 			    freight->get_catg_index() != 0 ? translator::translate(freight->get_catg_name())
 			                                   : translator::translate(freight->get_name()));
 			load_label->update();
@@ -98,11 +93,7 @@ void gui_vehicleinfo_t::update_labels()
 	friction_label.update();
 	if (veh->get_desc()->capacity) {
 		cargo.clear();
-		for (const ware_t &w : veh->get_cargo()) {
-			const goods_desc_t *g = w.get_desc();
-			cargo.printf("%u%s %s\n", unsigned(w.get_amount()), g ? translator::translate(g->get_mass_unit()) : "",
-			    g ? translator::translate(g->get_name()) : "");
-		}
+		veh->get_cargo_info(cargo);
 	}
 }
 

@@ -21,6 +21,8 @@ public:
 	gui_vehicleinfo_t(vehicle_t *v, sint32 speed, karte_t *world);
 	void update_labels();
 	void draw(scr_coord offset) override;
+	/// What the vehicle carries, as the row shows it.
+	const char *get_cargo_text() const { return cargo.get_str(); }
 
 private:
 	vehicle_t *veh;

@@ -1,5 +1,6 @@
 #include "gui/convoi_frame.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "bauer/goods_manager.h"
@@ -23,14 +24,53 @@
 const char *const convoi_frame_t::sort_text[4] = {
     "cl_btn_sort_name", "cl_btn_sort_income", "cl_btn_sort_type", "cl_btn_sort_id"};
 
-gui_convoiinfo_t::gui_convoiinfo_t(convoihandle_t cnv) : cnv(cnv)
+scr_size gui_convoi_images_t::measure(scr_coord offset, bool draw) const
+{
+	scr_coord_val width = 0, height = 0;
+	if (!cnv.is_bound()) {
+		return scr_size(0, 0);
+	}
+	const sint8 player = cnv->get_owner() ? sint8(cnv->get_owner()->get_player_nr()) : 0;
+	for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
+		const image_id image = cnv->get_vehikel(i)->get_loaded_image();
+		scr_coord_val x, y, w, h;
+		display_get_base_image_offset(image, &x, &y, &w, &h);
+		if (draw) {
+			display_base_img(image, offset.x + pos.x + width - x, offset.y + pos.y + size.h / 2 - y - h / 2, player,
+			    false, true, 0);
+		}
+		width += 2 * w / 3;
+		height = std::max(height, h);
+	}
+	return scr_size(width, height);
+}
+
+void gui_convoi_images_t::draw(scr_coord offset)
+{
+	measure(offset, true);
+}
+
+namespace {
+
+/// Where the pictures begin, right of the texts.
+scr_coord_val images_x()
+{
+	return gui_theme_t::gui_button_size.w * 2 + gui_theme_t::gui_hspace;
+}
+
+} // namespace
+
+gui_convoiinfo_t::gui_convoiinfo_t(convoihandle_t cnv) : cnv(cnv), images(cnv)
 {
 	set_size(get_min_size());
 }
 
 scr_size gui_convoiinfo_t::get_min_size() const
 {
-	return scr_size(gui_theme_t::gui_button_size.w * 3, 3 * large_font_total_height + 4);
+	const scr_size pictures = images.get_min_size();
+	return scr_size(
+	    std::max<scr_coord_val>(gui_theme_t::gui_button_size.w * 3, images_x() + pictures.w + gui_theme_t::gui_hspace),
+	    std::max<scr_coord_val>(3 * large_font_total_height + 4, pictures.h + 4));
 }
 
 scr_size gui_convoiinfo_t::get_max_size() const
@@ -59,6 +99,9 @@ void gui_convoiinfo_t::draw(scr_coord offset)
 		    true);
 	}
 	const scr_coord_val lh = large_font_total_height;
+	images.set_pos(scr_coord(pos.x + images_x(), pos.y + 2));
+	images.set_size(scr_size(images.get_min_size().w, size.h - 4));
+	images.draw(offset);
 	display_text_proportional_len_clip_rgb(
 	    p.x, p.y, cnv->get_name(), align_left | text_clip, convoy_status_color(*cnv.get_rep()), true);
 	const char *gewinn = translator::translate("Gewinn");

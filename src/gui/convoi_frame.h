@@ -10,7 +10,23 @@
 class goods_desc_t;
 class player_t;
 
-/// One convoy: its name in its state's colour, the profit of this year and its line.
+/// The pictures of a convoy's vehicles for their present loads, each overlapping the one before by a third.
+class gui_convoi_images_t : public gui_component_t {
+public:
+	explicit gui_convoi_images_t(convoihandle_t cnv) : cnv(cnv) {}
+
+	void draw(scr_coord offset) override;
+	scr_size get_min_size() const override { return measure(scr_coord(0, 0), false); }
+	scr_size get_max_size() const override { return get_min_size(); }
+
+private:
+	/// Drawing and measuring walk the vehicles alike.
+	scr_size measure(scr_coord offset, bool draw) const;
+
+	convoihandle_t cnv;
+};
+
+/// One convoy: its name in its state's colour, the profit of this year, its line and its vehicles.
 class gui_convoiinfo_t : public gui_scrolled_list_t::scrollitem_t {
 public:
 	explicit gui_convoiinfo_t(convoihandle_t cnv);
@@ -27,6 +43,7 @@ public:
 
 private:
 	convoihandle_t cnv;
+	gui_convoi_images_t images;
 };
 
 class convoi_frame_t;

@@ -18,6 +18,7 @@
 #include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "veltool.h"
+#include "vellinemgmt.h"
 #include "velworld.h"
 
 const char *const convoi_info_t::sort_text[4] = {"Zielort", "via", "via Menge", "Menge"};
@@ -366,7 +367,7 @@ bool convoi_info_t::action_triggered(gui_action_creator_t *comp, value_t)
 		}
 	}
 	else if (comp == &bt_line) {
-		// Lines come with the line management.
+		vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
 		win_redraw_world();
 	}
 	else if (comp == &input) {

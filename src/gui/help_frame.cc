@@ -11,6 +11,8 @@
 #include "gui/velwin.h"
 #include "unicode.h"
 #include "utils/cbuffer_t.h"
+#include "veltool.h"
+#include "velworld.h"
 
 namespace {
 
@@ -36,10 +38,52 @@ unique_file_t open_in_text_folders(const char *file, int &found, bool skip_same_
 	return opened;
 }
 
+/// How the help names the key of a key code.
+std::string key_name(uint16 code)
+{
+	char text[16] = {};
+	if (code == 27) {
+		return "ESC";
+	}
+	if (code == 60) {
+		return "&lt;";
+	}
+	if (code == 62) {
+		return "&gt;";
+	}
+	if (code == 278) {
+		return translator::translate("[HOME]");
+	}
+	if (code == 279) {
+		return translator::translate("[END]");
+	}
+	if (code < 32) {
+		return std::string(translator::translate("[CTRL]")) + " + " + char(code + 64);
+	}
+	if (code <= 255) {
+		return std::string(1, char(code));
+	}
+	if (code <= 269) {
+		snprintf(text, sizeof(text), "F%i", int(code - 255));
+		return text;
+	}
+	text[utf16_to_utf8(code, text)] = '\0';
+	return text;
+}
+
 std::string keyboard_help()
 {
-	// The tools that keys call come with the tools; until then only the heading.
-	return translator::translate("<title>Keyboard Help</title>\n<h1><strong>Keyboard Help</strong></h1><p>\n");
+	std::string text =
+	    translator::translate("<title>Keyboard Help</title>\n<h1><strong>Keyboard Help</strong></h1><p>\n");
+	const player_t *player = karte_t::world ? karte_t::world->get_active_player() : nullptr;
+	for (const tool_t *tool : tool_t::char_to_tool) {
+		const char *tooltip = tool->get_tooltip(player);
+		cbuffer_t line;
+		line.printf(translator::translate("<em>%s</em> - %s<br>\n"), key_name(tool->command_key).c_str(),
+		    tooltip ? tooltip : "");
+		text += line.get_str();
+	}
+	return text;
 }
 
 } // namespace
@@ -254,6 +298,7 @@ void help_frame_t::set_helpfile(const char *file, bool resize)
 
 void help_frame_t::set_text(const char *text, bool resize)
 {
+	shown_text = text ? text : "";
 	text_pane.set_text(text);
 	if (resize) {
 		scr_coord_val width = 220;

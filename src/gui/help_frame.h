@@ -21,6 +21,8 @@ public:
 	void set_text(const char *text, bool resize = true);
 	/// A help file, or one of the generated texts "keys.txt" and "general.txt".
 	void set_helpfile(const char *file, bool resize);
+	/// The marked-up text last given to set_text().
+	const std::string &get_shown_text() const { return shown_text; }
 
 	/// Raises the open help window and shows the file there, or opens one.
 	static void open_help_on(const char *file);
@@ -40,6 +42,7 @@ private:
 	gui_flowtext_t index_pane;
 	gui_flowtext_t text_pane;
 	std::string window_title;
+	std::string shown_text;
 };
 
 /// A whole help file as UTF-8, or empty when it is missing or empty.

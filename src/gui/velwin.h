@@ -84,7 +84,7 @@ enum wintype : uint8 {
 };
 
 /// Title-bar gadgets; the code is also the bit of the pressed state.
-enum simwin_gadget_et : uint8 {
+enum velwin_gadget_et : uint8 {
 	GADGET_CLOSE = 0,
 	GADGET_HELP = 1,
 	GADGET_SIZE = 2,

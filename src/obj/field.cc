@@ -63,5 +63,7 @@ image_id field_t::get_image() const
 
 void field_t::show_info()
 {
-	// The factory window comes with the factory windows.
+	if (fab) {
+		fab->open_info_window();
+	}
 }

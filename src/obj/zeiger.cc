@@ -2,6 +2,7 @@
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 zeiger_t::zeiger_t(koord3d pos, player_t *owner) : obj_no_info_t(pos)
@@ -31,7 +32,9 @@ void zeiger_t::change_pos(koord3d new_pos)
 		gr = world->lookup_surface(old_pos.get_2d());
 	}
 	if (gr) {
-		// Station coverage marks come with the stations.
+		if (const halthandle_t halt = gr->get_halt(); halt.is_bound()) {
+			halt->mark_unmark_coverage(false);
+		}
 		mark(false);
 	}
 	if (old_pos.x >= world->get_size().x - 1 || old_pos.y >= world->get_size().y - 1) {
@@ -47,6 +50,9 @@ void zeiger_t::change_pos(koord3d new_pos)
 			gr = world->lookup_surface(new_pos.get_2d());
 		}
 		if (gr) {
+			if (const halthandle_t halt = gr->get_halt(); halt.is_bound() && env_t::station_coverage_show) {
+				halt->mark_unmark_coverage(true);
+			}
 			mark(true);
 		}
 	}

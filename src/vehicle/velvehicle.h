@@ -172,10 +172,18 @@ public:
 	convoi_t *get_convoi() const { return cnv; }
 	/// Opens the window of the vehicle's convoy.
 	void show_info() override;
+	/// The convoy's information; nothing without a convoy.
+	void info(cbuffer_t &buf) const override;
 	virtual void set_convoi(convoi_t *c);
 	const slist_tpl<ware_t> &get_cargo() const { return cargo; }
 	uint16 get_total_freight() const { return total_freight; }
 	uint32 get_cargo_weight() const;
+	/// The mass unit of the descriptor's freight, untranslated.
+	const char *get_cargo_mass() const;
+	/// One line per packet: amount, unit, goods and target station; "leer" without cargo.
+	void get_cargo_info(cbuffer_t &buf) const;
+	/// The image facing south for the current load.
+	image_id get_loaded_image() const;
 	uint32 get_total_weight() const;
 	sint32 get_speed_limit() const { return tile_speed_limit; }
 	sint16 get_frictionfactor() const { return current_friction; }

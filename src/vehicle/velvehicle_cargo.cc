@@ -12,6 +12,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
+#include "utils/cbuffer_t.h"
 #include "vehicle/velvehicle.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
@@ -42,6 +43,34 @@ uint32 vehicle_t::get_cargo_weight() const
 		weight += w.get_amount() * w.get_desc()->get_weight_per_unit();
 	}
 	return weight;
+}
+
+const char *vehicle_t::get_cargo_mass() const
+{
+	const goods_desc_t *freight = desc ? desc->get_freight_type() : nullptr;
+	return freight ? freight->get_mass_unit() : "";
+}
+
+void vehicle_t::get_cargo_info(cbuffer_t &buf) const
+{
+	if (cargo.empty()) {
+		buf.printf("  %s\n", translator::translate("leer"));
+		return;
+	}
+	for (const ware_t &w : cargo) {
+		const goods_desc_t *goods = w.get_desc();
+		buf.printf("   %u%s %s > %s\n", unsigned(w.get_amount()), translator::translate(goods->get_mass_unit()),
+		    translator::translate(goods->get_name()),
+		    w.ziel.is_bound() ? w.ziel->get_name() : translator::translate("Error in Routing"));
+	}
+}
+
+image_id vehicle_t::get_loaded_image() const
+{
+	if (!desc) {
+		return IMG_EMPTY;
+	}
+	return desc->get_image_id(ribi_t::dir_south, cargo.empty() ? nullptr : cargo.front().get_desc());
 }
 
 uint32 vehicle_t::calc_full_load_weight(const vehicle_desc_t *desc)

@@ -1,12 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
 #include "boden/brueckenboden.h"
 #include "obj/bruecke.h"
+#include "support/test_support.h"
+#include "utils/log.h"
 #include "velplan.h"
+#include "velversion.h"
 
 namespace {
 
@@ -239,6 +244,49 @@ TEST_F(BridgeBuilderTest, EveryBridgeGetsOneToolThatALaterNamesakeReplaces)
 	EXPECT_NE(std::find(tool_t::general_tool.begin(), tool_t::general_tool.end(), again->builder),
 	    tool_t::general_tool.end());
 	EXPECT_EQ(bridge_builder_t::get_desc("road bridge"), again);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BridgeBuilderTest, AGameSavedWithoutTheBridgeObjectsGetsThePublicServicesBridgeBack)
+{
+	make_river();
+	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+	const koord3d tiles[] = {surface(4, 2)->get_pos(), koord3d(5, 2, 1), surface(6, 2)->get_pos()};
+	std::vector<bridge_desc_t::img_t> built;
+	for (const koord3d &k : tiles) {
+		grund_t *gr = world->lookup(k);
+		ASSERT_NE(gr, nullptr) << k.get_str();
+		auto *b = static_cast<bruecke_t *>(gr->suche_obj(obj_t::bruecke));
+		ASSERT_NE(b, nullptr) << k.get_str();
+		built.push_back(b->get_img());
+		gr->obj_remove(b);
+		delete b;
+	}
+	const temp_dir_t folder;
+	const std::string name = folder.path("bridgeless.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
+
+	auto copy = std::make_unique<karte_t>();
+	{
+		const log_capture_t log(log_t::LEVEL_ERROR);
+		ASSERT_TRUE(copy->load(name.c_str()));
+		EXPECT_NE(log.text().find("no bridge on bridge ground at (4,2"), std::string::npos) << log.text();
+	}
+	for (size_t i = 0; i < std::size(tiles); i++) {
+		const grund_t *gr = copy->lookup(tiles[i]);
+		ASSERT_NE(gr, nullptr) << tiles[i].get_str();
+		const auto *b = static_cast<const bruecke_t *>(gr->suche_obj(obj_t::bruecke));
+		ASSERT_NE(b, nullptr) << tiles[i].get_str();
+		EXPECT_EQ(b->get_desc(), bridge);
+		EXPECT_EQ(b->get_img(), built[i]) << tiles[i].get_str() << ": the image the builder chose";
+		EXPECT_EQ(b->get_owner_nr(), player_t::PUBLIC_PLAYER_NR);
+	}
+	copy.reset();
 }
 
 } // namespace

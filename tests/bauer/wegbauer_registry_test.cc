@@ -159,17 +159,29 @@ TEST_F(WayRegistryTest, TheEndOfLoadingChoosesEveryKindsDefault)
 TEST_F(WayRegistryTest, TheMonthsNewAndRetiredWaysAreNews)
 {
 	world->get_settings().use_timeline = 1;
-	const uint16 now = uint16(world->get_current_month());
-	ASSERT_NE(now, 0);
-	dated("brand new road", road_wt, 60, now, now + 100);
-	dated("one month road", road_wt, 60, now, now);
-	const auto count = [&] { return world->get_message()->get_list().get_count(); };
-	const uint32 before = count();
-	way_builder_t::new_month();
-	EXPECT_EQ(count(), before + 3) << "two introductions and a retirement";
+	const uint16 next = uint16(world->get_current_month() + 1);
+	dated("brand new road", road_wt, 60, next, next + 100);
+	dated("one month road", road_wt, 60, next, next);
+	const auto count = [&](const char *text) {
+		int n = 0;
+		for (const message_t::node *m : world->get_message()->get_list()) {
+			n += strstr(m->msg, text) != nullptr && m->get_type_shifted() == (1 << message_t::new_vehicle);
+		}
+		return n;
+	};
+	// The world's month change brings the news.
+	world->step_month(1);
+	EXPECT_EQ(count("way brand new road now available:\n"), 1);
+	EXPECT_EQ(count("way one month road now available:\n"), 1);
+	EXPECT_EQ(count("way one month road cannot longer used:\n"), 1);
+	world->get_message()->clear();
+	world->step_month(1);
+	EXPECT_EQ(count("way "), 0) << "only in the month of the date";
+
 	world->get_settings().use_timeline = 0;
-	way_builder_t::new_month();
-	EXPECT_EQ(count(), before + 3) << "no news without the timeline";
+	dated("late road", road_wt, 60, uint16(world->get_current_month() + 1), 9999);
+	world->step_month(1);
+	EXPECT_EQ(count("way "), 0) << "no news without the timeline";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "obj/gebaeude.h"
 #include "obj/leitung.h"
 #include "obj/transformer.h"
+#include "veldepot.h"
 
 namespace {
 
@@ -210,6 +211,36 @@ TEST_F(StepRuleTest, ABuildingLetsAWayInOnlyFromTheSideItsLayoutFaces)
 		}
 		delete gb;
 	}
+}
+
+TEST_F(StepRuleTest, ADepotTakesOnlyItsOwnWaysFromTheSideItFaces)
+{
+	building_desc_t kind;
+	kind.type = building_desc_t::depot;
+	kind.extra_data = road_wt;
+	kind.size = koord(1, 1);
+	kind.layouts = 4;
+	building_tile_desc_t tile;
+	tile.building = &kind;
+	tile.index = 2; // facing north
+	kind.children = {nullptr, nullptr, &tile};
+	grund_t *gr = surface(4, 4);
+	auto *depot = new strassendepot_t(gr->get_pos(), company, &tile);
+	gr->obj_add(depot);
+	const struct {
+		bautyp_t bautyp;
+		const way_desc_t *desc;
+		ribi_t::ribi open;
+	} cases[] = {{way_builder_t::strasse, road, ribi_t::north}, {way_builder_t::schiene, track, ribi_t::none}};
+	for (const auto &[bautyp, desc, open] : cases) {
+		way_builder_t builder(company);
+		builder.init_builder(bautyp, desc);
+		for (const ribi_t::ribi side : ribi_t::nsew) {
+			EXPECT_EQ(builder.check_building(gr, koord::from_ribi[side]), (open & side) != 0)
+			    << desc->get_name() << ", side " << int(side);
+		}
+	}
+	delete depot;
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "gui/fabrik_info.h"
 #include "gui/factorylist_frame_t.h"
 #include "gui/gui_window_fixture.h"
+#include "obj/field.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -254,6 +255,17 @@ TEST_F(CityFactoryWindows, FactoryBuildingOpensTheFactoryWindowThatClosesWithThe
 		// A rename from anywhere comes back into the title.
 		scene.mill->set_name("Eisenhuette");
 		EXPECT_STREQ(win->get_name(), "Eisenhuette");
+
+		// A field of the mine, as the query tool finds it, opens the mine's window.
+		{
+			field_class_desc_t grass;
+			field_t field(scene.world->lookup_kartenboden(koord(1, 1))->get_pos(), nullptr, &grass, scene.mine);
+			field.set_flag(obj_t::not_on_map);
+			ASSERT_EQ(window_of<fabrik_info_t>(scene.mine), nullptr);
+			field.show_info();
+			EXPECT_NE(window_of<fabrik_info_t>(scene.mine), nullptr);
+			destroy_win(window_of<fabrik_info_t>(scene.mine));
+		}
 
 		// The factory goes, and its window with it; the mill's supplier list keeps only its heading.
 		scene.mine->open_info_window();

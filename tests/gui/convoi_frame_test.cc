@@ -275,3 +275,57 @@ TEST_F(ListWindow, LineEntriesSortByLeadingNumberThenBytes)
 		EXPECT_FALSE(item.is_valid());
 	});
 }
+
+TEST_F(ListWindow, ConvoyRowsShowTheirVehiclesOverlappingByAThird)
+{
+	run_isolated([this] {
+		use_game_theme();
+		list_scene_t scene;
+		const convoihandle_t cnv = scene.add_convoy("Three", {"city_bus", "city_bus", "city_bus"});
+		scr_coord_val x, y, w, h;
+		display_get_base_image_offset(cnv->get_vehikel(0)->get_loaded_image(), &x, &y, &w, &h);
+		ASSERT_GT(w, 2);
+		gui_convoi_images_t images(cnv);
+		EXPECT_EQ(images.get_min_size(), scr_size(3 * (2 * w / 3), h));
+
+		// Drawn alone, the pictures fill the box that they measure; the last one reaches a third of its width
+		// beyond it, as the overlap is measured for every vehicle.
+		const scr_rect box(100, 100, images.get_min_size().w, images.get_min_size().h);
+		images.set_pos(scr_coord(box.x, box.y));
+		images.set_size(scr_size(box.w, box.h));
+		fill_screen(0);
+		images.draw(scr_coord(0, 0));
+		int inside = 0, outside = 0;
+		for (scr_coord_val py = 50; py < 250; py++) {
+			for (scr_coord_val px = 50; px < 400; px++) {
+				const bool in = px >= box.x && px < box.x + box.w + (w - 2 * w / 3) && py >= box.y && py < box.y + box.h;
+				(in ? inside : outside) += pixel(px, py) != 0;
+			}
+		}
+		EXPECT_GT(inside, w * h / 2);
+		EXPECT_EQ(outside, 0);
+
+		// The list's row makes room for them right of its texts.
+		convoi_frame_t *win = open_list(scene.player);
+		ASSERT_NE(win, nullptr);
+		gui_convoiinfo_t *row = nullptr;
+		for (int i = 0; i < win->get_list().get_count(); i++) {
+			row = dynamic_cast<gui_convoiinfo_t *>(win->get_list().get_element(i));
+		}
+		ASSERT_NE(row, nullptr);
+		EXPECT_GE(row->get_min_size().w, gui_theme_t::gui_button_size.w * 2 + images.get_min_size().w);
+		EXPECT_GE(row->get_min_size().h, images.get_min_size().h);
+		screenshot(win, "convoy_list_vehicles");
+		fill_screen(0);
+		row->draw(scr_coord(0, 0));
+		int pictured = 0;
+		for (scr_coord_val py = row->get_pos().y; py < row->get_pos().y + row->get_size().h; py++) {
+			for (scr_coord_val px = row->get_pos().x + gui_theme_t::gui_button_size.w * 2;
+			     px < row->get_pos().x + row->get_min_size().w; px++) {
+				pictured += pixel(px, py) != 0;
+			}
+		}
+		EXPECT_GT(pictured, w * h / 2) << "the vehicles right of the texts";
+		destroy_all_win(true);
+	});
+}

@@ -16,16 +16,20 @@
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/convoi_detail_t.h"
 #include "gui/convoi_info_t.h"
 #include "gui/depot_frame.h"
 #include "gui/depot_scene.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/schedule_gui.h"
+#include "gui/schedule_list.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_fonts.h"
+#include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "vehicle/velvehicle.h"
 #include "veldepot.h"
 #include "velhalt.h"
@@ -572,6 +576,12 @@ TEST_F(DepotWindow, ConvoyWindowShowsStateAndSmoothsTheSpeed)
 		EXPECT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())), nullptr);
 		EXPECT_EQ(cnv->get_state(), convoi_t::EDIT_SCHEDULE);
 		destroy_win(reinterpret_cast<ptrdiff_t>(cnv->get_schedule()));
+		// The line button opens the company's line management.
+		const ptrdiff_t lines = magic_line_management_t + scene.player->get_player_nr();
+		ASSERT_EQ(win_get_magic(lines), nullptr);
+		win->action_triggered(&win->bt_line, value_t());
+		EXPECT_NE(dynamic_cast<schedule_list_gui_t *>(win_get_magic(lines)), nullptr);
+		destroy_win(lines);
 		EXPECT_GE(screenshot(win, "convoy_window"), 1000);
 		// The details tab: its totals, and "withdraw" as the convoy command.
 		convoi_detail_t &details = win->get_details();
@@ -582,6 +592,73 @@ TEST_F(DepotWindow, ConvoyWindowShowsStateAndSmoothsTheSpeed)
 		EXPECT_TRUE(cnv->get_withdraw());
 		destroy_all_win(true);
 		cnv->destroy();
+	});
+}
+
+/// A bus whose load the test hands it, as a stop would.
+class carrying_bus_t : public road_vehicle_t {
+public:
+	using road_vehicle_t::road_vehicle_t;
+	void carry(const ware_t &w)
+	{
+		cargo.append(w);
+		total_freight = uint16(total_freight + w.get_amount());
+		calc_image();
+	}
+};
+
+TEST_F(DepotWindow, TheVehicleRowsShowTheLoadAndWhereItGoes)
+{
+	run_isolated([this] {
+		use_game_theme();
+		depot_scene_t scene;
+		auto *cnv = new convoi_t(scene.player);
+		auto *bus = new carrying_bus_t(
+		    scene.surface(6, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr);
+		cnv->add_vehikel(bus);
+		const goods_desc_t *passengers = bus->get_desc()->get_freight_type();
+		ASSERT_NE(passengers, nullptr);
+		gui_vehicleinfo_t row(bus, 50, scene.world.get());
+		row.draw(scr_coord(0, 0));
+		EXPECT_EQ(std::string(row.get_cargo_text()), std::string("  ") + translator::translate("leer") + "\n");
+		EXPECT_EQ(bus->get_loaded_image(), bus->get_desc()->get_image_id(ribi_t::dir_south, nullptr));
+
+		ware_t to_b(passengers);
+		to_b.set_amount(12);
+		to_b.ziel = scene.stops[1];
+		bus->carry(to_b);
+		ware_t lost(passengers);
+		lost.set_amount(3);
+		bus->carry(lost);
+		row.draw(scr_coord(0, 0));
+		const std::string unit = translator::translate(passengers->get_mass_unit());
+		const std::string name = translator::translate(passengers->get_name());
+		EXPECT_EQ(std::string(row.get_cargo_text()),
+		    "   12" + unit + " " + name + " > " + scene.stops[1]->get_name() + "\n" + "   3" + unit + " " + name +
+		        " > " + translator::translate("Error in Routing") + "\n");
+		EXPECT_EQ(bus->get_loaded_image(), bus->get_desc()->get_image_id(ribi_t::dir_south, passengers));
+
+		// The vehicle tells what its convoy's window says of it.
+		cbuffer_t own, convoy;
+		bus->info(own);
+		cnv->info(convoy);
+		EXPECT_STREQ(own.get_str(), convoy.get_str());
+		EXPECT_NE(std::string(own.get_str()).find(translator::translate("Leistung")), std::string::npos);
+		cnv->destroy();
+
+		// A vehicle without its convoy has no window to open and says so.
+		auto *alone = new road_vehicle_t(
+		    scene.surface(7, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr);
+		{
+			const log_capture_t log(log_t::LEVEL_WARNING);
+			alone->show_info();
+			EXPECT_THAT(log.text(), HasSubstr("cnv is null, can't open convoi window!"));
+		}
+		EXPECT_EQ(win_get_open_count(), 0);
+		cbuffer_t nothing;
+		alone->info(nothing);
+		EXPECT_STREQ(nothing.get_str(), "");
+		delete alone;
 	});
 }
 

@@ -2,13 +2,17 @@
 // descriptions, saving with the question before an overwrite, deleting with its question, and loading.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
 
 #include "dataobj/loadsave.h"
 #include "gui/loadsave_frame.h"
+#include "gui/messagebox.h"
+#include "gui/scenario_frame.h"
 #include "gui/settings_windows_fixture.h"
+#include "network/network.h"
 #include "player/velplayer.h"
 #include "support/pak_support.h"
 #include "veltool.h"
@@ -273,5 +277,68 @@ TEST_F(loadsave_dialog, descriptions_come_from_the_cache_until_the_file_changes)
 		settle();
 		loadsave_t reread;
 		EXPECT_TRUE(reread.rd_open("save/_cached.xml"));
+	});
+}
+
+TEST_F(loadsave_dialog, a_server_keeps_its_windows_and_is_warned_that_loading_ends_its_session)
+{
+	run_isolated([this] {
+		set_up_folder();
+		const struct {
+			int server;
+			int dialog; ///< the load or the scenario window
+		} cases[] = {{0, 12}, {0, 30}, {13353, 12}, {13353, 30}};
+		for (const auto &[server, dialog] : cases) {
+			SCOPED_TRACE(testing::Message() << "server " << server << " dialog " << dialog);
+			network_server_port = uint16(server);
+			open_dialog(false);
+			const std::unique_ptr<tool_t> sound(create_tool(tool_t::DIALOGE_TOOL | 8));
+			world->set_tool(sound.get(), world->get_active_player());
+			ASSERT_NE(win_get_magic(magic_sound_kontroll_t), nullptr);
+
+			const std::unique_ptr<tool_t> load(create_tool(tool_t::DIALOGE_TOOL | dialog));
+			world->set_tool(load.get(), world->get_active_player());
+			settle();
+			EXPECT_EQ(win_get_magic(magic_save_t), nullptr) << "the save window closes";
+			gui_frame_t *frame = win_get_magic(magic_load_t);
+			ASSERT_NE(frame, nullptr);
+			EXPECT_EQ(dynamic_cast<scenario_frame_t *>(frame) != nullptr, dialog == 30);
+			int warning = -1;
+			for (int i = 0; i < win_get_open_count(); i++) {
+				if (dynamic_cast<news_img *>(win_get_record(i).gui)) {
+					warning = i;
+				}
+			}
+			if (!server) {
+				EXPECT_EQ(warning, -1);
+				EXPECT_EQ(win_get_magic(magic_sound_kontroll_t), nullptr) << "loading replaces what they show";
+			}
+			else {
+				ASSERT_GE(warning, 0);
+				const velwin_t &record = win_get_record(warning);
+				EXPECT_EQ(record.magic_number, magic_none);
+				EXPECT_EQ(record.wt, w_no_overlap);
+				EXPECT_EQ(record.pos, win_get_pos(frame) + scr_coord(20, 20));
+				EXPECT_TRUE(win_is_top(record.gui)) << "in front of the load window";
+				EXPECT_NE(win_get_magic(magic_sound_kontroll_t), nullptr) << "a server keeps its other windows";
+
+				// The warning shows over the load window: its area changes when it closes.
+				const scr_size size = record.gui->get_windowsize();
+				const scr_rect area(record.pos.x, record.pos.y, std::min<scr_coord_val>(size.w, 800 - record.pos.x),
+				    std::min<scr_coord_val>(size.h, 600 - record.pos.y));
+				ASSERT_GT(area.w, 0);
+				ASSERT_GT(area.h, 0);
+				win_display_flush(0);
+				world_view_screenshot(dialog == 12 ? "server_load_warning" : "server_scenario_warning", 800, 600);
+				const pixels_t shown = pixels(area);
+				destroy_win(record.gui);
+				settle();
+				win_display_flush(0);
+				EXPECT_NE(pixels(area), shown);
+			}
+			destroy_all_win(true);
+			settle();
+		}
+		network_server_port = 0;
 	});
 }

@@ -13,6 +13,7 @@
 #include "support/flat_world.h"
 #include "support/test_support.h"
 #include "utils/sha1.h"
+#include "veltool.h"
 #include "velworld.h"
 
 namespace {
@@ -190,4 +191,18 @@ TEST_F(player_windows_test_t, return_in_the_name_input_closes_the_window)
 	create_win(frame, w_info, 157);
 	type_and_return(*frame, frame->get_name_input(), "Velmardon Freight");
 	EXPECT_EQ(win_get_magic(157), nullptr);
+}
+
+TEST_F(player_windows_test_t, a_locked_company_asks_for_its_password_before_a_tool_is_selected)
+{
+	player_t *p = world->get_player(0);
+	p->set_locked(true);
+	// Raising land is not safe to select and work in a network game.
+	const std::unique_ptr<tool_t> raise(create_tool(tool_t::GENERAL_TOOL | 2));
+	ASSERT_FALSE(raise->is_init_network_save() && raise->is_work_network_save());
+	world->set_tool(raise.get(), p);
+	EXPECT_NE(dynamic_cast<password_frame_t *>(win_get_magic(magic_pwd_t + p->get_player_nr())), nullptr);
+	EXPECT_NE(world->get_tool(p->get_player_nr()), raise.get()) << "the tool stays unselected";
+	destroy_all_win(true);
+	p->set_locked(false);
 }

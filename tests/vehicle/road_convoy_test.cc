@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "display/viewport.h"
 #include "vehicle/convoy_support.h"
 #include "velhalt.h"
 #include "velmesg.h"
@@ -137,6 +138,38 @@ TEST_F(RoadConvoyTest, ASoldConvoyBooksItsValueOnceAndLeavesNothingOnTheMap)
 	for (sint16 x = 2; x <= 12; x++) {
 		EXPECT_EQ(surface(x, 5)->get_objlist().get_convoi_vehicle(), nullptr) << x;
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadConvoyTest, TheViewKeepsTheFirstVehicleOfAFollowedConvoyInItsMiddle)
+{
+	convoi_t *cnv = bus_at(3, 5, {koord(3, 5), koord(10, 5)});
+	cnv->start();
+	viewport_t *vp = world->get_viewport();
+	// Where the view puts the point at height 0 of the square that it is centred on.
+	vp->change_world_position(koord(8, 8), 0, 0);
+	const scr_coord centre = vp->get_screen_coord(koord3d(8, 8, 0));
+	vp->change_world_position(surface(0, 0)->get_pos());
+	vp->set_follow_convoi(cnv->self_handle());
+	int off_centre = 0;
+	for (int frame = 0; frame < 400; frame++) {
+		world->sync_step(64, true, false);
+		if (frame % 4 == 0) {
+			world->step();
+		}
+		world->sync_step(0, false, true);
+		const vehicle_t *v = cnv->front();
+		int x = 0, y = 0;
+		v->get_screen_offset(x, y, 64);
+		const scr_coord at = vp->get_screen_coord(v->get_pos(), koord(sint16(x + v->get_xoff()), sint16(y + v->get_yoff())));
+		off_centre += std::abs(at.x - centre.x) > 1 || std::abs(at.y - centre.y) > 1;
+	}
+	EXPECT_EQ(off_centre, 0);
+	EXPECT_GT(cnv->front()->get_pos().x, 4) << "it drove, and the view with it";
+	EXPECT_EQ(vp->get_follow_convoi(), cnv->self_handle());
 }
 
 } // namespace

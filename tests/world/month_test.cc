@@ -115,4 +115,25 @@ TEST_F(MonthTest, WithTheTimelineVehiclesAreAnnouncedWhenTheyAppearAndRetire)
 	vehicle_builder_t::reset();
 }
 
+TEST_F(MonthTest, AYearAheadBringsTheVehiclesOfThatMonthAndTheirSpeedBonus)
+{
+	text_desc_t name, author;
+	name.text = "Comet";
+	vehicle_desc_t comet;
+	comet.children = {&name, &author};
+	comet.wtype = road_wt;
+	comet.topspeed = 250;
+	comet.power = 100;
+	comet.intro_date = uint16(world->get_current_month() + 12);
+	comet.retire_date = uint16(world->get_current_month() + 600);
+	vehicle_builder_t::register_desc(&comet);
+	world->get_settings().use_timeline = 1;
+	world->get_message()->clear();
+	ASSERT_NE(world->get_average_speed(0), 250);
+	world->step_year();
+	EXPECT_EQ(news_count("New road vehicle now available:\nComet\n"), 1);
+	EXPECT_EQ(world->get_average_speed(0), 250) << "the bonus counts the new vehicle alone";
+	vehicle_builder_t::reset();
+}
+
 } // namespace

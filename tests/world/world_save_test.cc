@@ -13,6 +13,7 @@
 #include "support/stream_fixture.h"
 #include "velmesg.h"
 #include "velplan.h"
+#include "veltool.h"
 #include "velversion.h"
 #include "world/world_support.h"
 
@@ -147,6 +148,28 @@ TEST_F(WorldSaveTest, SavingFilesReplacesThemOnlyWhenComplete)
 	EXPECT_EQ(without_news(describe(*copy)), without_news(describe(*world)));
 	EXPECT_EQ(copy->get_settings().filename, name);
 	EXPECT_FALSE(copy->is_paused());
+}
+
+/// A tool with an icon, as the toolbars show it.
+class shown_tool_t : public tool_t {
+public:
+	explicit shown_tool_t(uint16 id) : tool_t(id) { icon = 1; }
+};
+
+TEST_F(WorldSaveTest, ALoadedGameStartsWithAnEmptyLastUsedToolbar)
+{
+	const std::string name = dir.path("game.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, false));
+	toolbar_last_used_t bar(0x83FE, "Last used tools", "last_used.txt");
+	toolbar_last_used_t *const previous = toolbar_last_used_t::last_used_tools;
+	toolbar_last_used_t::last_used_tools = &bar;
+	shown_tool_t tool(0x1001);
+	// Player 1 is not the active player, so that no window is built.
+	bar.append(&tool, world->get_player(1));
+	ASSERT_EQ(bar.get_list(1).get_count(), 1u);
+	EXPECT_TRUE(world->load(name.c_str()));
+	toolbar_last_used_t::last_used_tools = previous;
+	EXPECT_TRUE(bar.get_list(1).empty()) << "the tools of the game before are forgotten";
 }
 
 TEST_F(WorldSaveTest, RefusedFilesLeaveTheWorldAlone)
