@@ -813,6 +813,11 @@ void outer_loop(karte_t *world, game_choice_t &game)
 		    world->is_fast_forward());
 		game.name.clear();
 		world->interactive(game.quit_month);
+		// Every way out of a running game keeps it: the window's close, the quit button, a new map, "-until".
+		interaction_t::save_on_quit();
+		if (env_t::quit_velmardon) {
+			destroy_all_win(true);
+		}
 		world->get_message()->get_message_flags(
 		    &env_t::message_flags[0], &env_t::message_flags[1], &env_t::message_flags[2], &env_t::message_flags[3]);
 		world->set_fast_forward(false);

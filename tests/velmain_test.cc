@@ -271,6 +271,40 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
 }
 
+TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)
+{
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	struct {
+		const char *way;
+		const char *options;
+		const char *marker;
+	} const cases[] = {
+	    // The request to quit arrives as the window's close does.
+	    {"closing the window", "", "Running world"},
+	    // The game ends itself when the month comes; nothing asks it to quit.
+	    {"the last month of -until", "-until 1930.3", nullptr},
+	};
+	for (const auto &[way, options, marker] : cases) {
+		SCOPED_TRACE(way);
+		run_isolated([&] {
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = 16;
+			karte_t world;
+			world.init(&sets, flat_grid(sets).data());
+			world.step_month(2);
+			std::filesystem::create_directories(user_folder + "save");
+			ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+		});
+		std::filesystem::remove(autosave);
+		const std::string command = "cd " + dir.path() +
+		    " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		    "velu' -use_workdir -lang en -debug 3 -objects pak -load mini " + options;
+		const command_result_t result = marker ? run_until_marker(command, marker, 120) : run_command(command + " 2>&1");
+		EXPECT_EQ(result.status, 0) << result.output;
+		EXPECT_TRUE(std::filesystem::exists(autosave)) << result.output;
+	}
+}
+
 TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)
 {
 	const command_result_t result = run("-objects pak -server_admin_pw s3cr3t-word");
