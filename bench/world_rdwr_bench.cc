@@ -1,4 +1,6 @@
-// Saving and loading a hilly world of 1024 x 1024 tiles, against compressing the same bytes with zstd alone.
+// Saving and loading a generated world of 1024 x 1024 tiles on the default pak set (its towns, roads, factories,
+// trees and rivers), in the shipped format zstd, against compressing and decompressing the same bytes with zstd
+// alone.
 
 #include <benchmark/benchmark.h>
 #include <zstd.h>
@@ -11,8 +13,11 @@
 #include <sstream>
 #include <vector>
 
+#include "bench_support.h"
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "utils/velrandom.h"
 #include "velintr.h"
 #include "velversion.h"
 #include "velworld.h"
@@ -23,18 +28,31 @@ constexpr sint16 MAP_SIZE = 1024;
 
 std::unique_ptr<karte_t> make_world()
 {
-	auto world = std::make_unique<karte_t>();
+	load_default_pakset();
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = MAP_SIZE;
-	std::vector<sint8> heights((MAP_SIZE + 1) * (MAP_SIZE + 1));
-	for (int y = 0; y <= MAP_SIZE; y++) {
-		for (int x = 0; x <= MAP_SIZE; x++) {
-			heights[x + y * (MAP_SIZE + 1)] = sint8(-2 + ((x / 8) * 7 + (y / 8) * 3) % 5 / 2);
-		}
-	}
-	world->init(&sets, heights.data());
+	setvelrand(1234, KEEP_SEED);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
 	intr_disable();
 	return world;
+}
+
+/// What a loaded world must hold again: its size, towns, factories and the objects of its tiles.
+std::string census(const karte_t &world)
+{
+	size_t objects = 0;
+	for (sint16 y = 0; y < world.get_size_y(); y++) {
+		for (sint16 x = 0; x < world.get_size_x(); x++) {
+			const planquadrat_t *plan = world.access(koord(x, y));
+			for (uint8 i = 0; i < plan->get_ground_count(); i++) {
+				objects += plan->get_ground_at(i)->obj_count();
+			}
+		}
+	}
+	return std::to_string(world.get_size_x()) + "x" + std::to_string(world.get_size_y()) + " towns " +
+	       std::to_string(world.get_cities().get_count()) + " factories " +
+	       std::to_string(world.get_fab_list().get_count()) + " objects " + std::to_string(objects);
 }
 
 std::string temp_path(const char *what)
@@ -68,6 +86,7 @@ void save_world(benchmark::State &state)
 	}
 	const std::string raw = read_all(raw_path);
 	std::vector<char> packed(ZSTD_compressBound(raw.size()));
+	const size_t packed_size = ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 1);
 	double save_time = 0, zstd_time = 0;
 	for (auto _ : state) {
 		auto start = std::chrono::steady_clock::now();
@@ -78,6 +97,11 @@ void save_world(benchmark::State &state)
 			state.SkipWithError("saving failed");
 		}
 		save_time += seconds_since(start);
+		// The same bytes in the same compression: a file of half the size of zstd's holds only a part of the game.
+		if (std::filesystem::file_size(path) < packed_size / 2) {
+			state.SkipWithError("the saved file is too small to hold the world");
+			break;
+		}
 		start = std::chrono::steady_clock::now();
 		benchmark::DoNotOptimize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 1));
 		zstd_time += seconds_since(start);
@@ -101,6 +125,8 @@ void load_world(benchmark::State &state)
 		file.close();
 	}
 	const std::string raw = read_all(raw_path);
+	const std::string expected = census(*world);
+	state.SetLabel(expected);
 	std::vector<char> packed(ZSTD_compressBound(raw.size())), unpacked(raw.size());
 	packed.resize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 1));
 	double load_time = 0, zstd_time = 0;
@@ -112,6 +138,10 @@ void load_world(benchmark::State &state)
 			state.SkipWithError("loading failed");
 		}
 		load_time += seconds_since(start);
+		if (census(*world) != expected) {
+			state.SkipWithError(("the loaded world is not the saved one: " + census(*world) + " against " + expected).c_str());
+			break;
+		}
 		start = std::chrono::steady_clock::now();
 		benchmark::DoNotOptimize(ZSTD_decompress(unpacked.data(), unpacked.size(), packed.data(), packed.size()));
 		zstd_time += seconds_since(start);

@@ -515,15 +515,14 @@ void convoi_t::finish_rd()
 	if (realign && anz_vehikel > 1) {
 		by_state = realign_loaded();
 	}
+	// A loading convoy keeps its saved wait: a new one from its loading level would let the loaded game run
+	// differently from the saved one, and a network client differently from its server.
 	if (by_state) {
 		if (state == EDIT_SCHEDULE) {
 			if (env_t::networkmode) {
 				wait_lock = 30000;
 			}
 			schedule->finish_editing();
-		}
-		else if (state == LOADING) {
-			wait_lock = 2000 - 20 * loading_level;
 		}
 		else if (state == COUPLED || state == COUPLED_LOADING) {
 			front()->set_leading(false);

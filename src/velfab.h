@@ -178,6 +178,8 @@ public:
 	uint8 get_boost_type() const { return boost_type; }
 	sint32 get_base_production() const { return base_production; }
 	void set_base_production(sint32 p);
+	/// The same without a new split of the worker demands among the target cities, which change only monthly.
+	void set_base_production_keeping_city_demands(sint32 p);
 	sint32 get_prodfactor_electric() const { return prodfactor_electric; }
 	sint32 get_prodfactor_pax() const { return prodfactor_pax; }
 	sint32 get_prodfactor_mail() const { return prodfactor_mail; }

@@ -306,6 +306,12 @@ void fabrik_t::update_scaled_mail_demand()
 
 void fabrik_t::set_base_production(sint32 p)
 {
+	set_base_production_keeping_city_demands(p);
+	recalc_demands_at_target_cities();
+}
+
+void fabrik_t::set_base_production_keeping_city_demands(sint32 p)
+{
 	base_production = p;
 	recalc_storage_capacities();
 	update_scaled_electric_demand();
@@ -313,7 +319,6 @@ void fabrik_t::set_base_production(sint32 p)
 	update_scaled_mail_demand();
 	update_prodfactor_pax();
 	update_prodfactor_mail();
-	recalc_demands_at_target_cities();
 }
 
 // Power

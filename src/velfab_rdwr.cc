@@ -1,4 +1,6 @@
 // The factory record of a saved game and the completion after loading.
+#include <algorithm>
+
 #include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
 #include "boden/grund.h"
@@ -504,7 +506,18 @@ void fabrik_t::finish_rd()
 			}
 		}
 	}
-	set_base_production(std::max(base_production, b));
+	// The cities keep the demand split that was saved: it follows their sizes at the last month's change, and a
+	// new split from today's sizes would make the loaded game differ from the saved one. Files without the cities'
+	// factory sets get a new split.
+	const bool demands_saved = std::all_of(target_cities.begin(), target_cities.end(), [this](stadt_t *city) {
+		return city->get_factories_pax().get_entry(this) && city->get_factories_mail().get_entry(this);
+	});
+	if (demands_saved) {
+		set_base_production_keeping_city_demands(std::max(base_production, b));
+	}
+	else {
+		set_base_production(std::max(base_production, b));
+	}
 	if (settings().crossconnect_factories) {
 		for (fabrik_t *fab : karte_t::world->get_fab_list()) {
 			if (fab != this && fab->desc) {

@@ -1,4 +1,5 @@
 // The station's save record, the bracket around loading and the completion after it.
+#include <algorithm>
 #include <cstring>
 
 #include "boden/grund.h"
@@ -141,12 +142,17 @@ void haltestelle_t::rdwr(loadsave_t *file)
 
 	if (file->is_saving()) {
 		for (vector_tpl<ware_t> *list : cargo) {
-			if (!list) {
+			// Only what loading keeps: packets emptied by a merge stay in the list, but not in the file, so that a
+			// loaded game saves to the same bytes.
+			const uint32 kept = list ? uint32(std::count_if(list->begin(), list->end(),
+			                               [](const ware_t &w) { return w.get_amount() > 0; }))
+			                         : 0;
+			if (kept == 0) {
 				continue;
 			}
 			const char *group = "y";
 			file->rdwr_str(group);
-			uint32 count = list->get_count();
+			uint32 count = kept;
 			if (v >= 112003) {
 				file->rdwr_long(count);
 			}
@@ -155,7 +161,9 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				file->rdwr_short(small);
 			}
 			for (ware_t &w : *list) {
-				w.rdwr(file);
+				if (w.get_amount() > 0) {
+					w.rdwr(file);
+				}
 			}
 		}
 		const char *end = "";

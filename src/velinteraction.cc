@@ -282,9 +282,8 @@ bool interaction_t::process_event(event_t &ev)
 		return false;
 	}
 	if (ev.event_class == EVC_SYSTEM && ev.event_code == SYS_QUIT) {
+		// The world's loop ends, and its caller saves the game.
 		env_t::quit_velmardon = true;
-		save_on_quit();
-		destroy_all_win(true);
 		return true;
 	}
 	if (check_pos_win(&ev)) {

@@ -585,9 +585,10 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 		dr_chdir(env_t::user_dir);
 		const std::string autosave =
 		    "autosave-" + env_t::objfilename.substr(0, env_t::objfilename.size() - 1) + ".sve";
-		dr_remove("temp-load.sve");
-		if (dr_rename(autosave.c_str(), "temp-load.sve") == 0) {
-			game.name = "temp-load.sve";
+		// The game is loaded where it is: should this run end without saving (a crash, a kill), the next start
+		// finds it again, and saving on quit replaces it only once the new file is whole.
+		if (unique_file_t(dr_fopen(autosave.c_str(), "rb"))) {
+			game.name = autosave;
 			game.new_world = false;
 		}
 		env_t::restore_UI = true;
@@ -813,6 +814,11 @@ void outer_loop(karte_t *world, game_choice_t &game)
 		    world->is_fast_forward());
 		game.name.clear();
 		world->interactive(game.quit_month);
+		// Every way out of a running game keeps it: the window's close, the quit button, a new map, "-until".
+		interaction_t::save_on_quit();
+		if (env_t::quit_velmardon) {
+			destroy_all_win(true);
+		}
 		world->get_message()->get_message_flags(
 		    &env_t::message_flags[0], &env_t::message_flags[1], &env_t::message_flags[2], &env_t::message_flags[3]);
 		world->set_fast_forward(false);

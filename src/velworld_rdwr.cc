@@ -407,7 +407,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	map_size = koord(sint16(settings.size_x), sint16(settings.size_y));
 	map_max = map_size - koord(1, 1);
-	viewport->set_viewport_ij_offset(koord(0, 0));
+	// The centring offset follows the screen, so that the saved view position comes back to the screen's middle.
+	viewport->metrics_updated();
 	init_tiles();
 	// destroy() took the map cursor with the old map.
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);

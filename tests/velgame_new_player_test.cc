@@ -170,8 +170,9 @@ protected:
 				const koord step(sint16((road_b.x > road_a.x) - (road_b.x < road_a.x)),
 				    sint16((road_b.y > road_a.y) - (road_b.y < road_a.y)));
 				depot = road_a - step;
-				// The map's north corner at the top of the screen, the villages below it.
-				world.get_viewport()->change_world_position(koord(0, 0));
+				// The map's north corner at the top of the screen, the villages below it: the tile in the middle of
+				// a screen of 704 x 560 pixels lies 13 and 3 tiles from the corner.
+				world.get_viewport()->change_world_position(koord(13, 3));
 				std::filesystem::create_directories(user_folder + "save");
 				ASSERT_TRUE(world.save((user_folder + "save/newplayer.sve").c_str(), false, SAVEGAME_VERSION, true));
 			}

@@ -82,7 +82,7 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 	// The main menu's icons, 32 pixels each: six dialogs, a separator, the query and removal tools, then the
 	// toolbars of roads, rails, ships, planes and slopes.
 	const scr_coord slope_tools = {13 * 32 + 16, 16};
-	// The loaded view shows the map's north corner: land above the diagonal, nothing below it.
+	// The loaded view shows the middle of the map, whose land covers the middle of the screen.
 	const scr_coord land = {300, 180};
 	uint32 before_click = 0;
 	const command_result_t result = run_until_marker("cd " + dir.path() +
@@ -140,6 +140,42 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 	    3);
 	EXPECT_EQ(raised, 1) << numbers;
 	EXPECT_EQ(spent, cost) << numbers;
+}
+
+TEST_F(GameInput, TheQuitToolSavesTheRunningGameAsClosingTheWindowDoes)
+{
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	save_flat_map();
+	const std::string autosave = user_folder + "autosave-velpak64.sve";
+	const std::string pid_file = dir.path("velu.pid");
+	bool ended_by_itself = false;
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && echo $$ > velu.pid" +
+	        " && exec env DISPLAY=" + server.get_display() +
+	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
+	        "SDL_AUDIODRIVER=dummy"
+	        " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
+	    "Running world", 120, [&] {
+		    const scr_coord land = {352, 280};
+		    for (int i = 0; i < 100 && server.get_pixel(land) == 0; i++) {
+			    usleep(50000);
+		    }
+		    // The default pak set gives the quit tool the key Q, as the options menu's Quit calls it.
+		    const std::string key = "DISPLAY=" + server.get_display() + " xdotool key Q";
+		    EXPECT_EQ(run_command(key).status, 0) << key;
+		    // The game must end by itself, before the test's own request to quit could save it.
+		    const std::string stat = "/proc/" + read_file(pid_file).substr(0, read_file(pid_file).find('\n')) + "/stat";
+		    for (int i = 0; i < 600 && !ended_by_itself; i++) {
+			    const std::string state = read_file(stat);
+			    ended_by_itself = state.empty() || state.find(") Z ") != std::string::npos;
+			    usleep(100000);
+		    }
+	    });
+	EXPECT_TRUE(ended_by_itself) << result.output;
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, HasSubstr("saving game to 'autosave-velpak64.sve'"));
+	EXPECT_TRUE(std::filesystem::exists(autosave)) << result.output;
 }
 
 } // namespace

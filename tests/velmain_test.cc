@@ -1,5 +1,6 @@
 // Runs the real executable, with a program folder and a user folder of its own.
 
+#include <csignal>
 #include <filesystem>
 #include <sstream>
 #include <unistd.h>
@@ -269,6 +270,72 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 	EXPECT_EQ(second.status, 0) << second.output;
 	EXPECT_THAT(second.output, Not(HasSubstr("init with default map")));
 	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
+}
+
+TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)
+{
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	struct {
+		const char *way;
+		const char *options;
+		const char *marker;
+	} const cases[] = {
+	    // The request to quit arrives as the window's close does.
+	    {"closing the window", "", "Running world"},
+	    // The game ends itself when the month comes; nothing asks it to quit.
+	    {"the last month of -until", "-until 1930.3", nullptr},
+	};
+	for (const auto &[way, options, marker] : cases) {
+		SCOPED_TRACE(way);
+		run_isolated([&] {
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = 16;
+			karte_t world;
+			world.init(&sets, flat_grid(sets).data());
+			world.step_month(2);
+			std::filesystem::create_directories(user_folder + "save");
+			ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+		});
+		std::filesystem::remove(autosave);
+		const std::string command = "cd " + dir.path() +
+		    " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		    "velu' -use_workdir -lang en -debug 3 -objects pak -load mini " + options;
+		const command_result_t result = marker ? run_until_marker(command, marker, 120) : run_command(command + " 2>&1");
+		EXPECT_EQ(result.status, 0) << result.output;
+		EXPECT_TRUE(std::filesystem::exists(autosave)) << result.output;
+	}
+}
+
+TEST_F(StartUp, AnAbortedGameLeavesTheLastSaveOnQuitForTheNextStart)
+{
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder);
+		ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
+	});
+	const std::string saved = read_file(autosave);
+	ASSERT_FALSE(saved.empty());
+	// The shell's number is the game's, which takes its place.
+	const std::string start = "cd " + dir.path() +
+	    " && echo $$ > velu.pid && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	    "velu' -use_workdir -lang en -debug 3 -objects pak";
+	const command_result_t aborted = run_until_marker(start, "Running world", 120, [&] {
+		// As a crash ends it: nothing of the game runs after this signal.
+		EXPECT_EQ(kill(pid_t(std::stol(read_file(dir.path("velu.pid")))), SIGKILL), 0);
+	});
+	EXPECT_THAT(aborted.output, HasSubstr("autosave-pak.sve"));
+	EXPECT_THAT(aborted.output, Not(HasSubstr("init with default map")));
+	EXPECT_EQ(read_file(autosave), saved) << "the game it was playing is still there";
+	EXPECT_FALSE(std::filesystem::exists(user_folder + "temp-load.sve"));
+
+	const command_result_t next = run_until_marker(start, "Running world", 120);
+	EXPECT_EQ(next.status, 0) << next.output;
+	EXPECT_THAT(next.output, HasSubstr("autosave-pak.sve"));
+	EXPECT_THAT(next.output, Not(HasSubstr("init with default map")));
 }
 
 TEST_F(StartUp, TheAdminPasswordNeverReachesTheLog)

@@ -74,7 +74,14 @@ public:
 
 class obj_named_desc_t : public obj_desc_t {
 public:
+	/// The longest name that every record of a saved game can hold: the records that name a descriptor read it
+	/// into 128 bytes, and a longer name would make the game impossible to load.
+	static constexpr size_t MAX_NAME_LENGTH = 127;
+
 	using obj_desc_t::obj_desc_t;
+
+	/// Cuts a name to MAX_NAME_LENGTH bytes, at the start of a UTF-8 character; whether it was cut.
+	static bool cut_name(std::string &name);
 
 	// Never null.
 	const char *get_name() const { return get_text(0); }

@@ -419,7 +419,9 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 			}
 			const bool known = w.get_desc() != goods_manager_t::none || w.get_index() == 2;
 			if (karte_t::world && karte_t::world->is_within_limits(w.zielpos) && known) {
-				cargo.insert(w);
+				// In the saved order, so that the loaded game saves to the same bytes.
+				cargo.append(w);
+				fabrik_t::update_transit(w, true);
 			}
 			else if (w.get_amount() != 0) {
 				dbg->error("vehicle_t::rdwr_from_convoi()", "%i of %s to %s ignored!", w.get_amount(), w.get_name(),

@@ -16,6 +16,8 @@
 #include "bauer/tunnelbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
 #include "dataobj/settings.h"
 #include "dataobj/tabfile.h"
 #include "dataobj/translator.h"
@@ -408,6 +410,19 @@ TEST(DefaultPakset, BuilderRefusesABrokenSource)
 	    PROGRAM + "../tools/velmakeobj/velmakeobj /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf ";
 	EXPECT_NE(run(builder + folder.path() + "out " + source), 0);
 	EXPECT_FALSE(fs::exists(folder.path() + "out")) << "nothing is written from a broken source";
+}
+
+ISOLATED_TEST(DefaultPakset, TheShippedConfigurationSavesInZstdAndEveryMonth)
+{
+	tabfile_t file;
+	ASSERT_TRUE(file.open((PROGRAM + "config/veluconf.tab").c_str()));
+	sint16 width = 0, height = 0, fullscreen = 0;
+	std::string pak_path;
+	env_t::default_settings.parse_veluconf(file, width, height, fullscreen, pak_path);
+	EXPECT_EQ(loadsave_t::save_mode, loadsave_t::zstd);
+	EXPECT_EQ(loadsave_t::autosave_mode, loadsave_t::zstd);
+	EXPECT_EQ(loadsave_t::save_level, 1);
+	EXPECT_EQ(env_t::autosave, 1) << "a game is saved every month";
 }
 
 TEST(DefaultPakset, ProgramFolderNamesThePaksetAndHoldsWhatStartUpReads)

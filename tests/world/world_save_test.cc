@@ -5,11 +5,13 @@
 #include <map>
 #include <vector>
 
+#include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/velwin.h"
 #include "obj/label.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
+#include "support/pak_support.h"
 #include "support/stream_fixture.h"
 #include "velmesg.h"
 #include "velplan.h"
@@ -550,6 +552,38 @@ TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
 		copy.reset();
 		karte_t::world = world.get();
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST(WorldSaveView, ALoadedGameShowsInTheMiddleOfTheScreenWhatThePlayerLookedAt)
+{
+	run_isolated([] {
+		const std::string folder = VELU_PROGRAM_DIR "../world_save_view/";
+		std::filesystem::create_directories(folder);
+		const std::string path = folder + "view.sve";
+		display_set_base_raster_width(64);
+		display_set_actual_width(704);
+		display_set_height(560);
+		const scr_coord middle(352, 280);
+		koord3d shown = koord3d::invalid;
+		{
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = 64;
+			karte_t world;
+			world.init(&sets, flat_grid(sets).data());
+			world.get_viewport()->change_world_position(koord3d(50, 12, 0));
+			shown = world.get_viewport()->get_new_cursor_position(middle, false);
+			ASSERT_TRUE(world.is_within_limits(shown.get_2d()));
+			ASSERT_TRUE(world.save(path.c_str(), false, SAVEGAME_VERSION, true));
+		}
+		karte_t copy;
+		ASSERT_TRUE(copy.load(path.c_str()));
+		EXPECT_EQ(copy.get_viewport()->get_new_cursor_position(middle, false), shown);
+		destroy_all_win(true);
+	});
 }
 
 } // namespace

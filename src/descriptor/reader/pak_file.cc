@@ -115,6 +115,15 @@ bool pak_file_t::read_nodes(node_data_t &file, obj_desc_t *&slot, int depth)
 		}
 	}
 
+	if (auto *named = dynamic_cast<obj_named_desc_t *>(desc.get())) {
+		if (text_desc_t *name = named->get_child<text_desc_t>(0)) {
+			const std::string full_name = name->text;
+			if (obj_named_desc_t::cut_name(name->text)) {
+				dbg->warning(WHO, "'%s': the name of the %s '%s' is longer than %zu bytes and was cut to '%s'", path,
+				    reader->get_type_name(), full_name.c_str(), obj_named_desc_t::MAX_NAME_LENGTH, name->text.c_str());
+			}
+		}
+	}
 	const bool is_tool_cursor = info.type == obj_cursor && depth >= 2;
 	if (!is_tool_cursor && !reader->is_complete(*desc)) {
 		return refuse(reader->get_type_name(), "its children do not fit");

@@ -24,6 +24,8 @@ std::unique_ptr<obj_desc_t> xref_reader_t::read_node(node_data_t &data, const ob
 	desc->type = static_cast<obj_type>(data.get_uint32());
 	desc->fatal = data.get_uint8() != 0;
 	desc->name = data.get_text();
+	// The same cut as the names of the descriptors, so that a reference finds a descriptor whose name was cut.
+	obj_named_desc_t::cut_name(desc->name);
 	return desc;
 }
 

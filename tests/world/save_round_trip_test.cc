@@ -1,0 +1,148 @@
+// Generated worlds on the default pak set: every saved game loads again, and saving what was loaded gives the same
+// bytes as the save it was loaded from.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
+#include "dataobj/scenario_fixture.h"
+#include "descriptor/reader/obj_reader.h"
+#include "gui/velwin.h"
+#include "player/velplayer.h"
+#include "support/pak_support.h"
+#include "support/test_support.h"
+#include "utils/velrandom.h"
+#include "velhalt.h"
+#include "velintr.h"
+#include "vellinemgmt.h"
+#include "veltool.h"
+#include "velversion.h"
+#include "velworld.h"
+
+using namespace testing;
+
+namespace {
+
+const std::string FOLDER = VELU_PROGRAM_DIR "../save_round_trip/";
+
+void load_default_pakset()
+{
+	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	env_t::river_type[0] = "river";
+	env_t::river_types = 1;
+}
+
+std::string save_xml(karte_t &world, const std::string &name)
+{
+	const std::string path = FOLDER + name;
+	loadsave_t file;
+	EXPECT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "velpak64/", SAVEGAME_VERSION));
+	world.save(&file, true);
+	EXPECT_EQ(file.close(), nullptr);
+	return read_file(path);
+}
+
+/// The first lines where two texts differ, with their line numbers.
+std::string first_differences(const std::string &a, const std::string &b, int count = 12)
+{
+	std::istringstream in_a(a), in_b(b);
+	std::string line_a, line_b, out;
+	for (int line = 1; count > 0 && (std::getline(in_a, line_a), std::getline(in_b, line_b), in_a || in_b); line++) {
+		if (line_a != line_b) {
+			out += std::to_string(line) + ": " + line_a + " | " + line_b + "\n";
+			count--;
+		}
+		line_a.clear();
+		line_b.clear();
+	}
+	return out;
+}
+
+/// Saves the world, loads the file into a new world and saves that: the two files must be the same bytes.
+void expect_same_after_loading(std::unique_ptr<karte_t> &world, const std::string &name)
+{
+	const std::string first = save_xml(*world, name + "_first.xml");
+	world.reset();
+	world = std::make_unique<karte_t>();
+	ASSERT_TRUE(world->load((FOLDER + name + "_first.xml").c_str()));
+	const std::string second = save_xml(*world, name + "_second.xml");
+	EXPECT_EQ(first.size(), second.size());
+	EXPECT_TRUE(first == second) << first_differences(first, second);
+}
+
+settings_t generated_settings(sint16 size)
+{
+	settings_t sets = env_t::default_settings;
+	sets.set_default_climates();
+	sets.size_x = sets.size_y = size;
+	sets.map_number = 5;
+	return sets;
+}
+
+ISOLATED_TEST(SaveRoundTrip, AGeneratedWorldSavesLoadsAndSavesToTheSameBytes)
+{
+	std::filesystem::create_directories(FOLDER);
+	load_default_pakset();
+	settings_t sets = generated_settings(256);
+	setvelrand(333, KEEP_SEED);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	expect_same_after_loading(world, "generated");
+	// Again after a month: the cities' worker demands are split anew at its end.
+	for (int i = 0; i < 2; i++) {
+		world->step_month();
+		expect_same_after_loading(world, "month" + std::to_string(i));
+	}
+	destroy_all_win(true);
+}
+
+ISOLATED_TEST(SaveRoundTrip, ComputerPlayersTheirConvoysStationsAndLinesAndAScenarioComeBackWhole)
+{
+	std::filesystem::create_directories(FOLDER);
+	load_default_pakset();
+	static const bool tools = (tool_t::init_menu(), true);
+	(void)tools;
+	env_t::show_money_message = 0;
+	settings_t sets = generated_settings(128);
+	sets.city_count = 6;
+	sets.factory_count = 6;
+	setvelrand(4321, 0);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	intr_disable();
+	// A passenger and a freight company, started as the player list starts them.
+	world->call_change_player_tool(1, 2, 3, false);
+	world->call_change_player_tool(1, 3, 2, false);
+	scenario_folder_t scenario_folder;
+	ASSERT_EQ(scenario_folder.start(world.get(), "keeper",
+	              "persistent.visits <- 0\n"
+	              "function is_scenario_completed(pl) { persistent.visits++; return persistent.visits % 100 }\n"),
+	    nullptr);
+	// Months of play, each followed by a save, a load and a save.
+	const uint32 frames = world->get_ticks_per_world_month() / 64;
+	for (int month = 0; month < 4; month++) {
+		for (uint32 f = 0; f < frames; f++) {
+			world->sync_step(64, true, false);
+			world->step();
+		}
+		SCOPED_TRACE(month);
+		expect_same_after_loading(world, "players" + std::to_string(month));
+		ASSERT_NE(world->get_scenario(), nullptr);
+		EXPECT_TRUE(world->get_scenario()->is_scripted());
+	}
+	EXPECT_FALSE(world->convoys().empty()) << "the computer players bought convoys";
+	EXPECT_FALSE(haltestelle_t::alle_haltestellen.empty()) << "and built stations";
+	vector_tpl<linehandle_t> lines;
+	for (uint8 slot : {2, 3}) {
+		ASSERT_NE(world->get_player(slot), nullptr);
+		world->get_player(slot)->get_line_management().get_lines(0, &lines);
+	}
+	EXPECT_FALSE(lines.empty()) << "and run lines";
+	destroy_all_win(true);
+}
+
+} // namespace
