@@ -11,6 +11,7 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "network/pakset_info.h"
 #include "support/flat_world.h"
 #include "velworld.h"
 
@@ -24,6 +25,13 @@ void fuzz_server(const uint8_t *data, size_t size)
 	const uint16 unlocked = data[0] >> 1;
 	data++;
 	size--;
+
+	// The game computes the pak set's checksum at start, before it serves anyone.
+	static const bool summed = [] {
+		pakset_info_t::calculate_checksum();
+		return true;
+	}();
+	(void)summed;
 
 	const std::filesystem::path old_folder = std::filesystem::current_path();
 	// The game information is written into the working folder.
@@ -60,16 +68,16 @@ void fuzz_server(const uint8_t *data, size_t size)
 	shutdown(client[1], SHUT_WR);
 
 	fuzz_guard([&] {
-		for (int step = 0; step < 64; step++) {
-			network_new_step();
-			world->process_network_commands(nullptr);
-			if (!env_t::networkmode || socket_list_t::get_client(id).socket < 0) {
-				break;
+		// The server's frames, as its loop runs them: the tool commands it queued run a few frames later, so it
+		// goes on for as many after the client left.
+		int after = int(env_t::server_frames_ahead) + 4;
+		for (int frame = 0; frame < 64 && env_t::networkmode && after > 0; frame++) {
+			sint32 ms_difference = 0;
+			world->network_frame(ms_difference);
+			world->process_network_commands(&ms_difference);
+			if (socket_list_t::get_client(id).socket < 0) {
+				after--;
 			}
-		}
-		if (env_t::networkmode) {
-			// What the server queued for itself before the client left.
-			world->process_network_commands(nullptr);
 		}
 	});
 	world->clear_command_queue();
