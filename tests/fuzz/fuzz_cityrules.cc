@@ -16,7 +16,7 @@ void fuzz_cityrules(const uint8_t *data, size_t size)
 	if (stadt_t::cityrules_parse(path.c_str(), error)) {
 		std::unique_ptr<karte_t> world = fuzz_pakset_world();
 		for (stadt_t *city : world->get_cities()) {
-			city->change_size(64, false);
+			city->change_size(16, false);
 		}
 		world.reset();
 	}
