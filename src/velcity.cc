@@ -331,6 +331,14 @@ void stadt_t::rdwr(loadsave_t *file)
 		owner = karte_t::world ? karte_t::world->get_player(uint8(owner_n & 15)) : nullptr;
 	}
 	file->rdwr(population, jobs, homes);
+	// Far beyond any map's city, and small enough that 2 * population - jobs - homes cannot overflow.
+	constexpr sint32 MAX_COUNT = 1 << 28;
+	if (file->is_loading() && (std::abs(sint64(population)) > MAX_COUNT || std::abs(sint64(jobs)) > MAX_COUNT ||
+	                              std::abs(sint64(homes)) > MAX_COUNT)) {
+		file->report_corrupt(
+		    "stadt_t::rdwr()", "city with %d citizens, %d jobs and %d homes", population, jobs, homes);
+		population = jobs = homes = 0;
+	}
 	if (v >= 112009) {
 		file->rdwr_longlong(growth_accumulator);
 	}

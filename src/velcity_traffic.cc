@@ -161,16 +161,30 @@ void stadt_t::factory_set_t::rdwr(loadsave_t *file)
 			return;
 		}
 	}
+	// Summed wide: the totals of a damaged file must not overflow.
+	sint64 demand_sum = 0, remaining_sum = 0;
 	for (uint32 i = 0; i < count && !file->has_error(); i++) {
 		factory_entry_t entry = file->is_saving() ? entries[i] : factory_entry_t{};
 		koord pos = file->is_saving() && entry.factory ? entry.factory->get_pos().get_2d() : entry.pos;
 		pos.rdwr(file);
 		file->rdwr(entry.demand, entry.supply, entry.remaining);
 		if (file->is_loading()) {
+			if (entry.demand < 0 || entry.remaining < 0) {
+				file->report_corrupt("stadt_t::factory_set_t::rdwr()", "linked factory with demand %d, remaining %d",
+				    entry.demand, entry.remaining);
+				return;
+			}
+			demand_sum += entry.demand;
+			remaining_sum += entry.remaining;
+			if (demand_sum > INT32_MAX || remaining_sum > INT32_MAX) {
+				file->report_corrupt("stadt_t::factory_set_t::rdwr()", "linked factories with a total demand of %lld",
+				    (long long)std::max(demand_sum, remaining_sum));
+				return;
+			}
 			entry.pos = pos;
 			entries.append(entry);
-			total_demand += entry.demand;
-			total_remaining += entry.remaining;
+			total_demand = sint32(demand_sum);
+			total_remaining = sint32(remaining_sum);
 		}
 	}
 	file->rdwr_long(total_generated);

@@ -221,9 +221,15 @@ void haltestelle_t::rdwr(loadsave_t *file)
 	}
 
 	const int kinds = v >= 111001 ? MAX_HALT_COST : MAX_HALT_COST - 1;
+	// Counts of units and convoys; far below this, so that sums of them and of merged stops cannot overflow.
+	constexpr sint64 MAX_STATISTIC = sint64(1) << 48;
 	for (int k = 0; k < kinds; k++) {
 		for (int m = MAX_MONTHS - 1; m >= 0; m--) {
 			file->rdwr_longlong(financial_history[m][k]);
+			if (file->is_loading() && (financial_history[m][k] < 0 || financial_history[m][k] > MAX_STATISTIC)) {
+				file->report_corrupt("haltestelle_t::rdwr()", "statistic %lld of kind %d", (long long)financial_history[m][k], k);
+				financial_history[m][k] = 0;
+			}
 		}
 	}
 	if (file->is_loading() && kinds < MAX_HALT_COST) {

@@ -164,7 +164,7 @@ void read_tool_line(tool_t *tool, const char *value, const char *group, int n, c
 tool_t *entry_tool(vector_tpl<tool_t *> &registry, int n, bool plain, int count, const char *group,
     const std::string &param, uint32 t, int e)
 {
-	if (n >= count) {
+	if (n < 0 || n >= count) {
 		dbg->error(
 		    "tool_t::read_menu()", "When parsing menuconf.tab: No %s tool %i defined (max %i)!", group, n, count);
 		return nullptr;

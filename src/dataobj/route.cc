@@ -356,7 +356,7 @@ void route_t::rdwr(loadsave_t *file)
 	route.clear();
 	// Routes joined over waypoints grow beyond what one search makes, but not to this.
 	if (max_n < -1 || max_n >= (1 << 24)) {
-		file->report_corrupt("route_t::rdwr()", "route with %d positions", int(max_n) + 1);
+		file->report_corrupt("route_t::rdwr()", "route with %lld positions", (long long)max_n + 1);
 		return;
 	}
 	route.resize(uint32(std::min(max_n + 2, 65536)));

@@ -38,9 +38,9 @@ void schedule_t::rdwr(loadsave_t *file)
 		file->rdwr_as<uint32>(current_stop);
 		if (version <= 86009) {
 			// These files store one less than the number of entries.
-			count--;
-			file->rdwr_long(count);
-			count++;
+			sint32 stored = count - 1;
+			file->rdwr_long(stored);
+			count = stored == INT32_MAX ? stored : stored + 1;
 		}
 		else {
 			file->rdwr_long(count);

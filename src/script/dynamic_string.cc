@@ -36,6 +36,43 @@ plainstringhashtable_tpl<std::unique_ptr<cached_string_t>> &cache()
 	return table;
 }
 
+size_t entry_bytes(const char *function, const cached_string_t &entry)
+{
+	return strlen(function) + (entry.result ? strlen(entry.result) : 0);
+}
+
+/// Drops the oldest entries but the one of `keep` until the cache is within its bounds.
+void trim(const char *keep)
+{
+	while (true) {
+		size_t bytes = 0;
+		std::string oldest;
+		uint32 oldest_age = 0;
+		const uint32 now = dr_time();
+		for (auto &entry : cache()) {
+			bytes += entry_bytes(entry.key.c_str(), *entry.value);
+			const uint32 age = now - entry.value->time;
+			if (strcmp(entry.key.c_str(), keep) != 0 && (oldest.empty() || age > oldest_age)) {
+				oldest = entry.key.c_str();
+				oldest_age = age;
+			}
+		}
+		if ((cache().get_count() <= dynamic_string::MAX_CACHE_ENTRIES && bytes <= dynamic_string::MAX_CACHE_BYTES) ||
+		    oldest.empty()) {
+			return;
+		}
+		cache().remove(oldest.c_str());
+	}
+}
+
+/// Enters the entry within the cache's bounds; the entry it replaces.
+std::unique_ptr<cached_string_t> store(const char *function, std::unique_ptr<cached_string_t> entry)
+{
+	std::unique_ptr<cached_string_t> old = cache().set(function, std::move(entry));
+	trim(function);
+	return old;
+}
+
 cached_string_t *cached(const char *function)
 {
 	std::unique_ptr<cached_string_t> *entry = cache().access(function);
@@ -116,7 +153,7 @@ void dynamic_string::update(script_vm_t *script, player_t *player, bool force_up
 			text = entry->result;
 		}
 		else {
-			cache().set(function.c_str(), std::make_unique<cached_string_t>(nullptr, dr_time(), this));
+			store(function.c_str(), std::make_unique<cached_string_t>(nullptr, dr_time(), this));
 		}
 	}
 	else if (err) {
@@ -129,8 +166,7 @@ void dynamic_string::update(script_vm_t *script, player_t *player, bool force_up
 
 bool dynamic_string::record_result(const char *function, plainstring result)
 {
-	std::unique_ptr<cached_string_t> old =
-	    cache().set(function, std::make_unique<cached_string_t>(result, dr_time(), nullptr));
+	std::unique_ptr<cached_string_t> old = store(function, std::make_unique<cached_string_t>(result, dr_time(), nullptr));
 	if (!old) {
 		return false;
 	}
@@ -155,7 +191,7 @@ const char *dynamic_string::fetch_result(
 	}
 	else {
 		if (!cached(function)) {
-			cache().set(function, std::make_unique<cached_string_t>(nullptr, dr_time(), listener));
+			store(function, std::make_unique<cached_string_t>(nullptr, dr_time(), listener));
 		}
 		if (request_from_server) {
 			request_from_server(function);
@@ -175,7 +211,12 @@ bool dynamic_string::call_script(const char *function, script_vm_t *script, plai
 	if (std::ranges::find(server_functions, name) == std::end(server_functions) || open[1] == 0) {
 		return false;
 	}
+	// Only call texts in the form update() makes: no other text of a client's request may become a key of the
+	// cache, which every saved game and every joining client receives.
 	const sint32 argument = sint32(atol(open + 1));
+	if (format_string("%s(%d)", name.c_str(), argument) != function) {
+		return false;
+	}
 	if (name == "is_scenario_completed") {
 		if (!scenario_completion) {
 			return false;
@@ -184,6 +225,11 @@ bool dynamic_string::call_script(const char *function, script_vm_t *script, plai
 		return true;
 	}
 	return !script_vm_t::is_call_suspended(script->call_function(script_vm_t::QUEUED, name.c_str(), result, argument));
+}
+
+uint32 dynamic_string::get_cache_count()
+{
+	return cache().get_count();
 }
 
 void dynamic_string::rdwr_cache(loadsave_t *file)
@@ -206,7 +252,7 @@ void dynamic_string::rdwr_cache(loadsave_t *file)
 		file->rdwr_str(key);
 		file->rdwr_str(result);
 		if (key) {
-			cache().set(key, std::make_unique<cached_string_t>(result, dr_time() - FRESH_MS, nullptr));
+			store(key, std::make_unique<cached_string_t>(result, dr_time() - FRESH_MS, nullptr));
 		}
 	}
 }

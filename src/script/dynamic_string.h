@@ -1,6 +1,8 @@
 // Texts that a scenario's script computes, through a cache of recent results shared with network clients.
 #pragma once
 
+#include <cstddef>
+
 #include "utils/plainstring.h"
 #include "veltypes.h"
 
@@ -38,6 +40,12 @@ public:
 	/// Computes one of the results a server computes for clients; false when it is not one of them or the call was
 	/// suspended.
 	static bool call_script(const char *function, script_vm_t *script, plainstring &result);
+	/// The bounds of the cache, which every saved game and joining client receives: beyond them the oldest entries
+	/// are dropped.
+	static constexpr uint32 MAX_CACHE_ENTRIES = 256;
+	static constexpr size_t MAX_CACHE_BYTES = size_t(1) << 20;
+	/// The entries in the cache.
+	static uint32 get_cache_count();
 	/// The cache inside the scenario's saved record.
 	static void rdwr_cache(loadsave_t *file);
 

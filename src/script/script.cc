@@ -1,5 +1,6 @@
 #include "script/script.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstring>
@@ -30,6 +31,9 @@ cbuffer_t &error_buffer()
 	static cbuffer_t buffer;
 	return buffer;
 }
+
+/// Enough for every frame of a deep call stack; the window shows no more.
+constexpr size_t ERROR_TEXT_BYTES = size_t(1) << 16;
 
 script_vm_t *host_of(HSQUIRRELVM vm)
 {
@@ -274,14 +278,54 @@ const char *script_vm_t::intern_call_function(HSQUIRRELVM job, call_type_t ct, i
 	return err;
 }
 
-void script_vm_t::printfunc(HSQUIRRELVM vm, const char *format, ...)
+namespace {
+
+void log_line(log_t *log, const char *tag, const char *format, ...)
 {
 	va_list args;
 	va_start(args, format);
-	if (script_vm_t *host = host_of(vm)) {
-		host->log->vmessage("Script", "Print", format, args);
-	}
+	log->vmessage("Script", tag, format, args);
 	va_end(args);
+}
+
+} // namespace
+
+void script_vm_t::log_capped(const char *tag, const char *text, size_t full)
+{
+	const sint32 month = karte_t::world ? karte_t::world->get_current_month() : 0;
+	if (month != log_month) {
+		log_month = month;
+		logged_this_month = 0;
+	}
+	if (logged_this_month >= LOG_BYTES_PER_MONTH) {
+		return;
+	}
+	const size_t kept = std::min({full, LOG_BYTES_PER_CALL, LOG_BYTES_PER_MONTH - logged_this_month});
+	logged_this_month += kept;
+	log_line(log, tag, "%.*s", int(kept), text);
+	if (logged_this_month >= LOG_BYTES_PER_MONTH) {
+		log_line(log, tag, "script output dropped until next month: at most %zu bytes a month", LOG_BYTES_PER_MONTH);
+		logged_this_month = LOG_BYTES_PER_MONTH;
+	}
+	else if (kept < full) {
+		log_line(log, tag, "%zu bytes of this output dropped: at most %zu bytes a call", full - kept, LOG_BYTES_PER_CALL);
+	}
+}
+
+void script_vm_t::printfunc(HSQUIRRELVM vm, const char *format, ...)
+{
+	script_vm_t *host = host_of(vm);
+	if (!host) {
+		return;
+	}
+	char text[LOG_BYTES_PER_CALL + 1];
+	va_list args;
+	va_start(args, format);
+	const int full = vsnprintf(text, sizeof(text), format, args);
+	va_end(args);
+	if (full > 0) {
+		host->log_capped("Print", text, size_t(full));
+	}
 }
 
 void script_vm_t::errorfunc(HSQUIRRELVM vm, const char *format, ...)
@@ -295,11 +339,12 @@ void script_vm_t::errorfunc(HSQUIRRELVM vm, const char *format, ...)
 	script_vm_t *host = host_of(vm);
 	va_list args;
 	va_start(args, format);
-	if (host) {
-		va_list copy;
-		va_copy(copy, args);
-		host->log->vmessage("Script", "Error", piece.c_str(), copy);
-		va_end(copy);
+	// The call stack shows the values of local variables, which a script makes as long as it likes.
+	char text[LOG_BYTES_PER_CALL + 1];
+	const int full = vsnprintf(text, sizeof(text), piece.c_str(), args);
+	va_end(args);
+	if (host && full > 0) {
+		host->log_capped("Error", text, size_t(full));
 	}
 	cbuffer_t &buf = error_buffer();
 	if (piece == "<error>") {
@@ -312,9 +357,8 @@ void script_vm_t::errorfunc(HSQUIRRELVM vm, const char *format, ...)
 			host->set_error(buf.get_str());
 		}
 	}
-	else {
-		buf.vprintf(piece.c_str(), args);
+	else if (buf.len() < ERROR_TEXT_BYTES) {
+		buf.append(text);
 		buf.append("<br>");
 	}
-	va_end(args);
 }

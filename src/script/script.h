@@ -68,6 +68,9 @@ public:
 	void clear_pending_callback();
 
 	/// Installed in the engine.
+	/// What one print() or error piece of a script may write to the log, and all of them in one game month; the
+	/// rest is dropped, and the log says so.
+	static constexpr size_t LOG_BYTES_PER_CALL = 4096, LOG_BYTES_PER_MONTH = size_t(1) << 20;
 	static void printfunc(HSQUIRRELVM vm, const char *format, ...);
 	static void errorfunc(HSQUIRRELVM vm, const char *format, ...);
 
@@ -89,6 +92,8 @@ private:
 	/// The main machine's suspended script file: resumed once, and its closure dropped when it has ended.
 	void resume_main();
 	void set_error(const char *text) { error = text; }
+	/// Logs the text of `full` bytes, of which `text` holds the first LOG_BYTES_PER_CALL at most, within the caps.
+	void log_capped(const char *tag, const char *text, size_t full);
 
 	HSQUIRRELVM vm;
 	HSQUIRRELVM thread;
@@ -97,6 +102,9 @@ private:
 	plainstring include_path;
 	/// The stack height of the main machine below the closure of a script file that suspended; -1 for none.
 	SQInteger main_suspended_top = -1;
+	/// The game month of the log budget, and what the script logged in it.
+	sint32 log_month = -1;
+	size_t logged_this_month = 0;
 };
 
 /// The machines that wait for an answer from outside the script (a tool run over the network), by key.

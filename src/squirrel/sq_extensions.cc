@@ -1,5 +1,6 @@
 #include "squirrel/sq_extensions.h"
 
+#include <algorithm>
 #include <cstdarg>
 
 #include "squirrel/squirrel/sqclass.h"
@@ -75,6 +76,16 @@ SQInteger sq_get_ops_remaing(HSQUIRRELVM v)
 {
 	sq_pushinteger(v, v->_ops_remaining);
 	return 1;
+}
+
+SQInteger sq_native_ops_allowance(HSQUIRRELVM v)
+{
+	return std::max<SQInteger>(v->_ops_remaining, 0) + v->_ops_grace;
+}
+
+void sq_spend_ops(HSQUIRRELVM v, SQInteger ops)
+{
+	v->_ops_remaining -= ops;
 }
 
 void sq_block_suspend(HSQUIRRELVM v, const char *blocker)

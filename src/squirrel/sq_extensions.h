@@ -17,6 +17,11 @@ bool sq_canresumevm(HSQUIRRELVM v);
 SQInteger sq_get_ops_total(HSQUIRRELVM v);
 SQInteger sq_get_ops_remaing(HSQUIRRELVM v);
 
+// Work inside a native function is otherwise free: these let one pay for itself from the budget. The allowance is
+// what is left, with the grace of a run that may not suspend, and at least 0; spending may take the rest negative.
+SQInteger sq_native_ops_allowance(HSQUIRRELVM v);
+void sq_spend_ops(HSQUIRRELVM v, SQInteger ops);
+
 // While a blocker text is set, native functions must not suspend the machine.
 void sq_block_suspend(HSQUIRRELVM v, const char *blocker);
 const char *sq_get_suspend_blocker(HSQUIRRELVM v);

@@ -201,6 +201,8 @@ void sq_setcompilererrorhandler(HSQUIRRELVM v, SQCOMPILERERROR f);
 // Memory: the most bytes the engine may hold while the machine's scripts run, all machines of the thread together.
 void sq_setmemorylimit(HSQUIRRELVM v, SQInteger bytes);
 SQInteger sq_getmemorylimit(HSQUIRRELVM v);
+// The bytes charged to the machine's engine instance, which its limit counts.
+SQInteger sq_getmemoryinuse(HSQUIRRELVM v);
 // For native functions before a large allocation: 0, or -1 with the error set when size more bytes would pass the
 // limit.
 SQRESULT sq_checkmemory(HSQUIRRELVM v, SQInteger size);

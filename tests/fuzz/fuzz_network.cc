@@ -8,31 +8,19 @@
 
 #include "dataobj/environment.h"
 #include "fuzz/fuzz_harness.h"
+#include "fuzz/fuzz_server.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "network/pakset_info.h"
 #include "support/flat_world.h"
 #include "velworld.h"
 
-void fuzz_server(const uint8_t *data, size_t size)
+void fuzz_serve_client(karte_t *world, bool playing, uint16 unlocked, const uint8_t *data, size_t size)
 {
-	if (size == 0) {
-		return;
-	}
-	// The first byte: bit 0 a client that has joined, the others the companies it has unlocked.
-	const bool playing = data[0] & 1;
-	const uint16 unlocked = data[0] >> 1;
-	data++;
-	size--;
-
 	const std::filesystem::path old_folder = std::filesystem::current_path();
 	// The game information is written into the working folder.
 	std::filesystem::current_path(fuzz_folder());
-	settings_t sets = env_t::default_settings;
-	sets.size_x = 6;
-	sets.size_y = 5;
-	auto world = std::make_unique<karte_t>();
-	world->init(&sets, flat_grid(sets).data());
 	world->set_map_counter(0);
 
 	network_server_port = 4000;
@@ -60,16 +48,16 @@ void fuzz_server(const uint8_t *data, size_t size)
 	shutdown(client[1], SHUT_WR);
 
 	fuzz_guard([&] {
-		for (int step = 0; step < 64; step++) {
-			network_new_step();
-			world->process_network_commands(nullptr);
-			if (!env_t::networkmode || socket_list_t::get_client(id).socket < 0) {
-				break;
+		// The server's frames, as its loop runs them: the tool commands it queued run a few frames later, so it
+		// goes on for as many after the client left.
+		int after = int(env_t::server_frames_ahead) + 4;
+		for (int frame = 0; frame < 64 && env_t::networkmode && after > 0; frame++) {
+			sint32 ms_difference = 0;
+			world->network_frame(ms_difference);
+			world->process_network_commands(&ms_difference);
+			if (socket_list_t::get_client(id).socket < 0) {
+				after--;
 			}
-		}
-		if (env_t::networkmode) {
-			// What the server queued for itself before the client left.
-			world->process_network_commands(nullptr);
 		}
 	});
 	world->clear_command_queue();
@@ -77,9 +65,30 @@ void fuzz_server(const uint8_t *data, size_t size)
 	// Entries of clients that left are kept for good; the next input starts with none.
 	socket_list_t::list.clear();
 	close(client[1]);
-	world.reset();
 	network_server_port = 0;
 	env_t::networkmode = false;
-	env_t::default_settings = settings_t();
 	std::filesystem::current_path(old_folder);
+}
+
+void fuzz_server(const uint8_t *data, size_t size)
+{
+	if (size == 0) {
+		return;
+	}
+	// The game computes the pak set's checksum at start, before it serves anyone.
+	static const bool summed = [] {
+		pakset_info_t::calculate_checksum();
+		return true;
+	}();
+	(void)summed;
+
+	settings_t sets = env_t::default_settings;
+	sets.size_x = 6;
+	sets.size_y = 5;
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, flat_grid(sets).data());
+	// The first byte: bit 0 a client that has joined, the others the companies it has unlocked.
+	fuzz_serve_client(world.get(), data[0] & 1, uint16(data[0] >> 1), data + 1, size - 1);
+	world.reset();
+	env_t::default_settings = settings_t();
 }

@@ -9,9 +9,15 @@
 void fuzz_world(const uint8_t *data, size_t size)
 {
 	const std::string path = fuzz_input_file("world.sve", data, size);
+	// A load that fails half way builds a fresh world from the default settings: a small empty one, so that such
+	// an input costs as little as any other.
+	env_t::default_settings.size_x = 6;
+	env_t::default_settings.size_y = 5;
+	env_t::default_settings.city_count = 0;
+	env_t::default_settings.factory_count = 0;
+	env_t::default_settings.tourist_attractions = 0;
+	env_t::default_settings.river_number = 0;
 	settings_t sets = env_t::default_settings;
-	sets.size_x = 6;
-	sets.size_y = 5;
 	// Outside the guard: a fatal error leaves the world's frames, and the world is released here after it.
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, flat_grid(sets).data());

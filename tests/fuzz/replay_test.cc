@@ -1,4 +1,5 @@
 // Replays the seed corpus of every fuzz harness and the inputs that once failed, each in a process of its own.
+#include <csignal>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <sys/wait.h>
@@ -92,6 +93,27 @@ TEST(FuzzGuard, CatchesTheFatalErrorsOfTheGameAndOnlyThose)
 	EXPECT_TRUE(fuzz_guard([] {}));
 	EXPECT_EQ(fuzz_fatal_count, before + 1);
 	EXPECT_EXIT(dbg->fatal("test", "not caught"), ExitedWithCode(1), "not caught");
+	// libFuzzer's own exits after a fault, with its error and time-out statuses.
+	for (const int status : {77, 70, 0}) {
+		EXPECT_EXIT(fuzz_guard([status] { std::_Exit(status); }), ExitedWithCode(status), "") << status;
+	}
+	EXPECT_EQ(fuzz_fatal_count, before + 1);
+}
+
+TEST(FuzzGuard, AFatalErrorInASignalHandlerLeavesTheSignalMaskAsItWas)
+{
+	sigset_t blocked;
+	sigemptyset(&blocked);
+	sigaddset(&blocked, SIGUSR1);
+	pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
+	struct sigaction action = {};
+	action.sa_handler = [](int) { dbg->fatal("test", "in a handler"); };
+	sigaction(SIGUSR1, &action, nullptr);
+	EXPECT_FALSE(fuzz_guard([] { raise(SIGUSR1); }));
+	sigset_t now;
+	pthread_sigmask(SIG_SETMASK, nullptr, &now);
+	EXPECT_FALSE(sigismember(&now, SIGUSR1));
+	signal(SIGUSR1, SIG_DFL);
 }
 
 } // namespace

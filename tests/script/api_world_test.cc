@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/environment.h"
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
 #include "player/velplayer.h"
@@ -105,6 +106,36 @@ TEST_F(ScriptWorldTest, RemovingThePublicServiceKeepsIt)
 	ASSERT_NE(pub, nullptr);
 	EXPECT_EQ(evaluate("world.remove_player(player_x(1))"), "true");
 	EXPECT_NE(world->get_player(1), nullptr);
+}
+
+// A computer player removes only its own company; a scenario in a network game no human player's while the public
+// service is locked.
+TEST_F(ScriptWorldTest, WhoMayRemoveWhichCompany)
+{
+	world->init_new_player(3, 2);
+	world->init_new_player(5, 2);
+	ASSERT_TRUE(world->get_player(3) && world->get_player(5));
+	temp_dir_t ai_dir;
+	test_host_t ai(ai_dir, false);
+	ASSERT_TRUE(ai.load_ok);
+	ai.host->set_my_player(3);
+	for (const auto &[slot, expected] : std::vector<std::pair<int, const char *>>{{0, "false"}, {1, "false"}, {5, "false"}}) {
+		EXPECT_EQ(ai.evaluate("world.remove_player(player_x(" + std::to_string(slot) + "))"), expected) << slot;
+		EXPECT_NE(world->get_player(uint8(slot)), nullptr) << slot;
+	}
+	EXPECT_EQ(ai.evaluate("world.remove_player(player_x(3))"), "true");
+	EXPECT_EQ(world->get_player(3), nullptr);
+
+	player_t *human = world->get_player(0);
+	env_t::networkmode = true;
+	world->get_public_player()->set_locked(true);
+	EXPECT_EQ(evaluate("world.remove_player(player_x(0))"), "false");
+	world->get_public_player()->set_locked(false);
+	env_t::networkmode = false;
+	EXPECT_EQ(world->get_player(0), human);
+	// Outside a network game the scenario may.
+	EXPECT_EQ(evaluate("world.remove_player(player_x(5))"), "true");
+	EXPECT_EQ(world->get_player(5), nullptr);
 }
 
 TEST_F(ScriptWorldTest, TheTypeLogListsTheMethodsAtDebugLevelTwo)

@@ -138,6 +138,56 @@ TEST_F(ScriptHostTest, ExhaustedStrictBudgetFailsAndShowsTheErrorWindow)
 	EXPECT_EQ(win_get_magic(magic_script_error), window);
 }
 
+TEST_F(ScriptHostTest, ARegularExpressionSearchIsPaidFromTheBudgetAndEndsWithIt)
+{
+	ASSERT_TRUE(host->define(R"(
+		function endless_search() { return regexp("((a*)*)*$").search("ab") }
+		function search_cost() {
+			local before = get_ops_total()
+			regexp("(x|y)*z").search("xyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxyxy")
+			return get_ops_total() - before
+		}
+	)"));
+	sint32 ret = 0;
+	EXPECT_STREQ(vm().call_function(script_vm_t::FORCE, "endless_search", ret), "Call function failed");
+	ASSERT_NE(vm().get_error(), nullptr);
+	EXPECT_THAT(vm().get_error(), HasSubstr("regular expression took too long"));
+	// The game goes on, and a search that ends costs its steps, far more than the few instructions around it.
+	EXPECT_EQ(vm().call_function(script_vm_t::FORCE, "search_cost", ret), nullptr);
+	EXPECT_GT(ret, 200);
+	EXPECT_EQ(vm().call_function(script_vm_t::FORCE, "answer", ret, 4), nullptr);
+	EXPECT_EQ(ret, 8);
+}
+
+TEST_F(ScriptHostTest, WhatAScriptLogsIsCappedPerCallAndPerMonthAndTheLogSaysWhatWasDropped)
+{
+	const uint8 old_level = env_t::verbose_debug;
+	env_t::verbose_debug = 3;
+	ASSERT_TRUE(host->define(R"(
+		function long_text(doublings) { local s = "y"; for (local i = 0; i < doublings; i++) s += s; return s }
+		function shout() { print(long_text(20)) }
+		function chatter() { local s = long_text(13); for (local i = 0; i < 400; i++) print(s) }
+		function fail_loudly() { local big = long_text(20); throw "x" }
+	)"));
+	const std::string log_file = dir.path("script-scenario.log");
+	const auto log_size = [&] { return read_file(log_file).size(); };
+	const size_t start = log_size();
+	sint32 ret = 0;
+	EXPECT_EQ(vm().call_function(script_vm_t::FORCE, "shout", ret), nullptr);
+	EXPECT_LT(log_size() - start, 2 * script_vm_t::LOG_BYTES_PER_CALL);
+	EXPECT_THAT(read_file(log_file), HasSubstr("1044480 bytes of this output dropped"));
+	// The call stack of an error shows the long local cut as well.
+	const size_t before_error = log_size();
+	EXPECT_STREQ(vm().call_function(script_vm_t::FORCE, "fail_loudly", ret), "Call function failed");
+	EXPECT_LT(log_size() - before_error, 4 * script_vm_t::LOG_BYTES_PER_CALL);
+	EXPECT_EQ(vm().call_function(script_vm_t::FORCE, "chatter", ret), nullptr);
+	EXPECT_LT(log_size() - start, script_vm_t::LOG_BYTES_PER_MONTH + 64 * 1024);
+	const std::string text = read_file(log_file);
+	EXPECT_THAT(text, HasSubstr("script output dropped until next month"));
+	EXPECT_EQ(text.find("script output dropped until next month"), text.rfind("script output dropped until next month"));
+	env_t::verbose_debug = old_level;
+}
+
 TEST_F(ScriptHostTest, QueuedCallSuspendsOnItsBudgetAndDeliversToItsCallback)
 {
 	ASSERT_TRUE(host->define("function get_calls() { return calls }"));
@@ -266,6 +316,46 @@ TEST(ScriptFileTest, LoadingScriptFilesReportsEachFailure)
 }
 
 } // namespace
+
+/// A scenario's host and a computer player's, both under a small configured memory limit.
+class ScriptMemoryTest : public script_world_test_t {
+protected:
+	void SetUp() override
+	{
+		env_t::script_memory_limit = 24;
+		script_world_test_t::SetUp();
+		player = std::make_unique<test_host_t>(player_dir, false);
+		ASSERT_TRUE(player->load_ok);
+	}
+	void TearDown() override
+	{
+		player.reset();
+		env_t::script_memory_limit = old_limit;
+	}
+
+	const sint32 old_limit = env_t::script_memory_limit;
+	temp_dir_t player_dir;
+	std::unique_ptr<test_host_t> player;
+};
+
+// A computer player that fills its memory leaves the scenario's whole.
+TEST_F(ScriptMemoryTest, EachMachineHasALimitOfItsOwn)
+{
+	script_vm_t &scenario = *host->host;
+	EXPECT_EQ(sq_getmemorylimit(player->host->get_vm()), SQInteger(24) << 20);
+	EXPECT_EQ(sq_getmemorylimit(scenario.get_vm()), SQInteger(24) << 20);
+	ASSERT_TRUE(player->define("hog <- []\nfunction fill() { while (true) hog.append(array(50000)) }"));
+	sint32 ret = 0;
+	EXPECT_STREQ(player->host->call_function(script_vm_t::FORCE, "fill", ret), "Call function failed");
+	ASSERT_NE(player->host->get_error(), nullptr);
+	EXPECT_THAT(player->host->get_error(), HasSubstr("out of memory"));
+	EXPECT_GT(sq_getmemoryinuse(player->host->get_vm()), SQInteger(20) << 20) << "the player keeps what it filled";
+	EXPECT_LT(sq_getmemoryinuse(scenario.get_vm()), SQInteger(4) << 20);
+	// The scenario can still take most of its own limit.
+	ASSERT_TRUE(host->define("function big() { return array(1000000).len() }"));
+	EXPECT_EQ(scenario.call_function(script_vm_t::FORCE, "big", ret), nullptr);
+	EXPECT_EQ(ret, 1000000);
+}
 
 TEST_F(ScriptHostTest, TheConfiguredMemoryLimitHoldsAndTheHostGoesOn)
 {

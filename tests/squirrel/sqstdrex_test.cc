@@ -207,6 +207,35 @@ TEST(SqRex, HostileInputStaysBounded)
 	EXPECT_TRUE(sqstd_rex_search(lit.get(), subject.c_str(), nullptr, nullptr));
 }
 
+// A repetition of what matches nothing loops for ever without a step limit; the limit ends the match and the
+// search, and says that it ran out.
+TEST(SqRex, EveryMatchAndSearchEndsWithinItsSteps)
+{
+	struct {
+		const char *pattern, *subject;
+		bool whole;
+	} const cases[] = {{"((a*)*)*$", "ab", false}, {"(a*)*b", "aac", false}, {"((a*)*)*", "ab", true},
+	    {"(b*)*x", "yyyy", false}};
+	for (auto [pattern, subject, whole] : cases) {
+		SCOPED_TRACE(pattern);
+		rex_ptr r = compile(pattern);
+		ASSERT_NE(r, nullptr);
+		sqstd_rex_setsteplimit(r.get(), 10000);
+		EXPECT_FALSE(whole ? sqstd_rex_match(r.get(), subject) : sqstd_rex_search(r.get(), subject, nullptr, nullptr));
+		EXPECT_TRUE(sqstd_rex_outofsteps(r.get()));
+		EXPECT_EQ(sqstd_rex_stepsused(r.get()), 10000);
+	}
+	rex_ptr r = compile("a+b");
+	sqstd_rex_setsteplimit(r.get(), 10000);
+	EXPECT_TRUE(sqstd_rex_search(r.get(), "xxaab", nullptr, nullptr));
+	EXPECT_FALSE(sqstd_rex_outofsteps(r.get()));
+	EXPECT_GT(sqstd_rex_stepsused(r.get()), 0);
+	EXPECT_LT(sqstd_rex_stepsused(r.get()), 100);
+	sqstd_rex_setsteplimit(r.get(), 3);
+	EXPECT_FALSE(sqstd_rex_search(r.get(), "xxaab", nullptr, nullptr)) << "too few steps for the match";
+	EXPECT_TRUE(sqstd_rex_outofsteps(r.get()));
+}
+
 // Random patterns and subjects from the characters that matter to the parser: whatever compiles
 // searches and matches without reading outside the subject (the sanitizers watch).
 TEST(SqRex, RandomPatternsStayInBounds)

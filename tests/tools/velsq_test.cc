@@ -48,6 +48,8 @@ TEST_F(VelsqTest, RunsScriptsWithExitStatus)
 	    {"print(\"before\")\nfunction g() { throw \"boom\" }\ng()", 1, "before", "Error: [boom]"},
 	    {"local t = {}\nprint(t.missing)", 1, "", "the index 'missing' does not exist"},
 	    {"function g() { throw \"x\" }\ng()", 1, "", "CALLSTACK"},
+	    // A search that would never end runs out of steps, whatever the budget.
+	    {"print(regexp(\"((a*)*)*$\").search(\"ab\"))", 1, "", "regular expression took too long"},
 	    // Compile errors name the file and line.
 	    {"local x = ;", 1, "", "line = (1)"},
 	    {"print(1)\nfunction (", 1, "", "line = (2)"},

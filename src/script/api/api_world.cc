@@ -1,4 +1,5 @@
 // The world: map size and limits, clock, statistics, players and the lists of attractions and convoys.
+#include "dataobj/environment.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "script/api/api.h"
@@ -6,15 +7,33 @@
 #include "script/api_class.h"
 #include "script/api_function.h"
 #include "velcity.h"
+#include "veldebug.h"
 #include "velworld.h"
 
 using namespace script_api;
 
 namespace {
 
-bool world_remove_player(karte_t *welt, player_t *player)
+/// Whether the script may remove the company: a computer player only its own; a scenario any, but in a network
+/// game a human player's only while the server leaves the public service unlocked, as for any player change.
+bool may_remove(const karte_t *welt, const player_t *caller, const player_t *player)
+{
+	if (caller) {
+		return caller == player;
+	}
+	constexpr uint8 HUMAN_KIND = 1; // the kind of company a human plays, as get_ai_id() gives it
+	const player_t *pub = welt->get_public_player();
+	return !env_t::networkmode || player->get_ai_id() != HUMAN_KIND || !pub || !pub->is_locked();
+}
+
+bool world_remove_player(karte_t *welt, player_t *player, const player_t *caller)
 {
 	if (!player || player->get_player_nr() > 14) {
+		return false;
+	}
+	if (!may_remove(welt, caller, player)) {
+		dbg->warning("world_remove_player()", "a script of company %d may not remove company %d",
+		    caller ? caller->get_player_nr() : 15, player->get_player_nr());
 		return false;
 	}
 	const uint8 nr = player->get_player_nr();
@@ -23,6 +42,12 @@ bool world_remove_player(karte_t *welt, player_t *player)
 	}
 	welt->call_change_player_tool(3, nr, 0, true);
 	return true;
+}
+
+SQInteger world_remove_player_call(HSQUIRRELVM vm)
+{
+	player_t *player = param<player_t *>::get(vm, 2);
+	return param<bool>::push(vm, world_remove_player(karte_t::world, player, get_my_player(vm)));
 }
 
 player_t *world_get_player(karte_t *welt, uint8 nr)
@@ -143,7 +168,9 @@ void export_world(HSQUIRRELVM vm)
 	register_method(vm, static_cast<bool (karte_t::*)(koord) const>(&karte_t::is_within_limits), "is_coord_valid");
 	register_method(vm, &karte_t::find_nearest_city, "find_nearest_city");
 	register_method(vm, &karte_t::get_season, "get_season");
-	register_method(vm, &world_remove_player, "remove_player", true);
+	// A native call: the answer depends on which script asks.
+	register_function(vm, world_remove_player_call, "remove_player", 2, nullptr, true);
+	log_squirrel_type("world", "remove_player", "bool(player_x)");
 	register_method(vm, &world_get_player, "get_player", true);
 	register_method(vm, &world_get_time, "get_time", true);
 	register_stat<karte_t::WORLD_CITIZENS>(vm, "get_citizens", "get_year_citizens");

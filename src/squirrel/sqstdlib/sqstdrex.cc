@@ -1,5 +1,6 @@
 // A small regular expression engine: a tree of nodes matched by a recursive matcher that never
 // backtracks into alternatives and ends repetitions as soon as the rest can start.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -121,6 +122,9 @@ struct SQRex {
 	SQInteger _currsubexp = 0;
 	int _nesting = 0;
 	int _depth = 0;
+	// Matcher steps the running match or search may still take; below 0 once it ran out.
+	SQInteger _steps_left = 0;
+	SQInteger _step_limit = SQREX_DEFAULT_STEPS;
 
 	SQInteger newnode(SQInteger type)
 	{
@@ -434,7 +438,7 @@ struct SQRex {
 
 	const SQChar *matchnode(const SQRexNode *node, const SQChar *str, const SQRexNode *next)
 	{
-		if (_depth >= rex_max_depth) {
+		if (_depth >= rex_max_depth || --_steps_left < 0) {
 			return nullptr;
 		}
 		_depth++;
@@ -648,8 +652,9 @@ SQBool sqstd_rex_match(SQRex *exp, const SQChar *text)
 	exp->_eol = text + std::strlen(text);
 	exp->_currsubexp = 0;
 	exp->_depth = 0;
+	exp->_steps_left = exp->_step_limit;
 	const SQChar *res = exp->matchnode(&exp->_nodes[0], text, nullptr);
-	return res && res == exp->_eol;
+	return res && res == exp->_eol && exp->_steps_left >= 0;
 }
 
 SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar *text_end,
@@ -660,10 +665,11 @@ SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar 
 	}
 	exp->_bol = text_begin;
 	exp->_eol = text_end;
-	for (const SQChar *p = text_begin; p < text_end; p++) {
+	exp->_steps_left = exp->_step_limit;
+	for (const SQChar *p = text_begin; p < text_end && exp->_steps_left >= 0; p++) {
 		exp->_currsubexp = 0;
 		exp->_depth = 0;
-		if (const SQChar *cur = exp->matchnode(&exp->_nodes[0], p, nullptr)) {
+		if (const SQChar *cur = exp->matchnode(&exp->_nodes[0], p, nullptr); cur && exp->_steps_left >= 0) {
 			if (out_begin) {
 				*out_begin = p;
 			}
@@ -674,6 +680,21 @@ SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar 
 		}
 	}
 	return SQFalse;
+}
+
+void sqstd_rex_setsteplimit(SQRex *exp, SQInteger steps)
+{
+	exp->_step_limit = steps;
+}
+
+SQInteger sqstd_rex_stepsused(SQRex *exp)
+{
+	return exp->_step_limit - std::max<SQInteger>(exp->_steps_left, 0);
+}
+
+SQBool sqstd_rex_outofsteps(SQRex *exp)
+{
+	return exp->_steps_left < 0;
 }
 
 SQBool sqstd_rex_search(SQRex *exp, const SQChar *text, const SQChar **out_begin, const SQChar **out_end)

@@ -1,8 +1,10 @@
 // The string library: formatting, trimming, splitting, escaping, prefix tests and the regexp class.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "squirrel/sq_extensions.h"
 #include "squirrel/sqstdlib/sqstdreg.h"
 #include "squirrel/sqstdlib/sqstdstring.h"
 
@@ -229,6 +231,22 @@ bool search_text(HSQUIRRELVM v, const SQChar *&str, const SQChar *&from)
 	return true;
 }
 
+// Runs the search or match with the steps the caller's budget allows, pays for them, and false with an error
+// when they ran out.
+template <class F>
+bool budgeted(HSQUIRRELVM v, SQRex *rex, SQBool &found, F run)
+{
+	sqstd_rex_setsteplimit(rex, std::min(sq_native_ops_allowance(v), SQREX_DEFAULT_STEPS));
+	found = run();
+	sq_spend_ops(v, sqstd_rex_stepsused(rex));
+	sqstd_rex_setsteplimit(rex, SQREX_DEFAULT_STEPS);
+	if (sqstd_rex_outofsteps(rex)) {
+		sq_throwerror(v, "regular expression took too long");
+		return false;
+	}
+	return true;
+}
+
 SQInteger _regexp_search(HSQUIRRELVM v)
 {
 	SQRex *self = get_rex(v);
@@ -236,7 +254,12 @@ SQInteger _regexp_search(HSQUIRRELVM v)
 		return SQ_ERROR;
 	}
 	const SQChar *str, *from, *begin, *end;
-	if (search_text(v, str, from) && sqstd_rex_search(self, from, &begin, &end)) {
+	SQBool found = SQFalse;
+	if (search_text(v, str, from) &&
+		!budgeted(v, self, found, [&] { return sqstd_rex_search(self, from, &begin, &end); })) {
+		return SQ_ERROR;
+	}
+	if (found) {
 		push_range(v, begin - str, end - str);
 		return 1;
 	}
@@ -250,7 +273,12 @@ SQInteger _regexp_capture(HSQUIRRELVM v)
 		return SQ_ERROR;
 	}
 	const SQChar *str, *from, *begin, *end;
-	if (search_text(v, str, from) && sqstd_rex_search(self, from, &begin, &end)) {
+	SQBool found = SQFalse;
+	if (search_text(v, str, from) &&
+		!budgeted(v, self, found, [&] { return sqstd_rex_search(self, from, &begin, &end); })) {
+		return SQ_ERROR;
+	}
+	if (found) {
 		const SQInteger n = sqstd_rex_getsubexpcount(self);
 		sq_newarray(v, 0);
 		for (SQInteger i = 0; i < n; i++) {
@@ -276,7 +304,11 @@ SQInteger _regexp_match(HSQUIRRELVM v)
 	}
 	const SQChar *str;
 	sq_getstring(v, 2, &str);
-	sq_pushbool(v, sqstd_rex_match(self, str) ? SQTrue : SQFalse);
+	SQBool found = SQFalse;
+	if (!budgeted(v, self, found, [&] { return sqstd_rex_match(self, str); })) {
+		return SQ_ERROR;
+	}
+	sq_pushbool(v, found);
 	return 1;
 }
 

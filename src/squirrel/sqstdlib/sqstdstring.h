@@ -20,6 +20,13 @@ SQBool sqstd_rex_search(SQRex *exp, const SQChar *text, const SQChar **out_begin
 // As search, over the bytes from text_begin up to text_end.
 SQBool sqstd_rex_searchrange(SQRex *exp, const SQChar *text_begin, const SQChar *text_end,
 	const SQChar **out_begin, const SQChar **out_end);
+// A pattern can make the matcher loop without end, so every match and search takes at most this many steps
+// (calls of the node matcher), and fails without a match when it runs out.
+constexpr SQInteger SQREX_DEFAULT_STEPS = SQInteger(1) << 22;
+void sqstd_rex_setsteplimit(SQRex *exp, SQInteger steps);
+// The steps the last match or search took, and whether it ran out of them.
+SQInteger sqstd_rex_stepsused(SQRex *exp);
+SQBool sqstd_rex_outofsteps(SQRex *exp);
 SQInteger sqstd_rex_getsubexpcount(SQRex *exp);
 // The capture of group n from the last match or search; false when n is out of range.
 SQBool sqstd_rex_getsubexp(SQRex *exp, SQInteger n, SQRexMatch *subexp);

@@ -45,6 +45,7 @@ void sq_aux_push(HSQUIRRELVM v, const SQObjectPtr &o)
 HSQUIRRELVM sq_open(SQInteger initialstacksize)
 {
 	SQSharedState *ss = sq_new<SQSharedState>();
+	const sq_memory_charge_t charge(&ss->_memory);
 	ss->Init();
 	SQVM *v = sq_new<SQVM>(ss);
 	ss->_root_vm = v;
@@ -58,6 +59,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize)
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize)
 {
 	SQSharedState *ss = sq_vm_ss(friendvm);
+	const sq_memory_charge_t charge(&ss->_memory);
 	SQVM *v = sq_new<SQVM>(ss);
 	SQObjectPtr hold(v);
 	if (v->Init(friendvm, initialstacksize)) {
@@ -193,6 +195,11 @@ void sq_setmemorylimit(HSQUIRRELVM v, SQInteger bytes)
 SQInteger sq_getmemorylimit(HSQUIRRELVM v)
 {
 	return sq_vm_ss(v)->_memory_limit;
+}
+
+SQInteger sq_getmemoryinuse(HSQUIRRELVM v)
+{
+	return sq_vm_ss(v)->_memory.bytes;
 }
 
 SQRESULT sq_checkmemory(HSQUIRRELVM v, SQInteger size)

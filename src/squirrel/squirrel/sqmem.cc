@@ -1,5 +1,6 @@
 #include "squirrel/squirrel/sqmem.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 
@@ -14,35 +15,73 @@ namespace {
 
 // The engine runs on one thread at a time; what one thread allocates it also frees.
 thread_local SQInteger bytes_in_use = 0;
+thread_local sq_memory_account_t *charged = nullptr;
+
+/// In front of every block: the account it is charged to. Its size keeps the block aligned as malloc's.
+struct alignas(alignof(std::max_align_t)) block_header_t {
+	sq_memory_account_t *account;
+};
+
+void *charge(block_header_t *header, sq_memory_account_t *account, SQInteger bytes)
+{
+	header->account = account;
+	if (account) {
+		account->bytes += bytes;
+	}
+	bytes_in_use += bytes;
+	return header + 1;
+}
+
+block_header_t *header_of(void *p)
+{
+	return static_cast<block_header_t *>(p) - 1;
+}
 
 } // namespace
 
+sq_memory_charge_t::sq_memory_charge_t(sq_memory_account_t *account) : outer(charged)
+{
+	charged = account;
+}
+
+sq_memory_charge_t::~sq_memory_charge_t()
+{
+	charged = outer;
+}
+
 void *sq_vm_malloc(SQUnsignedInteger size)
 {
-	void *p = std::malloc(size ? size : 1);
-	if (!p) {
+	auto *header = static_cast<block_header_t *>(std::malloc(sizeof(block_header_t) + size));
+	if (!header) {
 		out_of_memory(size);
 	}
-	bytes_in_use += SQInteger(size);
-	return p;
+	return charge(header, charged, SQInteger(size));
 }
 
 void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size)
 {
-	void *q = std::realloc(p, size ? size : 1);
-	if (!q) {
+	if (!p) {
+		return sq_vm_malloc(size);
+	}
+	sq_memory_account_t *const account = header_of(p)->account;
+	auto *header = static_cast<block_header_t *>(std::realloc(header_of(p), sizeof(block_header_t) + size));
+	if (!header) {
 		out_of_memory(size);
 	}
-	bytes_in_use += SQInteger(size) - (p ? SQInteger(oldsize) : 0);
-	return q;
+	return charge(header, account, SQInteger(size) - SQInteger(oldsize));
 }
 
 void sq_vm_free(void *p, SQUnsignedInteger size)
 {
-	if (p) {
-		bytes_in_use -= SQInteger(size);
+	if (!p) {
+		return;
 	}
-	std::free(p);
+	block_header_t *header = header_of(p);
+	if (header->account) {
+		header->account->bytes -= SQInteger(size);
+	}
+	bytes_in_use -= SQInteger(size);
+	std::free(header);
 }
 
 SQInteger sq_vm_bytes_in_use()

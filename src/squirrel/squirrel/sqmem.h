@@ -5,6 +5,24 @@
 
 #include <new>
 
+/// The bytes of one engine instance, which its memory limit counts: one machine must not starve the others.
+struct sq_memory_account_t {
+	SQInteger bytes = 0;
+};
+
+/// Charges what this thread allocates to the account while the guard lives; every block is credited back to the
+/// account it was charged to, wherever it is freed. Outside every guard, allocations are charged to none.
+class sq_memory_charge_t {
+public:
+	explicit sq_memory_charge_t(sq_memory_account_t *account);
+	~sq_memory_charge_t();
+	sq_memory_charge_t(const sq_memory_charge_t &) = delete;
+	sq_memory_charge_t &operator=(const sq_memory_charge_t &) = delete;
+
+private:
+	sq_memory_account_t *outer;
+};
+
 void *sq_vm_malloc(SQUnsignedInteger size);
 void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
 void sq_vm_free(void *p, SQUnsignedInteger size);

@@ -1,6 +1,7 @@
 // What all virtual machines of one script environment share.
 #pragma once
 
+#include "squirrel/squirrel/sqmem.h"
 #include "squirrel/squirrel/sqobject.h"
 
 struct SQStringTable;
@@ -105,6 +106,8 @@ struct SQSharedState {
 	SQRELEASEHOOK _releasehook = nullptr;
 	// Scripts fail with an error where they would take the engine past this many bytes.
 	SQInteger _memory_limit = SQ_DEFAULT_MEMORY_LIMIT;
+	// What this instance holds; the state itself is charged to none, so it outlives every block charged here.
+	sq_memory_account_t _memory;
 
 private:
 	SQChar *_scratchpad = nullptr;
