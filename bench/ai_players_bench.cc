@@ -142,7 +142,7 @@ void report_month(const karte_t *world, int month)
 }
 
 struct ai_world_t {
-	explicit ai_world_t(bool with_players)
+	explicit ai_world_t(bool with_players) : with_players(with_players)
 	{
 		load_default_pakset();
 		// As the game starts: the numbered tools go to their places after the pak set, whose loading appends its
@@ -192,7 +192,7 @@ struct ai_world_t {
 				}
 			}
 			peak_convoys = std::max(peak_convoys, owned);
-			if (m % 12 == 11) {
+			if (with_players && m % 12 == 11) {
 				report_year(m / 12 + 1);
 			}
 			if (report) {
@@ -224,6 +224,7 @@ struct ai_world_t {
 	}
 
 	std::unique_ptr<karte_t> world;
+	const bool with_players;
 	/// Company-years that ended wound up or with less than nothing in the account.
 	int insolvent_years = 0;
 	/// The last month at whose end a computer player was still there.

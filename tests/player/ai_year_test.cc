@@ -1,14 +1,19 @@
 // A year of a passenger and a freight computer player on a generated map with the default pak set, fast-forwarded
 // by the world's own step: both build a service that earns (the freight company's coal train to a power station),
-// and neither ever ends a month with less than nothing in the account.
+// and neither ever ends a month with less than nothing in the account. The log goes to
+// build/test/computer_players_year/.
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <string>
 
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/generated_world.h"
 #include "support/pak_support.h"
+#include "support/test_support.h"
+#include "veldebug.h"
 #include "velconvoi.h"
 #include "velworld.h"
 
@@ -19,6 +24,11 @@ namespace {
 TEST(ComputerPlayersYear, APassengerAndAFreightCompanyStaySolventThroughTheirFirstYear)
 {
 	run_isolated([] {
+		// The program log, to find what went wrong on the map.
+		static uint8 verbosity = 3;
+		const std::string log = VELU_PROGRAM_DIR "../computer_players_year/game.log";
+		std::filesystem::create_directories(VELU_PROGRAM_DIR "../computer_players_year");
+		init_logging(log.c_str(), true, true, "computer players year", nullptr, &verbosity);
 		env_t::default_ai_construction_speed = 200;
 		const auto world = generated_world(256, 11, 20);
 		// As the player list starts them: the company command creates each and switches it on.
@@ -38,6 +48,8 @@ TEST(ComputerPlayersYear, APassengerAndAFreightCompanyStaySolventThroughTheirFir
 				lowest[i] = std::min(lowest[i], player->get_finance()->get_account_balance());
 			}
 		}
+		// A train set down on open track is placed without taking its wagons off tiles they never entered.
+		EXPECT_THAT(read_file(log), Not(HasSubstr("could not be removed")));
 		for (int i = 0; i < 2; i++) {
 			const player_t *player = world->get_player(companies[i].slot);
 			int convoys = 0;
