@@ -1,12 +1,13 @@
 // Four computer players (two passenger and two freight companies) on a 512 x 512 world of 32 towns and 100
-// factories for five game years in fast forward, against the same world without them: the share of the world
-// step that they take.
+// factories for ten game years in fast forward, against the same world without them: the share of the world
+// step that they take, and each company's money at the end of every year, which must stay above nothing.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -36,7 +37,7 @@
 namespace {
 
 constexpr sint16 MAP_SIZE = 512;
-constexpr int MONTHS = 60;
+constexpr int MONTHS = 120;
 /// Fast forward: frames of 64 ms of game time, a world step after each.
 constexpr uint32 FRAME_TICKS = 64;
 
@@ -141,7 +142,7 @@ void report_month(const karte_t *world, int month)
 }
 
 struct ai_world_t {
-	explicit ai_world_t(bool with_players)
+	explicit ai_world_t(bool with_players) : with_players(with_players)
 	{
 		load_default_pakset();
 		// As the game starts: the numbered tools go to their places after the pak set, whose loading appends its
@@ -191,6 +192,9 @@ struct ai_world_t {
 				}
 			}
 			peak_convoys = std::max(peak_convoys, owned);
+			if (with_players && m % 12 == 11) {
+				report_year(m / 12 + 1);
+			}
 			if (report) {
 				report_month(world.get(), m);
 			}
@@ -198,7 +202,31 @@ struct ai_world_t {
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	}
 
+	/// Each company's money and net wealth at the end of the year, on stderr; a company gone or in the red is
+	/// counted as insolvent.
+	void report_year(int year)
+	{
+		for (uint8 slot = 2; slot <= 5; slot++) {
+			const player_t *player = world->get_player(slot);
+			if (!player) {
+				std::fprintf(stderr, "year %2d company %d wound up\n", year, slot);
+				insolvent_years++;
+				continue;
+			}
+			const finance_t *f = player->get_finance();
+			const long long cash = (long long)(f->get_account_balance() / 100);
+			std::fprintf(stderr, "year %2d company %d (%s) money %lld net wealth %lld convoys %u\n", year, slot,
+			    player->get_ai_id() == 2 ? "freight" : "passengers", cash, (long long)(f->get_netwealth() / 100),
+			    unsigned(std::count_if(world->convoys().begin(), world->convoys().end(),
+			        [player](const convoihandle_t &cnv) { return cnv->get_owner() == player; })));
+			insolvent_years += cash < 0;
+		}
+	}
+
 	std::unique_ptr<karte_t> world;
+	const bool with_players;
+	/// Company-years that ended wound up or with less than nothing in the account.
+	int insolvent_years = 0;
 	/// The last month at whose end a computer player was still there.
 	int last_month_alive = -1;
 	/// The most convoys the computer players had at the end of a month, and their revenue summed over the months.
@@ -217,6 +245,7 @@ void four_computer_players(benchmark::State &state)
 		static uint8 verbosity = 3;
 		init_logging(log, false, true, "ai bench", nullptr, &verbosity);
 	}
+	int insolvent = 0;
 	for (auto _ : state) {
 		// One world at a time: the game has one world.
 		{
@@ -232,6 +261,7 @@ void four_computer_players(benchmark::State &state)
 		last_alive = busy.last_month_alive;
 		peak = busy.peak_convoys;
 		revenue = busy.revenue;
+		insolvent = busy.insolvent_years;
 		for (uint8 slot = 2; slot <= 5; slot++) {
 			companies += busy.world->get_player(slot) != nullptr;
 		}
@@ -239,13 +269,17 @@ void four_computer_players(benchmark::State &state)
 	state.counters["s_without"] = without;
 	state.counters["s_with"] = with;
 	state.counters["share_of_step"] = with > 0 ? (with - without) / with : 0;
-	state.counters["convoys_after_five_years"] = convoys;
+	state.counters["convoys_after_ten_years"] = convoys;
+	state.counters["insolvent_company_years"] = insolvent;
 	state.counters["companies_started"] = started;
 	state.counters["companies_left"] = companies;
 	state.counters["last_month_with_a_company"] = last_alive;
 	state.counters["peak_convoys"] = peak;
 	// In the money unit, not its hundredths.
 	state.counters["revenue"] = double(revenue / 100);
+	if (started != 4 || insolvent != 0) {
+		state.SkipWithError("a computer player did not start, or ran out of money");
+	}
 }
 BENCHMARK(four_computer_players)->Iterations(1)->Unit(benchmark::kSecond);
 

@@ -6,11 +6,13 @@
 #include <string>
 
 #include "dataobj/environment.h"
+#include "dataobj/tabfile.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "velcity.h"
 
-/// The default pak set and its city rules, read once for every run; the program folder becomes the working folder.
+/// The default pak set, its city rules and its settings, read once for every run; the program folder becomes the
+/// working folder.
 inline void load_default_pakset()
 {
 	static const bool loaded = [] {
@@ -22,6 +24,14 @@ inline void load_default_pakset()
 		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
 			abort();
 		}
+		// The pak set's own settings, as the game reads them at start.
+		tabfile_t config;
+		if (!config.open("velpak64/config/veluconf.tab")) {
+			abort();
+		}
+		sint16 width = 0, height = 0, fullscreen = 0;
+		std::string pak_path;
+		env_t::default_settings.parse_veluconf(config, width, height, fullscreen, pak_path);
 		return true;
 	}();
 	(void)loaded;

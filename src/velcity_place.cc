@@ -389,7 +389,10 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 	for (uint32 i = c0; i < cities.get_count(); i++) {
 		stadt_t *city = cities[i];
 		city->finish_rd();
-		const sint64 target = (sint64(mean_citizens) * 2500) / (velrand(20000) + 100);
+		// The setting is the median size: the draw of r + 100 from 100 to 20099 has its median at 10100. The few
+		// towns of the long tail are held at eight times the median, which a small map still has room for.
+		const sint64 target =
+		    std::min((sint64(mean_citizens) * 10100) / (velrand(20000) + 100), sint64(mean_citizens) * 8);
 		world->set_current_month(start);
 		if (target > 1) {
 			sint64 done = 1, chunk = 32;

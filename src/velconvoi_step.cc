@@ -385,7 +385,16 @@ void convoi_t::start()
 		const sint64 before = w->calc_sale_value();
 		w->set_driven();
 		value_change += w->calc_sale_value() - before;
-		w->clear_flag(obj_t::not_on_map);
+		// Only the front stands on its ground yet; the others stay off the map until vorfahren places them, so
+		// that placing them does not take them off a tile they never entered (a train that a computer player
+		// sets down on open track).
+		const grund_t *on = i == 0 ? nullptr : ground_at(w->get_pos());
+		if (i == 0 || (on && on->get_objlist().ist_da(w))) {
+			w->clear_flag(obj_t::not_on_map);
+		}
+		else {
+			w->set_flag(obj_t::not_on_map);
+		}
 	}
 	if (owner) {
 		owner->update_assets(value_change, schedule ? schedule->get_waytype() : ignore_wt);

@@ -345,7 +345,8 @@ const char *tool_build_way_t::do_work(player_t *player, const koord3d &from, con
 	builder.overtaking_mode = source->overtaking_mode;
 	builder.street_flags = source->street_flags;
 	if (builder.get_count() < 2) {
-		return "";
+		// Back on the start tile the player built nothing on purpose.
+		return from == to ? "" : NO_ROUTE;
 	}
 	karte_t *world = karte_t::world;
 	const bool sound = world->is_sound_enabled();
@@ -486,7 +487,7 @@ const char *tool_build_cityroad::do_work(player_t *player, const koord3d &from, 
 	calc_route(builder, from, to);
 	builder.overtaking_mode = overtaking_mode;
 	if (builder.get_count() < 2) {
-		return "";
+		return from == to ? "" : NO_ROUTE;
 	}
 	karte_t *world = karte_t::world;
 	const bool sound = world->is_sound_enabled();

@@ -14,6 +14,8 @@ class tool_build_way_t : public two_click_tool_t {
 public:
 	/// One remembered descriptor per way-type number 0 to 16, for numeric parameters.
 	static inline const way_desc_t *defaults[17] = {};
+	/// The refusal of a drag between two points that no route joins: a player sees why nothing was built.
+	static constexpr const char *NO_ROUTE = "No route for the way!";
 
 	tool_build_way_t() : two_click_tool_t(GENERAL_TOOL | 14) {}
 

@@ -33,6 +33,9 @@ TEST_F(StationToolScreenshot, StopsAndADepotBuiltWithTheToolsShowOnTheRoad)
 		settings_t sets = env_t::default_settings;
 		sets.size_x = 12;
 		sets.size_y = 10;
+		// No town and no attraction: a town grown to the median size reaches over the corner of plain ground.
+		sets.city_count = 0;
+		sets.tourist_attractions = 0;
 		std::vector<sint8> grid(13 * 11, 0);
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, grid.data());

@@ -186,6 +186,27 @@ TEST_F(WayInput, DraggingBackToTheStartBuildsNothingAndSaysNothing)
 	EXPECT_EQ(roads_on_row(5), 3);
 }
 
+TEST_F(WayInput, ADragThatNoRouteJoinsBuildsNothingAndSaysWhy)
+{
+	// The player's own track across the map, with no crossing of road and track in the pak set.
+	way_desc_t *track = descs.way("track", track_wt, 100);
+	for (sint16 x = 0; x < 16; x++) {
+		weg_t *rail = weg_t::alloc(track_wt);
+		rail->set_desc(track);
+		world.lookup_kartenboden(koord(x, 8))->neuen_weg_bauen(rail, ribi_t::eastwest, world.get_active_player());
+	}
+	select(road->builder);
+	const sint64 before = balance();
+	drag({koord(4, 5), koord(4, 6), koord(4, 7), koord(4, 9), koord(4, 11)});
+	for (sint16 y = 0; y < 16; y++) {
+		EXPECT_FALSE(world.lookup_kartenboden(koord(4, y))->hat_weg(road_wt)) << y;
+	}
+	EXPECT_EQ(balance(), before);
+	EXPECT_EQ(win_get_open_count(), 1) << "the refusal opens a message";
+	EXPECT_EQ(markers_on_map(), 0);
+	destroy_all_win(true);
+}
+
 TEST_F(WayInput, TheRemoverAndTheWayRemoverWorkByClicksAndDrags)
 {
 	select(road->builder);

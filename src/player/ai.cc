@@ -42,7 +42,9 @@ uint16 ai_t::timeline_month()
 
 bool ai_t::can_afford(sint64 cost) const
 {
-	return player_t::can_afford(cost - get_finance()->get_starting_money() / 8);
+	// Vehicles count as assets, not as money: a company that spent them went into overdraft.
+	return karte_t::world->get_settings().freeplay ||
+	    get_finance()->get_account_balance() + cost >= get_finance()->get_starting_money() / 8;
 }
 
 tool_t *ai_t::general_tool(int tool_id)

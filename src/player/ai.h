@@ -37,8 +37,8 @@ public:
 
 	void rdwr(loadsave_t *file) override;
 
-	/// What the strategies may spend: the player's measure less a reserve of an eighth of the starting money, which
-	/// the monthly bills draw on. Spent down to nothing, a company would be wound up by its first bill.
+	/// What the strategies may spend: the money in the account less a reserve of an eighth of the starting money,
+	/// which the monthly bills draw on. Spent down to nothing, a company would be wound up by its first bill.
 	bool can_afford(sint64 cost) const;
 
 	/// The numbers of the general tools the strategies work.

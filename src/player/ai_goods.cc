@@ -173,7 +173,7 @@ void ai_goods_t::step()
 	if (!is_active() || world->get_steps() < next_construction_step) {
 		return;
 	}
-	if (get_finance()->get_netwealth() < get_finance()->get_starting_money() / 8) {
+	if (get_finance()->get_account_balance() < get_finance()->get_starting_money() / 8) {
 		state = NR_CHECK_CONVOYS;
 	}
 	check_loaded_plan();

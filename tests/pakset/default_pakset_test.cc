@@ -272,7 +272,8 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 			EXPECT_NE(desc->get_image_id(direction, nullptr), IMG_EMPTY) << name << " " << int(direction);
 		}
 	}
-	// The supply chain: mines and a farm with fields feed the mill and the factory, whose goods a city store takes.
+	// The supply chain: mines and a farm with fields feed the mill and the factory, whose goods a city store takes;
+	// a power station burns coal alone.
 	const struct {
 		const char *factory;
 		std::vector<std::string> inputs, outputs;
@@ -283,6 +284,7 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 	    {"steel_mill", {"Coal", "Iron ore"}, {"Steel"}},
 	    {"goods_factory", {"Steel"}, {"Goods"}},
 	    {"department_store", {"Goods", "Grain"}, {}},
+	    {"power_station", {"Coal"}, {}},
 	};
 	for (const auto &[name, inputs, outputs] : chain) {
 		const factory_desc_t *desc = factory_builder_t::get_desc(name);

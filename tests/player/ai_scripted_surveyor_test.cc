@@ -353,7 +353,7 @@ TEST(RoadSurveyorStrait, TownsThatNoRoadCanJoinAreLeftWithANewsAndNothingSpent)
 		const sint64 money = ai->get_finance()->get_account_balance();
 
 		EXPECT_EQ(run_until_news(f.world.get(), "Leaving the towns at", 200),
-		    "Leaving the towns at 6,7 and 25,7: no road can be built between them")
+		    "Leaving the towns at 6,7 and 25,7: no road can be built between them (No route for the way!)")
 		    << folder.log();
 		EXPECT_TRUE(run_until_phase(f.world.get(), ai, "idle", 50));
 		EXPECT_FALSE(news_starting(f.world.get(), "No pair of towns left that a road could join").empty());
