@@ -2,12 +2,19 @@
 // select them, change nothing and tell the player why.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dataobj/scenario_fixture.h"
+#include "support/pak_support.h"
+#include "support/test_fonts.h"
+#include "display/font.h"
+#include "display/velcolor.h"
 #include "gui/base_info.h"
+#include "gui/gui_theme.h"
+#include "gui/gui_window_fixture.h"
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "utils/cbuffer_t.h"
@@ -38,6 +45,15 @@ function is_schedule_allowed(pl, schedule)
 }
 function is_convoy_allowed(pl, convoy, depot) { return depot.x == 2 ? "No departures from the west depot" : null }
 )";
+
+/// The screen the refusals are shown on.
+class screen_t : public window_test_t {
+public:
+	screen_t() : window_test_t({640, 480}) {}
+	void TestBody() override {}
+	using display_test_t::fill_screen;
+	using display_test_t::pixel;
+};
 
 /// A road from (2, 5) to (12, 5) with a depot at each end and stops at x 3, 6 and 10, under a running scenario.
 class ScenarioVeto : public convoy_world_test_t {
@@ -134,6 +150,38 @@ protected:
 		return texts;
 	}
 
+	/// In the game's font and theme, in a process of its own: draws the windows into a picture of its own folder and
+	/// checks that the window shows text.
+	static void screenshot(const std::string &name, gui_frame_t *frame)
+	{
+		run_isolated([&] {
+			env_t::fontsize = 11;
+			ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
+			ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
+			if (auto *news = dynamic_cast<base_infowin_t *>(frame)) {
+				news->recalc_size();
+			}
+			screen_t::fill_screen(color_idx_to_rgb(160));
+			win_display_flush(0);
+			const std::string shots = VELU_PROGRAM_DIR "../scenario_veto/" + name + "/";
+			std::filesystem::remove_all(shots);
+			std::filesystem::create_directories(shots + "screenshot");
+			const scoped_chdir_t in_shots(shots);
+			EXPECT_TRUE(display_snapshot(0, 0, display_get_width(), display_get_height()));
+			EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
+			const scr_coord p = win_get_pos(frame);
+			const scr_size size = frame->get_windowsize();
+			int text_pixels = 0;
+			for (scr_coord_val y = p.y; y < p.y + size.h && y < display_get_height(); y++) {
+				for (scr_coord_val x = p.x; x < p.x + size.w && x < display_get_width(); x++) {
+					text_pixels += screen_t::pixel(x, y) == gui_theme_t::gui_color_text;
+				}
+			}
+			EXPECT_GT(text_pixels, 20) << "the window shows its text";
+		});
+	}
+
+	screen_t screen;
 	scenario_folder_t programs;
 	depot_t *west, *east;
 	std::vector<std::unique_ptr<building_desc_t>> depot_descs;
@@ -189,6 +237,10 @@ TEST_F(ScenarioVeto, ARefusedStartKeepsTheConvoyInItsDepotAndSaysWhy)
 		depot_command(depot, 'b', cnv);
 		EXPECT_EQ(depot->is_contained(cnv), !starts);
 		EXPECT_EQ(cnv->get_state() == convoi_t::INITIAL, !starts);
+		if (!starts) {
+			ASSERT_NE(dynamic_cast<news_window *>(win_get_top()), nullptr);
+			screenshot("refused_start", win_get_top());
+		}
 		EXPECT_EQ(news_windows(), starts ? std::vector<std::string>{} : std::vector<std::string>{NO_DEPARTURE});
 		if (!starts) {
 			// Starting every convoy of the depot asks the scenario too, without a window for each.
