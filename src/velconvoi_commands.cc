@@ -6,6 +6,7 @@
 #include <string>
 
 #include "boden/grund.h"
+#include "dataobj/scenario.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
@@ -428,6 +429,9 @@ bool convoi_t::execute_command(player_t *player, const char *param, bool shown)
 			dbg->warning(who, "refused schedule '%s' for convoy %lu", argument, id);
 			return false;
 		}
+		if (!scenario_check_schedule(world, player, copy.get(), shown)) {
+			return false;
+		}
 		if (!cnv->set_schedule(copy.release())) {
 			return false;
 		}
@@ -544,4 +548,38 @@ bool tool_change_convoi_t::init(player_t *player)
 		cnv->depot_search_done();
 	}
 	return false;
+}
+
+namespace {
+
+/// Shows a scenario's refusal; an empty text is a refusal without words.
+bool refused(const char *text, bool show)
+{
+	if (!text) {
+		return false;
+	}
+	if (show && *text) {
+		open_error_msg_win(text);
+	}
+	return true;
+}
+
+} // namespace
+
+bool scenario_check_convoy(karte_t *world, player_t *player, convoihandle_t cnv, depot_t *depot, bool show)
+{
+	const scenario_t *scenario = world ? world->get_scenario() : nullptr;
+	if (!scenario || !scenario->is_scripted()) {
+		return true;
+	}
+	return !refused(scenario->is_convoy_allowed(player, cnv.is_bound() ? cnv.get_rep() : nullptr, depot), show);
+}
+
+bool scenario_check_schedule(karte_t *world, player_t *player, const schedule_t *schedule, bool show)
+{
+	const scenario_t *scenario = world ? world->get_scenario() : nullptr;
+	if (!scenario || !scenario->is_scripted()) {
+		return true;
+	}
+	return !refused(scenario->is_schedule_allowed(player, schedule), show);
 }

@@ -15,6 +15,7 @@
 #include "player/velplayer.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
+#include "velconvoi_tool.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -301,6 +302,9 @@ bool depot_t::start_convoi(convoihandle_t cnv, bool local_execution)
 			snprintf(text, sizeof(text), translator::translate("Vehicle %s can't find a route!"), cnv->get_name());
 			show_message(text);
 		}
+		return false;
+	}
+	if (!scenario_check_convoy(welt(), cnv->get_owner(), cnv, this, local_execution)) {
 		return false;
 	}
 	cnv->start();

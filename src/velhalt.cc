@@ -17,6 +17,7 @@
 #include "obj/label.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
+#include "velline.h"
 #include "veldebug.h"
 #include "velfab.h"
 #include "velplan.h"
@@ -324,6 +325,20 @@ bool haltestelle_t::rem_grund(grund_t *gr)
 
 void haltestelle_t::prune_registered()
 {
+	for (uint32 i = registered_lines.get_count(); i-- > 0;) {
+		const linehandle_t line = registered_lines[i];
+		const schedule_t *schedule = line.is_bound() ? line->get_schedule() : nullptr;
+		bool leads_here = false;
+		if (schedule) {
+			for (const schedule_entry_t &e : schedule->get_entries()) {
+				leads_here |= get_halt(e.pos, line->get_owner()) == self;
+			}
+		}
+		if (!leads_here) {
+			registered_lines.remove_at(i);
+			stale_lines.append_unique(line);
+		}
+	}
 	for (uint32 i = registered_convoys.get_count(); i-- > 0;) {
 		const convoihandle_t cnv = registered_convoys[i];
 		const schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;

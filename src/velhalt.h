@@ -122,6 +122,7 @@ public:
 	static inline uint8 reconnect_counter = 0;
 	/// Convoys and lines whose freight may aim at a tile a station lost.
 	static inline vector_tpl<convoihandle_t> stale_convois;
+	static inline vector_tpl<linehandle_t> stale_lines;
 	/// From a position key to the station there, only while a game is loaded.
 	static inline inthashtable_tpl<uint32, halthandle_t> *all_koords = nullptr;
 	/// From a name given by set_name() to its station; a name is free while it maps to no existing station.

@@ -263,6 +263,7 @@ void haltestelle_t::finish_rd()
 {
 	verbinde_fabriken();
 	stale_convois.clear();
+	stale_lines.clear();
 	for (vector_tpl<ware_t> *list : cargo) {
 		if (!list) {
 			continue;

@@ -355,6 +355,12 @@ void haltestelle_t::step_all()
 			cnv->check_freight();
 		}
 	}
+	if (!stale_lines.empty()) {
+		const linehandle_t line = stale_lines.pop_back();
+		if (line.is_bound()) {
+			line->check_freight();
+		}
+	}
 	if (alle_haltestellen.empty() || !welt()) {
 		return;
 	}

@@ -12,6 +12,7 @@
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
+#include "velconvoi_tool.h"
 #include "veldebug.h"
 #include "vellinemgmt.h"
 #include "veltool_command.h"
@@ -196,6 +197,10 @@ bool tool_change_line_t::init(player_t *player)
 		vellinemgmt_t &lines = player->get_line_management();
 		const linehandle_t created = lines.create_line(int(type), player);
 		schedule_t *parsed = parsed_copy(created->get_schedule(), a);
+		if (parsed && !scenario_check_schedule(karte_t::world, player, parsed, shown)) {
+			delete parsed;
+			parsed = nullptr;
+		}
 		if (!parsed) {
 			lines.delete_line(created);
 			return false;
@@ -228,6 +233,10 @@ bool tool_change_line_t::init(player_t *player)
 		}
 		schedule_t *parsed = parsed_copy(line->get_schedule(), argument);
 		if (!parsed) {
+			return false;
+		}
+		if (!scenario_check_schedule(karte_t::world, player, parsed, shown)) {
+			delete parsed;
 			return false;
 		}
 		parsed->finish_editing();

@@ -8,7 +8,7 @@
 /// restrict it to one object type.
 class tool_remover_t : public two_click_tool_t {
 public:
-	tool_remover_t() : two_click_tool_t(GENERAL_TOOL | 1) {}
+	tool_remover_t() : two_click_tool_t(GENERAL_TOOL | 1) { one_click = true; }
 
 	image_id get_icon(const player_t *player) const override;
 	const char *get_tooltip(const player_t *player) const override;

@@ -20,6 +20,7 @@
 #include "network/network.h"
 #include "network/network_cmd_player.h"
 #include "network/network_socket_list.h"
+#include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
@@ -168,10 +169,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 		written.rdwr(file);
 	}
 	file->rdwr(ticks, last_month, last_year);
-	if (v >= 120004) {
-		// The power consumers' payment timer; they join the world with the power nets.
-		file->rdwr_placeholder<uint32>(0);
-	}
+	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		// City rules and speed bonus follow only in network games.
 		bool network_rules = env_t::networkmode;
@@ -376,6 +374,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	dbg->message("karte_t::load()", "Prepare for loading");
 	torn_down = true;
 	destroy();
+	pumpe_t::new_world();
+	senke_t::new_world();
 	settings = loaded;
 	settings.filename.clear();
 	loaded_rotation = settings.rotation;
@@ -460,9 +460,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	active_player = players[0].get();
 	active_player_nr = 0;
 
-	if (v >= 120004) {
-		file->rdwr_placeholder<uint32>();
-	}
+	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		bool network_rules = false;
 		file->rdwr(network_rules);

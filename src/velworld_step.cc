@@ -3,12 +3,14 @@
 #include <cassert>
 
 #include "dataobj/environment.h"
+#include "dataobj/powernet.h"
 #include "boden/grund.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/viewport.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "obj/transformer.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
@@ -214,7 +216,6 @@ void karte_t::step()
 			interrupt_check("karte_t::step 3");
 		}
 	}
-	// Power nets step here once they exist.
 	sint64 citizens = 0;
 	for (stadt_t *city : cities) {
 		city->step(delta_t);
@@ -225,6 +226,10 @@ void karte_t::step()
 		fab->step(delta_t);
 	}
 	month_history[0][WORLD_FACTORIES] = year_history[0][WORLD_FACTORIES] = fab_list.get_count();
+	// The nets balance what the factories just asked for and gave; the transformers then show and pay it.
+	powernet_t::step_all(delta_t);
+	pumpe_t::step_all(delta_t);
+	senke_t::step_all(delta_t);
 
 	for (auto &player : players) {
 		if (player) {

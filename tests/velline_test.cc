@@ -457,6 +457,35 @@ TEST_F(LineTest, ConvoyCommandsJoinLinesStartAtAnEntryAndUncouple)
 	EXPECT_FALSE(cnv->get_schedule()->is_editing_finished()) << "the schedule is being edited";
 }
 
+TEST_F(LineTest, ACurrentStopBeyondTheEntriesFromACommandIsSafeEverywhere)
+{
+	// A text may name a current stop that no entry has; it is kept until set again and reads as no stop.
+	const std::string ab = f->schedule_text({koord(3, 5), koord(10, 5)});
+	const std::string beyond = "9" + ab.substr(ab.find('|'));
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(10, 5)});
+	cnv->start();
+	f->run(cnv, 20, [] { return false; });
+	f->send(tool_change_convoi_t::ID, "g," + id(cnv) + "," + beyond);
+	ASSERT_EQ(cnv->get_schedule()->get_current_stop(), 9);
+	EXPECT_EQ(cnv->get_schedule()->get_current_entry(), schedule_t::dummy_entry);
+	f->run(cnv, 200, [] { return false; });
+	f->send(tool_change_convoi_t::ID, "f," + id(cnv));
+	destroy_all_win(true);
+
+	f->send(tool_change_line_t::ID, "c,0,1,0," + beyond);
+	ASSERT_EQ(f->lines().get_line_list().get_count(), 1u);
+	const linehandle_t line = f->lines().get_line_list()[0];
+	EXPECT_EQ(line->get_schedule()->get_current_stop(), 9);
+	destroy_all_win(true);
+	f->send(tool_change_convoi_t::ID, "l," + id(cnv) + "," + id(line));
+	ASSERT_EQ(cnv->get_line(), line);
+	EXPECT_LT(cnv->get_schedule()->get_current_stop(), 2) << "joining sets the index among the entries";
+	f->send(tool_change_line_t::ID, "g," + id(line) + "," + beyond);
+	f->run(cnv, 200, [] { return false; });
+	EXPECT_LT(cnv->get_schedule()->get_current_stop(), 2);
+	EXPECT_NE(cnv->get_state(), convoi_t::INITIAL);
+}
+
 TEST_F(LineTest, ALineBooksWhatItsConvoysBook)
 {
 	const linehandle_t line = new_line({koord(3, 5), koord(10, 5)});

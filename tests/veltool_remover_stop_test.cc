@@ -8,11 +8,24 @@
 #include "player/velplayer.h"
 #include "support/station_fixture.h"
 #include "veldepot.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "veltool_remover.h"
 
 using namespace testing;
 
 namespace {
+
+/// Takes cargo by hand, as if loaded at a stop.
+class carrying_vehicle_t : public road_vehicle_t {
+public:
+	using road_vehicle_t::road_vehicle_t;
+	void carry(const ware_t &w)
+	{
+		cargo.append(w);
+		total_freight = uint16(total_freight + w.get_amount());
+	}
+};
 
 class RemoverOnStops : public station_world_test_t {
 protected:
@@ -107,6 +120,37 @@ TEST_F(RemoverOnStops, ADepotGoesBeforeItsRoadAndTheWayRemoverRefusesItsTile)
 		EXPECT_EQ(surface(8, 8)->get_depot() == nullptr, gone);
 	}
 	EXPECT_TRUE(surface(8, 8)->hat_weg(road_wt)) << "the depot went, its road stays";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RemoverOnStops, ALineThatNoLongerCallsAtAStationRedirectsTheFreightForIt)
+{
+	const halthandle_t a = stop({koord(2, 2)}), s = stop({koord(6, 2), koord(7, 2)});
+	const linehandle_t line = owner->get_line_management().create_line(velline_t::truckline, owner);
+	auto *schedule = new truck_schedule_t();
+	ASSERT_TRUE(schedule->append(surface(2, 2)));
+	ASSERT_TRUE(schedule->append(surface(7, 2)));
+	schedule->finish_editing();
+	line->set_schedule(schedule);
+	auto *cnv = new convoi_t(owner);
+	auto *v = new carrying_vehicle_t(koord3d::invalid, vehicle_kind(coal), owner, nullptr);
+	cnv->add_vehikel(v);
+	cnv->set_line(line);
+	ASSERT_THAT(s->get_registered_lines(), Contains(line));
+	ASSERT_THAT(s->get_registered_convoys(), Not(Contains(cnv->self_handle()))) << "the line calls for its convoys";
+	v->carry(packet(coal, 10, s, s, koord(7, 2)));
+
+	// The line called at the tile that goes; the station keeps its other tile.
+	EXPECT_EQ(click(koord(7, 2), owner), nullptr);
+	ASSERT_TRUE(s.is_bound());
+	EXPECT_THAT(s->get_registered_lines(), Not(Contains(line)));
+	world->step();
+	ASSERT_EQ(v->get_cargo().get_count(), 1u);
+	EXPECT_EQ(v->get_cargo().front().zwischenziel, a) << "no longer bound for a station the line does not serve";
+	EXPECT_EQ(v->get_cargo().front().ziel, s) << "the destination still exists";
 }
 
 } // namespace

@@ -174,6 +174,24 @@ TEST_F(RemovalTools, ABuildingThatCannotTurnStaysWhileTheWorldCannotBeSavedInIts
 	delete building;
 }
 
+TEST_F(RemovalTools, AToolFreshFromTheFactoryRemovesWithItsFirstClick)
+{
+	// Scripts and network clients use a tool as the factory makes it, without selecting it first.
+	for (const uint16 id : {0x1001, 0x1002, 0x1003, 0x1013, 0x1016}) {
+		std::unique_ptr<tool_t> made(create_tool(id));
+		ASSERT_NE(dynamic_cast<two_click_tool_t *>(made.get()), nullptr) << id;
+		EXPECT_TRUE(static_cast<two_click_tool_t *>(made.get())->is_one_click()) << id;
+	}
+	stretch(road, 2, 4, 3, company);
+	std::unique_ptr<tool_t> tool(create_tool(0x1001));
+	const sint64 before = money(company);
+	EXPECT_EQ(click(*tool, at(3, 3)), nullptr);
+	EXPECT_FALSE(surface(3, 3)->hat_weg(road_wt)) << "removed with the first click";
+	EXPECT_EQ(surface(3, 3)->suche_obj(obj_t::zeiger), nullptr) << "no start marker left behind";
+	EXPECT_EQ(money(company), before - road->get_price());
+	EXPECT_TRUE(surface(2, 3)->hat_weg(road_wt));
+}
+
 TEST_F(RemovalTools, ShiftRemovesEverythingOfTheTileOneAfterTheOther)
 {
 	stretch(track, 3, 6, 3, company);

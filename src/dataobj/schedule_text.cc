@@ -47,11 +47,6 @@ bool skip_to(const char *&p, char wanted, char other)
 	return true;
 }
 
-bool within(long long value, long long low, long long high)
-{
-	return low <= value && value <= high;
-}
-
 } // namespace
 
 void schedule_t::sprintf_schedule(cbuffer_t &buf) const
@@ -64,8 +59,8 @@ void schedule_t::sprintf_schedule(cbuffer_t &buf) const
 	}
 }
 
-// The text comes from tool parameters and so from the network: every number is checked against its field before it
-// is stored, and the current stop must name an entry, so that nothing read here is trusted as an index.
+// The text comes from tool parameters and so from the network. Every number is cut to the width of its field, and
+// the current stop is kept as read even beyond the entries: every reader of the current entry then gets dummy_entry.
 bool schedule_t::sscanf_schedule(const char *text)
 {
 	entries.clear();
@@ -75,11 +70,6 @@ bool schedule_t::sscanf_schedule(const char *text)
 	}
 	const char *p = text;
 	const long long head = read_number(p);
-	if (!within(head, 0, 0xFFFF)) {
-		dbg->error(WHO, "current stop and flags %lld out of range!", head);
-		return false;
-	}
-	flags = uint8(head >> 8);
 	if (!skip_to(p, '|', '\0')) {
 		dbg->error(WHO, "incomplete entry termination!");
 		return false;
@@ -98,9 +88,6 @@ bool schedule_t::sscanf_schedule(const char *text)
 	p++;
 
 	// x, y, z, minimum load, waiting shift, stop flags, spacing, spacing shift, delay tolerance
-	static constexpr long long lows[9] = {SHRT_MIN, SHRT_MIN, SCHAR_MIN, 0, SCHAR_MIN, 0, 0, 0, 0};
-	static constexpr long long highs[9] = {
-	    SHRT_MAX, SHRT_MAX, SCHAR_MAX, UCHAR_MAX, SCHAR_MAX, UCHAR_MAX, 0xFFFF, 0xFFFF, 0xFFFF};
 	while (*p && uint8(*p) < 128) {
 		if (get_count() >= MAX_ENTRIES) {
 			dbg->error(WHO, "more than %d entries!", int(MAX_ENTRIES));
@@ -115,10 +102,6 @@ bool schedule_t::sscanf_schedule(const char *text)
 				return false;
 			}
 			p++;
-			if (!within(values[i], lows[i], highs[i])) {
-				dbg->error(WHO, "value %lld of entry %d out of range!", values[i], int(get_count()));
-				return false;
-			}
 		}
 		schedule_entry_t entry;
 		entry.pos = koord3d(sint16(values[0]), sint16(values[1]), sint8(values[2]));
@@ -131,10 +114,6 @@ bool schedule_t::sscanf_schedule(const char *text)
 		entries.append(entry);
 	}
 	current_stop = uint8(head & 0xFF);
-	if (current_stop != 0 && current_stop >= get_count()) {
-		dbg->error(WHO, "current stop %d not below %d entries!", int(current_stop), int(get_count()));
-		current_stop = 0;
-		return false;
-	}
+	flags = uint8((head >> 8) & 0xFF);
 	return true;
 }

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <memory>
 #include <string>
 
 #include "dataobj/schedule.h"
@@ -72,7 +73,41 @@ TEST(ScheduleText, ReadsWellFormedTexts)
 	}
 }
 
-TEST(ScheduleText, RefusesMalformedAndOutOfRangeTexts)
+TEST(ScheduleText, NumbersAreCutToTheirFieldsAndTheCurrentStopKeptAsRead)
+{
+	const struct {
+		const char *text;
+		const char *read;
+		bool beyond; ///< the current stop names no entry
+	} cases[] = {
+	    {"0|1|1,2,3,256,0,0,1,0,0|", "0/0: (1 2 3 0 0 0 1 0 0)", false},
+	    {"0|1|1,2,3,300,128,0,1,0,0|", "0/0: (1 2 3 44 -128 0 1 0 0)", false},
+	    {"0|1|1,2,3,4,-129,-1,1,0,0|", "0/0: (1 2 3 4 127 255 1 0 0)", false},
+	    {"0|1|1,2,3,4,5,6,7,8,65536|", "0/0: (1 2 3 4 5 6 7 8 0)", false},
+	    {"0|1|70000,40000,200,4,5,6,-1,70000,9|", "0/0: (4464 -25536 -56 4 5 6 65535 4464 9)", false},
+	    {"65536|1|", "0/0:", false},
+	    {"66305|1|1,2,3,4,5,6,7,8,9|", "1/3: (1 2 3 4 5 6 7 8 9)", false},
+	    {"-1|1|", "255/255:", true},
+	    {"2|1|1,2,3,4,5,6,7,8,9|", "2/0: (1 2 3 4 5 6 7 8 9)", true},
+	    {"1|1|", "1/0:", true},
+	};
+	for (const auto &[text, read, beyond] : cases) {
+		truck_schedule_t s;
+		EXPECT_TRUE(s.sscanf_schedule(text)) << text;
+		EXPECT_EQ(describe(s), read) << text;
+		if (beyond) {
+			EXPECT_EQ(s.get_current_entry(), schedule_t::dummy_entry) << text;
+			EXPECT_EQ(s.get_entry(s.get_current_stop()), schedule_t::dummy_entry) << text;
+		}
+		// Every editing step brings the index back among the entries.
+		std::unique_ptr<schedule_t> copy(s.copy());
+		EXPECT_LT(copy->get_current_stop(), std::max<int>(copy->get_count(), 1)) << text;
+		s.cleanup();
+		EXPECT_LT(s.get_current_stop(), std::max<int>(s.get_count(), 1)) << text;
+	}
+}
+
+TEST(ScheduleText, RefusesMalformedTexts)
 {
 	const struct {
 		const char *text;
@@ -88,17 +123,6 @@ TEST(ScheduleText, RefusesMalformedAndOutOfRangeTexts)
 	    {"0|1|1,2,3,4,5,6,7,8,9,10|", "incomplete entry termination!"},
 	    {"0|1|1,2,3,4,5,6,7,8,9", "incomplete entry termination!"},
 	    {"0|1|koord3d invalid,0,0,0,1,0,0|", "incomplete string!"},
-	    {"0|1|1,2,3,256,0,0,1,0,0|", "out of range"},
-	    {"0|1|1,2,3,4,128,0,1,0,0|", "out of range"},
-	    {"0|1|1,2,3,4,-129,0,1,0,0|", "out of range"},
-	    {"0|1|1,2,3,4,5,6,7,8,65536|", "out of range"},
-	    {"0|1|40000,2,3,4,5,6,7,8,9|", "out of range"},
-	    {"0|1|1,2,200,4,5,6,7,8,9|", "out of range"},
-	    {"0|1|1,2,3,4,5,6,-1,8,9|", "out of range"},
-	    {"65536|1|", "out of range"},
-	    {"-1|1|", "out of range"},
-	    {"2|1|1,2,3,4,5,6,7,8,9|", "current stop 2 not below 1 entries!"},
-	    {"1|1|", "current stop 1 not below 0 entries!"},
 	};
 	for (const auto &[text, log_line] : cases) {
 		truck_schedule_t s;

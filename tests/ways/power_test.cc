@@ -2,6 +2,7 @@
 
 #include "dataobj/powernet.h"
 #include "obj/transformer.h"
+#include "player/finance.h"
 #include "player/velplayer.h"
 #include "ways/way_support.h"
 
@@ -32,6 +33,12 @@ protected:
 		l->finish_rd();
 		return l;
 	}
+	/// As the main loop does it: the frames move the clock, then the world steps.
+	void world_step(uint32 delta_t)
+	{
+		world->sync_step(delta_t, true, false);
+		world->step();
+	}
 	powernet_t *net_at(sint16 x, sint16 y) const { return surface(x, y)->get_objlist().get_leitung()->get_net(); }
 	void remove(sint16 x, sint16 y) const { delete surface(x, y)->get_objlist().get_leitung(); }
 
@@ -49,13 +56,13 @@ TEST_F(PowerTest, NetBalanceShares)
 		powernet_t net;
 		net.add_supply(supply);
 		net.add_demand(demand);
-		powernet_t::step_all(1);
+		world_step(1);
 		EXPECT_EQ(net.get_supply_use(), use) << supply << "/" << demand;
 		EXPECT_EQ(net.get_demand_met(), met) << supply << "/" << demand;
 	}
 	powernet_t idle;
 	idle.add_demand(100);
-	powernet_t::step_all(0);
+	world_step(0);
 	EXPECT_EQ(idle.get_demand_met(), 65536u) << "no step without time";
 	EXPECT_EQ(idle.get_supply(), 0u);
 }
@@ -127,7 +134,10 @@ TEST_F(PowerTest, TransformersCarrySupplyAndDemand)
 	ASSERT_EQ(supply->get_net(), demand->get_net());
 	supply->set_power_supply(4096);
 	demand->set_power_demand(8192);
-	powernet_t::step_all(1);
+	// Without a factory a demand transformer takes itself off the map at its next frame.
+	demand->set_factory(reinterpret_cast<fabrik_t *>(&descs));
+	world_step(1);
+	demand->set_factory(nullptr);
 	EXPECT_EQ(demand->get_power_satisfaction(), 32768u);
 	EXPECT_EQ(supply->get_power_consumption(), 65536u);
 	EXPECT_THAT(pumpe_t::get_list(), ElementsAre(supply));
@@ -157,13 +167,17 @@ TEST_F(PowerTest, RevenueForDeliveredEnergy)
 	demand->set_factory(some_factory);
 	supply->set_power_supply(4096);
 	demand->set_power_demand(4096);
-	powernet_t::step_all(1);
-	ASSERT_EQ(demand->get_power_satisfaction(), 65536u);
+	world_step(0);
+	// The net is balanced before the transformers step: the first step already counts the whole demand as met.
 	// 4096 x 10240 x 65536 >> 26 = 40960 in two halves; due with the second, it pays 20 and keeps nothing.
-	senke_t::step_all(5120);
+	world_step(5120);
+	ASSERT_EQ(demand->get_power_satisfaction(), 65536u);
 	EXPECT_EQ(demand->get_energy_acc(), 20480u);
-	senke_t::step_all(5120);
+	const sint64 before = world->get_player(0)->get_finance()->get_history_veh_month(TT_POWERLINE, 0, ATV_REVENUE_GOOD);
+	world_step(5120);
 	EXPECT_EQ(demand->get_energy_acc(), 0u);
+	EXPECT_EQ(world->get_player(0)->get_finance()->get_history_veh_month(TT_POWERLINE, 0, ATV_REVENUE_GOOD),
+	    before + 20);
 	demand->set_factory(nullptr);
 }
 

@@ -1,0 +1,162 @@
+// A mine that wants power and a power station, joined by a power line and stepped by the world: the boost, the
+// transformers' images and the revenue come from the nets the world balances after the factories.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bauer/wegbauer.h"
+#include "descriptor/image.h"
+#include "descriptor/skin_desc.h"
+#include "player/finance.h"
+#include "player/velplayer.h"
+#include "support/factory_fixture.h"
+#include "support/way_fixture.h"
+#include "velskin.h"
+
+namespace {
+
+constexpr image_id PUMP_IMAGE = 500, SINK_IMAGE = 600;
+
+class PowerStep : public factory_test_t {
+protected:
+	PowerStep()
+	{
+		way_builder_t::leitung_desc = descs.way("power", powerline_wt, 0);
+		skinverwaltung_t::pumpe = skin("PowerSource", PUMP_IMAGE);
+		skinverwaltung_t::senke = skin("PowerDest", SINK_IMAGE);
+		company = world->get_player(0);
+	}
+	~PowerStep() override
+	{
+		world.reset();
+		skinverwaltung_t::pumpe = skinverwaltung_t::senke = nullptr;
+		way_builder_t::leitung_desc = nullptr;
+	}
+
+	/// Two images, base and base + 1.
+	const skin_desc_t *skin(const char *name, image_id base)
+	{
+		auto *desc = keep(std::make_unique<skin_desc_t>());
+		auto *text = keep(std::make_unique<text_desc_t>());
+		text->text = name;
+		desc->children.push_back(text);
+		desc->children.push_back(keep(std::make_unique<text_desc_t>()));
+		auto *list = keep(std::make_unique<image_list_t>());
+		list->count = 2;
+		for (image_id i = 0; i < 2; i++) {
+			auto *image = keep(std::make_unique<image_t>());
+			image->imageid = base + i;
+			list->children.push_back(image);
+		}
+		desc->children.push_back(list);
+		return desc;
+	}
+	template <class T>
+	T *keep(std::unique_ptr<T> node)
+	{
+		T *raw = node.get();
+		nodes.push_back(std::move(node));
+		return raw;
+	}
+
+	template <class T = leitung_t>
+	T *line(sint16 x, sint16 y)
+	{
+		T *l = new T(surface(x, y)->get_pos(), company);
+		surface(x, y)->obj_add(l);
+		l->finish_rd();
+		return l;
+	}
+
+	/// As the main loop does it: the frames move the clock, then the world steps.
+	void world_step(uint32 delta_t)
+	{
+		world->sync_step(delta_t, true, false);
+		world->step();
+	}
+
+	sint64 power_revenue() const
+	{
+		return company->get_finance()->get_history_veh_month(TT_POWERLINE, 0, ATV_REVENUE_GOOD);
+	}
+
+	desc_factory_t descs;
+	std::vector<std::unique_ptr<obj_desc_t>> nodes;
+	player_t *company;
+};
+
+TEST_F(PowerStep, ThePowerStationDecidesTheBoostTheImagesAndTheRevenue)
+{
+	const struct {
+		const char *what;
+		uint8 just_in_time;
+		bool power_station;
+		sint32 boost;
+		image_id sink_image;
+	} cases[] = {
+	    {"a mine on a power line without a power station", 1, false, 0, SINK_IMAGE},
+	    {"a mine fed by a power station", 1, true, 256, SINK_IMAGE + 1},
+	    {"a just-in-time mine without a power station", 2, false, 0, SINK_IMAGE},
+	    {"a just-in-time mine fed by a power station", 2, true, 256, SINK_IMAGE + 1},
+	};
+	int n = 0;
+	for (const auto &[what, just_in_time, power_station, boost, sink_image] : cases) {
+		SCOPED_TRACE(what);
+		make_world(40, 40);
+		company = world->get_player(0);
+		world->get_settings().just_in_time = just_in_time;
+		factory_desc_t *mine_desc = kind(("mine " + std::to_string(n++)).c_str(), {}, {coal});
+		mine_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
+		fabrik_t *mine = place(mine_desc, koord(5, 5));
+		// Empty, so that it works all the time: a full mine asks for no power.
+		mine->get_output()[0].stock = 0;
+		mine->rebuild_inactive_cache();
+		ASSERT_EQ(mine->get_boost_type(), just_in_time < 2 ? fabrik_t::BOOST_CLASSIC : fabrik_t::BOOST_POWER);
+		auto *sink = line<senke_t>(7, 5);
+		ASSERT_EQ(mine->get_transformer_connected(), sink);
+		leitung_t *last = nullptr;
+		for (sint16 x = 8; x <= 13; x++) {
+			last = line(x, 5);
+		}
+		pumpe_t *pump = nullptr;
+		if (power_station) {
+			factory_desc_t *plant_desc = kind(("plant " + std::to_string(n)).c_str(), {}, {});
+			plant_desc->electricity_producer = true;
+			plant_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
+			plant_desc->productivity = 1000;
+			fabrik_t *plant = place(plant_desc, koord(15, 5));
+			pump = line<pumpe_t>(14, 5);
+			ASSERT_EQ(plant->get_transformer_connected(), pump);
+			ASSERT_EQ(pump->get_image(), PUMP_IMAGE) << "dark before the first step";
+		}
+		ASSERT_EQ(sink->get_net(), last->get_net());
+
+		// A just-in-time boost rises by at most 24 a step of 2048; 20 steps reach the full 256. Payment is due every
+		// 10240.
+		world_step(0);
+		uint64 energy = 0;
+		for (int i = 0; i < 20; i++) {
+			world_step(2048);
+			energy += (uint64(2048) * sink->get_power_demand() * sink->get_power_satisfaction()) >> 26;
+		}
+		EXPECT_EQ(mine->get_prodfactor_electric(), boost);
+		EXPECT_EQ(sink->get_power_satisfaction(), power_station ? 65536u : 0u);
+		EXPECT_EQ(sink->get_image(), sink_image) << "lit all the time when the whole demand is met, else dark";
+		if (power_station) {
+			EXPECT_GT(sink->get_power_demand(), 0u);
+			EXPECT_EQ(pump->get_image(), PUMP_IMAGE + 1) << "lit while it feeds power in";
+			EXPECT_GT(energy, 2048u);
+			// Four payments, the last one with the twentieth step, each of whole 2048ths.
+			EXPECT_GT(power_revenue(), 0);
+			EXPECT_EQ(uint64(power_revenue()) * 2048 + sink->get_energy_acc(), energy);
+			EXPECT_LT(sink->get_energy_acc(), 2048u);
+		}
+		else {
+			EXPECT_EQ(power_revenue(), 0);
+		}
+	}
+}
+
+} // namespace
