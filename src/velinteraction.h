@@ -20,10 +20,11 @@ public:
 	/// Scrolls the view by the mouse movement of a drag.
 	void move_view(const event_t &ev);
 
+	/// A single-player game is saved on quitting, so that the next start goes on from there; a server stopped by a
+	/// signal, or one told to by server_save_game_on_quit, keeps a restore save that its next start goes on from.
+	static void save_on_quit();
+
 private:
-	/// A single-player game is saved on quitting, so that the next start goes on from there; a server keeps a
-	/// restore save.
-	void save_on_quit();
 
 	viewport_t *viewport;
 	/// A left drag reaches the tool's move().
