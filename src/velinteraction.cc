@@ -16,6 +16,7 @@
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
+#include "utils/quit_signal.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velevent.h"
@@ -244,7 +245,7 @@ void interaction_t::save_on_quit()
 		return;
 	}
 	const bool restore_ui = env_t::restore_UI;
-	if (env_t::server && env_t::server_save_game_on_quit) {
+	if (env_t::server && (env_t::server_save_game_on_quit || quit_signal_received())) {
 		env_t::server_save_game_on_quit = false;
 		dr_chdir(env_t::user_dir);
 		char name[64];
@@ -254,6 +255,9 @@ void interaction_t::save_on_quit()
 			world->rdwr_player_password_hashes(&file);
 			file.close();
 		}
+		else {
+			dbg->error("interaction_t::save_on_quit", "could not write %s: the companies' passwords are lost", name);
+		}
 		for (uint8 i = 0; i < 15; i++) {
 			if (player_t *player = world->get_player(i); player && !player->get_password_hash().empty()) {
 				player->set_password_hash(pwd_hash_t());
@@ -261,7 +265,12 @@ void interaction_t::save_on_quit()
 		}
 		snprintf(name, sizeof(name), "server%d-restore.sve", int(env_t::server));
 		env_t::restore_UI = true;
-		world->save(name, false, SAVEGAME_VERSION, false);
+		if (!world->save(name, false, SAVEGAME_VERSION, false)) {
+			dbg->error("interaction_t::save_on_quit", "could not save the game as %s", name);
+		}
+		else {
+			dbg->message("interaction_t::save_on_quit", "saved the game as %s", name);
+		}
 		env_t::restore_UI = restore_ui;
 		return;
 	}

@@ -21,7 +21,8 @@ public:
 	void move_view(const event_t &ev);
 
 	/// A single-player game is saved when the player leaves it, by any way, so that the next start goes on from
-	/// there; a server keeps a restore save.
+	/// there; a server stopped by a signal, or one told to by server_save_game_on_quit, keeps a restore save that
+	/// its next start goes on from.
 	static void save_on_quit();
 
 private:

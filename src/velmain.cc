@@ -4,10 +4,12 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 #include "bauer/vehicle_builder.h"
 #include "dataobj/environment.h"
@@ -31,6 +33,7 @@
 #include "obj/repositioning.h"
 #include "network/pakset_info.h"
 #include "player/velplayer.h"
+#include "utils/quit_signal.h"
 #include "utils/searchfolder.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
@@ -572,13 +575,27 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 	}
 	if (is_server()) {
 		dr_chdir(env_t::user_dir);
-		const std::string server_game = "server" + std::to_string(env_t::server) + "-network.sve";
-		loadsave_t file;
-		if (file.rd_open(server_game.c_str()) && env_t::objfilename.starts_with(file.get_pak_name())) {
-			game.name = server_game;
-			game.new_world = false;
+		// The game the server saved when it was stopped, unless a join has sent a newer one since.
+		const std::string port = std::to_string(env_t::server);
+		const std::string restore_game = "server" + port + "-restore.sve";
+		const std::string network_game = "server" + port + "-network.sve";
+		std::error_code none;
+		const auto restore_time = std::filesystem::last_write_time(restore_game, none);
+		const auto network_time = std::filesystem::last_write_time(network_game, none);
+		const bool restore_first = std::filesystem::exists(restore_game, none) &&
+		                           (!std::filesystem::exists(network_game, none) || restore_time >= network_time);
+		for (const std::string &server_game :
+		    restore_first ? std::vector{restore_game, network_game} : std::vector{network_game}) {
+			loadsave_t file;
+			const bool fits = file.rd_open(server_game.c_str()) && env_t::objfilename.starts_with(file.get_pak_name());
+			file.close();
+			if (fits) {
+				game.name = server_game;
+				game.new_world = false;
+				dbg->message("velmain", "the server goes on from %s", server_game.c_str());
+				break;
+			}
 		}
-		file.close();
 	}
 	game.restore_UI = env_t::restore_UI;
 	if (game.name.empty() && env_t::reload_and_save_on_quit) {
@@ -863,6 +880,8 @@ int velu_main(int argc, char **argv)
 	if (!open_display(request.screen, flags)) {
 		return 1;
 	}
+	// After the window layer, whose handler turns the signal into a quit request, so that ours comes first.
+	quit_signal_install();
 	read_colour_config(program_config_found);
 	load_theme(line);
 	dr_chdir(env_t::program_dir);

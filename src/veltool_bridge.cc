@@ -156,8 +156,11 @@ void tool_build_bridge_t::rdwr_custom_data(memory_rw_t *packet)
 	allowed_dirs = dirs;
 	sint8 mode = sint8(overtaking_mode);
 	packet->rdwr_byte(mode);
-	overtaking_mode = mode;
-	packet->rdwr_byte(street_flags);
+	uint8 street = street_flags;
+	packet->rdwr_byte(street);
+	// The options arrive from other machines: only the values the option windows offer are taken.
+	overtaking_mode = mode >= -1 && mode <= 4 ? mode : 1;
+	street_flags = street & 3;
 }
 
 koord3d tool_build_bridge_t::find_end(player_t *player, koord3d start, koord3d end, sint8 &bridge_height) const

@@ -1,5 +1,6 @@
 #include "veltool_city.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -13,6 +14,13 @@
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
+
+namespace {
+
+/// Citizens one use of the city-size tool adds or takes.
+constexpr sint32 MAX_CITY_SIZE_CHANGE = 1000;
+
+} // namespace
 
 const char *tool_add_city_t::get_tooltip(const player_t *) const
 {
@@ -81,7 +89,10 @@ const char *tool_change_city_size_t::work(player_t *, koord3d pos)
 	if (!city) {
 		return "";
 	}
-	city->change_size(default_param ? atoi(default_param) : 0, false);
+	// Each citizen may build, so one command grows a city by a bounded number: the parameter may come from
+	// another machine, and every machine runs the growth within one sync step.
+	const sint32 delta = default_param ? std::clamp(atoi(default_param), -MAX_CITY_SIZE_CHANGE, MAX_CITY_SIZE_CHANGE) : 0;
+	city->change_size(delta, false);
 	for (stadt_t *other : world->get_cities()) {
 		if (other->get_target_cities().remove(city)) {
 			other->add_target_city(city);

@@ -1,5 +1,6 @@
 #include "veltool_factory_place.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +22,8 @@
 namespace {
 
 constexpr const char *NO_GROUND = "No suitable ground!";
+/// The largest production the factory editor offers.
+constexpr sint32 MAX_TOOL_PRODUCTION = 9999;
 
 bool has_param(const char *param)
 {
@@ -232,7 +235,8 @@ sint32 tool_factory_base_t::get_production(const char *param)
 	if (!has_param(param)) {
 		return -1;
 	}
-	const sint32 n = strlen(param) > 2 ? sint32(atoi(param + 2)) : 0;
+	// The parameter may come from another machine: no more than the factory editor offers.
+	const sint32 n = strlen(param) > 2 ? std::clamp<sint32>(atoi(param + 2), 0, MAX_TOOL_PRODUCTION) : 0;
 	const uint32 s = karte_t::world->get_ticks_per_world_month_shift();
 	return s < 18 ? sint32(uint32(n) << (18 - s)) : n >> (s - 18);
 }

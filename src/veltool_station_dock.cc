@@ -55,7 +55,7 @@ void book_dock(player_t *player, halthandle_t halt, const building_desc_t *desc,
 {
 	const settings_t &s = karte_t::world->get_settings();
 	sint64 cost = -desc->get_price(s);
-	if (halt->get_owner() != player && !player->is_public_service()) {
+	if (player && halt->get_owner() != player && !player->is_public_service()) {
 		cost -= desc->get_maintenance(s) * 60;
 	}
 	for (sint16 i = 0; i < n; i++) {

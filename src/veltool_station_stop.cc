@@ -173,7 +173,7 @@ const char *tool_build_station_t::tool_station_aux(
 	}
 	hausbauer_t::build_station_extension_depot(halt->get_owner(), gr->get_pos(), layout, desc, &halt);
 	sint64 cost = refund - desc->get_area() * desc->get_price(s);
-	if (halt->get_owner() != player && !player->is_public_service()) {
+	if (player && halt->get_owner() != player && !player->is_public_service()) {
 		cost -= desc->get_area() * desc->get_maintenance(s) * 60;
 	}
 	player_t::book_construction_costs(player, cost, pos.get_2d(), wt);

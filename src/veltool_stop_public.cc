@@ -48,6 +48,10 @@ bool tool_make_stop_public_t::init(player_t *)
 const char *tool_make_stop_public_t::work(player_t *player, koord3d pos)
 {
 	karte_t *world = karte_t::world;
+	// Without a company any owner's stop would be found, and given away for nothing.
+	if (!player) {
+		return "No suitable ground!";
+	}
 	const halthandle_t halt = haltestelle_t::get_halt(pos, player);
 	if (!halt.is_bound()) {
 		return "No suitable ground!";
@@ -194,6 +198,9 @@ void tool_merge_stop_t::mark_tiles(player_t *player, const koord3d &start, const
 const char *tool_merge_stop_t::do_work(player_t *player, const koord3d &start, const koord3d &end)
 {
 	const karte_t *world = karte_t::world;
+	if (!player) {
+		return "No suitable ground!";
+	}
 	absorbed_halt = haltestelle_t::get_halt(end, player);
 	absorbing_halt = haltestelle_t::get_halt(start, player);
 	if (!absorbed_halt.is_bound() || !absorbing_halt.is_bound()) {

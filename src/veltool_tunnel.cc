@@ -76,8 +76,11 @@ void tool_build_tunnel_t::rdwr_custom_data(memory_rw_t *packet)
 	two_click_tool_t::rdwr_custom_data(packet);
 	sint8 mode = sint8(overtaking_mode);
 	packet->rdwr_byte(mode);
-	overtaking_mode = mode;
-	packet->rdwr_byte(street_flags);
+	uint8 street = street_flags;
+	packet->rdwr_byte(street);
+	// The options arrive from other machines: only the values the option windows offer are taken.
+	overtaking_mode = mode >= -1 && mode <= 4 ? mode : 1;
+	street_flags = street & 3;
 }
 
 uint8 tool_build_tunnel_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &start)

@@ -235,7 +235,7 @@ void karte_t::populate_new_world()
 
 void karte_t::distribute_industry()
 {
-	dbg->error("karte_t::init()", "Creating factories ...");
+	dbg->message("karte_t::init()", "Creating factories ...");
 	factory_builder_t::new_world();
 	const uint32 wanted = uint32(std::max(settings.factory_count, 0));
 	// The cities' share of the bar was filled while they were founded.

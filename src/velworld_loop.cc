@@ -9,12 +9,16 @@
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
+#include "utils/quit_signal.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velcity.h"
+#include "velconvoi.h"
 #include "velevent.h"
+#include "velhalt.h"
 #include "velinteraction.h"
 #include "velintr.h"
+#include "velline.h"
 #include "velsys.h"
 #include "velworld.h"
 
@@ -23,23 +27,27 @@ namespace {
 /// Hands the pending events to the input interaction, or without one only looks for a quit request.
 bool check_events(interaction_t *interaction)
 {
-	if (!is_display_init()) {
-		return false;
-	}
-	if (interaction) {
+	if (is_display_init() && interaction) {
 		interaction->check_events();
-		return env_t::quit_velmardon;
-	}
-	for (;;) {
-		event_t ev;
-		display_poll_event(&ev);
-		if (ev.event_class == EVC_NONE) {
-			return false;
-		}
-		if (ev.event_class == EVC_SYSTEM && ev.event_code == SYS_QUIT) {
+		if (env_t::quit_velmardon) {
 			return true;
 		}
 	}
+	bool quit = false;
+	if (is_display_init() && !interaction) {
+		for (bool more = true; more && !quit;) {
+			event_t ev;
+			display_poll_event(&ev);
+			more = ev.event_class != EVC_NONE;
+			quit = ev.event_class == EVC_SYSTEM && ev.event_code == SYS_QUIT;
+		}
+	}
+	// A stop signal that the input interaction has not seen: without a window, or before the window layer's event.
+	if (quit_signal_received()) {
+		interaction_t::save_on_quit();
+		return true;
+	}
+	return quit;
 }
 
 bool is_network_game()
@@ -49,6 +57,8 @@ bool is_network_game()
 
 /// Frames a server runs back to back to make up for a stall.
 constexpr uint32 MAX_CATCH_UP_FRAMES = 8;
+/// Sixteen times the normal speed (16).
+constexpr sint64 MAX_TIME_MULTIPLIER = 256;
 
 } // namespace
 
@@ -173,6 +183,9 @@ void karte_t::network_frame(sint32 &ms_difference)
 	sync_steps = settings.frames_per_step * steps + network_frame_count;
 	checklist_t &check = last_checklists[sync_steps % 64];
 	check.random_seed = get_random_seed();
+	check.halt_entry = halthandle_t::get_next_index();
+	check.line_entry = linehandle_t::get_next_index();
+	check.convoy_entry = convoihandle_t::get_next_index();
 	if (!env_t::server || !env_t::networkmode) {
 		return;
 	}
@@ -350,16 +363,14 @@ sint32 karte_t::get_time_multiplier() const
 
 void karte_t::change_time_multiplier(sint32 delta)
 {
+	// The change may come from another machine: the sums stay in range.
 	if (step_mode == FAST_FORWARD) {
-		if (env_t::max_acceleration + delta >= 3) {
-			env_t::max_acceleration += delta;
+		if (const sint64 sum = sint64(env_t::max_acceleration) + delta; sum >= 3) {
+			env_t::max_acceleration = sint16(std::min<sint64>(sum, INT16_MAX));
 		}
 		return;
 	}
-	time_multiplier += delta;
-	if (time_multiplier <= 0) {
-		time_multiplier = 1;
-	}
+	time_multiplier = sint32(std::clamp<sint64>(sint64(time_multiplier) + delta, 1, MAX_TIME_MULTIPLIER));
 	if (step_mode != NORMAL) {
 		step_mode = NORMAL;
 		reset_timer();

@@ -868,7 +868,7 @@ bool karte_t::load(const char *filename)
 		if (const translator::lang_info *lang = translator::get_lang()) {
 			tstrncpy(settings.name_language_iso, lang->iso.c_str(), 3);
 		}
-		if (path == server_network_save_name()) {
+		if (path == server_network_save_name() || path == network_save_name("server%d-restore.sve", env_t::server)) {
 			const std::string hashes = std::string(env_t::user_dir ? env_t::user_dir : "") +
 			                           network_save_name("server%d-pwdhash.sve", env_t::server);
 			loadsave_t pwd_file;

@@ -102,13 +102,7 @@ void karte_t::local_set_tool(tool_t *tool, player_t *player)
 const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended)
 {
 	suspended = false;
-	if (env_t::networkmode && !tool->is_work_network_save() && !tool->is_work_here_network_save(player, pos)) {
-		network_send_server(new nwc_tool_t(player, tool, pos, steps, map_counter, false));
-		suspended = true;
-		tool->init(player);
-		return nullptr;
-	}
-	tool->flags |= tool_t::WFL_LOCAL;
+	// The scenario's rules are asked before anything is sent: a refused work never reaches the server.
 	if (!(tool->flags & tool_t::WFL_NO_CHK) && scenario && scenario->is_scripted()) {
 		if (!scenario->is_tool_allowed(player, tool->get_id(), sint16(tool->get_waytype()))) {
 			tool->flags = 0;
@@ -119,6 +113,13 @@ const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool
 			return refusal;
 		}
 	}
+	if (env_t::networkmode && !tool->is_work_network_save() && !tool->is_work_here_network_save(player, pos)) {
+		network_send_server(new nwc_tool_t(player, tool, pos, steps, map_counter, false));
+		suspended = true;
+		tool->init(player);
+		return nullptr;
+	}
+	tool->flags |= tool_t::WFL_LOCAL;
 	const char *result = tool->work(player, pos);
 	tool->flags = 0;
 	return result;

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "dataobj/environment.h"
+#include "network/network_support.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
@@ -270,6 +271,36 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 	EXPECT_EQ(second.status, 0) << second.output;
 	EXPECT_THAT(second.output, Not(HasSubstr("init with default map")));
 	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
+}
+
+TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
+{
+	const int port = free_loopback_port();
+	const std::string name = "server" + std::to_string(port);
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder + "save");
+		// The game of the server's last join, older than anything the server does next.
+		ASSERT_TRUE(world.save((user_folder + name + "-network.sve").c_str(), false, SAVEGAME_VERSION, true));
+		world.step_month(2);
+		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const std::string start = "cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	                          "velu' -use_workdir -lang en -debug 3 -objects pak -server " + std::to_string(port);
+	// run_until_marker stops the program with SIGTERM.
+	const command_result_t first = run_until_marker(start + " -load mini", "Running world", 120);
+	EXPECT_EQ(first.status, 0) << first.output;
+	EXPECT_THAT(first.output, HasSubstr("saved the game as " + name + "-restore.sve"));
+	ASSERT_TRUE(std::filesystem::exists(user_folder + name + "-restore.sve")) << first.output;
+
+	const command_result_t second = run_until_marker(start, "Running world", 120);
+	EXPECT_EQ(second.status, 0) << second.output;
+	EXPECT_THAT(second.output, HasSubstr("the server goes on from " + name + "-restore.sve")) << second.output;
+	EXPECT_THAT(second.output, Not(HasSubstr("Starting a new world without a screen")));
 }
 
 TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)

@@ -8,6 +8,7 @@
 
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
+#include "support/test_support.h"
 #include "veltool_headquarter.h"
 #include "veltool_station_support.h"
 
@@ -104,6 +105,29 @@ TEST_F(StationToolNetwork, ACommandBuildsWhatTheClickBuilds)
 		EXPECT_NE(results[0].spent, 0);
 		EXPECT_EQ(results[0].stop_tiles, tool_kind != stop ? 0 : area ? 4 : 1);
 	}
+}
+
+TEST_F(StationToolNetwork, AStopCommandWithoutACompanyBesideAnotherCompanysStop)
+{
+	// A stop without an owner's money to book: the server's own command with no company, as a scenario may send.
+	for (sint16 x = 3; x <= 6; x++) {
+		road_at(x, 4, ribi_t::eastwest, public_player);
+	}
+	const building_desc_t *bus_stop = kind("bus stop", station, road_wt, 2);
+	tool_t &tool = tool_of(bus_stop);
+	ASSERT_EQ(click(tool, at(5, 4), company), nullptr);
+	ASSERT_TRUE(halt_at(5, 4).is_bound());
+	const sint64 before = money(company);
+	tool.flags = tool_t::WFL_NO_CHK;
+	nwc_tool_t cmd(nullptr, &tool, at(6, 4), world->get_sync_steps(), world->get_map_counter(), false);
+	std::unique_ptr<network_command_t> back = received(cmd);
+	ASSERT_NE(back, nullptr);
+	ASSERT_EQ(static_cast<nwc_tool_t *>(back.get())->plnr, 255);
+	log_capture_t capture;
+	static_cast<nwc_tool_t *>(back.get())->do_command(world.get());
+	// The new tile joins the stop beside it, and nobody pays.
+	EXPECT_EQ(halt_at(6, 4), halt_at(5, 4)) << capture.text();
+	EXPECT_EQ(money(company), before);
 }
 
 } // namespace

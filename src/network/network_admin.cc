@@ -130,33 +130,15 @@ void nwc_service_t::rdwr()
 	}
 }
 
-std::string nwc_service_t::login_text(const char *password)
-{
-	uint8 digest[SHA1::DIGEST_SIZE];
-	digest_of(password ? password : "", digest);
-	std::string text;
-	for (const uint8 byte : digest) {
-		text += printed("%02x", unsigned(byte));
-	}
-	return text;
-}
-
 bool nwc_service_t::password_matches(const char *login)
 {
-	if (env_t::server_admin_pw.empty() || !login || strlen(login) != 2 * SHA1::DIGEST_SIZE) {
+	if (env_t::server_admin_pw.empty() || !login) {
 		return false;
 	}
-	// The login carries the password's digest, never the password. Digests of equal length, compared without an
-	// early exit, tell a guesser nothing of where they differ.
+	// The login carries the password. Their digests, of equal length and compared without an early exit, tell a
+	// guesser nothing of where or how long they differ.
 	uint8 given[SHA1::DIGEST_SIZE], configured[SHA1::DIGEST_SIZE];
-	for (size_t i = 0; i < SHA1::DIGEST_SIZE; i++) {
-		unsigned byte = 0;
-		if (sscanf(login + 2 * i, "%2x", &byte) != 1 || !isxdigit(uint8(login[2 * i])) ||
-		    !isxdigit(uint8(login[2 * i + 1]))) {
-			return false;
-		}
-		given[i] = uint8(byte);
-	}
+	digest_of(login, given);
 	digest_of(env_t::server_admin_pw.c_str(), configured);
 	uint8 difference = 0;
 	for (size_t i = 0; i < SHA1::DIGEST_SIZE; i++) {

@@ -44,11 +44,8 @@ public:
 
 	/// The report of the companies: of all slots in short, or of one slot in full.
 	static std::string company_report(const karte_t *world, uint32 slot);
-	/// Whether the password is the configured one, in time that does not depend on where they differ.
-	/// Whether a login text is the digest of the configured password.
+	/// Whether the login's password is the configured one, in time that does not depend on where they differ.
 	static bool password_matches(const char *login);
-	/// What an operator's program sends to log in: the password's SHA-1 digest in hexadecimal.
-	static std::string login_text(const char *password);
 
 	uint32 flag;
 	uint32 number;

@@ -32,6 +32,12 @@
 namespace {
 
 constexpr const char *NETWORK_VERSION_TEXT = "0.121.0.24";
+/// The longest nickname the server takes, in bytes.
+constexpr size_t MAX_NICKNAME_LENGTH = 255;
+/// How often a client asks a busy server to join, and how long it waits in between: longer than the join interval
+/// a server keeps between joins from one address by default.
+constexpr uint32 JOIN_ATTEMPTS = 10;
+constexpr uint32 JOIN_RETRY_MS = 2500;
 
 /// The piece of a file that one queued packet carries.
 constexpr size_t FILE_PIECE = 16384;
@@ -190,7 +196,8 @@ void nwc_nick_t::rdwr()
 
 bool nwc_nick_t::check_nickname(uint32 client_id)
 {
-	bool refused = !nickname || nickname == "Admin";
+	// As long as the nickname field of the server window holds.
+	bool refused = !nickname || nickname == "Admin" || strlen(nickname.c_str()) > MAX_NICKNAME_LENGTH;
 	for (uint32 i = 0; i < socket_list_t::get_count() && !refused; i++) {
 		const socket_info_t &other = socket_list_t::get_client(i);
 		if (i != client_id && (i == 0 || other.state == socket_info_t::playing) && other.nickname == nickname) {
@@ -625,19 +632,37 @@ const char *network_connect(const char *address, karte_t *world)
 	if (!err) {
 		socket_list_t::reset();
 		socket_list_t::add_client(sock, 0);
+	}
+	// A server is busy while another client joins, and for a moment after a join from the same address: it is asked
+	// again a few times before the join fails.
+	for (uint32 attempt = 1; !err; attempt++) {
 		cmd = wait_for_command(network_command_t::NWC_JOIN, 5, 10000, other);
 		if (!cmd) {
 			err = other ? "Protocol error (expected NWC_JOIN)" : "Server did not respond!";
+			break;
 		}
-	}
-	if (!err) {
 		const auto *answer = static_cast<const nwc_join_t *>(cmd.get());
-		if (answer->answer != 1) {
-			err = "Server busy";
-		}
-		else {
+		if (answer->answer == 1) {
 			env_t::nickname = answer->nickname ? answer->nickname.c_str() : "";
 			network_set_client_id(answer->client_id);
+			break;
+		}
+		if (attempt >= JOIN_ATTEMPTS) {
+			err = "Server busy";
+			break;
+		}
+		dbg->warning("network_connect", "server busy, asking again in %u ms (attempt %u of %u)", JOIN_RETRY_MS,
+		    attempt + 1, JOIN_ATTEMPTS);
+		{
+			// What the server sends meanwhile (its steps) is not for a client that has not joined.
+			progress_t waiting("Server busy", JOIN_RETRY_MS / 100);
+			for (const uint32 start = dr_time(); dr_time() - start < JOIN_RETRY_MS && socket_list_t::has_client(sock);) {
+				waiting.set((dr_time() - start) / 100);
+				delete network_check_activity(nullptr, 100);
+			}
+		}
+		if (nwc_join_t again(env_t::nickname.c_str()); !again.send(sock)) {
+			err = "send of NWC_JOIN failed";
 		}
 	}
 	if (!err) {

@@ -24,6 +24,8 @@ constexpr int WAITS = 5;
 constexpr int WAIT_MS = 10000;
 /// The client stays below the server's limit of commands per second.
 constexpr uint32 REQUEST_SPACING_MS = 6;
+/// When the connection being served last asked (network_time_ms()).
+uint32 receiver_asked_at = 0;
 
 /// The key as the report shows it: without the three letters of its type, translated.
 std::string shown_name(const char *key)
@@ -61,12 +63,19 @@ void nwc_pakset_info_t::execute(karte_t *)
 		return;
 	}
 	nwc_pakset_info_t answer(SV_ERROR);
+	const uint32 now = network_time_ms();
+	// Only the connection being served may go on with its comparison or end it.
+	if ((flag == CL_QUIT || flag == CL_WANT_NEXT) && (server_receiver == -1 || get_sender() != server_receiver)) {
+		return;
+	}
 	switch (flag) {
 	case CL_QUIT:
 		server_receiver = -1;
 		return;
 	case CL_INIT:
-		if (server_receiver != -1 && socket_list_t::has_client(server_receiver)) {
+		// A comparison that has asked nothing for as long as a packet may take gives way to the next.
+		if (server_receiver != -1 && socket_list_t::has_client(server_receiver) &&
+		    sint32(now - receiver_asked_at) <= sint32(env_t::server_packet_timeout * 1000)) {
 			nwc_pakset_info_t refusal(SV_ERROR);
 			refusal.send(get_sender());
 			return;
@@ -79,9 +88,6 @@ void nwc_pakset_info_t::execute(karte_t *)
 		dbg->message("nwc_pakset_info_t::execute", "send info about %s", "pakset");
 		break;
 	case CL_WANT_NEXT: {
-		if (server_receiver == -1) {
-			return;
-		}
 		auto position = pakset_info_t::info.begin();
 		for (uint32 i = 0; i < server_position && position != pakset_info_t::info.end(); i++) {
 			++position;
@@ -105,6 +111,7 @@ void nwc_pakset_info_t::execute(karte_t *)
 		server_receiver = -1;
 		return;
 	}
+	receiver_asked_at = now;
 	if (!answer.send(server_receiver) || answer.flag == SV_LAST) {
 		server_receiver = -1;
 	}

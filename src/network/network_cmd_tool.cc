@@ -16,6 +16,8 @@
 namespace {
 
 constexpr uint16 TOOL_ADD_MESSAGE = 0x2020;
+/// Shows a scenario's refusal to the sending player.
+constexpr uint16 TOOL_ERROR_MESSAGE = 0x1025;
 
 /// Outside a scripted scenario these always act for the public player.
 bool is_editor_tool(uint16 id)
@@ -141,8 +143,12 @@ tool_t *nwc_tool_t::init_tool()
 	tool = tool_factory ? tool_factory(tool_id) : nullptr;
 	if (tool) {
 		tool->default_param = defpar;
-		memory_rw_t custom(custom_data, custom_data_size, false);
-		tool->rdwr_custom_data(&custom);
+		// A command without the tool's own data (one made without a player) leaves the tool as it starts: read
+		// from no bytes, a two-click tool would take the map's corner for its first click.
+		if (custom_data_size > 0) {
+			memory_rw_t custom(custom_data, custom_data_size, false);
+			tool->rdwr_custom_data(&custom);
+		}
 	}
 	return tool;
 }
@@ -175,6 +181,16 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 		if (!scripted && is_editor_tool(tool_id)) {
 			plnr = 1;
 		}
+		if (plnr < 15 && !world->get_player(plnr)) {
+			// An empty or wound-up slot: every machine would run the tool without a player. No tool founds a
+			// company (that is the company command's), so only a notice may still go out, as from no company.
+			if (tool_id != TOOL_ADD_MESSAGE) {
+				dbg->warning("nwc_tool_t::clone", "client %d: tool %d for slot %d, which holds no company", sender,
+				    tool_id, plnr);
+				return nullptr;
+			}
+			plnr = 15;
+		}
 		if (plnr < 15) {
 			socket_info_t &info = socket_list_t::get_client(sender);
 			if (info.is_player_unlocked(plnr)) {
@@ -190,6 +206,33 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 			else {
 				dbg->warning("nwc_tool_t::clone", "client %d not allowed to act as player %d", sender, plnr);
 				return nullptr;
+			}
+		}
+		if (scripted) {
+			const scenario_t *scenario = world->get_scenario();
+			player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
+			if (!scenario->is_tool_allowed(player, tool_id, sint16(wt))) {
+				dbg->warning("nwc_tool_t::clone", "tool_id=%d  wt=%d tool not allowed", tool_id, wt);
+				return nullptr;
+			}
+			if (!init) {
+				const char *err = scenario->is_work_allowed_here(player, tool_id, sint16(wt), pos);
+				// A drag is also asked about the start it already has.
+				const auto *two_click = dynamic_cast<const two_click_tool_t *>(t);
+				if (!err && two_click && !two_click->is_first_click()) {
+					err = scenario->is_work_allowed_here(player, tool_id, sint16(wt), two_click->get_start());
+				}
+				if (err) {
+					auto *refusal = new nwc_tool_t(*this);
+					refusal->tool_id = TOOL_ERROR_MESSAGE;
+					refusal->defpar = err;
+					refusal->custom_data_size = 0;
+					refusal->last_sync_step = world->get_sync_steps();
+					refusal->last_checklist = world->get_checklist_at(refusal->last_sync_step);
+					dbg->warning("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d  error=%s",
+					    refusal->last_sync_step, tool_id, err);
+					return refusal;
+				}
 			}
 		}
 	}
@@ -209,6 +252,19 @@ void nwc_tool_t::do_command(karte_t *world)
 	dbg->message("nwc_tool_t::do_command", "steps %d tool_id %d %s", sync_step, tool_id, init ? "init" : "work");
 	const bool local = client == network_get_client_id();
 	player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
+	if (plnr < 15 && !player) {
+		// The company was wound up after the server passed the command: every machine skips it alike.
+		dbg->warning("nwc_tool_t::do_command", "tool %d for slot %d, which holds no company: skipped", tool_id, plnr);
+		if (local && callback_id != 0) {
+			if (init) {
+				suspended_scripts_t::tell_return_value(callback_id, false);
+			}
+			else {
+				suspended_scripts_t::tell_return_value(callback_id, "No company in this slot.");
+			}
+		}
+		return;
+	}
 	// A preview of temporary grounds must not stand in the way of the work.
 	if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
 	    shown && shown->remove_preview_necessary()) {
@@ -219,8 +275,10 @@ void nwc_tool_t::do_command(karte_t *world)
 		tool->flags = 0;
 		init_ok = tool->init(player);
 	}
-	memory_rw_t custom(custom_data, custom_data_size, false);
-	tool->rdwr_custom_data(&custom);
+	if (custom_data_size > 0) {
+		memory_rw_t custom(custom_data, custom_data_size, false);
+		tool->rdwr_custom_data(&custom);
+	}
 	tool->flags = local ? (flags | tool_t::WFL_LOCAL) : (flags & ~tool_t::WFL_LOCAL);
 	dbg->message("nwc_tool_t::do_command", "id=%d init=%d defpar=%s flag=%d", tool_id & 0xFFF, init,
 	    defpar ? defpar.c_str() : "", tool->flags);

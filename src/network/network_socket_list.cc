@@ -1,5 +1,8 @@
 #include "network/network_socket_list.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 #include <cassert>
 #include <chrono>
 #include <cstdio>
@@ -112,7 +115,7 @@ void socket_info_t::reset()
 	if (state != has_left) {
 		state = inactive;
 	}
-	last_received = packet_started = queued_bytes = send_progress_at = transfer_deadline = 0;
+	last_received = packet_started = queued_bytes = send_progress_at = transfer_deadline = kernel_held = 0;
 	close_when_sent = false;
 	step_commands = second_commands = second_start = auth_failures = auth_retry_at = 0;
 }
@@ -160,7 +163,8 @@ void socket_info_t::send_queue_append(packet_t *p, bool bounded)
 		socket_list_t::remove_client(socket);
 		return;
 	}
-	if (send_queue.empty()) {
+	// Bytes that the kernel still holds for the peer are a wait that goes on (watch_kernel_queue).
+	if (send_queue.empty() && kernel_held == 0) {
 		send_progress_at = network_time_ms();
 	}
 	queued_bytes += bytes;
@@ -177,7 +181,7 @@ void socket_info_t::process_send_queue()
 			socket_list_t::remove_client(socket);
 			return;
 		}
-		if (head.get_unsent() != unsent) {
+		if (head.get_unsent() != unsent && kernel_held == 0) {
 			send_progress_at = network_time_ms();
 		}
 		if (!head.is_ready()) {
@@ -201,7 +205,7 @@ const char *socket_info_t::timed_out(uint32 now) const
 	if (transfer_deadline != 0 && sint32(now - transfer_deadline) > 0) {
 		return "the game file did not reach it in time";
 	}
-	if (!send_queue.empty() && past(send_progress_at, env_t::server_send_timeout)) {
+	if ((!send_queue.empty() || kernel_held > 0) && past(send_progress_at, env_t::server_send_timeout)) {
 		return "it does not read";
 	}
 	if (packet && packet->is_partial() && past(packet_started, env_t::server_packet_timeout)) {
@@ -211,6 +215,21 @@ const char *socket_info_t::timed_out(uint32 now) const
 		return "it idled without joining";
 	}
 	return nullptr;
+}
+
+void socket_info_t::watch_kernel_queue(uint32 now)
+{
+	int held = 0;
+	// The game file under way has its own deadline.
+	if (socket < 0 || transfer_deadline != 0 || ioctl(socket, SIOCOUTQ, &held) != 0 || held < 0) {
+		kernel_held = 0;
+		return;
+	}
+	// Bytes that were not there at the last look wait since now; fewer than then means the peer reads.
+	if (held == 0 ? send_queue.empty() : (kernel_held == 0 || uint32(held) < kernel_held)) {
+		send_progress_at = now;
+	}
+	kernel_held = uint32(held);
 }
 
 // The list
@@ -427,6 +446,7 @@ void socket_list_t::drop_timed_out(uint32 now)
 {
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		socket_info_t &entry = *list[i];
+		entry.watch_kernel_queue(now);
 		if (const char *reason = entry.timed_out(now)) {
 			dbg->warning("socket_list_t::drop_timed_out", "dropping client %u [%d] from %s: %s", i, entry.socket,
 			    entry.address.get_str(), reason);

@@ -66,6 +66,9 @@ public:
 	void process_send_queue();
 	/// The reason to drop this connection now, or null.
 	const char *timed_out(uint32 now) const;
+	/// Looks at what the kernel still holds for the peer: a send buffer of megabytes would hide a peer that stopped
+	/// reading long after the send time-out.
+	void watch_kernel_queue(uint32 now);
 	bool is_active() const { return state != inactive; }
 	bool is_player_unlocked(uint8 player_nr) const { return player_nr < 15 && (player_unlocked & (1u << player_nr)); }
 	void rdwr(memory_rw_t *packet) { address.rdwr(packet); }
@@ -86,6 +89,8 @@ public:
 	uint32 last_received = 0, packet_started = 0;
 	/// The bytes of the send queue but the game file's, and when it last took bytes or became non-empty.
 	uint32 queued_bytes = 0, send_progress_at = 0;
+	/// The bytes the kernel held for the peer when last looked at.
+	uint32 kernel_held = 0;
 	/// When the game file to this client must be out; 0 when none is going.
 	uint32 transfer_deadline = 0;
 	bool close_when_sent = false;

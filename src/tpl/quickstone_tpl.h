@@ -22,6 +22,9 @@ public:
 
 	static uint16 get_size() { return size; }
 
+	/// Where the search for the next new handle starts: part of every network game's consistency check.
+	static uint16 get_next_index() { return next; }
+
 	/// True when no further object can get a handle.
 	static bool is_exhausted() { return size == MAX_SIZE && find_free() == 0; }
 

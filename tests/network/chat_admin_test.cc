@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,12 +17,29 @@
 #include "network/network_support.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
+#include "utils/sha1.h"
 #include "velmesg.h"
 #include "world/world_support.h"
 
 using namespace testing;
 
 namespace {
+
+/// The password's SHA-1 digest in hexadecimal, as a login of another protocol would carry it.
+std::string hex_digest(const char *password)
+{
+	SHA1 sha;
+	sha.Input(password, strlen(password));
+	uint8 digest[SHA1::DIGEST_SIZE];
+	sha.Result(digest);
+	std::string text;
+	for (const uint8 byte : digest) {
+		char pair[3];
+		snprintf(pair, sizeof(pair), "%02x", unsigned(byte));
+		text += pair;
+	}
+	return text;
+}
 
 constexpr uint32 ANNA = 1, BERT = 2, ADMIN = 3;
 constexpr uint32 ANNA_IP = 0x0A000005, BERT_IP = 0x0A000006, ADMIN_IP = 0x7F000001;
@@ -145,8 +164,7 @@ protected:
 
 	void log_in()
 	{
-		const std::string login = nwc_service_t::login_text("sesame");
-		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, login.c_str()));
+		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, "sesame"));
 		auto answer = service_to(ADMIN);
 		ASSERT_NE(answer, nullptr);
 		ASSERT_EQ(answer->number, ADMIN);
@@ -254,9 +272,8 @@ TEST_F(ChatAdminTest, TheLoginNeedsTheConfiguredPasswordAndNothingElseIsServedBe
 	EXPECT_FALSE(env_t::quit_velmardon);
 
 	log_capture_t capture;
-	// The login carries the password's digest: the password itself, sent in the clear, does not log in.
-	const std::string wrongs[] = {
-	    nwc_service_t::login_text("sesam"), nwc_service_t::login_text("sesame!"), nwc_service_t::login_text(""), "sesame"};
+	// The login carries the password; its digest, as a captured login of another kind would hold it, does not log in.
+	const std::string wrongs[] = {"sesam", "sesame!", "", hex_digest("sesame")};
 	for (const std::string &login : wrongs) {
 		const char *wrong = login.c_str();
 		from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_LOGIN_ADMIN, 0, wrong));
@@ -282,21 +299,15 @@ TEST_F(ChatAdminTest, TheLoginNeedsTheConfiguredPasswordAndNothingElseIsServedBe
 
 TEST_F(ChatAdminTest, PasswordsAreComparedWhole)
 {
-	const auto login = [](const char *password) { return nwc_service_t::login_text(password); };
-	std::string upper = login("sesame");
-	for (char &c : upper) {
-		c = char(toupper(uint8(c)));
-	}
 	const struct {
 		const char *configured;
 		std::string given;
 		bool given_null;
 		bool match;
-	} cases[] = {{"sesame", login("sesame"), false, true}, {"sesame", upper, false, true},
-	    {"sesame", login("sesam"), false, false}, {"sesame", login("sesame "), false, false},
-	    {"sesame", "sesame", false, false}, {"sesame", std::string(40, 'g'), false, false},
-	    {"sesame", login("sesame") + "0", false, false}, {"sesame", "", true, false}, {"", login(""), false, false},
-	    {"", "", true, false}, {"x", login("y"), false, false}};
+	} cases[] = {{"sesame", "sesame", false, true}, {"sesame", "SESAME", false, false},
+	    {"sesame", "sesam", false, false}, {"sesame", "sesame ", false, false}, {"sesame", hex_digest("sesame"), false, false},
+	    {"sesame", std::string(4000, 's'), false, false}, {"sesame", "sesame0", false, false}, {"sesame", "", true, false},
+	    {"", "", false, false}, {"", "", true, false}, {"x", "y", false, false}, {"a b,c", "a b,c", false, true}};
 	for (const auto &[configured, given, given_null, match] : cases) {
 		env_t::server_admin_pw = configured;
 		EXPECT_EQ(nwc_service_t::password_matches(given_null ? nullptr : given.c_str()), match)

@@ -2,10 +2,12 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,7 +20,11 @@
 #include "support/test_support.h"
 #include "utils/velrandom.h"
 #include "dataobj/gameinfo.h"
+#include "dataobj/scenario.h"
 #include "player/velplayer.h"
+#include "velconvoi.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "veltool.h"
 #include "velsys.h"
 #include "world/world_support.h"
@@ -34,7 +40,9 @@ std::vector<std::string> work_log;
 class raise_corner_tool_t : public tool_t {
 public:
 	static constexpr uint16 ID = 0x1000 | 7;
-	raise_corner_tool_t() : tool_t(ID) {}
+	/// A second tool of the same kind, for the scenario's rules.
+	static constexpr uint16 OTHER_ID = 0x1000 | 8;
+	explicit raise_corner_tool_t(uint16 id = ID) : tool_t(id) {}
 	const char *work(player_t *, koord3d pos) override
 	{
 		karte_t *w = karte_t::world;
@@ -45,9 +53,66 @@ public:
 	}
 };
 
+/// Works for its company, as most tools do: it needs one.
+class company_tool_t : public tool_t {
+public:
+	static constexpr uint16 ID = 0x1000 | 9;
+	company_tool_t() : tool_t(ID) {}
+	const char *work(player_t *player, koord3d pos) override
+	{
+		work_log.push_back(std::to_string(karte_t::world->get_sync_steps()) + ":" + std::to_string(pos.x) +
+		                   " company " + std::to_string(player->get_player_nr()));
+		return nullptr;
+	}
+};
+
 tool_t *create_test_tool(int id)
 {
-	return id == raise_corner_tool_t::ID ? new raise_corner_tool_t() : nullptr;
+	if (id == company_tool_t::ID) {
+		return new company_tool_t();
+	}
+	if (id == raise_corner_tool_t::ID || id == raise_corner_tool_t::OTHER_ID) {
+		return new raise_corner_tool_t(uint16(id));
+	}
+	return id == 0x1025 ? create_tool(id) : nullptr;
+}
+
+/// A network game's scenario with rules and no script, as a client keeps one.
+class rules_scenario_t : public scenario_t {
+public:
+	explicit rules_scenario_t(karte_t *world) : scenario_t(world) { what_scenario = SCRIPTED_NETWORK; }
+};
+
+/// The scenario rules of the tests: the raise tool refused at (2,2) with a text, the other raise tool everywhere.
+void forbid_test_tools(scenario_t *scenario)
+{
+	scenario_t::forbidden_t area;
+	area.type = scenario_t::forbidden_t::AREA_RULE;
+	area.player_nr = 15;
+	area.toolnr = raise_corner_tool_t::ID;
+	area.waytype = -1;
+	area.pos_nw = koord(2, 2);
+	area.pos_se = koord(2, 2);
+	area.hmin = -128;
+	area.hmax = 127;
+	area.error = "Not here";
+	scenario->intern_forbid(area, true);
+	scenario_t::forbidden_t tool;
+	tool.type = scenario_t::forbidden_t::TOOL_RULE;
+	tool.player_nr = 15;
+	tool.toolnr = raise_corner_tool_t::OTHER_ID;
+	tool.waytype = -1;
+	scenario->intern_forbid(tool, true);
+}
+
+/// A client's tool command for a slot of its choosing.
+void send_company_tool(karte_t *world, uint8 slot, sint16 x)
+{
+	company_tool_t tool;
+	auto *cmd = new nwc_tool_t(nullptr, &tool, koord3d(x, x, 0), world->get_sync_steps(), world->get_map_counter(),
+	    false);
+	cmd->plnr = slot;
+	network_send_server(cmd);
 }
 
 std::string checklist_text(const checklist_t &c)
@@ -58,7 +123,16 @@ std::string checklist_text(const checklist_t &c)
 }
 
 /// How the client misbehaves.
-enum class client_fault { none, random_seed, random_seed_then_tool, gameinfo_query };
+enum class client_fault {
+	none,
+	random_seed,
+	random_seed_then_tool,
+	gameinfo_query,
+	extra_line,
+	extra_convoy,
+	empty_slots,
+	scenario_rules
+};
 
 /// What the client saw, one line per item, written to the pipe.
 struct client_report_t {
@@ -94,6 +168,12 @@ protected:
 		const int code = client_steps(address, fault, report);
 		if (capture.text().find("disconnecting due to checklist mismatch") != std::string::npos) {
 			report.add("check mismatch");
+		}
+		std::istringstream logged(capture.text());
+		for (std::string line; std::getline(logged, line);) {
+			if (line.find("failed with") != std::string::npos || line.find("holds no company") != std::string::npos) {
+				report.add("logged " + line.substr(line.find(':') + 1));
+			}
 		}
 		if (code != 0) {
 			// What the client logged, for the failure message.
@@ -137,6 +217,7 @@ protected:
 		raise_corner_tool_t tool;
 		sint32 ms = 0;
 		uint32 start = 0;
+		bool sent_for_wound_up = false;
 		const uint32 deadline = dr_time() + 30000;
 		while (dr_time() < deadline) {
 			world->process_network_commands(&ms);
@@ -157,8 +238,47 @@ protected:
 				bool suspended = false;
 				world->call_work(&tool, world->get_player(0), koord3d(2, 2, 0), suspended);
 			}
-			if (fault != client_fault::none && now == start + 30) {
-				velrand(1000);
+			if (fault == client_fault::empty_slots) {
+				if (now == start + 12) {
+					// The company goes at the step that the server gives the removal; the tool, sent with it, comes
+					// at that step after it.
+					network_send_server(
+					    new nwc_chg_player_t(world->get_sync_steps(), world->get_map_counter(), 3, 2));
+					send_company_tool(world.get(), 2, 4);
+					send_company_tool(world.get(), 5, 5);
+					send_company_tool(world.get(), 0, 6);
+				}
+				if (now > start + 12 && !world->get_player(2) && !sent_for_wound_up) {
+					sent_for_wound_up = true;
+					send_company_tool(world.get(), 2, 7);
+				}
+			}
+			if (fault == client_fault::scenario_rules) {
+				bool suspended = false;
+				if (now == start + 14) {
+					raise_corner_tool_t other(raise_corner_tool_t::OTHER_ID);
+					world->call_work(&other, world->get_player(0), koord3d(4, 4, 0), suspended);
+				}
+				if (now == start + 40) {
+					// The rules reached this machine too: it refuses at once and sends nothing.
+					world->set_scenario(new rules_scenario_t(world.get()));
+					forbid_test_tools(world->get_scenario());
+					const char *refusal = world->call_work(&tool, world->get_player(0), koord3d(2, 2, 0), suspended);
+					report.add(std::string("own refusal ") + (refusal ? refusal : "(none)") + " suspended " +
+					           std::to_string(suspended));
+				}
+			}
+			if (now == start + 30) {
+				// A world that differs from the server's in one thing only.
+				if (fault == client_fault::random_seed || fault == client_fault::random_seed_then_tool) {
+					velrand(1000);
+				}
+				else if (fault == client_fault::extra_line) {
+					world->get_player(0)->get_line_management().create_line(velline_t::truckline, world->get_player(0));
+				}
+				else if (fault == client_fault::extra_convoy) {
+					new convoi_t(world->get_player(0));
+				}
 			}
 			if (fault == client_fault::random_seed_then_tool && now == start + 32) {
 				bool suspended = false;
@@ -171,6 +291,8 @@ protected:
 		for (const std::string &w : work_log) {
 			report.add("work " + w);
 		}
+		report.add("companies 2 " + std::to_string(world->get_player(2) != nullptr) + " 5 " +
+		           std::to_string(world->get_player(5) != nullptr));
 		const player_t *first = world->get_player(0);
 		report.add("company 0 hash empty " + std::to_string(first->get_password_hash().empty()) + " locked " +
 		           std::to_string(first->is_locked()));
@@ -212,6 +334,9 @@ protected:
 				server_checks[now] = checklist_text(world->get_checklist_at(now));
 				if (joined == 0 && socket_list_t::get_playing_clients() > 0) {
 					joined = now;
+					if (when_joined) {
+						when_joined();
+					}
 				}
 				if (joined != 0 && now == joined + 20) {
 					bool suspended = false;
@@ -271,6 +396,8 @@ protected:
 		return found;
 	}
 
+	/// Runs on the server once the client plays.
+	std::function<void()> when_joined;
 	temp_dir_t folder;
 	std::filesystem::path old_folder;
 	std::map<uint32, std::string> server_checks;
@@ -342,6 +469,27 @@ TEST_F(NetworkGameTest, AHashFileThatCannotBeWrittenLosesNoPassword)
 	EXPECT_FALSE(world->get_player(0)->is_locked());
 }
 
+TEST_F(NetworkGameTest, AClientThatFindsTheServerBusyAsksAgainAndJoins)
+{
+	log_capture_t capture;
+	int asker = -1;
+	const std::string report = serve(client_fault::none, [&](int port) {
+		// Another program at the same address asked a moment ago: joins from there wait for the join interval.
+		asker = connect_loopback(port);
+		ASSERT_GE(asker, 0);
+		ASSERT_TRUE(nwc_gameinfo_t().send(asker));
+		sint32 ms = 0;
+		char answer[64];
+		for (int i = 0; i < 200 && recv(asker, answer, sizeof(answer), MSG_DONTWAIT) <= 0; i++) {
+			world->process_network_commands(&ms);
+		}
+	});
+	close(asker);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	EXPECT_THAT(lines_with(report, "received "), ElementsAre("1"));
+	EXPECT_THAT(capture.text(), HasSubstr("active=0"));
+}
+
 TEST_F(NetworkGameTest, GameInformationOfARunningServer)
 {
 	make_world(12, 9);
@@ -360,6 +508,101 @@ TEST_F(NetworkGameTest, ClientWithAnotherRandomSeedLeavesAtTheNextCheck)
 	EXPECT_THAT(report, HasSubstr("check mismatch")) << report;
 	EXPECT_THAT(report, HasSubstr("exit 2"));
 	EXPECT_EQ(server_playing_after, 0u);
+}
+
+TEST_F(NetworkGameTest, ClientWithAnotherLineOrConvoyLeavesAtTheNextCheck)
+{
+	for (const auto &[fault, name, entry] : {std::tuple{client_fault::extra_line, "line", "line="},
+	         std::tuple{client_fault::extra_convoy, "convoy", "cnvy="}}) {
+		SCOPED_TRACE(name);
+		env_t::server_sync_steps_between_checks = 4;
+		log_capture_t capture;
+		const std::string report = serve(fault);
+		EXPECT_THAT(report, HasSubstr("check mismatch")) << report;
+		EXPECT_THAT(report, HasSubstr("exit 2"));
+		EXPECT_EQ(server_playing_after, 0u);
+		// Where the client's record first differs from the server's, the random seeds agree: only the handle entry
+		// tells the worlds apart.
+		std::string client_differs, server_had;
+		for (const std::string &line : lines_with(report, "check ")) {
+			if (line.empty() || !isdigit(uint8(line[0]))) {
+				continue;
+			}
+			const auto server = server_checks.find(uint32(std::stoul(line)));
+			if (server != server_checks.end() && line.substr(line.find(' ') + 1) != server->second) {
+				client_differs = line.substr(line.find(' ') + 1);
+				server_had = server->second;
+				break;
+			}
+		}
+		ASSERT_FALSE(client_differs.empty()) << report;
+		const auto field = [](const std::string &text, const std::string &name) {
+			const size_t at = text.find(name);
+			return text.substr(at, text.find_first_of(" ]", at) - at);
+		};
+		EXPECT_EQ(field(client_differs, "rand="), field(server_had, "rand="));
+		EXPECT_NE(field(client_differs, entry), field(server_had, entry));
+		make_world(8, 8);
+		world->get_settings().frames_per_second = 100;
+		world->get_settings().random_seed = 4711;
+		server_checks.clear();
+	}
+}
+
+TEST_F(NetworkGameTest, NoMachineRunsAToolForASlotWithoutACompany)
+{
+	ASSERT_TRUE(world->change_player_tool(1, 2, 1, true, true));
+	ASSERT_EQ(world->get_player(5), nullptr);
+	log_capture_t capture;
+	const std::string report = serve(client_fault::empty_slots);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	EXPECT_EQ(world->get_player(2), nullptr);
+	EXPECT_THAT(lines_with(report, "companies "), ElementsAre("2 0 5 0"));
+	// Only the tool for the company that still exists ran, on both machines alike.
+	std::vector<std::string> company_work;
+	for (const std::string &w : work_log) {
+		if (w.find(" company ") != std::string::npos) {
+			company_work.push_back(w);
+		}
+	}
+	ASSERT_EQ(company_work.size(), 1u) << report;
+	EXPECT_THAT(company_work[0], EndsWith(":6 company 0"));
+	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
+	// The slot that was never a company and the wound-up company's slot are refused by the server; the tool that
+	// passed before the company went is skipped by every machine.
+	EXPECT_THAT(capture.text(), HasSubstr("tool 4105 for slot 5, which holds no company"));
+	EXPECT_THAT(capture.text(), HasSubstr("tool 4105 for slot 2, which holds no company"));
+	EXPECT_THAT(capture.text(), HasSubstr("tool 4105 for slot 2, which holds no company: skipped"));
+	EXPECT_THAT(report, HasSubstr("tool 4105 for slot 2, which holds no company: skipped"));
+	EXPECT_THAT(capture.text(), Not(HasSubstr("checklist mismatch")));
+}
+
+TEST_F(NetworkGameTest, ScenarioRulesBindAClientsTools)
+{
+	when_joined = [this] {
+		world->set_scenario(new rules_scenario_t(world.get()));
+		forbid_test_tools(world->get_scenario());
+	};
+	log_capture_t capture;
+	const std::string report = serve(client_fault::scenario_rules);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	// The work at (2,2) became the error message on both machines; the forbidden tool went nowhere.
+	EXPECT_THAT(capture.text(), HasSubstr("error=Not here"));
+	EXPECT_THAT(capture.text(), HasSubstr("tool_id=4104  wt=65535 tool not allowed"));
+	EXPECT_THAT(capture.text(), HasSubstr("failed with 'Not here'"));
+	EXPECT_THAT(report, HasSubstr("failed with 'Not here'"));
+	EXPECT_EQ(world->get_grid_hgt(koord(2, 2)), world->get_grid_hgt(koord(5, 5)));
+	EXPECT_EQ(world->get_grid_hgt(koord(4, 4)), world->get_grid_hgt(koord(5, 5)));
+	ASSERT_EQ(work_log.size(), 1u);
+	EXPECT_THAT(work_log[0], EndsWith(":3"));
+	EXPECT_THAT(lines_with(report, "work "), ElementsAreArray(work_log));
+	// With the rules at hand the client refuses by itself and the server hears of that work once only.
+	EXPECT_THAT(lines_with(report, "own refusal "), ElementsAre("Not here suspended 0"));
+	size_t refusals = 0;
+	for (size_t at = 0; (at = capture.text().find("error=Not here", at)) != std::string::npos; at++) {
+		refusals++;
+	}
+	EXPECT_EQ(refusals, 1u);
 }
 
 TEST_F(NetworkGameTest, ServerKicksAClientWhoseToolCarriesAnotherChecklist)

@@ -37,12 +37,17 @@ void fill_server_set()
 	pakset_info_t::calculate_checksum();
 }
 
-/// Serves while a child changes its copy of the set and compares; the child's report.
-std::string compare_in_child(const std::function<void()> &change_client_set)
+/// Serves while a child changes its copy of the set and compares; the child's report. before runs once the server
+/// listens, during on every pass of the server while the child compares.
+std::string compare_in_child(const std::function<void()> &change_client_set,
+    const std::function<void(int port)> &before = nullptr, const std::function<void()> &during = nullptr)
 {
 	fill_server_set();
 	loopback_server_t server;
 	EXPECT_TRUE(env_t::networkmode);
+	if (before) {
+		before(server.port);
+	}
 	int pipe_fd[2];
 	EXPECT_EQ(pipe(pipe_fd), 0);
 	const pid_t child = fork();
@@ -67,6 +72,9 @@ std::string compare_in_child(const std::function<void()> &change_client_set)
 		network_command_t::run(std::unique_ptr<network_command_t>(network_check_activity(nullptr, 10)), nullptr);
 		network_process_send_queues(0);
 		network_new_step();
+		if (during) {
+			during();
+		}
 		char buf[4096];
 		for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
 			report.append(buf, size_t(got));
@@ -124,6 +132,51 @@ ISOLATED_TEST(PaksetCompare, ReportsWhatDiffersBySection)
 	for (const auto &[what, change, expected] : cases) {
 		EXPECT_EQ(compare_in_child(change), expected) << what;
 	}
+}
+
+ISOLATED_TEST(PaksetCompare, NoOtherConnectionCanEndOrHoldUpAComparison)
+{
+	const uint32 old_timeout = env_t::server_packet_timeout;
+	env_t::server_packet_timeout = 1;
+	int silent = -1, meddler = -1;
+	uint32 last_meddling = 0;
+	const std::string report = compare_in_child(
+	    [] {
+		    put("VHCBus3", 77);
+		    pakset_info_t::info.remove("VHCBus5");
+		    put("VHCTram", 1);
+	    },
+	    [&](int port) {
+		    // A connection begins a comparison and then says nothing more.
+		    silent = connect_loopback(port);
+		    meddler = connect_loopback(port);
+		    EXPECT_TRUE(nwc_pakset_info_t(nwc_pakset_info_t::CL_INIT).send(silent));
+		    const uint32 start = dr_time();
+		    while (nwc_pakset_info_t::server_receiver == -1 && dr_time() - start < 5000) {
+			    network_command_t::run(
+			        std::unique_ptr<network_command_t>(network_check_activity(nullptr, 10)), nullptr);
+		    }
+		    EXPECT_NE(nwc_pakset_info_t::server_receiver, -1);
+		    // Longer than a packet may take: the comparison gives way to the next one.
+		    while (dr_time() - start < 1500) {
+			    network_command_t::run(
+			        std::unique_ptr<network_command_t>(network_check_activity(nullptr, 10)), nullptr);
+		    }
+	    },
+	    [&] {
+		    // Another connection tries to end or advance the comparison that runs.
+		    if (dr_time() - last_meddling >= 50) {
+			    last_meddling = dr_time();
+			    nwc_pakset_info_t(nwc_pakset_info_t::CL_QUIT).send(meddler);
+			    nwc_pakset_info_t(nwc_pakset_info_t::CL_WANT_NEXT).send(meddler);
+		    }
+	    });
+	env_t::server_packet_timeout = old_timeout;
+	EXPECT_EQ(report, title + "<h1>Pak(s) not on server:</h1><br>\nTram<br>\n<br>\n" +
+	                      "<h1>Pak(s) different:</h1><br>\nBus3<br>\n<br>\n" +
+	                      "<h1>Pak(s) missing on client:</h1><br>\nBus5<br>\n");
+	close(silent);
+	close(meddler);
 }
 
 ISOLATED_TEST(PaksetCompare, StopsAfterElevenDifferences)

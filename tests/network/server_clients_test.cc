@@ -178,19 +178,26 @@ TEST_F(ServerClientsTest, NicknamesThatAreTakenOrReservedAreRefused)
 	EXPECT_EQ(static_cast<nwc_nick_t *>(told.get())->nickname, "Bob,\"the\" builder");
 	// The nickname stays one field of the chat log.
 	EXPECT_THAT(capture.text(), HasSubstr("namechange,1,0.0.0.0,,\"Bob,\"\"the\"\" builder\""));
-	for (const char *refused : {"Bob,\"the\" builder", "Admin", "Server#0"}) {
-		SCOPED_TRACE(refused);
-		from_client(2, new nwc_nick_t(refused));
+	// A nickname longer than the server window's field would grow every notice and log line that names it.
+	const std::string too_long(256, 'x');
+	for (const std::string &refused : {std::string("Bob,\"the\" builder"), std::string("Admin"), std::string("Server#0"),
+	         too_long}) {
+		SCOPED_TRACE(refused.substr(0, 20));
+		from_client(2, new nwc_nick_t(refused.c_str()));
 		EXPECT_EQ(socket_list_t::get_client(2).nickname, nullptr);
 		EXPECT_EQ(next_to(2), nullptr);
 	}
 	// The same name again changes nothing and tells nobody.
 	from_client(1, new nwc_nick_t("Bob,\"the\" builder"));
 	EXPECT_EQ(next_to(1), nullptr);
+	const std::string longest(255, 'y');
+	from_client(2, new nwc_nick_t(longest.c_str()));
+	EXPECT_EQ(socket_list_t::get_client(2).nickname, longest.c_str());
 }
 
 TEST_F(ServerClientsTest, OneJoinAtATime)
 {
+	const std::string too_long(300, 'z');
 	const struct {
 		const char *what;
 		int pending;
@@ -200,6 +207,7 @@ TEST_F(ServerClientsTest, OneJoinAtATime)
 	} cases[] = {
 	    {"another join under way", 99, "Carl", 0, "Carl"},
 	    {"a nickname that is taken", -1, "Server#0", 1, "Client#2"},
+	    {"a nickname too long", -1, too_long.c_str(), 1, "Client#2"},
 	    {"free", -1, "Carl", 1, "Carl"},
 	};
 	for (const auto &[what, pending, nick, answer, given] : cases) {
@@ -242,6 +250,8 @@ tool_t *create_plain_tool(int id)
 TEST_F(ServerClientsTest, ToolRequestsActOnlyForUnlockedCompanies)
 {
 	nwc_tool_t::tool_factory = create_plain_tool;
+	world->init_new_player(3, 1);
+	world->init_new_player(4, 1);
 	constexpr uint16 ROAD = 0x1005, MESSAGE = 0x2020, FACTORY = 0x1019;
 	const struct {
 		const char *what;
@@ -286,6 +296,7 @@ TEST_F(ServerClientsTest, ToolRequestsActOnlyForUnlockedCompanies)
 TEST_F(ServerClientsTest, ToolRequestsWithWhatNoToolTakesAreRefused)
 {
 	nwc_tool_t::tool_factory = create_plain_tool;
+	world->init_new_player(3, 1);
 	constexpr uint16 ROAD = 0x1005, MESSAGE = 0x2020;
 	const koord last = world->get_size() - koord(1, 1);
 	const struct {

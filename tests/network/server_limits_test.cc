@@ -287,6 +287,56 @@ TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEvery
 	}
 }
 
+TEST_F(ServerLimitsTest, APeerThatStopsReadingIsDroppedAtTheTimeOutThoughTheKernelStillTakesBytes)
+{
+	// The server's socket keeps its own send buffer, which on the loopback interface holds megabytes: at the pace
+	// of a game's commands the server's queue would stay empty far longer than the time-out.
+	setting_t wait(env_t::server_send_timeout, 1u);
+	int silent = -1, reader = -1;
+	const uint32 silent_client = connect(silent);
+	const uint32 reading_client = connect(reader);
+	ASSERT_LT(reading_client, socket_list_t::get_count());
+	socket_list_t::change_state(silent_client, socket_info_t::playing);
+	socket_list_t::change_state(reading_client, socket_info_t::playing);
+	const int small = 2048;
+	setsockopt(silent, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small));
+	log_capture_t capture(log_t::LEVEL_WARNING);
+	const std::string name(200, 'n');
+	size_t sent = 0, heard = 0;
+	std::vector<char> buffer(1 << 16);
+	const uint32 start = network_time_ms();
+	uint32 dropped_after = 0;
+	// 20 KB a second for at most eight seconds.
+	while (sint32(network_time_ms() - start) < 8000) {
+		network_send_all(new nwc_nick_t(name.c_str()), true);
+		sent += nick_packet(name).size();
+		network_process_send_queues(0);
+		for (ssize_t got; (got = recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
+			heard += size_t(got);
+		}
+		if (socket_list_t::get_client(silent_client).socket < 0) {
+			dropped_after = network_time_ms() - start;
+			break;
+		}
+		network_wait_socket(reader, false, 10);
+	}
+	// Dropped within the eight seconds, and not before the time-out.
+	EXPECT_GT(dropped_after, 1000u);
+	EXPECT_THAT(capture.text(), HasSubstr("it does not read"));
+	EXPECT_TRUE(closed_by_peer(silent));
+	poll_until(
+	    [&] {
+		    for (ssize_t got; (got = recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
+			    heard += size_t(got);
+		    }
+		    return heard >= sent;
+	    },
+	    2000);
+	EXPECT_EQ(heard, sent);
+	EXPECT_GE(socket_list_t::get_client(reading_client).socket, 0);
+	network_reset_server();
+}
+
 TEST_F(ServerLimitsTest, TheGameFileGoesOutInPiecesBeforeItsDeadline)
 {
 	setting_t queue(env_t::server_send_queue_kib, 16u);

@@ -408,6 +408,15 @@ TEST(CreationSequence, LogsItsStepsAndTheProgressOfTheLandscape)
 	        "progress 13", "progress 14", "progress 15", "progress 16"));
 }
 
+TEST(CreationSequence, ANewMapLogsNoErrors)
+{
+	const log_capture_t log(log_t::LEVEL_ERROR);
+	settings_t sets = noise_settings(32, 24, 5);
+	karte_t world;
+	world.init(&sets, nullptr);
+	EXPECT_EQ(log.text(), "");
+}
+
 TEST(CreationSequence, ATimelineOfTwoBecomesNone)
 {
 	const struct {
