@@ -17,6 +17,7 @@
 #include "utils/velstring.h"
 #include "vehicle/velvehicle.h"
 #include "veldebug.h"
+#include "vellinemgmt.h"
 #include "veltool.h"
 #include "velworld.h"
 
@@ -366,7 +367,9 @@ bool convoi_info_t::action_triggered(gui_action_creator_t *comp, value_t)
 		}
 	}
 	else if (comp == &bt_line) {
-		// Lines come with the line management.
+		if (cnv.is_bound() && cnv->get_line().is_bound()) {
+			vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
+		}
 		win_redraw_world();
 	}
 	else if (comp == &input) {

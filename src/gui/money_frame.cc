@@ -109,7 +109,7 @@ void money_frame_label_t::update(const money_frame_t *frame)
 }
 
 money_frame_t::money_frame_t(player_t *player)
-    : gui_frame_t("Finanzen", player), maintenance_label(gui_theme_t::gui_color_text_plus, gui_label_t::money_right),
+    : gui_frame_t(translator::translate("Finanzen"), player), maintenance_label(gui_theme_t::gui_color_text_plus, gui_label_t::money_right),
       warning_label(gui_theme_t::gui_color_text_strong, gui_label_t::left), player(player)
 {
 	karte_t *welt = karte_t::world;
@@ -143,8 +143,8 @@ money_frame_t::money_frame_t(player_t *player)
 	}
 	end_table();
 
-	period_tabs.add_tab(&year_page, "Years");
-	period_tabs.add_tab(&month_page, "Months");
+	period_tabs.add_tab(&year_page, translator::translate("Years"));
+	period_tabs.add_tab(&month_page, translator::translate("Months"));
 	period_tabs.add_listener(this);
 	add_component(&period_tabs);
 

@@ -58,7 +58,7 @@ scr_size password_button_t::get_min_size() const
 	return scr_size(gui_theme_t::gui_button_size.h, gui_theme_t::gui_button_size.h);
 }
 
-ki_kontroll_t::ki_kontroll_t() : gui_frame_t("Spielerliste")
+ki_kontroll_t::ki_kontroll_t() : gui_frame_t(translator::translate("Spielerliste"))
 {
 	karte_t *welt = world();
 	set_table_layout(5, 0);
