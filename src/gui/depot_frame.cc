@@ -249,7 +249,9 @@ void depot_frame_t::build_layout()
 		else {
 			new_component<gui_fill_t>();
 		}
+		// The labels stand right before their controls, apart from the check box at the left.
 		lb_filter.set_text("Filter:");
+		lb_filter.set_align(gui_label_t::right);
 		add_component(&lb_filter);
 		add_component(&goods_filter);
 		goods_filter.add_listener(this);
@@ -262,6 +264,7 @@ void depot_frame_t::build_layout()
 		bt_show_all.add_listener(this);
 		add_component(&bt_show_all);
 		lb_sort.set_text("Sort by:");
+		lb_sort.set_align(gui_label_t::right);
 		add_component(&lb_sort);
 		add_component(&sort_by);
 		sort_by.add_listener(this);

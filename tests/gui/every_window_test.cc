@@ -20,6 +20,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
@@ -28,10 +29,12 @@
 #include "display/viewport.h"
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_tab_panel.h"
+#include "gui/convoi_info_t.h"
 #include "gui/extend_edit.h"
 #include "gui/gui_test_parts.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/player_frame_t.h"
+#include "gui/schedule_list.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
@@ -162,6 +165,11 @@ struct game_scene_t {
 			cnv->set_name(name, false);
 			convoys.push_back(cnv);
 		}
+		// The first bus serves the line between the stops.
+		line->get_schedule()->append(surface(8, 40));
+		line->get_schedule()->append(surface(12, 40));
+		convoys[0]->set_line(line);
+		EXPECT_TRUE(depot->start_convoi(convoys[0], true));
 	}
 	~game_scene_t()
 	{
@@ -280,6 +288,21 @@ private:
 		}
 		check("city", false, [&] { scene.cities[0]->open_info_window(); });
 		check("convoy", false, [&] { scene.convoys[0]->open_info_window(); });
+		// The convoy window's line button opens the line management at the convoy's line.
+		scene.convoys[0]->open_info_window();
+		auto *info = dynamic_cast<convoi_info_t *>(win_get_top());
+		ASSERT_NE(info, nullptr);
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Market line")) << "the line row names the line";
+		button_t &line_button = info->get_line_button();
+		ASSERT_TRUE(line_button.is_enabled()) << "the convoy serves a line";
+		info->action_triggered(&line_button, value_t(sint64(0)));
+		auto *lines = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
+		ASSERT_NE(lines, nullptr) << "the line management opens";
+		EXPECT_EQ(lines->get_line(), scene.line);
+		destroy_all_win(true);
 		check("station", false, [&] { scene.stops[0]->open_info_window(); });
 	}
 
