@@ -33,6 +33,7 @@
 #include "gui/extend_edit.h"
 #include "gui/gui_test_parts.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/halt_info.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
 #include "player/velplayer.h"
@@ -169,6 +170,7 @@ struct game_scene_t {
 		line->get_schedule()->append(surface(8, 40));
 		line->get_schedule()->append(surface(12, 40));
 		convoys[0]->set_line(line);
+		player->get_line_management().update_line(line);
 		EXPECT_TRUE(depot->start_convoi(convoys[0], true));
 	}
 	~game_scene_t()
@@ -304,6 +306,26 @@ private:
 		EXPECT_EQ(lines->get_line(), scene.line);
 		destroy_all_win(true);
 		check("station", false, [&] { scene.stops[0]->open_info_window(); });
+		// The connections tab lists the line with a button that opens the line management at it.
+		scene.stops[0]->open_info_window();
+		auto *station = dynamic_cast<halt_info_t *>(win_get_top());
+		ASSERT_NE(station, nullptr);
+		station->get_tabs().set_active_tab_index(2);
+		station->get_tabs().notify_listeners(value_t(sint64(2)));
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Market line")) << "the stop's line is listed";
+		gui_halt_detail_t::gui_line_button_t *to_line = nullptr;
+		for (gui_component_t *c : station->get_details().get_components()) {
+			to_line = to_line ? to_line : dynamic_cast<gui_halt_detail_t::gui_line_button_t *>(c);
+		}
+		ASSERT_NE(to_line, nullptr);
+		to_line->action_triggered(to_line, value_t(sint64(0)));
+		auto *managed = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
+		ASSERT_NE(managed, nullptr) << "the line management opens";
+		EXPECT_EQ(managed->get_line(), scene.line);
+		destroy_all_win(true);
 	}
 
 	/// Opens a window by the action given and checks it; `none` says the action opens nothing here.
