@@ -13,6 +13,7 @@
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/convoy_item.h"
 #include "gui/gui_theme.h"
 #include "gui/line_item.h"
 #include "gui/messagebox.h"
@@ -338,8 +339,7 @@ void depot_frame_t::update_data()
 	convoy_selector.set_selection(0);
 	for (const convoihandle_t &c : depot->get_convoy_list()) {
 		if (c.is_bound()) {
-			convoy_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
-			    c->get_name(), gui_theme_t::gui_color_text);
+			convoy_selector.new_component<convoy_scrollitem_t>(c);
 			if (c == cnv) {
 				convoy_selector.set_selection(convoy_selector.count_elements() - 1);
 			}

@@ -30,10 +30,13 @@
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/convoi_info_t.h"
+#include "gui/convoy_item.h"
+#include "gui/depot_frame.h"
 #include "gui/extend_edit.h"
 #include "gui/gui_test_parts.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/halt_info.h"
+#include "gui/help_frame.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
 #include "player/velplayer.h"
@@ -238,6 +241,15 @@ private:
 			check(std::string("dialog_") + std::to_string(n), opens_nothing.contains(n),
 			    [&] { world->set_tool(tool_t::dialog_tool[n], player); });
 		}
+		// The keyboard help, which a key that no tool uses opens, names the keys of the menu configuration.
+		check("keys", false, [] { help_frame_t::open_help_on("keys.txt"); });
+		help_frame_t::open_help_on("keys.txt");
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Q")) << "the key that quits is listed";
+		EXPECT_GT(drawn_lines().size(), 20u) << "a line for every key";
+		destroy_all_win(true);
 		tool_t::update_toolbars();
 		for (toolbar_t *bar : tool_t::toolbar_tool) {
 			if (bar->get_id() != tool_t::TOOLBAR_TOOL && strcmp(bar->get_title(), "EDITTOOLS") != 0) {
@@ -288,6 +300,17 @@ private:
 				query->work(player, scene.surface(at.x, at.y)->get_pos());
 			});
 		}
+		// The depot's convoy chooser shows its convoys in their status colours; the first bus stands on the depot's
+		// tile, so the depot opens its window as the inspection of the depot does.
+		scene.depot->show_info();
+		auto *depot_window = dynamic_cast<depot_frame_t *>(win_get_top());
+		ASSERT_NE(depot_window, nullptr);
+		ASSERT_EQ(depot_window->convoy_selector.count_elements(), 2) << "new convoy and the bus in the depot";
+		auto *in_depot = dynamic_cast<convoy_scrollitem_t *>(depot_window->convoy_selector.get_element(1));
+		ASSERT_NE(in_depot, nullptr);
+		EXPECT_EQ(in_depot->get_convoy(), scene.convoys[1]);
+		EXPECT_EQ(in_depot->get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		destroy_all_win(true);
 		check("city", false, [&] { scene.cities[0]->open_info_window(); });
 		check("convoy", false, [&] { scene.convoys[0]->open_info_window(); });
 		// The convoy window's line button opens the line management at the convoy's line.
