@@ -9,6 +9,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "gui/city_info.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
@@ -104,6 +105,7 @@ void stadt_t::init_history()
 stadt_t::~stadt_t()
 {
 	destroy_win(reinterpret_cast<ptrdiff_t>(this));
+	minimap_t::get_instance()->forget_city(this);
 	karte_t *world = karte_t::world;
 	if (!world || world->get_size_x() <= 1) {
 		return;

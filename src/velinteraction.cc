@@ -152,8 +152,11 @@ void interaction_t::interactive_event(const event_t &ev)
 	karte_t *world = karte_t::world;
 	if (ev.event_class == EVC_KEY) {
 		const int code = int(ev.event_code);
-		dbg->message("interaction_t::interactive_event()", "Keyboard event with code %d '%c'", code,
-		    code >= 32 && code <= 126 ? code : '?');
+		// Code 0 is a key without meaning or a release, which comes with every key press.
+		if (code != 0) {
+			dbg->message("interaction_t::interactive_event()", "Keyboard event with code %d '%c'", code,
+			    code >= 32 && code <= 126 ? code : '?');
+		}
 		const bool ctrl = event_get_last_control_shift() & MODIFIER_CONTROL;
 		koord step;
 		if (code == 0 || (code == KEY_ENTER && !ctrl)) {

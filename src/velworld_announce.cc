@@ -117,6 +117,10 @@ void karte_t::announce_server(int status)
 			env_t::server_alt_dns = alt_address.get_str();
 		}
 	}
+	if (env_t::announce_address.empty()) {
+		dbg->warning("announce_server()", "announce_server is set, but no announce_address names the list");
+		return;
+	}
 	const std::string text = get_announcement(status);
 	if (const char *err = network_http_post(env_t::announce_address.c_str(), "/announce", text.c_str(), nullptr)) {
 		// The next periodic announcement tries again.

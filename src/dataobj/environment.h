@@ -185,9 +185,10 @@ public:
 	static inline bool easy_server = false;
 	static inline std::string server_dns, server_alt_dns, server_name, server_comments, server_email;
 	static inline std::string server_pakurl, server_infurl, server_admin_pw, server_motd_filename;
-	/// The services a server and the join dialog talk to, each "host:port".
-	static inline std::string server_list_address = "servers.velmardon.net:80";
-	static inline std::string announce_address = "servers.velmardon.net:80";
+	/// The services a server and the join dialog talk to, each "host:port"; the list has none until the user
+	/// names one, as no public list runs for this game.
+	static inline std::string server_list_address;
+	static inline std::string announce_address;
 	/// Answers with the caller's address, IPv6 when it has one; the second only ever with IPv4.
 	static inline std::string address_service = "ip.velmardon.net:80";
 	static inline std::string address_service_ipv4 = "ipv4.velmardon.net:80";

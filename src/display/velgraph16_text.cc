@@ -7,6 +7,7 @@
 
 #include "dataobj/translator.h"
 #include "display/font.h"
+#include "display/text_observer.h"
 #include "unicode.h"
 
 namespace {
@@ -92,6 +93,8 @@ scr_coord_val draw_in_clip(scr_coord_val x, scr_coord_val y, const char *text, P
 }
 
 } // namespace
+
+text_observer_t display_text_observer = nullptr;
 
 size_t get_next_char(const char *text, size_t pos)
 {
@@ -190,6 +193,13 @@ scr_coord_val display_text_proportional_len_clip_rgb(
 		return 0;
 	}
 
+	if (display_text_observer) {
+		size_t line = 0;
+		while (line < bytes && !is_line_end(text[line])) {
+			line++;
+		}
+		display_text_observer(text, line);
+	}
 	const scr_coord_val start_x = x;
 	for_each_character(text, bytes, [&](utf32 code) {
 		if (const glyph_t *glyph = large_font.get_glyph(code)) {

@@ -367,7 +367,10 @@ bool city_info_t::action_triggered(gui_action_creator_t *comp, value_t)
 
 bool city_info_t::infowin_event(const event_t *ev)
 {
-	// The minimap's passenger destinations follow the window on top; the minimap has no such mode yet.
+	// The minimap's passenger destinations follow the city window on top.
+	if (ev->event_class == EVC_WINDOW || ev->event_code == WIN_TOP) {
+		minimap_t::get_instance()->set_selected_city(shown_city);
+	}
 	return gui_frame_t::infowin_event(ev);
 }
 

@@ -17,8 +17,9 @@
 #include "utils/velstring.h"
 #include "vehicle/velvehicle.h"
 #include "veldebug.h"
-#include "veltool.h"
+#include "velline.h"
 #include "vellinemgmt.h"
+#include "veltool.h"
 #include "velworld.h"
 
 const char *const convoi_info_t::sort_text[4] = {"Zielort", "via", "via Menge", "Menge"};
@@ -256,11 +257,16 @@ void convoi_info_t::update_labels()
 	loading_limit = cnv->get_loading_limit();
 
 	cbuffer_t &t = target_label.buf();
-	t.append(translator::translate("Fahrtziel"));
+	t.printf("%s: ", translator::translate("Fahrtziel"));
 	if (const schedule_t *s = cnv->get_schedule()) {
 		schedule_t::gimme_stop_name(t, karte_t::world, cnv->get_owner(), s->get_current_entry(), 34);
 	}
 	target_label.update();
+	if (const linehandle_t line = cnv->get_line(); line.is_bound()) {
+		line_label.buf().append(line->get_name());
+		line_label.set_color(line->get_state_color());
+		line_label.update();
+	}
 
 	cnv->get_freight_info(freight_info);
 	if (freight_info.len() != freight_len) {
@@ -280,6 +286,12 @@ void convoi_info_t::draw(scr_coord pos, scr_size size)
 	const bool allowed = commands_allowed();
 	const bool coupled_behind = cnv->get_coupling_convoi().is_bound();
 	if (allowed) {
+		if (line_shown != cnv->get_line().is_bound()) {
+			line_shown = cnv->get_line().is_bound();
+			line_row.set_visible(line_shown);
+			reset_min_windowsize();
+			set_windowsize(get_windowsize());
+		}
 		bt_line.enable();
 		if (coupled(cnv.get_rep()) || coupled_behind) {
 			bt_schedule.set_tooltip("Please decouple the other convoy to edit the schedule.");
@@ -367,7 +379,9 @@ bool convoi_info_t::action_triggered(gui_action_creator_t *comp, value_t)
 		}
 	}
 	else if (comp == &bt_line) {
-		vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
+		if (cnv.is_bound() && cnv->get_line().is_bound()) {
+			vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
+		}
 		win_redraw_world();
 	}
 	else if (comp == &input) {

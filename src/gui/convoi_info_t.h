@@ -34,6 +34,8 @@ public:
 	sint32 get_mean_speed() const { return mean_speed; }
 	const char *get_speed_text() const { return speed_label.get_text_pointer(); }
 	convoi_detail_t &get_details() { return details; }
+	/// Beside "Serves Line:"; shown while the convoy serves a line.
+	button_t &get_line_button() { return bt_line; }
 
 	uint32 get_rdwr_id() override { return 211; }
 	void rdwr(loadsave_t *file) override;

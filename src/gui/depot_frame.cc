@@ -13,6 +13,7 @@
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/convoy_item.h"
 #include "gui/gui_theme.h"
 #include "gui/line_item.h"
 #include "gui/messagebox.h"
@@ -249,7 +250,9 @@ void depot_frame_t::build_layout()
 		else {
 			new_component<gui_fill_t>();
 		}
+		// The labels stand right before their controls, apart from the check box at the left.
 		lb_filter.set_text("Filter:");
+		lb_filter.set_align(gui_label_t::right);
 		add_component(&lb_filter);
 		add_component(&goods_filter);
 		goods_filter.add_listener(this);
@@ -262,6 +265,7 @@ void depot_frame_t::build_layout()
 		bt_show_all.add_listener(this);
 		add_component(&bt_show_all);
 		lb_sort.set_text("Sort by:");
+		lb_sort.set_align(gui_label_t::right);
 		add_component(&lb_sort);
 		add_component(&sort_by);
 		sort_by.add_listener(this);
@@ -335,8 +339,7 @@ void depot_frame_t::update_data()
 	convoy_selector.set_selection(0);
 	for (const convoihandle_t &c : depot->get_convoy_list()) {
 		if (c.is_bound()) {
-			convoy_selector.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
-			    c->get_name(), gui_theme_t::gui_color_text);
+			convoy_selector.new_component<convoy_scrollitem_t>(c);
 			if (c == cnv) {
 				convoy_selector.set_selection(convoy_selector.count_elements() - 1);
 			}

@@ -18,7 +18,7 @@ choose_color_button_t::choose_color_button_t()
 {
 }
 
-farbengui_t::farbengui_t(player_t *player) : gui_frame_t("Farbe", player), player(player)
+farbengui_t::farbengui_t(player_t *player) : gui_frame_t(translator::translate("Farbe"), player), player(player)
 {
 	set_table_layout(1, 0);
 	add_table(2, 1);
@@ -26,7 +26,7 @@ farbengui_t::farbengui_t(player_t *player) : gui_frame_t("Farbe", player), playe
 	info_area = new_component<gui_textarea_t>(&info_buf);
 	info_area->recalc_size();
 	const skin_desc_t *skin = skinverwaltung_t::color_options;
-	new_component<gui_image_t>(skin ? skin->get_image_id(0) : IMG_EMPTY, player->get_player_nr());
+	new_component<gui_image_t>(skin ? skin->get_image_id(0) : IMG_EMPTY, player->get_player_nr(), 0, true);
 	end_table();
 
 	bool used_primary[RAMPS] = {}, used_secondary[RAMPS] = {};

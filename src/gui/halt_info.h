@@ -79,6 +79,27 @@ public:
 	/// How many times the rows were built, for callers that watch for needless rebuilds.
 	uint32 get_rebuild_count() const { return rebuilds; }
 
+	/// Opens the line management at its line; drawn and working only for the active player's lines.
+	class gui_line_button_t : public button_t, public action_listener_t {
+	public:
+		explicit gui_line_button_t(linehandle_t line);
+		void draw(scr_coord offset) override;
+		bool action_triggered(gui_action_creator_t *creator, value_t value) override;
+
+	private:
+		linehandle_t line;
+	};
+
+	/// Opens the window of its convoy.
+	class gui_convoi_button_t : public button_t, public action_listener_t {
+	public:
+		explicit gui_convoi_button_t(convoihandle_t cnv);
+		bool action_triggered(gui_action_creator_t *creator, value_t value) override;
+
+	private:
+		convoihandle_t cnv;
+	};
+
 private:
 	void insert_show_nothing();
 	void insert_empty_row();

@@ -11,6 +11,9 @@
 #include "player/velplayer.h"
 #include "velconvoi.h"
 #include "velfab.h"
+#include "velline.h"
+#include "vellinemgmt.h"
+#include "velworld.h"
 
 gui_halt_detail_t::gui_halt_detail_t(halthandle_t halt)
 {
@@ -47,13 +50,48 @@ PIXVAL company_color(const player_t *player)
 
 } // namespace
 
+gui_halt_detail_t::gui_line_button_t::gui_line_button_t(linehandle_t line) : line(line)
+{
+	init(button_t::pos_button, nullptr);
+	add_listener(this);
+}
+
+void gui_halt_detail_t::gui_line_button_t::draw(scr_coord offset)
+{
+	if (line.is_bound() && karte_t::world && line->get_owner() == karte_t::world->get_active_player()) {
+		button_t::draw(offset);
+	}
+}
+
+bool gui_halt_detail_t::gui_line_button_t::action_triggered(gui_action_creator_t *, value_t)
+{
+	if (line.is_bound() && karte_t::world && line->get_owner() == karte_t::world->get_active_player()) {
+		vellinemgmt_t::show_lineinfo(line->get_owner(), line);
+	}
+	return true;
+}
+
+gui_halt_detail_t::gui_convoi_button_t::gui_convoi_button_t(convoihandle_t cnv) : cnv(cnv)
+{
+	init(button_t::pos_button, nullptr);
+	add_listener(this);
+}
+
+bool gui_halt_detail_t::gui_convoi_button_t::action_triggered(gui_action_creator_t *, value_t)
+{
+	if (cnv.is_bound()) {
+		cnv->open_info_window();
+	}
+	return true;
+}
+
 void gui_halt_detail_t::update_connections(halthandle_t halt)
 {
 	if (!halt.is_bound()) {
 		remove_all();
 		return;
 	}
-	const uint32 line_count = 0;
+	const uint32 line_count = halt->get_registered_lines().get_count();
 	const uint32 convoy_count = halt->get_registered_convoys().get_count();
 	if (haltestelle_t::reconnect_counter == cached_reconnect_counter && line_count == cached_line_count &&
 	    convoy_count == cached_convoy_count) {
@@ -97,10 +135,20 @@ void gui_halt_detail_t::update_connections(halthandle_t halt)
 		insert_show_nothing();
 	}
 
-	// Stations keep no lines: every convoy that serves them is listed as lineless.
 	insert_empty_row();
 	new_component_span<gui_label_t>(2, "Lines serving this stop");
-	insert_show_nothing();
+	for (const linehandle_t line : halt->get_registered_lines()) {
+		if (!line.is_bound()) {
+			continue;
+		}
+		new_component<gui_line_button_t>(line);
+		auto *label = new_component<gui_label_buf_t>(company_color(line->get_owner()));
+		label->buf().append(line->get_name());
+		label->update();
+	}
+	if (halt->get_registered_lines().empty()) {
+		insert_show_nothing();
+	}
 
 	insert_empty_row();
 	new_component_span<gui_label_t>(2, "Lineless convoys serving this stop");
@@ -108,7 +156,7 @@ void gui_halt_detail_t::update_connections(halthandle_t halt)
 		if (!cnv.is_bound()) {
 			continue;
 		}
-		new_component<gui_empty_t>();
+		new_component<gui_convoi_button_t>(cnv);
 		auto *label = new_component<gui_label_buf_t>(company_color(cnv->get_owner()));
 		label->buf().append(cnv->get_name());
 		label->update();

@@ -38,52 +38,43 @@ unique_file_t open_in_text_folders(const char *file, int &found, bool skip_same_
 	return opened;
 }
 
-/// How the help names the key of a key code.
 std::string key_name(uint16 code)
 {
-	char text[16] = {};
-	if (code == 27) {
-		return "ESC";
-	}
-	if (code == 60) {
-		return "&lt;";
-	}
-	if (code == 62) {
-		return "&gt;";
-	}
-	if (code == 278) {
-		return translator::translate("[HOME]");
-	}
-	if (code == 279) {
-		return translator::translate("[END]");
+	char name[16] = "";
+	switch (code) {
+	case 27: return "ESC";
+	case 60: return "&lt;";
+	case 62: return "&gt;";
+	case 278: return translator::translate("[HOME]");
+	case 279: return translator::translate("[END]");
+	default: break;
 	}
 	if (code < 32) {
-		return std::string(translator::translate("[CTRL]")) + " + " + char(code + 64);
+		snprintf(name, sizeof(name), "%s + %c", translator::translate("[CTRL]"), char(code + 64));
 	}
-	if (code <= 255) {
-		return std::string(1, char(code));
+	else if (code < 256) {
+		name[0] = char(code);
 	}
-	if (code <= 269) {
-		snprintf(text, sizeof(text), "F%i", int(code - 255));
-		return text;
+	else if (code <= 269) {
+		snprintf(name, sizeof(name), "F%i", code - 255);
 	}
-	text[utf16_to_utf8(code, text)] = '\0';
-	return text;
+	else {
+		name[utf16_to_utf8(utf16(code), name)] = '\0';
+	}
+	return name;
 }
 
 std::string keyboard_help()
 {
-	std::string text =
-	    translator::translate("<title>Keyboard Help</title>\n<h1><strong>Keyboard Help</strong></h1><p>\n");
+	cbuffer_t text;
+	text.append(translator::translate("<title>Keyboard Help</title>\n<h1><strong>Keyboard Help</strong></h1><p>\n"));
 	const player_t *player = karte_t::world ? karte_t::world->get_active_player() : nullptr;
 	for (const tool_t *tool : tool_t::char_to_tool) {
 		const char *tooltip = tool->get_tooltip(player);
-		cbuffer_t line;
-		line.printf(translator::translate("<em>%s</em> - %s<br>\n"), key_name(tool->command_key).c_str(),
+		text.printf(translator::translate("<em>%s</em> - %s<br>\n"), key_name(tool->command_key).c_str(),
 		    tooltip ? tooltip : "");
-		text += line.get_str();
 	}
-	return text;
+	return text.get_str();
 }
 
 } // namespace
@@ -225,8 +216,31 @@ void help_frame_t::build_index()
 	add_helpfile(usage, nullptr, "mouse.txt", true, 0);
 	add_helpfile(usage, nullptr, "window.txt", true, 0);
 
-	// The toolbars list their own help files once the tools exist.
 	add_helpfile(tools, nullptr, "mainmenu.txt", false, 0);
+	bool editors_listed = false;
+	for (const toolbar_t *bar : tool_t::toolbar_tool) {
+		const std::string help = bar->get_help_file();
+		if (help.starts_with("list.txt")) {
+			continue;
+		}
+		add_helpfile(tools, bar->get_title(), help.c_str(), false, 0);
+		if (help.starts_with("railtools.txt")) {
+			add_helpfile(tools, nullptr, "bridges.txt", true, 1);
+			add_helpfile(tools, nullptr, "signals.txt", true, 1);
+			add_helpfile(tools, "set signal spacing", "signal_spacing.txt", false, 1);
+		}
+		else if (help.starts_with("roadtools.txt")) {
+			add_helpfile(tools, nullptr, "privatesign_info.txt", false, 1);
+			add_helpfile(tools, nullptr, "trafficlight_info.txt", false, 1);
+		}
+		else if (!editors_listed && (help.starts_with("special.txt") || help.starts_with("edittools.txt"))) {
+			editors_listed = true;
+			add_helpfile(tools, "baum builder", "baum_build.txt", false, 1);
+			add_helpfile(tools, "citybuilding builder", "citybuilding_build.txt", false, 1);
+			add_helpfile(tools, "curiosity builder", "curiosity_build.txt", false, 1);
+			add_helpfile(tools, "factorybuilder", "factory_build.txt", false, 1);
+		}
+	}
 	add_helpfile(tools, nullptr, "inspection_tool.txt", true, 0);
 	add_helpfile(tools, nullptr, "removal_tool.txt", true, 0);
 	add_helpfile(tools, "LISTTOOLS", "list.txt", false, 0);
@@ -298,7 +312,6 @@ void help_frame_t::set_helpfile(const char *file, bool resize)
 
 void help_frame_t::set_text(const char *text, bool resize)
 {
-	shown_text = text ? text : "";
 	text_pane.set_text(text);
 	if (resize) {
 		scr_coord_val width = 220;

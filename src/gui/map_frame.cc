@@ -86,7 +86,7 @@ void legend_entry_t::draw(scr_coord offset)
 	label.draw(p);
 }
 
-map_frame_t::map_frame_t() : gui_frame_t("Reliefkarte")
+map_frame_t::map_frame_t() : gui_frame_t(translator::translate("Reliefkarte"))
 {
 	karte_t *welt = karte_t::world;
 	assert(welt);

@@ -18,6 +18,7 @@
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
+#include "velcity.h"
 #include "velevent.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -296,6 +297,7 @@ void minimap_t::set_selected_city(const stadt_t *city)
 {
 	if (city != chosen_city) {
 		chosen_city = city;
+		seen_pax_change = city ? city->get_destinations_changes() : 0;
 		if (karte_t::world && is_visible) {
 			calc_map();
 		}

@@ -101,7 +101,15 @@ public:
 	void set_display_mode(uint32 new_mode);
 	void new_month() { full_refresh_due = true; }
 	void invalidate_map_lines_cache();
+	/// The city whose passenger destinations the map shows; its present changes show with its next change.
 	void set_selected_city(const stadt_t *city);
+	/// A city that goes is forgotten without drawing anything, as the world may be going too.
+	void forget_city(const stadt_t *city)
+	{
+		if (chosen_city == city) {
+			chosen_city = nullptr;
+		}
+	}
 
 	void set_selected_cnv(convoihandle_t cnv);
 	void add_to_schedule_cache(convoihandle_t cnv, bool with_waypoints);
@@ -118,6 +126,7 @@ public:
 
 	void set_map_color(koord k, PIXVAL color);
 	void set_map_color_clip(sint32 x, sint32 y, PIXVAL color);
+	void paint_pax_destinations();
 
 	scr_size get_max_size() const override;
 	scr_size get_min_size() const override { return get_max_size(); }

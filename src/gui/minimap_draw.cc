@@ -77,6 +77,16 @@ void minimap_t::draw(scr_coord pos)
 	if (pixel_cache.empty()) {
 		return;
 	}
+	if ((mode & MAP_PAX_DEST) && chosen_city) {
+		const uint32 changes = chosen_city->get_destinations_changes();
+		if (changes < seen_pax_change) {
+			calc_map();
+		}
+		else if (changes > seen_pax_change && chosen_city->get_destinations_new().get_count() > 0) {
+			paint_pax_destinations();
+		}
+		seen_pax_change = changes;
+	}
 
 	const clip_dimension clip = display_get_clip_wh();
 	const scr_coord origin = pos + shown_offset;
@@ -111,6 +121,29 @@ void minimap_t::draw(scr_coord pos)
 	draw_view_outline(pos);
 	if (!lines_drawn) {
 		draw_factory_name(pos);
+	}
+}
+
+void minimap_t::paint_pax_destinations()
+{
+	// A sparse grid of colours over the map; every cell covers at least its first tile.
+	const sparse_tpl<uint16> &destinations = chosen_city->get_destinations_new();
+	const sint32 w = karte_t::world->get_size().x, h = karte_t::world->get_size().y;
+	const sint32 columns = destinations.get_width(), rows = destinations.get_height();
+	for (sint32 r = 0; r < rows; r++) {
+		const sint32 y0 = r * h / rows, y1 = std::max((r + 1) * h / rows, y0 + 1);
+		for (sint32 c = 0; c < columns; c++) {
+			const uint16 colour = destinations.get(uint16(c), uint16(r));
+			if (colour == 0) {
+				continue;
+			}
+			const sint32 x0 = c * w / columns, x1 = std::max((c + 1) * w / columns, x0 + 1);
+			for (sint32 y = y0; y < y1; y++) {
+				for (sint32 x = x0; x < x1; x++) {
+					set_map_color(koord(sint16(x), sint16(y)), PIXVAL(colour));
+				}
+			}
+		}
 	}
 }
 

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "dataobj/loadsave.h"
+#include "dataobj/scenario.h"
 #include "dataobj/settings.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
@@ -109,8 +110,10 @@ void money_frame_label_t::update(const money_frame_t *frame)
 }
 
 money_frame_t::money_frame_t(player_t *player)
-    : gui_frame_t("Finanzen", player), maintenance_label(gui_theme_t::gui_color_text_plus, gui_label_t::money_right),
-      warning_label(gui_theme_t::gui_color_text_strong, gui_label_t::left), player(player)
+    : gui_frame_t(translator::translate("Finanzen"), player), maintenance_label(gui_theme_t::gui_color_text_plus, gui_label_t::money_right),
+      warning_label(gui_theme_t::gui_color_text_strong, gui_label_t::left),
+      scenario_label(gui_theme_t::gui_color_text_highlight), completion_label(gui_theme_t::gui_color_text),
+      player(player)
 {
 	karte_t *welt = karte_t::world;
 	assert(welt && player);
@@ -121,6 +124,13 @@ money_frame_t::money_frame_t(player_t *player)
 	set_table_layout(1, 0);
 	warning_label.set_visible(false);
 	add_component(&warning_label);
+	if (shown_scenario()) {
+		add_table(3, 1);
+		new_component<gui_label_t>("Scenario_", gui_theme_t::gui_color_text_highlight);
+		add_component(&scenario_label);
+		add_component(&completion_label);
+		end_table();
+	}
 
 	add_table(4, 1);
 	{
@@ -143,8 +153,8 @@ money_frame_t::money_frame_t(player_t *player)
 	}
 	end_table();
 
-	period_tabs.add_tab(&year_page, "Years");
-	period_tabs.add_tab(&month_page, "Months");
+	period_tabs.add_tab(&year_page, translator::translate("Years"));
+	period_tabs.add_tab(&month_page, translator::translate("Months"));
 	period_tabs.add_listener(this);
 	add_component(&period_tabs);
 
@@ -286,11 +296,32 @@ void money_frame_t::fill_chart_tables()
 	}
 }
 
+scenario_t *money_frame_t::shown_scenario() const
+{
+	scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
+	const bool runs = scenario && scenario->get_what_scenario() != scenario_t::SCENARIO_NONE;
+	return runs && player->get_player_nr() != 1 ? scenario : nullptr;
+}
+
 void money_frame_t::update_labels()
 {
 	karte_t *welt = karte_t::world;
 	for (money_frame_label_t *label : value_labels) {
 		label->update(this);
+	}
+
+	if (scenario_t *scenario = shown_scenario()) {
+		scenario->update_scenario_texts();
+		const char *description = scenario->description_text.get_str();
+		scenario_label.buf().printf("%s:", description ? description : "");
+		scenario_label.update();
+		if (const sint32 done = scenario->get_completion(player->get_player_nr()); done >= 0) {
+			completion_label.buf().printf(translator::translate("Scenario complete: %i%%"), int(done));
+		}
+		else {
+			completion_label.buf().append(translator::translate("Scenario lost!"));
+		}
+		completion_label.update();
 	}
 
 	hq_button.disable();

@@ -18,6 +18,8 @@ class money_frame_t;
 class player_t;
 
 /// One figure of the accounts; transport type 0 follows the window's choice, TT_MAX means the company accounts.
+class scenario_t;
+
 class money_frame_label_t : public gui_label_buf_t {
 public:
 	money_frame_label_t(uint8 tt, uint8 column, uint8 kind, uint8 row, bool monthly);
@@ -58,16 +60,20 @@ public:
 	button_t *get_cost_button(int cost_type) { return cost_buttons[cost_type].get(); }
 	const gui_label_buf_t &get_warning_label() const { return warning_label; }
 	const gui_label_buf_t &get_maintenance_label() const { return maintenance_label; }
+	/// The scenario row, shown for a company other than the public service while a scenario runs.
+	const gui_label_buf_t &get_completion_label() const { return completion_label; }
 	const std::vector<money_frame_label_t *> &get_value_labels() const { return value_labels; }
 	const gui_chart_t &get_year_chart() const { return year_chart; }
 	const gui_chart_t &get_month_chart() const { return month_chart; }
 
 private:
+	/// The running scenario when this company's window shows its row, else null.
+	scenario_t *shown_scenario() const;
 	void fill_page(gui_aligned_container_t &page, gui_chart_t &chart, sint64 (&table)[ROWS][COST_TYPES], bool monthly);
 
 	cbuffer_t title_text;
 	gui_chart_t year_chart, month_chart;
-	gui_label_buf_t maintenance_label, warning_label;
+	gui_label_buf_t maintenance_label, warning_label, scenario_label, completion_label;
 	gui_aligned_container_t year_page, month_page;
 	std::vector<uint16> chooser_types;
 	uint16 chosen_type = TT_ALL;

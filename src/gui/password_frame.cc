@@ -30,7 +30,7 @@ bool name_is_fixed(const player_t *player)
 } // namespace
 
 password_frame_t::password_frame_t(player_t *player)
-    : gui_frame_t("Enter Password", player), player(player), password_label("Password")
+    : gui_frame_t(translator::translate("Enter Password"), player), player(player), password_label("Password")
 {
 	set_table_layout(2, 0);
 	tstrncpy(name_buf, player->get_name(), sizeof(name_buf));

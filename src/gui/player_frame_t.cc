@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dataobj/environment.h"
+#include "dataobj/scenario.h"
 #include "dataobj/settings.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
@@ -58,7 +59,7 @@ scr_size password_button_t::get_min_size() const
 	return scr_size(gui_theme_t::gui_button_size.h, gui_theme_t::gui_button_size.h);
 }
 
-ki_kontroll_t::ki_kontroll_t() : gui_frame_t("Spielerliste")
+ki_kontroll_t::ki_kontroll_t() : gui_frame_t(translator::translate("Spielerliste"))
 {
 	karte_t *welt = world();
 	set_table_layout(5, 0);
@@ -133,8 +134,10 @@ void ki_kontroll_t::fill_kind_chooser(int slot, bool with_computer_players)
 void ki_kontroll_t::update_data()
 {
 	karte_t *welt = world();
-	// Scenarios that forbid switching do not exist yet: the permission holds.
-	const bool permitted = true;
+	// A script scenario has its say over the player-switching tool, for any way type.
+	const scenario_t *scenario = welt->get_scenario();
+	const bool permitted = !(scenario && scenario->is_scripted()) ||
+	    scenario->is_tool_allowed(nullptr, uint16(tool_t::SIMPLE_TOOL | 0x005), sint16(-1));
 	const bool can_switch = (welt->get_settings().allow_player_change || !public_service_locked()) && permitted;
 	for (int i = 0; i < SLOTS; i++) {
 		player_t *p = welt->get_player(uint8(i));

@@ -275,6 +275,9 @@ bool server_frame_t::update_serverlist()
 	const uint32 revision_filter = all ? 0 : own.get_revision();
 	const std::string pakset_filter = all ? std::string() : own.get_pak_name();
 
+	if (env_t::announce_address.empty()) {
+		return false;
+	}
 	cbuffer_t document;
 	if (const char *err = network_http_get(env_t::announce_address.c_str(), "/list?format=csv", document)) {
 		dbg->error("server_frame_t::update_serverlist", "could not download list: %s", err);

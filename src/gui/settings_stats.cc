@@ -169,6 +169,13 @@ void settings_general_stats_t::init(const settings_t *settings)
 			selected = i;
 		}
 	}
+	// The program's own version, the default, is none of the older ones: it is shown after them, and choosing it
+	// keeps the preference as it is.
+	if (selected < 0 && env_t::savegame_version_str && std::strncmp(env_t::savegame_version_str, "0.", 2) == 0) {
+		savegame.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+		    env_t::savegame_version_str + 2, gui_theme_t::gui_color_text);
+		selected = VERSION_COUNT;
+	}
 	savegame.set_selection(selected);
 	add_component(&savegame);
 	new_component<gui_label_t>("savegame version", gui_theme_t::gui_color_text, gui_label_t::left);

@@ -78,8 +78,6 @@ sprachengui_t::sprachengui_t() : gui_frame_t(translator::translate("Sprachen")),
 		}
 		if (found) {
 			button->add_listener(this);
-			dbg->warning("sprachengui_t::sprachengui_t()",
-			    "Unicode language %s needs BDF fonts with most likely more than 256 characters!", lang.name.c_str());
 		}
 		else {
 			dbg->warning("sprachengui_t::sprachengui_t()", "no font found for %s", lang.name.c_str());

@@ -2,6 +2,7 @@
 // and a steel mill. Screenshots go to windows/city/ of the build.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "gui/fabrik_info.h"
 #include "gui/factorylist_frame_t.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/minimap.h"
 #include "obj/field.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
@@ -178,6 +180,38 @@ TEST_F(CityFactoryWindows, TownHallOpensTheCityWindowWithLiveFiguresGrowthAndRen
 		EXPECT_TRUE(win->curve_buttons[4].pressed);
 		city->set_name("Altstadt");
 		EXPECT_STREQ(win->get_name(), "Altstadt");
+	});
+}
+
+TEST_F(CityFactoryWindows, TheMapShowsThePassengerDestinationsOfTheCityWindowOnTop)
+{
+	run_isolated([this] {
+		use_game_theme();
+		town_scene_t scene;
+		env_t::default_mapmode = minimap_t::MAP_PAX_DEST;
+		tool_t::dialog_tool[2]->init(scene.world->get_active_player());
+		ASSERT_NE(win_get_magic(6), nullptr);
+		stadt_t *city = scene.cities[0];
+		scene.query(city->get_pos());
+		ASSERT_NE(window_of<city_info_t>(city), nullptr);
+		display_all_win();
+		const PIXVAL route = color_idx_to_rgb(stadt_t::COLOR_ROUTE);
+		const auto painted = [route] {
+			const std::vector<PIXVAL> &cache = minimap_t::get_instance()->get_pixel_cache();
+			return std::count(cache.begin(), cache.end(), route);
+		};
+		const auto before = painted();
+		// The city's next destination shows on the map.
+		city->merke_passagier_ziel(koord(40, 40), route);
+		display_all_win();
+		EXPECT_GT(painted(), before) << "the destination's tiles take its colour";
+		screenshot(win_get_magic(6), "pax_destinations", route);
+		// The city goes: the map forgets it.
+		destroy_all_win(true);
+		scene.world->remove_city(city);
+		scene.cities.erase(scene.cities.begin());
+		tool_t::dialog_tool[2]->init(scene.world->get_active_player());
+		display_all_win();
 	});
 }
 

@@ -250,11 +250,16 @@ TEST_F(Connections, ReachableStationsBySameNameComeInReverseAndNothingIsRebuiltW
 		}
 	}
 	std::vector<koord> targets;
+	int convoy_buttons = 0;
 	for (gui_component_t *c : detail.get_components()) {
-		if (auto *b = dynamic_cast<button_t *>(c)) {
+		if (dynamic_cast<gui_halt_detail_t::gui_convoi_button_t *>(c)) {
+			convoy_buttons++;
+		}
+		else if (auto *b = dynamic_cast<button_t *>(c)) {
 			targets.push_back(b->get_targetpos());
 		}
 	}
+	EXPECT_EQ(convoy_buttons, 1) << "the lineless convoy's button";
 	ASSERT_EQ(targets.size(), 3u);
 	EXPECT_EQ(targets[1], twins[0]->get_basis_pos());
 	EXPECT_EQ(targets[2], twins[1]->get_basis_pos());

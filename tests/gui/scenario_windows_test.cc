@@ -15,6 +15,8 @@
 #include "gui/banner.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/messagebox.h"
+#include "gui/money_frame.h"
+#include "gui/player_frame_t.h"
 #include "gui/scenario_frame.h"
 #include "gui/scenario_info.h"
 #include "support/flat_world.h"
@@ -236,6 +238,37 @@ TEST_F(ScenarioWindowTest, TheStartScreenStartsOurOwnScenario)
 		EXPECT_NE(std::string(scenario->goal_text.get_str()).find("Passengers carried: 0 / "), std::string::npos)
 		    << scenario->goal_text.get_str();
 		EXPECT_NE(std::string(scenario->about_text.get_str()).find("A first scenario"), std::string::npos);
+	});
+}
+
+TEST_F(ScenarioWindowTest, TheFinanceAndPlayerWindowsFollowTheScenario)
+{
+	run_isolated([this] {
+		ASSERT_EQ(programs.start(world.get(), "rules",
+		              "function start() { rules.forbid_tool(player_all, 0x2005) }\n"
+		              "function is_scenario_completed(pl) { return pl == 0 ? 40 : -1 }\n"
+		              "function get_short_description(pl) { return \"Rules\" }\n"),
+		    nullptr);
+		world->get_scenario()->step();
+		const struct {
+			uint8 slot;
+			const char *completion;
+		} cases[] = {{0, "Scenario complete: 40%"}, {1, ""}};
+		for (const auto &[slot, completion] : cases) {
+			auto *money = new money_frame_t(world->get_player(slot));
+			create_win(money, w_info, 29 + slot);
+			fill_screen(0);
+			display_all_win();
+			const char *shown = money->get_completion_label().get_text_pointer();
+			EXPECT_STREQ(shown ? shown : "", completion) << int(slot);
+			destroy_win(money);
+		}
+		// The scenario forbids switching players: no company can be chosen or locked.
+		auto *players = new ki_kontroll_t();
+		create_win(players, w_info, 9);
+		players->update_data();
+		EXPECT_FALSE(players->get_switch_button(0).is_visible());
+		EXPECT_FALSE(players->get_lock_button(0)->is_visible());
 	});
 }
 

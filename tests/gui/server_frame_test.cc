@@ -101,6 +101,19 @@ TEST_F(server_dialog, lists_the_fitting_servers_and_the_offline_ones_on_request)
 	});
 }
 
+TEST_F(server_dialog, names_no_list_of_its_own_and_asks_none)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		EXPECT_EQ(old_address, "") << "no public list runs for this game";
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		EXPECT_TRUE(items(dialog).empty());
+		EXPECT_FALSE(dialog->update_serverlist()) << "nothing to download";
+	});
+}
+
 TEST_F(server_dialog, a_server_that_does_not_answer_disables_joining)
 {
 	run_isolated([this] {

@@ -423,9 +423,12 @@ TEST_F(settings_frame_window, the_version_chooser_keeps_an_unlisted_version_and_
 		settings_frame_t *frame = open_window();
 		ASSERT_NE(frame, nullptr);
 		gui_combobox_t &chooser = frame->get_general().get_savegame();
-		EXPECT_EQ(chooser.count_elements(), 20);
-		EXPECT_EQ(chooser.get_selection(), -1);
+		// The program's own version is shown after the older ones instead of an empty box.
+		EXPECT_EQ(chooser.count_elements(), 21);
+		EXPECT_EQ(chooser.get_selection(), 20);
 		EXPECT_STREQ(chooser.get_element(0)->get_text(), "99.17");
+		EXPECT_STREQ(chooser.get_element(20)->get_text(), SAVEGAME_VERSION + 2);
+		EXPECT_STREQ(chooser.get_edit_text(), SAVEGAME_VERSION + 2);
 		close(frame);
 		EXPECT_STREQ(env_t::savegame_version_str, SAVEGAME_VERSION);
 

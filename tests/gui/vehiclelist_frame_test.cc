@@ -125,6 +125,12 @@ TEST_F(ListWindow, VehicleListShowsTheCatalogueByDateGoodsAndTab)
 		// The bus's texts.
 		for (int i = 0; i < win->scrolly.get_count(); i++) {
 			auto *row = dynamic_cast<vehiclelist_stats_t *>(win->scrolly.get_element(i));
+			// Each picture, drawn by its offsets, ends before the texts begin and within its row.
+			scr_coord_val ox = 0, oy = 0, w = 0, h = 0;
+			display_get_base_image_offset(
+			    row->get_desc()->get_image_id(0, row->get_desc()->get_freight_type()), &ox, &oy, &w, &h);
+			EXPECT_LE(ox + w, vehiclelist_stats_t::img_width) << row->get_desc()->get_name();
+			EXPECT_LE(oy + h, row->get_size().h) << row->get_desc()->get_name();
 			if (std::strcmp(row->get_desc()->get_name(), "city_bus") == 0) {
 				EXPECT_THAT(row->get_part1(), HasSubstr("km/h\n"));
 				EXPECT_THAT(row->get_part2(), HasSubstr(" - "));

@@ -1,5 +1,5 @@
-// Draws overlapping windows in the game's own theme and leaves the screenshot windows/screenshot/velscr00.bmp in
-// the build folder, to be looked at.
+// Draws overlapping windows in the game's own theme and leaves the screenshot
+// windows/velwin_draw/screenshot/velscr00.bmp in the build folder, to be looked at.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -245,7 +245,7 @@ TEST_F(velwin_draw, screenshot_of_overlapping_windows_with_a_theme)
 		const scr_coord below = win_get_pos(frames[2]);
 		EXPECT_EQ(pixel(below.x + 30, below.y + th + 30), colors[2]);
 
-		const std::string shots = VELU_PROGRAM_DIR "../windows/";
+		const std::string shots = VELU_PROGRAM_DIR "../windows/velwin_draw/";
 		std::filesystem::remove_all(shots);
 		std::filesystem::create_directories(shots + "screenshot");
 		const scoped_chdir_t in_shots(shots);

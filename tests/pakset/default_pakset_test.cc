@@ -563,6 +563,8 @@ TEST(DefaultPakset, EnglishTranslatesEveryKeyOfTheSource)
 	} forms[] = {
 	    {"translator::translate(", 0},
 	    {"gui_label_t>(", 0},
+	    {"new_component_span<gui_label_t>(", 1},
+	    {"price(", 0},
 	    {"news_img(", 0},
 	    {"set_text(", 0},
 	    {"set_tooltip(", 0},

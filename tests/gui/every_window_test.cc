@@ -1,0 +1,475 @@
+// Every window that the menu bar, its toolbars, the dialog tools and the inspection tool open, in a world of the
+// default pak set in English and in German: each is opened as the game opens it, drawn, resized by its corner,
+// drawn again and closed, and left as a screenshot under windows/every_window_<language>/. What the windows write
+// is read as it is drawn and checked for keys that reached the screen untranslated.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bauer/fabrikbauer.h"
+#include "bauer/hausbauer.h"
+#include "bauer/vehicle_builder.h"
+#include "bauer/wegbauer.h"
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
+#include "dataobj/schedule.h"
+#include "dataobj/translator.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/font.h"
+#include "display/text_observer.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "gui/components/gui_scrollpane.h"
+#include "gui/components/gui_tab_panel.h"
+#include "gui/convoi_info_t.h"
+#include "gui/convoy_item.h"
+#include "gui/depot_frame.h"
+#include "gui/extend_edit.h"
+#include "gui/gui_test_parts.h"
+#include "gui/gui_window_fixture.h"
+#include "gui/halt_info.h"
+#include "gui/help_frame.h"
+#include "gui/player_frame_t.h"
+#include "gui/schedule_list.h"
+#include "player/velplayer.h"
+#include "support/flat_world.h"
+#include "support/pak_support.h"
+#include "support/test_fonts.h"
+#include "support/test_support.h"
+#include "vehicle/velvehicle.h"
+#include "velcity.h"
+#include "velconvoi.h"
+#include "veldepot.h"
+#include "velfab.h"
+#include "velhalt.h"
+#include "vellinemgmt.h"
+#include "veltool.h"
+#include "velworld.h"
+
+namespace {
+
+constexpr scr_coord_val WIDTH = 1024, HEIGHT = 768;
+
+/// The lines drawn since the last clear.
+std::set<std::string> &drawn_lines()
+{
+	static std::set<std::string> lines;
+	return lines;
+}
+
+void remember_line(const char *text, size_t len)
+{
+	drawn_lines().emplace(text, len);
+}
+
+/// The keys of a language file: the first line of each pair after the language's name.
+std::vector<std::string> table_keys(const std::string &path)
+{
+	std::ifstream file(path);
+	std::string line;
+	std::getline(file, line);
+	std::vector<std::string> keys;
+	while (std::getline(file, line)) {
+		if (line.starts_with('#')) {
+			continue;
+		}
+		keys.push_back(line);
+		std::getline(file, line);
+	}
+	return keys;
+}
+
+/// A key as the program writes them: a word with an underscore between letters and no blank.
+bool looks_like_key(const std::string &line)
+{
+	if (line.find(' ') != std::string::npos || line.size() < 3) {
+		return false;
+	}
+	for (size_t i = 1; i + 1 < line.size(); i++) {
+		if (line[i] == '_' && std::isalpha(static_cast<unsigned char>(line[i - 1])) &&
+		    std::isalpha(static_cast<unsigned char>(line[i + 1]))) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/// A world of 48 by 48 tiles with two cities, a coal mine supplying a steel mill, a road with a depot, two stops,
+/// convoys and a line of the first company.
+struct game_scene_t {
+	explicit game_scene_t(const char *language)
+	{
+		env_t::num_threads = 1;
+		env_t::iconsize = {32, 32};
+		EXPECT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+		EXPECT_TRUE(obj_reader_t::finish_loading());
+		display_set_base_raster_width(64);
+		{
+			const scoped_chdir_t in_program_folder(VELU_PROGRAM_DIR);
+			EXPECT_TRUE(translator::load("velpak64/"));
+		}
+		translator::set_language(language);
+		std::string error;
+		EXPECT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
+		tool_t::init_menu();
+		tool_t::read_menu(VELU_PROGRAM_DIR "velpak64/");
+
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 48;
+		sets.use_timeline = 0;
+		sets.just_in_time = 0;
+		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
+		world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		world->set_city_road(way_builder_t::get_desc("city_road"));
+		world->get_viewport()->metrics_updated();
+		win_set_world(world.get());
+		player = world->get_player(0);
+
+		for (const koord k : {koord(10, 10), koord(36, 12)}) {
+			auto *city = new stadt_t(world->get_public_player(), k, 200);
+			world->add_city(city);
+			city->finish_rd();
+			cities.push_back(city);
+		}
+		mill = factory_builder_t::build_factory(nullptr, factory_builder_t::get_desc("steel_mill"), -1, 0,
+		    surface(30, 30)->get_pos(), world->get_public_player());
+		koord3d mill_pos = mill->get_pos();
+		factory_builder_t::build_factory(&mill_pos, factory_builder_t::get_desc("coal_mine"), -1, 0,
+		    surface(24, 30)->get_pos(), world->get_public_player());
+
+		const way_desc_t *road = way_builder_t::get_desc("city_road");
+		for (sint16 x = 3; x <= 13; x++) {
+			weg_t *w = weg_t::alloc(road_wt);
+			w->set_desc(road);
+			surface(x, 40)->neuen_weg_bauen(w, (x > 3 ? ribi_t::west : 0) | (x < 13 ? ribi_t::east : 0), player);
+		}
+		const building_desc_t *kind = hausbauer_t::get_desc("road_depot");
+		depot = new strassendepot_t(surface(3, 40)->get_pos(), player, kind->get_tile(0, 0, 0));
+		surface(3, 40)->obj_add(depot);
+		for (sint16 x : {8, 12}) {
+			const halthandle_t halt = haltestelle_t::create(player, haltestelle_t::busstop);
+			halt->add_grund(surface(x, 40));
+			halt->set_name(x == 8 ? "Market" : "Harbour");
+			stops.push_back(halt);
+		}
+		line = player->get_line_management().create_line(1, player);
+		line->set_name("Market line");
+		for (const char *name : {"Bus 1", "Bus 2"}) {
+			convoihandle_t cnv = depot->add_convoi(true);
+			depot->append_vehicle(cnv, depot->buy_vehicle(vehicle_builder_t::get_info("city_bus")), false, true);
+			cnv->set_name(name, false);
+			convoys.push_back(cnv);
+		}
+		// The first bus serves the line between the stops.
+		line->get_schedule()->append(surface(8, 40));
+		line->get_schedule()->append(surface(12, 40));
+		convoys[0]->set_line(line);
+		player->get_line_management().update_line(line);
+		EXPECT_TRUE(depot->start_convoi(convoys[0], true));
+	}
+	~game_scene_t()
+	{
+		destroy_all_win(true);
+		haltestelle_t::destroy_all();
+		win_set_world(nullptr);
+		world.reset();
+		tool_t::exit_menu();
+	}
+	grund_t *surface(sint16 x, sint16 y) const { return world->lookup_surface(koord(x, y)); }
+
+	std::unique_ptr<karte_t> world;
+	player_t *player = nullptr;
+	std::vector<stadt_t *> cities;
+	fabrik_t *mill = nullptr;
+	depot_t *depot = nullptr;
+	std::vector<halthandle_t> stops;
+	linehandle_t line;
+	std::vector<convoihandle_t> convoys;
+};
+
+class EveryWindow : public window_test_t {
+protected:
+	EveryWindow() : window_test_t({WIDTH, HEIGHT}) {}
+
+	void run(const char *language, const char *table)
+	{
+		run_isolated([&] {
+			env_t::fontsize = 11;
+			ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
+			ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
+			folder = VELU_PROGRAM_DIR "../windows/every_window_" + std::string(language) + "/";
+			std::filesystem::remove_all(folder);
+			std::filesystem::create_directories(folder + "user/save");
+			const std::string user = folder + "user/";
+			strcpy(env_t::program_dir, VELU_PROGRAM_DIR);
+			env_t::user_dir = user.c_str();
+			env_t::objfilename = "velpak64/";
+			game_scene_t scene(language);
+			for (const std::string &key : table_keys(VELU_PROGRAM_DIR "text/" + std::string(table))) {
+				if (key != translator::translate(key.c_str())) {
+					untranslated.insert(key);
+				}
+			}
+			ASSERT_GT(untranslated.size(), 100u);
+			// The file dialogs list the scenarios by their folders' names.
+			for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR "velpak64/scenario")) {
+				file_names.insert(entry.path().stem().string());
+			}
+			display_text_observer = remember_line;
+			open_every_window(scene);
+			display_text_observer = nullptr;
+		});
+	}
+
+private:
+	void open_every_window(game_scene_t &scene)
+	{
+		player_t *player = scene.player;
+		karte_t *world = scene.world.get();
+		// The dialog tools that open nothing in this world: the scenario's information without a scenario.
+		const std::set<int> opens_nothing = {31};
+		for (int n = 0; n < tool_t::DIALOG_TOOL_COUNT; n++) {
+			check(std::string("dialog_") + std::to_string(n), opens_nothing.contains(n),
+			    [&] { world->set_tool(tool_t::dialog_tool[n], player); });
+		}
+		// The keyboard help, which a key that no tool uses opens, names the keys of the menu configuration.
+		check("keys", false, [] { help_frame_t::open_help_on("keys.txt"); });
+		help_frame_t::open_help_on("keys.txt");
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Q")) << "the key that quits is listed";
+		EXPECT_GT(drawn_lines().size(), 20u) << "a line for every key";
+		destroy_all_win(true);
+		tool_t::update_toolbars();
+		for (toolbar_t *bar : tool_t::toolbar_tool) {
+			if (bar->get_id() != tool_t::TOOLBAR_TOOL && strcmp(bar->get_title(), "EDITTOOLS") != 0) {
+				check("toolbar_" + std::string(bar->get_title()), false, [&] { world->set_tool(bar, player); });
+			}
+		}
+		// The map editor's toolbar is the public service's: the player list switches to it.
+		world->set_tool(tool_t::dialog_tool[6], player);
+		auto *players = dynamic_cast<ki_kontroll_t *>(win_get_magic(9));
+		ASSERT_NE(players, nullptr);
+		button_t &to_public = players->get_switch_button(1);
+		ASSERT_TRUE(to_public.is_visible()) << "the public service can be chosen";
+		const scr_coord at = win_get_pos(players) + players->get_pos() + to_public.get_pos() + scr_coord(3, 3);
+		route(click_event(EVC_PRESS, at));
+		route(click_event(EVC_RELEASE, at));
+		ASSERT_EQ(world->get_active_player(), world->get_public_player());
+		player_t *public_service = world->get_public_player();
+		toolbar_t *main_menu = tool_t::toolbar_tool[0];
+		bool offered = false;
+		for (tool_t *tool : main_menu->get_tools()) {
+			auto *bar = dynamic_cast<toolbar_t *>(tool);
+			offered |= bar && strcmp(bar->get_title(), "EDITTOOLS") == 0 && bar->get_icon(public_service) != IMG_EMPTY;
+		}
+		EXPECT_TRUE(offered) << "the menu bar shows the map editor's toolbar";
+		for (toolbar_t *bar : tool_t::toolbar_tool) {
+			if (strcmp(bar->get_title(), "EDITTOOLS") == 0) {
+				check("toolbar_EDITTOOLS", false, [&] { world->set_tool(bar, public_service); });
+			}
+		}
+		for (int n : {20, 21, 22, 23}) {
+			check(
+			    "editor_" + std::to_string(n), false, [&] { world->set_tool(tool_t::dialog_tool[n], public_service); });
+		}
+		world->switch_active_player(0, false);
+		tool_t *query = tool_t::general_tool[0];
+		const struct {
+			const char *name;
+			koord at;
+		} inspected[] = {
+		    {"depot", koord(3, 40)},
+		    {"stop", koord(8, 40)},
+		    {"road", koord(5, 40)},
+		    {"factory", koord(30, 30)},
+		};
+		for (const auto &[name, at] : inspected) {
+			check(std::string("inspect_") + name, false, [&] {
+				world->set_tool(query, player);
+				query->work(player, scene.surface(at.x, at.y)->get_pos());
+			});
+		}
+		// The depot's convoy chooser shows its convoys in their status colours; the first bus stands on the depot's
+		// tile, so the depot opens its window as the inspection of the depot does.
+		scene.depot->show_info();
+		auto *depot_window = dynamic_cast<depot_frame_t *>(win_get_top());
+		ASSERT_NE(depot_window, nullptr);
+		ASSERT_EQ(depot_window->convoy_selector.count_elements(), 2) << "new convoy and the bus in the depot";
+		auto *in_depot = dynamic_cast<convoy_scrollitem_t *>(depot_window->convoy_selector.get_element(1));
+		ASSERT_NE(in_depot, nullptr);
+		EXPECT_EQ(in_depot->get_convoy(), scene.convoys[1]);
+		EXPECT_EQ(in_depot->get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		destroy_all_win(true);
+		check("city", false, [&] { scene.cities[0]->open_info_window(); });
+		check("convoy", false, [&] { scene.convoys[0]->open_info_window(); });
+		// The convoy window's line button opens the line management at the convoy's line.
+		scene.convoys[0]->open_info_window();
+		auto *info = dynamic_cast<convoi_info_t *>(win_get_top());
+		ASSERT_NE(info, nullptr);
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Market line")) << "the line row names the line";
+		button_t &line_button = info->get_line_button();
+		ASSERT_TRUE(line_button.is_enabled()) << "the convoy serves a line";
+		info->action_triggered(&line_button, value_t(sint64(0)));
+		auto *lines = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
+		ASSERT_NE(lines, nullptr) << "the line management opens";
+		EXPECT_EQ(lines->get_line(), scene.line);
+		destroy_all_win(true);
+		check("station", false, [&] { scene.stops[0]->open_info_window(); });
+		// The connections tab lists the line with a button that opens the line management at it.
+		scene.stops[0]->open_info_window();
+		auto *station = dynamic_cast<halt_info_t *>(win_get_top());
+		ASSERT_NE(station, nullptr);
+		station->get_tabs().set_active_tab_index(2);
+		station->get_tabs().notify_listeners(value_t(sint64(2)));
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains("Market line")) << "the stop's line is listed";
+		gui_halt_detail_t::gui_line_button_t *to_line = nullptr;
+		for (gui_component_t *c : station->get_details().get_components()) {
+			to_line = to_line ? to_line : dynamic_cast<gui_halt_detail_t::gui_line_button_t *>(c);
+		}
+		ASSERT_NE(to_line, nullptr);
+		to_line->action_triggered(to_line, value_t(sint64(0)));
+		auto *managed = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
+		ASSERT_NE(managed, nullptr) << "the line management opens";
+		EXPECT_EQ(managed->get_line(), scene.line);
+		destroy_all_win(true);
+	}
+
+	/// Opens a window by the action given and checks it; `none` says the action opens nothing here.
+	template <class F>
+	void check(const std::string &name, bool none, F open)
+	{
+		SCOPED_TRACE(name);
+		destroy_all_win(true);
+		drawn_lines().clear();
+		open();
+		gui_frame_t *frame = win_get_top();
+		if (none) {
+			EXPECT_EQ(frame, nullptr) << "opens a window";
+			return;
+		}
+		ASSERT_NE(frame, nullptr) << "opens no window";
+		fill_screen(0);
+		display_all_win();
+		shoot(name, frame);
+		const scr_size size = frame->get_windowsize();
+		EXPECT_GT(size.w, 0);
+		EXPECT_GT(size.h, 0);
+		// Every page of every tab panel, as a click on its header shows it.
+		std::vector<gui_tab_panel_t *> panels;
+		// The map editors' second tab lists the objects by their own names, on purpose.
+		if (!dynamic_cast<extend_edit_gui_t *>(frame)) {
+			find_tab_panels(frame, panels);
+		}
+		for (gui_tab_panel_t *panel : panels) {
+			for (int i = 1; i < panel->get_count(); i++) {
+				panel->set_active_tab_index(i);
+				panel->notify_listeners(value_t(sint64(i)));
+				fill_screen(0);
+				display_all_win();
+				if (i == 1 || panel->get_count() <= 4) {
+					shoot(name + "_tab" + std::to_string(i), frame);
+				}
+			}
+			panel->set_active_tab_index(0);
+			panel->notify_listeners(value_t(sint64(0)));
+		}
+		for (const std::string &line : drawn_lines()) {
+			EXPECT_FALSE(untranslated.contains(line)) << "\"" << line << "\" is drawn untranslated";
+			EXPECT_FALSE(looks_like_key(line) && !file_names.contains(line)) << "\"" << line << "\" looks like a key";
+		}
+
+		if (frame->get_resizemode() != gui_frame_t::no_resize) {
+			// Larger by the corner, then as small as it goes, each drawn.
+			for (const scr_coord by : {scr_coord(120, 90), scr_coord(-2000, -2000)}) {
+				const scr_coord corner =
+				    win_get_pos(frame) + scr_coord(frame->get_windowsize().w - 4, frame->get_windowsize().h - 4);
+				route(click_event(EVC_PRESS, corner));
+				route(make_event(EVC_DRAG, BUTTON_LEFT, corner, corner + by));
+				route(make_event(EVC_RELEASE, BUTTON_LEFT, corner, corner + by));
+				fill_screen(0);
+				display_all_win();
+			}
+			EXPECT_LE(frame->get_windowsize().w, size.w + 120);
+		}
+		EXPECT_TRUE(destroy_win(frame));
+		fill_screen(0);
+		display_all_win();
+	}
+
+	static void find_tab_panels(gui_component_t *component, std::vector<gui_tab_panel_t *> &panels)
+	{
+		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(component)) {
+			panels.push_back(panel);
+		}
+		else if (auto *pane = dynamic_cast<gui_scrollpane_t *>(component)) {
+			if (pane->get_client_component()) {
+				find_tab_panels(pane->get_client_component(), panels);
+			}
+		}
+		else if (auto *container = dynamic_cast<gui_container_t *>(component)) {
+			for (gui_component_t *child : container->get_components()) {
+				find_tab_panels(child, panels);
+			}
+		}
+	}
+
+	/// Keeps the screen as NAME.bmp in the test's folder; the window shows the theme's background #A8B0BE.
+	void shoot(const std::string &name, gui_frame_t *frame)
+	{
+		const std::string work = folder + "shot/";
+		std::filesystem::create_directories(work + "screenshot");
+		{
+			const scoped_chdir_t in(work);
+			EXPECT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
+		}
+		for (const auto &entry : std::filesystem::directory_iterator(work + "screenshot")) {
+			std::filesystem::rename(entry.path(), folder + name + ".bmp");
+		}
+		std::filesystem::remove_all(work);
+		EXPECT_TRUE(std::filesystem::exists(folder + name + ".bmp"));
+		const scr_coord at = win_get_pos(frame);
+		const scr_size size = frame->get_windowsize();
+		int themed = 0, all = 0;
+		for (scr_coord_val y = at.y + gui_theme_t::gui_titlebar_height; y < at.y + size.h && y < HEIGHT; y++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w && x < WIDTH; x++) {
+				const PIXVAL p = pixel(x, y);
+				themed += std::abs((p >> 11) - 168 / 8) <= 1 && std::abs((p >> 6 & 31) - 176 / 8) <= 1 &&
+				    std::abs((p & 31) - 190 / 8) <= 1;
+				all++;
+			}
+		}
+		EXPECT_GT(themed, 0) << "the window is drawn in the theme";
+	}
+
+	std::string folder;
+	std::set<std::string> untranslated, file_names;
+};
+
+TEST_F(EveryWindow, OpensDrawsResizesAndClosesInEnglish)
+{
+	run("en", "en.tab");
+}
+
+TEST_F(EveryWindow, OpensDrawsResizesAndClosesInGerman)
+{
+	run("de", "de.tab");
+}
+
+} // namespace
