@@ -14,18 +14,23 @@
 #include "velintr.h"
 #include "velworld.h"
 
-/// A flat map of w x h tiles without interrupts; the descriptors made in code live as long as the world, and the
-/// registries forget them with it.
+/// A level map of w x h tiles one step above the sea, without interrupts. Without heights of its own the world
+/// would raise the hills and lakes of the default settings, which cut the ways a benchmark lays.
+inline std::unique_ptr<karte_t> flat_world(sint16 w, sint16 h)
+{
+	settings_t sets = env_t::default_settings;
+	sets.size_x = w;
+	sets.size_y = h;
+	const std::vector<sint8> heights(size_t(w + 1) * size_t(h + 1), sint8(sets.groundwater + 1));
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, heights.data());
+	intr_disable();
+	return world;
+}
+
+/// A flat map whose descriptors made in code live as long as the world; the registries forget them with it.
 struct code_world_t {
-	code_world_t(sint16 w, sint16 h)
-	{
-		world = std::make_unique<karte_t>();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = w;
-		sets.size_y = h;
-		world->init(&sets, nullptr);
-		intr_disable();
-	}
+	code_world_t(sint16 w, sint16 h) : world(flat_world(w, h)) {}
 	~code_world_t()
 	{
 		world.reset();

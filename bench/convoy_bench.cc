@@ -1,10 +1,10 @@
-// Road convoys driving on a grid of roads: the time of a frame step per convoy for 1,000, 3,000 and 10,000 of them,
-// the ratio of 10,000 to 1,000, and the memory of a convoy of one vehicle.
+// Road convoys driving on a grid of roads: the time of a frame step per convoy from 1,000 to 30,000 of them, the
+// ratio of 10,000 to 1,000, and the memory of a convoy of one vehicle.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include "code_world.h"
+#include "heap_support.h"
 
 #include <chrono>
 #include <memory>
@@ -21,7 +21,9 @@
 
 namespace {
 
-constexpr sint16 MAP_W = 512, MAP_H = 512;
+/// Room for 52,000 segments; the convoys fill it row by row from the north, so their density is the same for every
+/// count.
+constexpr sint16 MAP_W = 1024, MAP_H = 1024;
 /// Each convoy drives to and fro on a road segment of its own, so that none waits for another.
 constexpr sint16 SEGMENT = 9, GAP = 1;
 constexpr uint32 TICKS_PER_FRAME = 64;
@@ -85,6 +87,18 @@ struct convoy_world_t : code_world_t {
 		}
 	}
 
+	/// True when every convoy has driven the tiles of a round trip or more.
+	bool all_driving() const
+	{
+		const auto &list = world->convoys();
+		for (uint32 i = 0; i < list.get_count(); i++) {
+			if (list[i]->get_total_distance_traveled() < 2 * SEGMENT) {
+				return false;
+			}
+		}
+		return list.get_count() > 0;
+	}
+
 	/// One frame: every convoy's sync step and its world step.
 	void frame_step()
 	{
@@ -99,6 +113,28 @@ struct convoy_world_t : code_world_t {
 	const vehicle_desc_t *bus;
 };
 
+/// The heap of a convoy of one vehicle with its schedule and route, standing on the map.
+void memory_per_convoy(benchmark::State &state)
+{
+	double bytes = 0;
+	for (auto _ : state) {
+		bytes = in_fresh_process([] {
+			convoy_world_t w;
+			w.build_roads(10000);
+			const size_t before = heap_in_use();
+			w.start_convoys(10000);
+			return w.all_driving() ? double(heap_in_use() - before) / 10000 : -1.0;
+		});
+	}
+	if (bytes < 0) {
+		state.SkipWithError("the convoys were not made and driving");
+	}
+	state.counters["bytes_per_convoy"] = bytes;
+	state.counters["convoi_bytes"] = double(sizeof(convoi_t));
+	state.counters["road_vehicle_bytes"] = double(sizeof(road_vehicle_t));
+}
+BENCHMARK(memory_per_convoy)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void frame_step(benchmark::State &state)
 {
 	convoy_world_t w;
@@ -108,11 +144,25 @@ void frame_step(benchmark::State &state)
 	for (auto _ : state) {
 		w.frame_step();
 	}
+	if (!w.all_driving()) {
+		state.SkipWithError("a convoy did not drive");
+	}
 	// Items are convoy frame steps.
 	state.SetItemsProcessed(int64_t(state.iterations()) * n);
+	state.counters["ns_per_convoy"] =
+	    benchmark::Counter(double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-// 3,000 shows where the cost per convoy jumps, as the convoys outgrow the second-level cache.
-BENCHMARK(frame_step)->Arg(1000)->Arg(3000)->Arg(10000)->Unit(benchmark::kMillisecond);
+// The cost per convoy against the count: it jumps where the convoys outgrow the second-level cache (between 1,000
+// and 3,000) and should stay level beyond.
+BENCHMARK(frame_step)
+    ->Arg(1000)
+    ->Arg(2000)
+    ->Arg(3000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(30000)
+    ->Unit(benchmark::kMillisecond);
 
 /// Both sizes in the same run, and the ratio of their frame times (linear growth gives 10).
 void frame_step_ratio(benchmark::State &state)
@@ -131,6 +181,10 @@ void frame_step_ratio(benchmark::State &state)
 				w.frame_step();
 			}
 			const auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+			if (!w.all_driving()) {
+				state.SkipWithError("a convoy did not drive");
+				return;
+			}
 			frame_ns[k] = ns / frames;
 			per_convoy[k] = frame_ns[k] / sizes[k];
 		}
@@ -142,26 +196,5 @@ void frame_step_ratio(benchmark::State &state)
 }
 BENCHMARK(frame_step_ratio)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-/// The heap of a convoy of one vehicle with its schedule and route, standing on the map.
-void memory_per_convoy(benchmark::State &state)
-{
-	double bytes = 0;
-	for (auto _ : state) {
-		convoy_world_t w;
-		const auto in_use = [] {
-			const struct mallinfo2 info = mallinfo2();
-			return info.uordblks + info.hblkhd;
-		};
-		w.build_roads(10000);
-		const size_t before = in_use();
-		w.start_convoys(10000);
-		const size_t after = in_use();
-		bytes = double(after - before) / 10000;
-	}
-	state.counters["bytes_per_convoy"] = bytes;
-	state.counters["convoi_bytes"] = double(sizeof(convoi_t));
-	state.counters["road_vehicle_bytes"] = double(sizeof(road_vehicle_t));
-}
-BENCHMARK(memory_per_convoy)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

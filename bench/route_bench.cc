@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "code_world.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
@@ -42,13 +43,8 @@ public:
 
 class road_map_t {
 public:
-	road_map_t()
+	road_map_t() : world(flat_world(MAP_SIZE, MAP_SIZE))
 	{
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = MAP_SIZE;
-		world = std::make_unique<karte_t>();
-		world->init(&sets, nullptr);
-		intr_disable();
 		desc.wtype = road_wt;
 		desc.topspeed = 100;
 	}
@@ -144,7 +140,10 @@ void grid_routes(benchmark::State &state)
 	for (auto _ : state) {
 		tiles = 0;
 		for (const auto &[from, to] : trips) {
-			route.calc_route(map.world.get(), from, to, &driver, 100, 0);
+			if (route.calc_route(map.world.get(), from, to, &driver, 100, 0) != route_t::route_found) {
+				state.SkipWithError("a trip across the grid found no route");
+				return;
+			}
 			tiles += route.get_count();
 		}
 	}

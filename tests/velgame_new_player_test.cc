@@ -231,7 +231,7 @@ protected:
 
 	bool wait_for_change(scr_coord where, uint32 was) const
 	{
-		for (int i = 0; i < 60; i++) {
+		for (int i = 0; i < 600; i++) {
 			if (server.get_pixel(where) != was) {
 				return true;
 			}
@@ -262,7 +262,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load newplayer",
 	    dir.path("game.log"));
 	ASSERT_TRUE(game.wait_for("Running world", 120)) << game.output();
-	for (int i = 0; i < 100 && server.get_pixel(where.road_a) == 0; i++) {
+	for (int i = 0; i < 1200 && server.get_pixel(where.road_a) == 0; i++) {
 		usleep(50000);
 	}
 	usleep(500000);

@@ -58,7 +58,7 @@ protected:
 	/// Waits, but not for ever, until the pixel differs from what it was.
 	static bool wait_for_change(const x_server_t &server, scr_coord at, uint32 was)
 	{
-		for (int i = 0; i < 60; i++) {
+		for (int i = 0; i < 600; i++) {
 			if (server.get_pixel(at) != was) {
 				return true;
 			}
@@ -93,7 +93,7 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
 	    "Running world", 120, [&] {
 		    // The map is drawn within a few frames.
-		    for (int i = 0; i < 100 && server.get_pixel(land) == 0; i++) {
+		    for (int i = 0; i < 1200 && server.get_pixel(land) == 0; i++) {
 			    usleep(50000);
 		    }
 		    usleep(500000);

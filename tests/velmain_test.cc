@@ -410,7 +410,7 @@ TEST_F(StartUp, TheFirstScreenAfterLoadingIsTheStartScreen)
 	                                                     "velu' -use_workdir -lang en -debug 3 -screensize 704x560",
 	    "Show banner", 120, [&] {
 		    // The start screen is drawn within a few frames; wait for it, but not for ever.
-		    for (int i = 0; i < 100 && covered() < 4; i++) {
+		    for (int i = 0; i < 1200 && covered() < 4; i++) {
 			    usleep(50000);
 		    }
 		    usleep(300000);

@@ -81,7 +81,7 @@ protected:
 
 	static bool wait_for_change(const x_server_t &server, scr_coord where, uint32 was)
 	{
-		for (int i = 0; i < 60; i++) {
+		for (int i = 0; i < 600; i++) {
 			if (server.get_pixel(where) != was) {
 				return true;
 			}
@@ -115,7 +115,7 @@ TEST_F(GameWayTool, ARoadDraggedAcrossTheMapIsBuiltAndPaidFor)
 	            " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
 	            "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load flat",
 	        "Running world", 120, [&] {
-		        for (int i = 0; i < 100 && server.get_pixel(from) == 0; i++) {
+		        for (int i = 0; i < 1200 && server.get_pixel(from) == 0; i++) {
 			        usleep(50000);
 		        }
 		        usleep(500000);

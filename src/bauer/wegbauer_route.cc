@@ -14,6 +14,7 @@
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "tpl/binary_heap_tpl.h"
+#include "tpl/block_pool_tpl.h"
 #include "velintr.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -29,14 +30,13 @@ struct node_t {
 	uint8 flag;
 };
 
-/// The nodes of one search at a time, allocated once with the step limit of that moment.
+/// The nodes of one search at a time, up to the step limit of the first search.
 class node_pool_t {
 public:
 	void ensure()
 	{
-		if (!nodes) {
+		if (!max_step) {
 			max_step = uint32(std::max<sint32>(karte_t::world->get_settings().max_route_steps, 1));
-			nodes = std::make_unique<node_t[]>(max_step + SPARE);
 		}
 	}
 	void take()
@@ -53,13 +53,13 @@ public:
 		}
 		in_use = false;
 	}
-	/// Null once the pool is full.
-	node_t *get(uint32 index) { return index < max_step + SPARE ? &nodes[index] : nullptr; }
+	/// Null once the pool is full; indices are taken in order from 0.
+	node_t *get(uint32 index) { return index < max_step + SPARE ? nodes.at(index) : nullptr; }
 	uint32 get_max_step() const { return max_step; }
 
 private:
 	static constexpr uint32 SPARE = 5;
-	std::unique_ptr<node_t[]> nodes;
+	block_pool_tpl<node_t> nodes;
 	uint32 max_step = 0;
 	bool in_use = false;
 };

@@ -220,10 +220,11 @@ protected:
 	/// A loaded ground with two crossing ways but no crossing gets one.
 	void add_missing_crossing();
 
+	// In this order the members fill 40 bytes without padding; a ground stands on every tile.
 	objlist_t objlist;
+	koord3d pos;
 	halthandle_t halt;
 	image_id imageid = IMG_EMPTY;
-	koord3d pos;
 	slope_t::type slope = slope_t::flat;
 	sint8 back_image_nr = 0;
 	uint8 flags = dirty;

@@ -85,12 +85,11 @@ uint32 turn_cost(const route_t::ANode *current, ribi_t::ribi new_passage)
 
 void route_t::init_nodes(const karte_t *world)
 {
-	if (nodes) {
+	if (MAX_STEP) {
 		return;
 	}
 	const sint32 steps = world ? world->get_settings().max_route_steps : 1'000'000;
 	MAX_STEP = uint32(std::max<sint32>(steps, 1));
-	nodes.reset(new ANode[MAX_STEP + 6]);
 }
 
 bool route_t::take_nodes(const char *who)
@@ -160,8 +159,7 @@ bool route_t::intern_calc_route(
 	}
 	const koord target_2d = target.get_2d();
 
-	ANode *const pool = nodes.get();
-	ANode *first = &pool[0];
+	ANode *first = nodes.at(0);
 	*first = ANode{nullptr, start_gr, manhattan(start.get_2d(), target_2d), 0, 0, 0, 0, ribi_t::all};
 	marker_t &marker = marker_t::instance(world->get_size_x(), world->get_size_y());
 	binary_heap_tpl<ANode *> &open = astar_open_list();
@@ -235,7 +233,7 @@ bool route_t::intern_calc_route(
 					height_term = uint32(std::max<sint32>(0, target.z - h)) * uint32(upslope);
 				}
 
-				ANode *node = &pool[used++];
+				ANode *node = nodes.at(used++);
 				*node = ANode{current, to, g + dist + 3 * turns + height_term, g, passage, dir,
 				    uint16(current->step_count + 1), ribi_t::all};
 				if (wt == water_wt && to->is_water() && current->parent) {

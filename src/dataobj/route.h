@@ -5,6 +5,7 @@
 
 #include "dataobj/koord3d.h"
 #include "tpl/binary_heap_tpl.h"
+#include "tpl/block_pool_tpl.h"
 #include "veltypes.h"
 
 class grund_t;
@@ -43,13 +44,13 @@ public:
 		bool operator<=(const ANode &other) const { return f < other.f || (f == other.f && g <= other.g); }
 	};
 
-	/// The shared pool of MAX_STEP + 6 nodes, made at the first search and kept until the program ends.
-	static inline std::unique_ptr<ANode[]> nodes;
-	/// The setting max_route_steps at the first search.
+	/// The nodes shared by every search, up to MAX_STEP + 6 of them.
+	static inline block_pool_tpl<ANode> nodes;
+	/// The setting max_route_steps at the first search; 0 before it.
 	static inline uint32 MAX_STEP = 0;
 	static inline bool node_in_use = false;
 
-	/// Makes the pool for the world's settings when there is none yet.
+	/// Takes the step limit from the world's settings at the first search.
 	static void init_nodes(const karte_t *world);
 	/// False, with a log line, while another search holds the pool.
 	static bool take_nodes(const char *who);

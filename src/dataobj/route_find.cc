@@ -43,8 +43,7 @@ bool route_t::find_route(const karte_t *world, koord3d start, test_driver_t *dri
 		return false;
 	}
 
-	ANode *const pool = nodes.get();
-	ANode *first = &pool[0];
+	ANode *first = nodes.at(0);
 	// Pretending to have come from every side but the wanted one leaves only start_dir open.
 	const ribi_t::ribi from = ribi_t::ribi(~route_detail::opposite(start_dir) & ribi_t::all);
 	*first = ANode{nullptr, start_gr, 0, 0, 0, from, 0, ribi_t::all};
@@ -88,7 +87,7 @@ bool route_t::find_route(const karte_t *world, koord3d start, test_driver_t *dri
 			const ribi_t::ribi passage = current->parent ? ribi_t::ribi(dir | current->ribi_from) : dir;
 			const uint32 g = current->g + uint32(driver->get_cost(to, to->get_weg(wt), int(max_speed), dir)) +
 			    route_detail::turn_cost(current, passage);
-			ANode *node = &pool[used++];
+			ANode *node = nodes.at(used++);
 			*node = ANode{current, to, 0, g, passage, dir, uint16(current->step_count + 1), ribi_t::all};
 			open.insert(node);
 		}

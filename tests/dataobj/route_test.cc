@@ -515,6 +515,26 @@ TEST_F(RouteTest, ARouteLongerThanThePoolFails)
 	EXPECT_TRUE(route.find_route(world.get(), at(0, 2), &driver, 100, ribi_t::all, 100)) << "the marks were cleared";
 }
 
+TEST_F(RouteTest, ASearchOverManyBlocksOfNodesKeepsItsPath)
+{
+	// A serpentine of 100 rows of 200 tiles: the search takes more nodes than one block of the pool holds.
+	make_world(200, 200);
+	constexpr sint16 size = 200, rows = 100;
+	for (sint16 row = 0; row < rows; row++) {
+		const sint16 y = sint16(2 * row);
+		lay_line({0, y}, {size - 1, y});
+		if (row + 1 < rows) {
+			const sint16 x = row % 2 ? 0 : size - 1;
+			lay_line({x, y}, {x, sint16(y + 2)});
+		}
+	}
+	ASSERT_EQ(route.calc_route(world.get(), at(0, 0), at(0, 2 * (rows - 1)), &driver, 100, 0), route_t::route_found);
+	ASSERT_EQ(route.get_count(), uint32(rows * size + rows - 1)) << "every tile of the rows and one between each two";
+	for (uint32 i = 1; i < route.get_count(); i++) {
+		ASSERT_EQ(koord_distance(route.at(i).get_2d(), route.at(i - 1).get_2d()), 1u) << i;
+	}
+}
+
 TEST_F(RouteTest, ListOperations)
 {
 	const auto make = [](std::initializer_list<sint16> xs) {
