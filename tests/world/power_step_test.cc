@@ -1,5 +1,6 @@
 // A mine that wants power and a power station, joined by a power line and stepped by the world: the boost, the
-// transformers' images and the revenue come from the nets the world balances after the factories.
+// transformers' images and the revenue come from the nets the world balances after the factories, and a saved game
+// keeps the time to the next payment.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,11 +10,14 @@
 #include "bauer/wegbauer.h"
 #include "descriptor/image.h"
 #include "descriptor/skin_desc.h"
+#include "gui/velwin.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/factory_fixture.h"
+#include "support/test_support.h"
 #include "support/way_fixture.h"
 #include "velskin.h"
+#include "velversion.h"
 
 namespace {
 
@@ -30,6 +34,8 @@ protected:
 	}
 	~PowerStep() override
 	{
+		// Loading a game tells of the power line kind the hand-made pak set lacks.
+		destroy_all_win(true);
 		world.reset();
 		skinverwaltung_t::pumpe = skinverwaltung_t::senke = nullptr;
 		way_builder_t::leitung_desc = nullptr;
@@ -77,6 +83,36 @@ protected:
 		world->step();
 	}
 
+	/// A mine asking for power at (5, 5) with its demand transformer at (7, 5), a power line east to x 13 and, with
+	/// a power station, the station at (15, 5) with its supply transformer at (14, 5).
+	void build(int n, bool power_station, fabrik_t *&mine, senke_t *&sink, pumpe_t *&pump)
+	{
+		factory_desc_t *mine_desc = kind(("mine " + std::to_string(n)).c_str(), {}, {coal});
+		mine_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
+		mine = place(mine_desc, koord(5, 5));
+		// Empty, so that it works all the time: a full mine asks for no power.
+		mine->get_output()[0].stock = 0;
+		mine->rebuild_inactive_cache();
+		sink = line<senke_t>(7, 5);
+		ASSERT_EQ(mine->get_transformer_connected(), sink);
+		leitung_t *last = nullptr;
+		for (sint16 x = 8; x <= 13; x++) {
+			last = line(x, 5);
+		}
+		pump = nullptr;
+		if (power_station) {
+			factory_desc_t *plant_desc = kind(("plant " + std::to_string(n)).c_str(), {}, {});
+			plant_desc->electricity_producer = true;
+			plant_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
+			plant_desc->productivity = 1000;
+			fabrik_t *plant = place(plant_desc, koord(15, 5));
+			pump = line<pumpe_t>(14, 5);
+			ASSERT_EQ(plant->get_transformer_connected(), pump);
+			ASSERT_EQ(pump->get_image(), PUMP_IMAGE) << "dark before the first step";
+		}
+		ASSERT_EQ(sink->get_net(), last->get_net());
+	}
+
 	sint64 power_revenue() const
 	{
 		return company->get_finance()->get_history_veh_month(TT_POWERLINE, 0, ATV_REVENUE_GOOD);
@@ -107,31 +143,11 @@ TEST_F(PowerStep, ThePowerStationDecidesTheBoostTheImagesAndTheRevenue)
 		make_world(40, 40);
 		company = world->get_player(0);
 		world->get_settings().just_in_time = just_in_time;
-		factory_desc_t *mine_desc = kind(("mine " + std::to_string(n++)).c_str(), {}, {coal});
-		mine_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
-		fabrik_t *mine = place(mine_desc, koord(5, 5));
-		// Empty, so that it works all the time: a full mine asks for no power.
-		mine->get_output()[0].stock = 0;
-		mine->rebuild_inactive_cache();
-		ASSERT_EQ(mine->get_boost_type(), just_in_time < 2 ? fabrik_t::BOOST_CLASSIC : fabrik_t::BOOST_POWER);
-		auto *sink = line<senke_t>(7, 5);
-		ASSERT_EQ(mine->get_transformer_connected(), sink);
-		leitung_t *last = nullptr;
-		for (sint16 x = 8; x <= 13; x++) {
-			last = line(x, 5);
-		}
+		fabrik_t *mine = nullptr;
+		senke_t *sink = nullptr;
 		pumpe_t *pump = nullptr;
-		if (power_station) {
-			factory_desc_t *plant_desc = kind(("plant " + std::to_string(n)).c_str(), {}, {});
-			plant_desc->electricity_producer = true;
-			plant_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
-			plant_desc->productivity = 1000;
-			fabrik_t *plant = place(plant_desc, koord(15, 5));
-			pump = line<pumpe_t>(14, 5);
-			ASSERT_EQ(plant->get_transformer_connected(), pump);
-			ASSERT_EQ(pump->get_image(), PUMP_IMAGE) << "dark before the first step";
-		}
-		ASSERT_EQ(sink->get_net(), last->get_net());
+		ASSERT_NO_FATAL_FAILURE(build(n++, power_station, mine, sink, pump));
+		ASSERT_EQ(mine->get_boost_type(), just_in_time < 2 ? fabrik_t::BOOST_CLASSIC : fabrik_t::BOOST_POWER);
 
 		// A just-in-time boost rises by at most 24 a step of 2048; 20 steps reach the full 256. Payment is due every
 		// 10240.
@@ -157,6 +173,33 @@ TEST_F(PowerStep, ThePowerStationDecidesTheBoostTheImagesAndTheRevenue)
 			EXPECT_EQ(power_revenue(), 0);
 		}
 	}
+}
+
+TEST_F(PowerStep, ASavedGameKeepsTheTimeToTheNextPowerPayment)
+{
+	fabrik_t *mine = nullptr;
+	senke_t *sink = nullptr;
+	pumpe_t *pump = nullptr;
+	ASSERT_NO_FATAL_FAILURE(build(0, true, mine, sink, pump));
+	world_step(0);
+	world_step(2048);
+	world_step(2048);
+	ASSERT_EQ(power_revenue(), 0) << "4096 of the 10240 to the first payment";
+	temp_dir_t dir;
+	const std::string name = dir.path("powered.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
+	// Time goes on after saving; loading goes back to the saved time.
+	world_step(2048);
+	world_step(2048);
+	ASSERT_TRUE(world->load(name.c_str()));
+	company = world->get_player(0);
+	ASSERT_EQ(senke_t::get_list().size(), 1u);
+	ASSERT_EQ(pumpe_t::get_list().size(), 1u);
+	world_step(2048);
+	EXPECT_EQ(power_revenue(), 0) << "6144 of 10240";
+	world_step(2048);
+	world_step(2048);
+	EXPECT_GT(power_revenue(), 0) << "paid at 10240";
 }
 
 } // namespace
