@@ -7,6 +7,7 @@
 
 #include "bauer/wegbauer_support.h"
 #include "boden/brueckenboden.h"
+#include "gui/velwin.h"
 #include "obj/bruecke.h"
 #include "support/test_support.h"
 #include "utils/log.h"
@@ -286,6 +287,8 @@ TEST_F(BridgeBuilderTest, AGameSavedWithoutTheBridgeObjectsGetsThePublicServices
 		EXPECT_EQ(b->get_img(), built[i]) << tiles[i].get_str() << ": the image the builder chose";
 		EXPECT_EQ(b->get_owner_nr(), player_t::PUBLIC_PLAYER_NR);
 	}
+	// Loading leaves its news window open.
+	destroy_all_win(true);
 	copy.reset();
 }
 
