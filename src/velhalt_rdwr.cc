@@ -1,6 +1,7 @@
 // The station's save record, the bracket around loading and the completion after it.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
@@ -186,13 +187,16 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				file->rdwr_short(small);
 				count = small;
 			}
+			// The routing pass after loading turns every list round once; stored the other way round, the packets
+			// come out of it in the saved order, and the loaded game saves to the same bytes.
+			std::vector<ware_t> kept;
 			// A damaged count ends with the stream instead of running on.
 			for (uint32 i = 0; i < count && !file->has_error(); i++) {
 				ware_t w(file);
 				const bool known = w.get_index() < ware_t::index_to_desc.size() && ware_t::index_to_desc[w.get_index()];
 				const bool on_map = welt() && welt()->is_within_limits(w.zielpos);
 				if (known && w.get_amount() > 0 && on_map) {
-					add_ware_to_halt(w);
+					kept.push_back(w);
 					fabrik_t::update_transit(w, true);
 				}
 				else if (w.get_amount() > 0) {
@@ -205,6 +209,9 @@ void haltestelle_t::rdwr(loadsave_t *file)
 						    w.zielpos.get_str());
 					}
 				}
+			}
+			for (auto w = kept.rbegin(); w != kept.rend(); ++w) {
+				add_ware_to_halt(*w);
 			}
 		}
 	}

@@ -301,10 +301,8 @@ bool haltestelle_t::reroute_goods(sint16 &budget)
 		if (!list) {
 			continue;
 		}
-		// In the order of the old list: a pass that turned it round would leave a loaded game, whose routes are
-		// all searched again, with its packets in another order than the game that was saved.
 		auto *fresh = new vector_tpl<ware_t>(list->get_count());
-		for (uint32 i = 0; i < list->get_count(); i++) {
+		for (uint32 i = list->get_count(); i-- > 0;) {
 			const ware_t &w = (*list)[i];
 			if (w.get_amount() == 0) {
 				continue;

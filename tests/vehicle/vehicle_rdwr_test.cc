@@ -86,11 +86,10 @@ TEST_F(VehicleRecord, ComesBackInEveryStreamMode)
 			std::unique_ptr<road_vehicle_t> back;
 			load([&](loadsave_t &file) { back = std::make_unique<road_vehicle_t>(&file, true, true); });
 			back->set_flag(obj_t::not_on_map);
-			std::string got = describe(*back);
-			// Loading puts the packets in front, so a vehicle with two comes back with them the other way round.
+			const std::string got = describe(*back);
+			// The packets come back in their order, so that the loaded game saves to the same bytes.
 			if (v == carrier) {
-				EXPECT_THAT(got, HasSubstr("[Post 3] [Passagiere 12]")) << mode;
-				got.replace(got.find(" [Post 3] [Passagiere 12]"), 25, " [Passagiere 12] [Post 3]");
+				EXPECT_THAT(got, HasSubstr("[Passagiere 12] [Post 3]")) << mode;
 			}
 			EXPECT_EQ(got, expected) << mode;
 			if (v == driving) {
