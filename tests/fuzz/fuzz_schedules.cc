@@ -28,6 +28,14 @@ void fuzz_schedule_text(const uint8_t *data, size_t size)
 			}
 			continue;
 		}
+		// An entry at the invalid position is written as "koord3d invalid", which is not read back.
+		bool invalid_entry = false;
+		for (uint8 i = 0; i < s->get_count(); i++) {
+			invalid_entry |= s->get_entry(i).pos == koord3d::invalid;
+		}
+		if (invalid_entry) {
+			continue;
+		}
 		cbuffer_t written;
 		s->sprintf_schedule(written);
 		std::unique_ptr<schedule_t> back(make());

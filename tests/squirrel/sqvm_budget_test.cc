@@ -78,6 +78,27 @@ TEST_F(SqVmTest, BudgetSuspendsAndResumesWithoutStrict)
 	EXPECT_EQ(run("print(done)"), "true");
 }
 
+// Joining long texts costs by their length, so that a budgeted step cannot copy gigabytes.
+TEST_F(SqVmTest, BudgetCountsTheBytesOfJoinedTexts)
+{
+	// Texts below 4 KiB cost their instruction only.
+	EXPECT_EQ(counted_ops(v, "local x = \"x\"; local a = x + x"),
+	    counted_ops(v, "local x = \"" + std::string(2000, 'x') + "\"; local a = x + x"));
+	prepare(v, "::joined <- 0\nlocal s = \"x\"\nfor (local i = 0; i < 20; i++) s += s\n"
+	           "while (true) { local t = s + \"y\"; ::joined++ }");
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 10000), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	sq_pushroottable(v);
+	sq_pushstring(v, "joined", -1);
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_get(v, -2)));
+	SQInteger joined = 0;
+	sq_getinteger(v, -1, &joined);
+	sq_pop(v, 2);
+	// A text of 1 MiB costs 256 operations to join.
+	EXPECT_GT(joined, 10);
+	EXPECT_LT(joined, 10000 / 256 + 2);
+}
+
 TEST_F(SqVmTest, BudgetStrictFails)
 {
 	prepare(v, long_loop);

@@ -321,6 +321,9 @@ bool SQVM::StringCat(const SQObjectPtr &str, const SQObjectPtr &obj, SQObjectPtr
 	if (!CanAllocate(a.len + b.len)) {
 		return false;
 	}
+	// Copying and hashing the text is work the budget must see, or one step could join long texts for minutes: an
+	// operation for every 4 KiB.
+	_ops_remaining -= (a.len + b.len) >> 12;
 	dest = _sharedstate->_stringtable->Concat(a.text, a.len, b.text, b.len);
 	return true;
 }
