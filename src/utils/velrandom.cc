@@ -48,12 +48,19 @@ void regenerate_twister()
 	if (mersenne_twister_index == NEVER_SEEDED) {
 		seed_twister(5489);
 	}
-	for (int i = 0; i < TWISTER_WORDS; i++) {
-		const uint32 y =
-		    (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[(i + 1) % TWISTER_WORDS] & 0x7FFFFFFFu);
-		mersenne_twister[i] =
-		    mersenne_twister[(i + TWISTER_SHIFT) % TWISTER_WORDS] ^ (y >> 1) ^ (y & 1 ? 0x9908B0DFu : 0);
+	// Three runs, so that no index wraps: a remainder for each word cost more than the twist itself.
+	const auto twist = [](int i, int next, int shifted) {
+		const uint32 y = (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[next] & 0x7FFFFFFFu);
+		mersenne_twister[i] = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+	};
+	int i = 0;
+	for (; i < TWISTER_WORDS - TWISTER_SHIFT; i++) {
+		twist(i, i + 1, i + TWISTER_SHIFT);
 	}
+	for (; i < TWISTER_WORDS - 1; i++) {
+		twist(i, i + 1, i + TWISTER_SHIFT - TWISTER_WORDS);
+	}
+	twist(TWISTER_WORDS - 1, 0, TWISTER_SHIFT - 1);
 	mersenne_twister_index = 0;
 }
 
