@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,6 +30,13 @@ std::map<std::pair<int, int>, double> &times()
 	return measured;
 }
 
+double process_cpu_seconds()
+{
+	timespec now{};
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
 void create_world(benchmark::State &state)
 {
 	load_default_pakset();
@@ -40,17 +48,33 @@ void create_world(benchmark::State &state)
 	sets.city_count = 64;
 	sets.factory_count = 100;
 	double best = 1e30;
+	double best_cpu = 1e30;
+	uint32 towns = 0, factories = 0;
 	for (auto _ : state) {
 		auto world = std::make_unique<karte_t>();
+		const double cpu_start = process_cpu_seconds();
 		const auto start = std::chrono::steady_clock::now();
 		world->init(&sets, nullptr);
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		state.SetIterationTime(seconds);
 		best = std::min(best, seconds);
+		best_cpu = std::min(best_cpu, process_cpu_seconds() - cpu_start);
+		// A fast creation that left out the towns or the industry measures nothing. The industry stops at its
+		// fourth failure in a row, so fewer factories than asked for are no fault.
+		towns = world->get_cities().get_count();
+		factories = world->get_fab_list().get_count();
+		if (towns < uint32(sets.city_count) / 2 || factories < uint32(sets.factory_count) / 4) {
+			state.SkipWithError("the world has too few towns or factories");
+			break;
+		}
 		intr_disable();
 	}
 	times()[{size, threads}] = best;
 	state.counters["tiles_per_s"] = double(size) * size / best;
+	// All threads together; on a loaded machine the clock time says little, this does not.
+	state.counters["cpu_s"] = best_cpu;
+	state.counters["towns"] = double(towns);
+	state.counters["factories"] = double(factories);
 }
 
 void ratios(benchmark::State &state)
@@ -72,7 +96,7 @@ void ratios(benchmark::State &state)
 } // namespace
 
 BENCHMARK(create_world)
-    ->ArgsProduct({{1024, 2048}, {1, 8}})
+    ->ArgsProduct({{512, 1024, 2048}, {1, 8}})
     ->ArgNames({"size", "threads"})
     ->UseManualTime()
     ->Iterations(3)

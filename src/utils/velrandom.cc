@@ -1,5 +1,6 @@
 #include "utils/velrandom.h"
 
+#include <algorithm>
 #include <bit>
 #include <cassert>
 #include <cmath>
@@ -26,6 +27,13 @@ std::vector<float> map;
 sint32 map_w = 0;
 sint32 map_h = 0;
 
+// The smoothed noise of the lattice points (0, 0) to (smooth_w - 1, smooth_h - 1), made from the cache above.
+// Neighbouring samples of an octave share their lattice points (64 by 64 samples at the lowest frequency), so
+// computing each once saves nine lookups per corner.
+std::vector<double> smooth_map;
+sint32 smooth_w = 0;
+sint32 smooth_h = 0;
+
 void seed_twister(uint32 seed)
 {
 	for (int i = 0; i < TWISTER_WORDS; i++) {
@@ -40,12 +48,19 @@ void regenerate_twister()
 	if (mersenne_twister_index == NEVER_SEEDED) {
 		seed_twister(5489);
 	}
-	for (int i = 0; i < TWISTER_WORDS; i++) {
-		const uint32 y =
-		    (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[(i + 1) % TWISTER_WORDS] & 0x7FFFFFFFu);
-		mersenne_twister[i] =
-		    mersenne_twister[(i + TWISTER_SHIFT) % TWISTER_WORDS] ^ (y >> 1) ^ (y & 1 ? 0x9908B0DFu : 0);
+	// Three runs, so that no index wraps: a remainder for each word cost more than the twist itself.
+	const auto twist = [](int i, int next, int shifted) {
+		const uint32 y = (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[next] & 0x7FFFFFFFu);
+		mersenne_twister[i] = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+	};
+	int i = 0;
+	for (; i < TWISTER_WORDS - TWISTER_SHIFT; i++) {
+		twist(i, i + 1, i + TWISTER_SHIFT);
 	}
+	for (; i < TWISTER_WORDS - 1; i++) {
+		twist(i, i + 1, i + TWISTER_SHIFT - TWISTER_WORDS);
+	}
+	twist(TWISTER_WORDS - 1, 0, TWISTER_SHIFT - 1);
 	mersenne_twister_index = 0;
 }
 
@@ -72,6 +87,14 @@ double smoothed_noise(sint32 x, sint32 y)
 	return corners / 16 + sides / 8 + base_noise(x, y) / 4;
 }
 
+double lattice_noise(sint32 x, sint32 y)
+{
+	if (uint32(x) < uint32(smooth_w) && uint32(y) < uint32(smooth_h)) {
+		return smooth_map[size_t(y) * smooth_w + x];
+	}
+	return smoothed_noise(x, y);
+}
+
 double interpolate(double a, double b, double share)
 {
 	return a + share * (b - a);
@@ -81,8 +104,8 @@ double interpolated_noise(double x, double y)
 {
 	const auto left = static_cast<sint32>(std::floor(x));
 	const auto top = static_cast<sint32>(std::floor(y));
-	const double upper = interpolate(smoothed_noise(left, top), smoothed_noise(left + 1, top), x - left);
-	const double lower = interpolate(smoothed_noise(left, top + 1), smoothed_noise(left + 1, top + 1), x - left);
+	const double upper = interpolate(lattice_noise(left, top), lattice_noise(left + 1, top), x - left);
+	const double lower = interpolate(lattice_noise(left, top + 1), lattice_noise(left + 1, top + 1), x - left);
 	return interpolate(upper, lower, y - top);
 }
 
@@ -163,12 +186,27 @@ void init_perlin_map(sint32 w, sint32 h)
 			map.push_back(static_cast<float>(hashed_noise(x, y)));
 		}
 	}
+	// The highest octave samples at half the frequency of the map's points, and interpolates towards the next point.
+	smooth_map.clear();
+	smooth_w = smooth_h = 0;
+	const sint32 sw = std::max(w, 0) / 2 + 3;
+	const sint32 sh = std::max(h, 0) / 2 + 3;
+	smooth_map.reserve(size_t(sw) * sh);
+	for (sint32 y = 0; y < sh; y++) {
+		for (sint32 x = 0; x < sw; x++) {
+			smooth_map.push_back(smoothed_noise(x, y));
+		}
+	}
+	smooth_w = sw;
+	smooth_h = sh;
 }
 
 void exit_perlin_map()
 {
 	map = std::vector<float>();
 	map_w = map_h = 0;
+	smooth_map = std::vector<double>();
+	smooth_w = smooth_h = 0;
 }
 
 double perlin_noise_2D(double x, double y, double persistence)

@@ -1,5 +1,6 @@
 #include "utils/velrandom.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <random>
 
@@ -69,6 +70,47 @@ TEST(Random, NoiseIsTheSameWithAndWithoutTheCache)
 	init_perlin_map(16, 8); // some of the points lie outside it
 	for (const auto &c : cases) {
 		EXPECT_NEAR(perlin_noise_2D(c.x, c.y, c.persistence), c.noise, 1e-6);
+	}
+	exit_perlin_map();
+}
+
+TEST(Random, TheCachedNoiseIsExactlyThePointByPointNoise)
+{
+	// The noise by hand: hashed lattice values, rounded to single precision inside the cached points, smoothed
+	// over their eight neighbours and interpolated, six octaves.
+	const sint32 W = 70, H = 40;
+	const uint32 seed = 12u * 15731u;
+	const auto hashed = [seed](sint32 x, sint32 y) {
+		uint32 n = uint32(x) + 101u * uint32(y) + seed;
+		n ^= n << 13;
+		const double v = 1.0 - ((n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7FFFFFFFu) / 1073741824.0;
+		return x >= -1 && x <= W && y >= -1 && y <= H ? double(float(v)) : v;
+	};
+	const auto smoothed = [&hashed](sint32 x, sint32 y) {
+		const double corners =
+		    hashed(x - 1, y - 1) + hashed(x + 1, y - 1) + hashed(x - 1, y + 1) + hashed(x + 1, y + 1);
+		const double sides = hashed(x - 1, y) + hashed(x + 1, y) + hashed(x, y - 1) + hashed(x, y + 1);
+		return corners / 16 + sides / 8 + hashed(x, y) / 4;
+	};
+	const auto noise = [&smoothed](double x, double y, double persistence) {
+		double sum = 0, amplitude = 1;
+		for (int octave = 0; octave < 6; octave++) {
+			const double fx = x * ((1 << octave) / 64.0), fy = y * ((1 << octave) / 64.0);
+			const auto l = sint32(std::floor(fx)), t = sint32(std::floor(fy));
+			const double upper = smoothed(l, t) + (fx - l) * (smoothed(l + 1, t) - smoothed(l, t));
+			const double lower = smoothed(l, t + 1) + (fx - l) * (smoothed(l + 1, t + 1) - smoothed(l, t + 1));
+			sum += (upper + (fy - t) * (lower - upper)) * amplitude;
+			amplitude *= persistence;
+		}
+		return sum;
+	};
+	setvelrand(KEEP_SEED, 12);
+	init_perlin_map(W, H);
+	// The whole map, and points beyond each of its edges.
+	for (sint32 y = -130; y <= H + 130; y += 1 + (y < -2 || y > H + 2) * 7) {
+		for (sint32 x = -130; x <= W + 130; x += 1 + (x < -2 || x > W + 2) * 7) {
+			ASSERT_EQ(perlin_noise_2D(x, y, 0.6), noise(x, y, 0.6)) << x << "," << y;
+		}
 	}
 	exit_perlin_map();
 }
