@@ -379,7 +379,7 @@ bool convoi_info_t::action_triggered(gui_action_creator_t *comp, value_t)
 		}
 	}
 	else if (comp == &bt_line) {
-		if (cnv.is_bound() && cnv->get_line().is_bound()) {
+		if (cnv.is_bound()) {
 			vellinemgmt_t::show_lineinfo(cnv->get_owner(), cnv->get_line());
 		}
 		win_redraw_world();

@@ -38,6 +38,7 @@ unique_file_t open_in_text_folders(const char *file, int &found, bool skip_same_
 	return opened;
 }
 
+/// How the help names the key of a key code.
 std::string key_name(uint16 code)
 {
 	char name[16] = "";
@@ -312,6 +313,7 @@ void help_frame_t::set_helpfile(const char *file, bool resize)
 
 void help_frame_t::set_text(const char *text, bool resize)
 {
+	shown_text = text ? text : "";
 	text_pane.set_text(text);
 	if (resize) {
 		scr_coord_val width = 220;
