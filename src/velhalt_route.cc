@@ -325,6 +325,13 @@ bool haltestelle_t::reroute_goods(sint16 &budget)
 		budget = sint16(budget - sint16(std::min<uint32>(fresh->get_count(), 0x7FFF)));
 		for (uint32 i = 0; i < fresh->get_count();) {
 			ware_t &w = (*fresh)[i];
+			// A packet that was handed in without its first transfer (the trip back from a station of many
+			// transfers) finds it when a vehicle loads it: rerouting it here as well would make the pass after
+			// loading a game give it one that the game it was saved from did not have.
+			if (w.ziel.is_bound() && !w.zwischenziel.is_bound() && !w.get_to_factory()) {
+				i++;
+				continue;
+			}
 			search_route_resumable(w);
 			if (!w.ziel.is_bound()) {
 				fabrik_t::update_transit(w, false);
