@@ -17,6 +17,7 @@
 #include "obj/scenery_fixture.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "support/network_command_support.h"
 #include "veltool.h"
 #include "veltool_general.h"
 
@@ -405,26 +406,6 @@ TEST_F(LandTool, ErrorMessagesAndQueriesChangeNothing)
 	std::unique_ptr<tool_t> query(create_tool(0x1000));
 	EXPECT_TRUE(query->is_work_network_save());
 	EXPECT_EQ(click(*query, tile(3, 3)), nullptr);
-}
-
-/// The command that the server sends every machine, made from the tool and read back from its bytes.
-std::unique_ptr<network_command_t> as_received(nwc_tool_t &cmd)
-{
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	int fd[2];
-	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
-	return back;
 }
 
 TEST_F(LandTool, ANetworkCommandChangesTheWorldAsTheClickDoes)

@@ -11,30 +11,11 @@
 #include "network/network_packet.h"
 #include "obj/gebaeude.h"
 #include "obj/roadsign.h"
+#include "support/network_command_support.h"
 #include "velfab.h"
 #include "veltool_roadsign.h"
 
 namespace {
-
-/// The command that the server sends every machine, made from the tool and read back from its bytes.
-std::unique_ptr<network_command_t> as_received(nwc_tool_t &cmd)
-{
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	int fd[2];
-	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
-	return back;
-}
 
 /// A flat map with a canal at x = 5 and the company's track north to south at x = 8; a factory at (2, 2).
 class ToolCommand : public builder_test_t {

@@ -8,6 +8,7 @@
 
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
+#include "support/network_command_support.h"
 #include "support/test_support.h"
 #include "veltool_headquarter.h"
 #include "veltool_station_support.h"
@@ -15,26 +16,6 @@
 namespace {
 
 using enum building_desc_t::btype;
-
-/// The command as another machine reads it from the bytes the server sends.
-std::unique_ptr<network_command_t> received(nwc_tool_t &cmd)
-{
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	int fd[2];
-	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
-	return back;
-}
 
 class StationToolNetwork : public station_tool_test_t {};
 
@@ -87,7 +68,7 @@ TEST_F(StationToolNetwork, ACommandBuildsWhatTheClickBuilds)
 				tool.flags = flags;
 				EXPECT_FALSE(tool.is_work_here_network_save(company, target));
 				nwc_tool_t cmd(company, &tool, target, world->get_sync_steps(), world->get_map_counter(), false);
-				std::unique_ptr<network_command_t> back = received(cmd);
+				std::unique_ptr<network_command_t> back = as_received(cmd);
 				ASSERT_NE(back, nullptr);
 				tool.flags = tool_t::WFL_LOCAL;
 				tool.init(company);
@@ -120,7 +101,7 @@ TEST_F(StationToolNetwork, AStopCommandWithoutACompanyBesideAnotherCompanysStop)
 	const sint64 before = money(company);
 	tool.flags = tool_t::WFL_NO_CHK;
 	nwc_tool_t cmd(nullptr, &tool, at(6, 4), world->get_sync_steps(), world->get_map_counter(), false);
-	std::unique_ptr<network_command_t> back = received(cmd);
+	std::unique_ptr<network_command_t> back = as_received(cmd);
 	ASSERT_NE(back, nullptr);
 	ASSERT_EQ(static_cast<nwc_tool_t *>(back.get())->plnr, 255);
 	log_capture_t capture;

@@ -12,31 +12,12 @@
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
 #include "obj/wayobj.h"
+#include "support/network_command_support.h"
 #include "veltool_way.h"
 
 using namespace testing;
 
 namespace {
-
-/// The command that the server sends every machine, made from the tool and read back from its bytes.
-std::unique_ptr<network_command_t> as_received(nwc_tool_t &cmd)
-{
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	int fd[2];
-	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
-	return back;
-}
 
 class WayCommand : public builder_test_t {
 protected:

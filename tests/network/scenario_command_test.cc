@@ -12,32 +12,10 @@
 #include "network/memory_rw.h"
 #include "network/network_packet.h"
 #include "script/dynamic_string.h"
+#include "support/network_command_support.h"
 #include "world/world_support.h"
 
 namespace {
-
-/// The command as another machine receives it.
-std::unique_ptr<network_command_t> received(network_command_t &cmd)
-{
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	if (!copy) {
-		return nullptr;
-	}
-	int fd[2];
-	if (socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
-	return back;
-}
 
 scenario_t::forbidden_t area_rule()
 {
@@ -91,7 +69,7 @@ TEST_F(ScenarioCommandTest, ARuleChangeTravelsAndOnlyTheServersOwnIsPassedOn)
 	nwc_scenario_rules_t cmd(5, 7);
 	cmd.rule = rule;
 	cmd.forbid = false;
-	std::unique_ptr<network_command_t> back = received(cmd);
+	std::unique_ptr<network_command_t> back = as_received(cmd);
 	ASSERT_NE(back, nullptr);
 	ASSERT_EQ(back->get_id(), network_command_t::NWC_SCENARIO_RULES);
 	auto *rules = static_cast<nwc_scenario_rules_t *>(back.get());
@@ -122,7 +100,7 @@ TEST_F(ScenarioCommandTest, AClientTakesWonLostAndTextsFromTheServer)
 		cmd.lost = 0x24;
 		cmd.function = "get_goal_text(0)";
 		cmd.result = "Carry more";
-		return received(cmd);
+		return as_received(cmd);
 	};
 	std::unique_ptr<network_command_t> back = from_server(nwc_scenario_t::UPDATE_WON_LOST);
 	ASSERT_NE(back, nullptr);

@@ -12,6 +12,7 @@
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
 #include "player/velplayer.h"
+#include "support/network_command_support.h"
 #include "velcity.h"
 #include "veltool_bridge.h"
 #include "veltool_factory_place.h"
@@ -21,22 +22,9 @@
 namespace {
 
 /// The command as the server's copy reaches every machine, read back from its bytes.
-std::unique_ptr<nwc_tool_t> as_received(nwc_tool_t &cmd)
+std::unique_ptr<nwc_tool_t> tool_as_received(nwc_tool_t &cmd)
 {
-	cmd.prepare_to_send();
-	std::unique_ptr<packet_t> copy(cmd.copy_packet());
-	int fd[2];
-	if (!copy || socketpair(AF_UNIX, SOCK_STREAM, 0, fd) != 0) {
-		return nullptr;
-	}
-	copy->send(fd[0], true);
-	auto *in = new packet_t(fd[1]);
-	for (int i = 0; i < 10 && !in->is_ready(); i++) {
-		in->recv();
-	}
-	std::unique_ptr<network_command_t> back(network_command_t::read_from_packet(in));
-	close(fd[0]);
-	close(fd[1]);
+	std::unique_ptr<network_command_t> back = as_received(cmd);
 	if (!back || back->get_id() != network_command_t::NWC_TOOL) {
 		return nullptr;
 	}
@@ -53,7 +41,7 @@ std::unique_ptr<nwc_tool_t> command(uint16 id, const char *param, uint8 plnr, ko
 	cmd.plnr = plnr;
 	std::copy(custom.begin(), custom.end(), cmd.custom_data);
 	cmd.custom_data_size = uint16(custom.size());
-	return as_received(cmd);
+	return tool_as_received(cmd);
 }
 
 class ToolParameterBounds : public world_test_t {};
