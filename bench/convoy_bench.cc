@@ -82,7 +82,7 @@ struct convoy_world_t : code_world_t {
 			cnv->start();
 		}
 		// Route, accelerate and drive a round trip before measuring, so that a run of any length (the first run of a
-		// benchmark is one frame) finds every convoy driving. A round trip takes about 450 frames.
+		// benchmark is one frame) finds every convoy driving. A round trip takes about 570 frames.
 		for (int frame = 0; frame < 2000 && !all_driving(); frame++) {
 			frame_step();
 		}
