@@ -81,8 +81,9 @@ struct convoy_world_t : code_world_t {
 			cnv->set_schedule(s);
 			cnv->start();
 		}
-		// Route and accelerate before measuring.
-		for (int frame = 0; frame < 200; frame++) {
+		// Route, accelerate and drive a round trip before measuring, so that a run of any length (the first run of a
+		// benchmark is one frame) finds every convoy driving. A round trip takes about 570 frames.
+		for (int frame = 0; frame < 2000 && !all_driving(); frame++) {
 			frame_step();
 		}
 	}
