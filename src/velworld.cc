@@ -19,6 +19,7 @@
 #include "display/velview.h"
 #include "display/viewport.h"
 #include "gui/components/gui_world_view.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -421,6 +422,16 @@ void karte_t::rotate90()
 	viewport->rotate90(map_max.x);
 	msg->rotate90(map_max.x);
 	win_rotate90(map_max.x);
+	// The minimap's picture turns with the map; one that is not square takes its new shape.
+	minimap_t *minimap = minimap_t::get_instance();
+	const bool minimap_shown = minimap_t::is_visible;
+	if (get_size().x != get_size().y) {
+		minimap->init();
+		minimap_t::is_visible = minimap_shown;
+	}
+	if (minimap_shown) {
+		minimap->set_display_mode(minimap_t::mode);
+	}
 	factory_builder_t::new_world();
 	if (scenario) {
 		scenario->rotate90(map_max.x);

@@ -162,6 +162,28 @@ TEST_F(minimap_test_t, a_changed_tile_repaints_only_its_own_pixels)
 	map->calc_map_pixel(koord(-1, 400));
 }
 
+TEST_F(minimap_test_t, the_picture_turns_with_the_map)
+{
+	minimap_t::is_visible = true;
+	cache_all();
+	ASSERT_EQ(map->get_cache_size(), scr_size(32, 24));
+	grund_t *gr = world->lookup_kartenboden(koord(30, 2));
+	gr->set_hoehe(sint8(gr->get_hoehe() + 6));
+	map->calc_map_pixel(koord(30, 2));
+	const PIXVAL high = minimap_t::calc_height_color(gr->get_hoehe(), world->get_groundwater());
+	ASSERT_EQ(cached(30, 2), high);
+	world->rotate90();
+	map->set_wanted(scr_coord(0, 0), map->get_size());
+	map->draw(scr_coord(0, 0));
+	ASSERT_EQ(map->get_cache_size(), scr_size(24, 32)) << "the map that is not square takes its turned shape";
+	for (sint16 y = 0; y < 32; y++) {
+		for (sint16 x = 0; x < 24; x++) {
+			const bool raised = world->lookup_kartenboden(koord(x, y))->get_hoehe() == gr->get_hoehe();
+			EXPECT_EQ(cached(x, y) == high, raised) << x << "," << y;
+		}
+	}
+}
+
 TEST_F(minimap_test_t, isometric_tiles_cover_two_pixels_side_by_side)
 {
 	map->toggle_isometric();
