@@ -135,6 +135,22 @@ protected:
 		return true;
 	}
 
+	/// Reads from the socket while polling until `sent` bytes have come in all, `heard` of them already, for at most
+	/// two seconds; the bytes read in all.
+	size_t read_up_to(int sock, size_t heard, size_t sent)
+	{
+		std::vector<char> buffer(1 << 16);
+		poll_until(
+		    [&] {
+			    for (ssize_t got; (got = recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
+				    heard += size_t(got);
+			    }
+			    return heard >= sent;
+		    },
+		    2000);
+		return heard;
+	}
+
 	/// What the polls received, oldest first.
 	std::deque<std::unique_ptr<network_command_t>> arrived;
 };
@@ -273,14 +289,7 @@ TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEvery
 		EXPECT_THAT(capture.text(), HasSubstr(logged));
 		EXPECT_TRUE(closed_by_peer(slow));
 		// The reader gets the rest of what was sent.
-		poll_until(
-		    [&] {
-			    for (ssize_t got; (got = recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
-				    heard += size_t(got);
-			    }
-			    return heard >= sent;
-		    },
-		    2000);
+		heard = read_up_to(reader, heard, sent);
 		EXPECT_EQ(heard, sent);
 		EXPECT_GE(socket_list_t::get_client(reading_client).socket, 0);
 		network_reset_server();
@@ -324,14 +333,7 @@ TEST_F(ServerLimitsTest, APeerThatStopsReadingIsDroppedAtTheTimeOutThoughTheKern
 	EXPECT_GT(dropped_after, 1000u);
 	EXPECT_THAT(capture.text(), HasSubstr("it does not read"));
 	EXPECT_TRUE(closed_by_peer(silent));
-	poll_until(
-	    [&] {
-		    for (ssize_t got; (got = recv(reader, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0;) {
-			    heard += size_t(got);
-		    }
-		    return heard >= sent;
-	    },
-	    2000);
+	heard = read_up_to(reader, heard, sent);
 	EXPECT_EQ(heard, sent);
 	EXPECT_GE(socket_list_t::get_client(reading_client).socket, 0);
 	network_reset_server();
