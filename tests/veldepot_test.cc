@@ -7,6 +7,7 @@
 #include "gui/velwin.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "support/road_depots.h"
 #include "support/station_fixture.h"
 #include "support/stream_fixture.h"
 #include "veldepot.h"
@@ -52,23 +53,7 @@ public:
 	using station_world_test_t::stop_kind;
 	using station_world_test_t::world;
 
-	depot_t *place_depot(sint16 x, sint16 y, player_t *player)
-	{
-		auto desc = std::make_unique<building_desc_t>();
-		desc->type = building_desc_t::depot;
-		desc->extra_data = road_wt;
-		desc->size = koord(1, 1);
-		desc->layouts = 1;
-		auto tile = std::make_unique<building_tile_desc_t>();
-		tile->building = desc.get();
-		desc->children = {nullptr, nullptr, tile.get()};
-		grund_t *gr = surface(x, y);
-		auto *d = new strassendepot_t(gr->get_pos(), player, tile.get());
-		gr->obj_add(d);
-		depot_descs.push_back(std::move(desc));
-		depot_tiles.push_back(std::move(tile));
-		return d;
-	}
+	depot_t *place_depot(sint16 x, sint16 y, player_t *player) { return depots.place(surface(x, y), player); }
 
 	/// Runs the command text as the tool does for the player; the text names this depot unless it says otherwise.
 	void command(const std::string &text, player_t *player = nullptr)
@@ -143,8 +128,7 @@ private:
 
 	std::vector<std::unique_ptr<vehicle_desc_t>> kinds;
 	std::vector<std::unique_ptr<text_desc_t>> texts;
-	std::vector<std::unique_ptr<building_desc_t>> depot_descs;
-	std::vector<std::unique_ptr<building_tile_desc_t>> depot_tiles;
+	road_depots_t depots;
 };
 
 class DepotTest : public depot_world_test_t {};

@@ -6,6 +6,7 @@
 
 #include "player/finance.h"
 #include "player/velplayer.h"
+#include "support/road_depots.h"
 #include "support/station_fixture.h"
 #include "veldepot.h"
 #include "velline.h"
@@ -49,28 +50,15 @@ protected:
 	/// A road depot of the owner on a road at (x, y).
 	depot_t *place_depot(sint16 x, sint16 y)
 	{
-		auto desc = std::make_unique<building_desc_t>();
-		desc->type = building_desc_t::depot;
-		desc->extra_data = road_wt;
-		desc->size = koord(1, 1);
-		desc->layouts = 1;
-		auto tile = std::make_unique<building_tile_desc_t>();
-		tile->building = desc.get();
-		desc->children = {nullptr, nullptr, tile.get()};
 		grund_t *gr = surface(x, y);
 		weg_t *w = weg_t::alloc(road_wt);
 		w->set_desc(road);
 		gr->neuen_weg_bauen(w, ribi_t::east, owner);
-		auto *d = new strassendepot_t(gr->get_pos(), owner, tile.get());
-		gr->obj_add(d);
-		depot_descs.push_back(std::move(desc));
-		depot_tiles.push_back(std::move(tile));
-		return d;
+		return depots.place(gr, owner);
 	}
 
 	player_t *rival = nullptr;
-	std::vector<std::unique_ptr<building_desc_t>> depot_descs;
-	std::vector<std::unique_ptr<building_tile_desc_t>> depot_tiles;
+	road_depots_t depots;
 };
 
 TEST_F(RemoverOnStops, AStopTileGoesWithItsBuildingAndTheLastTakesTheStation)

@@ -9,6 +9,7 @@
 
 #include "dataobj/scenario_fixture.h"
 #include "support/pak_support.h"
+#include "support/road_depots.h"
 #include "support/test_fonts.h"
 #include "display/font.h"
 #include "display/velcolor.h"
@@ -76,23 +77,7 @@ protected:
 		world.reset();
 	}
 
-	depot_t *depot_at(sint16 x, sint16 y)
-	{
-		auto desc = std::make_unique<building_desc_t>();
-		desc->type = building_desc_t::depot;
-		desc->extra_data = road_wt;
-		desc->size = koord(1, 1);
-		desc->layouts = 1;
-		auto tile = std::make_unique<building_tile_desc_t>();
-		tile->building = desc.get();
-		desc->children = {nullptr, nullptr, tile.get()};
-		grund_t *gr = surface(x, y);
-		auto *d = new strassendepot_t(gr->get_pos(), player, tile.get());
-		gr->obj_add(d);
-		depot_descs.push_back(std::move(desc));
-		depot_tiles.push_back(std::move(tile));
-		return d;
-	}
+	depot_t *depot_at(sint16 x, sint16 y) { return depots.place(surface(x, y), player); }
 
 	/// Selects the tool with the command for the player, as a window does.
 	void send(uint16 id, const std::string &param)
@@ -184,8 +169,7 @@ protected:
 	screen_t screen;
 	scenario_folder_t programs;
 	depot_t *west, *east;
-	std::vector<std::unique_ptr<building_desc_t>> depot_descs;
-	std::vector<std::unique_ptr<building_tile_desc_t>> depot_tiles;
+	road_depots_t depots;
 };
 
 constexpr const char *CLOSED = "Stop C is closed";
