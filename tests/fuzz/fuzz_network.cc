@@ -1,5 +1,6 @@
 // Harness of what a client sends a server: its bytes arrive on a connection and the world's loop reads and runs
 // them, as a running server would.
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,7 +38,7 @@ void fuzz_serve_client(karte_t *world, bool playing, uint16 unlocked, const uint
 		socket_list_t::change_state(id, socket_info_t::playing);
 		socket_list_t::get_client(id).player_unlocked = unlocked;
 	}
-	// What the socket takes of the input; then the client is done.
+	// What the socket takes of the input.
 	for (size_t sent = 0; sent < size;) {
 		const ssize_t put = send(client[1], data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
 		if (put <= 0) {
@@ -45,18 +46,35 @@ void fuzz_serve_client(karte_t *world, bool playing, uint16 unlocked, const uint
 		}
 		sent += size_t(put);
 	}
-	shutdown(client[1], SHUT_WR);
 
 	fuzz_guard([&] {
-		// The server's frames, as its loop runs them: the tool commands it queued run a few frames later, so it
-		// goes on for as many after the client left.
-		int after = int(env_t::server_frames_ahead) + 4;
-		for (int frame = 0; frame < 64 && env_t::networkmode && after > 0; frame++) {
+		// The server's frames, as its loop runs them. The client stays until the server has read what it sent and
+		// the tool commands queued for it have come to their sync step, a few frames later: a client that has left
+		// is no longer one whose commands the server runs. Then it leaves, and the server sees it go.
+		const int ahead = int(env_t::server_frames_ahead) + 4;
+		int quiet = 0, after_leaving = 4;
+		bool left = false;
+		for (int frame = 0; frame < 128 && env_t::networkmode && after_leaving > 0; frame++) {
 			sint32 ms_difference = 0;
 			world->network_frame(ms_difference);
 			world->process_network_commands(&ms_difference);
-			if (socket_list_t::get_client(id).socket < 0) {
-				after--;
+			// The client reads what it is sent, so that the server's queue for it does not fill.
+			char answer[4096];
+			while (recv(client[1], answer, sizeof(answer), MSG_DONTWAIT) > 0) {
+			}
+			const bool dropped = socket_list_t::get_client(id).socket < 0;
+			int unread = 0;
+			if (!dropped && ioctl(client[0], FIONREAD, &unread) != 0) {
+				unread = 0;
+			}
+			quiet = unread == 0 ? quiet + 1 : 0;
+			// A server that reads no more of a client that has used up its share leaves bytes unread for good.
+			if (!left && (dropped || quiet >= ahead || frame >= 64)) {
+				shutdown(client[1], SHUT_WR);
+				left = true;
+			}
+			if (left && dropped) {
+				after_leaving--;
 			}
 		}
 	});

@@ -51,6 +51,9 @@ int replay(const harness_t &harness, const fs::path &input)
 	fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
+		// An input that stalls the harness fails instead of holding the suite up; every input takes well under a
+		// second, and libFuzzer itself gives up after ten.
+		alarm(60);
 		harness.run(reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 		int status = 0;
 #if defined(__SANITIZE_ADDRESS__)
