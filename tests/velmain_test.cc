@@ -1,17 +1,22 @@
 // Runs the real executable, with a program folder and a user folder of its own.
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <gmock/gmock.h>
 
 #include "dataobj/environment.h"
 #include "network/network_support.h"
+#include "network/network_cmd_player.h"
+#include "utils/sha1.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "support/x_server.h"
+#include "velsys.h"
 #include "velversion.h"
 #include "velworld.h"
 
@@ -301,6 +306,155 @@ TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 	EXPECT_EQ(second.status, 0) << second.output;
 	EXPECT_THAT(second.output, HasSubstr("the server goes on from " + name + "-restore.sve")) << second.output;
 	EXPECT_THAT(second.output, Not(HasSubstr("Starting a new world without a screen")));
+}
+
+/// What a client sends: the company and the password it sets or tries.
+struct password_send_t {
+	uint8 company;
+	const char *password;
+};
+
+/// A client that joins the server at the port, sends each password and waits for the server's answer to it, then
+/// leaves. Adds to the report the unlock sets it was given, the join's first, one a line, or "error" and why; 0
+/// when it got every answer.
+int password_client(int port, const std::vector<password_send_t> &sends, std::string &report)
+{
+	// The client's own end binds to the loopback address, as its configuration would say.
+	env_t::listen.clear();
+	env_t::listen.append("127.0.0.1");
+	// The server may still be starting.
+	const std::string address = "127.0.0.1:" + std::to_string(port);
+	const char *err = network_connect(address.c_str(), nullptr);
+	for (int attempt = 0; err && attempt < 600; attempt++) {
+		usleep(100000);
+		err = network_connect(address.c_str(), nullptr);
+	}
+	if (err) {
+		report += std::string("error ") + err + "\n";
+		return 1;
+	}
+	const auto next_answer = [&] {
+		for (const uint32 deadline = dr_time() + 30000; dr_time() < deadline && socket_list_t::get_count() > 0;) {
+			network_process_send_queues(0);
+			std::unique_ptr<network_command_t> cmd(network_check_activity(nullptr, 50));
+			if (cmd && cmd->get_id() == network_command_t::NWC_AUTH_PLAYER) {
+				report += std::to_string(static_cast<nwc_auth_player_t *>(cmd.get())->unlock) + "\n";
+				return true;
+			}
+		}
+		report += "error no answer\n";
+		return false;
+	};
+	if (!next_answer()) {
+		return 2;
+	}
+	for (const auto &[company, password] : sends) {
+		SHA1 sha;
+		sha.Input(password, unsigned(strlen(password)));
+		pwd_hash_t hash;
+		hash.set(sha);
+		network_send_server(new nwc_auth_player_t(company, hash));
+		if (!next_answer()) {
+			return 3;
+		}
+	}
+	return 0;
+}
+
+/// password_client() in a process of its own, which writes its report to `out`; its exit status is the client's.
+pid_t start_password_client(int port, const std::vector<password_send_t> &sends, int out)
+{
+	fflush(nullptr);
+	const pid_t child = fork();
+	if (child == 0) {
+		std::string report;
+		const int code = password_client(port, sends, report);
+		network_core_shutdown();
+		const ssize_t written = write(out, report.data(), report.size());
+		_exit(written == ssize_t(report.size()) ? code : 99);
+	}
+	return child;
+}
+
+/// The child's report and its exit status, once it has ended.
+std::string password_client_report(pid_t child, int in, int &status)
+{
+	std::string report;
+	char block[256];
+	for (ssize_t got; (got = read(in, block, sizeof(block))) > 0;) {
+		report.append(block, size_t(got));
+	}
+	close(in);
+	waitpid(child, &status, 0);
+	return report;
+}
+
+TEST_F(StartUp, APasswordSetDuringAServerRunHoldsAfterSigtermAndARestart)
+{
+	const int port = free_loopback_port();
+	const std::string name = "server" + std::to_string(port);
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder + "save");
+		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	// Wrong passwords are answered at once, so that the right one that follows is checked.
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\nserver_auth_delay_ms = 0\n");
+	const std::string start = "cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	                          "velu' -use_workdir -lang en -debug 3 -objects pak -server " + std::to_string(port);
+	constexpr uint16 FIRST = 1 << 0, PUBLIC = 1 << 1;
+	// The client that leaves is the marker: by then the server has taken its passwords. run_until_marker then
+	// stops the server with SIGTERM.
+	const char *left = "remove client socket";
+	struct run_t {
+		const char *what;
+		const char *options;
+		std::vector<password_send_t> sends;
+	} const runs[] = {
+	    // A company and the public player, which would unlock every company without a password.
+	    {"setting", " -load mini", {{0, "first-secret"}, {1, "public-secret"}}},
+	    {"after the restart", "", {{0, "wrong"}, {0, "first-secret"}}},
+	};
+	std::vector<std::string> reports;
+	std::vector<std::string> outputs;
+	for (const auto &[what, options, sends] : runs) {
+		SCOPED_TRACE(what);
+		int pipe_ends[2];
+		ASSERT_EQ(pipe(pipe_ends), 0);
+		const pid_t client = start_password_client(port, sends, pipe_ends[1]);
+		close(pipe_ends[1]);
+		const command_result_t server = run_until_marker(start + options, left, 120);
+		int status = -1;
+		reports.push_back(password_client_report(client, pipe_ends[0], status));
+		outputs.push_back(server.output);
+		EXPECT_EQ(server.status, 0) << server.output;
+		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reports.back() << server.output;
+		EXPECT_THAT(server.output, HasSubstr("saved the game as " + name + "-restore.sve"));
+	}
+	const auto unlocks = [](const std::string &report) {
+		std::vector<int> found;
+		std::istringstream lines(report);
+		for (std::string line; std::getline(lines, line);) {
+			found.push_back(std::stoi(line));
+		}
+		return found;
+	};
+	// Everything without a password is open at the join; the client keeps what it protected.
+	const std::vector<int> first = unlocks(reports[0]);
+	ASSERT_EQ(first.size(), 3u) << reports[0];
+	EXPECT_EQ(first[0] & (FIRST | PUBLIC), FIRST | PUBLIC);
+	EXPECT_EQ(first[2] & (FIRST | PUBLIC), FIRST | PUBLIC);
+	EXPECT_THAT(outputs[1], HasSubstr("the server goes on from " + name + "-restore.sve"));
+	// After the restart both passwords hold: the join opens neither company, a wrong password is refused and the
+	// right one accepted.
+	const std::vector<int> second = unlocks(reports[1]);
+	ASSERT_EQ(second.size(), 3u) << reports[1];
+	EXPECT_EQ(second[0] & (FIRST | PUBLIC), 0) << reports[1];
+	EXPECT_EQ(second[1] & FIRST, 0) << "a wrong password";
+	EXPECT_EQ(second[2] & (FIRST | PUBLIC), FIRST) << "the right password";
 }
 
 TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)
