@@ -7,6 +7,7 @@ class karte_t;
 
 /// Loads the default pak set and the menu once per process, as the game does at start.
 void fuzz_load_default_pakset();
-/// A small flat world of the default pak set with a town, factories and two computer players; the default
+/// A small flat world of the default pak set with a town, factories, two computer players, a convoy of every kind
+/// running on its line (bus, train, tram, ship, aircraft) and a scenario whose script sets rules; the default
 /// settings become as small, so that a load that fails builds no large world.
 std::unique_ptr<karte_t> fuzz_pakset_world();

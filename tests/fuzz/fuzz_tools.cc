@@ -1,5 +1,6 @@
 // Harness of tool commands with hostile parameters: a client sends them to a server whose world of the default pak
-// set has a town, factories and computer players, and the server checks and runs them in its frames.
+// set has a town, factories, computer players, convoys of every kind on lines and a running scenario with rules,
+// and the server checks them against the rules and runs them in its frames.
 #include <sys/socket.h>
 #include <unistd.h>
 
