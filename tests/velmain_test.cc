@@ -361,13 +361,17 @@ int password_client(int port, const std::vector<password_send_t> &sends, std::st
 	return 0;
 }
 
-/// password_client() in a process of its own, which writes its report to `out`; its exit status is the client's.
-pid_t start_password_client(int port, const std::vector<password_send_t> &sends, int out)
+/// password_client() in a process of its own, which writes its report to `out`, and the game it receives into the
+/// folder; its exit status is the client's.
+pid_t start_password_client(int port, const std::vector<password_send_t> &sends, const std::string &folder, int out)
 {
 	fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
 		std::string report;
+		if (chdir(folder.c_str()) != 0) {
+			_exit(98);
+		}
 		const int code = password_client(port, sends, report);
 		network_core_shutdown();
 		const ssize_t written = write(out, report.data(), report.size());
@@ -424,7 +428,7 @@ TEST_F(StartUp, APasswordSetDuringAServerRunHoldsAfterSigtermAndARestart)
 		SCOPED_TRACE(what);
 		int pipe_ends[2];
 		ASSERT_EQ(pipe(pipe_ends), 0);
-		const pid_t client = start_password_client(port, sends, pipe_ends[1]);
+		const pid_t client = start_password_client(port, sends, dir.path(), pipe_ends[1]);
 		close(pipe_ends[1]);
 		const command_result_t server = run_until_marker(start + options, left, 120);
 		int status = -1;
