@@ -227,11 +227,6 @@ void haltestelle_t::rdwr(loadsave_t *file)
 		}
 	}
 
-	// The running game counts the waiting goods when convoys stop and at its routing passes, and loading ends with
-	// such a pass: the count saved is the one of now, so that a loaded game saves to the same bytes.
-	if (file->is_saving()) {
-		recalc_status();
-	}
 	const int kinds = v >= 111001 ? MAX_HALT_COST : MAX_HALT_COST - 1;
 	// Counts of units and convoys; far below this, so that sums of them and of merged stops cannot overflow.
 	constexpr sint64 MAX_STATISTIC = sint64(1) << 48;
