@@ -512,11 +512,14 @@ void fabrik_t::finish_rd()
 	const bool demands_saved = std::all_of(target_cities.begin(), target_cities.end(), [this](stadt_t *city) {
 		return city->get_factories_pax().get_entry(this) && city->get_factories_mail().get_entry(this);
 	});
+	// The fields raise a working factory's production to their own; a factory placed with production 0 stays
+	// idle as it was saved.
+	const sint32 production = base_production == 0 ? 0 : std::max(base_production, b);
 	if (demands_saved) {
-		set_base_production_keeping_city_demands(std::max(base_production, b));
+		set_base_production_keeping_city_demands(production);
 	}
 	else {
-		set_base_production(std::max(base_production, b));
+		set_base_production(production);
 	}
 	if (settings().crossconnect_factories) {
 		for (fabrik_t *fab : karte_t::world->get_fab_list()) {

@@ -31,9 +31,22 @@ bool is_overtaking(const obj_t *obj)
 	return false;
 }
 
-bool has_object_of(const grund_t *gr, obj_t::typ typ)
+/// Another convoy's vehicle of the kind stands on the ground. The convoy's own does not count: an aircraft whose
+/// landing runway ends beyond its stop rolls over the stop before it turns back to it.
+bool has_object_of(const grund_t *gr, obj_t::typ typ, convoihandle_t cnv)
 {
-	return gr->suche_obj(typ) != nullptr;
+	for (uint8 i = 0; i < gr->obj_count(); i++) {
+		const obj_t *o = gr->obj_bei(i);
+		if (o->get_typ() != typ) {
+			continue;
+		}
+		const bool own = typ >= obj_t::road_vehicle && typ <= obj_t::air_vehicle && cnv.is_bound() &&
+		    static_cast<const vehicle_t *>(o)->get_convoi() == cnv.get_rep();
+		if (!own) {
+			return true;
+		}
+	}
+	return false;
 }
 
 const vehicle_t *first_vehicle(convoihandle_t cnv)
@@ -140,7 +153,7 @@ bool haltestelle_t::reserve_position(grund_t *gr, convoihandle_t cnv)
 		}
 		return false;
 	}
-	if (held(tile->reservation) || !ground_matches(gr, v->get_waytype()) || has_object_of(gr, v->get_typ())) {
+	if (held(tile->reservation) || !ground_matches(gr, v->get_waytype()) || has_object_of(gr, v->get_typ(), cnv)) {
 		return false;
 	}
 	tile->reservation = cnv;
@@ -180,7 +193,7 @@ bool haltestelle_t::is_reservable(const grund_t *gr, convoihandle_t cnv) const
 		return false;
 	}
 	const vehicle_t *v = first_vehicle(cnv);
-	return v && ground_matches(gr, v->get_waytype()) && !has_object_of(gr, v->get_typ());
+	return v && ground_matches(gr, v->get_waytype()) && !has_object_of(gr, v->get_typ(), cnv);
 }
 
 bool haltestelle_t::find_free_position(waytype_t wt, convoihandle_t cnv, uint8 typ) const
@@ -196,7 +209,7 @@ bool haltestelle_t::find_free_position(waytype_t wt, convoihandle_t cnv, uint8 t
 			}
 		}
 		else if ((!held(t.reservation) || t.reservation == cnv) && ground_matches(t.grund, wt) &&
-		    !has_object_of(t.grund, obj_t::typ(typ))) {
+		    !has_object_of(t.grund, obj_t::typ(typ), cnv)) {
 			return true;
 		}
 	}

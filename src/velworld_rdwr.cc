@@ -324,6 +324,13 @@ constexpr sint32 max_loaded_factories = 1 << 20;
 /// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
 void finish_stations_rd()
 {
+	// The running game counts the waiting goods when convoys stop and at its routing passes, not for each new
+	// packet: each station keeps the count it was saved with over the pass below, so that the loaded game saves
+	// to the same bytes.
+	vector_tpl<std::pair<halthandle_t, sint64>> waiting;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		waiting.append({halt, halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)});
+	}
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		if (halt->get_owner() && halt->existiert_in_welt()) {
 			halt->finish_rd();
@@ -344,6 +351,12 @@ void finish_stations_rd()
 	haltestelle_t::step_all();
 	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
 		haltestelle_t::step_all();
+	}
+	for (const auto &[halt, count] : waiting) {
+		if (halt.is_bound()) {
+			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
+			    haltestelle_t::HALT_STAT_WAITING);
+		}
 	}
 }
 

@@ -16,6 +16,7 @@
 #include "veldebug.h"
 #include "velmesg.h"
 #include "velticker.h"
+#include "descriptor/vehicle_desc.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
 #include "veldepot.h"
@@ -145,7 +146,10 @@ void player_t::calc_assets()
 		if (!cnv.is_bound() || cnv->get_owner() != this || !cnv->front()) {
 			continue;
 		}
-		const transport_type tt = finance_t::translate_waytype_to_tt(cnv->front()->get_waytype());
+		// By the descriptor, as the purchase booked it: a tram is a rail vehicle on track, but in the tram books.
+		const vehicle_t *front = cnv->front();
+		const waytype_t wt = front->get_desc() ? front->get_desc()->get_waytype() : front->get_waytype();
+		const transport_type tt = finance_t::translate_waytype_to_tt(wt);
 		const sint64 value = cnv->calc_restwert();
 		assets[TT_ALL] += value;
 		if (tt != TT_ALL) {

@@ -57,7 +57,9 @@ void vehicle_t::set_convoi(convoi_t *c)
 	}
 	if (next_pos != koord3d::invalid && r->get_count() > 1 && route_index + 1u < r->get_count()) {
 		const grund_t *gr = karte_t::world ? karte_t::world->lookup(next_pos) : nullptr;
-		const bool fits = gr && (gr->hat_weg(get_waytype()) || (get_waytype() == water_wt && gr->is_water()));
+		// An aircraft in the air flies over grounds without air ways.
+		const bool fits = is_flying() ||
+		    (gr && (gr->hat_weg(get_waytype()) || (get_waytype() == water_wt && gr->is_water())));
 		if (!fits) {
 			next_pos = r->at(route_index + 1u);
 		}

@@ -320,7 +320,10 @@ void rail_vehicle_t::set_convoi(convoi_t *c)
 				    c->self_handle().get_id(), route_index, r->get_count() ? r->get_count() - 1 : 0);
 			}
 			const uint16 from = route_index < 2 ? 0 : uint16(route_index - 1);
-			c->set_next_stop_index(from);
+			// A train in its depot has no route to brake on; it keeps the index it was saved with.
+			if (state != convoi_t::INITIAL) {
+				c->set_next_stop_index(from);
+			}
 			if (!at_end && (state == convoi_t::DRIVING || state > convoi_t::CAN_START_TWO_MONTHS)) {
 				cnv = c;
 				uint16 s = 0, cr = 0;

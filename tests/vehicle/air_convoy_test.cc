@@ -154,4 +154,33 @@ TEST_F(AirConvoyTest, PassengersWaitingAtOneAirportFlyToTheOther)
 	EXPECT_GT(cnv->get_financial_history(0, CONVOI_REVENUE), 0);
 }
 
+TEST_F(AirConvoyTest, AnAircraftWhoseStopIsTwoTilesFromItsTakeOffEndServesBothAirports)
+{
+	// Runway C on row 7 from x 4 to 7 takes off from its west end, two tiles from the stop on (6, 7).
+	way_row(4, 7, 7, runway);
+	const halthandle_t c = rail_stop({koord(6, 7)}, "C", air_wt);
+	convoi_t *cnv = single_at(6, 7, plane, {koord(6, 7), koord(12, 12)});
+	route_t r;
+	ASSERT_TRUE(cnv->front()->calc_route(surface(6, 7)->get_pos(), surface(12, 12)->get_pos(), 400, &r));
+	ASSERT_EQ(aircraft(cnv)->get_takeoff(), 2u);
+	ASSERT_EQ(r.at(2).get_2d(), koord(4, 7));
+	cnv->start();
+	// Three round trips: each landing at an airport shows as one more arrival of the aircraft there.
+	int landings_c = 0, landings_b = 0;
+	koord last = koord(6, 7);
+	const int frames = run({cnv}, 120000, [&] {
+		const koord here = cnv->front()->get_pos().get_2d();
+		const bool waiting = cnv->get_state() != convoi_t::DRIVING;
+		if (waiting && here != last && (here == koord(6, 7) || here == koord(12, 12))) {
+			(here == koord(6, 7) ? landings_c : landings_b)++;
+			last = here;
+		}
+		return landings_c >= 3 && landings_b >= 3;
+	});
+	EXPECT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()] << " at " << cnv->front()->get_pos().get_str()
+	                     << " in flight state " << int(aircraft(cnv)->get_flight_state()) << ", " << landings_b
+	                     << " landings at B and " << landings_c << " at C";
+	EXPECT_TRUE(c.is_bound());
+}
+
 } // namespace

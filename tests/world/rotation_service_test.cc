@@ -456,14 +456,13 @@ TEST_P(RotationServiceTurns, EveryConvoyKeepsServingItsStopsAndTheGameSavesAndLo
 		// Each convoy carries passengers from its first stop to its second again, the spare train too.
 		send_depot_command(f.me, f.spare_depot, 'b', f.spare, nullptr);
 		EXPECT_FALSE(f.spare_depot->is_contained(f.spare)) << "the spare train left the depot";
-		// An aircraft whose stop lies two tiles from the runway end it takes off from never gets its clearance,
-		// whichever way the map is turned, and in these rotations this one's does; it must still know its airports.
 		const auto serve = [&f](const char *when) {
 			for (const auto &[from, to] :
 			    {std::pair{f.rail_a, f.rail_b}, {f.spare_a, f.spare_b}, {f.air_a, f.air_b}, {f.dock_a, f.dock_b}}) {
 				f.board(from, to, 20);
 			}
-			const std::vector<convoihandle_t> convoys = {f.train, f.spare, f.ship, f.lines().front()->get_convoy(0)};
+			const std::vector<convoihandle_t> convoys = {
+			    f.train, f.spare, f.ship, f.plane, f.lines().front()->get_convoy(0)};
 			for (uint8 i = 0; i < f.plane->get_schedule()->get_count(); i++) {
 				const grund_t *gr = f.world->lookup(f.plane->get_schedule()->get_entry(i).pos);
 				ASSERT_NE(gr, nullptr) << when;
