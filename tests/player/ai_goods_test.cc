@@ -537,6 +537,25 @@ TEST(FreightPlayerConvoys, NearFactoriesGetStopsThatServeOneEachAndNoTruckWaitsL
 	});
 }
 
+TEST(FreightPlayerConvoys, ALinkWhoseTrucksCarriedNothingIsRetiredAndNotBuiltAgainAtOnce)
+{
+	run_isolated([] {
+		mine_and_mill_t f;
+		f.build_link();
+		ASSERT_EQ(f.lines().size(), 1u);
+		f.mine->set_base_production(0);
+		const uint32 month = f.world->get_ticks_per_world_month() / 64;
+		for (uint32 i = 0; i < 14 * month && !f.convoys().empty(); i++) {
+			f.run(1);
+		}
+		ASSERT_TRUE(f.convoys().empty()) << "the trucks that carry nothing are retired";
+		EXPECT_TRUE(f.ai()->is_forbidden(f.mine, f.mill, goods_manager_t::get_info("Coal")));
+		f.run(int(3 * month));
+		EXPECT_TRUE(f.lines().empty()) << "the same link is not built again months later";
+		EXPECT_TRUE(f.convoys().empty());
+	});
+}
+
 TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)
 {
 	run_isolated([] {
