@@ -659,9 +659,9 @@ void ai_goods_t::do_check_convoys()
 		const waytype_t wt = cnv->front()->get_desc()->get_waytype();
 		// The links that the convoy served, taken before its stops may go with it.
 		vector_tpl<std::pair<fabrik_t *, fabrik_t *>> served;
-		const goods_desc_t *goods = cnv->back()->get_desc()->get_capacity() > 0 ? cnv->back()->get_desc()->get_freight_type() : nullptr;
-		const halthandle_t ends[2] = {
-		    haltestelle_t::get_halt(stops[0], this), haltestelle_t::get_halt(stops[1], this)};
+		const goods_desc_t *goods =
+		    cnv->back()->get_desc()->get_capacity() > 0 ? cnv->back()->get_desc()->get_freight_type() : nullptr;
+		const halthandle_t ends[2] = {haltestelle_t::get_halt(stops[0], this), haltestelle_t::get_halt(stops[1], this)};
 		if (idle && goods && ends[0].is_bound() && ends[1].is_bound()) {
 			for (int e = 0; e < 2; e++) {
 				for (fabrik_t *supplier : ends[e]->get_fab_list()) {

@@ -531,8 +531,8 @@ TEST(FreightPlayerConvoys, NearFactoriesGetStopsThatServeOneEachAndNoTruckWaitsL
 			}
 		}
 		for (size_t i = 0; i < longest.size(); i++) {
-			EXPECT_LT(longest[i], 10 * frames_per_day) << "truck " << i << " waited " << longest[i] / frames_per_day
-			                                           << " days behind another";
+			EXPECT_LT(longest[i], 10 * frames_per_day)
+			    << "truck " << i << " waited " << longest[i] / frames_per_day << " days behind another";
 		}
 	});
 }

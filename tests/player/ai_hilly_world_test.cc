@@ -203,7 +203,8 @@ TEST(FreightPlayerShortOfMoney, OnHillsItSpendsNothingOnPlansItCannotPay)
 			const sint32 before = ai->get_state();
 			world->sync_step(64, true, false);
 			world->step();
-			rail_plans += before != ai_goods_t::NR_BUILD_RAIL_ROUTE && ai->get_state() == ai_goods_t::NR_BUILD_RAIL_ROUTE;
+			rail_plans +=
+			    before != ai_goods_t::NR_BUILD_RAIL_ROUTE && ai->get_state() == ai_goods_t::NR_BUILD_RAIL_ROUTE;
 		}
 		ASSERT_NE(world->get_player(GOODS_SLOT), nullptr);
 		EXPECT_GT(rail_plans, 0) << "it planned trains";
