@@ -206,7 +206,8 @@ void stadt_t::add_gebaeude_to_stadt(gebaeude_t *building, bool ordered)
 			}
 		}
 	}
-	if (!ordered) {
+	// A headquarters does not widen the town, as recalc_city_size() leaves it out: a loaded game gets the same borders.
+	if (!ordered && desc->get_type() != building_desc_t::headquarter) {
 		pruefe_grenzen(origin);
 		if (size.x > 1 || size.y > 1) {
 			pruefe_grenzen(origin + size - koord(1, 1));

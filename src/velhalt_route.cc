@@ -341,6 +341,17 @@ bool haltestelle_t::reroute_goods(sint16 &budget)
 				i++;
 			}
 		}
+		// Packets that now go the same way are one, as loading a game makes them: the game saved from here and the
+		// game loaded from that save hold the same packets.
+		for (uint32 i = 0; i < fresh->get_count(); i++) {
+			ware_t &a = (*fresh)[i];
+			for (uint32 j = i + 1; a.get_amount() > 0 && j < fresh->get_count(); j++) {
+				ware_t &b = (*fresh)[j];
+				if (b.get_amount() > 0 && a.same_destination(b)) {
+					b.set_amount(a.add_goods(b.get_amount()));
+				}
+			}
+		}
 	}
 	resort_freight_info = true;
 	last_catg_index = 255;

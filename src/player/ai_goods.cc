@@ -3,6 +3,7 @@
 #include "player/ai_goods.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
@@ -21,6 +22,7 @@
 #include "utils/velrandom.h"
 #include "vehicle/velvehicle.h"
 #include "velfab.h"
+#include "velhalt.h"
 #include "velline.h"
 #include "vellinemgmt.h"
 #include "velmesg.h"
@@ -655,9 +657,35 @@ void ai_goods_t::do_check_convoys()
 		}
 		const linehandle_t line = cnv->get_line();
 		const waytype_t wt = cnv->front()->get_desc()->get_waytype();
+		// The links that the convoy served, taken before its stops may go with it.
+		vector_tpl<std::pair<fabrik_t *, fabrik_t *>> served;
+		const goods_desc_t *goods =
+		    cnv->back()->get_desc()->get_capacity() > 0 ? cnv->back()->get_desc()->get_freight_type() : nullptr;
+		const halthandle_t ends[2] = {haltestelle_t::get_halt(stops[0], this), haltestelle_t::get_halt(stops[1], this)};
+		if (idle && goods && ends[0].is_bound() && ends[1].is_bound()) {
+			for (int e = 0; e < 2; e++) {
+				for (fabrik_t *supplier : ends[e]->get_fab_list()) {
+					for (fabrik_t *consumer : ends[1 - e]->get_fab_list()) {
+						if (consumer->get_suppliers().is_contained(supplier->get_pos().get_2d()) &&
+						    output_slot(supplier, goods) >= 0) {
+							served.append({supplier, consumer});
+						}
+					}
+				}
+			}
+		}
 		cnv->self_destruct();
 		if (cnv.is_bound()) {
 			cnv->step();
+		}
+		// A link whose last convoy carried nothing for half a year would be built again at once, and be given up
+		// again after its road or track was paid for the second time: it waits among the blocked links.
+		if (!line.is_bound() || line->count_convoys() == 0) {
+			for (const auto &[supplier, consumer] : served) {
+				if (!is_forbidden(supplier, consumer, goods)) {
+					block_connection(supplier, consumer, goods);
+				}
+			}
 		}
 		if (!line.is_bound() || line->count_convoys() == 0) {
 			const halthandle_t dock = haltestelle_t::get_halt(stops[0], this);

@@ -52,6 +52,9 @@ bool is_stop_ground(const grund_t *gr)
 	return gr && gr->get_grund_hang() == slope_t::flat && !gr->hat_wege() && !gr->get_objlist().get_leitung();
 }
 
+/// The longest wait for a full load at a truck line's loading stop, as the schedule holds it: a quarter of a month.
+constexpr uint8 LOADING_WAIT_SHIFT = 14;
+
 const building_desc_t *freight_station(building_desc_t::btype kind, waytype_t wt)
 {
 	return hausbauer_t::get_random_station(kind, wt, ai_t::timeline_month(), building_desc_t::ENABLES_FREIGHT);
@@ -94,10 +97,18 @@ bool ai_goods_t::suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int
 		const sint16 cov = world->get_settings().station_coverage;
 		vector_tpl<koord3d> ends[2];
 		const fabrik_t *fabs[2] = {supplier, consumer};
+		vector_tpl<koord> areas[2];
 		for (int f = 0; f < 2; f++) {
-			vector_tpl<koord> tiles;
-			fabs[f]->get_tile_list(tiles);
-			add_neighbourhood(tiles, uint16(cov));
+			fabs[f]->get_tile_list(areas[f]);
+			add_neighbourhood(areas[f], uint16(cov));
+		}
+		// A stop that also reaches the other factory leaves the trucks a road of two or three tiles, where a truck
+		// waiting for its load stands in the way of the others and each trip earns next to nothing.
+		const auto usable = [&](int f, const grund_t *gr) {
+			return is_stop_ground(gr) && !areas[1 - f].is_contained(gr->get_pos().get_2d());
+		};
+		for (int f = 0; f < 2; f++) {
+			const vector_tpl<koord> &tiles = areas[f];
 			vector_tpl<koord> ring = tiles;
 			add_neighbourhood(ring, 1);
 			vector_tpl<koord> candidates;
@@ -119,14 +130,14 @@ bool ai_goods_t::suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int
 			add_neighbourhood(candidates, 1);
 			for (const koord k : candidates) {
 				const grund_t *gr = world->lookup_kartenboden(k);
-				if (is_stop_ground(gr)) {
+				if (usable(f, gr)) {
 					ends[f].append_unique(gr->get_pos());
 				}
 			}
 			if (ends[f].empty()) {
 				for (const koord k : tiles) {
 					const grund_t *gr = world->lookup_kartenboden(k);
-					if (is_stop_ground(gr)) {
+					if (usable(f, gr)) {
 						ends[f].append_unique(gr->get_pos());
 					}
 				}
@@ -154,7 +165,7 @@ bool ai_goods_t::suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int
 		}
 		if (!routed) {
 			size1 = size2 = koord(0, 0);
-			routed = by_rows();
+			routed = by_rows() && !areas[1].is_contained(p1) && !areas[0].is_contained(p2);
 		}
 		ok = routed;
 	}
@@ -196,6 +207,30 @@ bool ai_goods_t::create_simple_rail_transport()
 	}
 	const sint8 z1 = sint8(std::max<sint32>(world->get_water_hgt(start_place) + 1, g1->get_hoehe()));
 	const sint8 z2 = sint8(std::max<sint32>(world->get_water_hgt(end_place) + 1, g2->get_hoehe()));
+	vector_tpl<koord3d> starts, ends;
+	for (const koord k : {start_place + start_size, start_place - d1}) {
+		if (const grund_t *gr = world->lookup_kartenboden(k)) {
+			starts.append(gr->get_pos());
+		}
+	}
+	for (const koord k : {end_place + end_size, end_place - d2}) {
+		if (const grund_t *gr = world->lookup_kartenboden(k)) {
+			ends.append(gr->get_pos());
+		}
+	}
+	// Nothing is levelled or laid for a connection whose train and track the player cannot pay: a player short of
+	// money would otherwise spend what it earns on levelling for plans that it gives up.
+	{
+		way_builder_t probe(this);
+		make(probe, way_builder_t::schiene | way_builder_t::bot_flag);
+		probe.calc_route(starts, ends);
+		const sint64 track = probe.get_count() >= 2 ? probe.calc_costs() : 0;
+		if (!can_afford(-track - stations_and_train_price())) {
+			dbg->message("ai_goods_t::create_simple_rail_transport()", "cannot afford %lld for track and train",
+			    (long long)(track + stations_and_train_price()));
+			return false;
+		}
+	}
 	// What the station tracks, the levelling and the track cost is checked by the route's own price below; the
 	// station tracks alone are short.
 	for (koord k = start_place; k != start_place + start_size; k += d1) {
@@ -224,17 +259,6 @@ bool ai_goods_t::create_simple_rail_transport()
 	station1.build();
 	station2.build();
 
-	vector_tpl<koord3d> starts, ends;
-	for (const koord k : {start_place + start_size, start_place - d1}) {
-		if (const grund_t *gr = world->lookup_kartenboden(k)) {
-			starts.append(gr->get_pos());
-		}
-	}
-	for (const koord k : {end_place + end_size, end_place - d2}) {
-		if (const grund_t *gr = world->lookup_kartenboden(k)) {
-			ends.append(gr->get_pos());
-		}
-	}
 	way_builder_t plain(this);
 	make(plain, way_builder_t::schiene | way_builder_t::bot_flag);
 	plain.calc_route(starts, ends);
@@ -429,9 +453,11 @@ bool ai_goods_t::create_road_transport_vehikel(fabrik_t *supplier, int trucks)
 	if (!start) {
 		start = loading;
 	}
+	// A truck that waits for a full load leaves after a quarter of a month: the stop is a dead end of one tile, and
+	// a truck that never fills, once the supplier or its consumer stops, would hold the trucks behind it for ever.
 	truck_schedule_t schedule;
-	schedule.append(q1, far_first ? 0 : 100, 0, 0);
-	schedule.append(q2, far_first ? 100 : 0, 0, 0);
+	schedule.append(q1, far_first ? 0 : 100, far_first ? 0 : LOADING_WAIT_SHIFT, 0);
+	schedule.append(q2, far_first ? 100 : 0, far_first ? LOADING_WAIT_SHIFT : 0, 0);
 	schedule.set_current_stop(far_first ? 1 : 0);
 	schedule.finish_editing();
 	const linehandle_t line = get_line_management().create_line(velline_t::truckline, this, &schedule);

@@ -3,6 +3,7 @@
 // answers to the world's events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,7 +45,7 @@ const koord MINE_AT(6, 9), MILL_AT(27, 9);
 /// slots taken away), on level land; the mill is the end of a chain with one missing link. A freight player is
 /// started in the slot as the player list starts one.
 struct mine_and_mill_t {
-	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT)
+	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT, koord mill_at = MILL_AT)
 	{
 		load_pakset_once();
 		auto *mill_kind = const_cast<factory_desc_t *>(factory_builder_t::get_desc("steel_mill"));
@@ -66,7 +67,7 @@ struct mine_and_mill_t {
 		world->set_city_road(way_builder_t::get_desc("city_road"));
 		setvelrand(7, 0);
 		mine = place("coal_mine", MINE_AT);
-		mill = place("steel_mill", MILL_AT);
+		mill = place("steel_mill", mill_at);
 		mine->add_lieferziel(mill->get_pos().get_2d());
 		mill->add_supplier(mine->get_pos().get_2d());
 		world->call_change_player_tool(1, slot, 2, false);
@@ -493,6 +494,66 @@ TEST(FreightPlayerConvoys, OnlyAnOldConvoyThatCarriedNothingAndEarnedNothingIsRe
 			EXPECT_EQ(f.lines().size(), 1u) << "the line keeps its other trucks";
 		});
 	}
+}
+
+TEST(FreightPlayerConvoys, NearFactoriesGetStopsThatServeOneEachAndNoTruckWaitsLongBehindOneThatLoads)
+{
+	run_isolated([] {
+		// Two squares between the mine and the mill: their catchments overlap.
+		mine_and_mill_t f(0, GOODS_SLOT, koord(MINE_AT.x + 4, MINE_AT.y));
+		f.build_link();
+		ASSERT_EQ(f.lines().size(), 1u) << "state " << f.ai()->get_state();
+		const std::vector<halthandle_t> stops = f.stops();
+		ASSERT_EQ(stops.size(), 2u);
+		for (const halthandle_t &h : stops) {
+			const bool mine = h->get_fab_list().is_contained(f.mine), mill = h->get_fab_list().is_contained(f.mill);
+			EXPECT_NE(mine, mill) << "the stop at " << h->get_basis_pos().get_str() << " serves one factory";
+		}
+		EXPECT_GE(koord_distance(stops[0]->get_basis_pos(), stops[1]->get_basis_pos()), 3u);
+		ASSERT_GE(f.convoys().size(), 2u);
+
+		// The mine stops: the truck at the loading stop never fills. Over three months no truck may stand longer
+		// than ten days waiting to drive on.
+		f.run(f.world->get_ticks_per_world_month() / 64 / 2);
+		f.mine->set_base_production(0);
+		const int frames_per_day = int(f.world->get_ticks_per_world_month() / 64 / 30);
+		std::vector<int> waited(f.convoys().size(), 0), longest(f.convoys().size(), 0);
+		for (int frame = 0; frame < 90 * frames_per_day; frame++) {
+			f.run(1);
+			const std::vector<convoihandle_t> trucks = f.convoys();
+			for (size_t i = 0; i < trucks.size() && i < waited.size(); i++) {
+				const sint32 state = trucks[i]->get_state();
+				const bool waits = state == convoi_t::WAITING_FOR_CLEARANCE ||
+				    state == convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH ||
+				    state == convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS;
+				waited[i] = waits ? waited[i] + 1 : 0;
+				longest[i] = std::max(longest[i], waited[i]);
+			}
+		}
+		for (size_t i = 0; i < longest.size(); i++) {
+			EXPECT_LT(longest[i], 10 * frames_per_day)
+			    << "truck " << i << " waited " << longest[i] / frames_per_day << " days behind another";
+		}
+	});
+}
+
+TEST(FreightPlayerConvoys, ALinkWhoseTrucksCarriedNothingIsRetiredAndNotBuiltAgainAtOnce)
+{
+	run_isolated([] {
+		mine_and_mill_t f;
+		f.build_link();
+		ASSERT_EQ(f.lines().size(), 1u);
+		f.mine->set_base_production(0);
+		const uint32 month = f.world->get_ticks_per_world_month() / 64;
+		for (uint32 i = 0; i < 14 * month && !f.convoys().empty(); i++) {
+			f.run(1);
+		}
+		ASSERT_TRUE(f.convoys().empty()) << "the trucks that carry nothing are retired";
+		EXPECT_TRUE(f.ai()->is_forbidden(f.mine, f.mill, goods_manager_t::get_info("Coal")));
+		f.run(int(3 * month));
+		EXPECT_TRUE(f.lines().empty()) << "the same link is not built again months later";
+		EXPECT_TRUE(f.convoys().empty());
+	});
 }
 
 TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)

@@ -177,4 +177,40 @@ TEST_F(ComputerPlayersOnHills, BothCompaniesBuildRunAndEarnForTwoYears)
 	});
 }
 
+TEST(FreightPlayerShortOfMoney, OnHillsItSpendsNothingOnPlansItCannotPay)
+{
+	run_isolated([] {
+		load_pakset_once();
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = MAP_SIZE;
+		sets.city_count = 6;
+		sets.factory_count = 16;
+		sets.tourist_attractions = 0;
+		sets.use_timeline = 0;
+		sets.bits_per_month = 18;
+		// Less than a truck costs once the reserve for the monthly bills is put aside: no plan can be paid.
+		sets.starting_money = 900000;
+		setvelrand(4321, 0);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, nullptr);
+		world->call_change_player_tool(1, GOODS_SLOT, 2, false);
+		auto *ai = static_cast<ai_goods_t *>(world->get_player(GOODS_SLOT));
+		ASSERT_NE(ai, nullptr);
+		const sint64 money = ai->get_finance()->get_account_balance();
+		int rail_plans = 0;
+		const uint32 frames = world->get_ticks_per_world_month() / 64;
+		for (uint32 i = 0; i < 6 * frames && world->get_player(GOODS_SLOT); i++) {
+			const sint32 before = ai->get_state();
+			world->sync_step(64, true, false);
+			world->step();
+			rail_plans +=
+			    before != ai_goods_t::NR_BUILD_RAIL_ROUTE && ai->get_state() == ai_goods_t::NR_BUILD_RAIL_ROUTE;
+		}
+		ASSERT_NE(world->get_player(GOODS_SLOT), nullptr);
+		EXPECT_GT(rail_plans, 0) << "it planned trains";
+		EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << "and spent nothing on them";
+		EXPECT_EQ(count(*world, ai).stations, 0);
+	});
+}
+
 } // namespace
