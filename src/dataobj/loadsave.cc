@@ -411,8 +411,24 @@ void loadsave_t::rdwr_str(char *buffer, size_t size)
 	if (saving) {
 		write_string({buffer, std::find(buffer, buffer + size, '\0')});
 	}
-	else {
+	else if (is_xml()) {
 		tstrncpy(buffer, read_string(size - 1).c_str(), size);
+	}
+	else {
+		// Straight into the caller's buffer: the trees of a map read millions of names.
+		uint16 length = 0;
+		rdwr_short(length);
+		if (length >= size) {
+			report_corrupt("loadsave_t::rdwr_str()", "string longer (%i) than allowed size (%zu)", length, size);
+		}
+		if (has_error() || size == 0) {
+			if (size > 0) {
+				buffer[0] = '\0';
+			}
+			return;
+		}
+		read(buffer, length);
+		buffer[has_error() ? 0 : length] = '\0';
 	}
 }
 
