@@ -401,8 +401,18 @@ void loadsave_t::rdwr_str(std::string &text)
 	if (saving) {
 		write_string(text);
 	}
-	else {
+	else if (is_xml()) {
 		text = read_string();
+	}
+	else {
+		// In place: every ground of a map reads its text, which is nearly always empty.
+		uint16 length = 0;
+		rdwr_short(length);
+		text.resize(length);
+		read(text.data(), length);
+		if (has_error()) {
+			text.clear();
+		}
 	}
 }
 
@@ -432,7 +442,7 @@ void loadsave_t::rdwr_str(char *buffer, size_t size)
 	}
 }
 
-void loadsave_t::wr_obj_id(sint16 id)
+void loadsave_t::wr_obj_id_unusual(sint16 id)
 {
 	if (!saving) {
 		dbg->fatal("loadsave_t::wr_obj_id()", "must be only called during saving!");
@@ -445,7 +455,7 @@ void loadsave_t::wr_obj_id(sint16 id)
 	}
 }
 
-sint16 loadsave_t::rd_obj_id()
+sint16 loadsave_t::rd_obj_id_unusual()
 {
 	if (saving) {
 		dbg->fatal("loadsave_t::rd_obj_id()", "must be only called during reading!");
