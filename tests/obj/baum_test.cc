@@ -275,8 +275,8 @@ TEST_F(TreeTest, ManyTreesOfKindsWithSimilarNamesReadBackEachWithItsOwnKind)
 		ASSERT_EQ(file.close(), nullptr);
 	}
 	baum_t::reset();
-	for (const std::string &name : {"oak", "oaken", "birch"}) {
-		tree_kind(name.c_str(), 4, TEMPERATE, 3, 1000);
+	for (const char *name : {"oak", "oaken", "birch"}) {
+		tree_kind(name, 4, TEMPERATE, 3, 1000);
 	}
 	baum_t::successfully_loaded();
 	loadsave_t file;
