@@ -20,6 +20,24 @@
 
 planquadrat_t::~planquadrat_t()
 {
+	clear();
+}
+
+void planquadrat_t::prefetch(int stage) const
+{
+	if (ground_size != 1) {
+		return;
+	}
+	if (stage == 0) {
+		objlist_t::prefetch_bytes(data.one, sizeof(grund_t));
+	}
+	else {
+		data.one->get_objlist().prefetch(stage - 1);
+	}
+}
+
+void planquadrat_t::clear()
+{
 	if (ground_size <= 1) {
 		delete data.one;
 	}

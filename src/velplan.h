@@ -45,6 +45,15 @@ public:
 	void boden_ersetzen(grund_t *alt, grund_t *neu);
 
 	void rdwr(loadsave_t *file, koord pos);
+	/// Deletes the grounds and their objects, as the destructor does.
+	void clear();
+	/// A walk over the whole map would wait for memory at every pointer it follows: called for the squares a few
+	/// steps ahead of the walk, stage 0 asks the cache for the surface ground, stage 1 for its object list and
+	/// stage 2 for the objects of longer lists. Squares of several grounds are rare and left to the walk.
+	void prefetch(int stage) const;
+	static constexpr int PREFETCH_STAGES = 3;
+	/// How many squares ahead of a walk each stage runs.
+	static constexpr int prefetch_distance(int stage) { return 12 - 4 * stage; }
 	friend void swap(planquadrat_t &a, planquadrat_t &b);
 
 	// The map-band threads compute a square's transitions while their neighbours read its climate, so the byte is

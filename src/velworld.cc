@@ -205,6 +205,18 @@ void karte_t::destroy()
 	}
 	settings.city_count = city_count;
 	dbg->message("karte_t::destroy()", "towns destroyed");
+	if (plan) {
+		// From the last square to the first, as delete[] would, with the memory of the squares ahead on its way.
+		const sint32 count = sint32(map_size.x) * map_size.y;
+		for (sint32 i = count; i-- > 0;) {
+			for (int stage = 0; stage < planquadrat_t::PREFETCH_STAGES; stage++) {
+				if (const sint32 ahead = i - planquadrat_t::prefetch_distance(stage); ahead >= 0) {
+					plan[ahead].prefetch(stage);
+				}
+			}
+			plan[i].clear();
+		}
+	}
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);
 	plan.reset();

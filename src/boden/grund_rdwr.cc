@@ -1,5 +1,6 @@
 // The common save record of every ground.
 #include <cassert>
+#include <string>
 
 #include "boden/grund.h"
 #include "boden/wege/kanal.h"
@@ -99,10 +100,11 @@ void grund_t::rdwr(loadsave_t *file)
 		file->rdwr_str(text);
 	}
 	else {
-		plainstring text;
+		// Nearly every ground has no text; an empty std::string takes no memory.
+		std::string text;
 		file->rdwr_str(text);
-		if (text && *text) {
-			set_text(text);
+		if (!text.empty()) {
+			set_text(text.c_str());
 		}
 	}
 	if (v < 99007) {

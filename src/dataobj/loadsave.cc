@@ -401,8 +401,18 @@ void loadsave_t::rdwr_str(std::string &text)
 	if (saving) {
 		write_string(text);
 	}
-	else {
+	else if (is_xml()) {
 		text = read_string();
+	}
+	else {
+		// In place: every ground of a map reads its text, which is nearly always empty.
+		uint16 length = 0;
+		rdwr_short(length);
+		text.resize(length);
+		read(text.data(), length);
+		if (has_error()) {
+			text.clear();
+		}
 	}
 }
 
@@ -411,12 +421,28 @@ void loadsave_t::rdwr_str(char *buffer, size_t size)
 	if (saving) {
 		write_string({buffer, std::find(buffer, buffer + size, '\0')});
 	}
-	else {
+	else if (is_xml()) {
 		tstrncpy(buffer, read_string(size - 1).c_str(), size);
+	}
+	else {
+		// Straight into the caller's buffer: the trees of a map read millions of names.
+		uint16 length = 0;
+		rdwr_short(length);
+		if (length >= size) {
+			report_corrupt("loadsave_t::rdwr_str()", "string longer (%i) than allowed size (%zu)", length, size);
+		}
+		if (has_error() || size == 0) {
+			if (size > 0) {
+				buffer[0] = '\0';
+			}
+			return;
+		}
+		read(buffer, length);
+		buffer[has_error() ? 0 : length] = '\0';
 	}
 }
 
-void loadsave_t::wr_obj_id(sint16 id)
+void loadsave_t::wr_obj_id_unusual(sint16 id)
 {
 	if (!saving) {
 		dbg->fatal("loadsave_t::wr_obj_id()", "must be only called during saving!");
@@ -429,7 +455,7 @@ void loadsave_t::wr_obj_id(sint16 id)
 	}
 }
 
-sint16 loadsave_t::rd_obj_id()
+sint16 loadsave_t::rd_obj_id_unusual()
 {
 	if (saving) {
 		dbg->fatal("loadsave_t::rd_obj_id()", "must be only called during reading!");

@@ -186,8 +186,24 @@ public:
 	}
 
 	/// Object type numbers. After an error the result is -1, which ends every list of objects.
-	void wr_obj_id(sint16 id);
-	sint16 rd_obj_id();
+	void wr_obj_id(sint16 id)
+	{
+		if (!saving || is_xml()) [[unlikely]] {
+			wr_obj_id_unusual(id);
+			return;
+		}
+		const sint8 stored = static_cast<sint8>(id);
+		write(&stored, sizeof(stored));
+	}
+	sint16 rd_obj_id()
+	{
+		if (saving || is_xml()) [[unlikely]] {
+			return rd_obj_id_unusual();
+		}
+		sint8 id = 0;
+		read(&id, sizeof(id));
+		return has_error() ? -1 : id;
+	}
 	/// Marker names of old files. Each does nothing in the other direction.
 	void wr_obj_id(const char *name);
 	void rd_obj_id(char *buffer, size_t size);
@@ -213,6 +229,10 @@ private:
 			read(&value, sizeof(value));
 		}
 	}
+
+	/// wr_obj_id() and rd_obj_id() in xml, or called in the wrong direction.
+	void wr_obj_id_unusual(sint16 id);
+	sint16 rd_obj_id_unusual();
 
 	void rdwr_value(bool &value) { rdwr_bool(value); }
 	void rdwr_value(sint8 &value) { rdwr_byte(value); }

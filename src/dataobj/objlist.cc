@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <span>
 
 #include "dataobj/environment.h"
 #include "obj/baum.h"
@@ -665,21 +666,22 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 {
 	if (file->is_saving()) {
-		vector_tpl<obj_t *> saved;
+		// On the stack: the writer visits every ground of the map.
+		obj_t *saved[256];
+		uint8 saved_count = 0;
 		for (uint8 i = 0; i < top; i++) {
 			if (saved_with_ground(bei(i), file->get_version_number())) {
-				saved.append(bei(i));
+				saved[saved_count++] = bei(i);
 			}
 		}
 		if (file->get_version_number() >= 110001) {
-			uint8 count = saved.get_count();
-			file->rdwr_byte(count);
+			file->rdwr_byte(saved_count);
 		}
 		else {
-			sint32 count = static_cast<sint32>(saved.get_count()) - 1;
+			sint32 count = static_cast<sint32>(saved_count) - 1;
 			file->rdwr_long(count);
 		}
-		for (obj_t *o : saved) {
+		for (obj_t *o : std::span(saved, saved_count)) {
 			const koord3d at = o->get_pos();
 			if (at == current_pos) {
 				file->wr_obj_id(o->get_typ());

@@ -61,6 +61,36 @@ public:
 		return capacity == 1 ? obj.one : obj.some[index];
 	}
 
+	/// A tree, the most common object.
+	static constexpr size_t TYPICAL_OBJECT_SIZE = 24;
+	/// Stage 0 asks the cache for the objects of a list of one, or for the array of a longer list; stage 1, once that
+	/// array has arrived, for its objects. For walks over the whole map, a few squares ahead of the walk.
+	void prefetch(int stage) const
+	{
+		if (stage == 0) {
+			if (capacity <= 1) {
+				prefetch_bytes(obj.one, TYPICAL_OBJECT_SIZE);
+			}
+			else {
+				prefetch_bytes(obj.some, top * sizeof(obj_t *));
+			}
+		}
+		else if (capacity > 1) {
+			for (uint8 i = 0; i < top; i++) {
+				prefetch_bytes(obj.some[i], TYPICAL_OBJECT_SIZE);
+			}
+		}
+	}
+
+	/// Both cache lines that `size` bytes from `at` may lie on.
+	static void prefetch_bytes(const void *at, size_t size)
+	{
+		if (at && size > 0) {
+			__builtin_prefetch(at);
+			__builtin_prefetch(static_cast<const char *>(at) + size - 1);
+		}
+	}
+
 	/// Trees: true when a is drawn before b.
 	static bool compare_trees(const obj_t *a, const obj_t *b);
 

@@ -1,6 +1,9 @@
 #include "obj/baum.h"
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -42,6 +45,15 @@ uint8 season_set(uint8 n, uint8 k)
 	return k;
 }
 
+/// The kinds that loading met, by the name bytes stored with each tree: a map holds millions of trees of a few
+/// kinds. Bounded, so that a file full of invented names costs no more than one without the memo.
+struct stored_name_t {
+	std::string name;
+	uint8 id;
+};
+std::vector<stored_name_t> stored_names;
+constexpr size_t MAX_STORED_NAMES = 2 * MAX_KINDS;
+
 climate climate_of(koord k)
 {
 	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
@@ -82,6 +94,7 @@ bool baum_t::successfully_loaded()
 	if (desc_table.empty()) {
 		dbg->message("baum_t", "No trees found - feature disabled");
 	}
+	stored_names.clear();
 	tree_list.clear();
 	for (const auto &[name, desc] : desc_table) {
 		tree_list.append(desc);
@@ -144,6 +157,7 @@ uint16 baum_t::random_tree_for_climate_intern(climate cl)
 
 void baum_t::reset()
 {
+	stored_names.clear();
 	desc_table.clear();
 	tree_list.clear();
 	for (auto &list : tree_list_per_climate) {
@@ -497,6 +511,29 @@ void baum_t::show_info()
 	}
 }
 
+uint8 baum_t::id_of_stored_name(const char *name)
+{
+	const std::string_view stored = name;
+	for (const stored_name_t &known : stored_names) {
+		if (known.name == stored) {
+			return known.id;
+		}
+	}
+	const tree_desc_t *desc = find_by_name(desc_table, name);
+	if (!desc) {
+		desc = find_by_name(desc_table, translator::compatibility_name(name));
+	}
+	const auto at = desc ? std::ranges::find(tree_list, desc) : tree_list.end();
+	// An unknown kind takes the null entry at the end, which replace_missing_kind() resolves.
+	const uint8 id = at != tree_list.end()  ? static_cast<uint8>(at - tree_list.begin())
+	                 : tree_list.empty() ? 255
+	                                     : static_cast<uint8>(tree_list.get_count() - 1);
+	if (stored_names.size() < MAX_STORED_NAMES) {
+		stored_names.push_back({std::string(stored), id});
+	}
+	return id;
+}
+
 void baum_t::rdwr(loadsave_t *file)
 {
 	xml_tag_t tag(file, "baum_t");
@@ -514,17 +551,7 @@ void baum_t::rdwr(loadsave_t *file)
 	else {
 		char name[128] = {};
 		file->rdwr_str(name, sizeof(name));
-		const tree_desc_t *desc = find_by_name(desc_table, name);
-		if (!desc) {
-			desc = find_by_name(desc_table, translator::compatibility_name(name));
-		}
-		const auto at = desc ? std::ranges::find(tree_list, desc) : tree_list.end();
-		if (at != tree_list.end()) {
-			tree_id = static_cast<uint8>(at - tree_list.begin());
-		}
-		else {
-			tree_id = tree_list.empty() ? 255 : static_cast<uint8>(tree_list.get_count() - 1);
-		}
+		tree_id = id_of_stored_name(name);
 	}
 	if (file->get_version_number() >= 111001) {
 		uint8 z = zoff;

@@ -77,6 +77,9 @@ public:
 private:
 	static inline stringhashtable_tpl<const tree_desc_t *> desc_table;
 
+	/// The index in tree_list of a kind by the name that a saved game gives it.
+	static uint8 id_of_stored_name(const char *name);
+
 	/// A value that differs between trees on one tile and is the same on every machine.
 	uint32 spread() const;
 

@@ -1,6 +1,7 @@
 #include "tpl/freelist.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,15 +16,16 @@ namespace {
 constexpr size_t MIN_NODE_SIZE = 8;
 constexpr size_t MAX_NODE_SIZE = freelist_t::MAX_NODE_SIZE;
 constexpr size_t SIZE_STEP = 4;
+constexpr size_t CLASSES = MAX_NODE_SIZE / SIZE_STEP + 1;
 constexpr size_t CHUNK_PAYLOAD = 32764;
+/// Nodes that a thread takes from the shared lists at a time.
+constexpr size_t REFILL_COUNT = 128;
+/// A thread keeps at most this many free nodes of one size before it hands them all to the shared lists.
+constexpr size_t KEEP_COUNT = 4096;
 
 struct chunk_t {
 	chunk_t *next;
 };
-
-void *all_lists[MAX_NODE_SIZE / SIZE_STEP + 1];
-chunk_t *chunk_list;
-std::mutex freelist_mutex;
 
 size_t rounded(size_t size)
 {
@@ -31,37 +33,138 @@ size_t rounded(size_t size)
 }
 
 // A free node holds the link to the next one. It may be aligned to only 4 bytes, hence memcpy().
-// Free nodes are poisoned so that the sanitizer build notices their use.
+// Free nodes are poisoned so that the sanitizer build notices their use; the links are reached through these two.
 
-void push(size_t size, void *node)
+void *next_of(void *node)
 {
-	void *&head = all_lists[size / SIZE_STEP];
-	memcpy(node, &head, sizeof(head));
-	ASAN_POISON_MEMORY_REGION(node, size);
-	head = node;
+	void *next;
+	ASAN_UNPOISON_MEMORY_REGION(node, sizeof(next));
+	memcpy(&next, node, sizeof(next));
+	ASAN_POISON_MEMORY_REGION(node, sizeof(next));
+	return next;
 }
 
-void *pop(size_t size)
+void set_next(void *node, void *next)
 {
-	void *&head = all_lists[size / SIZE_STEP];
-	void *node = head;
-	ASAN_UNPOISON_MEMORY_REGION(node, size);
-	memcpy(&head, node, sizeof(head));
-	return node;
+	ASAN_UNPOISON_MEMORY_REGION(node, sizeof(next));
+	memcpy(node, &next, sizeof(next));
+	ASAN_POISON_MEMORY_REGION(node, sizeof(next));
 }
 
-void add_chunk(size_t size)
+/// A singly linked list of free nodes of one size, which knows its last node so that lists join in one step.
+struct node_list_t {
+	void *head = nullptr;
+	void *tail = nullptr;
+	size_t count = 0;
+
+	void push(size_t size, void *node)
+	{
+		ASAN_POISON_MEMORY_REGION(node, size);
+		set_next(node, head);
+		if (!head) {
+			tail = node;
+		}
+		head = node;
+		count++;
+	}
+
+	void *pop(size_t size)
+	{
+		void *node = head;
+		head = next_of(node);
+		if (!head) {
+			tail = nullptr;
+		}
+		else {
+			// The nodes of a world that was torn down lie all over memory: fetching the next one now hides the wait
+			// for memory behind the work that its caller does with this one.
+			__builtin_prefetch(head, 1);
+		}
+		count--;
+		ASAN_UNPOISON_MEMORY_REGION(node, size);
+		return node;
+	}
+
+	/// Puts all of other in front of this list.
+	void take_all(node_list_t &other)
+	{
+		if (!other.head) {
+			return;
+		}
+		set_next(other.tail, head);
+		if (!head) {
+			tail = other.tail;
+		}
+		head = other.head;
+		count += other.count;
+		other = {};
+	}
+
+	/// Moves up to n nodes from the front of other into this empty list.
+	void take_front(node_list_t &other, size_t n)
+	{
+		head = tail = other.head;
+		count = 1;
+		while (count < n && next_of(tail)) {
+			tail = next_of(tail);
+			count++;
+		}
+		other.head = next_of(tail);
+		if (!other.head) {
+			other.tail = nullptr;
+		}
+		other.count -= count;
+		set_next(tail, nullptr);
+	}
+};
+
+// The shared state, under the mutex.
+node_list_t shared_lists[CLASSES];
+chunk_t *chunk_list;
+std::mutex freelist_mutex;
+/// Advances when free_all_nodes() takes the memory away, which leaves every thread's own lists invalid.
+std::atomic<unsigned> generation = 0;
+
+void add_chunk(size_t size, node_list_t &list)
 {
 	const size_t count = CHUNK_PAYLOAD / size;
 	auto *chunk = static_cast<chunk_t *>(xmalloc(sizeof(chunk_t) + count * size));
 	chunk->next = chunk_list;
 	chunk_list = chunk;
 
+	// Pushed from the end, so that nodes are given out in address order.
 	char *nodes = reinterpret_cast<char *>(chunk + 1);
-	for (size_t i = 0; i < count; i++) {
-		push(size, nodes + i * size);
+	for (size_t i = count; i-- > 0;) {
+		list.push(size, nodes + i * size);
 	}
 }
+
+/// The free nodes of one thread, taken and given without the lock: a map's load and teardown pass millions.
+struct thread_lists_t {
+	node_list_t lists[CLASSES];
+	unsigned lists_generation = generation.load(std::memory_order_relaxed);
+
+	~thread_lists_t()
+	{
+		const std::lock_guard lock(freelist_mutex);
+		if (lists_generation == generation.load(std::memory_order_relaxed)) {
+			for (size_t i = 0; i < CLASSES; i++) {
+				shared_lists[i].take_all(lists[i]);
+			}
+		}
+	}
+
+	node_list_t &list_of(size_t size)
+	{
+		if (const unsigned now = generation.load(std::memory_order_relaxed); now != lists_generation) [[unlikely]] {
+			std::fill(std::begin(lists), std::end(lists), node_list_t{});
+			lists_generation = now;
+		}
+		return lists[size / SIZE_STEP];
+	}
+};
+
+thread_local thread_lists_t own;
 
 } // namespace
 
@@ -74,11 +177,18 @@ void *freelist_t::gimme_node(size_t size)
 		return xmalloc(size);
 	}
 	size = rounded(size);
-	const std::lock_guard lock(freelist_mutex);
-	if (!all_lists[size / SIZE_STEP]) {
-		add_chunk(size);
+	node_list_t &list = own.list_of(size);
+	if (!list.head) [[unlikely]] {
+		const std::lock_guard lock(freelist_mutex);
+		node_list_t &shared = shared_lists[size / SIZE_STEP];
+		if (shared.head) {
+			list.take_front(shared, REFILL_COUNT);
+		}
+		else {
+			add_chunk(size, list);
+		}
 	}
-	return pop(size);
+	return list.pop(size);
 }
 
 void freelist_t::putback_node(size_t size, void *node)
@@ -90,8 +200,13 @@ void freelist_t::putback_node(size_t size, void *node)
 		free(node);
 		return;
 	}
-	const std::lock_guard lock(freelist_mutex);
-	push(rounded(size), node);
+	size = rounded(size);
+	node_list_t &list = own.list_of(size);
+	list.push(size, node);
+	if (list.count >= KEEP_COUNT) [[unlikely]] {
+		const std::lock_guard lock(freelist_mutex);
+		shared_lists[size / SIZE_STEP].take_all(list);
+	}
 }
 
 void freelist_t::free_all_nodes()
@@ -105,6 +220,7 @@ void freelist_t::free_all_nodes()
 		free(chunk);
 	}
 	puts("freelist_t::free_all_nodes(): zeroing");
-	std::fill(std::begin(all_lists), std::end(all_lists), nullptr);
+	std::fill(std::begin(shared_lists), std::end(shared_lists), node_list_t{});
+	generation.fetch_add(1, std::memory_order_relaxed);
 	puts("freelist_t::free_all_nodes(): ok");
 }

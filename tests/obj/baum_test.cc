@@ -242,4 +242,60 @@ TEST_F(TreeTest, RecordsKeepKindAgeAndOffsetsAndMissingKindsAreReplaced)
 	EXPECT_EQ(replaced_age, 300u);
 }
 
+TEST_F(TreeTest, ManyTreesOfKindsWithSimilarNamesReadBackEachWithItsOwnKind)
+{
+	// Names that share their first letters, and one that the pak set read for the loading lacks: each tree takes
+	// the kind of its own whole name, however often the names come again.
+	baum_t::reset();
+	std::vector<std::string> names = {"oak", "oaken", "birch", "oa"};
+	for (const std::string &name : names) {
+		tree_kind(name.c_str(), 4, TEMPERATE, 3, 1000);
+	}
+	baum_t::successfully_loaded();
+	const std::vector<std::string> kinds = {"oak", "oaken", "birch", "oa", "oak", "oaken", "oa", "birch", "oak"};
+
+	temp_dir_t dir;
+	const std::string path = dir.path("kinds.sve");
+	const koord3d pos = surface(4, 4)->get_pos();
+	// In the order of the list, which sorts its trees for drawing.
+	std::vector<std::string> saved;
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 1, "pak/", SAVEGAME_VERSION));
+		objlist_t list;
+		for (const std::string &kind : kinds) {
+			ASSERT_TRUE(list.add(new baum_t(pos, id_of(baum_t::find_tree(kind.c_str())), 10, 0)));
+		}
+		for (uint8 i = 0; i < list.get_top(); i++) {
+			saved.push_back(static_cast<const baum_t *>(list.bei(i))->get_desc()->get_name());
+		}
+		for (int round = 0; round < 3; round++) {
+			list.rdwr(&file, pos);
+		}
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	baum_t::reset();
+	for (const char *name : {"oak", "oaken", "birch"}) {
+		tree_kind(name, 4, TEMPERATE, 3, 1000);
+	}
+	baum_t::successfully_loaded();
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	for (int round = 0; round < 3; round++) {
+		objlist_t list;
+		list.rdwr(&file, pos);
+		ASSERT_FALSE(file.has_error());
+		ASSERT_EQ(list.get_top(), saved.size()) << round;
+		for (uint8 i = 0; i < list.get_top(); i++) {
+			const std::string read = static_cast<const baum_t *>(list.bei(i))->get_desc()->get_name();
+			if (saved[i] == "oa") {
+				EXPECT_THAT(read, AnyOf("oak", "oaken", "birch")) << round << " " << int(i);
+			}
+			else {
+				EXPECT_EQ(read, saved[i]) << round << " " << int(i);
+			}
+		}
+	}
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <thread>
+#include <vector>
 
 TEST(Freelist, ANodeIsReusedWithinItsSizeClass)
 {
@@ -35,6 +36,63 @@ TEST(Freelist, ThreadsNeverShareANode)
 			}
 		});
 	}
+}
+
+namespace {
+size_t count_among(const std::vector<void *> &nodes, std::vector<void *> among)
+{
+	std::ranges::sort(among);
+	return std::ranges::count_if(nodes, [&](void *node) { return std::ranges::binary_search(among, node); });
+}
+} // namespace
+
+TEST(Freelist, NodesFreedByAThreadThatEndedAreGivenOutAgain)
+{
+	// A size that nothing else in this program takes, so that only these nodes are in its lists.
+	constexpr size_t SIZE = 116;
+	constexpr size_t COUNT = 1000;
+	std::vector<void *> freed(COUNT);
+	std::thread([&] {
+		for (void *&node : freed) {
+			node = freelist_t::gimme_node(SIZE);
+		}
+		for (void *node : freed) {
+			freelist_t::putback_node(SIZE, node);
+		}
+	}).join();
+	std::vector<void *> taken(COUNT);
+	for (void *&node : taken) {
+		node = freelist_t::gimme_node(SIZE);
+	}
+	// Without the hand-over they would all be new memory; a few may come from the rest of the thread's last chunk.
+	EXPECT_GT(count_among(taken, freed), COUNT * 9 / 10);
+	for (void *node : taken) {
+		freelist_t::putback_node(SIZE, node);
+	}
+}
+
+TEST(Freelist, ALongRunOfFreesOnOneThreadServesTheOthers)
+{
+	constexpr size_t SIZE = 108;
+	constexpr size_t COUNT = 20000;
+	std::vector<void *> freed(COUNT);
+	for (void *&node : freed) {
+		node = freelist_t::gimme_node(SIZE);
+	}
+	for (void *node : freed) {
+		freelist_t::putback_node(SIZE, node);
+	}
+	// This thread keeps only a few thousand; another takes the rest without new memory.
+	std::vector<void *> taken(COUNT / 2);
+	std::thread([&] {
+		for (void *&node : taken) {
+			node = freelist_t::gimme_node(SIZE);
+		}
+		for (void *node : taken) {
+			freelist_t::putback_node(SIZE, node);
+		}
+	}).join();
+	EXPECT_GT(count_among(taken, freed), taken.size() * 9 / 10);
 }
 
 namespace {
