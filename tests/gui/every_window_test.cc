@@ -87,6 +87,29 @@ std::vector<std::string> table_keys(const std::string &path)
 	return keys;
 }
 
+/// A word glued to a number ("Throughput136", "Profit-183", "1930Jahr") or a comma without a blank behind it
+/// ("cars,Station"). Units ("8.0t", "20Kg") and names ("v12", "48x48") are shorter than the words looked for.
+bool runs_together(const std::string &line)
+{
+	const auto letters = [&](size_t from, size_t n) {
+		for (size_t i = from; i < from + n; i++) {
+			if (i >= line.size() || !std::isalpha(static_cast<unsigned char>(line[i]))) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const auto digit = [&](size_t i) { return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); };
+	for (size_t i = 0; i < line.size(); i++) {
+		const bool sign = line[i] == '-' || line[i] == '+';
+		if ((i >= 3 && letters(i - 3, 3) && (digit(i) || (sign && digit(i + 1)))) || (digit(i) && letters(i + 1, 4)) ||
+		    (line[i] == ',' && letters(i + 1, 1))) {
+			return true;
+		}
+	}
+	return false;
+}
+
 /// A key as the program writes them: a word with an underscore between letters and no blank.
 bool looks_like_key(const std::string &line)
 {
@@ -163,9 +186,12 @@ struct game_scene_t {
 		}
 		line = player->get_line_management().create_line(1, player);
 		line->set_name("Market line");
-		for (const char *name : {"Bus 1", "Bus 2"}) {
+		// The second bus, which stays in the depot, runs as two cars.
+		for (const auto &[name, cars] : {std::pair{"Bus 1", 1}, std::pair{"Bus 2", 2}}) {
 			convoihandle_t cnv = depot->add_convoi(true);
-			depot->append_vehicle(cnv, depot->buy_vehicle(vehicle_builder_t::get_info("city_bus")), false, true);
+			for (int i = 0; i < cars; i++) {
+				depot->append_vehicle(cnv, depot->buy_vehicle(vehicle_builder_t::get_info("city_bus")), false, true);
+			}
 			cnv->set_name(name, false);
 			convoys.push_back(cnv);
 		}
@@ -173,6 +199,8 @@ struct game_scene_t {
 		line->get_schedule()->append(surface(8, 40));
 		line->get_schedule()->append(surface(12, 40));
 		convoys[0]->set_line(line);
+		// A loss this month, which the line list shows behind its label.
+		line->book(-18360, LINE_PROFIT);
 		player->get_line_management().update_line(line);
 		EXPECT_TRUE(depot->start_convoi(convoys[0], true));
 	}
@@ -310,6 +338,14 @@ private:
 		ASSERT_NE(in_depot, nullptr);
 		EXPECT_EQ(in_depot->get_convoy(), scene.convoys[1]);
 		EXPECT_EQ(in_depot->get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		shoot("depot", depot_window);
+		char cars[64];
+		snprintf(cars, sizeof cars, translator::translate("%i car(s),"), 2);
+		EXPECT_TRUE(drawn_lines().contains(std::string(cars) + " " + translator::translate("Station tiles:") + " 1"))
+		    << "the length of the selected convoy";
 		destroy_all_win(true);
 		check("city", false, [&] { scene.cities[0]->open_info_window(); });
 		check("convoy", false, [&] { scene.convoys[0]->open_info_window(); });
@@ -327,6 +363,10 @@ private:
 		auto *lines = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
 		ASSERT_NE(lines, nullptr) << "the line management opens";
 		EXPECT_EQ(lines->get_line(), scene.line);
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains(" -183.60$")) << "the line's profit stands a blank behind its label";
 		destroy_all_win(true);
 		check("station", false, [&] { scene.stops[0]->open_info_window(); });
 		// The connections tab lists the line with a button that opens the line management at it.
@@ -393,6 +433,7 @@ private:
 		for (const std::string &line : drawn_lines()) {
 			EXPECT_FALSE(untranslated.contains(line)) << "\"" << line << "\" is drawn untranslated";
 			EXPECT_FALSE(looks_like_key(line) && !file_names.contains(line)) << "\"" << line << "\" looks like a key";
+			EXPECT_FALSE(runs_together(line)) << "\"" << line << "\" runs words together";
 		}
 
 		if (frame->get_resizemode() != gui_frame_t::no_resize) {
