@@ -497,6 +497,16 @@ private:
 			}
 		}
 		EXPECT_GT(themed, 0) << "the window is drawn in the theme";
+		if (frame->has_title() && frame->get_titlecolor() == env_t::default_window_title_color && at.y >= 0) {
+			// The title bar's top row, in the colour that the game derives from the preferences when it opens the
+			// display; it was black when the tests opened the display by hand.
+			int titled = 0;
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < WIDTH; x++) {
+				titled += pixel(x, at.y + 1) == PIXVAL(env_t::default_window_title_color);
+			}
+			EXPECT_GT(titled, size.w / 4) << "the title bar is drawn in the title colour";
+			EXPECT_NE(env_t::default_window_title_color, 0) << "the title colour is not the black of the screen";
+		}
 	}
 
 	std::string folder;
