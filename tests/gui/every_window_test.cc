@@ -2,6 +2,7 @@
 // default pak set in English and in German: each is opened as the game opens it, drawn, resized by its corner,
 // drawn again and closed, and left as a screenshot under windows/every_window_<language>/. What the windows write
 // is read as it is drawn and checked for keys that reached the screen untranslated.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,8 +11,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "bauer/fabrikbauer.h"
@@ -27,6 +31,8 @@
 #include "display/text_observer.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_combobox.h"
+#include "gui/components/gui_label.h"
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/convoi_info_t.h"
@@ -398,6 +404,19 @@ private:
 		SCOPED_TRACE(name);
 		destroy_all_win(true);
 		drawn_lines().clear();
+		// The log at "-debug 3" keeps warnings and errors for real problems, which opening a window is not. Some
+		// windows still lay out their tables once at the frame's first size while they are built; what counts is
+		// the finished window, which find_squeezed() looks at.
+		std::optional<log_capture_t> log(std::in_place, log_t::LEVEL_MESSAGE);
+		const auto no_warnings = [&](const char *when) {
+			std::istringstream lines(log->text());
+			for (std::string line; std::getline(lines, line);) {
+				const bool problem = line.starts_with("Warning") || line.starts_with("Error");
+				EXPECT_FALSE(problem && line.find("gui_aligned_container_t::set_size") == std::string::npos)
+				    << when << ": " << line;
+			}
+			log.emplace(log_t::LEVEL_MESSAGE);
+		};
 		open();
 		gui_frame_t *frame = win_get_top();
 		if (none) {
@@ -407,6 +426,12 @@ private:
 		ASSERT_NE(frame, nullptr) << "opens no window";
 		fill_screen(0);
 		display_all_win();
+		no_warnings("opened");
+		std::vector<std::string> squeezed;
+		for (gui_component_t *child : frame->get_components()) {
+			find_squeezed(child, "", squeezed);
+		}
+		EXPECT_THAT(squeezed, testing::IsEmpty()) << "controls with less room than their texts need";
 		shoot(name, frame);
 		const scr_size size = frame->get_windowsize();
 		EXPECT_GT(size.w, 0);
@@ -452,6 +477,41 @@ private:
 		EXPECT_TRUE(destroy_win(frame));
 		fill_screen(0);
 		display_all_win();
+	}
+
+	/// The labels and combo boxes inside the component, as the window shows it now, that have less room than their
+	/// texts need. A scroll pane's client may be larger than the pane; what the client holds must still fit it.
+	/// Text fields and text areas scroll or wrap their texts, and a button's least size is the theme's, not its text's.
+	static void find_squeezed(gui_component_t *component, const std::string &path, std::vector<std::string> &squeezed)
+	{
+		if (!component->is_visible()) {
+			return;
+		}
+		const scr_size size = component->get_size(), min = component->get_min_size();
+		const std::string here = path + "/" + typeid(*component).name();
+		if (auto *pane = dynamic_cast<gui_scrollpane_t *>(component)) {
+			if (pane->get_client_component()) {
+				find_squeezed(pane->get_client_component(), here, squeezed);
+			}
+			return;
+		}
+		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(component)) {
+			if (panel->get_count() > 0) {
+				find_squeezed(panel->get_active_tab(), here, squeezed);
+			}
+			return;
+		}
+		const bool fixed_text = dynamic_cast<gui_label_t *>(component) || dynamic_cast<gui_combobox_t *>(component);
+		if (fixed_text && min.w < scr_size::inf.w && min.h < scr_size::inf.h && (size.w < min.w || size.h < min.h)) {
+			squeezed.push_back(here + " " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
+			    std::to_string(min.w) + "x" + std::to_string(min.h));
+			return;
+		}
+		if (auto *container = dynamic_cast<gui_container_t *>(component)) {
+			for (gui_component_t *child : container->get_components()) {
+				find_squeezed(child, here, squeezed);
+			}
+		}
 	}
 
 	static void find_tab_panels(gui_component_t *component, std::vector<gui_tab_panel_t *> &panels)
