@@ -356,7 +356,7 @@ sint32 stadt_t::distribute_cities(sint32 count, sint32 mean_citizens, sint16 old
 	const uint32 started = dr_time();
 	for (uint32 i = 0; i < places->get_count(); i++) {
 		auto *city = new stadt_t(world->get_public_player(), (*places)[i], 1);
-		dbg->message("karte_t::distribute_groundobjs_cities()", "Erzeuge stadt %i with %ld inhabitants", i,
+		dbg->message("karte_t::distribute_groundobjs_cities()", "Creating city %i with %ld inhabitants", i,
 		    long(city->get_einwohner()));
 		if (city->get_buildings().empty()) {
 			delete city;

@@ -411,7 +411,7 @@ void convoi_t::start()
 		karte_t::world->set_schedule_counter();
 	}
 	wait_lock = 0;
-	dbg->message("convoi_t::start()", "Convoi %s wechselt von INITIAL nach ROUTING_1", cold->name_and_id);
+	dbg->message("convoi_t::start()", "Convoy %s changes from INITIAL to ROUTING_1", cold->name_and_id);
 }
 
 void convoi_t::ziel_erreicht()

@@ -162,7 +162,7 @@ void fabrik_t::info_prod(cbuffer_t &buf) const
 	buf.clear();
 	const sint64 monthly =
 	    scale_by_month((sint64(base_production) * (256 + prodfactor_electric + prodfactor_pax + prodfactor_mail)) >> 8);
-	buf.printf("%s%lld%s\n", translator::translate("Durchsatz"), static_cast<long long>(monthly),
+	buf.printf("%s: %lld%s\n", translator::translate("Durchsatz"), static_cast<long long>(monthly),
 	    translator::translate("units/day"));
 	buf.printf(translator::translate("Produces: %.1f units/minute"), get_production_per_second() * 60.0);
 	const uint8 mode = jit();

@@ -285,6 +285,8 @@ int read_screen_options(const command_line_t &line, screen_request_t &screen, in
 	return 0;
 }
 
+} // namespace
+
 bool open_display(screen_request_t screen, const int flags[2])
 {
 	if (!dr_os_init(flags)) {
@@ -303,6 +305,8 @@ bool open_display(screen_request_t screen, const int flags[2])
 	env_t_rgb_to_system_colors();
 	return true;
 }
+
+namespace {
 
 void read_colour_config(bool program_config_found)
 {

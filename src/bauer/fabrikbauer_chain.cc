@@ -226,7 +226,7 @@ int factory_builder_t::build_link(koord3d *parent, const factory_desc_t *info, s
 		interrupt_check("factory_builder_t::build_link");
 	}
 	if (!parent) {
-		dbg->message("factory_builder_t::build_link()", "update karte");
+		dbg->message("factory_builder_t::build_link()", "update map");
 		turn_back(world, rotation_before, turned, pos);
 	}
 	return n;

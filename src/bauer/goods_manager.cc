@@ -116,7 +116,7 @@ const goods_desc_t *goods_manager_t::get_info(const char *name)
 	return desc ? desc : none;
 }
 
-const goods_desc_t *goods_manager_t::get_info_catg(uint8 catg)
+const goods_desc_t *goods_manager_t::find_catg(uint8 catg)
 {
 	if (catg > 0) {
 		for (const goods_desc_t *desc : goods) {
@@ -124,6 +124,14 @@ const goods_desc_t *goods_manager_t::get_info_catg(uint8 catg)
 				return desc;
 			}
 		}
+	}
+	return nullptr;
+}
+
+const goods_desc_t *goods_manager_t::get_info_catg(uint8 catg)
+{
+	if (const goods_desc_t *desc = find_catg(catg)) {
+		return desc;
 	}
 	dbg->warning("goods_manager_t::get_info_catg()", "No info for good catg %d available, set to passengers", catg);
 	return passengers;

@@ -27,6 +27,8 @@ public:
 	static const goods_desc_t *get_info(const char *name);
 	/// The first goods of a category; passengers, with a warning, for category 0 or one that no goods have.
 	static const goods_desc_t *get_info_catg(uint8 catg);
+	/// The first goods of a category above 0, else null: for lists of the categories, whose numbers may have gaps.
+	static const goods_desc_t *find_catg(uint8 catg);
 	/// The first goods with the category index, else `none`.
 	static const goods_desc_t *get_info_catg_index(uint8 catg_index);
 	static uint8 get_count() { return uint8(goods.get_count()); }

@@ -329,7 +329,7 @@ void way_builder_t::build()
 		break;
 	case strasse:
 		build_road();
-		dbg->message("way_builder_t::build()", "strasse");
+		dbg->message("way_builder_t::build()", "road");
 		break;
 	case leitung:
 		build_powerline();

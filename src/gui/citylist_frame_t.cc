@@ -220,6 +220,7 @@ void citylist_frame_t::update_label()
 {
 	cbuffer_t &b = total_label.buf();
 	b.append(translator::translate("Total inhabitants:"));
+	b.append(" ");
 	b.append(double(karte_t::world ? karte_t::world->get_finance_history_month(0, karte_t::WORLD_CITIZENS) : 0), 0);
 	total_label.update();
 }
@@ -234,6 +235,11 @@ void citylist_frame_t::draw(scr_coord pos, scr_size size)
 	}
 	copy_statistics();
 	update_label();
+	// The total grows with the towns; the window makes room for it rather than cutting it.
+	if (total_label.get_min_size().w > total_label.get_size().w) {
+		reset_min_windowsize();
+		size = get_windowsize();
+	}
 	gui_frame_t::draw(pos, size);
 }
 

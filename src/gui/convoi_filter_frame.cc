@@ -82,7 +82,7 @@ convoi_filter_frame_t::convoi_filter_frame_t(player_t *player, convoi_frame_t *m
 		}
 	}
 	for (uint8 c = 1; c < goods_manager_t::max_catg_index; c++) {
-		const goods_desc_t *ware = goods_manager_t::get_info_catg(c);
+		const goods_desc_t *ware = goods_manager_t::find_catg(c);
 		if (ware && ware->catg != 0) {
 			add_ware(ware, translator::translate(ware->get_catg_name()));
 		}

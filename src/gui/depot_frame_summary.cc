@@ -186,6 +186,7 @@ void depot_frame_t::update_convoy_summary(convoihandle_t cnv)
 
 	if (n >= 2) {
 		lb_length.buf().printf(translator::translate("%i car(s),"), int(n));
+		lb_length.buf().append(" ");
 	}
 	lb_length.buf().printf("%s %d", translator::translate("Station tiles:"), int(cnv->get_tile_length(false)));
 

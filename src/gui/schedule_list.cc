@@ -600,7 +600,9 @@ void schedule_list_gui_t::display(scr_coord pos)
 	const scr_coord_val gw = display_text_proportional_len_clip_rgb(
 	    pos.x + C, y + LH, gewinn, align_left | text_clip, gui_theme_t::gui_color_text, true);
 	const sint64 profit = line->get_finance_history(0, LINE_PROFIT);
-	const std::string money = money_to_string(double(profit) / 100.0);
+	// Appended rather than prefixed: g++ 12 warns falsely (-Wrestrict) on " " + a temporary string.
+	std::string money = " ";
+	money += money_to_string(double(profit) / 100.0);
 	const scr_coord_val mw = display_text_proportional_len_clip_rgb(pos.x + C + gw, y + LH, money.c_str(),
 	    align_left | text_clip, profit < 0 ? gui_theme_t::gui_color_text_minus : gui_theme_t::gui_color_text_plus, true);
 

@@ -196,7 +196,7 @@ vehiclelist_frame_t::vehiclelist_frame_t()
 		}
 	}
 	for (uint8 c = 1; c < goods_manager_t::max_catg_index; c++) {
-		const goods_desc_t *ware = goods_manager_t::get_info_catg(c);
+		const goods_desc_t *ware = goods_manager_t::find_catg(c);
 		if (ware && ware != goods_manager_t::none && ware->catg != 0) {
 			ware_filter.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 			    translator::translate(ware->get_catg_name()), gui_theme_t::gui_color_text);

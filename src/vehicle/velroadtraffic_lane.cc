@@ -77,7 +77,7 @@ bool single_branch(const grund_t *gr, const strasse_t *road, ribi_t::ribi back)
 const vehicle_base_t *private_car_t::is_there_car(const grund_t *gr) const
 {
 	if (!gr) {
-		dbg->error("private_car_t::is_there_car()", "grund is invalid!");
+		dbg->error("private_car_t::is_there_car()", "ground is invalid!");
 		assert(gr);
 		return nullptr;
 	}

@@ -84,7 +84,7 @@ TEST_F(SupplyChainTest, AChainThatCannotTurnIsBuiltInARotationInWhichTheWorldCan
 		// Built one turn on, where the world can be saved, then turned on to where it was.
 		EXPECT_EQ(called, turns);
 		EXPECT_EQ(world->get_settings().rotation, 0);
-		EXPECT_NE(text.find("update karte"), std::string::npos);
+		EXPECT_NE(text.find("update map"), std::string::npos);
 		EXPECT_EQ(text.find("can be saved in no rotation"), std::string::npos);
 	}
 	EXPECT_EQ(world->get_fab_list().get_count(), 2u);

@@ -2,6 +2,7 @@
 // default pak set in English and in German: each is opened as the game opens it, drawn, resized by its corner,
 // drawn again and closed, and left as a screenshot under windows/every_window_<language>/. What the windows write
 // is read as it is drawn and checked for keys that reached the screen untranslated.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -10,8 +11,11 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "bauer/fabrikbauer.h"
@@ -27,6 +31,8 @@
 #include "display/text_observer.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_combobox.h"
+#include "gui/components/gui_label.h"
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/convoi_info_t.h"
@@ -85,6 +91,29 @@ std::vector<std::string> table_keys(const std::string &path)
 		std::getline(file, line);
 	}
 	return keys;
+}
+
+/// A word glued to a number ("Throughput136", "Profit-183", "1930Jahr") or a comma without a blank behind it
+/// ("cars,Station"). Units ("8.0t", "20Kg") and names ("v12", "48x48") are shorter than the words looked for.
+bool runs_together(const std::string &line)
+{
+	const auto letters = [&](size_t from, size_t n) {
+		for (size_t i = from; i < from + n; i++) {
+			if (i >= line.size() || !std::isalpha(static_cast<unsigned char>(line[i]))) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const auto digit = [&](size_t i) { return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); };
+	for (size_t i = 0; i < line.size(); i++) {
+		const bool sign = line[i] == '-' || line[i] == '+';
+		if ((i >= 3 && letters(i - 3, 3) && (digit(i) || (sign && digit(i + 1)))) || (digit(i) && letters(i + 1, 4)) ||
+		    (line[i] == ',' && letters(i + 1, 1))) {
+			return true;
+		}
+	}
+	return false;
 }
 
 /// A key as the program writes them: a word with an underscore between letters and no blank.
@@ -163,9 +192,12 @@ struct game_scene_t {
 		}
 		line = player->get_line_management().create_line(1, player);
 		line->set_name("Market line");
-		for (const char *name : {"Bus 1", "Bus 2"}) {
+		// The second bus, which stays in the depot, runs as two cars.
+		for (const auto &[name, cars] : {std::pair{"Bus 1", 1}, std::pair{"Bus 2", 2}}) {
 			convoihandle_t cnv = depot->add_convoi(true);
-			depot->append_vehicle(cnv, depot->buy_vehicle(vehicle_builder_t::get_info("city_bus")), false, true);
+			for (int i = 0; i < cars; i++) {
+				depot->append_vehicle(cnv, depot->buy_vehicle(vehicle_builder_t::get_info("city_bus")), false, true);
+			}
 			cnv->set_name(name, false);
 			convoys.push_back(cnv);
 		}
@@ -173,6 +205,8 @@ struct game_scene_t {
 		line->get_schedule()->append(surface(8, 40));
 		line->get_schedule()->append(surface(12, 40));
 		convoys[0]->set_line(line);
+		// A loss this month, which the line list shows behind its label.
+		line->book(-18360, LINE_PROFIT);
 		player->get_line_management().update_line(line);
 		EXPECT_TRUE(depot->start_convoi(convoys[0], true));
 	}
@@ -310,6 +344,14 @@ private:
 		ASSERT_NE(in_depot, nullptr);
 		EXPECT_EQ(in_depot->get_convoy(), scene.convoys[1]);
 		EXPECT_EQ(in_depot->get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		shoot("depot", depot_window);
+		char cars[64];
+		snprintf(cars, sizeof cars, translator::translate("%i car(s),"), 2);
+		EXPECT_TRUE(drawn_lines().contains(std::string(cars) + " " + translator::translate("Station tiles:") + " 1"))
+		    << "the length of the selected convoy";
 		destroy_all_win(true);
 		check("city", false, [&] { scene.cities[0]->open_info_window(); });
 		check("convoy", false, [&] { scene.convoys[0]->open_info_window(); });
@@ -327,6 +369,10 @@ private:
 		auto *lines = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + player->get_player_nr()));
 		ASSERT_NE(lines, nullptr) << "the line management opens";
 		EXPECT_EQ(lines->get_line(), scene.line);
+		drawn_lines().clear();
+		fill_screen(0);
+		display_all_win();
+		EXPECT_TRUE(drawn_lines().contains(" -183.60$")) << "the line's profit stands a blank behind its label";
 		destroy_all_win(true);
 		check("station", false, [&] { scene.stops[0]->open_info_window(); });
 		// The connections tab lists the line with a button that opens the line management at it.
@@ -358,6 +404,19 @@ private:
 		SCOPED_TRACE(name);
 		destroy_all_win(true);
 		drawn_lines().clear();
+		// The log at "-debug 3" keeps warnings and errors for real problems, which opening a window is not. Some
+		// windows still lay out their tables once at the frame's first size while they are built; what counts is
+		// the finished window, which find_squeezed() looks at.
+		std::optional<log_capture_t> log(std::in_place, log_t::LEVEL_MESSAGE);
+		const auto no_warnings = [&](const char *when) {
+			std::istringstream lines(log->text());
+			for (std::string line; std::getline(lines, line);) {
+				const bool problem = line.starts_with("Warning") || line.starts_with("Error");
+				EXPECT_FALSE(problem && line.find("gui_aligned_container_t::set_size") == std::string::npos)
+				    << when << ": " << line;
+			}
+			log.emplace(log_t::LEVEL_MESSAGE);
+		};
 		open();
 		gui_frame_t *frame = win_get_top();
 		if (none) {
@@ -367,6 +426,12 @@ private:
 		ASSERT_NE(frame, nullptr) << "opens no window";
 		fill_screen(0);
 		display_all_win();
+		no_warnings("opened");
+		std::vector<std::string> squeezed;
+		for (gui_component_t *child : frame->get_components()) {
+			find_squeezed(child, "", squeezed);
+		}
+		EXPECT_THAT(squeezed, testing::IsEmpty()) << "controls with less room than their texts need";
 		shoot(name, frame);
 		const scr_size size = frame->get_windowsize();
 		EXPECT_GT(size.w, 0);
@@ -393,6 +458,7 @@ private:
 		for (const std::string &line : drawn_lines()) {
 			EXPECT_FALSE(untranslated.contains(line)) << "\"" << line << "\" is drawn untranslated";
 			EXPECT_FALSE(looks_like_key(line) && !file_names.contains(line)) << "\"" << line << "\" looks like a key";
+			EXPECT_FALSE(runs_together(line)) << "\"" << line << "\" runs words together";
 		}
 
 		if (frame->get_resizemode() != gui_frame_t::no_resize) {
@@ -411,6 +477,41 @@ private:
 		EXPECT_TRUE(destroy_win(frame));
 		fill_screen(0);
 		display_all_win();
+	}
+
+	/// The labels and combo boxes inside the component, as the window shows it now, that have less room than their
+	/// texts need. A scroll pane's client may be larger than the pane; what the client holds must still fit it.
+	/// Text fields and text areas scroll or wrap their texts, and a button's least size is the theme's, not its text's.
+	static void find_squeezed(gui_component_t *component, const std::string &path, std::vector<std::string> &squeezed)
+	{
+		if (!component->is_visible()) {
+			return;
+		}
+		const scr_size size = component->get_size(), min = component->get_min_size();
+		const std::string here = path + "/" + typeid(*component).name();
+		if (auto *pane = dynamic_cast<gui_scrollpane_t *>(component)) {
+			if (pane->get_client_component()) {
+				find_squeezed(pane->get_client_component(), here, squeezed);
+			}
+			return;
+		}
+		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(component)) {
+			if (panel->get_count() > 0) {
+				find_squeezed(panel->get_active_tab(), here, squeezed);
+			}
+			return;
+		}
+		const bool fixed_text = dynamic_cast<gui_label_t *>(component) || dynamic_cast<gui_combobox_t *>(component);
+		if (fixed_text && min.w < scr_size::inf.w && min.h < scr_size::inf.h && (size.w < min.w || size.h < min.h)) {
+			squeezed.push_back(here + " " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
+			    std::to_string(min.w) + "x" + std::to_string(min.h));
+			return;
+		}
+		if (auto *container = dynamic_cast<gui_container_t *>(component)) {
+			for (gui_component_t *child : container->get_components()) {
+				find_squeezed(child, here, squeezed);
+			}
+		}
 	}
 
 	static void find_tab_panels(gui_component_t *component, std::vector<gui_tab_panel_t *> &panels)
@@ -456,6 +557,16 @@ private:
 			}
 		}
 		EXPECT_GT(themed, 0) << "the window is drawn in the theme";
+		if (frame->has_title() && frame->get_titlecolor() == env_t::default_window_title_color && at.y >= 0) {
+			// The title bar's top row, in the colour that the game derives from the preferences when it opens the
+			// display; it was black when the tests opened the display by hand.
+			int titled = 0;
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < WIDTH; x++) {
+				titled += pixel(x, at.y + 1) == PIXVAL(env_t::default_window_title_color);
+			}
+			EXPECT_GT(titled, size.w / 4) << "the title bar is drawn in the title colour";
+			EXPECT_NE(env_t::default_window_title_color, 0) << "the title colour is not the black of the screen";
+		}
 	}
 
 	std::string folder;

@@ -10,15 +10,17 @@
 #include "display/image_format.h"
 #include "display/velview.h"
 #include "display/viewport.h"
+#include "velmain.h"
+#include "velmain_options.h"
 #include "velsys.h"
 #include "velworld.h"
 
 display_test_t::display_test_t(scr_size size) : previous_font(env_t::fontname)
 {
 	env_t::fontname = folder.write("fixture.hex", "0041:609090F0909000\n");
+	// As the game opens it, so that the windows' colours are the game's.
 	const int flags[2] = {0, 0};
-	EXPECT_TRUE(dr_os_init(flags));
-	velgraph_init(size.w, size.h, false);
+	EXPECT_TRUE(open_display(screen_request_t{sint16(size.w), sint16(size.h), 0}, flags));
 	fill_screen(0);
 	take_dirty_rects();
 }

@@ -323,7 +323,8 @@ void gui_aligned_container_t::set_size(scr_size new_size)
 	vector_tpl<scr_coord_val> widths, heights;
 	compute_sizes(widths, heights, false);
 	const scr_size total = compute_total(widths, heights);
-	if (new_size.w < total.w || new_size.h < total.h) {
+	// A tab added before its panel was laid out gets no room yet; only a size that was given can be too small.
+	if (new_size.w > 0 && new_size.h > 0 && (new_size.w < total.w || new_size.h < total.h)) {
 		dbg->warning("gui_aligned_container_t::set_size", "new size (%d,%d) smaller than min size (%d,%d)", new_size.w,
 		    new_size.h, total.w, total.h);
 	}
