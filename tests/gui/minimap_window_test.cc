@@ -19,7 +19,10 @@
 #include "dataobj/schedule.h"
 #include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
+#include "descriptor/image.h"
+#include "descriptor/image_list.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/skin_desc.h"
 #include "descriptor/vehicle_desc.h"
 #include "display/font.h"
 #include "display/velcolor.h"
@@ -40,6 +43,7 @@
 #include "velfab.h"
 #include "velhalt.h"
 #include "velline.h"
+#include "velskin.h"
 #include "vellinemgmt.h"
 #include "veltool.h"
 #include "velware.h"
@@ -442,6 +446,50 @@ TEST_F(MinimapWindow, TheNetworkShowsAirportAndHarbourGlyphsBesideTheirStations)
 		const scr_coord airfield = tile_on_screen(win, koord(16, 12));
 		EXPECT_EQ(find_glyph(airport, pane, owner), find_glyph(airport, scr_rect(airfield.x + 1, airfield.y - 16, 24, 20), owner))
 		    << "the only airport glyph on the map";
+	});
+}
+
+TEST_F(MinimapWindow, WithTheStationKindSkinTheNetworkShowsTheKindImagesInsteadOfTheGlyphs)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		scene.line({4, 16}, {scene.bus(5, 0)});
+		// One image of 4 x 4 pixels a kind bit, each of a colour of its own.
+		std::vector<std::unique_ptr<obj_desc_t>> keep;
+		auto list = std::make_unique<image_list_t>();
+		std::vector<PIXVAL> shown;
+		for (int bit = 0; bit < 9; bit++) {
+			const PIXVAL code = PIXVAL(0x0841 * (bit + 2));
+			auto image = std::make_unique<image_t>();
+			image->imageid = add_image(std::vector<pixels_t>(4, pixels_t(4, code)));
+			shown.push_back(shown_colour(image->imageid));
+			list->children.push_back(image.get());
+			keep.push_back(std::move(image));
+		}
+		list->count = 9;
+		auto skin = std::make_unique<skin_desc_t>();
+		skin->children = {nullptr, nullptr, list.get()};
+		skinverwaltung_t::station_type = skin.get();
+		map_frame_t *win = open_legend(scene.player, {});
+		click_on(win, &win->get_networks_button());
+		screenshot("station_kind_images");
+		// Each stop has one line: its images start 3 pixels right of and below its point.
+		const struct {
+			sint16 x;
+			int bit;
+		} cases[] = {{4, 3}, {16, 4}};
+		for (const auto &[x, bit] : cases) {
+			const scr_coord c = tile_on_screen(win, koord(x, 12));
+			EXPECT_EQ(pixel(c.x + 4, c.y + 4), shown[size_t(bit)]) << x;
+		}
+		const char *const airport[11] = {"XXXXXXXXXXX", "X....X....X", "X....X....X", "X....X....X", "X...XXX...X",
+		    "X.XXXXXXX.X", "XXXXXXXXXXX", "XX...X...XX", "X....X....X", "X...XXX...X", "XXXXXXXXXXX"};
+		EXPECT_EQ(find_glyph(airport, pane_on_screen(win),
+		              color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 3))),
+		    scr_coord::invalid);
+		skinverwaltung_t::station_type = nullptr;
 	});
 }
 
