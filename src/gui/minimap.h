@@ -170,6 +170,8 @@ private:
 	void draw_station_kinds(const haltestelle_t &halt, scr_coord c, sint32 e, PIXVAL colour) const;
 	void insert_segment(const line_segment_t &seg, bool &inserted);
 	void draw_stations(scr_coord pos);
+	/// The name box of the station under the mouse, beside its point c.
+	void draw_halt_name(const haltestelle_t &halt, scr_coord c) const;
 	void draw_cities(scr_coord pos, bool lines_drawn);
 	void draw_factories(scr_coord pos);
 	void draw_attractions(scr_coord pos);

@@ -209,13 +209,17 @@ void minimap_t::draw_stations(scr_coord pos)
 		}
 	}
 	if (under_mouse) {
-		const halthandle_t &halt = *under_mouse;
-		const char *name = halt->get_name();
-		const scr_coord_val w = display_calc_proportional_string_len_width(name) + 8;
-		display_ddd_proportional_clip(label_pos.x + 10, label_pos.y + 7, w, 0,
-		    palette(halt->get_owner()->get_player_color1() + 3), palette(COL_LABEL), name, true);
+		draw_halt_name(*under_mouse->get_rep(), label_pos);
 	}
 	max_waiting_change = max_change;
+}
+
+void minimap_t::draw_halt_name(const haltestelle_t &halt, scr_coord c) const
+{
+	const char *name = halt.get_name();
+	const scr_coord_val w = display_calc_proportional_string_len_width(name) + 8;
+	display_ddd_proportional_clip(
+	    c.x + 10, c.y + 7, w, 0, palette(halt.get_owner()->get_player_color1() + 3), palette(COL_LABEL), name, true);
 }
 
 void minimap_t::draw_cities(scr_coord pos, bool lines_drawn)

@@ -511,6 +511,8 @@ void minimap_t::draw_network_stations(scr_coord pos)
 {
 	const bool owner_style = event_get_last_control_shift() == 2;
 	const sint32 width = karte_t::world->get_size().x;
+	const haltestelle_t *under_mouse = nullptr;
+	scr_coord label_pos;
 	for (const halthandle_t &halt : stop_list) {
 		if (!halt.is_bound() || !halt->get_owner()) {
 			continue;
@@ -541,5 +543,12 @@ void minimap_t::draw_network_stations(scr_coord pos)
 			display_direct_line_rgb(scr_coord_val(c.x - q), scr_coord_val(c.y + q), scr_coord_val(c.x - q + e),
 			    scr_coord_val(c.y + q + e), palette(COL_BACKGROUND));
 		}
+		if (koord_distance(base, pointer_tile) <= 2) {
+			under_mouse = halt.get_rep();
+			label_pos = c;
+		}
+	}
+	if (under_mouse) {
+		draw_halt_name(*under_mouse, label_pos);
 	}
 }

@@ -446,6 +446,13 @@ TEST_F(MinimapWindow, TheNetworkShowsAirportAndHarbourGlyphsBesideTheirStations)
 		const scr_coord airfield = tile_on_screen(win, koord(16, 12));
 		EXPECT_EQ(find_glyph(airport, pane, owner), find_glyph(airport, scr_rect(airfield.x + 1, airfield.y - 16, 24, 20), owner))
 		    << "the only airport glyph on the map";
+
+		// The mouse near a station of the network: its name in a box of the owner's colour below to the right.
+		const scr_rect label(airfield.x + 10, airfield.y + 8, 30, 8);
+		EXPECT_LT(count_in(label, owner), 10);
+		move_mouse(tile_on_screen(win, koord(17, 13)));
+		screenshot("station_name");
+		EXPECT_GT(count_in(label, owner), 100) << "the box of the name";
 	});
 }
 
