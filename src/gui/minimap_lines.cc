@@ -64,8 +64,7 @@ void display_glyph(const char *const (&glyph)[11], scr_coord_val x, scr_coord_va
 	for (int row = 0; row < 11; row++) {
 		for (int column = 0; column < 11; column++) {
 			if (glyph[row][column] == 'X') {
-				display_fillbox_wh_clip_rgb(
-				    scr_coord_val(x + column), scr_coord_val(y + row), 1, 1, colour, true);
+				display_fillbox_wh_clip_rgb(scr_coord_val(x + column), scr_coord_val(y + row), 1, 1, colour, true);
 			}
 		}
 	}

@@ -43,8 +43,8 @@
 #include "velfab.h"
 #include "velhalt.h"
 #include "velline.h"
-#include "velskin.h"
 #include "vellinemgmt.h"
+#include "velskin.h"
 #include "veltool.h"
 #include "velware.h"
 #include "velworld.h"
@@ -219,7 +219,7 @@ protected:
 		const scr_rect pane = pane_on_screen(win);
 		gui_scrollpane_t *p = win->get_scrolly();
 		return scr_coord(pane.x, pane.y) + minimap_t::get_instance()->map_to_screen_coord(k) -
-		       scr_coord(p->get_scroll_x(), p->get_scroll_y());
+		    scr_coord(p->get_scroll_x(), p->get_scroll_y());
 	}
 
 	/// Draws the windows on a black screen and keeps it as minimap/NAME/screenshot/.
@@ -299,19 +299,16 @@ TEST_F(MinimapWindow, BesideTheMapThePaneShowsTheWindowAndTheMapKeepsItsHeightWh
 		map_frame_t::legend_visible = map_frame_t::scale_visible = map_frame_t::directory_visible = false;
 		map_frame_t *win = open_map(scene.player);
 		ASSERT_NE(win, nullptr);
-		// (window size to start from, the box's toggle); the window's first size is its smallest.
+		// (window size to start from, the box's toggle: legend, scale, industry); the first is the smallest size.
 		const struct {
 			scr_size size;
-			button_t map_frame_t::*unused;
 			int toggle;
-		} cases[] = {{scr_size(0, 0), nullptr, 0}, {scr_size(520, 420), nullptr, 0}, {scr_size(520, 300), nullptr, 1},
-		    {scr_size(560, 330), nullptr, 2}};
-		for (const auto &[size, unused, toggle] : cases) {
-			(void)unused;
+		} cases[] = {{scr_size(0, 0), 0}, {scr_size(520, 420), 0}, {scr_size(520, 300), 1}, {scr_size(560, 330), 2}};
+		for (const auto &[size, toggle] : cases) {
 			win->set_windowsize(size);
-			button_t &box = toggle == 0 ? win->get_legend_toggle()
-			                : toggle == 1 ? win->get_scale_toggle()
-			                              : win->get_directory_toggle();
+			button_t *const toggles[3] = {
+			    &win->get_legend_toggle(), &win->get_scale_toggle(), &win->get_directory_toggle()};
+			button_t &box = *toggles[toggle];
 			const std::string name = "layout_" + std::to_string(toggle) + "_" + std::to_string(size.w);
 			screenshot(name + "_closed");
 			const scr_rect before = pane_on_screen(win);
@@ -444,7 +441,8 @@ TEST_F(MinimapWindow, TheNetworkShowsAirportAndHarbourGlyphsBesideTheirStations)
 			EXPECT_EQ(find_glyph(harbour, below, owner) != scr_coord::invalid, with_harbour) << x;
 		}
 		const scr_coord airfield = tile_on_screen(win, koord(16, 12));
-		EXPECT_EQ(find_glyph(airport, pane, owner), find_glyph(airport, scr_rect(airfield.x + 1, airfield.y - 16, 24, 20), owner))
+		EXPECT_EQ(find_glyph(airport, pane, owner),
+		    find_glyph(airport, scr_rect(airfield.x + 1, airfield.y - 16, 24, 20), owner))
 		    << "the only airport glyph on the map";
 
 		// The mouse near a station of the network: its name in a box of the owner's colour below to the right.
@@ -493,8 +491,8 @@ TEST_F(MinimapWindow, WithTheStationKindSkinTheNetworkShowsTheKindImagesInsteadO
 		}
 		const char *const airport[11] = {"XXXXXXXXXXX", "X....X....X", "X....X....X", "X....X....X", "X...XXX...X",
 		    "X.XXXXXXX.X", "XXXXXXXXXXX", "XX...X...XX", "X....X....X", "X...XXX...X", "XXXXXXXXXXX"};
-		EXPECT_EQ(find_glyph(airport, pane_on_screen(win),
-		              color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 3))),
+		EXPECT_EQ(
+		    find_glyph(airport, pane_on_screen(win), color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 3))),
 		    scr_coord::invalid);
 		skinverwaltung_t::station_type = nullptr;
 	});
