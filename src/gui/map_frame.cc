@@ -14,6 +14,7 @@
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
 #include "gui/minimap.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velevent.h"
 #include "velfab.h"
@@ -290,30 +291,49 @@ void map_frame_t::update_factory_legend()
 	}
 }
 
+void map_frame_t::keep_map_height(scr_coord_val pane_height)
+{
+	reset_min_windowsize();
+	// A box that opens takes its room from the window, not from the map, as far as the screen allows.
+	const scr_coord_val lost = pane_height - scrolly->get_size().h;
+	if (lost != 0 && pane_height > 0) {
+		const scr_size now = get_windowsize();
+		scr_coord_val h = now.h + lost;
+		if (lost > 0) {
+			const scr_coord_val room = display_get_height() - std::max<scr_coord_val>(0, win_get_pos(this).y);
+			h = std::max(now.h, std::min(h, room));
+		}
+		set_windowsize(scr_size(now.w, std::max(h, get_min_windowsize().h)));
+	}
+}
+
 void map_frame_t::show_hide_legend(bool show)
 {
+	const scr_coord_val pane_height = scrolly->get_size().h;
 	filter_container.set_visible(show);
 	b_show_legend.pressed = show;
 	legend_visible = show;
-	reset_min_windowsize();
+	keep_map_height(pane_height);
 }
 
 void map_frame_t::show_hide_scale(bool show)
 {
+	const scr_coord_val pane_height = scrolly->get_size().h;
 	scale_container.set_visible(show);
 	b_show_scale.pressed = show;
 	scale_visible = show;
-	reset_min_windowsize();
+	keep_map_height(pane_height);
 }
 
 void map_frame_t::show_hide_directory(bool show)
 {
+	const scr_coord_val pane_height = scrolly->get_size().h;
 	directory_container.set_visible(show);
 	b_show_directory.pressed = show;
 	b_filter_factory_list.pressed = filter_factory_list;
 	directory_visible = show;
 	update_factory_legend();
-	reset_min_windowsize();
+	keep_map_height(pane_height);
 }
 
 bool map_frame_t::zoom(bool magnify)

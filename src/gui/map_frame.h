@@ -76,11 +76,16 @@ public:
 	button_t &get_zoom_in_button() { return zoom_buttons[1]; }
 	button_t &get_zoom_out_button() { return zoom_buttons[0]; }
 	button_t &get_isometric_button() { return b_rotate45; }
+	button_t &get_networks_button() { return b_overlay_networks; }
+	button_t &get_free_capacity_button() { return b_overlay_networks_load_factor; }
 	const char *get_zoom_text() const { return zoom_value_label.get_text_pointer(); }
 	gui_scrollpane_t *get_scrolly() { return scrolly; }
 	gui_aligned_container_t &get_directory() { return directory_container; }
 
 private:
+	/// After a box opened or closed: the window's height changes so that the map keeps the pane's height.
+	void keep_map_height(scr_coord_val pane_height);
+
 	bool right_drag_active = false;
 	bool zoom_changed = false;
 	int player_slots[17] = {};

@@ -166,14 +166,20 @@ private:
 	/// False when nothing was drawn.
 	bool draw_network(scr_coord pos);
 	void draw_network_stations(scr_coord pos);
+	/// The kind images of a station of the network, or the airport and harbour glyphs without them.
+	void draw_station_kinds(const haltestelle_t &halt, scr_coord c, sint32 e, PIXVAL colour) const;
 	void insert_segment(const line_segment_t &seg, bool &inserted);
 	void draw_stations(scr_coord pos);
+	/// The name box of the station under the mouse, beside its point c.
+	void draw_halt_name(const haltestelle_t &halt, scr_coord c) const;
 	void draw_cities(scr_coord pos, bool lines_drawn);
 	void draw_factories(scr_coord pos);
 	void draw_attractions(scr_coord pos);
 	void draw_depots(scr_coord pos);
 	void draw_view_outline(scr_coord pos);
 	const fabrik_t *get_factory_near(bool large_area) const;
+	/// Lines to the consumers of the factory near the mouse, to its suppliers while shift is held; that factory.
+	const fabrik_t *draw_factory_connections(PIXVAL colour, scr_coord pos) const;
 	void draw_factory_name(scr_coord pos);
 
 	std::vector<PIXVAL> pixel_cache;

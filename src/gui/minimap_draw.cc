@@ -88,16 +88,9 @@ void minimap_t::draw(scr_coord pos)
 		seen_pax_change = changes;
 	}
 
-	const clip_dimension clip = display_get_clip_wh();
+	// Where the pane is larger than the map, the window's own background shows: a black band there looked like
+	// a part of the map.
 	const scr_coord origin = pos + shown_offset;
-	if (cache_size.w < shown_size.w) {
-		display_fillbox_wh_clip_rgb(origin.x + cache_size.w, origin.y, clip.xx - (origin.x + cache_size.w), cache_size.h,
-		    palette(COL_BACKGROUND), true);
-	}
-	if (cache_size.h < shown_size.h) {
-		display_fillbox_wh_clip_rgb(clip.x, origin.y + cache_size.h, clip.w, clip.yy - (origin.y + cache_size.h),
-		    palette(COL_BACKGROUND), true);
-	}
 	display_array_wh(origin.x, origin.y, cache_size.w, cache_size.h, pixel_cache.data());
 
 	collect_network();
@@ -216,13 +209,17 @@ void minimap_t::draw_stations(scr_coord pos)
 		}
 	}
 	if (under_mouse) {
-		const halthandle_t &halt = *under_mouse;
-		const char *name = halt->get_name();
-		const scr_coord_val w = display_calc_proportional_string_len_width(name) + 8;
-		display_ddd_proportional_clip(label_pos.x + 10, label_pos.y + 7, w, 0,
-		    palette(halt->get_owner()->get_player_color1() + 3), palette(COL_LABEL), name, true);
+		draw_halt_name(*under_mouse->get_rep(), label_pos);
 	}
 	max_waiting_change = max_change;
+}
+
+void minimap_t::draw_halt_name(const haltestelle_t &halt, scr_coord c) const
+{
+	const char *name = halt.get_name();
+	const scr_coord_val w = display_calc_proportional_string_len_width(name) + 8;
+	display_ddd_proportional_clip(
+	    c.x + 10, c.y + 7, w, 0, palette(halt.get_owner()->get_player_color1() + 3), palette(COL_LABEL), name, true);
 }
 
 void minimap_t::draw_cities(scr_coord pos, bool lines_drawn)
@@ -332,9 +329,39 @@ const fabrik_t *minimap_t::get_factory_near(bool large_area) const
 	return nullptr;
 }
 
+const fabrik_t *minimap_t::draw_factory_connections(PIXVAL colour, scr_coord pos) const
+{
+	const fabrik_t *fab = get_factory_near(true);
+	if (!fab) {
+		return nullptr;
+	}
+	const karte_t *welt = karte_t::world;
+	const bool suppliers = event_get_last_control_shift() & MODIFIER_SHIFT;
+	const vector_tpl<koord> &others = suppliers ? fab->get_suppliers() : fab->get_lieferziele();
+	const scr_coord from = map_to_screen_coord(fab->get_pos().get_2d()) + pos;
+	const PIXVAL blink = palette(welt->get_ticks() & 1024 ? 215 : 131);
+	for (const koord k : others) {
+		const fabrik_t *other = fabrik_t::get_fab(k);
+		if (!other) {
+			continue;
+		}
+		const scr_coord to = map_to_screen_coord(k) + pos;
+		display_direct_line_rgb(from.x, from.y, to.x, to.y, colour);
+		display_fillbox_wh_clip_rgb(to.x - 1, to.y - 1, 3, 3, blink, true);
+		const char *name = translator::translate(other->get_name());
+		const scr_coord_val b = display_calc_proportional_string_len_width(name) + 8;
+		const scr_coord_val x = std::max<scr_coord_val>(pos.x, std::min<scr_coord_val>(to.x + 10, pos.x + get_size().w - b));
+		display_ddd_proportional_clip(x, to.y, b, 0, palette(5), palette(COL_LABEL), name, true);
+	}
+	return fab;
+}
+
 void minimap_t::draw_factory_name(scr_coord pos)
 {
-	const fabrik_t *fab = get_factory_near(false);
+	const fabrik_t *fab = mode & MAP_FACTORIES
+	                          ? draw_factory_connections(
+	                                palette(event_get_last_control_shift() & MODIFIER_SHIFT ? 131 : 215), pos)
+	                          : get_factory_near(false);
 	if (!fab) {
 		return;
 	}

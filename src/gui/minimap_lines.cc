@@ -5,6 +5,7 @@
 #include "bauer/goods_manager.h"
 #include "dataobj/schedule.h"
 #include "descriptor/goods_desc.h"
+#include "descriptor/skin_desc.h"
 #include "descriptor/vehicle_desc.h"
 #include "display/velcolor.h"
 #include "gui/minimap.h"
@@ -14,6 +15,9 @@
 #include "velconvoi.h"
 #include "velevent.h"
 #include "velhalt.h"
+#include "velline.h"
+#include "vellinemgmt.h"
+#include "velskin.h"
 #include "velware.h"
 #include "velworld.h"
 
@@ -46,6 +50,23 @@ int waytype_to_linetype(waytype_t wt)
 			return 8;
 		default:
 			return 0;
+	}
+}
+
+/// The airport and harbour glyphs of the map without station kind images, 11 x 11, top row first.
+constexpr const char *airport_glyph[11] = {"XXXXXXXXXXX", "X....X....X", "X....X....X", "X....X....X", "X...XXX...X",
+    "X.XXXXXXX.X", "XXXXXXXXXXX", "XX...X...XX", "X....X....X", "X...XXX...X", "XXXXXXXXXXX"};
+constexpr const char *harbour_glyph[11] = {"XXXXXXXXXXX", "X...XXX...X", "X....X....X", "X.XXXXXXX.X", "X...XXX...X",
+    "X....X....X", "XXX..X..XXX", "XXXX.X.XXXX", "X.XXXXXXX.X", "X..XXXXX..X", "XXXXXXXXXXX"};
+
+void display_glyph(const char *const (&glyph)[11], scr_coord_val x, scr_coord_val y, PIXVAL colour)
+{
+	for (int row = 0; row < 11; row++) {
+		for (int column = 0; column < 11; column++) {
+			if (glyph[row][column] == 'X') {
+				display_fillbox_wh_clip_rgb(scr_coord_val(x + column), scr_coord_val(y + row), 1, 1, colour, true);
+			}
+		}
 	}
 }
 
@@ -202,15 +223,28 @@ void minimap_t::add_to_schedule_cache(convoihandle_t cnv, bool with_waypoints)
 		}
 	}
 	else {
-		// Lines do not exist yet: a convoy counts alone.
+		// A convoy of a line shows the load of the whole line.
 		sint64 load = 0, capacity = 0;
-		if (cnv->get_state() != convoi_t::INITIAL && cnv->get_vehicle_count() > 0) {
-			for (uint16 i = 0; i < cnv->get_vehicle_count(); i++) {
-				const vehicle_t *v = cnv->get_vehikel(i);
+		auto add_load = [&](const convoihandle_t &c) {
+			for (uint16 i = 0; i < c->get_vehicle_count(); i++) {
+				const vehicle_t *v = c->get_vehikel(i);
 				for (const ware_t &w : v->get_cargo()) {
 					load += w.get_amount();
 				}
 				capacity += v->get_desc() ? v->get_desc()->get_capacity() : 0;
+			}
+		};
+		const linehandle_t line = cnv->get_line();
+		if (!line.is_bound()) {
+			if (cnv->get_state() != convoi_t::INITIAL) {
+				add_load(cnv);
+			}
+		}
+		else {
+			for (const convoihandle_t &member : line->get_convoys()) {
+				if (member.is_bound() && member->get_state() != convoi_t::INITIAL) {
+					add_load(member);
+				}
 			}
 		}
 		colore_idx = capacity < 1 ? COL_NO_CAPACITY
@@ -289,8 +323,32 @@ void minimap_t::collect_network()
 	stop_list.clear();
 	waypoint_hash.clear();
 	colore_idx = 0;
+	auto passes_goods = [&](const minivec_tpl<uint8> &catg) {
+		return is_matching_freight_catg(std::vector<uint8>(catg.begin(), catg.end()));
+	};
+	// A line is drawn once, through its first running convoy.
+	for (int slot = 0; slot < player_t::MAX_PLAYER_COUNT; slot++) {
+		const player_t *player = welt->get_player(uint8(slot));
+		if (!player || (owner_filter >= 0 && slot != owner_filter)) {
+			continue;
+		}
+		vector_tpl<linehandle_t> lines;
+		player->get_line_management().get_lines(0, &lines);
+		for (const linehandle_t &line : lines) {
+			if (!line.is_bound() || (linetype_filter != 0 && int(line->get_linetype()) != linetype_filter) ||
+			    !passes_goods(line->get_goods_catg_index())) {
+				continue;
+			}
+			for (const convoihandle_t &cnv : line->get_convoys()) {
+				if (cnv.is_bound() && runs(cnv)) {
+					add_to_schedule_cache(cnv, false);
+					break;
+				}
+			}
+		}
+	}
 	for (const convoihandle_t &cnv : welt->convoys()) {
-		if (!cnv.is_bound() || !cnv->get_owner()) {
+		if (!cnv.is_bound() || !cnv->get_owner() || cnv->get_line().is_bound()) {
 			continue;
 		}
 		if (owner_filter >= 0 && cnv->get_owner()->get_player_nr() != owner_filter) {
@@ -303,8 +361,7 @@ void minimap_t::collect_network()
 				continue;
 			}
 		}
-		const auto &catg = cnv->get_goods_catg_index();
-		if (!runs(cnv) || !is_matching_freight_catg(std::vector<uint8>(catg.begin(), catg.end()))) {
+		if (!runs(cnv) || !passes_goods(cnv->get_goods_catg_index())) {
 			continue;
 		}
 		add_to_schedule_cache(cnv, false);
@@ -421,10 +478,40 @@ bool minimap_t::draw_network(scr_coord pos)
 	return true;
 }
 
+void minimap_t::draw_station_kinds(const haltestelle_t &halt, scr_coord c, sint32 e, PIXVAL colour) const
+{
+	const uint16 type = halt.get_station_type();
+	if (const skin_desc_t *skin = skinverwaltung_t::station_type) {
+		int drawn = 0;
+		for (uint32 bit = 0; bit < 9; bit++) {
+			if (!(type & (1u << bit))) {
+				continue;
+			}
+			const image_id image = skin->get_image_id(bit);
+			if (image == IMG_EMPTY) {
+				continue;
+			}
+			display_color_img(image, scr_coord_val(c.x + e + 4 + 12 * (drawn / 2)),
+			    scr_coord_val(c.y + e + 4 + 12 * (drawn % 2)), sint8(halt.get_owner()->get_player_nr()), false, true, 0);
+			drawn++;
+		}
+		return;
+	}
+	const scr_coord_val x = scr_coord_val(c.x + e + 5);
+	if (type & haltestelle_t::airstop) {
+		display_glyph(airport_glyph, x, scr_coord_val(std::max<sint32>(0, c.y + e - 11)), colour);
+	}
+	if (type & haltestelle_t::dock) {
+		display_glyph(harbour_glyph, x, scr_coord_val(std::max<sint32>(0, c.y + e + 2)), colour);
+	}
+}
+
 void minimap_t::draw_network_stations(scr_coord pos)
 {
 	const bool owner_style = event_get_last_control_shift() == 2;
 	const sint32 width = karte_t::world->get_size().x;
+	const haltestelle_t *under_mouse = nullptr;
+	scr_coord label_pos;
 	for (const halthandle_t &halt : stop_list) {
 		if (!halt.is_bound() || !halt->get_owner()) {
 			continue;
@@ -439,6 +526,7 @@ void minimap_t::draw_network_stations(scr_coord pos)
 			const auto it = waypoint_hash.find(uint32(base.x + base.y * width));
 			e = it == waypoint_hash.end() || it->second.empty() ? -1 : 3 * sint32(it->second.size()) - 4;
 		}
+		draw_station_kinds(*halt.get_rep(), c, e, colour);
 		const int r = int(zoom_in > 1 ? v + 1 : v);
 		display_filled_circle_rgb(c.x, c.y, r, colour);
 		display_circle_rgb(c.x, c.y, std::max(r, 1), palette(COL_BACKGROUND));
@@ -454,5 +542,12 @@ void minimap_t::draw_network_stations(scr_coord pos)
 			display_direct_line_rgb(scr_coord_val(c.x - q), scr_coord_val(c.y + q), scr_coord_val(c.x - q + e),
 			    scr_coord_val(c.y + q + e), palette(COL_BACKGROUND));
 		}
+		if (koord_distance(base, pointer_tile) <= 2) {
+			under_mouse = halt.get_rep();
+			label_pos = c;
+		}
+	}
+	if (under_mouse) {
+		draw_halt_name(*under_mouse, label_pos);
 	}
 }
