@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -232,6 +233,9 @@ protected:
 			const uint32 now = world->get_sync_steps();
 			report.add("check " + std::to_string(now) + " " + checklist_text(world->get_checklist_at(now)));
 			if (start == 0) {
+				if (!server_has_joined()) {
+					continue;
+				}
 				start = now;
 			}
 			if (now == start + 10) {
@@ -313,12 +317,22 @@ protected:
 		world->network_game_set_pause(false, 0);
 		int pipe_fd[2];
 		EXPECT_EQ(pipe(pipe_fd), 0);
+		// The server tells the client that it has run when_joined, so that the client's work cannot reach the
+		// server before the server's own set-up, however the two processes are scheduled.
+		int joined_fd[2];
+		EXPECT_EQ(pipe(joined_fd), 0);
 		const pid_t child = fork();
 		if (child == 0) {
 			close(pipe_fd[0]);
+			close(joined_fd[1]);
+			server_joined_fd = when_joined ? joined_fd[0] : -1;
+			if (!when_joined) {
+				close(joined_fd[0]);
+			}
 			run_client(pipe_fd[1], server.address, fault);
 		}
 		close(pipe_fd[1]);
+		close(joined_fd[0]);
 		fcntl(pipe_fd[0], F_SETFL, O_NONBLOCK);
 		raise_corner_tool_t tool;
 		sint32 ms = 0;
@@ -336,6 +350,7 @@ protected:
 					joined = now;
 					if (when_joined) {
 						when_joined();
+						EXPECT_EQ(write(joined_fd[1], "j", 1), 1);
 					}
 				}
 				if (joined != 0 && now == joined + 20) {
@@ -362,6 +377,7 @@ protected:
 			report.append(buf, size_t(got));
 		}
 		close(pipe_fd[0]);
+		close(joined_fd[1]);
 		// Let the server see the client go.
 		for (int i = 0; i < 20 && socket_list_t::get_playing_clients() > 0; i++) {
 			world->process_network_commands(&ms);
@@ -398,6 +414,24 @@ protected:
 
 	/// Runs on the server once the client plays.
 	std::function<void()> when_joined;
+	/// In the client: the pipe on which the server says it has run when_joined, -1 when there is nothing to wait for.
+	int server_joined_fd = -1;
+
+	/// In the client: whether the server has run when_joined; never blocks.
+	bool server_has_joined()
+	{
+		if (server_joined_fd < 0) {
+			return true;
+		}
+		pollfd p{server_joined_fd, POLLIN, 0};
+		char c;
+		if (poll(&p, 1, 0) == 1 && read(server_joined_fd, &c, 1) == 1) {
+			close(server_joined_fd);
+			server_joined_fd = -1;
+			return true;
+		}
+		return false;
+	}
 	temp_dir_t folder;
 	std::filesystem::path old_folder;
 	std::map<uint32, std::string> server_checks;
