@@ -1,8 +1,10 @@
 // A first year on a generated map of the default pak set, played through the real window with the mouse and keys
-// only and fast-forwarded with the game's own key: a bus line between two towns, and a coal train from a mine to a
-// power station; then what the game saved on quitting. The screenshots go to build/test/first_year_*/.
+// only and fast-forwarded with the game's own key: a bus line between two towns, a coal train from a mine to a power
+// station, and two computer players started from the player list; then what the game saved on quitting. The
+// screenshots go to build/test/first_year_*/.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -35,10 +37,10 @@ using namespace testing;
 namespace {
 
 constexpr scr_size SCREEN = {1024, 768};
-// The main menu: six dialogs (the finances fourth), a separator, the query and removal tools, then the toolbars
+// The main menu: six dialogs (the finances fourth, the player list sixth), a separator, the query and removal tools, then the toolbars
 // of the ways.
 constexpr scr_coord FINANCES = {3 * 32 + 16, 16}, QUERY = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 16},
-                     RAIL_TOOLS = {10 * 32 + 16, 16};
+                     RAIL_TOOLS = {10 * 32 + 16, 16}, PLAYER_LIST = {5 * 32 + 16, 16};
 
 /// The n-th tool of the toolbar that the main menu opened.
 scr_coord toolbar_tool(int n)
@@ -639,6 +641,128 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	EXPECT_GT(result["carried"].x, 0) << numbers;
 	EXPECT_GT(result["received"].x, 0) << "the power station received coal: " << numbers;
 	EXPECT_GT(result["profit"].x, 0) << "the train earned more than it cost to run: " << numbers;
+}
+
+class FirstYearComputerPlayers : public FirstYear {
+protected:
+	// Where the player list opens.
+	static constexpr scr_coord PLAYER_LIST_WINDOW = {272, 160};
+
+	FirstYearComputerPlayers() : FirstYear("first_year_computer_players")
+	{
+		// The player's own configuration lets computer players build at the pace of a few days a step.
+		write_file(user_folder + "veluconf.tab", "fast_forward = 1000\nai_construction_speed = 200\n");
+	}
+};
+
+TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlayerListEndTheYearSolvent)
+{
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	run_isolated([&] {
+		load_game();
+		const auto world = generated_world(128, 11, 8);
+		ASSERT_TRUE(save_with_view(*world, "first_year_computer_players", koord(64, 64), {}));
+	});
+	ASSERT_FALSE(HasFailure());
+
+	const auto started = start_game("first_year_computer_players", {SCREEN.w / 2, SCREEN.h / 2});
+	game_process_t &game = *started;
+	ASSERT_FALSE(HasFailure());
+	shot("1_start");
+
+	// The player list opens at its place of the menu; a free slot's kind steps on with the arrow right of it (free,
+	// human, freight, passengers), and the box left of it starts the company.
+	click(PLAYER_LIST);
+	const auto slot_row = [](int slot) { return 191 + 21 * slot; };
+	const struct {
+		int slot, steps;
+	} companies[] = {{2, 3}, {3, 2}}; // passengers, freight
+	for (const auto &[slot, steps] : companies) {
+		for (int i = 0; i < steps; i++) {
+			click({PLAYER_LIST_WINDOW.x + 137, slot_row(slot)});
+		}
+	}
+	shot("2_kinds_chosen");
+	for (const auto &[slot, steps] : companies) {
+		click({PLAYER_LIST_WINDOW.x + 13, slot_row(slot)});
+	}
+	xdotool("sleep 1");
+	shot("3_companies_started");
+	for (const auto &[slot, steps] : companies) {
+		EXPECT_NE(server.get_pixel({PLAYER_LIST_WINDOW.x + 137, slot_row(slot)}),
+		    server.get_pixel({PLAYER_LIST_WINDOW.x + 137, slot_row(4)}))
+		    << "slot " << slot << " shows a company's name button where a free slot's arrow is";
+	}
+	click({PLAYER_LIST_WINDOW.x + 259, PLAYER_LIST_WINDOW.y + 8});
+
+	EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
+	key("f");
+	shot("4_a_year_later");
+	click(PLAYER_LIST);
+	xdotool("sleep 1");
+	shot("5_player_list");
+	// The money of each company, right in its row, in the colour of the human player's money (the darkest of its
+	// text), not in the red of a debt or a bankruptcy.
+	const auto money_pixels = [&](int slot) {
+		std::vector<uint32> pixels;
+		for (int y = slot_row(slot) - 5; y <= slot_row(slot) + 5; y++) {
+			for (int x = PLAYER_LIST_WINDOW.x + 180; x < PLAYER_LIST_WINDOW.x + 262; x++) {
+				pixels.push_back(server.get_pixel({x, y}));
+			}
+		}
+		return pixels;
+	};
+	const auto brightness = [](uint32 c) { return (c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF); };
+	const std::vector<uint32> own = money_pixels(0);
+	const uint32 solvent_text =
+	    *std::min_element(own.begin(), own.end(), [&](uint32 a, uint32 b) { return brightness(a) < brightness(b); });
+	for (const auto &[slot, steps] : companies) {
+		const std::vector<uint32> row = money_pixels(slot);
+		EXPECT_NE(std::find(row.begin(), row.end(), solvent_text), row.end())
+		    << "slot " << slot << " shows its money as the player's own is shown";
+	}
+	EXPECT_EQ(game.quit(60), 0) << game.output();
+	write_file(shots + "game.log", game.output());
+
+	// What the game saved on quitting: both companies built a service, and neither month of the year ended with
+	// less than nothing in the account.
+	ASSERT_TRUE(std::filesystem::exists(autosave()));
+	run_isolated([&] {
+		load_game();
+		karte_t world;
+		ASSERT_TRUE(world.load(autosave().c_str()));
+		plan_t result;
+		for (const auto &[slot, steps] : companies) {
+			const player_t *player = world.get_player(uint8(slot));
+			ASSERT_NE(player, nullptr) << "slot " << slot;
+			int convoys = 0;
+			for (const convoihandle_t cnv : world.convoys()) {
+				convoys += cnv->get_owner() == player;
+			}
+			const finance_t *finance = player->get_finance();
+			sint64 lowest = finance->get_account_balance();
+			for (int month = 0; month < 12; month++) {
+				lowest = std::min(lowest, finance->get_history_com_month(month, ATC_CASH));
+			}
+			const std::string name = "slot" + std::to_string(slot);
+			result.add(name + "_kind", player->get_ai_id());
+			result.add(name + "_convoys", convoys);
+			result.add(name + "_money", finance->get_account_balance() / 100);
+			result.add(name + "_lowest", lowest / 100);
+		}
+		result.write(dir.path("result.txt"));
+	});
+	plan_t result;
+	ASSERT_TRUE(result.read(dir.path("result.txt")));
+	const std::string numbers = read_file(dir.path("result.txt"));
+	std::fprintf(stderr, "%s", numbers.c_str());
+	for (const auto &[slot, steps] : companies) {
+		const std::string name = "slot" + std::to_string(slot);
+		EXPECT_EQ(result[name + "_kind"].x, steps) << numbers;
+		EXPECT_GT(result[name + "_convoys"].x, 0) << numbers;
+		EXPECT_GE(result[name + "_money"].x, 0) << numbers;
+		EXPECT_GE(result[name + "_lowest"].x, 0) << "never less than nothing in a month: " << numbers;
+	}
 }
 
 } // namespace
