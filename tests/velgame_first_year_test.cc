@@ -37,10 +37,10 @@ using namespace testing;
 namespace {
 
 constexpr scr_size SCREEN = {1024, 768};
-// The main menu: six dialogs (the finances fourth, the player list sixth), a separator, the query and removal tools, then the toolbars
-// of the ways.
+// The main menu: six dialogs (the finances fourth, the player list sixth), a separator, the query and removal
+// tools, then the toolbars of the ways.
 constexpr scr_coord FINANCES = {3 * 32 + 16, 16}, QUERY = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 16},
-                     RAIL_TOOLS = {10 * 32 + 16, 16}, PLAYER_LIST = {5 * 32 + 16, 16};
+                    RAIL_TOOLS = {10 * 32 + 16, 16}, PLAYER_LIST = {5 * 32 + 16, 16};
 
 /// The n-th tool of the toolbar that the main menu opened.
 scr_coord toolbar_tool(int n)
@@ -48,10 +48,14 @@ scr_coord toolbar_tool(int n)
 	return {n * 32 + 16, 32 + 18 + 16};
 }
 
-/// Tiles of the map, written by the child that plans the game and read back as the screen points of their ground.
+/// Named screen points and numbers, written by a child process (that plans the game or reads the saved one) and read
+/// back by the test.
 class plan_t {
 public:
-	void add(const std::string &name, scr_coord p) { text += name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n"; }
+	void add(const std::string &name, scr_coord p)
+	{
+		text += name + " " + std::to_string(p.x) + " " + std::to_string(p.y) + "\n";
+	}
 	void add(const std::string &name, long long n) { text += name + " " + std::to_string(n) + " 0\n"; }
 	void write(const std::string &path) const { write_file(path, text); }
 
@@ -75,7 +79,6 @@ public:
 		EXPECT_NE(found, points.end()) << name;
 		return found == points.end() ? scr_coord{0, 0} : found->second;
 	}
-	bool has(const std::string &name) const { return points.count(name) != 0; }
 
 private:
 	std::string text;
@@ -176,19 +179,21 @@ protected:
 		    std::max(std::min(click.y - size.h - MENU, SCREEN.h - size.h), MENU)};
 	}
 
-	/// Opens the depot window of the depot there with the query tool; the corner of the window.
+	/// Opens the depot window of the depot there with the query tool and waits for it; the corner of the window.
 	scr_coord open_depot(scr_coord depot) const
 	{
+		const scr_coord window = window_at(depot, DEPOT_WINDOW), title = window + scr_coord{DEPOT_WINDOW.w / 2, 8};
+		const uint32 before = server.get_pixel(title);
 		click(QUERY);
 		click(depot);
-		xdotool("sleep 1");
-		return window_at(depot, DEPOT_WINDOW);
+		EXPECT_TRUE(wait_for_change(title, before)) << "the depot window opens";
+		return window;
 	}
 
 	/// Buys the depot's first kind of vehicle for a new convoy, gives it a schedule of the stops clicked on the map
 	/// and starts it. The depot window closes at the end.
-	void buy_and_start(scr_coord depot, scr_coord editor_place, const std::vector<scr_coord> &stops,
-	    const std::string &name) const
+	void buy_and_start(
+	    scr_coord depot, scr_coord editor_place, const std::vector<scr_coord> &stops, const std::string &name) const
 	{
 		const scr_coord window = open_depot(depot);
 		click(window + DEPOT_FIRST_VEHICLE);
@@ -213,9 +218,11 @@ protected:
 		click(window + DEPOT_CLOSE);
 		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
+		const uint32 before = server.get_pixel(to);
 		xdotool("mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
 		    at({(from.x + to.x) / 2, (from.y + to.y) / 2}) + " sleep 0.2 mousemove " + at(to) +
 		    " sleep 0.3 mouseup 1 sleep 0.5");
+		EXPECT_TRUE(editor == editor_place || wait_for_change(to, before)) << "the editor stands at its place";
 		for (size_t i = 0; i < stops.size(); i++) {
 			click(stops[i]);
 			if (i == 0 && at_first) {
@@ -573,12 +580,15 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	click(window + DEPOT_FIRST_VEHICLE);
 	shot("6_train_bought");
 	// The stop's options wake when its row is chosen; the minimum load steps through 1, 5, 10, 20, 50 to 100 %.
-	schedule(window, plan["editor"], {stop_a, stop_b}, [&](scr_coord editor) {
-		click(editor + EDITOR_FIRST_TRAIN_STOP);
-		for (int i = 0; i < 6; i++) {
-			click(editor + EDITOR_MORE_LOAD);
-		}
-	}, "7_schedule");
+	schedule(
+	    window, plan["editor"], {stop_a, stop_b},
+	    [&](scr_coord editor) {
+		    click(editor + EDITOR_FIRST_TRAIN_STOP);
+		    for (int i = 0; i < 6; i++) {
+			    click(editor + EDITOR_MORE_LOAD);
+		    }
+	    },
+	    "7_schedule");
 	open_depot(depot);
 	click(window + DEPOT_START);
 	xdotool("sleep 1");
@@ -672,7 +682,10 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 
 	// The player list opens at its place of the menu; a free slot's kind steps on with the arrow right of it (free,
 	// human, freight, passengers), and the box left of it starts the company.
+	const scr_coord list_title = PLAYER_LIST_WINDOW + scr_coord{134, 8};
+	const uint32 map_under_list = server.get_pixel(list_title);
 	click(PLAYER_LIST);
+	ASSERT_TRUE(wait_for_change(list_title, map_under_list)) << "the player list opens";
 	const auto slot_row = [](int slot) { return 191 + 21 * slot; };
 	const struct {
 		int slot, steps;

@@ -110,7 +110,6 @@ protected:
 		out.road_dy = sint16(dy);
 		return out;
 	}
-
 };
 
 TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)

@@ -84,8 +84,7 @@ game_window_test_t::game_window_test_t(scr_size screen, const std::string &shot_
 
 std::unique_ptr<game_process_t> game_window_test_t::start_game(const std::string &save_name, scr_coord shown) const
 {
-	auto game = std::make_unique<game_process_t>("cd " + dir.path() + " && exec env DISPLAY=" +
-	        server.get_display() +
+	auto game = std::make_unique<game_process_t>("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
 	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
 	        "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -lang en "
 	        "-debug 3 -screensize " +
@@ -117,13 +116,14 @@ void game_window_test_t::click(scr_coord p) const
 
 void game_window_test_t::drag(scr_coord from, scr_coord to, int steps) const
 {
-	// The game takes the start from the first move with the button held, so the hand moves a pixel on the
-	// start tile first.
-	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
-	    at({from.x + 1, from.y}) + " sleep 0.2";
+	// The game takes the start from the first move with the button held, so the hand moves a few pixels on the
+	// start tile first, for over a second: a game slow to take the events still finds the pointer there.
+	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
+	for (int i = 1; i <= 4; i++) {
+		actions += " mousemove " + at({from.x + i, from.y}) + " sleep 0.3";
+	}
 	for (int i = 1; i <= steps; i++) {
-		actions +=
-		    " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
+		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
 		    " sleep 0.15";
 	}
 	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
