@@ -3,12 +3,8 @@
 // forward, and the passengers and the income in the game saved on quitting.
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
@@ -19,9 +15,9 @@
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
+#include "support/game_window.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
-#include "support/x_server.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "velversion.h"
@@ -33,82 +29,6 @@ namespace {
 
 constexpr scr_size SCREEN = {704, 560};
 
-/// The game started in the background with its output going to a file, so that a long session never blocks on a
-/// full pipe. Killed when it is still running at the end.
-class game_process_t {
-public:
-	game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
-	{
-		process = fork();
-		if (process == 0) {
-			const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-			dup2(out, STDOUT_FILENO);
-			dup2(out, STDERR_FILENO);
-			close(out);
-			execl("/bin/sh", "sh", "-c", shell_command.c_str(), nullptr);
-			_exit(127);
-		}
-	}
-	~game_process_t()
-	{
-		if (process > 0) {
-			kill(process, SIGKILL);
-			waitpid(process, nullptr, 0);
-		}
-	}
-	game_process_t(const game_process_t &) = delete;
-	game_process_t &operator=(const game_process_t &) = delete;
-
-	std::string output() const { return std::filesystem::exists(log_path) ? read_file(log_path) : std::string(); }
-
-	/// How often the text stands in the output.
-	int count(const std::string &text) const
-	{
-		const std::string all = output();
-		int n = 0;
-		for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) {
-			n++;
-		}
-		return n;
-	}
-
-	/// Waits, at most the seconds given, until the text stands in the output `times` times; false when the game
-	/// ended first or the time ran out.
-	bool wait_for(const std::string &text, int seconds, int times = 1) const
-	{
-		for (int i = 0; i < seconds * 10; i++) {
-			if (count(text) >= times) {
-				return true;
-			}
-			if (waitpid(process, nullptr, WNOHANG) != 0) {
-				return false;
-			}
-			usleep(100000);
-		}
-		return false;
-	}
-
-	/// Asks the game to quit as the window's close does, and waits at most the seconds given. Its exit status,
-	/// or -1 when it had to be killed.
-	int quit(int seconds)
-	{
-		kill(process, SIGTERM);
-		for (int i = 0; i < seconds * 10; i++) {
-			int status = 0;
-			if (waitpid(process, &status, WNOHANG) == process) {
-				process = -1;
-				return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-			}
-			usleep(100000);
-		}
-		return -1;
-	}
-
-private:
-	std::string log_path;
-	pid_t process = -1;
-};
-
 /// Where the test clicks, found from the saved world's own view.
 struct layout_t {
 	scr_coord depot, road_a, road_b;
@@ -116,18 +36,9 @@ struct layout_t {
 	int tiles = 0;
 };
 
-class NewPlayer : public Test {
+class NewPlayer : public game_window_test_t {
 protected:
-	NewPlayer()
-	{
-		for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR)) {
-			if (entry.path().filename() != "velu") {
-				std::filesystem::copy(
-				    entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
-			}
-		}
-		std::filesystem::create_directories(shots);
-	}
+	NewPlayer() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../new_player/") {}
 
 	/// Two villages of a town hall and its road on level land without industry, saved where the game looks for
 	/// it, and the screen points of the tiles the player will use, as the loaded view places them.
@@ -199,52 +110,6 @@ protected:
 		out.road_dy = sint16(dy);
 		return out;
 	}
-
-	void xdotool(const std::string &actions) const
-	{
-		const std::string command = "DISPLAY=" + server.get_display() + " xdotool " + actions;
-		EXPECT_EQ(run_command(command).status, 0) << command;
-	}
-
-	static std::string at(scr_coord p) { return std::to_string(p.x) + " " + std::to_string(p.y); }
-
-	void click(scr_coord p) const
-	{
-		xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1");
-	}
-
-	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
-	void drag(scr_coord from, scr_coord to, int steps) const
-	{
-		// The game takes the start from the first move with the button held, so the hand moves a pixel on the
-		// start tile first.
-		std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
-		    at({from.x + 1, from.y}) + " sleep 0.2";
-		for (int i = 1; i <= steps; i++) {
-			actions += " mousemove " +
-			    at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) + " sleep 0.15";
-		}
-		xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
-	}
-
-	void shot(const std::string &name) const { EXPECT_TRUE(server.save_bmp(shots + name + ".bmp", SCREEN)) << name; }
-
-	bool wait_for_change(scr_coord where, uint32 was) const
-	{
-		for (int i = 0; i < 600; i++) {
-			if (server.get_pixel(where) != was) {
-				return true;
-			}
-			usleep(100000);
-		}
-		return false;
-	}
-
-	const x_server_t server{SCREEN, 96};
-	temp_dir_t dir;
-	scoped_env_t data_home{"XDG_DATA_HOME", dir.path("home").c_str()};
-	std::string user_folder = dir.path("home/velmardon/");
-	const std::string shots = VELU_PROGRAM_DIR "../new_player/";
 };
 
 TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
@@ -256,16 +121,9 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	const scr_coord road_tools = {9 * 32 + 16, 16};
 	const auto road_tool = [](int n) { return scr_coord{n * 32 + 16, 32 + 18 + 16}; };
 
-	game_process_t game("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
-	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
-	        "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
-	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -load newplayer",
-	    dir.path("game.log"));
-	ASSERT_TRUE(game.wait_for("Running world", 120)) << game.output();
-	for (int i = 0; i < 1200 && server.get_pixel(where.road_a) == 0; i++) {
-		usleep(50000);
-	}
-	usleep(500000);
+	const auto game_started = start_game("newplayer", where.road_a);
+	game_process_t &game = *game_started;
+	ASSERT_FALSE(HasFailure());
 	shot("1_start");
 
 	// The road: from the depot's tile into the first village, then on to the second.
@@ -332,13 +190,12 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	write_file(shots + "game.log", game.output());
 
 	// What the game saved on quitting: one bus of the player that carried passengers, and their fares booked.
-	const std::string autosave = user_folder + "autosave-velpak64.sve";
-	ASSERT_TRUE(std::filesystem::exists(autosave));
+	ASSERT_TRUE(std::filesystem::exists(autosave()));
 	run_isolated([&] {
 		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
 		ASSERT_TRUE(obj_reader_t::finish_loading());
 		karte_t world;
-		ASSERT_TRUE(world.load(autosave.c_str()));
+		ASSERT_TRUE(world.load(autosave().c_str()));
 		const player_t *player = world.get_player(0);
 		sint64 carried = 0;
 		int buses = 0;

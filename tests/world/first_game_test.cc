@@ -18,6 +18,7 @@
 #include "support/command_support.h"
 #include "support/generated_world.h"
 #include "support/pak_support.h"
+#include "support/town_roads.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velconvoi.h"
@@ -34,29 +35,6 @@ namespace {
 
 constexpr uint32 FRAME = 64;
 
-/// The town road nearest to the town hall whose directions fit the stop: straight through, or a dead end.
-grund_t *road_near(karte_t &world, const stadt_t *city, bool dead_end)
-{
-	const koord c = city->get_pos();
-	for (sint16 r = 1; r < 12; r++) {
-		for (sint16 y = sint16(c.y - r); y <= c.y + r; y++) {
-			for (sint16 x = sint16(c.x - r); x <= c.x + r; x++) {
-				grund_t *gr = world.lookup_kartenboden(koord(x, y));
-				const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
-				if (!road || gr->has_two_ways() || gr->get_halt().is_bound() || gr->get_depot() ||
-				    gr->get_weg_hang() != slope_t::flat || road->get_owner()) {
-					continue;
-				}
-				const ribi_t::ribi dirs = road->get_ribi_unmasked();
-				if (dead_end ? ribi_t::is_single(dirs) : ribi_t::is_straight(dirs) && !ribi_t::is_single(dirs)) {
-					return gr;
-				}
-			}
-		}
-	}
-	return nullptr;
-}
-
 sint64 net_wealth(const player_t *player)
 {
 	return player->get_finance()->get_netwealth();
@@ -68,16 +46,8 @@ TEST(FirstGame, ABusLineBetweenTheNearestTownsEarnsInItsFirstYearAndLeavesTheCom
 		const auto world = generated_world(256, 7, 0);
 		const auto &cities = world->get_cities();
 		ASSERT_GE(cities.get_count(), 2u);
-		uint32 a = 0, b = 1, best = 1u << 30;
-		for (uint32 i = 0; i < cities.get_count(); i++) {
-			for (uint32 j = i + 1; j < cities.get_count(); j++) {
-				if (const uint32 d = koord_distance(cities[i]->get_pos(), cities[j]->get_pos()); d < best) {
-					best = d;
-					a = i;
-					b = j;
-				}
-			}
-		}
+		const auto [nearest, best] = nearest_towns(*world);
+		const auto [a, b] = nearest;
 		player_t *company = world->get_player(0);
 		const sint64 start_wealth = net_wealth(company);
 
@@ -108,9 +78,7 @@ TEST(FirstGame, ABusLineBetweenTheNearestTownsEarnsInItsFirstYearAndLeavesTheCom
 						}
 						for (const ribi_t::ribi d : ribi_t::nsew) {
 							grund_t *next = world->lookup_kartenboden(koord(x, y) + koord::from_ribi[d]);
-							if (next && next->ist_natur() && next->get_grund_hang() == slope_t::flat &&
-							    next->get_hoehe() == gr->get_hoehe() && !next->hat_wege() &&
-							    !next->suche_obj(obj_t::gebaeude)) {
+							if (free_beside(*world, gr, d)) {
 								bool suspended = false;
 								world->call_work(&road_tool, company, gr->get_pos(), suspended);
 								const char *err = world->call_work(&road_tool, company, next->get_pos(), suspended);

@@ -1,0 +1,151 @@
+#include "support/game_window.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/wait.h>
+#include <unistd.h>
+
+game_process_t::game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
+{
+	process = fork();
+	if (process == 0) {
+		const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(out, STDOUT_FILENO);
+		dup2(out, STDERR_FILENO);
+		close(out);
+		execl("/bin/sh", "sh", "-c", shell_command.c_str(), nullptr);
+		_exit(127);
+	}
+}
+
+game_process_t::~game_process_t()
+{
+	if (process > 0) {
+		kill(process, SIGKILL);
+		waitpid(process, nullptr, 0);
+	}
+}
+
+std::string game_process_t::output() const
+{
+	return std::filesystem::exists(log_path) ? read_file(log_path) : std::string();
+}
+
+int game_process_t::count(const std::string &text) const
+{
+	const std::string all = output();
+	int n = 0;
+	for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + text.size())) {
+		n++;
+	}
+	return n;
+}
+
+bool game_process_t::wait_for(const std::string &text, int seconds, int times) const
+{
+	for (int i = 0; i < seconds * 10; i++) {
+		if (count(text) >= times) {
+			return true;
+		}
+		if (waitpid(process, nullptr, WNOHANG) != 0) {
+			return false;
+		}
+		usleep(100000);
+	}
+	return false;
+}
+
+int game_process_t::quit(int seconds)
+{
+	kill(process, SIGTERM);
+	for (int i = 0; i < seconds * 10; i++) {
+		int status = 0;
+		if (waitpid(process, &status, WNOHANG) == process) {
+			process = -1;
+			return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		}
+		usleep(100000);
+	}
+	return -1;
+}
+
+game_window_test_t::game_window_test_t(scr_size screen, const std::string &shot_folder)
+    : screen(screen), server(screen, 96), shots(shot_folder)
+{
+	for (const auto &entry : std::filesystem::directory_iterator(VELU_PROGRAM_DIR)) {
+		if (entry.path().filename() != "velu") {
+			std::filesystem::copy(
+			    entry.path(), dir.path(entry.path().filename()), std::filesystem::copy_options::recursive);
+		}
+	}
+	std::filesystem::create_directories(shots);
+}
+
+std::unique_ptr<game_process_t> game_window_test_t::start_game(const std::string &save_name, scr_coord shown) const
+{
+	auto game = std::make_unique<game_process_t>("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
+	        "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -lang en "
+	        "-debug 3 -screensize " +
+	        std::to_string(screen.w) + "x" + std::to_string(screen.h) + " -load " + save_name,
+	    dir.path("game.log"));
+	EXPECT_TRUE(game->wait_for("Running world", 120)) << game->output();
+	for (int i = 0; i < 1200 && server.get_pixel(shown) == 0; i++) {
+		usleep(50000);
+	}
+	usleep(500000);
+	return game;
+}
+
+void game_window_test_t::xdotool(const std::string &actions) const
+{
+	const std::string command = "DISPLAY=" + server.get_display() + " xdotool " + actions;
+	EXPECT_EQ(run_command(command).status, 0) << command;
+}
+
+std::string game_window_test_t::at(scr_coord p)
+{
+	return std::to_string(p.x) + " " + std::to_string(p.y);
+}
+
+void game_window_test_t::click(scr_coord p) const
+{
+	xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1");
+}
+
+void game_window_test_t::drag(scr_coord from, scr_coord to, int steps) const
+{
+	// The game takes the start from the first move with the button held, so the hand moves a few pixels on the
+	// start tile first, for over a second: a game slow to take the events still finds the pointer there.
+	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
+	for (int i = 1; i <= 4; i++) {
+		actions += " mousemove " + at({from.x + i, from.y}) + " sleep 0.3";
+	}
+	for (int i = 1; i <= steps; i++) {
+		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
+		    " sleep 0.15";
+	}
+	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+}
+
+void game_window_test_t::key(const std::string &keys) const
+{
+	xdotool("mousemove " + at({screen.w - 8, screen.h - 8}) + " sleep 0.3 key " + keys + " sleep 0.5");
+}
+
+void game_window_test_t::shot(const std::string &name) const
+{
+	EXPECT_TRUE(server.save_bmp(shots + name + ".bmp", screen)) << name;
+}
+
+bool game_window_test_t::wait_for_change(scr_coord where, uint32 was) const
+{
+	for (int i = 0; i < 600; i++) {
+		if (server.get_pixel(where) != was) {
+			return true;
+		}
+		usleep(100000);
+	}
+	return false;
+}
