@@ -42,7 +42,7 @@ gebaeude_t *building_at(koord k)
 		return nullptr;
 	}
 	const uint8 index = gr->get_first_obj_index();
-	return index < gr->get_objlist().get_top() ? dynamic_cast<gebaeude_t *>(gr->obj_bei(index)) : nullptr;
+	return index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 }
 
 /// A building on a foundation whose first object it is.

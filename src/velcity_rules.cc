@@ -92,7 +92,7 @@ bool condition_holds(const grund_t *gr, char flag)
 	case 'H':
 		return gr->get_typ() != grund_t::fundament;
 	case 'h':
-		return gr->get_typ() == grund_t::fundament && dynamic_cast<gebaeude_t *>(first_obj(gr));
+		return gr->get_typ() == grund_t::fundament && as_building(first_obj(gr));
 	case 'T':
 		return !gr->is_halt();
 	case 't':
