@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cassert>
+#include <cstdint>
 
 #include "veltypes.h"
 
@@ -61,6 +62,27 @@ inline uint32 velrand(uint32 max)
 {
 	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
 	return max < 2 ? 0 : velrand_plain() % max;
+}
+
+/// A bound of velrand() that is drawn against many times: the remainder comes from two multiplications instead
+/// of a division, with the same numbers (the divisor's inverse rounded up is exact for every 32-bit value).
+struct velrand_bound_t {
+	uint32 max = 0;
+	uint64 inverse = 0;
+	constexpr velrand_bound_t() = default;
+	constexpr explicit velrand_bound_t(uint32 bound) : max(bound), inverse(bound < 2 ? 0 : UINT64_MAX / bound + 1) {}
+};
+
+/// velrand(bound.max).
+inline uint32 velrand(const velrand_bound_t &bound)
+{
+	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	if (bound.max < 2) {
+		return 0;
+	}
+	__extension__ using uint128 = unsigned __int128;
+	const uint64 low = bound.inverse * velrand_plain();
+	return uint32((uint128(low) * bound.max) >> 64);
 }
 
 /// A number in [0, max) for everything that may differ between machines.
