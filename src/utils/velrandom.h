@@ -60,7 +60,10 @@ inline uint32 velrand_plain()
 /// Draws nothing for a max below 2.
 inline uint32 velrand(uint32 max)
 {
-	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	using velrandom_state::random_origin;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
 	return max < 2 ? 0 : velrand_plain() % max;
 }
 
@@ -76,7 +79,10 @@ struct velrand_bound_t {
 /// velrand(bound.max).
 inline uint32 velrand(const velrand_bound_t &bound)
 {
-	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	using velrandom_state::random_origin;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
 	if (bound.max < 2) {
 		return 0;
 	}

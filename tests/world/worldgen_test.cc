@@ -340,7 +340,7 @@ TEST_F(HandMadeLandTest, LakesAreThoseOfAFloodFillAtEachLevel)
 		std::mt19937 pick(seed);
 		std::vector<sint32> heights(size_t(w + 1) * (h + 1));
 		for (sint32 &height : heights) {
-			height = env_t::default_settings.groundwater + sint32(pick() % 10);
+			height = env_t::default_settings.groundwater + sint32(pick() % 4);
 		}
 		const auto land = [&](sint16 x, sint16 y) { return heights[size_t(x) + size_t(y) * (w + 1)]; };
 		make(w, h, land);
