@@ -6,6 +6,7 @@
 #include "bench_support.h"
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -16,9 +17,11 @@
 
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
+#include "boden/grund.h"
 #include "display/velgraph16.h"
 #include "velcity.h"
 #include "velintr.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -37,6 +40,35 @@ double process_cpu_seconds()
 	return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
+/// A fingerprint of what was made (heights, kinds of ground, their objects, the towns' sizes), so that a change
+/// that should leave the worlds of a seed alone can show that it did.
+uint32 world_fingerprint(const karte_t &world)
+{
+	uint32 hash = 2166136261u;
+	const auto add = [&hash](uint32 value) {
+		for (int i = 0; i < 4; i++) {
+			hash = (hash ^ ((value >> (8 * i)) & 0xFF)) * 16777619u;
+		}
+	};
+	for (sint16 y = 0; y < world.get_size().y; y++) {
+		for (sint16 x = 0; x < world.get_size().x; x++) {
+			const planquadrat_t *plan = world.access_nocheck(koord(x, y));
+			add(plan->get_climate_data());
+			for (uint8 i = 0; i < plan->get_boden_count(); i++) {
+				const grund_t *gr = plan->get_boden_bei(i);
+				add(uint32(gr->get_hoehe()) ^ uint32(gr->get_typ()) << 8 ^ uint32(gr->get_grund_hang()) << 16);
+				for (uint8 j = 0; j < gr->get_objlist().get_top(); j++) {
+					add(uint32(gr->obj_bei(j)->get_typ()));
+				}
+			}
+		}
+	}
+	for (const stadt_t *city : world.get_cities()) {
+		add(uint32(city->get_einwohner()));
+	}
+	return hash;
+}
+
 void create_world(benchmark::State &state)
 {
 	load_default_pakset();
@@ -49,7 +81,7 @@ void create_world(benchmark::State &state)
 	sets.factory_count = 100;
 	double best = 1e30;
 	double best_cpu = 1e30;
-	uint32 towns = 0, factories = 0;
+	uint32 towns = 0, factories = 0, fingerprint = 0;
 	for (auto _ : state) {
 		auto world = std::make_unique<karte_t>();
 		const double cpu_start = process_cpu_seconds();
@@ -67,6 +99,7 @@ void create_world(benchmark::State &state)
 			state.SkipWithError("the world has too few towns or factories");
 			break;
 		}
+		fingerprint = world_fingerprint(*world);
 		intr_disable();
 	}
 	times()[{size, threads}] = best;
@@ -75,6 +108,10 @@ void create_world(benchmark::State &state)
 	state.counters["cpu_s"] = best_cpu;
 	state.counters["towns"] = double(towns);
 	state.counters["factories"] = double(factories);
+	// The last of the runs: each starts from the random state the one before left.
+	char label[32];
+	snprintf(label, sizeof(label), "fingerprint %08x", fingerprint);
+	state.SetLabel(label);
 }
 
 void ratios(benchmark::State &state)

@@ -178,7 +178,7 @@ void stadt_t::add_gebaeude_to_stadt(gebaeude_t *building, bool ordered)
 			if (!gr || gr->get_first_obj_index() >= gr->get_objlist().get_top()) {
 				continue;
 			}
-			auto *gb = dynamic_cast<gebaeude_t *>(gr->obj_bei(gr->get_first_obj_index()));
+			auto *gb = as_building(gr->obj_bei(gr->get_first_obj_index()));
 			if (!gb || !gb->is_same_building(building)) {
 				continue;
 			}
@@ -449,7 +449,7 @@ void stadt_t::finish_rd()
 	if (townhall_road_pos == koord::invalid) {
 		if (const grund_t *gr = karte_t::world->lookup_surface(townhall_pos)) {
 			const uint8 first = gr->get_first_obj_index();
-			auto *gb = first < gr->get_objlist().get_top() ? dynamic_cast<gebaeude_t *>(gr->obj_bei(first)) : nullptr;
+			auto *gb = first < gr->get_objlist().get_top() ? as_building(gr->obj_bei(first)) : nullptr;
 			if (gb && gb->is_townhall()) {
 				const uint8 layout = gb->get_tile()->get_layout();
 				const koord size = gb->get_tile()->building->get_size(layout);

@@ -8,6 +8,7 @@
 #include "tpl/sparse_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
+#include "utils/velrandom.h"
 #include "veltypes.h"
 
 class building_desc_t;
@@ -96,6 +97,8 @@ public:
 	struct rule_t {
 		sint16 chance = 0;
 		vector_tpl<rule_entry_t> rule;
+		/// The bound of the last chance test, kept for the next, as a city tests its rules millions of times.
+		mutable velrand_bound_t chance_bound;
 		void rdwr(loadsave_t *file);
 	};
 

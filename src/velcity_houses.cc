@@ -42,7 +42,7 @@ gebaeude_t *building_at(koord k)
 		return nullptr;
 	}
 	const uint8 index = gr->get_first_obj_index();
-	return index < gr->get_objlist().get_top() ? dynamic_cast<gebaeude_t *>(gr->obj_bei(index)) : nullptr;
+	return index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 }
 
 /// A building on a foundation whose first object it is.
@@ -70,9 +70,23 @@ void stadt_t::bewerte_res_com_ind(koord pos, sint32 &ind_score, sint32 &com_scor
 	ind_score = ind_start_score;
 	com_score = com_start_score;
 	res_score = res_start_score;
-	for (sint16 y = sint16(pos.y - 2); y <= pos.y + 2; y++) {
-		for (sint16 x = sint16(pos.x - 2); x <= pos.x + 2; x++) {
-			const gebaeude_t *gb = building_at(koord(x, y));
+	const karte_t *world = karte_t::world;
+	// The rows of the square that lie on the map, each read along its squares; the renovation asks this of
+	// millions of sites while a new map's towns grow.
+	const sint16 x_min = std::max<sint16>(sint16(pos.x - 2), 0);
+	const sint16 x_max = std::min<sint16>(sint16(pos.x + 2), sint16(world->get_size().x - 1));
+	for (sint16 y = std::max<sint16>(sint16(pos.y - 2), 0); y <= pos.y + 2 && y < world->get_size().y; y++) {
+		if (x_min > x_max) {
+			break;
+		}
+		const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
+		for (sint16 x = x_min; x <= x_max; x++, row++) {
+			const grund_t *gr = row->get_kartenboden();
+			if (!gr) {
+				continue;
+			}
+			const uint8 index = gr->get_first_obj_index();
+			const gebaeude_t *gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 			if (gb && gb->is_city_building()) {
 				const int c = gb->get_tile()->building->get_type() - building_desc_t::residential;
 				ind_score += ind_neighbour_score[c];

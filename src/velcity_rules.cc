@@ -92,7 +92,7 @@ bool condition_holds(const grund_t *gr, char flag)
 	case 'H':
 		return gr->get_typ() != grund_t::fundament;
 	case 'h':
-		return gr->get_typ() == grund_t::fundament && dynamic_cast<gebaeude_t *>(first_obj(gr));
+		return gr->get_typ() == grund_t::fundament && as_building(first_obj(gr));
 	case 'T':
 		return !gr->is_halt();
 	case 't':
@@ -262,7 +262,10 @@ namespace {
 
 void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &best_value, koord &best_pos)
 {
-	if (velrand(uint32(spare)) != 0) {
+	if (regel.chance_bound.max != uint32(spare)) {
+		regel.chance_bound = velrand_bound_t(uint32(spare));
+	}
+	if (velrand(regel.chance_bound) != 0) {
 		return;
 	}
 	const sint32 match = stadt_t::bewerte_pos(pos, regel) ? 1 : 0;

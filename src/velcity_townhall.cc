@@ -125,7 +125,7 @@ public:
 				}
 				else {
 					if (big_city) {
-						const auto *gb = dynamic_cast<const gebaeude_t *>(first_obj(gr));
+						const auto *gb = as_building(first_obj(gr));
 						const int kind = gb && gb->get_tile() ? gb->get_tile()->building->get_type() : 0;
 						if (kind >= 1 && kind <= 7) {
 							return false;
@@ -177,7 +177,7 @@ void stadt_t::check_bau_townhall(bool new_town)
 		return;
 	}
 	const grund_t *here = world->lookup_surface(townhall_pos);
-	auto *old = here ? dynamic_cast<gebaeude_t *>(first_obj(here)) : nullptr;
+	auto *old = here ? as_building(first_obj(here)) : nullptr;
 	const bool is_new = !townhall || !old || !old->is_townhall();
 	dbg->message("stadt_t::check_bau_townhall()", "bev=%d, new=%d name=%s", population, is_new, name.c_str());
 
@@ -200,7 +200,7 @@ void stadt_t::check_bau_townhall(bool new_town)
 			    koord(0, 0), koord(sint16(-b), 0), koord(sint16(-a), sint16(-b)), koord(0, sint16(-a))};
 			for (uint8 k = 0; k < 4; k++) {
 				const grund_t *gr = world->lookup_surface(townhall_pos + probes[k]);
-				const auto *gb = gr ? dynamic_cast<const gebaeude_t *>(first_obj(gr)) : nullptr;
+				const auto *gb = gr ? as_building(first_obj(gr)) : nullptr;
 				if (gb && gb->is_townhall() && gb->get_tile()->building == old_desc && gb->get_stadt() == this) {
 					old_layout = k;
 					old_origin = townhall_pos + corners[k];
@@ -214,7 +214,7 @@ void stadt_t::check_bau_townhall(bool new_town)
 		for (sint16 x = 0; intact && x < old_size.x; x++) {
 			for (sint16 y = 0; intact && y < old_size.y; y++) {
 				const grund_t *gr = world->lookup_surface(old_origin + koord(x, y));
-				const auto *gb = gr ? dynamic_cast<const gebaeude_t *>(first_obj(gr)) : nullptr;
+				const auto *gb = gr ? as_building(first_obj(gr)) : nullptr;
 				intact = gb && gb->is_same_building(old);
 			}
 		}

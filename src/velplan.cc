@@ -185,6 +185,15 @@ void planquadrat_t::kartenboden_setzen(grund_t *bd, bool startup)
 	}
 }
 
+void planquadrat_t::kartenboden_loeschen()
+{
+	assert(ground_size == 1);
+	grund_t *old = data.one;
+	data.one = nullptr;
+	ground_size = 0;
+	delete old;
+}
+
 void planquadrat_t::boden_ersetzen(grund_t *alt, grund_t *neu)
 {
 	assert(alt && neu && !neu->is_halt());

@@ -41,6 +41,8 @@ public:
 	bool boden_entfernen(grund_t *bd);
 	/// Makes bd the surface ground, deleting the old one; without startup the new ground computes its image.
 	void kartenboden_setzen(grund_t *bd, bool startup = false);
+	/// Deletes the surface ground of a square that has no other, leaving none until kartenboden_setzen().
+	void kartenboden_loeschen();
 	/// Puts neu in the place of alt, moves alt's text flag, objects and ways onto it and deletes alt.
 	void boden_ersetzen(grund_t *alt, grund_t *neu);
 

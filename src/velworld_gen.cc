@@ -133,11 +133,16 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 			const slope_t::type slope = slope_t::type(
 			    (corners[0] - base) + 3 * (corners[1] - base) + 9 * (corners[2] - base) + 27 * (corners[3] - base));
 			gr->set_pos(koord3d(k, base));
+			// The bare ground of a new map goes before its replacement is made, which then takes its node: made
+			// first, a quarter of a million water grounds would leave as many nodes free for good.
+			static_assert(sizeof(wasser_t) == sizeof(boden_t), "a water ground takes the node of a plain one");
 			if (!gr->is_water() && water >= highest) {
-				square->kartenboden_setzen(new wasser_t(gr->get_pos()), true);
+				square->kartenboden_loeschen();
+				square->kartenboden_setzen(new wasser_t(koord3d(k, base)), true);
 			}
 			else if (gr->is_water() && water < highest) {
-				square->kartenboden_setzen(new boden_t(gr->get_pos(), slope), true);
+				square->kartenboden_loeschen();
+				square->kartenboden_setzen(new boden_t(koord3d(k, base), slope), true);
 			}
 			else {
 				gr->set_grund_hang(slope);

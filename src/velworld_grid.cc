@@ -1,5 +1,6 @@
 // Grid lookups and placement queries.
 #include <algorithm>
+#include <vector>
 
 #include "boden/grund.h"
 #include "utils/log.h"
@@ -99,17 +100,88 @@ slist_tpl<koord> *karte_t::find_squares(sint16 w, sint16 h, climate_bits cl, sin
 {
 	dbg->message("karte_t::finde_plaetze()", "for size (%i,%i) in map (%i,%i)", w, h, map_size.x, map_size.y);
 	auto *list = new slist_tpl<koord>();
-	if (w >= map_size.x) {
+	if (w >= map_size.x || w <= 0 || h <= 0 || h > map_size.y) {
+		// The tile by tile test, for sizes that the rows below do not cover.
+		for (sint16 x = 0; x < map_size.x - w; x++) {
+			for (sint16 y = x < old_x ? old_y : 0; y < map_size.y - h; y++) {
+				int last_y = y;
+				if (square_is_free(koord(x, y), w, h, &last_y, cl)) {
+					list->insert(koord(x, y));
+				}
+				else {
+					y = static_cast<sint16>(last_y);
+				}
+			}
+		}
 		return list;
 	}
-	for (sint16 x = 0; x < map_size.x - w; x++) {
-		for (sint16 y = x < old_x ? old_y : 0; y < map_size.y - h; y++) {
-			int last_y = y;
-			if (square_is_free(koord(x, y), w, h, &last_y, cl)) {
+	// square_is_free() for every origin, from the tiles' tests made once each: a tile fits when it passes its own
+	// test and its top is the origin's height, so a row of the square fits when the run of equal fitting tiles
+	// from its west end is long enough. A failing square gives the lowest row that failed, as the test by tile does.
+	const sint16 mw = map_size.x, mh = map_size.y;
+	const size_t tiles = size_t(mw) * mh;
+	std::vector<uint8> fits(tiles, 0);
+	std::vector<sint16> top(tiles, 0), origin_height(tiles, 0);
+	std::vector<uint16> run(tiles, 0);
+	for (sint16 y = 0; y < mh; y++) {
+		for (sint16 x = 0; x < mw; x++) {
+			const koord pos(x, y);
+			const size_t i = size_t(x) + size_t(y) * mw;
+			const planquadrat_t *plan = access_nocheck(pos);
+			const grund_t *gr = plan->get_kartenboden();
+			if (!gr) {
+				continue;
+			}
+			origin_height[i] = gr->get_grund_hang() == slope_t::flat ? gr->get_hoehe() : max_hgt(pos);
+			climate tile_climate = plan->get_climate();
+			if ((cl & (1 << water_climate)) && tile_climate != water_climate) {
+				for (const koord &d : koord::neighbours) {
+					if (const planquadrat_t *n = access(pos + d); n && n->get_climate() == water_climate) {
+						tile_climate = water_climate;
+						break;
+					}
+				}
+			}
+			const slope_t::type slope = gr->get_grund_hang();
+			top[i] = sint16(gr->get_hoehe() + gr->get_vmove_top());
+			bool ok = gr->ist_natur() && gr->kann_alle_obj_entfernen(nullptr) == nullptr && (cl & (1 << tile_climate));
+			if (ok && slope != slope_t::flat) {
+				ok = plan->get_boden_in_hoehe(gr->get_hoehe() + 1) == nullptr &&
+				     !(slope_t::is_doubles(slope) && plan->get_boden_in_hoehe(gr->get_hoehe() + 2) != nullptr);
+			}
+			fits[i] = ok;
+		}
+		// Runs of fitting tiles of one top, counted from the east, capped at the width asked for.
+		for (sint16 x = sint16(mw - 1); x >= 0; x--) {
+			const size_t i = size_t(x) + size_t(y) * mw;
+			if (!fits[i]) {
+				continue;
+			}
+			const bool joins = x + 1 < mw && fits[i + 1] && top[i + 1] == top[i];
+			run[i] = uint16(std::min<int>(joins ? run[i + 1] + 1 : 1, w));
+		}
+	}
+	const auto lowest_failing_row = [&](sint16 x, sint16 y) {
+		const sint16 height = origin_height[size_t(x) + size_t(y) * mw];
+		for (sint16 r = sint16(y + h - 1); r >= y; r--) {
+			const size_t i = size_t(x) + size_t(r) * mw;
+			if (!fits[i] || top[i] != height || run[i] < w) {
+				return int(r);
+			}
+		}
+		return -1;
+	};
+	for (sint16 x = 0; x < mw - w; x++) {
+		for (sint16 y = x < old_x ? old_y : 0; y < mh - h; y++) {
+			if (lookup_surface(koord(x, y)) == nullptr) {
+				continue;
+			}
+			const int failed = lowest_failing_row(x, y);
+			if (failed < 0) {
 				list->insert(koord(x, y));
 			}
 			else {
-				y = static_cast<sint16>(last_y);
+				y = static_cast<sint16>(failed);
 			}
 		}
 	}

@@ -94,6 +94,67 @@ void karte_t::flood_to_depth(sint8 level, const sint8 *mask)
 	}
 }
 
+namespace {
+
+/// The tiles that lie below a water level, joined into regions as the level rises: a region only ever grows or
+/// merges, so each tile joins once for all levels instead of being flooded again at each.
+class lake_regions_t {
+public:
+	explicit lake_regions_t(size_t tiles) : parent(tiles, NONE), open(tiles, 0), lowest(tiles, 0) {}
+
+	bool joined(uint32 i) const { return parent[i] != NONE; }
+
+	/// A tile joins with its own highest corner height the region check needs, and whether it lies on the edge.
+	void join(uint32 i, sint8 corner, bool edge)
+	{
+		parent[i] = i;
+		open[i] = edge;
+		lowest[i] = corner;
+	}
+
+	void unite(uint32 a, uint32 b)
+	{
+		a = root(a);
+		b = root(b);
+		if (a == b) {
+			return;
+		}
+		if (a > b) {
+			std::swap(a, b);
+		}
+		parent[b] = a;
+		open[a] |= open[b];
+		lowest[a] = std::min(lowest[a], lowest[b]);
+	}
+
+	uint32 root(uint32 i)
+	{
+		uint32 r = i;
+		while (parent[r] != r) {
+			r = parent[r];
+		}
+		while (parent[i] != r) {
+			const uint32 next = parent[i];
+			parent[i] = r;
+			i = next;
+		}
+		return r;
+	}
+
+	/// The region reaches the map's edge.
+	bool is_open(uint32 i) { return open[root(i)]; }
+	/// The lowest north-west corner of the region's tiles.
+	sint8 lowest_corner(uint32 i) { return lowest[root(i)]; }
+
+private:
+	static constexpr uint32 NONE = UINT32_MAX;
+	std::vector<uint32> parent;
+	std::vector<uint8> open;
+	std::vector<sint8> lowest;
+};
+
+} // namespace
+
 void karte_t::create_lakes(int old_x, int old_y)
 {
 	if (old_x > 0 || old_y > 0) {
@@ -101,55 +162,47 @@ void karte_t::create_lakes(int old_x, int old_y)
 	}
 	const sint16 w = map_size.x, h = map_size.y;
 	const size_t tiles = size_t(w) * h;
-	std::vector<uint8> stage(tiles, 1);
-	std::vector<sint8> mask(tiles), visited(tiles, -1);
-	std::vector<uint32> region;
-	// One scratch array for all trials: a fresh one for each would cost more than most fills.
-	const auto from = std::make_unique_for_overwrite<uint8[]>(tiles);
-	// Lakes change only water heights, so the grounds' heights hold for all levels.
-	std::vector<sint8> ground(tiles);
-	for (size_t i = 0; i < tiles; i++) {
-		const grund_t *gr = plan[i].get_kartenboden();
-		ground[i] = gr ? gr->get_hoehe() : sint8(INT8_MIN);
-	}
 	const sint8 g = groundwater;
-	for (sint32 level = g + 1; level <= g + 7; level++) {
-		std::fill(mask.begin(), mask.end(), sint8(-1));
-		if (h - 1 < 2) {
-			break;
+	// A region of the tiles below level L (water and ground both) that does not reach the map's edge becomes a lake
+	// of level L when one of its tiles has its north-west corner below L: the fill from that tile finds exactly the
+	// region. A region that reaches the edge at one level still does at every higher one. Lakes change only water
+	// heights, and only of tiles that lie below the level already, so each tile joins at the level that its ground
+	// and its first water height give.
+	std::vector<std::vector<uint32>> joining(8);
+	for (size_t i = 0; i < tiles && h - 1 >= 2; i++) {
+		const grund_t *gr = plan[i].get_kartenboden();
+		if (!gr) {
+			continue;
+		}
+		const sint32 level = std::max<sint32>(std::max<sint32>(gr->get_hoehe(), water_hgts[i]) + 1, g + 1);
+		if (level <= g + 7) {
+			joining[size_t(level - g)].push_back(uint32(i));
+		}
+	}
+	lake_regions_t regions(tiles);
+	std::vector<uint32> below;
+	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
+		for (const uint32 i : joining[size_t(level - g)]) {
+			const sint16 x = sint16(i % uint32(w)), y = sint16(i / uint32(w));
+			regions.join(i, get_grid_hgt(koord(x, y)), x == 0 || y == 0 || x == w - 1 || y == h - 1);
+			for (const koord &d : koord::neighbours) {
+				const koord n(sint16(x + d.x), sint16(y + d.y));
+				if (is_within_limits(n) && regions.joined(uint32(n.x) + uint32(n.y) * uint32(w))) {
+					regions.unite(i, uint32(n.x) + uint32(n.y) * uint32(w));
+				}
+			}
+			below.push_back(i);
 		}
 		bool found = false;
-		for (sint16 y = 1; y < h - 1; y++) {
-			for (sint16 x = 1; x < w - 1; x++) {
-				const size_t i = size_t(x) + size_t(y) * w;
-				if (stage[i] == 0 || mask[i] != -1) {
-					continue;
-				}
-				const koord k(x, y);
-				const sint32 top = std::max(get_grid_hgt(k), get_water_hgt(k));
-				if (top > g + 8) {
-					stage[i] = 0;
-				}
-				else if (top < level) {
-					// The trial marks the mask itself; a region that reaches the edge is taken out again.
-					region.clear();
-					const bool enclosed = flood_region(
-					    *this, k, sint8(level), mask.data(), visited.data(), from.get(), ground.data(), &region);
-					for (const uint32 r : region) {
-						visited[r] = -1;
-						if (!enclosed) {
-							mask[r] = -1;
-							stage[r] = 0;
-						}
-					}
-					found |= enclosed;
-				}
+		for (const uint32 i : below) {
+			if (!regions.is_open(i) && regions.lowest_corner(i) < level) {
+				water_hgts[i] = sint8(level);
+				found = true;
 			}
 		}
 		if (!found) {
 			break;
 		}
-		flood_to_depth(sint8(level), mask.data());
 	}
 	for (size_t i = 0; i < tiles; i++) {
 		plan[i].correct_water();

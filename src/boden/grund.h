@@ -220,8 +220,9 @@ protected:
 	/// A loaded ground with two crossing ways but no crossing gets one.
 	void add_missing_crossing();
 
-	// In this order the members fill 40 bytes without padding; a ground stands on every tile.
-	objlist_t objlist;
+	// A ground stands on every tile. The members after the object list go into its padding, which leaves room for
+	// the water's three directions in the 40 bytes of a plain ground.
+	[[no_unique_address]] objlist_t objlist;
 	koord3d pos;
 	halthandle_t halt;
 	image_id imageid = IMG_EMPTY;

@@ -126,14 +126,12 @@ bool objlist_t::grow_capacity()
 	if (capacity == 0) {
 		return true;
 	}
-	if (capacity == 1) {
-		set_capacity(4);
-		return true;
-	}
 	if (capacity >= MAX_OBJECTS) {
 		return false;
 	}
-	set_capacity(capacity + 4);
+	// One more up to four: most grounds of a map hold two or three trees, for which four places waste a third of
+	// the array and more.
+	set_capacity(capacity < 4 ? capacity + 1 : capacity + 4);
 	return true;
 }
 

@@ -92,3 +92,31 @@ private:
 	uint32 construction_time = 0;
 	void *ptr = nullptr;
 };
+
+/// The object as a building, depots included, or null. It reads the type, which costs far less than a
+/// dynamic_cast where the towns look at every tile around a site.
+inline gebaeude_t *as_building(obj_t *obj)
+{
+	if (!obj) {
+		return nullptr;
+	}
+	switch (obj->get_typ()) {
+	case obj_t::gebaeude:
+	case obj_t::bahndepot:
+	case obj_t::strassendepot:
+	case obj_t::schiffdepot:
+	case obj_t::airdepot:
+	case obj_t::monoraildepot:
+	case obj_t::tramdepot:
+	case obj_t::maglevdepot:
+	case obj_t::narrowgaugedepot:
+		return static_cast<gebaeude_t *>(obj);
+	default:
+		return nullptr;
+	}
+}
+
+inline const gebaeude_t *as_building(const obj_t *obj)
+{
+	return as_building(const_cast<obj_t *>(obj));
+}

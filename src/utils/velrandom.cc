@@ -10,15 +10,13 @@
 
 namespace {
 
-// MT19937. Not std::mt19937, because network games compare the raw state word.
-constexpr int TWISTER_WORDS = 624;
+using velrandom_state::mersenne_twister;
+using velrandom_state::mersenne_twister_index;
+using velrandom_state::random_origin;
+using velrandom_state::TWISTER_WORDS;
 constexpr int TWISTER_SHIFT = 397;
 constexpr int NEVER_SEEDED = TWISTER_WORDS + 1;
 
-uint32 mersenne_twister[TWISTER_WORDS];
-int mersenne_twister_index = NEVER_SEEDED;
-
-uint8 random_origin = 0;
 uint32 async_rand_seed = dr_time() + 12345678;
 uint32 noise_seed = 0;
 
@@ -43,6 +41,14 @@ void seed_twister(uint32 seed)
 	mersenne_twister_index = TWISTER_WORDS;
 }
 
+} // namespace
+
+namespace velrandom_state {
+
+uint32 mersenne_twister[TWISTER_WORDS];
+int mersenne_twister_index = NEVER_SEEDED;
+uint8 random_origin = 0;
+
 void regenerate_twister()
 {
 	if (mersenne_twister_index == NEVER_SEEDED) {
@@ -63,6 +69,10 @@ void regenerate_twister()
 	twist(TWISTER_WORDS - 1, 0, TWISTER_SHIFT - 1);
 	mersenne_twister_index = 0;
 }
+
+} // namespace velrandom_state
+
+namespace {
 
 double hashed_noise(sint32 x, sint32 y)
 {
@@ -138,32 +148,6 @@ uint32 setvelrand(uint32 seed, uint32 noise)
 		noise_seed = noise * 15731u;
 	}
 	return previous_noise_seed;
-}
-
-uint32 get_random_seed()
-{
-	if (mersenne_twister_index >= TWISTER_WORDS) {
-		regenerate_twister();
-	}
-	return mersenne_twister[mersenne_twister_index];
-}
-
-uint32 velrand_plain()
-{
-	uint32 y = get_random_seed();
-	mersenne_twister_index++;
-	y ^= y >> 11;
-	y ^= (y << 7) & 0x9D2C5680u;
-	y ^= (y << 15) & 0xEFC60000u;
-	return y ^ (y >> 18);
-}
-
-uint32 velrand(uint32 max)
-{
-	// clang-format off
-	assert((random_origin&INTERACTIVE_RANDOM) == 0);
-	// clang-format on
-	return max < 2 ? 0 : velrand_plain() % max;
 }
 
 uint32 vel_async_rand(uint32 max)

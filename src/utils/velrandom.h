@@ -1,6 +1,9 @@
 // Random numbers, terrain noise and integer functions.
 #pragma once
 
+#include <cassert>
+#include <cstdint>
+
 #include "veltypes.h"
 
 /// Who is running at the moment. Only INTERACTIVE_RANDOM is enforced here.
@@ -22,13 +25,71 @@ constexpr uint32 KEEP_SEED = 0xFFFFFFFF;
 /// Seeds the generators (which clears the random mode) and the noise. Returns the previous noise seed.
 uint32 setvelrand(uint32 seed, uint32 noise);
 
+// The generator's state, inline below: the towns draw tens of millions of numbers while a new map grows them.
+namespace velrandom_state {
+// MT19937. Not std::mt19937, because network games compare the raw state word.
+constexpr int TWISTER_WORDS = 624;
+extern uint32 mersenne_twister[TWISTER_WORDS];
+extern int mersenne_twister_index;
+extern uint8 random_origin;
+void regenerate_twister();
+} // namespace velrandom_state
+
+/// The generator's current state word; draws nothing.
+inline uint32 get_random_seed()
+{
+	using namespace velrandom_state;
+	if (mersenne_twister_index >= TWISTER_WORDS) [[unlikely]] {
+		regenerate_twister();
+	}
+	return mersenne_twister[mersenne_twister_index];
+}
+
+/// 32 bits from the same generator, in any random mode.
+inline uint32 velrand_plain()
+{
+	uint32 y = get_random_seed();
+	velrandom_state::mersenne_twister_index++;
+	y ^= y >> 11;
+	y ^= (y << 7) & 0x9D2C5680u;
+	y ^= (y << 15) & 0xEFC60000u;
+	return y ^ (y >> 18);
+}
+
 /// A number in [0, max) from the generator that all machines of a network game keep identical.
 /// Draws nothing for a max below 2.
-uint32 velrand(uint32 max);
-/// 32 bits from the same generator, in any random mode.
-uint32 velrand_plain();
-/// The generator's current state word; draws nothing.
-uint32 get_random_seed();
+inline uint32 velrand(uint32 max)
+{
+	using velrandom_state::random_origin;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	return max < 2 ? 0 : velrand_plain() % max;
+}
+
+/// A bound of velrand() that is drawn against many times: the remainder comes from two multiplications instead
+/// of a division, with the same numbers (the divisor's inverse rounded up is exact for every 32-bit value).
+struct velrand_bound_t {
+	uint32 max = 0;
+	uint64 inverse = 0;
+	constexpr velrand_bound_t() = default;
+	constexpr explicit velrand_bound_t(uint32 bound) : max(bound), inverse(bound < 2 ? 0 : UINT64_MAX / bound + 1) {}
+};
+
+/// velrand(bound.max).
+inline uint32 velrand(const velrand_bound_t &bound)
+{
+	using velrandom_state::random_origin;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	if (bound.max < 2) {
+		return 0;
+	}
+	__extension__ using uint128 = unsigned __int128;
+	const uint64 low = bound.inverse * velrand_plain();
+	return uint32((uint128(low) * bound.max) >> 64);
+}
 
 /// A number in [0, max) for everything that may differ between machines.
 uint32 vel_async_rand(uint32 max);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -18,6 +19,40 @@ TEST(Random, FollowsTheReferenceTwister)
 			ASSERT_EQ(velrand(i % 2), 0u);
 			ASSERT_EQ(get_random_seed(), get_random_seed());
 			ASSERT_LT(vel_async_rand(10), 10u);
+		}
+	}
+}
+
+TEST(Random, ABoundDrawsWhatTheDivisionDraws)
+{
+	// The remainder by multiplication against the reference's own remainder, for the small bounds the towns use,
+	// powers of two and their neighbours, and the largest bounds.
+	std::vector<uint32> bounds = {0, 1, 2, 3, 7, 8, 9, 10, 25, 100, 255, 256, 257, 65535, 65536, 65537};
+	for (uint32 shift = 17; shift < 32; shift++) {
+		bounds.insert(bounds.end(), {(1u << shift) - 1, 1u << shift, (1u << shift) + 1});
+	}
+	bounds.insert(bounds.end(), {0x7FFFFFFFu, 0xFFFFFFFEu, 0xFFFFFFFFu});
+	std::mt19937 picks(7);
+	for (int i = 0; i < 200; i++) {
+		bounds.push_back(uint32(picks()) >> (picks() % 32));
+	}
+	setvelrand(1234, KEEP_SEED);
+	std::mt19937 reference(1234);
+	for (const uint32 max : bounds) {
+		const velrand_bound_t bound(max);
+		for (int i = 0; i < 2000; i++) {
+			ASSERT_EQ(velrand(bound), max < 2 ? 0u : reference() % max) << max;
+		}
+	}
+	// The extremes of the drawn word, which a random sequence seldom reaches.
+	for (const uint32 max : bounds) {
+		if (max < 2) {
+			continue;
+		}
+		const uint64 inverse = velrand_bound_t(max).inverse;
+		for (const uint32 word : {0u, 1u, max - 1, max, max + 1, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+			__extension__ using uint128 = unsigned __int128;
+			ASSERT_EQ(uint32((uint128(inverse * word) * max) >> 64), word % max) << max << " " << word;
 		}
 	}
 }

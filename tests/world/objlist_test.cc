@@ -166,6 +166,18 @@ TEST(ObjectList, HoldsAtMost254Objects)
 	extra.set_flag(obj_t::not_on_map);
 }
 
+TEST(ObjectList, GrowsByOnePlaceUpToFourThenByFour)
+{
+	// Most grounds of a map hold two or three trees: an array of four places for them wastes a quarter of a
+	// generated map's object arrays.
+	objlist_t list;
+	const uint8 expected[] = {1, 2, 3, 4, 8, 8, 8, 8, 12};
+	for (const uint8 capacity : expected) {
+		ASSERT_TRUE(list.add(new test_obj_t(obj_t::baum)));
+		EXPECT_EQ(list.get_capacity(), capacity) << int(list.get_top()) << " objects";
+	}
+}
+
 TEST(ObjectList, CapacityAfterRemoval)
 {
 	objlist_t cleared, removed;

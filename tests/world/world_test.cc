@@ -1,4 +1,6 @@
 #include <gmock/gmock.h>
+#include <random>
+#include <vector>
 
 #include "boden/monorailboden.h"
 #include "boden/wasser.h"
@@ -185,6 +187,68 @@ TEST_F(PlacementTest, FreeSquares)
 	house->set_owner_nr(3);
 	surface(2, 20)->obj_add(house);
 	EXPECT_FALSE(world->square_is_free(koord(2, 20), 1, 1, nullptr, temperate));
+}
+
+TEST_F(PlacementTest, FindSquaresAsTheTestByTile)
+{
+	// Uneven land: flat tiles at two heights, slopes, tiles of another climate and tiles that may not be cleared.
+	std::mt19937 pick(11);
+	for (sint16 y = 0; y < 30; y++) {
+		for (sint16 x = 0; x < 40; x++) {
+			grund_t *gr = surface(x, y);
+			switch (pick() % 12) {
+			case 0:
+				gr->set_hoehe(sint8(gr->get_hoehe() + 1));
+				break;
+			case 1:
+				gr->set_grund_hang(slope_t::rising_north);
+				break;
+			case 2:
+				world->access(koord(x, y))->set_climate(desert_climate);
+				break;
+			case 3: {
+				auto *house = new test_obj_t(obj_t::gebaeude);
+				house->set_owner_nr(3);
+				gr->obj_add(house);
+				break;
+			}
+			default:
+				break;
+			}
+		}
+	}
+	// The search as it was, one square and one tile after the other, skipping to the row that failed.
+	const auto by_tile = [this](sint16 w, sint16 h, climate_bits cl, sint16 old_x, sint16 old_y) {
+		std::vector<koord> found;
+		for (sint16 x = 0; x < 40 - w; x++) {
+			for (sint16 y = x < old_x ? old_y : 0; y < 30 - h; y++) {
+				int last_y = y;
+				if (world->square_is_free(koord(x, y), w, h, &last_y, cl)) {
+					found.insert(found.begin(), koord(x, y));
+				}
+				else {
+					y = sint16(last_y);
+				}
+			}
+		}
+		return found;
+	};
+	const climate_bits temperate = 1 << temperate_climate;
+	const climate_bits both = temperate | (1 << desert_climate);
+	const struct {
+		sint16 w, h;
+		climate_bits cl;
+		sint16 old_x, old_y;
+	} cases[] = {{1, 1, temperate, 0, 0}, {2, 2, temperate, 0, 0}, {3, 2, both, 0, 0}, {2, 4, both, 0, 0},
+	    {5, 5, both, 0, 0}, {2, 2, both, 10, 20}, {39, 1, both, 0, 0}, {1, 29, both, 0, 0}};
+	uint32 total = 0;
+	for (const auto &[w, h, cl, old_x, old_y] : cases) {
+		std::unique_ptr<slist_tpl<koord>> list(world->find_squares(w, h, cl, old_x, old_y));
+		const std::vector<koord> found(list->begin(), list->end());
+		EXPECT_EQ(found, by_tile(w, h, cl, old_x, old_y)) << w << " x " << h;
+		total += list->get_count();
+	}
+	EXPECT_GT(total, 100u) << "the land leaves room for some squares";
 }
 
 TEST_F(PlacementTest, FindSquares)

@@ -3,9 +3,13 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <sstream>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -275,6 +279,85 @@ TEST_F(HandMadeLandTest, LakesFillBasinsToTheHighestEnclosedLevel)
 			}
 		}
 	}
+}
+
+TEST_F(HandMadeLandTest, LakesAreThoseOfAFloodFillAtEachLevel)
+{
+	// The lakes as a flood fill of every water level finds them, with the fill of can_flood_to_depth().
+	const auto flood_model = [this](sint16 w, sint16 h) {
+		const size_t tiles = size_t(w) * h;
+		std::vector<uint8> stage(tiles, 1);
+		std::vector<sint8> mask(tiles), copy(tiles);
+		for (sint32 level = g() + 1; level <= g() + 7 && h - 1 >= 2; level++) {
+			std::fill(mask.begin(), mask.end(), sint8(-1));
+			bool found = false;
+			for (sint16 y = 1; y < h - 1; y++) {
+				for (sint16 x = 1; x < w - 1; x++) {
+					const size_t i = size_t(x) + size_t(y) * w;
+					const koord k(x, y);
+					const sint32 top = std::max(world->get_grid_hgt(k), world->get_water_hgt(k));
+					if (stage[i] == 0 || mask[i] != -1) {
+						continue;
+					}
+					if (top > g() + 8) {
+						stage[i] = 0;
+						continue;
+					}
+					if (top >= level) {
+						continue;
+					}
+					copy = mask;
+					std::vector<sint8> visited(tiles, -1);
+					if (world->can_flood_to_depth(k, sint8(level), copy.data(), visited.data())) {
+						mask = copy;
+						found = true;
+					}
+					else {
+						for (size_t j = 0; j < tiles; j++) {
+							stage[j] = visited[j] >= 0 ? 0 : stage[j];
+						}
+					}
+				}
+			}
+			if (!found) {
+				break;
+			}
+			world->flood_to_depth(sint8(level), mask.data());
+		}
+		std::vector<sint8> water;
+		for (sint16 y = 0; y < h; y++) {
+			for (sint16 x = 0; x < w; x++) {
+				water.push_back(world->get_water_hgt(koord(x, y)));
+			}
+		}
+		return water;
+	};
+	// Rough land of basins, ridges and channels one tile wide, some of them open to the edge.
+	uint32 all_lake_tiles = 0;
+	for (const uint32 seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+		SCOPED_TRACE(seed);
+		const sint16 w = 24, h = 18;
+		std::mt19937 pick(seed);
+		std::vector<sint32> heights(size_t(w + 1) * (h + 1));
+		for (sint32 &height : heights) {
+			height = env_t::default_settings.groundwater + sint32(pick() % 4);
+		}
+		const auto land = [&](sint16 x, sint16 y) { return heights[size_t(x) + size_t(y) * (w + 1)]; };
+		make(w, h, land);
+		const std::vector<sint8> expected = flood_model(w, h);
+		make(w, h, land);
+		world->create_lakes(0, 0);
+		uint32 lake_tiles = 0;
+		for (sint16 y = 0; y < h; y++) {
+			for (sint16 x = 0; x < w; x++) {
+				ASSERT_EQ(world->get_water_hgt(koord(x, y)), expected[size_t(x) + size_t(y) * w]) << x << "," << y;
+				lake_tiles += world->get_water_hgt(koord(x, y)) > g();
+			}
+		}
+		RecordProperty("lake_tiles_" + std::to_string(seed), int(lake_tiles));
+		all_lake_tiles += lake_tiles;
+	}
+	EXPECT_GT(all_lake_tiles, 0u) << "the land holds lakes";
 }
 
 TEST_F(HandMadeLandTest, LakesAreMadeOnlyForNewMapsWithRoomForThemAndAsTheSettingsSay)
