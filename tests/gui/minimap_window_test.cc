@@ -17,6 +17,7 @@
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/schedule.h"
+#include "dataobj/translator.h"
 #include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/image.h"
@@ -28,6 +29,7 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_combobox.h"
 #include "gui/depot_scene.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/line_item.h"
@@ -661,6 +663,47 @@ TEST_F(MinimapWindow, TheLineWindowsShowTheChosenLinesScheduleAloneUntilTheyClos
 		destroy_win(lines);
 		screenshot("line_window_closed", "minimap_schedule");
 		whole_network("line window closed");
+	});
+}
+
+TEST_F(MinimapWindow, TheGoodsChooserOffersEveryFreightCategoryAndItsArrowFiltersTheNetwork)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		scene.line({4, 16}, {scene.bus(5, 0)});
+		scene.world->get_viewport()->change_world_position(koord3d(36, 27, 0));
+		map_frame_t *win = open_legend(scene.player, {});
+		click_on(win, &win->get_networks_button());
+		gui_combobox_t &chooser = win->get_goods_chooser();
+		// The pak set's goods: coal and iron ore share category 1, steel, goods and grain have 2, 3 and 4.
+		std::vector<std::string> expected;
+		for (const char *key :
+		    {"All", "Passagiere", "Post", "Fracht", "CATEGORY_01", "CATEGORY_02", "CATEGORY_03", "CATEGORY_04"}) {
+			expected.emplace_back(translator::translate(key));
+		}
+		std::vector<std::string> shown;
+		for (int i = 0; i < chooser.count_elements(); i++) {
+			shown.emplace_back(chooser.get_element(i)->get_text());
+		}
+		EXPECT_EQ(shown, expected);
+
+		const scr_coord west = tile_on_screen(win, koord(10, 12));
+		const auto shows_line = [&] {
+			display_all_win();
+			return count_in(scr_rect(west.x, west.y - 4, 1, 9), color_idx_to_rgb(8)) > 0;
+		};
+		EXPECT_TRUE(shows_line()) << "all goods";
+		// The next arrow at the chooser's right end, four steps on: the first freight category.
+		const scr_coord arrow(chooser.get_size().w - 5, chooser.get_size().h / 2);
+		for (int i = 0; i < 4; i++) {
+			click_on(win, &chooser, arrow);
+		}
+		ASSERT_EQ(chooser.get_selection(), 4);
+		EXPECT_EQ(minimap_t::get_instance()->goods_filter, goods_manager_t::get_info("Coal"));
+		screenshot("goods_category", "minimap_schedule");
+		EXPECT_FALSE(shows_line()) << "a bus line carries no coal";
 	});
 }
 
