@@ -2,6 +2,7 @@
 
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
@@ -24,6 +25,9 @@ line_management_gui_t::line_management_gui_t(linehandle_t line, player_t *player
 	if (line.is_bound() && line->get_schedule()) {
 		line_schedule.reset(line->get_schedule()->copy());
 		init(line_schedule.get(), player, convoihandle_t());
+		if (line->count_convoys() > 0) {
+			minimap_t::get_instance()->set_selected_cnv(line->get_convoy(0));
+		}
 	}
 	else {
 		owner_player = nullptr;

@@ -184,6 +184,22 @@ map_frame_t::map_frame_t() : gui_frame_t(translator::translate("Reliefkarte"))
 			freight_type_c.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 			    translator::translate(text), gui_theme_t::gui_color_text);
 		}
+		// A category stands for all goods that share its vehicles; a category that no goods have gives passengers.
+		for (uint8 k = 0; k < goods_manager_t::max_catg_index; k++) {
+			const goods_desc_t *first = goods_manager_t::get_info_catg(k);
+			if (first->catg != 0 && first->get_catg_index() != goods_manager_t::INDEX_NONE) {
+				goods_choices.push_back(first);
+				freight_type_c.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+				    translator::translate(first->get_catg_name()), gui_theme_t::gui_color_text);
+			}
+		}
+		for (const goods_desc_t *special : goods_manager_t::goods) {
+			if (special->catg == 0 && special->goods_index > goods_manager_t::INDEX_NONE) {
+				goods_choices.push_back(special);
+				freight_type_c.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
+				    translator::translate(special->get_name()), gui_theme_t::gui_color_text);
+			}
+		}
 		freight_type_c.set_selection(0);
 		freight_type_c.set_max_size(scr_size(116, 5 * gui_theme_t::gui_button_size.h));
 		freight_type_c.add_listener(this);

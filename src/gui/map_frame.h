@@ -78,6 +78,7 @@ public:
 	button_t &get_isometric_button() { return b_rotate45; }
 	button_t &get_networks_button() { return b_overlay_networks; }
 	button_t &get_free_capacity_button() { return b_overlay_networks_load_factor; }
+	gui_combobox_t &get_goods_chooser() { return freight_type_c; }
 	const char *get_zoom_text() const { return zoom_value_label.get_text_pointer(); }
 	gui_scrollpane_t *get_scrolly() { return scrolly; }
 	gui_aligned_container_t &get_directory() { return directory_container; }

@@ -14,6 +14,7 @@
 #include "gui/depot_frame.h"
 #include "gui/gui_theme.h"
 #include "gui/line_item.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -274,6 +275,7 @@ schedule_gui_t::~schedule_gui_t()
 {
 	if (schedule) {
 		update_tool(false);
+		minimap_t::get_instance()->set_selected_cnv(convoihandle_t());
 	}
 	// The list lets go of the map before the schedule it shows goes.
 	stats.highlight_schedule(false);
@@ -290,6 +292,9 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 	old_schedule->start_editing();
 	delete schedule;
 	schedule = old_schedule->copy();
+	if (cnv.is_bound()) {
+		minimap_t::get_instance()->set_selected_cnv(cnv);
+	}
 	line_at_opening = new_line = cnv.is_bound() ? cnv->get_line() : linehandle_t();
 	old_line_count = 0;
 	stats.init(schedule, player);

@@ -21,6 +21,7 @@
 #include "gui/gui_theme.h"
 #include "gui/line_item.h"
 #include "gui/line_management_gui.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
@@ -340,6 +341,7 @@ void schedule_list_gui_t::update_lineinfo(linehandle_t new_line)
 			}
 		}
 		chart.set_visible(true);
+		show_on_minimap(new_line);
 
 		delete last_schedule;
 		last_schedule = new_line->get_schedule() ? new_line->get_schedule()->copy() : nullptr;
@@ -357,6 +359,7 @@ void schedule_list_gui_t::update_lineinfo(linehandle_t new_line)
 		for (int i = 0; i < CHART_BUTTONS; i++) {
 			chart.hide_curve(unsigned(i));
 		}
+		minimap_t::get_instance()->set_selected_cnv(convoihandle_t());
 		delete last_schedule;
 		last_schedule = nullptr;
 		last_vehicle_count = 0;
@@ -519,8 +522,21 @@ bool schedule_list_gui_t::action_triggered(gui_action_creator_t *comp, value_t v
 	return true;
 }
 
+void schedule_list_gui_t::show_on_minimap(linehandle_t l)
+{
+	minimap_t::get_instance()->set_selected_cnv(l->count_convoys() > 0 ? l->get_convoy(0) : convoihandle_t());
+}
+
 bool schedule_list_gui_t::infowin_event(const event_t *ev)
 {
+	if (ev->event_class == EVC_WINDOW) {
+		if ((ev->event_code == WIN_OPEN || ev->event_code == WIN_TOP) && line.is_bound()) {
+			show_on_minimap(line);
+		}
+		else if (ev->event_code == WIN_CLOSE) {
+			minimap_t::get_instance()->set_selected_cnv(convoihandle_t());
+		}
+	}
 	return gui_frame_t::infowin_event(ev);
 }
 

@@ -78,6 +78,8 @@ private:
 	/// The line's statistics as the chart shows them, taken anew at every drawing.
 	sint64 stats[velline_t::MAX_MONTHS][MAX_LINE_COST] = {};
 	void copy_stats();
+	/// The minimap draws the schedule of the line's first convoy alone, or none without convoys.
+	static void show_on_minimap(linehandle_t l);
 	/// Where the texts of display() start below the button row.
 	scr_coord_val texts_top() const;
 };

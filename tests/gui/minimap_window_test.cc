@@ -17,6 +17,7 @@
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/schedule.h"
+#include "dataobj/translator.h"
 #include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/image.h"
@@ -28,10 +29,14 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_combobox.h"
 #include "gui/depot_scene.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/line_item.h"
+#include "gui/line_management_gui.h"
 #include "gui/map_frame.h"
 #include "gui/minimap.h"
+#include "gui/schedule_list.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -222,12 +227,12 @@ protected:
 		    scr_coord(p->get_scroll_x(), p->get_scroll_y());
 	}
 
-	/// Draws the windows on a black screen and keeps it as minimap/NAME/screenshot/.
-	static void screenshot(const std::string &name)
+	/// Draws the windows on a black screen and keeps it as FOLDER/NAME/screenshot/ of the build's tests.
+	static void screenshot(const std::string &name, const std::string &folder = "minimap")
 	{
 		fill_screen(0);
 		display_all_win();
-		const std::string shots = VELU_PROGRAM_DIR "../minimap/" + name + "/";
+		const std::string shots = VELU_PROGRAM_DIR "../" + folder + "/" + name + "/";
 		std::filesystem::remove_all(shots);
 		std::filesystem::create_directories(shots + "screenshot");
 		{
@@ -561,6 +566,144 @@ TEST_F(MinimapWindow, ThePassengerDestinationButtonShowsTheDestinationsOfTheCity
 		click_on(win, &mode_button(win, minimap_t::MAP_PAX_DEST));
 		display_all_win();
 		EXPECT_NE(pixel(far.x, far.y), route);
+	});
+}
+
+TEST_F(MinimapWindow, TheLineWindowsShowTheChosenLinesScheduleAloneUntilTheyClose)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		const linehandle_t west = scene.line({4, 16}, {scene.bus(5, 0)});
+		const linehandle_t east = scene.line({16, 30}, {scene.bus(20, 0)});
+		scene.world->get_viewport()->change_world_position(koord3d(36, 27, 0));
+		map_frame_t *map = open_legend(scene.player, {});
+		click_on(map, &map->get_networks_button());
+		ASSERT_TRUE(map->get_networks_button().pressed);
+		win_set_pos(map, 0, 20);
+		const PIXVAL owner = color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 1));
+		const PIXVAL west_colour = color_idx_to_rgb(8), east_colour = color_idx_to_rgb(16);
+		ASSERT_NE(owner, west_colour);
+		ASSERT_NE(owner, east_colour);
+		// A column across the road halfway between two stops; lines sharing a stop run a few pixels apart.
+		const auto shows = [&](sint16 x, PIXVAL colour) {
+			const scr_coord at = tile_on_screen(map, koord(x, 12));
+			return count_in(scr_rect(at.x, at.y - 4, 1, 9), colour) > 0;
+		};
+		const auto whole_network = [&](const char *when) {
+			display_all_win();
+			EXPECT_TRUE(shows(10, west_colour)) << when;
+			EXPECT_TRUE(shows(23, east_colour)) << when;
+			EXPECT_FALSE(shows(10, owner) || shows(23, owner)) << when;
+		};
+		const auto only = [&](sint16 x, sint16 other_x, const char *when) {
+			display_all_win();
+			EXPECT_TRUE(shows(x, owner)) << when;
+			for (const PIXVAL c : {owner, west_colour, east_colour}) {
+				EXPECT_FALSE(shows(other_x, c)) << when;
+			}
+			EXPECT_FALSE(shows(x, west_colour) || shows(x, east_colour)) << when;
+		};
+		whole_network("before any line window");
+
+		// The line management window from its menu tool; a click on a line's entry chooses it.
+		tool_t::dialog_tool[3]->init(scene.player);
+		auto *lines = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109));
+		ASSERT_NE(lines, nullptr);
+		win_set_pos(lines, 320, 20);
+		display_all_win();
+		whole_network("no line chosen yet");
+		const auto choose = [&](linehandle_t line) {
+			for (int i = 0; i < lines->scl.get_count(); i++) {
+				const auto *item = dynamic_cast<const line_scrollitem_t *>(lines->scl.get_element(i));
+				if (item && item->get_line() == line) {
+					click_on(lines, lines->scl.get_element(i));
+					return;
+				}
+			}
+			ADD_FAILURE() << "no entry for " << line->get_name();
+		};
+		choose(west);
+		ASSERT_EQ(lines->get_line(), west);
+		screenshot("west_chosen", "minimap_schedule");
+		only(10, 23, "west line chosen");
+		choose(east);
+		ASSERT_EQ(lines->get_line(), east);
+		only(23, 10, "east line chosen");
+
+		// The map window opened anew forgets the choice; bringing the line window to the top shows it again.
+		destroy_win(map);
+		map = open_map(scene.player);
+		ASSERT_NE(map, nullptr);
+		ASSERT_TRUE(map->get_networks_button().pressed);
+		win_set_pos(map, 0, 20);
+		whole_network("map opened again");
+		// The map window covers the left of the line window.
+		ASSERT_GT(win_get_pos(lines).x + lines->get_windowsize().w, 700);
+		const scr_coord title(660, win_get_pos(lines).y + 4);
+		route(click_event(EVC_PRESS, title));
+		route(click_event(EVC_RELEASE, title));
+		only(23, 10, "line window on top");
+
+		// The line schedule editor from "Update Line" shows its line; closed, it clears whatever is chosen.
+		click_on(lines, &lines->bt_edit_line);
+		auto *editor =
+		    dynamic_cast<line_management_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(east.get_rep())));
+		ASSERT_NE(editor, nullptr);
+		win_set_pos(editor, 320, 400);
+		only(23, 10, "editor of the east line open");
+		choose(west);
+		only(10, 23, "west chosen beside the editor");
+		destroy_win(editor);
+		whole_network("editor closed");
+
+		choose(east);
+		only(23, 10, "east chosen again");
+		destroy_win(lines);
+		screenshot("line_window_closed", "minimap_schedule");
+		whole_network("line window closed");
+	});
+}
+
+TEST_F(MinimapWindow, TheGoodsChooserOffersEveryFreightCategoryAndItsArrowFiltersTheNetwork)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		scene.line({4, 16}, {scene.bus(5, 0)});
+		scene.world->get_viewport()->change_world_position(koord3d(36, 27, 0));
+		map_frame_t *win = open_legend(scene.player, {});
+		click_on(win, &win->get_networks_button());
+		gui_combobox_t &chooser = win->get_goods_chooser();
+		// The pak set's goods: coal and iron ore share category 1, steel, goods and grain have 2, 3 and 4.
+		std::vector<std::string> expected;
+		for (const char *key :
+		    {"All", "Passagiere", "Post", "Fracht", "CATEGORY_01", "CATEGORY_02", "CATEGORY_03", "CATEGORY_04"}) {
+			expected.emplace_back(translator::translate(key));
+		}
+		std::vector<std::string> shown;
+		for (int i = 0; i < chooser.count_elements(); i++) {
+			shown.emplace_back(chooser.get_element(i)->get_text());
+		}
+		EXPECT_EQ(shown, expected);
+
+		const scr_coord west = tile_on_screen(win, koord(10, 12));
+		const auto shows_line = [&] {
+			display_all_win();
+			return count_in(scr_rect(west.x, west.y - 4, 1, 9), color_idx_to_rgb(8)) > 0;
+		};
+		EXPECT_TRUE(shows_line()) << "all goods";
+		// The next arrow at the chooser's right end, four steps on: the first freight category.
+		const scr_coord arrow(chooser.get_size().w - 5, chooser.get_size().h / 2);
+		for (int i = 0; i < 4; i++) {
+			click_on(win, &chooser, arrow);
+		}
+		ASSERT_EQ(chooser.get_selection(), 4);
+		EXPECT_EQ(minimap_t::get_instance()->goods_filter, goods_manager_t::get_info("Coal"));
+		screenshot("goods_category", "minimap_schedule");
+		EXPECT_FALSE(shows_line()) << "a bus line carries no coal";
 	});
 }
 
