@@ -110,6 +110,31 @@ protected:
 		out.road_dy = sint16(dy);
 		return out;
 	}
+
+	/// Where the window of the title opened for the `nth` time, as the game logs it, and its size; waits for it at
+	/// most ten seconds. Empty when it did not open.
+	static scr_rect opened(const game_process_t &game, const std::string &title, int nth)
+	{
+		const std::string key = "create_win():\t\"" + title + "\" at ";
+		if (!game.wait_for(key, 10, nth)) {
+			return scr_rect();
+		}
+		const std::string all = game.output();
+		size_t at = std::string::npos;
+		for (int i = 0; i < nth; i++) {
+			at = all.find(key, at == std::string::npos ? 0 : at + key.size());
+		}
+		scr_rect r;
+		EXPECT_EQ(sscanf(all.c_str() + at + key.size(), "%d,%d, %dx%d", &r.x, &r.y, &r.w, &r.h), 4) << title;
+		return r;
+	}
+
+	/// The middle of a window's close button, the rightmost of its title bar.
+	static scr_coord close_button(const scr_rect &window)
+	{
+		return {scr_coord_val(window.x + window.w - gui_gadget / 2), scr_coord_val(window.y + gui_gadget / 2)};
+	}
+	static constexpr scr_coord_val gui_gadget = 16;
 };
 
 TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
@@ -153,32 +178,44 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	xdotool("sleep 1");
 	shot("5_depot_window");
 
-	// The depot window opens under the main menu at the left: its bus, then its schedule button.
-	click({20, 305});
+	// The depot window opens under the main menu at the left: its bus, then its schedule button, the second of a
+	// row of four buttons as wide as the window.
+	const scr_rect depot_window = opened(game, "Road depot", 1);
+	ASSERT_GT(depot_window.w, 0) << "the depot window opens";
+	const auto in_depot = [](const scr_rect &w, int column) {
+		return scr_coord{scr_coord_val(w.x + w.w * (2 * column + 1) / 8), scr_coord_val(w.y + 210)};
+	};
+	click({scr_coord_val(depot_window.x + 20), scr_coord_val(depot_window.y + 273)});
 	shot("6_bus_bought");
-	click({176, 242});
+	click(in_depot(depot_window, 1));
 	xdotool("sleep 1");
 	shot("7_schedule_editor");
 
 	// Both windows cover the first village: the depot window goes, the editor moves to the top right by its
 	// title bar, and the map takes the stops.
-	click({459, 40});
-	xdotool("mousemove 150 41 sleep 0.3 mousedown 1 sleep 0.2 mousemove 300 41 sleep 0.2 mousemove 458 41 sleep 0.3 "
-	        "mouseup 1 sleep 0.5");
+	const scr_rect editor = opened(game, "Schedule", 1);
+	ASSERT_GT(editor.w, 0) << "the schedule editor opens";
+	click(close_button(depot_window));
+	const scr_coord_val grip_y = scr_coord_val(editor.y + 9), grip_x = scr_coord_val(editor.x + 150);
+	const scr_coord_val moved = scr_coord_val(SCREEN.w - (editor.x + editor.w));
+	xdotool("mousemove " + at({grip_x, grip_y}) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
+	    at({scr_coord_val(grip_x + moved / 2), grip_y}) + " sleep 0.2 mousemove " +
+	    at({scr_coord_val(grip_x + moved), grip_y}) + " sleep 0.3 mouseup 1 sleep 0.5");
 	click(where.road_a);
 	click(where.road_b);
 	xdotool("mousemove 600 500 sleep 0.5");
 	shot("8_schedule");
-	click({387 + 308, 40});
+	click(close_button({scr_coord_val(editor.x + moved), editor.y, editor.w, editor.h}));
 
 	// The depot window again, and its start button.
 	click({7 * 32 + 16, 16});
 	click(where.depot);
-	xdotool("sleep 1");
-	click({56, 242});
+	const scr_rect again = opened(game, "Road depot", 2);
+	ASSERT_GT(again.w, 0) << "the depot window opens again";
+	click(in_depot(again, 0));
 	xdotool("sleep 1");
 	shot("9_started");
-	click({459, 40});
+	click(close_button(again));
 
 	// Fast forward for two months.
 	const int months = game.count("karte_t::new_month()");

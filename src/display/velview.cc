@@ -17,6 +17,7 @@
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
@@ -195,8 +196,8 @@ void main_view_t::display(bool force_dirty)
 
 	const sint16 disp_width = display_get_width(), disp_real_height = display_get_height();
 	const sint16 menu_height = env_t::iconsize.h;
-	const sint16 disp_height = static_cast<sint16>(
-	    disp_real_height - menu_height - (ticker::empty() ? 0 : large_font_total_height + 3));
+	const sint16 disp_height = static_cast<sint16>(disp_real_height - menu_height - win_get_statusbar_height() -
+	    (ticker::empty() ? 0 : large_font_total_height + 3));
 	display_set_clip_wh(0, menu_height, disp_width, disp_height);
 
 	if (force_dirty || welt->is_dirty()) {

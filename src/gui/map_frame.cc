@@ -186,8 +186,9 @@ map_frame_t::map_frame_t() : gui_frame_t(translator::translate("Reliefkarte"))
 		}
 		// A category stands for all goods that share its vehicles; a category that no goods have gives passengers.
 		for (uint8 k = 0; k < goods_manager_t::max_catg_index; k++) {
-			const goods_desc_t *first = goods_manager_t::get_info_catg(k);
-			if (first->catg != 0 && first->get_catg_index() != goods_manager_t::INDEX_NONE) {
+			// A category no goods has offers nothing (and is no cause for a warning).
+			const goods_desc_t *first = goods_manager_t::find_catg(k);
+			if (first && first->get_catg_index() != goods_manager_t::INDEX_NONE) {
 				goods_choices.push_back(first);
 				freight_type_c.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 				    translator::translate(first->get_catg_name()), gui_theme_t::gui_color_text);

@@ -469,5 +469,10 @@ void welt_gui_t::draw(scr_coord pos, scr_size size)
 	use_intro_dates.pressed = settings->use_timeline & 1;
 	use_beginner_mode.pressed = settings->first_beginner;
 	update_memory(&memory, settings);
+	// A larger map needs more digits; the window makes room for them rather than cutting the text.
+	if (memory.get_min_size().w > memory.get_size().w) {
+		reset_min_windowsize();
+		size = get_windowsize();
+	}
 	gui_frame_t::draw(pos, size);
 }

@@ -6,12 +6,15 @@
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/velview.h"
 #include "display/viewport.h"
 #include "obj/zeiger.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
+#include "gui/velwin.h"
+#include "velticker.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -155,11 +158,33 @@ TEST_F(WorldViewTest, AViewOffTheMapShowsOnlyTheBackground)
 	world->get_viewport()->change_world_position(koord(-200, -200), 0, 0);
 	world->get_viewport()->set_viewport_ij_offset(koord(-400, -400));
 	const pixels_t drawn = frame(1);
-	for (scr_coord_val y = 32; y < HEIGHT; y += 37) {
+	// The status bar's rows are the window layer's.
+	for (scr_coord_val y = 32; y < HEIGHT - win_get_statusbar_height(); y += 37) {
 		for (scr_coord_val x = 0; x < WIDTH; x += 41) {
 			ASSERT_EQ(pixel(x, y), env_t::background_color) << x << "," << y;
 		}
 	}
+}
+
+TEST_F(WorldViewTest, TheMapLeavesTheTickerLineAndTheStatusBarFree)
+{
+	// The ticker scrolls its band in place; map pixels drawn into it would scroll along without their background.
+	env_t::background_color = color_idx_to_rgb(COL_WHITE);
+	world->get_viewport()->change_world_position(koord(-200, -200), 0, 0);
+	world->get_viewport()->set_viewport_ij_offset(koord(-400, -400));
+	ticker::clear_messages();
+	ticker::add_msg("News of the day", koord::invalid, 0);
+	frame(1);
+	const scr_coord_val map_bottom = HEIGHT - win_get_statusbar_height() - (large_font_total_height + 3);
+	EXPECT_EQ(pixel(WIDTH / 2, map_bottom - 1), env_t::background_color) << "the map reaches the ticker line";
+	for (scr_coord_val y = map_bottom; y < HEIGHT; y++) {
+		EXPECT_EQ(pixel(WIDTH / 2, y), 0) << "row " << y << " of the ticker line or the status bar";
+	}
+	ticker::clear_messages();
+	frame(1);
+	EXPECT_EQ(pixel(WIDTH / 2, HEIGHT - win_get_statusbar_height() - 1), env_t::background_color)
+	    << "without news the map reaches the status bar";
+	EXPECT_EQ(pixel(WIDTH / 2, HEIGHT - win_get_statusbar_height()), 0);
 }
 
 } // namespace

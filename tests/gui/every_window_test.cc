@@ -507,6 +507,22 @@ private:
 			    std::to_string(min.w) + "x" + std::to_string(min.h));
 			return;
 		}
+		if (auto *combo = dynamic_cast<gui_combobox_t *>(component); combo && !combo->is_open()) {
+			// The field between the arrows shows every entry whole, with the two pixels it keeps at each side.
+			const scr_coord_val field = size.w - gui_theme_t::gui_arrow_left_size.w -
+			    gui_theme_t::gui_arrow_right_size.w - gui_theme_t::gui_hspace;
+			for (int i = 0; i < combo->count_elements(); i++) {
+				const char *text = combo->get_element(i)->get_text();
+				const scr_coord_val need = text && !combo->get_element(i)->is_editable()
+				    ? display_calc_proportional_string_len_width(text, strlen(text)) + 4
+				    : 0;
+				if (field < need) {
+					squeezed.push_back(here + " \"" + text + "\" in " + std::to_string(field) + " < " +
+					    std::to_string(need));
+					return;
+				}
+			}
+		}
 		if (auto *container = dynamic_cast<gui_container_t *>(component)) {
 			for (gui_component_t *child : container->get_components()) {
 				find_squeezed(child, here, squeezed);

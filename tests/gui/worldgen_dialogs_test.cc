@@ -242,6 +242,37 @@ TEST_F(worldgen_dialogs, the_new_world_dialog_sets_up_the_map_opens_the_climates
 	});
 }
 
+TEST_F(worldgen_dialogs, the_new_world_dialog_makes_room_for_a_longer_memory_estimate)
+{
+	run_isolated([this] {
+		set_up();
+		settings_t &sets = env_t::default_settings;
+		auto *dialog = new welt_gui_t(&sets);
+		create_win(10, 10, dialog, w_info, magic_welt_gui_t);
+		display_all_win();
+		std::vector<gui_label_buf_t *> labels;
+		collect(dialog, labels);
+		gui_label_buf_t *memory = nullptr;
+		for (gui_label_buf_t *label : labels) {
+			memory = label->get_text_pointer() && std::string(label->get_text_pointer()).starts_with("Size (")
+			    ? label
+			    : memory;
+		}
+		ASSERT_NE(memory, nullptr);
+		const std::string first = memory->get_text_pointer();
+		// A map this large needs more digits than the one the dialog was laid out for.
+		gui_numberinput_t *width = fields(dialog)[1];
+		for (int i = 0; i < 40 && sets.size_x < 2048; i++) {
+			raise(dialog, width);
+		}
+		const std::string now = memory->get_text_pointer();
+		ASSERT_GT(now.size(), first.size()) << first << " / " << now;
+		screenshot("new_world_large");
+		EXPECT_GE(memory->get_size().w, memory->get_min_size().w) << now << " is shown whole";
+		destroy_all_win(true);
+	});
+}
+
 TEST_F(worldgen_dialogs, the_climate_window_keeps_its_limits_together)
 {
 	run_isolated([this] {

@@ -9,6 +9,7 @@
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "support/display_fixture.h"
 #include "support/pak_support.h"
 #include "utils/velrandom.h"
@@ -37,7 +38,7 @@ protected:
 	{
 		const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
 		const scr_coord_val x = p.x + tile_raster_width / 2, y = p.y + tile_raster_width * 3 / 4;
-		if (x < 0 || y < 32 || x >= WIDTH || y >= HEIGHT) {
+		if (x < 0 || y < 32 || x >= WIDTH || y >= HEIGHT - win_get_statusbar_height()) {
 			return std::nullopt;
 		}
 		return frame[size_t(y) * WIDTH + x];

@@ -180,8 +180,14 @@ scr_size gui_combobox_t::get_min_size() const
 	const scr_size a = prev_arrow.get_min_size();
 	const scr_size b = next_arrow.get_min_size();
 	const scr_size t = text_field.get_min_size();
-	const scr_coord_val w = list_min.w == scr_size::inf.w ? gui_theme_t::gui_hspace + a.w + b.w + t.w
-	                                                      : std::max(gui_theme_t::gui_hspace + a.w + b.w, list_min.w);
+	// The list's own least width is capped by its pane; the closed box must still show its widest entry whole.
+	scr_coord_val widest = 0;
+	for (int i = 0; i < drop_list.get_count(); i++) {
+		widest = std::max(widest, drop_list.get_element(i)->get_min_size().w);
+	}
+	const scr_coord_val w = list_min.w == scr_size::inf.w
+	    ? gui_theme_t::gui_hspace + a.w + b.w + t.w
+	    : std::max(gui_theme_t::gui_hspace + a.w + b.w + widest, list_min.w);
 	return scr_size(w, std::max({t.h, a.h, b.h}));
 }
 
