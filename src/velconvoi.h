@@ -241,6 +241,9 @@ public:
 	uint16 move_to(uint16 start_index);
 	/// Restores the track reservation of a convoy just loaded.
 	void reserve_route();
+	/// Turns green every signal on the route that the convoy holds together with the tile after it: the signals
+	/// it has passed or cleared, which loading left red (a reservation redone from the front skips its own tile).
+	void show_held_signals();
 	/// Releases everything the convoy holds ahead of its last vehicle, and the long-block tiles.
 	void unreserve_route();
 	/// Gives back the long-block tiles off the route; those on it stay, covered by next_reservation_index.

@@ -95,6 +95,27 @@ void convoi_t::reserve_route()
 	}
 }
 
+void convoi_t::show_held_signals()
+{
+	if (route.get_count() < 2 || anz_vehikel == 0) {
+		return;
+	}
+	const uint32 from = std::min<uint32>(back()->get_route_index(), route.get_count() - 1);
+	for (uint32 i = from > 0 ? from - 1 : 0; i + 1 < route.get_count(); i++) {
+		grund_t *gr = ground_at(route.at(i));
+		schiene_t *track = track_at(*this, route.at(i));
+		if (!track || !track->has_signal() || track->get_reserving_convoy() != self) {
+			continue;
+		}
+		const schiene_t *after = track_at(*this, route.at(i + 1));
+		if (after && after->get_reserving_convoy() == self) {
+			if (auto *sig = static_cast<signal_t *>(gr->suche_obj(obj_t::signal))) {
+				sig->set_aspect(signal_t::green);
+			}
+		}
+	}
+}
+
 void convoi_t::release_reserved_tiles()
 {
 	for (const koord3d &k : reserved_tiles) {

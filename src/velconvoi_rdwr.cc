@@ -539,6 +539,7 @@ void convoi_t::finish_rd()
 	check_electrification();
 	calc_min_top_speed();
 	calc_speedbonus_kmh();
+	show_held_signals();
 }
 
 bool convoi_t::needs_realignment() const

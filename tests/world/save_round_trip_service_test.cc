@@ -202,7 +202,8 @@ struct service_world_t {
 			x += 3;
 		}
 
-		// In short pieces: the way tool lays a long stretch of tram track alone only near its ends.
+		// In short pieces: a long drag would follow the siding three rows north, existing track being cheaper to
+		// the way builder than new.
 		for (sint16 x = 1; x < 30; x += 3) {
 			way("tram_track", x, std::min<sint16>(x + 3, 30), TRAM);
 		}
@@ -439,7 +440,7 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 	service_world_t f;
 	std::set<int> flight_states;
 	std::set<std::string> carrying;
-	for (int round = 0; round < 3; round++) {
+	for (int round = 0; round < 6; round++) {
 		SCOPED_TRACE(round);
 		f.board();
 		f.run(600);
