@@ -7,6 +7,37 @@
 #include "veldebug.h"
 #include "velworld.h"
 
+namespace {
+
+/// A tile's climate for placing something on it: land beside water counts as water where water is allowed.
+climate placement_climate(const karte_t &world, koord pos, const planquadrat_t *plan, climate_bits cl)
+{
+	const climate own = plan->get_climate();
+	if ((cl & (1 << water_climate)) && own != water_climate) {
+		for (const koord &d : koord::neighbours) {
+			if (const planquadrat_t *n = world.access(pos + d); n && n->get_climate() == water_climate) {
+				return water_climate;
+			}
+		}
+	}
+	return own;
+}
+
+/// Whether a ground can be cleared for a building: natural, of an allowed climate, nothing on it that cannot go,
+/// and no ground above its slope.
+bool ground_takes_building(const planquadrat_t *plan, const grund_t *gr, climate tile_climate, climate_bits cl)
+{
+	if (!gr->ist_natur() || gr->kann_alle_obj_entfernen(nullptr) != nullptr || !(cl & (1 << tile_climate))) {
+		return false;
+	}
+	const slope_t::type slope = gr->get_grund_hang();
+	return slope == slope_t::flat ||
+	    (plan->get_boden_in_hoehe(gr->get_hoehe() + 1) == nullptr &&
+	        !(slope_t::is_doubles(slope) && plan->get_boden_in_hoehe(gr->get_hoehe() + 2) != nullptr));
+}
+
+} // namespace
+
 grund_t *karte_t::lookup_gridcoords(const koord3d &pos) const
 {
 	koord k = pos.get_2d();
@@ -65,26 +96,9 @@ bool karte_t::square_is_free(koord k, sint16 w, sint16 h, int *last_y, climate_b
 			const koord pos(x, y);
 			const planquadrat_t *plan = access_nocheck(pos);
 			gr = plan->get_kartenboden();
-			climate tile_climate = plan->get_climate();
-			if ((cl & (1 << water_climate)) && tile_climate != water_climate) {
-				for (const koord &d : koord::neighbours) {
-					if (const planquadrat_t *n = access(pos + d); n && n->get_climate() == water_climate) {
-						tile_climate = water_climate;
-						break;
-					}
-				}
-			}
-			bool fails = !gr;
-			if (gr) {
-				const slope_t::type slope = gr->get_grund_hang();
-				const sint16 top = gr->get_hoehe() + gr->get_vmove_top();
-				fails = top != area_height || !gr->ist_natur() ||
-				        gr->kann_alle_obj_entfernen(nullptr) != nullptr || !(cl & (1 << tile_climate));
-				if (!fails && slope != slope_t::flat) {
-					fails = plan->get_boden_in_hoehe(gr->get_hoehe() + 1) != nullptr ||
-					        (slope_t::is_doubles(slope) && plan->get_boden_in_hoehe(gr->get_hoehe() + 2) != nullptr);
-				}
-			}
+			const climate tile_climate = placement_climate(*this, pos, plan, cl);
+			const bool fails = !gr || gr->get_hoehe() + gr->get_vmove_top() != area_height ||
+			    !ground_takes_building(plan, gr, tile_climate, cl);
 			if (fails) {
 				if (last_y) {
 					*last_y = y;
@@ -133,23 +147,9 @@ slist_tpl<koord> *karte_t::find_squares(sint16 w, sint16 h, climate_bits cl, sin
 				continue;
 			}
 			origin_height[i] = gr->get_grund_hang() == slope_t::flat ? gr->get_hoehe() : max_hgt(pos);
-			climate tile_climate = plan->get_climate();
-			if ((cl & (1 << water_climate)) && tile_climate != water_climate) {
-				for (const koord &d : koord::neighbours) {
-					if (const planquadrat_t *n = access(pos + d); n && n->get_climate() == water_climate) {
-						tile_climate = water_climate;
-						break;
-					}
-				}
-			}
-			const slope_t::type slope = gr->get_grund_hang();
+			const climate tile_climate = placement_climate(*this, pos, plan, cl);
 			top[i] = sint16(gr->get_hoehe() + gr->get_vmove_top());
-			bool ok = gr->ist_natur() && gr->kann_alle_obj_entfernen(nullptr) == nullptr && (cl & (1 << tile_climate));
-			if (ok && slope != slope_t::flat) {
-				ok = plan->get_boden_in_hoehe(gr->get_hoehe() + 1) == nullptr &&
-				     !(slope_t::is_doubles(slope) && plan->get_boden_in_hoehe(gr->get_hoehe() + 2) != nullptr);
-			}
-			fits[i] = ok;
+			fits[i] = ground_takes_building(plan, gr, tile_climate, cl);
 		}
 		// Runs of fitting tiles of one top, counted from the east, capped at the width asked for.
 		for (sint16 x = sint16(mw - 1); x >= 0; x--) {

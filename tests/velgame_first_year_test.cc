@@ -242,6 +242,21 @@ protected:
 		return game.wait_for("karte_t::new_month()", seconds, begun + months);
 	}
 
+	/// A year in fast forward, then the finance window, then the game quits and keeps its log; the two screenshots
+	/// are numbered from `first`.
+	void a_year_then_quit(game_process_t &game, int first) const
+	{
+		EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
+		key("f");
+		shot(std::to_string(first) + "_a_year_later");
+		const uint32 map_pixel = server.get_pixel({300, 300});
+		click(FINANCES);
+		EXPECT_TRUE(wait_for_change({300, 300}, map_pixel)) << "the finance window opens";
+		shot(std::to_string(first + 1) + "_finances");
+		EXPECT_EQ(game.quit(60), 0) << game.output();
+		write_file(shots + "game.log", game.output());
+	}
+
 	// The depot window's size, and in it its first vehicle, its schedule and start buttons, its close box and the
 	// tabs of the engines and wagons; the schedule editor's size, and in it the first stop's row (of a train,
 	// which has no button for the return journey) and the button that raises its minimum load.
@@ -377,16 +392,7 @@ TEST_F(FirstYearBusLine, TwoBusesBetweenTheNearestTownsEarnInTheFirstYear)
 	buy_and_start(depot, plan["editor"], {stop_a, stop_b}, "4_second_bus");
 	shot("5_bus_line");
 
-	EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
-	key("f");
-	shot("6_a_year_later");
-	const uint32 map_pixel = server.get_pixel({300, 300});
-	click(FINANCES);
-	EXPECT_TRUE(wait_for_change({300, 300}, map_pixel)) << "the finance window opens";
-	shot("7_finances");
-
-	EXPECT_EQ(game.quit(60), 0) << game.output();
-	write_file(shots + "game.log", game.output());
+	a_year_then_quit(game, 6);
 
 	// What the game saved on quitting: the player's two buses carried passengers and earned more than they cost,
 	// and the company has more money than when it had built.
@@ -597,16 +603,7 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	xdotool("mousemove " + at({SCREEN.w / 2, SCREEN.h - 8}) + " sleep 0.5");
 	shot("9_coal_line");
 
-	EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
-	key("f");
-	shot("10_a_year_later");
-	const uint32 map_pixel = server.get_pixel({300, 300});
-	click(FINANCES);
-	EXPECT_TRUE(wait_for_change({300, 300}, map_pixel)) << "the finance window opens";
-	shot("11_finances");
-
-	EXPECT_EQ(game.quit(60), 0) << game.output();
-	write_file(shots + "game.log", game.output());
+	a_year_then_quit(game, 10);
 
 	// What the game saved on quitting: the train carried coal and earned more than it cost to run, and the power
 	// station received it.
