@@ -260,10 +260,11 @@ protected:
 	// The depot window's size, and in it its first vehicle, its schedule and start buttons, its close box and the
 	// tabs of the engines and wagons; the schedule editor's size, and in it the first stop's row (of a train,
 	// which has no button for the return journey) and the button that raises its minimum load.
-	static constexpr scr_size DEPOT_WINDOW = {464, 566}, EDITOR_WINDOW = {396, 290};
+	static constexpr scr_size DEPOT_WINDOW = {480, 566}, EDITOR_WINDOW = {396, 290};
 	static constexpr scr_coord DEPOT_FIRST_VEHICLE = {20, 274}, DEPOT_SCHEDULE = {173, 210}, DEPOT_START = {60, 210},
-	                           DEPOT_CLOSE = {455, 8}, DEPOT_ENGINES = {111, 251}, DEPOT_WAGONS = {158, 251},
-	                           EDITOR_FIRST_TRAIN_STOP = {100, 168}, EDITOR_MORE_LOAD = {150, 73};
+	                           DEPOT_CLOSE = {DEPOT_WINDOW.w - 9, 8}, DEPOT_ENGINES = {111, 251},
+	                           DEPOT_WAGONS = {158, 251}, EDITOR_FIRST_TRAIN_STOP = {100, 168},
+	                           EDITOR_MORE_LOAD = {150, 73};
 };
 
 class FirstYearBusLine : public FirstYear {
@@ -683,13 +684,17 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	const uint32 map_under_list = server.get_pixel(list_title);
 	click(PLAYER_LIST);
 	ASSERT_TRUE(wait_for_change(list_title, map_under_list)) << "the player list opens";
+	// The kind arrows and the money stand at the list's right, which moves with the width it opens at.
+	const scr_rect list = opened(game, "Players");
+	ASSERT_GT(list.w, 0) << "the game logs where the player list opened";
+	const scr_coord_val arrow_x = scr_coord_val(list.x + list.w - 131), money_x = scr_coord_val(list.x + list.w - 88);
 	const auto slot_row = [](int slot) { return 191 + 21 * slot; };
 	const struct {
 		int slot, steps;
 	} companies[] = {{2, 3}, {3, 2}}; // passengers, freight
 	for (const auto &[slot, steps] : companies) {
 		for (int i = 0; i < steps; i++) {
-			click({PLAYER_LIST_WINDOW.x + 137, slot_row(slot)});
+			click({arrow_x, slot_row(slot)});
 		}
 	}
 	shot("2_kinds_chosen");
@@ -699,11 +704,10 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	xdotool("sleep 1");
 	shot("3_companies_started");
 	for (const auto &[slot, steps] : companies) {
-		EXPECT_NE(server.get_pixel({PLAYER_LIST_WINDOW.x + 137, slot_row(slot)}),
-		    server.get_pixel({PLAYER_LIST_WINDOW.x + 137, slot_row(4)}))
+		EXPECT_NE(server.get_pixel({arrow_x, slot_row(slot)}), server.get_pixel({arrow_x, slot_row(4)}))
 		    << "slot " << slot << " shows a company's name button where a free slot's arrow is";
 	}
-	click({PLAYER_LIST_WINDOW.x + 259, PLAYER_LIST_WINDOW.y + 8});
+	click(close_button(list));
 
 	EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
 	key("f");
@@ -716,7 +720,7 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	const auto money_pixels = [&](int slot) {
 		std::vector<uint32> pixels;
 		for (int y = slot_row(slot) - 5; y <= slot_row(slot) + 5; y++) {
-			for (int x = PLAYER_LIST_WINDOW.x + 180; x < PLAYER_LIST_WINDOW.x + 262; x++) {
+			for (int x = money_x; x < money_x + 82; x++) {
 				pixels.push_back(server.get_pixel({x, y}));
 			}
 		}

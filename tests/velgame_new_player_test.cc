@@ -110,31 +110,6 @@ protected:
 		out.road_dy = sint16(dy);
 		return out;
 	}
-
-	/// Where the window of the title opened for the `nth` time, as the game logs it, and its size; waits for it at
-	/// most ten seconds. Empty when it did not open.
-	static scr_rect opened(const game_process_t &game, const std::string &title, int nth)
-	{
-		const std::string key = "create_win():\t\"" + title + "\" at ";
-		if (!game.wait_for(key, 10, nth)) {
-			return scr_rect();
-		}
-		const std::string all = game.output();
-		size_t at = std::string::npos;
-		for (int i = 0; i < nth; i++) {
-			at = all.find(key, at == std::string::npos ? 0 : at + key.size());
-		}
-		scr_rect r;
-		EXPECT_EQ(sscanf(all.c_str() + at + key.size(), "%d,%d, %dx%d", &r.x, &r.y, &r.w, &r.h), 4) << title;
-		return r;
-	}
-
-	/// The middle of a window's close button, the rightmost of its title bar.
-	static scr_coord close_button(const scr_rect &window)
-	{
-		return {scr_coord_val(window.x + window.w - gui_gadget / 2), scr_coord_val(window.y + gui_gadget / 2)};
-	}
-	static constexpr scr_coord_val gui_gadget = 16;
 };
 
 TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)

@@ -1,6 +1,7 @@
 #include "support/game_window.h"
 
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/wait.h>
@@ -148,4 +149,26 @@ bool game_window_test_t::wait_for_change(scr_coord where, uint32 was) const
 		usleep(100000);
 	}
 	return false;
+}
+
+scr_rect game_window_test_t::opened(const game_process_t &game, const std::string &title, int nth)
+{
+	const std::string key = "create_win():\t\"" + title + "\" at ";
+	if (!game.wait_for(key, 10, nth)) {
+		return scr_rect();
+	}
+	const std::string all = game.output();
+	size_t at = std::string::npos;
+	for (int i = 0; i < nth; i++) {
+		at = all.find(key, at == std::string::npos ? 0 : at + key.size());
+	}
+	scr_rect r;
+	EXPECT_EQ(sscanf(all.c_str() + at + key.size(), "%d,%d, %dx%d", &r.x, &r.y, &r.w, &r.h), 4) << title;
+	return r;
+}
+
+scr_coord game_window_test_t::close_button(const scr_rect &window)
+{
+	constexpr scr_coord_val gadget = 16;
+	return {scr_coord_val(window.x + window.w - gadget / 2), scr_coord_val(window.y + gadget / 2)};
 }

@@ -59,6 +59,11 @@ protected:
 	void shot(const std::string &name) const;
 	/// Waits at most a minute until the screen's pixel there is no longer the one it was.
 	bool wait_for_change(scr_coord where, uint32 was) const;
+	/// Where the window of the title opened for the `nth` time, and its size, as the game logs it at "-debug 3";
+	/// waits at most ten seconds for it. Empty when it did not open.
+	static scr_rect opened(const game_process_t &game, const std::string &title, int nth = 1);
+	/// The middle of a window's close button, the rightmost gadget of its title bar.
+	static scr_coord close_button(const scr_rect &window);
 	/// The saved game the game writes when it quits.
 	std::string autosave() const { return user_folder + "autosave-velpak64.sve"; }
 
