@@ -1,5 +1,6 @@
 #include "squirrel/squirrel/sqvm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -268,7 +269,9 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall)
 			Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
 			return false;
 		}
-		_stack.resize(SQUnsignedInteger(newtop + (MIN_STACK_OVERHEAD << 2)));
+		// Half as much again each time: deep recursion would otherwise copy the whole stack every few calls.
+		const SQInteger grown = SQInteger(_stack.size()) + SQInteger(_stack.size()) / 2;
+		_stack.resize(SQUnsignedInteger(std::max(newtop + (MIN_STACK_OVERHEAD << 2), grown)));
 		RelocateOuters();
 	}
 	return true;
