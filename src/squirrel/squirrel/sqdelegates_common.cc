@@ -277,6 +277,11 @@ SQInteger string_case(HSQUIRRELVM v, case_kind kind)
 	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, slen))) {
 		return SQ_ERROR;
 	}
+	if (slen == 0) {
+		// Nothing to change, and no scratch pad to change it in.
+		v->Push(o);
+		return 1;
+	}
 	SQChar *s = sq_getscratchpad(v, slen);
 	std::memcpy(s, _stringval(o), size_t(slen));
 	for (SQInteger i = sidx; i < eidx; i++) {
