@@ -178,3 +178,18 @@ extern "C" const char *__asan_default_options()
 {
 	return "intercept_tls_get_addr=0";
 }
+
+std::string first_differences(const std::string &a, const std::string &b, int count)
+{
+	std::istringstream in_a(a), in_b(b);
+	std::string line_a, line_b, out;
+	for (int line = 1; count > 0 && (std::getline(in_a, line_a), std::getline(in_b, line_b), in_a || in_b); line++) {
+		if (line_a != line_b) {
+			out += std::to_string(line) + ": " + line_a + " | " + line_b + "\n";
+			count--;
+		}
+		line_a.clear();
+		line_b.clear();
+	}
+	return out;
+}

@@ -13,6 +13,8 @@
 #define EXPECT_FATAL(statement, regex) EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), "FATAL ERROR: .*" regex)
 
 std::string read_file(const std::string &path);
+/// The first `count` lines where two texts differ, each with its line number: "N: line of a | line of b".
+std::string first_differences(const std::string &a, const std::string &b, int count = 12);
 /// Creates the missing folders too.
 void write_file(const std::string &path, std::string_view content);
 

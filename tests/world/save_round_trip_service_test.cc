@@ -75,22 +75,6 @@ std::string at(koord3d k)
 	return std::to_string(k.x) + "," + std::to_string(k.y) + "," + std::to_string(k.z);
 }
 
-/// The first lines where two texts differ, with their line numbers.
-std::string first_differences(const std::string &a, const std::string &b, int count = 12)
-{
-	std::istringstream in_a(a), in_b(b);
-	std::string line_a, line_b, out;
-	for (int line = 1; count > 0 && (std::getline(in_a, line_a), std::getline(in_b, line_b), in_a || in_b); line++) {
-		if (line_a != line_b) {
-			out += std::to_string(line) + ": " + line_a + " | " + line_b + "\n";
-			count--;
-		}
-		line_a.clear();
-		line_b.clear();
-	}
-	return out;
-}
-
 void load_pakset()
 {
 	env_t::iconsize = {32, 32};

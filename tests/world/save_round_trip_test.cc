@@ -46,22 +46,6 @@ std::string save_xml(karte_t &world, const std::string &name)
 	return read_file(path);
 }
 
-/// The first lines where two texts differ, with their line numbers.
-std::string first_differences(const std::string &a, const std::string &b, int count = 12)
-{
-	std::istringstream in_a(a), in_b(b);
-	std::string line_a, line_b, out;
-	for (int line = 1; count > 0 && (std::getline(in_a, line_a), std::getline(in_b, line_b), in_a || in_b); line++) {
-		if (line_a != line_b) {
-			out += std::to_string(line) + ": " + line_a + " | " + line_b + "\n";
-			count--;
-		}
-		line_a.clear();
-		line_b.clear();
-	}
-	return out;
-}
-
 /// Saves the world, loads the file into a new world and saves that: the two files must be the same bytes.
 void expect_same_after_loading(std::unique_ptr<karte_t> &world, const std::string &name)
 {
