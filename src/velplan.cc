@@ -38,17 +38,19 @@ void planquadrat_t::prefetch(int stage) const
 
 void planquadrat_t::clear()
 {
-	if (ground_size <= 1) {
-		delete data.one;
-	}
-	else {
-		// Each ground is unlisted before it goes, so that its objects do not find it.
-		while (ground_size > 0) {
-			ground_size--;
-			delete data.many[ground_size];
+	// Each extra ground is unlisted before it goes, so that its objects do not find it, and the square stays a
+	// valid list of the grounds left meanwhile: the objects' removal asks it for grounds by height.
+	while (ground_size > 1) {
+		grund_t *top = data.many[ground_size - 1];
+		if (ground_size == 2) {
+			grund_t *surface = data.many[0];
+			delete[] data.many;
+			data.one = surface;
 		}
-		delete[] data.many;
+		ground_size--;
+		delete top;
 	}
+	delete data.one;
 	data.one = nullptr;
 	ground_size = 0;
 	delete[] halt_list;

@@ -131,6 +131,58 @@ TEST_F(SquareTest, DeletingAnObjectTakesItOffItsGround)
 	}
 }
 
+/// Notes what its square answers for every height while it is being removed.
+class asking_obj_t : public test_obj_t {
+public:
+	asking_obj_t(const planquadrat_t &plan, std::vector<std::vector<int>> &seen) :
+	    test_obj_t(obj_t::leitung), plan(plan), seen(seen)
+	{
+		set_flag(obj_t::not_on_map);
+	}
+	~asking_obj_t() override
+	{
+		std::vector<int> found;
+		for (uint8 i = 0; i < plan.get_ground_count(); i++) {
+			const grund_t *gr = plan.get_boden_in_hoehe(plan.get_ground_at(i)->get_hoehe());
+			found.push_back(gr ? gr->get_hoehe() : -1);
+		}
+		found.push_back(plan.get_kartenboden() ? plan.get_kartenboden()->get_hoehe() : -1);
+		seen.push_back(found);
+	}
+
+	const planquadrat_t &plan;
+	std::vector<std::vector<int>> &seen;
+};
+
+TEST_F(SquareTest, ClearingRemovesTheUpperGroundsFirstAndTheirObjectsFindTheGroundsLeft)
+{
+	for (const int extra : {1, 2, 3}) {
+		std::vector<std::vector<int>> seen;
+		{
+			planquadrat_t plan;
+			plan.kartenboden_setzen(new boden_t(koord3d(4, 4, 0), slope_t::flat), true);
+			for (int i = 1; i <= extra; i++) {
+				auto *bridge = new brueckenboden_t(koord3d(4, 4, sint8(2 * i)), slope_t::flat, slope_t::flat);
+				plan.boden_hinzufuegen(bridge);
+				bridge->obj_add(new asking_obj_t(plan, seen));
+			}
+			plan.get_kartenboden()->obj_add(new asking_obj_t(plan, seen));
+		}
+		// The top ground goes first; each object finds every ground still there, the surface last of all.
+		std::vector<std::vector<int>> expected;
+		for (int left = extra; left >= 1; left--) {
+			std::vector<int> found;
+			for (int i = 0; i < left; i++) {
+				found.push_back(2 * i);
+			}
+			found.push_back(0);
+			expected.push_back(found);
+		}
+		expected.push_back({0, 0});
+		EXPECT_EQ(seen, expected) << extra << " grounds above the surface";
+	}
+}
+
 TEST_F(SquareTest, StationListGrowsInStepsOfFour)
 {
 	planquadrat_t *plan = world->access(koord(4, 4));
