@@ -36,6 +36,7 @@ public:
 	convoi_detail_t &get_details() { return details; }
 	/// Beside "Serves Line:"; shown while the convoy serves a line.
 	button_t &get_line_button() { return bt_line; }
+	button_t &get_schedule_button() { return bt_schedule; }
 
 	uint32 get_rdwr_id() override { return 211; }
 	void rdwr(loadsave_t *file) override;

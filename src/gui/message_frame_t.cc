@@ -95,6 +95,13 @@ message_frame_t::message_frame_t() : gui_frame_t(translator::translate("Mailbox"
 	const scr_coord_val h = scr_coord_val(gui_theme_t::gui_scrollbar_size.h +
 	                                      std::max<int>(56, base_tile_raster_width * 7 / 8) + 208);
 	set_windowsize(scr_size(w, h));
+	// Long messages would be clipped at the right: the window opens as wide as its widest message needs, as far as
+	// the screen allows; the rest is scrolled to.
+	const scr_coord_val bar = list_scroll.get_vertical_bar().is_visible() ? gui_theme_t::gui_scrollbar_size.w : 0;
+	const scr_coord_val lacking = scr_coord_val(messages.get_min_size().w + bar - list_scroll.get_size().w);
+	if (lacking > 0) {
+		set_windowsize(scr_size(std::min<scr_coord_val>(scr_coord_val(w + lacking), display_get_width()), h));
+	}
 }
 
 sint32 message_frame_t::active_mask() const

@@ -112,6 +112,7 @@ public:
 	}
 
 	void set_selected_cnv(convoihandle_t cnv);
+	convoihandle_t get_selected_cnv() const { return chosen_convoy; }
 	void add_to_schedule_cache(convoihandle_t cnv, bool with_waypoints);
 	/// Whether a convoy carrying these goods categories passes the goods filter.
 	bool is_matching_freight_catg(const std::vector<uint8> &categories) const;

@@ -438,7 +438,17 @@ void schedule_gui_t::init(schedule_t *s, player_t *p, convoihandle_t c)
 	update_selection();
 	set_resizemode(diagonal_resize);
 	reset_min_windowsize();
-	set_windowsize(get_min_windowsize() + scr_size(0, 3 * large_font_total_height));
+	set_windowsize(get_min_windowsize());
+	// At its least size the stop list shows hardly a row and clips long names: the window opens as large as the
+	// list needs, by at least three lines, and no larger than the screen.
+	const scr_size list = stats.get_min_size(), view = scroll.get_size();
+	const scr_size least = get_windowsize();
+	const scr_coord_val grow_h = std::max<scr_coord_val>(3 * large_font_total_height, list.h - view.h);
+	const scr_coord_val h = std::min<scr_coord_val>(least.h + grow_h, display_get_height() - 2 * env_t::iconsize.h);
+	const bool scrolls = h < least.h + list.h - view.h;
+	const scr_coord_val grow_w = list.w + (scrolls ? gui_theme_t::gui_scrollbar_size.w : 0) - view.w;
+	const scr_coord_val w = std::min<scr_coord_val>(least.w + std::max<scr_coord_val>(grow_w, 0), display_get_width());
+	set_windowsize(scr_size(w, std::max(h, least.h)));
 }
 
 void schedule_gui_t::init_line_selector()

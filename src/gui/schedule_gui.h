@@ -110,6 +110,7 @@ public:
 	button_t bt_wait_for_time, bt_same_spacing;
 	gui_numberinput_t numimp_load, numimp_spacing, numimp_spacing_shift, numimp_delay_tolerance;
 	const char *get_spacing_info() const { return spacing_info; }
+	gui_scrollpane_t &get_scroll() { return scroll; }
 	gui_combobox_t wait_load, line_selector;
 	schedule_gui_stats_t stats;
 

@@ -48,10 +48,9 @@ vehiclelist_stats_t::vehiclelist_stats_t(const vehicle_desc_t *desc) : veh(desc)
 {
 	scr_coord_val x, y, w, h;
 	display_get_base_image_offset(veh->get_image_id(0, veh->get_freight_type()), &x, &y, &w, &h);
-	// The image is drawn by its offsets, so its right and bottom edges lie beyond its size by them.
-	if (x + w > img_width) {
-		img_width = x + w + gui_theme_t::gui_hspace;
-	}
+	// The image is drawn by its offsets, so its right and bottom edges lie beyond its size by them. Every image
+	// keeps the theme's gap to the texts, also one only a little narrower than the widest so far.
+	img_width = std::max<scr_coord_val>(img_width, x + w + gui_theme_t::gui_hspace);
 	const scr_coord_val image_height = y + h;
 
 	name_width = display_calc_proportional_string_len_width(vehicle_name(veh));
