@@ -353,7 +353,8 @@ void server_frame_t::query_manual_server()
 		return;
 	}
 	join_button.disable();
-	dbg->warning("action_triggered()", "newserver_name: %s", newserver_name);
+	// The player's own query, not a problem: a message, so that warnings keep to real ones.
+	dbg->message("action_triggered()", "newserver_name: %s", newserver_name);
 	display_show_load_pointer(true);
 	if (network_gameinfo(newserver_name, &shown_game)) {
 		manual_server_ok = false;

@@ -10,6 +10,7 @@
 #include "network/http_peer.h"
 #include "network/network_http.h"
 #include "support/pak_support.h"
+#include "support/test_support.h"
 #include "utils/velstring.h"
 #include "veltool.h"
 
@@ -126,7 +127,16 @@ TEST_F(server_dialog, a_server_that_does_not_answer_disables_joining)
 		EXPECT_NE(std::string(dialog->get_summary().get_str()).find("Towns 0"), std::string::npos)
 		    << "the running game is shown: " << dialog->get_summary().get_str();
 		tstrncpy(server_frame_t::newserver_name, closed_address().c_str(), sizeof(server_frame_t::newserver_name));
-		click(dialog, "Query server");
+		{
+			// The query is the player's own doing: the log names the address as a message, not as a warning.
+			const log_capture_t log(log_t::LEVEL_MESSAGE);
+			click(dialog, "Query server");
+			const std::string text = log.text();
+			EXPECT_EQ(text.find("Warning"), std::string::npos) << text;
+			EXPECT_TRUE(text.starts_with("Message")) << text;
+			EXPECT_NE(text.find(std::string("newserver_name: ") + server_frame_t::newserver_name), std::string::npos)
+			    << text;
+		}
 		EXPECT_STREQ(dialog->get_summary().get_str(), "Server did not respond!");
 		EXPECT_FALSE(dialog->get_join_button().is_enabled());
 		EXPECT_FALSE(dialog->get_mismatch_button().is_enabled());
