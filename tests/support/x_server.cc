@@ -72,7 +72,7 @@ x_server_t::x_server_t(scr_size size, int dpi)
 		}
 	}
 	if (display.empty()) {
-		fprintf(stderr, "Xvfb did not start:\n%s", read_file(log).c_str());
+		fprintf(stderr, "Xvfb did not start\n%s", access(log.c_str(), R_OK) == 0 ? read_file(log).c_str() : "");
 	}
 }
 
