@@ -651,6 +651,35 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	EXPECT_GT(result["profit"].x, 0) << "the train earned more than it cost to run: " << numbers;
 }
 
+/// The last lines at most of the game's log that came from the computer players of the kind (2 freight, 3
+/// passengers) and from their common base, so that a company's failure carries its cause. A line that repeats
+/// stands once with its count, so that a player idling at one step leaves room for what led there.
+std::string computer_player_lines(const std::string &log, int kind, size_t last = 60)
+{
+	const char *const own = kind == 2 ? "ai_goods_t::" : "ai_passenger_t::";
+	std::vector<std::pair<std::string, int>> lines;
+	for (size_t at = 0; at < log.size();) {
+		const size_t end = std::min(log.find('\n', at), log.size());
+		const std::string line = log.substr(at, end - at);
+		if (line.find(own) != std::string::npos || line.find("ai_t::") != std::string::npos) {
+			if (!lines.empty() && lines.back().first == line) {
+				lines.back().second++;
+			}
+			else {
+				lines.emplace_back(line, 1);
+			}
+		}
+		at = end + 1;
+	}
+	const size_t shown = std::min(last, lines.size());
+	std::string text = "the last " + std::to_string(shown) + " of " + std::to_string(lines.size()) +
+	    " lines of its computer player in game.log:\n";
+	for (size_t i = lines.size() - shown; i < lines.size(); i++) {
+		text += lines[i].first + (lines[i].second > 1 ? " (" + std::to_string(lines[i].second) + " times)" : "") + "\n";
+	}
+	return text;
+}
+
 class FirstYearComputerPlayers : public FirstYear {
 protected:
 	// Where the player list opens.
@@ -736,7 +765,8 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 		    << "slot " << slot << " shows its money as the player's own is shown";
 	}
 	EXPECT_EQ(game.quit(60), 0) << game.output();
-	write_file(shots + "game.log", game.output());
+	const std::string game_log = game.output();
+	write_file(shots + "game.log", game_log);
 
 	// What the game saved on quitting: both companies built a service, and neither month of the year ended with
 	// less than nothing in the account.
@@ -773,9 +803,11 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	for (const auto &[slot, steps] : companies) {
 		const std::string name = "slot" + std::to_string(slot);
 		EXPECT_EQ(result[name + "_kind"].x, steps) << numbers;
-		EXPECT_GT(result[name + "_convoys"].x, 0) << numbers;
-		EXPECT_GE(result[name + "_money"].x, 0) << numbers;
-		EXPECT_GE(result[name + "_lowest"].x, 0) << "never less than nothing in a month: " << numbers;
+		// The kind is what the player list stepped to; the log lines are taken by it.
+		EXPECT_GT(result[name + "_convoys"].x, 0) << numbers << computer_player_lines(game_log, steps);
+		EXPECT_GE(result[name + "_money"].x, 0) << numbers << computer_player_lines(game_log, steps);
+		EXPECT_GE(result[name + "_lowest"].x, 0)
+		    << "never less than nothing in a month: " << numbers << computer_player_lines(game_log, steps);
 	}
 }
 

@@ -55,6 +55,21 @@ const ware_production_t *input_of(const fabrik_t *fab, const goods_desc_t *goods
 	return nullptr;
 }
 
+/// An end consumer with nothing to ask for. Its status 0 means that every input is full, or else that its inputs are
+/// empty while any company's station covers its square (a bus stop in its town), and then it waits for supply.
+bool is_satisfied(const fabrik_t *fab)
+{
+	if (fab->get_status() != 0) {
+		return false;
+	}
+	for (const ware_production_t &in : fab->get_input()) {
+		if (in.stock < in.capacity) {
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 ai_goods_t::ai_goods_t(uint8 player_nr) : ai_t(player_nr)
@@ -247,7 +262,7 @@ void ai_goods_t::do_init()
 	vector_tpl<uint32> weights;
 	uint32 total = 0;
 	for (fabrik_t *fab : karte_t::world->get_fab_list()) {
-		if (fab->get_desc()->product_count != 0 || fab->get_status() == 0) {
+		if (fab->get_desc()->product_count != 0 || is_satisfied(fab)) {
 			continue;
 		}
 		const int m = get_factory_tree_missing_count(fab);
@@ -269,6 +284,7 @@ void ai_goods_t::do_init()
 		}
 	}
 	if (!root_factory) {
+		dbg->message(KI, "no end consumer has a chain with a missing link");
 		state = NR_CHECK_CONVOYS;
 	}
 }

@@ -1,41 +1,125 @@
 #include "support/x_server.h"
 
 #include <csignal>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "utils/velstring.h"
 
+namespace {
+
+/// Display numbers for the tests' servers, above those that a server started without a number takes from 0 up.
+constexpr int FIRST_DISPLAY = 100, DISPLAYS = 500;
+/// Numbers where a server of someone else may stand are passed over; so many tried servers are enough.
+constexpr int SERVER_TRIES = 16;
+/// The longest wait for a server to accept clients.
+constexpr int READY_MS = 60000;
+
+/// Holds the display number for this process: a socket bound to a name of the abstract namespace, which the kernel
+/// frees with the last descriptor, so a test that crashed leaves no number taken, and no two tests hold one at a
+/// time. The descriptor, or -1 when another test holds the number.
+int hold_display(int number)
+{
+	const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0) {
+		return -1;
+	}
+	sockaddr_un address{};
+	address.sun_family = AF_UNIX;
+	const std::string name = "velu-test-display-" + std::to_string(number);
+	memcpy(address.sun_path + 1, name.data(), name.size());
+	const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+	if (bind(fd, reinterpret_cast<const sockaddr *>(&address), length) != 0) {
+		close(fd);
+		return -1;
+	}
+	return fd;
+}
+
+} // namespace
+
 x_server_t::x_server_t(scr_size size, int dpi)
 {
-	int ends[2];
-	if (pipe(ends) != 0) {
-		return;
-	}
-	const std::string ready_fd = std::to_string(ends[1]);
 	const std::string screen = format_string("%dx%dx24", size.w, size.h);
 	const std::string resolution = std::to_string(dpi);
 	const std::string screen_folder = folder.path();
+	const std::string log = folder.path("Xvfb.log");
+	// Starting where the process number points spreads parallel tests over the numbers.
+	const int first = int(getpid() % DISPLAYS);
+	int tries = 0;
+	for (int i = 0; i < DISPLAYS && tries < SERVER_TRIES && display.empty(); i++) {
+		const int number = FIRST_DISPLAY + (first + i) % DISPLAYS;
+		const int held = hold_display(number);
+		if (held < 0) {
+			continue;
+		}
+		tries++;
+		if (start(number, screen, resolution, screen_folder, log)) {
+			lock = held;
+			display = ":" + std::to_string(number);
+		}
+		else {
+			close(held);
+		}
+	}
+	if (display.empty()) {
+		fprintf(stderr, "Xvfb did not start\n%s", access(log.c_str(), R_OK) == 0 ? read_file(log).c_str() : "");
+	}
+}
 
+bool x_server_t::start(int number, const std::string &screen, const std::string &resolution,
+    const std::string &screen_folder, const std::string &log)
+{
+	int ends[2];
+	if (pipe(ends) != 0) {
+		return false;
+	}
+	const std::string ready_fd = std::to_string(ends[1]);
+	const std::string name = ":" + std::to_string(number);
 	process = fork();
 	if (process == 0) {
 		prctl(PR_SET_PDEATHSIG, SIGTERM); // a test that crashes leaves no server behind
-		execlp("Xvfb", "Xvfb", "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
+		// A server that finds the number taken by someone else's says so; the reason stays in the folder.
+		const int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		if (out >= 0) {
+			dup2(out, STDOUT_FILENO);
+			dup2(out, STDERR_FILENO);
+			close(out);
+		}
+		close(ends[0]);
+		execlp("Xvfb", "Xvfb", name.c_str(), "-displayfd", ready_fd.c_str(), "-screen", "0", screen.c_str(), "-dpi",
 		    resolution.c_str(), "-fbdir", screen_folder.c_str(), "-nolisten", "tcp", "-noreset", "-nocursor", nullptr);
 		_exit(127);
 	}
 	close(ends[1]);
+	if (process < 0) {
+		close(ends[0]);
+		return false;
+	}
 
-	// The server writes a line with its number when it accepts clients.
-	std::string number;
-	for (char digit; read(ends[0], &digit, 1) == 1 && digit != '\n';) {
-		number += digit;
+	// The server writes a line with its number when it accepts clients, and ends without one when it cannot.
+	std::string written;
+	pollfd ready{ends[0], POLLIN, 0};
+	for (char digit; poll(&ready, 1, READY_MS) == 1 && read(ends[0], &digit, 1) == 1 && digit != '\n';) {
+		written += digit;
 	}
 	close(ends[0]);
-	display = number.empty() ? "" : ":" + number;
+	if (written == std::to_string(number)) {
+		return true;
+	}
+	kill(process, SIGTERM);
+	waitpid(process, nullptr, 0);
+	process = -1;
+	return false;
 }
 
 x_server_t::~x_server_t()
@@ -43,6 +127,9 @@ x_server_t::~x_server_t()
 	if (process > 0) {
 		kill(process, SIGTERM);
 		waitpid(process, nullptr, 0);
+	}
+	if (lock >= 0) {
+		close(lock);
 	}
 }
 
