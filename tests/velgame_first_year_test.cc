@@ -37,6 +37,9 @@ using namespace testing;
 namespace {
 
 constexpr scr_size SCREEN = {1024, 768};
+// How long a year in fast forward may take: the sanitizer build on a machine loaded four times over can need more than
+// four minutes; the test as a whole has ten under ctest.
+constexpr int YEAR_SECONDS = 420;
 // The main menu: six dialogs (the finances fourth, the player list sixth), a separator, the query and removal
 // tools, then the toolbars of the ways.
 constexpr scr_coord FINANCES = {3 * 32 + 16, 16}, QUERY = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 16},
@@ -246,7 +249,7 @@ protected:
 	/// are numbered from `first`.
 	void a_year_then_quit(game_process_t &game, int first) const
 	{
-		EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
+		EXPECT_TRUE(fast_forward(game, 12, YEAR_SECONDS)) << "a year in fast forward";
 		key("f");
 		shot(std::to_string(first) + "_a_year_later");
 		const uint32 map_pixel = server.get_pixel({300, 300});
@@ -738,7 +741,7 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	}
 	click(close_button(list));
 
-	EXPECT_TRUE(fast_forward(game, 12, 240)) << "a year in fast forward";
+	EXPECT_TRUE(fast_forward(game, 12, YEAR_SECONDS)) << "a year in fast forward";
 	key("f");
 	shot("4_a_year_later");
 	click(PLAYER_LIST);
