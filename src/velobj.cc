@@ -146,10 +146,8 @@ void obj_t::rdwr(loadsave_t *file)
 	if (file->get_version_number() < 101000) {
 		pos.rdwr(file);
 	}
-	file->rdwr_byte(xoff);
-	file->rdwr_byte(yoff);
 	uint8 owner = owner_n;
-	file->rdwr_byte(owner);
+	file->rdwr(xoff, yoff, owner);
 	if (file->is_loading()) {
 		owner_n = owner & 15;
 	}

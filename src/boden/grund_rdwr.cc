@@ -72,11 +72,9 @@ void grund_t::rdwr(loadsave_t *file)
 				h = grid;
 			}
 		}
-		file->rdwr_byte(h);
-		file->rdwr_byte(water);
 		planquadrat_t *plan = w->access(k);
 		uint8 climate_byte = plan ? plan->get_climate_data() & ~8 : 0;
-		file->rdwr_byte(climate_byte);
+		file->rdwr(h, water, climate_byte);
 		if (file->is_loading()) {
 			const bool first_of_square = plan && plan->get_ground_count() == 0;
 			if (is_water() || (first_of_square && h < water)) {

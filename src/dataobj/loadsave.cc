@@ -20,7 +20,6 @@ constexpr size_t MAX_HEADER = 255;
 /// Up to this version the header names the container, where later ones have the edition and a '-'.
 constexpr uint32 LAST_OLD_HEADER = 102002;
 constexpr size_t MAX_PAK_NAME = 63;
-constexpr size_t MAX_BINARY_STRING = 32767;
 constexpr const char *PATH_SEPARATORS = "/:\\";
 
 bool is_control(char c)
@@ -338,7 +337,7 @@ void loadsave_t::rdwr_bool(bool &value)
 	}
 }
 
-void loadsave_t::write_string(std::string_view text)
+void loadsave_t::write_string_unusual(std::string_view text)
 {
 	if (is_xml()) {
 		write_xml_string(text);
@@ -374,12 +373,8 @@ std::string loadsave_t::read_string(size_t max_length)
 	return text;
 }
 
-void loadsave_t::rdwr_str(const char *&text)
+void loadsave_t::read_str(const char *&text)
 {
-	if (saving) {
-		write_string(text ? text : "");
-		return;
-	}
 	const std::string stored = read_string();
 	free(const_cast<char *>(text));
 	const size_t size = stored.size() + 1;

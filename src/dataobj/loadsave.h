@@ -7,6 +7,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "veltypes.h"
 
@@ -137,7 +138,15 @@ public:
 	// Texts. Null is written as the empty text, and the binary modes keep 32767 bytes.
 
 	/// Reading calls free() on the old text and gives one from malloc(), or null for the empty text.
-	void rdwr_str(const char *&text);
+	void rdwr_str(const char *&text)
+	{
+		if (saving) {
+			write_string(text ? text : "");
+		}
+		else {
+			read_str(text);
+		}
+	}
 	/// Reading never gives null.
 	void rdwr_str(plainstring &text);
 	void rdwr_str(std::string &text);
@@ -148,6 +157,16 @@ public:
 	template <class... value_t>
 	void rdwr(value_t &...values)
 	{
+		// Written binary, a group of numbers needs one check of the room left, not one each.
+		constexpr bool raw = ((std::is_integral_v<value_t> && !std::is_same_v<value_t, bool>) && ...);
+		if constexpr (raw && sizeof...(values) > 1) {
+			if (saving && !is_xml() && (sizeof(value_t) + ...) < size_t(end - position)) {
+				char *at = position;
+				((memcpy(at, &values, sizeof(values)), at += sizeof(values)), ...);
+				position = at;
+				return;
+			}
+		}
 		(rdwr_value(values), ...);
 	}
 
@@ -210,6 +229,7 @@ public:
 
 private:
 	static constexpr int END_OF_DATA = -1;
+	static constexpr size_t MAX_BINARY_STRING = 32767;
 
 	template <std::integral value_t>
 	void rdwr_integer(value_t &value, const char *element)
@@ -268,7 +288,21 @@ private:
 	/// Fewer characters at the end of the data, which is no error.
 	std::string get_chars(size_t count);
 
-	void write_string(std::string_view text);
+	void write_string(std::string_view text)
+	{
+		// The walk over a map writes millions of short names and empty texts: one check and two copies each.
+		if (!is_xml() && text.size() <= MAX_BINARY_STRING && text.size() + 2 < size_t(end - position)) [[likely]] {
+			const uint16 length = static_cast<uint16>(text.size());
+			memcpy(position, &length, sizeof(length));
+			memcpy(position + sizeof(length), text.data(), text.size());
+			position += sizeof(length) + text.size();
+			return;
+		}
+		write_string_unusual(text);
+	}
+	/// In xml, cut, or across buffers.
+	void write_string_unusual(std::string_view text);
+	void read_str(const char *&text);
 	std::string read_string(size_t max_length = SIZE_MAX);
 
 	// loadsave_xml.cc

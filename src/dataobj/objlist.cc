@@ -667,12 +667,14 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		// On the stack: the writer visits every ground of the map.
 		obj_t *saved[256];
 		uint8 saved_count = 0;
+		const uint32 version = file->get_version_number();
+		obj_t *const *const all = capacity == 1 ? &obj.one : obj.some;
 		for (uint8 i = 0; i < top; i++) {
-			if (saved_with_ground(bei(i), file->get_version_number())) {
-				saved[saved_count++] = bei(i);
+			if (saved_with_ground(all[i], version)) {
+				saved[saved_count++] = all[i];
 			}
 		}
-		if (file->get_version_number() >= 110001) {
+		if (version >= 110001) {
 			file->rdwr_byte(saved_count);
 		}
 		else {

@@ -538,7 +538,8 @@ void baum_t::rdwr(loadsave_t *file)
 {
 	xml_tag_t tag(file, "baum_t");
 	obj_t::rdwr(file);
-	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	const karte_t *const world = welt();
+	const sint32 month = world ? world->get_current_month() : 0;
 	sint32 age = static_cast<sint32>(static_cast<uint32>(month - planting_month) << 18);
 	file->rdwr_long(age);
 	if (file->is_loading()) {

@@ -165,6 +165,69 @@ TEST_P(LoadsaveModes, TheWorkerChangesNoByteWheneverItRuns)
 	}
 }
 
+TEST_P(LoadsaveModes, GroupsAndTextsCrossTheEdgeOfABuffer)
+{
+	const std::string long_text(40000, 'x');
+	// In binary the filler leaves this much room in the first buffer for a group of three numbers (7 bytes), texts
+	// of 2 + 5, 2 + 3 and 2 bytes and one cut to 32767 bytes: each one fits, fills the buffer exactly or crosses.
+	for (const size_t room : std::initializer_list<size_t>{0, 1, 2, 6, 7, 8, 13, 14, 15, 17, 18, 40}) {
+		const std::string filler(MIB - HEADER.size() - room, 'f');
+		sint16 a = -2;
+		uint8 b = 200;
+		sint32 c = 0x01020304;
+		std::string name = "birch", empty, cut = long_text;
+		const char *heap = "oak";
+		plainstring none;
+		const std::string bytes = save(
+		    [&](loadsave_t &file) {
+			    file.set_buffered(room % 2);
+			    file.write(filler.data(), filler.size());
+			    file.rdwr(a, b, c);
+			    file.rdwr_str(name);
+			    file.rdwr_str(heap);
+			    file.rdwr_str(none);
+			    file.rdwr_str(cut);
+			    file.rdwr(c, a);
+		    },
+		    mode);
+
+		if (!(mode & loadsave_t::xml)) {
+			const std::string packed = bytes.substr(GetParam().marker.size());
+			const std::string values = "\xFE\xFF\xC8\x04\x03\x02\x01"
+			                           "\x05\0birch\x03\0oak\0\0\xFF\x7F"s +
+			                           long_text.substr(0, 32767) + "\x04\x03\x02\x01\xFE\xFF";
+			EXPECT_TRUE(run_tool("-dc", packed) == HEADER + filler + values + (mode & loadsave_t::bzip2 ? "\0"s : ""))
+			    << room;
+		}
+
+		std::string read_filler(filler.size(), 0);
+		sint16 a2 = 0, a3 = 0;
+		uint8 b2 = 0;
+		sint32 c2 = 0, c3 = 0;
+		std::string name2, empty2 = "?", cut2;
+		const char *heap2 = nullptr;
+		load([&](loadsave_t &file) {
+			file.set_buffered(room % 2 == 0);
+			char line_end;
+			file.read(&line_end, file.is_xml());
+			file.read(read_filler.data(), read_filler.size());
+			file.rdwr(a2, b2, c2);
+			file.rdwr_str(name2);
+			file.rdwr_str(heap2);
+			file.rdwr_str(empty2);
+			file.rdwr_str(cut2);
+			file.rdwr(c3, a3);
+		});
+		EXPECT_TRUE(read_filler == filler) << room;
+		EXPECT_EQ(std::tuple(a2, b2, c2, c3, a3), std::tuple(a, b, c, c, a)) << room;
+		EXPECT_EQ(name2, "birch");
+		EXPECT_STREQ(heap2, "oak");
+		EXPECT_EQ(empty2, "");
+		EXPECT_EQ(cut2, mode & loadsave_t::xml ? long_text : long_text.substr(0, 32767)) << room;
+		free(const_cast<char *>(heap2));
+	}
+}
+
 TEST_P(LoadsaveModes, EveryTruncationIsNoticed)
 {
 	const std::string bytes = save(SAMPLE, mode);
