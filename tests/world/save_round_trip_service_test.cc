@@ -456,6 +456,8 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 	service_world_t f;
 	std::set<int> flight_states;
 	std::set<std::string> carrying;
+	/// Where the passengers aboard the ferry go: the column of their dock.
+	std::set<sint16> ferry_to;
 	for (int round = 0; round < 6; round++) {
 		SCOPED_TRACE(round);
 		if (round == 2) {
@@ -476,6 +478,11 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 			for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
 				if (!cnv->get_vehikel(i)->get_cargo().empty()) {
 					carrying.insert(cnv->get_vehikel(i)->get_desc()->get_name());
+				}
+				for (const ware_t &w : cnv->get_vehikel(i)->get_cargo()) {
+					if (front->get_typ() == obj_t::water_vehicle && w.get_amount() > 0 && w.ziel.is_bound()) {
+						ferry_to.insert(w.ziel->get_basis_pos().x);
+					}
 				}
 			}
 		}
@@ -505,6 +512,7 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 	EXPECT_THAT(carrying,
 	    IsSupersetOf({"passenger_car", "mail_car", "city_bus", "tram_car", "passenger_ferry", "propeller_plane"}))
 	    << "goods in transit in every kind of vehicle";
+	EXPECT_THAT(ferry_to, ElementsAre(5, 55)) << "the ferry carries passengers both ways";
 	EXPECT_THAT(f.reserved_through, ElementsAre("choose_signal", "pre_signal")) << "trains reserved through them";
 	EXPECT_THAT(flight_states, IsSupersetOf({int(air_vehicle_t::taxiing), int(air_vehicle_t::flying)}))
 	    << "aircraft on the ground and in the air";
