@@ -28,6 +28,7 @@
 #include "old_blockmanager.h"
 #include "velcity.h"
 #include "veldebug.h"
+#include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
 #include "velintr.h"
@@ -627,6 +628,17 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		add_convoi(cnv->self_handle());
 		if (cnv->get_state() != convoi_t::INITIAL) {
 			sync_list.add(cnv);
+			return;
+		}
+		// A depot keeps no list of its convoys in the file; without a place in it the convoy could never be
+		// started or sold. Its cargo and schedule were settled when it entered, so it only rejoins the list.
+		// One that stands in no depot is kept as it was saved.
+		const grund_t *gr = file->has_error() ? nullptr : lookup(cnv->get_pos());
+		if (depot_t *depot = gr ? gr->get_depot() : nullptr) {
+			depot->convoi_arrived(cnv->self_handle(), false);
+		}
+		else if (!file->has_error()) {
+			dbg->warning("karte_t::load()", "no depot for convoi %s", cnv->get_name());
 		}
 	};
 	if (v >= 101000) {

@@ -732,8 +732,43 @@ void air_vehicle_t::set_convoi(convoi_t *c)
 			}
 		}
 	}
-	if (karte_t::world && air_way_of(ground(get_pos())) && is_runway(air_way_of(ground(get_pos())))) {
-		reserve_for_position(true, 21);
+	if (karte_t::world) {
+		reserve_held_runway();
+	}
+}
+
+void air_vehicle_t::reserve_held_runway()
+{
+	const convoi_t *c = own_convoi();
+	if (!c || c->get_route()->get_count() < 2) {
+		return;
+	}
+	const route_t *r = c->get_route();
+	const auto runway_at = [&](uint32 i) {
+		const grund_t *gr = i < r->get_count() ? ground(r->at(i)) : nullptr;
+		return gr && is_runway(air_way_of(gr)) && !gr->is_halt();
+	};
+	// The runways are not in the record, so the rules of can_enter_tile() and hop() tell what was held: the
+	// take-off runway from the first runway tile entered before the start until lift-off; the landing runway
+	// from the approach until the aircraft, taxiing, is about to leave it for a taxiway or a stop.
+	bool takeoff_held = flight_state == departing;
+	if (flight_state == taxiing && takeoff != UNSET && route_index <= takeoff) {
+		for (uint32 i = 2; i < route_index && i < takeoff && !takeoff_held; i++) {
+			takeoff_held = runway_at(i);
+		}
+	}
+	bool landing_held = touchdown != UNSET && (flight_state == landing || flight_state == looking_for_parking);
+	if (flight_state == taxiing && touchdown != UNSET && route_index >= touchdown) {
+		landing_held = true;
+		for (uint32 i = touchdown; i <= route_index && landing_held; i++) {
+			landing_held = runway_at(i);
+		}
+	}
+	if (takeoff_held) {
+		block_reserver(takeoff, takeoff + 100, true);
+	}
+	else if (landing_held) {
+		block_reserver(touchdown, search_for_stop + 1, true);
 	}
 }
 

@@ -81,6 +81,8 @@ private:
 	bool aircraft_standing_on(const grund_t *gr) const;
 	/// The take-off runway for the position, else the landing runway.
 	void reserve_for_position(bool reserve, uint32 takeoff_margin);
+	/// Takes again the runway that the aircraft held where it stands on its route, as after loading.
+	void reserve_held_runway();
 
 	ribi_t::ribi approach_dir = ribi_t::northeast;
 	koord3d search_start = koord3d(0, 0, 0), search_end = koord3d(0, 0, 0);

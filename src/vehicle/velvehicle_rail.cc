@@ -298,6 +298,9 @@ void rail_vehicle_t::set_convoi(convoi_t *c)
 		return;
 	}
 	dbg->message("rail_vehicle_t::set_convoi()", "new=%p old=%p", static_cast<void *>(c), static_cast<void *>(cnv));
+	// The record keeps only whether a choose signal had chosen a station; that station is the one the route ends
+	// at, and without it the next save would say no.
+	const bool had_target = cnv == reserved_placeholder;
 	if (leading) {
 		if (convoi_t *old = own_convoi()) {
 			const route_t *r = old->get_route();
@@ -331,6 +334,10 @@ void rail_vehicle_t::set_convoi(convoi_t *c)
 					c->set_next_stop_index(std::min(s, cr));
 				}
 			}
+		}
+		if (had_target && c && c->get_route()->get_count() > 1) {
+			const grund_t *end = karte_t::world->lookup(c->get_route()->back());
+			target_halt = end ? end->get_halt() : halthandle_t();
 		}
 	}
 	vehicle_t::set_convoi(c);

@@ -1,10 +1,11 @@
 // A world in service built with the player's tools on the default pak set: an electrified railway with block
-// signals, a steam railway through a tunnel and over a bridge with a waypoint, a siding with every kind of signal, a
-// bus line of two buses over a road bridge, an electric tram, a ferry between two docks on the coast, two aircraft
-// between two airports, a power station and a steel mill joined by a power line between their transformers, a train
-// kept in its depot, passengers and mail aboard. Saved, loaded and saved, in xml and in zstd, it gives the same
-// bytes, every vehicle stands in the list of its ground and no way is lost; so too after each of four turns. The
-// files go under test/save_round_trip_service/.
+// signals, a steam railway through a tunnel and over a bridge with a waypoint, a shuttle line with every kind of
+// signal that its train reserves through, a bus line of two buses over a road bridge, an electric tram, a ferry
+// from a shipyard between two docks on the coast, aircraft from a hangar between two airports, a power station and
+// a steel mill joined by a power line between their transformers, a train and an aircraft kept in their depots,
+// passengers and mail aboard. Saved, loaded and saved, in xml and in zstd, it gives the same bytes, every vehicle
+// stands in the list of its ground or its depot, no way is lost and the convoys hold the same track and runways;
+// so too after each of four turns. The files go under test/save_round_trip_service/.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bauer/goods_manager.h"
@@ -20,6 +22,7 @@
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
+#include "boden/wege/schiene.h"
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -69,6 +72,8 @@ constexpr sint16 MAP_W = 64, MAP_H = 44;
 /// The rows of the lines.
 constexpr sint16 ELECTRIC = 3, ROAD = 8, STEAM = 14, SIDING = 17, TRAM = 20, CANAL = 24, RUNWAY_A = 28, RUNWAY_B = 34,
                  COAST = 39;
+/// Where the shuttle line's pre-signal and choose signal stand.
+constexpr sint16 PRE_SIGNAL = 7, CHOOSE_SIGNAL = 13;
 
 std::string at(koord3d k)
 {
@@ -177,13 +182,16 @@ struct service_world_t {
 		way("wooden_sleeper_track", 39, 40, STEAM);
 		way("wooden_sleeper_track", 43, 44, STEAM);
 
-		// A siding with one signal of each kind.
-		way("wooden_sleeper_track", 4, 24, SIDING);
-		sint16 x = 6;
-		for (const char *sign :
-		    {"pre_signal", "choose_signal", "end_of_choose_sign", "priority_signal", "longblock_signal", "block_signal"}) {
+		// A shuttle line with one signal of each kind, every one two-way: eastbound a pre-signal before a block
+		// signal, a choose signal that reserves through to the east station, a priority signal before a long-block
+		// signal; the end of the choose area lies beyond the east station. In short pieces, as for the tram.
+		for (sint16 x = 1; x < 30; x += 3) {
+			way("wooden_sleeper_track", x, std::min<sint16>(x + 3, 30), SIDING);
+		}
+		for (const auto &[sign, x] : {std::pair{"pre_signal", PRE_SIGNAL}, {"block_signal", sint16(10)},
+		         {"choose_signal", CHOOSE_SIGNAL}, {"priority_signal", sint16(16)}, {"longblock_signal", sint16(19)},
+		         {"block_signal", sint16(22)}, {"end_of_choose_sign", sint16(29)}}) {
 			EXPECT_EQ(use<tool_build_roadsign_t>(sign, {koord(x, SIDING)}), "");
-			x += 3;
 		}
 
 		// In short pieces: a long drag would follow the siding three rows north, existing track being cheaper to
@@ -199,6 +207,8 @@ struct service_world_t {
 		way("runway", 16, 20, RUNWAY_B);
 		EXPECT_EQ(use<tool_build_way_t>("taxiway", {koord(12, RUNWAY_A), koord(12, RUNWAY_A + 2)}), "");
 		EXPECT_EQ(use<tool_build_way_t>("taxiway", {koord(18, RUNWAY_B), koord(18, RUNWAY_B + 2)}), "");
+		// The hangar at the end of a taxiway off the first airport's.
+		EXPECT_EQ(use<tool_build_way_t>("taxiway", {koord(12, RUNWAY_A + 1), koord(14, RUNWAY_A + 1)}), "");
 
 		for (const auto &[building, tiles] : std::initializer_list<std::pair<const char *, std::vector<koord>>>{
 		         {"train_station", {koord(5, ELECTRIC), koord(6, ELECTRIC)}},
@@ -213,6 +223,8 @@ struct service_world_t {
 		         {"dock", {koord(55, COAST)}},
 		         {"airport_terminal", {koord(12, RUNWAY_A + 2)}},
 		         {"airport_terminal", {koord(18, RUNWAY_B + 2)}},
+		         {"train_station", {koord(3, SIDING), koord(4, SIDING)}},
+		         {"train_station", {koord(26, SIDING), koord(27, SIDING)}},
 		     }) {
 			for (const koord k : tiles) {
 				EXPECT_EQ(use<tool_build_station_t>(building, {k}), "");
@@ -222,7 +234,8 @@ struct service_world_t {
 		}
 
 		for (const auto &[name, k] : {std::pair{"train_depot", koord(1, ELECTRIC)}, {"road_depot", koord(1, ROAD)},
-		         {"train_depot", koord(1, STEAM)}, {"tram_depot", koord(1, TRAM)}}) {
+		         {"train_depot", koord(1, STEAM)}, {"tram_depot", koord(1, TRAM)}, {"train_depot", koord(1, SIDING)},
+		         {"shipyard", koord(8, COAST + 3)}, {"hangar", koord(14, RUNWAY_A + 1)}}) {
 			EXPECT_EQ(use<tool_build_depot_t>(name, {k}), "");
 			depots.push_back(ground(k.x, k.y)->get_depot());
 			EXPECT_NE(depots.back(), nullptr) << name;
@@ -257,15 +270,15 @@ struct service_world_t {
 		for (const convoihandle_t &bus : buses) {
 			convoy_command(bus, "l," + std::to_string(line.get_id()));
 		}
-		for (const convoihandle_t &cnv : {electric, buses[0], buses[1], steam, tram}) {
+		shuttle = buy(depots[4], {"steam_engine", "passenger_car"}, {koord(4, SIDING), koord(27, SIDING)});
+		ferry = buy(depots[5], {"passenger_ferry"}, {koord(5, COAST + 1), koord(55, COAST + 1)});
+		planes[0] = buy(depots[6], {"propeller_plane"}, {koord(12, RUNWAY_A + 2), koord(18, RUNWAY_B + 2)});
+		planes[1] = buy(depots[6], {"propeller_plane"}, {koord(18, RUNWAY_B + 2), koord(12, RUNWAY_A + 2)});
+		kept_plane = buy(depots[6], {"propeller_plane"}, {koord(12, RUNWAY_A + 2), koord(18, RUNWAY_B + 2)});
+		for (const convoihandle_t &cnv : {electric, buses[0], buses[1], steam, tram, shuttle, ferry, planes[0]}) {
 			send_depot_command(me, depot_of(cnv), 'b', cnv);
 			EXPECT_EQ(depot_of(cnv), nullptr) << cnv->get_name() << " left its depot ";
 		}
-		ferry = single("passenger_ferry", koord(5, COAST + 1), {koord(5, COAST + 1), koord(55, COAST + 1)});
-		planes[0] =
-		    single("propeller_plane", koord(12, RUNWAY_A + 2), {koord(12, RUNWAY_A + 2), koord(18, RUNWAY_B + 2)});
-		planes[1] =
-		    single("propeller_plane", koord(18, RUNWAY_B + 2), {koord(18, RUNWAY_B + 2), koord(12, RUNWAY_A + 2)});
 	}
 
 	depot_t *depot_of(convoihandle_t cnv) const
@@ -310,19 +323,6 @@ struct service_world_t {
 		return cnv;
 	}
 
-	/// A convoy of one vehicle of the kind standing at `at`, started on its schedule.
-	convoihandle_t single(const char *kind, koord k, const std::vector<koord> &stops) const
-	{
-		const vehicle_desc_t *desc = vehicle_builder_t::get_info(kind);
-		EXPECT_NE(desc, nullptr) << kind;
-		auto *cnv = new convoi_t(me);
-		cnv->add_vehikel(vehicle_builder_t::build(world->lookup_kartenboden(k)->get_pos(), me, nullptr, desc));
-		cnv->set_schedule(schedule_over(cnv->front()->generate_new_schedule(), stops));
-		EXPECT_EQ(cnv->get_schedule()->get_count(), stops.size()) << kind;
-		cnv->start();
-		return cnv->self_handle();
-	}
-
 	/// Passengers for the other stop of each pair of stations, and mail where the trains carry it, waiting where
 	/// there are none. Mail that no vehicle carries would leave with the next routing pass, which loading starts.
 	void board() const
@@ -347,11 +347,33 @@ struct service_world_t {
 		}
 	}
 
-	void run(int frames) const
+	const schiene_t *track(sint16 x, sint16 y) const
+	{
+		const grund_t *gr = ground(x, y);
+		return gr ? dynamic_cast<const schiene_t *>(gr->get_weg(track_wt)) : nullptr;
+	}
+
+	/// Notes each signal of the shuttle line that a train standing or running before it has reserved through:
+	/// the pre-signal with the block beyond its main signal, the choose signal up to the east station.
+	void observe()
+	{
+		for (const auto &[name, x, beyond] :
+		    {std::tuple{"pre_signal", PRE_SIGNAL, sint16(PRE_SIGNAL + 5)}, {"choose_signal", CHOOSE_SIGNAL, sint16(26)}}) {
+			const schiene_t *far = track(beyond, SIDING);
+			const convoihandle_t cnv = far ? far->get_reserving_convoy() : convoihandle_t();
+			if (cnv.is_bound() && cnv->front()->get_pos().y == SIDING && cnv->front()->get_pos().x < x &&
+			    cnv->front()->get_direction() == ribi_t::east) {
+				reserved_through.insert(name);
+			}
+		}
+	}
+
+	void run(int frames)
 	{
 		for (int i = 0; i < frames; i++) {
 			world->sync_step(64, true, false);
 			world->step();
+			observe();
 		}
 	}
 
@@ -360,8 +382,9 @@ struct service_world_t {
 	/// A tile of each station, the two ends of each service one after the other.
 	std::vector<koord> stations;
 	std::vector<depot_t *> depots;
-	convoihandle_t electric, steam, kept, tram, ferry;
+	convoihandle_t electric, steam, kept, tram, shuttle, ferry, kept_plane;
 	convoihandle_t buses[2], planes[2];
+	std::set<std::string> reserved_through;
 };
 
 /// The saved game in the mode; its bytes.
@@ -373,9 +396,10 @@ std::string save(karte_t &world, const std::string &name, loadsave_t::mode_t mod
 	return read_file(path);
 }
 
-/// Every way on the map and the vehicles that are not on the list of the ground they stand on.
+/// Every way on the map, the track that convoys hold, and the vehicles that are not on the list of the ground
+/// they stand on.
 struct census_t {
-	std::vector<std::string> ways, lost;
+	std::vector<std::string> ways, reserved, lost;
 
 	/// What `a` lists and `b` does not.
 	static std::vector<std::string> missing(std::vector<std::string> a, std::vector<std::string> b)
@@ -398,6 +422,10 @@ struct census_t {
 					for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
 						if (const obj_t *w = gr->obj_bei(n); w->get_typ() == obj_t::weg) {
 							ways.push_back(std::to_string(w->get_waytype()) + "@" + at(gr->get_pos()));
+							const auto *rail = dynamic_cast<const schiene_t *>(w);
+							if (rail && rail->get_reserving_convoy().is_bound()) {
+								reserved.push_back(at(gr->get_pos()) + " by " + rail->get_reserving_convoy()->get_name());
+							}
 						}
 					}
 				}
@@ -405,6 +433,10 @@ struct census_t {
 		}
 		for (const convoihandle_t &cnv : world.convoys()) {
 			if (cnv->get_state() == convoi_t::INITIAL) {
+				const grund_t *gr = world.lookup(cnv->get_pos());
+				if (!gr || !gr->get_depot() || !gr->get_depot()->is_contained(cnv)) {
+					lost.push_back(std::string(cnv->get_name()) + " not listed by its depot at " + at(cnv->get_pos()));
+				}
 				continue;
 			}
 			for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
@@ -424,8 +456,18 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 	service_world_t f;
 	std::set<int> flight_states;
 	std::set<std::string> carrying;
+	/// Where the passengers aboard the ferry go: the column of their dock.
+	std::set<sint16> ferry_to;
 	for (int round = 0; round < 6; round++) {
 		SCOPED_TRACE(round);
+		if (round == 2) {
+			// The second aircraft starts from the hangar of a loaded game; the third stays in it.
+			const depot_t *hangar = f.ground(14, RUNWAY_A + 1)->get_depot();
+			ASSERT_NE(hangar, nullptr);
+			ASSERT_EQ(hangar->get_convoy_list().get_count(), 2u);
+			send_depot_command(f.me, hangar, 'b', hangar->get_convoy_list().front());
+			EXPECT_EQ(hangar->get_convoy_list().get_count(), 1u) << "an aircraft left the hangar";
+		}
 		f.board();
 		f.run(600);
 		for (const convoihandle_t &cnv : f.world->convoys()) {
@@ -436,6 +478,11 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 			for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
 				if (!cnv->get_vehikel(i)->get_cargo().empty()) {
 					carrying.insert(cnv->get_vehikel(i)->get_desc()->get_name());
+				}
+				for (const ware_t &w : cnv->get_vehikel(i)->get_cargo()) {
+					if (front->get_typ() == obj_t::water_vehicle && w.get_amount() > 0 && w.ziel.is_bound()) {
+						ferry_to.insert(w.ziel->get_basis_pos().x);
+					}
 				}
 			}
 		}
@@ -451,6 +498,10 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 			EXPECT_THAT(loaded.lost, IsEmpty()) << "after loading " << suffix;
 			EXPECT_THAT(census_t::missing(census.ways, loaded.ways), IsEmpty()) << "lost by loading " << suffix;
 			EXPECT_THAT(census_t::missing(loaded.ways, census.ways), IsEmpty()) << "made by loading " << suffix;
+			EXPECT_THAT(census_t::missing(census.reserved, loaded.reserved), IsEmpty())
+			    << "reservations lost by loading " << suffix;
+			EXPECT_THAT(census_t::missing(loaded.reserved, census.reserved), IsEmpty())
+			    << "reservations made by loading " << suffix;
 			const std::string second = save(*f.world, name + "_second" + suffix, mode);
 			EXPECT_EQ(first.size(), second.size()) << suffix;
 			EXPECT_TRUE(first == second) << suffix << "\n"
@@ -458,8 +509,11 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 		}
 		f.me = f.world->get_player(0);
 	}
-	EXPECT_THAT(carrying, IsSupersetOf({"passenger_car", "mail_car", "city_bus", "tram_car", "propeller_plane"}))
+	EXPECT_THAT(carrying,
+	    IsSupersetOf({"passenger_car", "mail_car", "city_bus", "tram_car", "passenger_ferry", "propeller_plane"}))
 	    << "goods in transit in every kind of vehicle";
+	EXPECT_THAT(ferry_to, ElementsAre(5, 55)) << "the ferry carries passengers both ways";
+	EXPECT_THAT(f.reserved_through, ElementsAre("choose_signal", "pre_signal")) << "trains reserved through them";
 	EXPECT_THAT(flight_states, IsSupersetOf({int(air_vehicle_t::taxiing), int(air_vehicle_t::flying)}))
 	    << "aircraft on the ground and in the air";
 
