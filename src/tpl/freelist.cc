@@ -7,8 +7,8 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
-#include <vector>
 #include <sanitizer/asan_interface.h>
+#include <vector>
 
 #include "velmem.h"
 
@@ -269,7 +269,8 @@ void putback(pool_id_t id, size_t size, void *node)
 
 void count_map_nodes(long long change)
 {
-	own.map_nodes_in_use.store(own.map_nodes_in_use.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+	own.map_nodes_in_use.store(
+	    own.map_nodes_in_use.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
 }
 
 } // namespace
