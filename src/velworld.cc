@@ -1,5 +1,6 @@
 // The world record: construction, map allocation, teardown and the world lists.
 #include "velworld.h"
+#include "tpl/freelist.h"
 
 #include <algorithm>
 #include <cassert>
@@ -237,6 +238,10 @@ void karte_t::destroy()
 	attractions.clear();
 	dbg->message("karte_t::destroy()", "attraction list destroyed");
 	scenario.reset();
+	// The next map then takes its nodes in the order that it builds or reads them, one after the other in memory.
+	if (!freelist_t::restart_map_nodes()) {
+		dbg->message("karte_t::destroy()", "map nodes still in use outside the map");
+	}
 	dbg->message("karte_t::destroy()", "world destroyed");
 	destroying = false;
 }

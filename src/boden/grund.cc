@@ -101,12 +101,12 @@ void grund_t::finish_rotate90()
 
 void *grund_t::operator new(size_t size)
 {
-	return freelist_t::gimme_node(size);
+	return freelist_t::gimme_map_node(size);
 }
 
 void grund_t::operator delete(void *p, size_t size)
 {
-	freelist_t::putback_node(size, p);
+	freelist_t::putback_map_node(size, p);
 }
 
 grund_t::grund_t(koord3d pos) : pos(pos) {}

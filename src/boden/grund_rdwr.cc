@@ -53,6 +53,9 @@ void grund_t::rdwr(loadsave_t *file)
 	const sint8 grid = w->get_grid_hgt(k);
 	sint8 water = w->get_water_hgt(k);
 	sint8 h = pos.z;
+	constexpr size_t HEAD_SIZE = 6;
+	bool head_read = false;
+	uint8 stored_slope = 0;
 	if (v < 101000) {
 		pos.rdwr(file);
 		h = pos.z;
@@ -74,7 +77,18 @@ void grund_t::rdwr(loadsave_t *file)
 		}
 		planquadrat_t *plan = w->access(k);
 		uint8 climate_byte = plan ? plan->get_climate_data() & ~8 : 0;
-		file->rdwr(h, water, climate_byte);
+		// Nearly every ground of a map has no text: its heights, climate, empty text and slope in one piece.
+		if (const char *head = file->is_loading() ? file->peek(HEAD_SIZE) : nullptr; head && !head[3] && !head[4]) {
+			h = static_cast<sint8>(head[0]);
+			water = static_cast<sint8>(head[1]);
+			climate_byte = static_cast<uint8>(head[2]);
+			stored_slope = static_cast<uint8>(head[5]);
+			file->skip(HEAD_SIZE);
+			head_read = true;
+		}
+		else {
+			file->rdwr(h, water, climate_byte);
+		}
 		if (file->is_loading()) {
 			const bool first_of_square = plan && plan->get_ground_count() == 0;
 			if (is_water() || (first_of_square && h < water)) {
@@ -97,7 +111,7 @@ void grund_t::rdwr(loadsave_t *file)
 		const char *text = get_text();
 		file->rdwr_str(text);
 	}
-	else {
+	else if (!head_read) {
 		// Nearly every ground has no text; an empty std::string takes no memory.
 		std::string text;
 		file->rdwr_str(text);
@@ -114,8 +128,10 @@ void grund_t::rdwr(loadsave_t *file)
 		file->rdwr_byte(way_owner);
 	}
 	if (v >= 88009) {
-		uint8 stored = v <= 112006 ? slope_to_corner_bits(slope) : slope;
-		file->rdwr_byte(stored);
+		uint8 stored = head_read ? stored_slope : v <= 112006 ? slope_to_corner_bits(slope) : slope;
+		if (!head_read) {
+			file->rdwr_byte(stored);
+		}
 		if (file->is_loading()) {
 			slope = v <= 112006 ? corner_bits_to_slope(stored) * env_t::pak_height_conversion_factor : stored;
 			if (slope > slope_t::max_number) {

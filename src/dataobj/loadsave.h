@@ -114,6 +114,15 @@ public:
 		return length;
 	}
 
+	/// For records read in one piece: the next `length` bytes of a binary stream being read, when they lie whole in
+	/// its current buffer, else null (xml, writing, the end of a buffer or of the data). Nothing is consumed.
+	const char *peek(size_t length) const
+	{
+		return !saving && !is_xml() && length < size_t(end - position) ? position : nullptr;
+	}
+	/// Consumes bytes that peek() gave.
+	void skip(size_t length) { position += length; }
+
 	size_t write(const void *data, size_t length)
 	{
 		if (length >= size_t(end - position)) [[unlikely]] {

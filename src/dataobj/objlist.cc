@@ -38,8 +38,9 @@ constexpr uint8 FREELIST_MAX_SLOTS = 16;
 obj_t **dl_alloc(uint8 size)
 {
 	assert(size > 1);
-	obj_t **p = size <= FREELIST_MAX_SLOTS ? static_cast<obj_t **>(freelist_t::gimme_node(size * sizeof(obj_t *)))
-	                                       : new obj_t *[size];
+	obj_t **p = size <= FREELIST_MAX_SLOTS
+	                ? static_cast<obj_t **>(freelist_t::gimme_map_node(size * sizeof(obj_t *)))
+	                : new obj_t *[size];
 	std::fill_n(p, size, nullptr);
 	return p;
 }
@@ -48,7 +49,7 @@ void dl_free(obj_t **p, uint8 size)
 {
 	assert(size > 1);
 	if (size <= FREELIST_MAX_SLOTS) {
-		freelist_t::putback_node(size * sizeof(obj_t *), p);
+		freelist_t::putback_map_node(size * sizeof(obj_t *), p);
 	}
 	else {
 		delete[] p;
@@ -713,11 +714,15 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 	else {
 		sint32 stored = 0;
 		file->rdwr_long(stored);
-		count = stored + 1;
+		count = static_cast<sint32>(std::min<sint64>(sint64(stored) + 1, INT32_MAX));
 		if (stored >= 255) {
 			dbg->error("objlist_t::rdwr()", "Too many objects (%i) at (%i,%i), some vehicle may not appear immediately.",
 			    stored, current_pos.x, current_pos.y);
 		}
+	}
+	// All places at once, instead of growing the array with each object.
+	if (const sint32 wanted = top + count; wanted > 1 && wanted > capacity) {
+		set_capacity(static_cast<uint16>(std::min<sint32>(wanted, MAX_OBJECTS)));
 	}
 	for (sint32 i = 0; i < count && !file->has_error(); i++) {
 		const sint16 id = file->rd_obj_id();

@@ -1,6 +1,7 @@
 #include "obj/baum.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -308,12 +309,12 @@ void baum_t::distribute_trees(int dichte)
 
 void *baum_t::operator new(size_t size)
 {
-	return freelist_t::gimme_node(size);
+	return freelist_t::gimme_map_node(size);
 }
 
 void baum_t::operator delete(void *node, size_t size)
 {
-	freelist_t::putback_node(size, node);
+	freelist_t::putback_map_node(size, node);
 }
 
 baum_t::baum_t(koord3d pos) : obj_t(pos)
@@ -511,17 +512,17 @@ void baum_t::show_info()
 	}
 }
 
-uint8 baum_t::id_of_stored_name(const char *name)
+uint8 baum_t::id_of_stored_name(std::string_view stored)
 {
-	const std::string_view stored = name;
 	for (const stored_name_t &known : stored_names) {
 		if (known.name == stored) {
 			return known.id;
 		}
 	}
-	const tree_desc_t *desc = find_by_name(desc_table, name);
+	const std::string name(stored);
+	const tree_desc_t *desc = find_by_name(desc_table, name.c_str());
 	if (!desc) {
-		desc = find_by_name(desc_table, translator::compatibility_name(name));
+		desc = find_by_name(desc_table, translator::compatibility_name(name.c_str()));
 	}
 	const auto at = desc ? std::ranges::find(tree_list, desc) : tree_list.end();
 	// An unknown kind takes the null entry at the end, which replace_missing_kind() resolves.
@@ -534,8 +535,41 @@ uint8 baum_t::id_of_stored_name(const char *name)
 	return id;
 }
 
+bool baum_t::rd_in_one_piece(loadsave_t *file)
+{
+	// Offsets, owner, age, the length of the kind's name; then the name and the height offset.
+	constexpr size_t HEAD = 9;
+	const char *head = file->peek(HEAD);
+	if (!head || file->get_version_number() < 111001) {
+		return false;
+	}
+	uint16 length;
+	memcpy(&length, head + 7, sizeof(length));
+	// The longer names are refused by the reader of the other path.
+	constexpr size_t LONGEST_NAME = 127;
+	const char *record = length <= LONGEST_NAME ? file->peek(HEAD + length + 1) : nullptr;
+	if (!record) {
+		return false;
+	}
+	set_xoff(static_cast<sint8>(record[0]));
+	set_yoff(static_cast<sint8>(record[1]));
+	set_owner_nr(static_cast<uint8>(record[2]));
+	sint32 age;
+	memcpy(&age, record + 3, sizeof(age));
+	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	planting_month = static_cast<uint16>(month - (age >> 18));
+	const char *name = record + HEAD;
+	tree_id = id_of_stored_name({name, strnlen(name, length)});
+	zoff = static_cast<uint8>(record[HEAD + length]) & 15;
+	file->skip(HEAD + length + 1);
+	return true;
+}
+
 void baum_t::rdwr(loadsave_t *file)
 {
+	if (file->is_loading() && rd_in_one_piece(file)) {
+		return;
+	}
 	xml_tag_t tag(file, "baum_t");
 	obj_t::rdwr(file);
 	const karte_t *const world = welt();
@@ -584,5 +618,5 @@ void baum_t::finish_rd()
 		const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
 		calc_off(gr ? gr->get_grund_hang() : 0);
 	}
-	calc_image();
+	// The image follows from the ground's calc_image(), which the finishing pass of the map calls right after.
 }

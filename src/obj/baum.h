@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string_view>
+
 #include "descriptor/tree_desc.h"
 #include "tpl/stringhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
@@ -78,7 +80,9 @@ private:
 	static inline stringhashtable_tpl<const tree_desc_t *> desc_table;
 
 	/// The index in tree_list of a kind by the name that a saved game gives it.
-	static uint8 id_of_stored_name(const char *name);
+	static uint8 id_of_stored_name(std::string_view name);
+	/// The record of a binary file read in one piece; false, having read nothing, where that cannot be.
+	bool rd_in_one_piece(loadsave_t *file);
 
 	/// A value that differs between trees on one tile and is the same on every machine.
 	uint32 spread() const;

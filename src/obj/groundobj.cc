@@ -88,12 +88,12 @@ void groundobj_t::reset()
 
 void *groundobj_t::operator new(size_t size)
 {
-	return freelist_t::gimme_node(size);
+	return freelist_t::gimme_map_node(size);
 }
 
 void groundobj_t::operator delete(void *node, size_t size)
 {
-	freelist_t::putback_node(size, node);
+	freelist_t::putback_map_node(size, node);
 }
 
 groundobj_t::groundobj_t(koord3d pos, const groundobj_desc_t *desc) : obj_t(pos)

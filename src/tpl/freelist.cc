@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <sanitizer/asan_interface.h>
+#include <vector>
 
 #include "velmem.h"
 
@@ -118,19 +119,35 @@ struct node_list_t {
 	}
 };
 
-// The shared state, under the mutex.
-node_list_t shared_lists[CLASSES];
-chunk_t *chunk_list;
-std::mutex freelist_mutex;
-/// Advances when free_all_nodes() takes the memory away, which leaves every thread's own lists invalid.
-std::atomic<unsigned> generation = 0;
+/// The pools: the general one and the map's.
+enum pool_id_t { GENERAL, MAP, POOLS };
 
-void add_chunk(size_t size, node_list_t &list)
+/// The shared state of one pool, under the mutex.
+struct pool_t {
+	node_list_t shared_lists[CLASSES];
+	chunk_t *chunk_list = nullptr;
+	/// Chunks of the map's pool that a restart freed, in address order.
+	chunk_t *spare_chunks = nullptr;
+	/// Advances when the pool's memory is taken away or handed out anew, which leaves every thread's own lists
+	/// of the pool invalid.
+	std::atomic<unsigned> generation = 0;
+};
+
+pool_t pools[POOLS];
+std::mutex freelist_mutex;
+
+void add_chunk(pool_t &pool, size_t size, node_list_t &list)
 {
 	const size_t count = CHUNK_PAYLOAD / size;
-	auto *chunk = static_cast<chunk_t *>(xmalloc(sizeof(chunk_t) + count * size));
-	chunk->next = chunk_list;
-	chunk_list = chunk;
+	chunk_t *chunk = pool.spare_chunks;
+	if (chunk) {
+		pool.spare_chunks = chunk->next;
+	}
+	else {
+		chunk = static_cast<chunk_t *>(xmalloc(sizeof(chunk_t) + CHUNK_PAYLOAD));
+	}
+	chunk->next = pool.chunk_list;
+	pool.chunk_list = chunk;
 
 	// Pushed from the end, so that nodes are given out in address order.
 	char *nodes = reinterpret_cast<char *>(chunk + 1);
@@ -139,32 +156,122 @@ void add_chunk(size_t size, node_list_t &list)
 	}
 }
 
-/// The free nodes of one thread, taken and given without the lock: a map's load and teardown pass millions.
-struct thread_lists_t {
-	node_list_t lists[CLASSES];
-	unsigned lists_generation = generation.load(std::memory_order_relaxed);
+void register_thread();
 
-	~thread_lists_t()
+/// The free nodes of one thread, taken and given without the lock: a map's load and teardown pass millions.
+/// Plain data with a constant start, so that reaching it costs no call: a thread_local with a destructor is reached
+/// through a wrapper that checks its construction on every use.
+struct thread_lists_t {
+	static constexpr unsigned NOT_STARTED = ~0u;
+
+	node_list_t lists[POOLS][CLASSES];
+	unsigned lists_generation[POOLS];
+	/// Map nodes taken less map nodes given by this thread; written by it alone.
+	std::atomic<long long> map_nodes_in_use;
+
+	node_list_t &list_of(pool_id_t pool, size_t size)
 	{
-		const std::lock_guard lock(freelist_mutex);
-		if (lists_generation == generation.load(std::memory_order_relaxed)) {
-			for (size_t i = 0; i < CLASSES; i++) {
-				shared_lists[i].take_all(lists[i]);
-			}
+		const unsigned now = pools[pool].generation.load(std::memory_order_relaxed);
+		if (now != lists_generation[pool]) [[unlikely]] {
+			start_again(pool, now);
 		}
+		return lists[pool][size / SIZE_STEP];
 	}
 
-	node_list_t &list_of(size_t size)
+	[[gnu::noinline]] void start_again(pool_id_t pool, unsigned now)
 	{
-		if (const unsigned now = generation.load(std::memory_order_relaxed); now != lists_generation) [[unlikely]] {
-			std::fill(std::begin(lists), std::end(lists), node_list_t{});
-			lists_generation = now;
+		if (lists_generation[pool] == NOT_STARTED) {
+			register_thread();
 		}
-		return lists[size / SIZE_STEP];
+		std::fill(std::begin(lists[pool]), std::end(lists[pool]), node_list_t{});
+		lists_generation[pool] = now;
 	}
 };
 
-thread_local thread_lists_t own;
+constinit thread_local thread_lists_t own = {{}, {thread_lists_t::NOT_STARTED, thread_lists_t::NOT_STARTED}, 0};
+
+// Under the mutex: the threads that have lists, and the map nodes in use counted by threads that ended.
+std::vector<thread_lists_t *> &thread_registry()
+{
+	static std::vector<thread_lists_t *> threads;
+	return threads;
+}
+long long ended_threads_map_nodes = 0;
+
+/// Hands the nodes of a thread that ends to the shared lists. Made once per thread, at its first node.
+struct thread_lists_return_t {
+	thread_lists_return_t()
+	{
+		const std::lock_guard lock(freelist_mutex);
+		thread_registry().push_back(&own);
+	}
+	~thread_lists_return_t()
+	{
+		const std::lock_guard lock(freelist_mutex);
+		for (int pool = 0; pool < POOLS; pool++) {
+			if (own.lists_generation[pool] == pools[pool].generation.load(std::memory_order_relaxed)) {
+				for (size_t i = 0; i < CLASSES; i++) {
+					pools[pool].shared_lists[i].take_all(own.lists[pool][i]);
+				}
+			}
+		}
+		ended_threads_map_nodes += own.map_nodes_in_use.load(std::memory_order_relaxed);
+		std::erase(thread_registry(), &own);
+	}
+};
+
+void register_thread()
+{
+	static thread_local thread_lists_return_t returner;
+	(void)returner;
+}
+
+// The lock is taken out of line, so that the common case saves no registers.
+
+[[gnu::noinline]] void refill(pool_id_t id, size_t size, node_list_t &list)
+{
+	const std::lock_guard lock(freelist_mutex);
+	pool_t &pool = pools[id];
+	node_list_t &shared = pool.shared_lists[size / SIZE_STEP];
+	if (shared.head) {
+		list.take_front(shared, REFILL_COUNT);
+	}
+	else {
+		add_chunk(pool, size, list);
+	}
+}
+
+[[gnu::noinline]] void hand_over(pool_id_t id, size_t size, node_list_t &list)
+{
+	const std::lock_guard lock(freelist_mutex);
+	pools[id].shared_lists[size / SIZE_STEP].take_all(list);
+}
+
+void *gimme(pool_id_t id, size_t size)
+{
+	size = rounded(size);
+	node_list_t &list = own.list_of(id, size);
+	if (!list.head) [[unlikely]] {
+		refill(id, size, list);
+	}
+	return list.pop(size);
+}
+
+void putback(pool_id_t id, size_t size, void *node)
+{
+	size = rounded(size);
+	node_list_t &list = own.list_of(id, size);
+	list.push(size, node);
+	if (list.count >= KEEP_COUNT) [[unlikely]] {
+		hand_over(id, size, list);
+	}
+}
+
+void count_map_nodes(long long change)
+{
+	own.map_nodes_in_use.store(
+	    own.map_nodes_in_use.load(std::memory_order_relaxed) + change, std::memory_order_relaxed);
+}
 
 } // namespace
 
@@ -176,19 +283,7 @@ void *freelist_t::gimme_node(size_t size)
 	if (size > MAX_NODE_SIZE) {
 		return xmalloc(size);
 	}
-	size = rounded(size);
-	node_list_t &list = own.list_of(size);
-	if (!list.head) [[unlikely]] {
-		const std::lock_guard lock(freelist_mutex);
-		node_list_t &shared = shared_lists[size / SIZE_STEP];
-		if (shared.head) {
-			list.take_front(shared, REFILL_COUNT);
-		}
-		else {
-			add_chunk(size, list);
-		}
-	}
-	return list.pop(size);
+	return gimme(GENERAL, size);
 }
 
 void freelist_t::putback_node(size_t size, void *node)
@@ -200,27 +295,82 @@ void freelist_t::putback_node(size_t size, void *node)
 		free(node);
 		return;
 	}
-	size = rounded(size);
-	node_list_t &list = own.list_of(size);
-	list.push(size, node);
-	if (list.count >= KEEP_COUNT) [[unlikely]] {
-		const std::lock_guard lock(freelist_mutex);
-		shared_lists[size / SIZE_STEP].take_all(list);
+	putback(GENERAL, size, node);
+}
+
+void *freelist_t::gimme_map_node(size_t size)
+{
+	if (size == 0) {
+		return nullptr;
 	}
+	if (size > MAX_NODE_SIZE) {
+		return xmalloc(size);
+	}
+	void *node = gimme(MAP, size);
+	count_map_nodes(1);
+	return node;
+}
+
+void freelist_t::putback_map_node(size_t size, void *node)
+{
+	if (size == 0 || !node) {
+		return;
+	}
+	if (size > MAX_NODE_SIZE) {
+		free(node);
+		return;
+	}
+	putback(MAP, size, node);
+	count_map_nodes(-1);
+}
+
+bool freelist_t::restart_map_nodes()
+{
+	const std::lock_guard lock(freelist_mutex);
+	long long in_use = ended_threads_map_nodes;
+	for (const thread_lists_t *lists : thread_registry()) {
+		in_use += lists->map_nodes_in_use.load(std::memory_order_relaxed);
+	}
+	if (in_use != 0) {
+		return false;
+	}
+	pool_t &pool = pools[MAP];
+	std::vector<chunk_t *> chunks;
+	for (chunk_t *list : {pool.chunk_list, pool.spare_chunks}) {
+		for (chunk_t *chunk = list; chunk; chunk = chunk->next) {
+			chunks.push_back(chunk);
+		}
+	}
+	std::ranges::sort(chunks, std::greater());
+	pool.chunk_list = pool.spare_chunks = nullptr;
+	for (chunk_t *chunk : chunks) {
+		chunk->next = pool.spare_chunks;
+		pool.spare_chunks = chunk;
+	}
+	std::fill(std::begin(pool.shared_lists), std::end(pool.shared_lists), node_list_t{});
+	pool.generation.fetch_add(1, std::memory_order_relaxed);
+	return true;
 }
 
 void freelist_t::free_all_nodes()
 {
 	const std::lock_guard lock(freelist_mutex);
 	puts("freelist_t::free_all_nodes(): frees all list memory");
-	while (chunk_t *chunk = chunk_list) {
-		chunk_list = chunk->next;
-		printf("freelist_t::free_all_nodes(): free node %p (next %p)\n", static_cast<void *>(chunk),
-		    static_cast<void *>(chunk_list));
-		free(chunk);
+	for (pool_t &pool : pools) {
+		for (chunk_t *list : {pool.chunk_list, pool.spare_chunks}) {
+			while (chunk_t *chunk = list) {
+				list = chunk->next;
+				printf("freelist_t::free_all_nodes(): free node %p (next %p)\n", static_cast<void *>(chunk),
+				    static_cast<void *>(list));
+				free(chunk);
+			}
+		}
+		pool.chunk_list = pool.spare_chunks = nullptr;
 	}
 	puts("freelist_t::free_all_nodes(): zeroing");
-	std::fill(std::begin(shared_lists), std::end(shared_lists), node_list_t{});
-	generation.fetch_add(1, std::memory_order_relaxed);
+	for (pool_t &pool : pools) {
+		std::fill(std::begin(pool.shared_lists), std::end(pool.shared_lists), node_list_t{});
+		pool.generation.fetch_add(1, std::memory_order_relaxed);
+	}
 	puts("freelist_t::free_all_nodes(): ok");
 }

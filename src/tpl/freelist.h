@@ -4,6 +4,10 @@
 
 /// Thread-safe allocator of small nodes in size classes of 8 to 128 bytes; larger ones come from the heap.
 /// A node is aligned to 8 bytes when its size is a multiple of 8, else to 4.
+///
+/// The grounds and objects of the map and their object lists take their nodes from a pool of their own, which a
+/// world that has gone can hand out again from the start of its memory: a map loaded after another then lies in
+/// memory in the order that it is read, instead of in the order in which the old map happened to free its nodes.
 class freelist_t {
 public:
 	static constexpr size_t MAX_NODE_SIZE = 128;
@@ -24,6 +28,13 @@ public:
 	static void putback_node(size_t size, void *node);
 	/// Gives all memory back to the system. Only for the end of the program, when no node is in use.
 	static void free_all_nodes();
+
+	/// As gimme_node() and putback_node(), for the map's pool; a node goes back to the pool it came from.
+	static void *gimme_map_node(size_t size);
+	static void putback_map_node(size_t size, void *node);
+	/// Forgets the free nodes of the map's pool and gives its memory out again in address order. Only while no
+	/// other thread takes or gives map nodes; false, changing nothing, while any map node is still in use.
+	static bool restart_map_nodes();
 
 	/// Raw memory for one T; types that need more alignment than their node has are refused.
 	template <class T>

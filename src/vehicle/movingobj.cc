@@ -52,12 +52,12 @@ const groundobj_desc_t *movingobj_t::random_movingobj_for_climate(climate cl)
 
 void *movingobj_t::operator new(size_t size)
 {
-	return freelist_t::gimme_node(size);
+	return freelist_t::gimme_map_node(size);
 }
 
 void movingobj_t::operator delete(void *node, size_t size)
 {
-	freelist_t::putback_node(size, node);
+	freelist_t::putback_map_node(size, node);
 }
 
 movingobj_t::movingobj_t(koord3d pos, const groundobj_desc_t *desc) : vehicle_base_t(pos)

@@ -145,3 +145,50 @@ TEST(Freelist, RefusesTypesThatNeedMoreAlignmentThanTheirNodeHas)
 	EXPECT_EQ(reinterpret_cast<uintptr_t>(node) % alignof(eight_t), 0u);
 	freelist_t::putback_node_for<eight_t>(node);
 }
+
+TEST(Freelist, TheMapPoolStartsAgainInAddressOrderOnlyWhenNoneOfItsNodesIsInUse)
+{
+	// This program holds no map node (no world), so the pool can start again.
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+	constexpr size_t SIZE = 24;
+	// Several chunks' worth, freed in an order that scatters them as a torn-down map does.
+	std::vector<void *> nodes(5000);
+	for (void *&node : nodes) {
+		node = freelist_t::gimme_map_node(SIZE);
+	}
+	const std::vector<void *> first = nodes;
+	std::ranges::reverse(nodes);
+	for (size_t i = 0; i + 7 < nodes.size(); i += 7) {
+		std::swap(nodes[i], nodes[i + 3]);
+	}
+
+	// A node still held, here by another thread that ended, keeps the free lists as they are.
+	void *held = nullptr;
+	std::thread([&] { held = freelist_t::gimme_map_node(SIZE); }).join();
+	for (void *node : nodes) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+	EXPECT_FALSE(freelist_t::restart_map_nodes());
+	void *again = freelist_t::gimme_map_node(SIZE);
+	EXPECT_EQ(again, nodes.back()) << "the last node given back comes first";
+	freelist_t::putback_map_node(SIZE, again);
+	freelist_t::putback_map_node(SIZE, held);
+
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+	std::vector<void *> taken(nodes.size());
+	for (void *&node : taken) {
+		node = freelist_t::gimme_map_node(SIZE);
+	}
+	EXPECT_TRUE(std::ranges::is_sorted(taken)) << "one after the other in memory";
+	EXPECT_EQ(std::ranges::adjacent_find(taken), taken.end());
+	// The other thread's chunk is in the pool too and may come first.
+	EXPECT_GT(count_among(taken, first), taken.size() * 2 / 3) << "in the memory of the pool";
+	// The general pool's nodes are its own.
+	void *general = freelist_t::gimme_node(SIZE);
+	EXPECT_EQ(count_among({general}, taken), 0u);
+	freelist_t::putback_node(SIZE, general);
+	for (void *node : taken) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+	EXPECT_TRUE(freelist_t::restart_map_nodes());
+}

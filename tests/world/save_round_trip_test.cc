@@ -2,7 +2,10 @@
 // bytes as the save it was loaded from.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "player/velplayer.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "tpl/freelist.h"
 #include "utils/velrandom.h"
 #include "velhalt.h"
 #include "velintr.h"
@@ -80,6 +84,62 @@ ISOLATED_TEST(SaveRoundTrip, AGeneratedWorldSavesLoadsAndSavesToTheSameBytes)
 	for (int i = 0; i < 2; i++) {
 		world->step_month();
 		expect_same_after_loading(world, "month" + std::to_string(i));
+	}
+	destroy_all_win(true);
+}
+
+/// Saves the world in a mode of the binary form.
+void save_in(karte_t &world, const std::string &path, loadsave_t::mode_t mode)
+{
+	loadsave_t file;
+	ASSERT_TRUE(file.wr_open(path.c_str(), mode, 1, "velpak64/", SAVEGAME_VERSION));
+	world.save(&file, true);
+	ASSERT_EQ(file.close(), nullptr);
+}
+
+ISOLATED_TEST(SaveRoundTrip, AGameLoadedOverTheWorldThatItCameFromIsTheSameInEveryFormAndDamageStaysAnError)
+{
+	std::filesystem::create_directories(FOLDER);
+	load_default_pakset();
+	// More than one buffer of the stream, so that some records of its trees lie across the end of a buffer.
+	settings_t sets = generated_settings(192);
+	setvelrand(777, KEEP_SEED);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	const std::string first = save_xml(*world, "over_first.xml");
+	// The world that is replaced gives its map nodes back, and the pool starts again for the loaded one; a node that
+	// something outside the map still holds keeps its memory.
+	for (const bool hold : {false, true}) {
+		SCOPED_TRACE(hold);
+		char *held = nullptr;
+		if (hold) {
+			held = static_cast<char *>(memset(freelist_t::gimme_map_node(24), 'h', 24));
+		}
+		ASSERT_TRUE(world->load((FOLDER + "over_first.xml").c_str()));
+		const std::string again = save_xml(*world, "over_again.xml");
+		EXPECT_TRUE(first == again) << first_differences(first, again);
+		if (held) {
+			EXPECT_EQ(std::count(held, held + 24, 'h'), 24);
+			freelist_t::putback_map_node(24, held);
+		}
+	}
+	// The binary forms read most records of their trees in one piece.
+	const std::string binary = FOLDER + "over.bin";
+	for (const auto mode : {loadsave_t::zstd, loadsave_t::binary}) {
+		SCOPED_TRACE(int(mode));
+		save_in(*world, binary, mode);
+		ASSERT_TRUE(world->load(binary.c_str()));
+		const std::string again = save_xml(*world, "over_again.xml");
+		EXPECT_TRUE(first == again) << first_differences(first, again);
+	}
+	// Cut inside the squares, in the first buffer and beyond it: an error, and a whole world to go on with.
+	const std::string whole = read_file(binary), cut = FOLDER + "over_cut.bin";
+	for (const size_t length : {whole.size() / 5, whole.size() / 2, whole.size() * 4 / 5}) {
+		SCOPED_TRACE(length);
+		std::ofstream(cut, std::ios::binary) << std::string_view(whole).substr(0, length);
+		EXPECT_FALSE(world->load(cut.c_str()));
+		EXPECT_NE(world->lookup_surface(world->get_size_max()), nullptr);
+		EXPECT_NE(world->get_player(0), nullptr);
 	}
 	destroy_all_win(true);
 }

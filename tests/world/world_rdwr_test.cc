@@ -234,4 +234,21 @@ TEST_F(WorldRecordTest, UnknownGroundAndObjectKindsStopLoadingWithAnError)
 	EXPECT_EQ(list.get_top(), 0);
 }
 
+TEST_F(WorldRecordTest, AnOldObjectListOfImpossibleLengthEndsWithTheData)
+{
+	// Files before 0.110.1 store the count less one in 32 bits; the largest count is no overflow.
+	for (const sint32 stored : {INT32_MAX, 300}) {
+		SCOPED_TRACE(stored);
+		save(
+		    [&](loadsave_t &file) {
+			    sint32 count = stored;
+			    file.rdwr_long(count);
+		    },
+		    loadsave_t::binary, "0.102.5");
+		objlist_t list;
+		damage_of(path, [&](loadsave_t &file) { list.rdwr(&file, koord3d(0, 0, 0)); });
+		EXPECT_EQ(list.get_top(), 0);
+	}
+}
+
 } // namespace
