@@ -223,24 +223,17 @@ void stadt_t::cityrules_rdwr(loadsave_t *file)
 bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
 {
 	const karte_t *world = karte_t::world;
+	if (!world) {
+		return regel.rule.empty();
+	}
+	// The turn as a matrix on the offset from the centre, so that the loop over the entries has no branch on it:
+	// 90 takes (x, y) to (y, -x), 180 to (-x, -y), 270 to (-y, x).
+	const sint16 xx = rotation == 90 || rotation == 270 ? 0 : rotation == 180 ? -1 : 1;
+	const sint16 xy = rotation == 90 ? 1 : rotation == 270 ? -1 : 0;
 	for (const rule_entry_t &r : regel.rule) {
-		const sint16 x = r.x, y = r.y;
-		koord k;
-		switch (rotation) {
-		case 90:
-			k = koord(sint16(pos.x + y - 3), sint16(pos.y + 3 - x));
-			break;
-		case 180:
-			k = koord(sint16(pos.x + 3 - x), sint16(pos.y + 3 - y));
-			break;
-		case 270:
-			k = koord(sint16(pos.x + 3 - y), sint16(pos.y + x - 3));
-			break;
-		default:
-			k = koord(sint16(pos.x + x - 3), sint16(pos.y + y - 3));
-			break;
-		}
-		const grund_t *gr = world ? world->lookup_surface(k) : nullptr;
+		const sint16 x = sint16(r.x - 3), y = sint16(r.y - 3);
+		const koord k(sint16(pos.x + xx * x + xy * y), sint16(pos.y - xy * x + xx * y));
+		const grund_t *gr = world->lookup_surface(k);
 		if (!gr || !condition_holds(gr, r.flag)) {
 			return false;
 		}
@@ -276,6 +269,25 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 }
 
 } // namespace
+
+bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
+{
+	const uint32 count = rules.get_count();
+	const std::unique_ptr<rule_t> *const first = rules.begin();
+	uint32 index = velrand(count);
+	for (uint32 i = 0; i < count; i++) {
+		const rule_t &regel = *first[index];
+		index = index + 1 == count ? 0 : index + 1;
+		const uint32 spare = uint32(regel.chance + 8);
+		if (regel.chance_bound.max != spare) {
+			regel.chance_bound = velrand_bound_t(spare);
+		}
+		if (velrand(regel.chance_bound) == 0 && bewerte_pos(pos, regel)) {
+			return true;
+		}
+	}
+	return false;
+}
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
 {
