@@ -220,20 +220,16 @@ void stadt_t::cityrules_rdwr(loadsave_t *file)
 	}
 }
 
-bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
+namespace {
+
+/// Whether every entry holds with the offsets from the centre turned by the matrix: a turn by 90 takes (x, y) to
+/// (y, -x), so xx = 0 and xy = 1; 180 to (-x, -y); 270 to (-y, x).
+inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &regel, sint16 xx, sint16 xy)
 {
-	const karte_t *world = karte_t::world;
-	if (!world) {
-		return regel.rule.empty();
-	}
-	// The turn as a matrix on the offset from the centre, so that the loop over the entries has no branch on it:
-	// 90 takes (x, y) to (y, -x), 180 to (-x, -y), 270 to (-y, x).
-	const sint16 xx = rotation == 90 || rotation == 270 ? 0 : rotation == 180 ? -1 : 1;
-	const sint16 xy = rotation == 90 ? 1 : rotation == 270 ? -1 : 0;
-	for (const rule_entry_t &r : regel.rule) {
+	for (const stadt_t::rule_entry_t &r : regel.rule) {
 		const sint16 x = sint16(r.x - 3), y = sint16(r.y - 3);
-		const koord k(sint16(pos.x + xx * x + xy * y), sint16(pos.y - xy * x + xx * y));
-		const grund_t *gr = world->lookup_surface(k);
+		const grund_t *gr =
+		    world.lookup_surface(koord(sint16(pos.x + xx * x + xy * y), sint16(pos.y - xy * x + xx * y)));
 		if (!gr || !condition_holds(gr, r.flag)) {
 			return false;
 		}
@@ -241,14 +237,36 @@ bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
 	return true;
 }
 
+} // namespace
+
+bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
+{
+	const karte_t *world = karte_t::world;
+	if (!world) {
+		return regel.rule.empty();
+	}
+	switch (rotation) {
+	case 90:
+		return rule_holds(*world, pos, regel, 0, 1);
+	case 180:
+		return rule_holds(*world, pos, regel, -1, 0);
+	case 270:
+		return rule_holds(*world, pos, regel, 0, -1);
+	default:
+		return rule_holds(*world, pos, regel, 1, 0);
+	}
+}
+
 bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 {
-	for (const int rotation : {0, 90, 180, 270}) {
-		if (bewerte_loc(pos, regel, rotation)) {
-			return true;
-		}
+	// The four turns in one call: a growing city asks millions of times, and nearly every turn fails at its first
+	// or second entry.
+	const karte_t *world = karte_t::world;
+	if (!world) {
+		return regel.rule.empty();
 	}
-	return false;
+	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
+	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
 }
 
 namespace {
