@@ -46,7 +46,6 @@ void seed_twister(uint32 seed)
 namespace velrandom_state {
 
 uint32 mersenne_twister[TWISTER_WORDS];
-uint32 tempered[TWISTER_WORDS];
 int mersenne_twister_index = NEVER_SEEDED;
 uint8 random_origin = 0;
 
@@ -68,13 +67,6 @@ void regenerate_twister()
 		twist(i, i + 1, i + TWISTER_SHIFT - TWISTER_WORDS);
 	}
 	twist(TWISTER_WORDS - 1, 0, TWISTER_SHIFT - 1);
-	for (i = 0; i < TWISTER_WORDS; i++) {
-		uint32 y = mersenne_twister[i];
-		y ^= y >> 11;
-		y ^= (y << 7) & 0x9D2C5680u;
-		y ^= (y << 15) & 0xEFC60000u;
-		tempered[i] = y ^ (y >> 18);
-	}
 	mersenne_twister_index = 0;
 }
 
