@@ -167,7 +167,8 @@ TEST(Random, IntegerFunctions)
 	EXPECT_EQ(sqrt_i32(UINT32_MAX), 65535u);
 	// Against the root found bit by bit, where the double of a value is not the value.
 	for (const uint64 from : {(uint64(1) << 53) - 2000, (uint64(1) << 62) - 2000, UINT64_MAX - 4000}) {
-		for (uint64 x = from; x < from + 4000; x += 7) {
+		for (uint64 step = 0; step < 4000; step += 7) {
+			const uint64 x = from + step;
 			uint64 root = 0;
 			for (uint64 bit = uint64(1) << 31; bit; bit >>= 1) {
 				if ((root | bit) * (root | bit) <= x) {
