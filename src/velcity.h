@@ -223,6 +223,10 @@ public:
 	// Rules
 	static bool bewerte_loc(koord pos, const rule_t &regel, int rotation);
 	static bool bewerte_pos(koord pos, const rule_t &regel);
+	/// Whether one of the rules, tried from a random one on, passes its chance test of one in chance + 8 and holds
+	/// at pos: one draw for the first rule and one for each rule tried, as the rules of bewerte_strasse() and
+	/// bewerte_haus() take while a city grows.
+	static bool search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos);
 	void bewerte_strasse(koord pos, sint32 spare, const rule_t &regel);
 	void bewerte_haus(koord pos, sint32 spare, const rule_t &regel);
 

@@ -50,28 +50,19 @@ void stadt_t::build()
 		return;
 	}
 	if (gr->ist_natur()) {
-		const auto search = [&](vector_tpl<std::unique_ptr<rule_t>> &rules, best_t &best, bool road) {
-			best = {0, k};
-			const uint32 count = rules.get_count();
-			const uint32 start = velrand(count);
-			for (uint32 i = 0; i < count && best.value <= 0; i++) {
-				const rule_t &rule = *rules[(start + i) % count];
-				if (road) {
-					bewerte_strasse(k, rule.chance + 8, rule);
-				}
-				else {
-					bewerte_haus(k, rule.chance + 8, rule);
-				}
-			}
-			return best.value > 0;
-		};
-		if (search(road_rules, best_strasse, true)) {
-			build_road(best_strasse.pos, nullptr, false);
+		// Nearly every call of a growing city draws its chances here and builds nothing, so the rules are tried
+		// without the bookkeeping of bewerte_strasse().
+		const bool road = search_rules(road_rules, k);
+		best_strasse = {road ? 1 : 0, k};
+		if (road) {
+			build_road(k, nullptr, false);
 			interrupt_check("stadt_t::build");
 			return;
 		}
-		if (search(house_rules, best_haus, false)) {
-			build_city_building(best_haus.pos);
+		const bool house = search_rules(house_rules, k);
+		best_haus = {house ? 1 : 0, k};
+		if (house) {
+			build_city_building(k);
 			interrupt_check("stadt_t::build");
 			return;
 		}

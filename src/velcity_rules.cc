@@ -220,27 +220,16 @@ void stadt_t::cityrules_rdwr(loadsave_t *file)
 	}
 }
 
-bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
+namespace {
+
+/// Whether every entry holds with the offsets from the centre turned by the matrix: a turn by 90 takes (x, y) to
+/// (y, -x), so xx = 0 and xy = 1; 180 to (-x, -y); 270 to (-y, x).
+inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &regel, sint16 xx, sint16 xy)
 {
-	const karte_t *world = karte_t::world;
-	for (const rule_entry_t &r : regel.rule) {
-		const sint16 x = r.x, y = r.y;
-		koord k;
-		switch (rotation) {
-		case 90:
-			k = koord(sint16(pos.x + y - 3), sint16(pos.y + 3 - x));
-			break;
-		case 180:
-			k = koord(sint16(pos.x + 3 - x), sint16(pos.y + 3 - y));
-			break;
-		case 270:
-			k = koord(sint16(pos.x + 3 - y), sint16(pos.y + x - 3));
-			break;
-		default:
-			k = koord(sint16(pos.x + x - 3), sint16(pos.y + y - 3));
-			break;
-		}
-		const grund_t *gr = world ? world->lookup_surface(k) : nullptr;
+	for (const stadt_t::rule_entry_t &r : regel.rule) {
+		const sint16 x = sint16(r.x - 3), y = sint16(r.y - 3);
+		const grund_t *gr =
+		    world.lookup_surface(koord(sint16(pos.x + xx * x + xy * y), sint16(pos.y - xy * x + xx * y)));
 		if (!gr || !condition_holds(gr, r.flag)) {
 			return false;
 		}
@@ -248,14 +237,36 @@ bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
 	return true;
 }
 
+} // namespace
+
+bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
+{
+	const karte_t *world = karte_t::world;
+	if (!world) {
+		return regel.rule.empty();
+	}
+	switch (rotation) {
+	case 90:
+		return rule_holds(*world, pos, regel, 0, 1);
+	case 180:
+		return rule_holds(*world, pos, regel, -1, 0);
+	case 270:
+		return rule_holds(*world, pos, regel, 0, -1);
+	default:
+		return rule_holds(*world, pos, regel, 1, 0);
+	}
+}
+
 bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 {
-	for (const int rotation : {0, 90, 180, 270}) {
-		if (bewerte_loc(pos, regel, rotation)) {
-			return true;
-		}
+	// The four turns in one call: a growing city asks millions of times, and nearly every turn fails at its first
+	// or second entry.
+	const karte_t *world = karte_t::world;
+	if (!world) {
+		return regel.rule.empty();
 	}
-	return false;
+	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
+	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
 }
 
 namespace {
@@ -276,6 +287,25 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 }
 
 } // namespace
+
+bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
+{
+	const uint32 count = rules.get_count();
+	const std::unique_ptr<rule_t> *const first = rules.begin();
+	uint32 index = velrand(count);
+	for (uint32 i = 0; i < count; i++) {
+		const rule_t &regel = *first[index];
+		index = index + 1 == count ? 0 : index + 1;
+		const uint32 spare = uint32(regel.chance + 8);
+		if (regel.chance_bound.max != spare) {
+			regel.chance_bound = velrand_bound_t(spare);
+		}
+		if (velrand(regel.chance_bound) == 0 && bewerte_pos(pos, regel)) {
+			return true;
+		}
+	}
+	return false;
+}
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
 {

@@ -70,32 +70,38 @@ void karte_t::recalc_transitions(koord k)
 	}
 	if (!gr->is_water()) {
 		const climate own = square->get_climate();
-		sint8 heights[8][4];
-		get_neighbour_heights(k, heights);
 		climate neighbour_climate[8];
+		bool other = false;
 		for (int n = 0; n < 8; n++) {
 			neighbour_climate[n] = access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
+			other |= neighbour_climate[n] > own || neighbour_climate[n] == water_climate;
 		}
-		const sint8 z = gr->get_hoehe();
-		const slope_t::type s = gr->get_grund_hang();
-		const sint8 corner[4] = {sint8(z + slope_t::corner_sw(s)), sint8(z + slope_t::corner_se(s)),
-		    sint8(z + slope_t::corner_ne(s)), sint8(z + slope_t::corner_nw(s))};
-		// Per own corner: the neighbours that share it, each with its corner (sw, se, ne, nw) that touches it.
-		static constexpr int meets[4][3][2] = {
-		    {{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}}, {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
+		// Only a higher climate or water around makes a transition corner: most tiles of a new map have neither,
+		// and their neighbours' heights are not needed.
 		uint8 bits = 0;
-		for (int c = 0; c < 4; c++) {
-			bool met = false;
-			climate highest = water_climate, lowest = arctic_climate;
-			for (const auto &[n, their_corner] : meets[c]) {
-				if (heights[n][their_corner] == corner[c]) {
-					met = true;
-					highest = std::max(highest, neighbour_climate[n]);
-					lowest = std::min(lowest, neighbour_climate[n]);
+		if (other) {
+			sint8 heights[8][4];
+			get_neighbour_heights(k, heights);
+			const sint8 z = gr->get_hoehe();
+			const slope_t::type s = gr->get_grund_hang();
+			const sint8 corner[4] = {sint8(z + slope_t::corner_sw(s)), sint8(z + slope_t::corner_se(s)),
+			    sint8(z + slope_t::corner_ne(s)), sint8(z + slope_t::corner_nw(s))};
+			// Per own corner: the neighbours that share it, each with its corner (sw, se, ne, nw) that touches it.
+			static constexpr int meets[4][3][2] = {{{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}},
+			    {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
+			for (int c = 0; c < 4; c++) {
+				bool met = false;
+				climate highest = water_climate, lowest = arctic_climate;
+				for (const auto &[n, their_corner] : meets[c]) {
+					if (heights[n][their_corner] == corner[c]) {
+						met = true;
+						highest = std::max(highest, neighbour_climate[n]);
+						lowest = std::min(lowest, neighbour_climate[n]);
+					}
 				}
-			}
-			if (met && (highest > own || lowest == water_climate)) {
-				bits |= uint8(1 << c);
+				if (met && (highest > own || lowest == water_climate)) {
+					bits |= uint8(1 << c);
+				}
 			}
 		}
 		const uint8 old = square->get_climate_data();

@@ -222,12 +222,14 @@ uint32 sqrt_i32(uint32 x)
 
 uint64 sqrt_i64(uint64 x)
 {
-	uint64 root = 0;
-	for (uint64 bit = uint64(1) << ((std::bit_width(x | 1) - 1) / 2); bit; bit >>= 1) {
-		const uint64 tried = root | bit;
-		if (tried * tried <= x) {
-			root = tried;
-		}
+	// The rounded root of the nearest double lies within one of the exact root for every 64-bit value, and the
+	// steps make it exact, so every machine gets the same; the forests ask millions of times.
+	uint64 root = std::min<uint64>(uint64(std::sqrt(double(x))), 0xFFFFFFFFu);
+	while (root * root > x) {
+		root--;
+	}
+	while (root < 0xFFFFFFFFu && (root + 1) * (root + 1) <= x) {
+		root++;
 	}
 	return root;
 }

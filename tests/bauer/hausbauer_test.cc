@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "bauer/hausbauer_support.h"
 #include "descriptor/image_list.h"
@@ -229,6 +230,51 @@ TEST_F(HouseRegistryTest, ASingleCandidateIsChosenWithoutARandomNumber)
 	EXPECT_TRUE(draws([&] { hausbauer_t::get_residential(2, 0, MAX_CLIMATES, 0, one, one); }));
 	EXPECT_FALSE(draws([&] { EXPECT_EQ(hausbauer_t::get_special(1000, townhall, 0, false, MAX_CLIMATES), hall); }));
 	EXPECT_TRUE(draws([&] { hausbauer_t::get_random_desc(hausbauer_t::townhalls, 0, false, MAX_CLIMATES); }));
+}
+
+TEST_F(HouseRegistryTest, ManyCandidatesOfALevelAreChosenByTheirWeightsWithOneDraw)
+{
+	const koord one(1, 1);
+	stadt_t::cluster_factor = 10;
+	// Up to 32 candidates are held on the stack, more in a list: both give the choice of the model.
+	for (const uint32 count : {2u, 31u, 32u, 33u, 40u}) {
+		SCOPED_TRACE(count);
+		hausbauer_t::reset();
+		std::vector<uint32> chances, clusters;
+		for (uint32 i = 0; i < count; i++) {
+			char name[16];
+			snprintf(name, sizeof(name), "b%02u", i);
+			building_desc_t *d = make_building(name, residential, one, 1, 1);
+			d->chance = uint8(1 + i * 7 % 23);
+			d->extra_data = i % 3;
+			chances.push_back(d->chance);
+			clusters.push_back(d->extra_data);
+			hausbauer_t::register_desc(d);
+		}
+		building("higher", residential, one, 1, 2);
+		hausbauer_t::successfully_loaded();
+		for (const uint32 wanted : {0u, 1u}) {
+			std::vector<uint32> sums;
+			uint32 sum = 0;
+			for (uint32 i = 0; i < count; i++) {
+				sum += wanted == 0 ? chances[i] : clusters[i] & wanted ? chances[i] * 10 : chances[i] / 10;
+				sums.push_back(sum);
+			}
+			for (uint32 seed = 0; seed < 40; seed++) {
+				setvelrand(seed, KEEP_SEED);
+				const uint32 r = velrand(sum);
+				const uint32 expected = uint32(std::ranges::upper_bound(sums.begin(), sums.end() - 1, r) - sums.begin());
+				const uint32 after = velrand(1u << 30);
+				setvelrand(seed, KEEP_SEED);
+				const building_desc_t *d = hausbauer_t::get_residential(1, 0, MAX_CLIMATES, wanted, one, one);
+				ASSERT_NE(d, nullptr);
+				char name[16];
+				snprintf(name, sizeof(name), "b%02u", expected);
+				ASSERT_STREQ(d->get_name(), name) << "seed " << seed << " clusters " << wanted;
+				ASSERT_EQ(velrand(1u << 30), after) << "one draw, seed " << seed;
+			}
+		}
+	}
 }
 
 TEST_F(HouseRegistryTest, SpecialsAndHeadquartersGoByTheirExtraData)

@@ -1,6 +1,8 @@
 // The building rules of cities: the file, the conditions around a tile in its four turns, and the record.
 #include <gmock/gmock.h>
 
+#include <memory>
+
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
 #include "dataobj/loadsave.h"
@@ -144,6 +146,100 @@ TEST_F(CityRulesOnTiles, ConditionsOnHandMadeTiles)
 	}
 	EXPECT_FALSE(stadt_t::bewerte_loc(koord(0, 0), rule({{3, 2, 'S'}}), 0)) << "off the map nothing holds";
 	EXPECT_TRUE(stadt_t::bewerte_loc(koord(0, 0), rule({}), 0)) << "no entries hold everywhere";
+}
+
+TEST_F(CityRulesOnTiles, RulesOfManyEntriesHoldWhereTheyHoldTurnedByHand)
+{
+	// Roads on about a third of the tiles, from a generator of the test's own; the model turns each entry by
+	// hand and reads the roads from its own table.
+	bool roads[16][16] = {};
+	uint32 state = 12345;
+	for (sint16 y = 0; y < 16; y++) {
+		for (sint16 x = 0; x < 16; x++) {
+			state = state * 1103515245u + 12345u;
+			if ((state >> 16) % 3 == 0) {
+				roads[y][x] = true;
+				lay_road(x, y);
+			}
+		}
+	}
+	const auto turned = [](koord pos, const stadt_t::rule_entry_t &e, int turn) {
+		const sint16 dx = sint16(e.x - 3), dy = sint16(e.y - 3);
+		switch (turn) {
+		case 90:
+			return koord(sint16(pos.x + dy), sint16(pos.y - dx));
+		case 180:
+			return koord(sint16(pos.x - dx), sint16(pos.y - dy));
+		case 270:
+			return koord(sint16(pos.x - dy), sint16(pos.y + dx));
+		default:
+			return koord(sint16(pos.x + dx), sint16(pos.y + dy));
+		}
+	};
+	const auto model = [&](koord pos, const stadt_t::rule_t &r, int turn) {
+		for (const auto &e : r.rule) {
+			const koord k = turned(pos, e, turn);
+			if (k.x < 0 || k.y < 0 || k.x >= 16 || k.y >= 16 || roads[k.y][k.x] != (e.flag == 's')) {
+				return false;
+			}
+		}
+		return true;
+	};
+	const std::vector<stadt_t::rule_t> rules = {rule({{3, 2, 's'}, {4, 3, 'S'}}), rule({{2, 2, 's'}, {5, 3, 's'}}),
+	    rule({{3, 4, 'S'}, {1, 3, 'S'}, {3, 0, 's'}}), rule({{2, 3, 'S'}, {4, 3, 'S'}, {3, 2, 'S'}, {6, 6, 'S'}}),
+	    rule({{0, 0, 's'}, {6, 1, 'S'}})};
+	int held = 0, some_turns = 0;
+	for (size_t i = 0; i < rules.size(); i++) {
+		for (sint16 y = -1; y <= 16; y++) {
+			for (sint16 x = -1; x <= 16; x++) {
+				const koord k(x, y);
+				bool any = false, all = true;
+				for (const int turn : {0, 90, 180, 270}) {
+					const bool expected = model(k, rules[i], turn);
+					ASSERT_EQ(stadt_t::bewerte_loc(k, rules[i], turn), expected)
+					    << "rule " << i << " at " << k.get_str() << " turn " << turn;
+					any |= expected;
+					all &= expected;
+				}
+				ASSERT_EQ(stadt_t::bewerte_pos(k, rules[i]), any) << "rule " << i << " at " << k.get_str();
+				held += any;
+				some_turns += any && !all;
+			}
+		}
+	}
+	EXPECT_GT(some_turns, 20) << "the layout tells the turns apart";
+	EXPECT_GT(held, 100);
+}
+
+TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
+{
+	lay_road(8, 7);
+	lay_road(7, 8);
+	// Rules that hold at (8, 8) in some turn, and one that never does, with chances of one in 8 to one in 20.
+	vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
+	for (const auto &[chance, flag] : std::vector<std::pair<sint16, char>>{{0, 's'}, {4, 'h'}, {12, 's'}, {2, 't'}}) {
+		rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
+		rules.back()->chance = chance;
+	}
+	int found = 0;
+	for (uint32 seed = 1; seed <= 400; seed++) {
+		setvelrand(seed, KEEP_SEED);
+		// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
+		// and holds.
+		const uint32 first = velrand(rules.get_count());
+		bool expected = false;
+		for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
+			const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
+			expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+		}
+		const uint32 after = velrand(1u << 30);
+		setvelrand(seed, KEEP_SEED);
+		ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed;
+		ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed;
+		found += expected;
+	}
+	EXPECT_GT(found, 20);
+	EXPECT_LT(found, 300);
 }
 
 class CityRulesRecord : public stream_test_t {};

@@ -158,12 +158,28 @@ TEST(Random, IntegerFunctions)
 		EXPECT_EQ(log2(x), binary) << x;
 		EXPECT_EQ(log10(x), decimal) << x;
 	}
-	for (const uint64 root : {1u, 2u, 10u, 65535u, 65536u, 3000000001u, 0xFFFFFFFFu}) {
+	for (const uint64 root :
+	    {1u, 2u, 10u, 65535u, 65536u, 94906265u, 94906267u, 3000000001u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
 		EXPECT_EQ(sqrt_i64(root * root - 1), root - 1);
 		EXPECT_EQ(sqrt_i64(root * root), root);
 		EXPECT_EQ(sqrt_i64(root * root + 2 * root), root);
 	}
 	EXPECT_EQ(sqrt_i32(UINT32_MAX), 65535u);
+	// Against the root found bit by bit, where the double of a value is not the value.
+	for (const uint64 from : {(uint64(1) << 53) - 2000, (uint64(1) << 62) - 2000, UINT64_MAX - 4000}) {
+		for (uint64 step = 0; step < 4000; step += 7) {
+			const uint64 x = from + step;
+			uint64 root = 0;
+			for (uint64 bit = uint64(1) << 31; bit; bit >>= 1) {
+				if ((root | bit) * (root | bit) <= x) {
+					root |= bit;
+				}
+			}
+			ASSERT_EQ(sqrt_i64(x), root) << x;
+		}
+	}
+	EXPECT_EQ(sqrt_i64(0), 0u);
+	EXPECT_EQ(sqrt_i64(UINT64_MAX), 0xFFFFFFFFu);
 }
 
 } // namespace
