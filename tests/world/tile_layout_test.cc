@@ -18,6 +18,7 @@ using namespace testing;
 namespace {
 
 // A map of 1024 x 1024 tiles holds a million squares and grounds and one and a half million trees.
+static_assert(sizeof(planquadrat_t) == 16);
 static_assert(sizeof(boden_t) == 32 && sizeof(wasser_t) <= 40);
 static_assert(sizeof(obj_t) == 16);
 static_assert(sizeof(baum_t) == 20 && freelist_t::fits<baum_t>);
