@@ -10,6 +10,10 @@ class karte_t;
 class loadsave_t;
 class player_t;
 
+// Packed to the alignment of four, so that a tree (its members and four bytes of its own) takes a node of 20
+// bytes. The pointer to the virtual functions then may lie on four bytes, which the processors we run on load
+// at no cost.
+#pragma pack(push, 4)
 /// The base of everything that stands on a ground: ways, buildings, trees, signs, vehicles and the rest. Its list
 /// on the ground sorts, draws, saves and removes it through this interface.
 class obj_t {
@@ -133,11 +137,13 @@ protected:
 	static karte_t *welt();
 
 private:
-	koord3d pos = koord3d::invalid;
+	packed_koord3d pos = koord3d::invalid;
 	sint8 xoff = 0, yoff = 0;
 	uint8 owner_n : 4 = 15;
 	uint8 flags : 4 = dirty;
 };
+#pragma pack(pop)
+static_assert(sizeof(obj_t) == 16 && alignof(obj_t) == 4);
 
 /// An object without an information window.
 class obj_no_info_t : public obj_t {

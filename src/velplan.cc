@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
+#include <vector>
 
 #include "boden/boden.h"
 #include "boden/brueckenboden.h"
@@ -53,14 +54,14 @@ void planquadrat_t::clear()
 	delete data.one;
 	data.one = nullptr;
 	ground_size = 0;
-	delete[] halt_list;
-	halt_list = nullptr;
+	delete[] halt_list();
+	set_halt_list(nullptr);
 	halt_list_count = 0;
 }
 
 void swap(planquadrat_t &a, planquadrat_t &b)
 {
-	std::swap(a.halt_list, b.halt_list);
+	std::swap(a.halt_list_index, b.halt_list_index);
 	std::swap(a.ground_size, b.ground_size);
 	std::swap(a.halt_list_count, b.halt_list_count);
 	std::swap(a.climate_data, b.climate_data);
@@ -548,33 +549,84 @@ sint32 distance_to(const planquadrat_t *plan, halthandle_t halt)
 
 } // namespace
 
+namespace {
+
+/// The station arrays of all squares, by index; index 0 stands for none. Freed indices are given out again. Only
+/// the main thread changes station lists, as it did when each square held its array's address.
+struct halt_array_table_t {
+	std::vector<halthandle_t *> arrays{nullptr};
+	std::vector<uint32> free_indices;
+};
+
+halt_array_table_t &halt_arrays()
+{
+	// Never destroyed: a world may outlive the static objects at the end of the program.
+	static auto *const table = new halt_array_table_t;
+	return *table;
+}
+
+} // namespace
+
+halthandle_t *planquadrat_t::halt_list() const
+{
+	return halt_list_index ? halt_arrays().arrays[halt_list_index] : nullptr;
+}
+
+void planquadrat_t::set_halt_list(halthandle_t *array)
+{
+	halt_array_table_t &table = halt_arrays();
+	if (!array) {
+		if (halt_list_index) {
+			table.arrays[halt_list_index] = nullptr;
+			table.free_indices.push_back(halt_list_index);
+			halt_list_index = 0;
+		}
+		return;
+	}
+	if (!halt_list_index) {
+		if (table.free_indices.empty()) {
+			halt_list_index = uint32(table.arrays.size());
+			table.arrays.push_back(nullptr);
+		}
+		else {
+			halt_list_index = table.free_indices.back();
+			table.free_indices.pop_back();
+		}
+	}
+	table.arrays[halt_list_index] = array;
+}
+
 bool planquadrat_t::is_connected(halthandle_t halt) const
 {
-	return std::find(halt_list, halt_list + halt_list_count, halt) != halt_list + halt_list_count;
+	const halthandle_t *const list = halt_list();
+	return std::find(list, list + halt_list_count, halt) != list + halt_list_count;
 }
 
 void planquadrat_t::halt_list_remove(halthandle_t halt)
 {
-	halthandle_t *const end = halt_list + halt_list_count;
-	halthandle_t *const found = std::find(halt_list, end, halt);
+	halthandle_t *const list = halt_list();
+	halthandle_t *const end = list + halt_list_count;
+	halthandle_t *const found = std::find(list, end, halt);
 	if (found != end) {
 		std::move(found + 1, end, found);
 		halt_list_count--;
-		halt_list[halt_list_count] = halthandle_t();
+		list[halt_list_count] = halthandle_t();
 	}
 }
 
 void planquadrat_t::halt_list_insert_at(halthandle_t halt, uint8 pos)
 {
+	halthandle_t *list = halt_list();
 	if (halt_list_count % 4 == 0) {
 		halthandle_t *grown = new halthandle_t[halt_list_count + 4];
-		std::copy_n(halt_list, halt_list_count, grown);
-		delete[] halt_list;
-		halt_list = grown;
+		std::copy_n(list, halt_list_count, grown);
+		delete[] list;
+		set_halt_list(grown);
+		list = grown;
 	}
 	pos = std::min(pos, halt_list_count);
-	std::move_backward(halt_list + pos, halt_list + halt_list_count, halt_list + halt_list_count + 1);
-	halt_list[pos] = halt;
+	std::move_backward(list + pos, list + halt_list_count, list + halt_list_count + 1);
+	list[pos] = halt;
 	halt_list_count++;
 }
 
@@ -592,7 +644,7 @@ void planquadrat_t::add_to_haltlist(halthandle_t halt, bool unsorted)
 	halt_list_remove(halt);
 	const sint32 distance = distance_to(this, halt);
 	uint8 pos = 0;
-	while (pos < halt_list_count && distance_to(this, halt_list[pos]) <= distance) {
+	while (pos < halt_list_count && distance_to(this, halt_list()[pos]) <= distance) {
 		pos++;
 	}
 	halt_list_insert_at(halt, pos);
@@ -633,9 +685,10 @@ void planquadrat_t::sort_haltlist()
 		halthandle_t halt;
 		sint32 distance;
 	};
+	halthandle_t *const list = halt_list();
 	vector_tpl<halt_dist_node> sorted;
 	for (uint8 i = 0; i < halt_list_count; i++) {
-		const halthandle_t halt = halt_list[i];
+		const halthandle_t halt = list[i];
 		if (std::any_of(sorted.begin(), sorted.end(), [&](const halt_dist_node &n) { return n.halt == halt; })) {
 			continue;
 		}
@@ -645,10 +698,10 @@ void planquadrat_t::sort_haltlist()
 		sorted.insert_at(static_cast<uint32>(at - sorted.begin()), node);
 	}
 	for (uint32 i = 0; i < sorted.get_count(); i++) {
-		halt_list[i] = sorted[i].halt;
+		list[i] = sorted[i].halt;
 	}
 	for (uint32 i = sorted.get_count(); i < halt_list_count; i++) {
-		halt_list[i] = halthandle_t();
+		list[i] = halthandle_t();
 	}
 	halt_list_count = static_cast<uint8>(sorted.get_count());
 }

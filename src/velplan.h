@@ -81,7 +81,7 @@ public:
 	void remove_from_haltlist(halthandle_t halt);
 	void sort_haltlist();
 	bool is_connected(halthandle_t halt) const;
-	const halthandle_t *get_halt_list() const { return halt_list; }
+	const halthandle_t *get_halt_list() const { return halt_list(); }
 	uint8 get_halt_list_count() const { return halt_list_count; }
 	void halt_list_remove(halthandle_t halt);
 	void halt_list_insert_at(halthandle_t halt, uint8 pos);
@@ -89,12 +89,18 @@ public:
 private:
 	std::atomic_ref<uint8> climate_ref() const { return std::atomic_ref<uint8>(const_cast<uint8 &>(climate_data)); }
 
-	halthandle_t *halt_list = nullptr;
-	uint8 ground_size = 0;
-	uint8 halt_list_count = 0;
-	uint8 climate_data = 0;
+	/// The station array; null without one.
+	halthandle_t *halt_list() const;
+	void set_halt_list(halthandle_t *array);
+
 	union {
 		grund_t *one;
 		grund_t **many;
 	} data = {nullptr};
+	/// The square keeps the index of its station array (0 for none) in a table of all of them: four bytes instead
+	/// of a pointer of eight make a square 16 bytes.
+	uint32 halt_list_index = 0;
+	uint8 ground_size = 0;
+	uint8 halt_list_count = 0;
+	uint8 climate_data = 0;
 };

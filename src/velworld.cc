@@ -25,6 +25,7 @@
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "script/api_param.h"
+#include "tpl/freelist.h"
 #include "utils/log.h"
 #include "bauer/goods_manager.h"
 #include "velcity.h"
@@ -152,6 +153,8 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
 	populate_new_world();
+	// The searches for the places of towns and factories held hundreds of thousands of small nodes for a while.
+	freelist_t::release_free_chunks();
 	// Map creation shows the first city; a map without cities opens at its centre.
 	if (cities.empty()) {
 		viewport->change_world_position(koord3d(map_size / 2, 0));

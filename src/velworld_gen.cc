@@ -76,9 +76,15 @@ void karte_t::create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint
 	for (sint16 y = y_min; y < y_max; y++) {
 		for (sint16 x = x_min; x < x_max; x++) {
 			const koord k(x, y);
-			const sint8 z = std::max(min_hgt(k), get_water_hgt(k));
-			// Images come with the transitions, after the neighbours in other bands have their grounds too.
-			access_nocheck(k)->kartenboden_setzen(new boden_t(koord3d(k, z), slope_t::flat), true);
+			const sint8 water = get_water_hgt(k);
+			const sint8 z = std::max(min_hgt(k), water);
+			// Images come with the transitions, after the neighbours in other bands have their grounds too. A tile
+			// that lies under water already is made water at once: a water ground is larger than a plain one, and
+			// a plain ground replaced later would leave its node free for good. The cleanup of the map replaces
+			// the few that its smoothing lifts above the water.
+			grund_t *gr = max_hgt(k) <= water ? static_cast<grund_t *>(new wasser_t(koord3d(k, z)))
+			                                  : new boden_t(koord3d(k, z), slope_t::flat);
+			access_nocheck(k)->kartenboden_setzen(gr, true);
 		}
 	}
 }
@@ -133,9 +139,7 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 			const slope_t::type slope = slope_t::type(
 			    (corners[0] - base) + 3 * (corners[1] - base) + 9 * (corners[2] - base) + 27 * (corners[3] - base));
 			gr->set_pos(koord3d(k, base));
-			// The bare ground of a new map goes before its replacement is made, which then takes its node: made
-			// first, a quarter of a million water grounds would leave as many nodes free for good.
-			static_assert(sizeof(wasser_t) == sizeof(boden_t), "a water ground takes the node of a plain one");
+			// The ground goes before its replacement is made, which then may take its node.
 			if (!gr->is_water() && water >= highest) {
 				square->kartenboden_loeschen();
 				square->kartenboden_setzen(new wasser_t(koord3d(k, base)), true);

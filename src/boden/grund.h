@@ -220,13 +220,13 @@ protected:
 	/// A loaded ground with two crossing ways but no crossing gets one.
 	void add_missing_crossing();
 
-	// A ground stands on every tile. The members after the object list go into its padding, which leaves room for
-	// the water's three directions in the 40 bytes of a plain ground.
+	// A ground stands on every tile. The members after the object list go into its padding, and the position
+	// without its padding byte lets a plain ground fill 32 bytes exactly.
 	[[no_unique_address]] objlist_t objlist;
-	koord3d pos;
-	halthandle_t halt;
-	image_id imageid = IMG_EMPTY;
+	packed_koord3d pos;
 	slope_t::type slope = slope_t::flat;
+	halthandle_t halt;
 	sint8 back_image_nr = 0;
 	uint8 flags = dirty;
+	image_id imageid = IMG_EMPTY;
 };

@@ -37,6 +37,30 @@ public:
 
 inline constexpr koord3d koord3d::invalid(-1, -1, -1);
 
+/// A koord3d in five bytes, for the members of grounds and map objects, of which a map holds millions: the padding
+/// byte of a koord3d would round each of them up by eight.
+class [[gnu::packed]] packed_koord3d {
+public:
+	sint16 x = 0;
+	sint16 y = 0;
+	sint8 z = 0;
+
+	constexpr packed_koord3d() = default;
+	constexpr packed_koord3d(koord3d k) : x(k.x), y(k.y), z(k.z) {}
+	constexpr operator koord3d() const { return koord3d(x, y, z); }
+
+	constexpr koord get_2d() const { return koord(x, y); }
+	constexpr void rotate90(sint16 y_max) { *this = koord3d(y_max - y, x, z); }
+	const char *get_str() const { return koord3d(*this).get_str(); }
+	void rdwr(loadsave_t *file)
+	{
+		koord3d k = *this;
+		k.rdwr(file);
+		*this = k;
+	}
+};
+static_assert(sizeof(packed_koord3d) == 5);
+
 constexpr ribi_t::ribi ribi_type(koord3d offset)
 {
 	return ribi_type(offset.get_2d());

@@ -62,7 +62,7 @@ public:
 	}
 
 	/// A tree, the most common object.
-	static constexpr size_t TYPICAL_OBJECT_SIZE = 24;
+	static constexpr size_t TYPICAL_OBJECT_SIZE = 20;
 	/// Stage 0 asks the cache for the objects of a list of one, or for the array of a longer list; stage 1, once that
 	/// array has arrived, for its objects. For walks over the whole map, a few squares ahead of the walk.
 	void prefetch(int stage) const

@@ -307,6 +307,8 @@ void baum_t::distribute_trees(int dichte)
 
 // The tree
 
+static_assert(sizeof(baum_t) == 20 && freelist_t::fits<baum_t>, "a tree takes a node of 20 bytes");
+
 void *baum_t::operator new(size_t size)
 {
 	return freelist_t::gimme_map_node(size);

@@ -8,6 +8,8 @@
 #include "tpl/weighted_vector_tpl.h"
 #include "velobj.h"
 
+// A map holds more trees than any other object: packed as its base is, a tree fills a node of 20 bytes.
+#pragma pack(push, 4)
 /// A tree on plain land. The class keeps the kinds of trees, by name and by climate, and plants forests.
 class baum_t : public obj_t {
 public:
@@ -92,3 +94,4 @@ private:
 	uint8 season : 3 = 0;
 	uint8 zoff : 4 = 0;
 };
+#pragma pack(pop)

@@ -26,6 +26,8 @@ constexpr size_t KEEP_COUNT = 4096;
 
 struct chunk_t {
 	chunk_t *next;
+	/// The node size of the chunk, for giving back the chunks of one size whose nodes are all free.
+	size_t size;
 };
 
 size_t rounded(size_t size)
@@ -147,6 +149,7 @@ void add_chunk(pool_t &pool, size_t size, node_list_t &list)
 		chunk = static_cast<chunk_t *>(xmalloc(sizeof(chunk_t) + CHUNK_PAYLOAD));
 	}
 	chunk->next = pool.chunk_list;
+	chunk->size = size;
 	pool.chunk_list = chunk;
 
 	// Pushed from the end, so that nodes are given out in address order.
@@ -350,6 +353,79 @@ bool freelist_t::restart_map_nodes()
 	std::fill(std::begin(pool.shared_lists), std::end(pool.shared_lists), node_list_t{});
 	pool.generation.fetch_add(1, std::memory_order_relaxed);
 	return true;
+}
+
+size_t freelist_t::release_free_chunks()
+{
+	const std::lock_guard lock(freelist_mutex);
+	// The map's pool keeps its chunks for the next map; the general pool holds what a new map's searches left.
+	pool_t &pool = pools[GENERAL];
+	size_t released = 0;
+	for (size_t c = 1; c < CLASSES; c++) {
+		const size_t size = c * SIZE_STEP;
+		node_list_t &shared = pool.shared_lists[c];
+		shared.take_all(own.list_of(GENERAL, size));
+		if (!shared.head) {
+			continue;
+		}
+		// The chunks of this size by address, and the free nodes that lie in each.
+		std::vector<chunk_t *> chunks;
+		for (chunk_t *chunk = pool.chunk_list; chunk; chunk = chunk->next) {
+			if (chunk->size == size) {
+				chunks.push_back(chunk);
+			}
+		}
+		std::sort(chunks.begin(), chunks.end());
+		const auto chunk_of = [&](void *node) {
+			auto at = std::upper_bound(chunks.begin(), chunks.end(), node,
+			    [](void *n, chunk_t *chunk) { return static_cast<void *>(chunk) > n; });
+			return size_t(at - chunks.begin()) - 1;
+		};
+		std::vector<size_t> free_in(chunks.size(), 0);
+		for (void *node = shared.head; node; node = next_of(node)) {
+			free_in[chunk_of(node)]++;
+		}
+		const size_t per_chunk = CHUNK_PAYLOAD / size;
+		if (std::find(free_in.begin(), free_in.end(), per_chunk) == free_in.end()) {
+			continue;
+		}
+		// The list keeps its order without the nodes of the chunks that go.
+		node_list_t kept;
+		void *last = nullptr;
+		for (void *node = shared.head; node;) {
+			void *const next = next_of(node);
+			if (free_in[chunk_of(node)] != per_chunk) {
+				if (last) {
+					set_next(last, node);
+				}
+				else {
+					kept.head = node;
+				}
+				last = node;
+				kept.count++;
+			}
+			node = next;
+		}
+		if (last) {
+			set_next(last, nullptr);
+		}
+		kept.tail = last;
+		shared = kept;
+		for (chunk_t **link = &pool.chunk_list; *link;) {
+			chunk_t *const chunk = *link;
+			if (chunk->size == size &&
+			    free_in[size_t(std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin())] == per_chunk) {
+				*link = chunk->next;
+				ASAN_UNPOISON_MEMORY_REGION(chunk, sizeof(chunk_t) + CHUNK_PAYLOAD);
+				free(chunk);
+				released++;
+			}
+			else {
+				link = &chunk->next;
+			}
+		}
+	}
+	return released;
 }
 
 void freelist_t::free_all_nodes()

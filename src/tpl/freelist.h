@@ -26,6 +26,9 @@ public:
 	static void *gimme_node(size_t size);
 	/// Takes back a node that was obtained with the same size.
 	static void putback_node(size_t size, void *node);
+	/// Gives back to the system the chunks whose nodes are all free in the shared lists and the calling thread's,
+	/// such as those of the lists that making a map used for a while. The number of chunks given back.
+	static size_t release_free_chunks();
 	/// Gives all memory back to the system. Only for the end of the program, when no node is in use.
 	static void free_all_nodes();
 

@@ -192,3 +192,40 @@ TEST(Freelist, TheMapPoolStartsAgainInAddressOrderOnlyWhenNoneOfItsNodesIsInUse)
 	}
 	EXPECT_TRUE(freelist_t::restart_map_nodes());
 }
+
+TEST(Freelist, ChunksWhoseNodesAreAllFreeGoBackAndTheOthersStay)
+{
+	// 20,000 nodes of 44 bytes fill about 27 chunks; one node kept holds its chunk, and another size class is
+	// left alone.
+	constexpr size_t SIZE = 44, OTHER = 52;
+	std::vector<char *> nodes(20000);
+	for (char *&node : nodes) {
+		node = static_cast<char *>(freelist_t::gimme_node(SIZE));
+		std::fill_n(node, SIZE, 1);
+	}
+	char *other = static_cast<char *>(freelist_t::gimme_node(OTHER));
+	std::fill_n(other, OTHER, 2);
+	char *const kept = nodes[12345];
+	for (char *node : nodes) {
+		if (node != kept) {
+			freelist_t::putback_node(SIZE, node);
+		}
+	}
+	const size_t released = freelist_t::release_free_chunks();
+	EXPECT_GE(released, 25u);
+	EXPECT_EQ(freelist_t::release_free_chunks(), 0u);
+	// What stays is whole: the kept nodes can be written, and the free nodes of their chunks are given out again.
+	EXPECT_TRUE(std::all_of(kept, kept + SIZE, [](char c) { return c == 1; }));
+	EXPECT_TRUE(std::all_of(other, other + OTHER, [](char c) { return c == 2; }));
+	std::vector<char *> again(2000);
+	for (char *&node : again) {
+		node = static_cast<char *>(freelist_t::gimme_node(SIZE));
+		std::fill_n(node, SIZE, 3);
+	}
+	EXPECT_TRUE(std::all_of(kept, kept + SIZE, [](char c) { return c == 1; }));
+	for (char *node : again) {
+		freelist_t::putback_node(SIZE, node);
+	}
+	freelist_t::putback_node(SIZE, kept);
+	freelist_t::putback_node(OTHER, other);
+}
