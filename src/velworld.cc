@@ -116,9 +116,11 @@ void karte_t::init_tiles()
 	last_month_citizens = 0;
 	year_history = {};
 	month_history = {};
-	// The handles of the old map mean nothing on the new one. Lines get theirs with the lines.
+	// The handles of the old map mean nothing on the new one. Loaded lines take their saved ids, but the search for
+	// a free one must start where every other machine's starts, whatever lines this one had before.
 	convoihandle_t::init(1024);
 	halthandle_t::init(1024);
+	linehandle_t::init(1024);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }

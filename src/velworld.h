@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 #include <memory>
+#include <vector>
 
 #include "dataobj/koord3d.h"
 #include "dataobj/rect.h"
@@ -347,6 +348,8 @@ public:
 	/// 4294967295 for an empty queue.
 	uint32 get_next_command_step() const;
 	void clear_command_queue() const;
+	/// Takes the queued commands for the map of that counter out of the queue, in their order.
+	std::vector<std::unique_ptr<network_world_command_t>> take_queued_commands(uint32 counter) const;
 	/// Executes the queued commands that are due at the current sync step.
 	void process_network_commands(sint32 *ms_difference);
 	/// A client's clock toward the server's step that a check or step command carries; raises the barrier to it.

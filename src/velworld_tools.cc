@@ -144,6 +144,21 @@ void karte_t::clear_command_queue() const
 	command_queue.clear();
 }
 
+std::vector<std::unique_ptr<network_world_command_t>> karte_t::take_queued_commands(uint32 counter) const
+{
+	std::vector<std::unique_ptr<network_world_command_t>> taken;
+	for (auto at = command_queue.begin(); at != command_queue.end();) {
+		if ((*at)->get_map_counter() == counter) {
+			taken.push_back(std::move(*at));
+			at = command_queue.erase(at);
+		}
+		else {
+			++at;
+		}
+	}
+	return taken;
+}
+
 namespace {
 
 /// Whether a client's tool request may be broadcast: not ahead of the server, and with the server's checklist.

@@ -388,6 +388,17 @@ void destroy_all_win(bool destroy_sticky)
 	}
 }
 
+void destroy_win_of_owner(const player_t *owner)
+{
+	auto &wins = win_state().wins;
+	// A closing window may close others: the index is checked against the list as it is then.
+	for (uint32 i = wins.get_count(); i-- > 0;) {
+		if (i < wins.get_count() && wins[i].gui->get_owner() == owner) {
+			destroy_win(wins[i].gui);
+		}
+	}
+}
+
 void process_kill_list()
 {
 	velwin_state_t &state = win_state();

@@ -11,6 +11,7 @@ class gui_component_t;
 class gui_frame_t;
 class karte_t;
 class loadsave_t;
+class player_t;
 struct event_t;
 
 /// Window identifiers, or the first of a range of them (plus a player number, convoy, stop or toolbar).
@@ -136,6 +137,8 @@ bool destroy_win(const gui_frame_t *gui);
 /// The first window from the bottom with that identifier; false for -1 and 0.
 bool destroy_win(ptrdiff_t magic);
 void destroy_all_win(bool destroy_sticky);
+/// Closes every window of the company: they would outlive it when it goes, by a removal or a world that is loaded.
+void destroy_win_of_owner(const player_t *owner);
 /// False when it is the top already, not open, or fewer than two windows are open.
 bool top_win(const gui_frame_t *gui, bool keep_rollup = false);
 

@@ -475,11 +475,17 @@ void nwc_sync_t::do_command(karte_t *world)
 		env_t::restore_UI = true;
 		world->save(game_name.c_str(), true, NETWORK_VERSION_TEXT, true);
 		const uint32 old_sync_steps = world->get_sync_steps();
+		// The server ran the synchronisation before this machine and has sent commands for the reloaded game since;
+		// the load empties the queue, but every other machine runs them.
+		auto reloaded_game_commands = world->take_queued_commands(new_map_counter);
 		world->load(game_name.c_str());
 		continue_random_of_saved_game(world);
 		env_t::restore_UI = old_restore_ui;
 		world->network_game_set_pause(true, old_sync_steps);
 		world->set_map_counter(new_map_counter);
+		for (auto &cmd : reloaded_game_commands) {
+			world->command_queue_append(std::move(cmd));
+		}
 		network_send_server(
 		    new nwc_ready_t(old_sync_steps, world->get_map_counter(), world->get_checklist_at(old_sync_steps)));
 	}

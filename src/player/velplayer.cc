@@ -37,7 +37,10 @@ player_t::player_t(uint8 player_nr) : player_nr(player_nr)
 	snprintf(player_name_buf, sizeof(player_name_buf), "player %i", player_nr - 1);
 }
 
-player_t::~player_t() = default;
+player_t::~player_t()
+{
+	destroy_win_of_owner(this);
+}
 
 bool player_t::check_owner(const player_t *owner, const player_t *actor)
 {

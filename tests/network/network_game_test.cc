@@ -132,8 +132,18 @@ enum class client_fault {
 	extra_line,
 	extra_convoy,
 	empty_slots,
-	scenario_rules
+	scenario_rules,
+	lines_before_join
 };
+
+/// Creates lines and deletes them again: the search for a free line handle then starts further on.
+void create_and_delete_lines(karte_t *world, int count)
+{
+	vellinemgmt_t &lines = world->get_player(0)->get_line_management();
+	for (int i = 0; i < count; i++) {
+		lines.delete_line(lines.create_line(velline_t::truckline, world->get_player(0)));
+	}
+}
 
 /// What the client saw, one line per item, written to the pipe.
 struct client_report_t {
@@ -200,6 +210,10 @@ protected:
 			}
 			report.add("info " + std::to_string(info.get_map_width()) + "x" + std::to_string(info.get_map_height()));
 			return 0;
+		}
+		if (fault == client_fault::lines_before_join) {
+			// The game this machine played before it joined had lines that the server never saw.
+			create_and_delete_lines(world.get(), 2);
 		}
 		if (const char *err = network_connect(address.c_str(), world.get())) {
 			report.add(std::string("error ") + err);
@@ -581,6 +595,30 @@ TEST_F(NetworkGameTest, ClientWithAnotherLineOrConvoyLeavesAtTheNextCheck)
 		world->get_settings().random_seed = 4711;
 		server_checks.clear();
 	}
+}
+
+TEST_F(NetworkGameTest, LinesThatAMachineHadBeforeTheGameWasLoadedLeaveNoTrace)
+{
+	// Each machine's line handles were taken and freed in its own way before the game that they all load.
+	create_and_delete_lines(world.get(), 1);
+	env_t::server_sync_steps_between_checks = 4;
+	log_capture_t capture;
+	const std::string report = serve(client_fault::lines_before_join);
+	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
+	EXPECT_THAT(report, Not(HasSubstr("check mismatch")));
+	int compared = 0;
+	for (const std::string &line : lines_with(report, "check ")) {
+		if (line.empty() || !isdigit(uint8(line[0]))) {
+			continue;
+		}
+		const auto server = server_checks.find(uint32(std::stoul(line)));
+		if (server != server_checks.end()) {
+			EXPECT_EQ(line.substr(line.find(' ') + 1), server->second) << "step " << line;
+			compared++;
+		}
+	}
+	EXPECT_GE(compared, 60);
+	EXPECT_EQ(server_playing_after, 0u);
 }
 
 TEST_F(NetworkGameTest, NoMachineRunsAToolForASlotWithoutACompany)

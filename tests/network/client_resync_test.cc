@@ -1,0 +1,97 @@
+// A client runs the synchronisation of another client's join some frames after the server, which has sent
+// commands for the reloaded game meanwhile: they must run on this machine too, as on every other.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "network/network_support.h"
+#include "support/test_support.h"
+#include "veltool.h"
+#include "world/world_support.h"
+
+namespace {
+
+/// Raises a grid corner: a change that every machine must make alike.
+class raise_tool_t : public tool_t {
+public:
+	static constexpr uint16 ID = 0x1000 | 7;
+	raise_tool_t() : tool_t(ID) {}
+	const char *work(player_t *, koord3d pos) override
+	{
+		karte_t *w = karte_t::world;
+		w->set_grid_hgt(pos.get_2d(), sint8(w->get_grid_hgt(pos.get_2d()) + 1));
+		return nullptr;
+	}
+};
+
+tool_t *create_raise_tool(int id)
+{
+	return id == raise_tool_t::ID ? new raise_tool_t() : nullptr;
+}
+
+class ClientResync : public world_test_t {
+protected:
+	ClientResync() : world_test_t(8, 8)
+	{
+		old_folder = std::filesystem::current_path();
+		std::filesystem::current_path(folder.path());
+		nwc_tool_t::tool_factory = create_raise_tool;
+		env_t::networkmode = true;
+	}
+	~ClientResync() override
+	{
+		env_t::networkmode = false;
+		nwc_tool_t::tool_factory = nullptr;
+		std::filesystem::current_path(old_folder);
+	}
+
+	/// One pass of the client's main loop: the network, then the frame when the server's step allows it.
+	void pass()
+	{
+		world->process_network_commands(&ms);
+		if (env_t::networkmode && !world->is_paused() && world->get_sync_steps() < world->get_sync_steps_barrier()) {
+			world->network_frame(ms);
+		}
+	}
+
+	temp_dir_t folder;
+	std::filesystem::path old_folder;
+	sint32 ms = 0;
+};
+
+TEST_F(ClientResync, CommandsForTheReloadedGameThatCameBeforeTheSynchronisationRun)
+{
+	quiet_server_connection_t server;
+	constexpr uint32 OLD_MAP = 100, NEW_MAP = 200;
+	world->set_map_counter(OLD_MAP);
+	world->network_game_set_pause(false, 10);
+	ASSERT_TRUE(nwc_step_t(11, OLD_MAP).send(server.peer));
+	ASSERT_TRUE(nwc_sync_t(11, OLD_MAP, 7, NEW_MAP).send(server.peer));
+	for (int i = 0; i < 200 && world->get_sync_steps() < 11; i++) {
+		pass();
+	}
+	ASSERT_EQ(world->get_sync_steps(), 11u);
+	// The server ran the synchronisation at step 11 and a tool of a client for step 12 after it; both reach this
+	// machine before it runs the synchronisation.
+	raise_tool_t tool;
+	nwc_tool_t work(world->get_player(0), &tool, koord3d(3, 3, 0), 12, NEW_MAP, false);
+	work.exec = true;
+	ASSERT_TRUE(work.send(server.peer));
+	const sint8 before = world->get_grid_hgt(koord(3, 3));
+	for (int i = 0; i < 200 && world->get_map_counter() != NEW_MAP; i++) {
+		pass();
+	}
+	ASSERT_EQ(world->get_map_counter(), NEW_MAP);
+	ASSERT_TRUE(env_t::networkmode);
+	// The server's ready report lets the reloaded game go on.
+	ASSERT_TRUE(nwc_ready_t(11, NEW_MAP, work.last_checklist).send(server.peer));
+	ASSERT_TRUE(nwc_step_t(20, NEW_MAP).send(server.peer));
+	for (int i = 0; i < 2000 && env_t::networkmode && world->get_sync_steps() < 13; i++) {
+		pass();
+	}
+	ASSERT_TRUE(env_t::networkmode);
+	ASSERT_GE(world->get_sync_steps(), 13u);
+	EXPECT_EQ(world->get_grid_hgt(koord(3, 3)), before + 1);
+}
+
+} // namespace
