@@ -13,13 +13,13 @@
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
-#include "gui/tool_selector.h"
 #include "obj/roadsign.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
+#include "support/toolbar_support.h"
 #include "veltool_bridge.h"
 #include "veltool_roadsign.h"
 #include "velworld.h"
@@ -39,27 +39,14 @@ protected:
 std::vector<std::string> tools_of(const char *metatool, player_t *player)
 {
 	std::vector<std::string> shown;
-	for (toolbar_t *bar : tool_t::toolbar_tool) {
-		bool lists = false;
-		for (const tool_t *tool : bar->get_tools()) {
-			lists |= tool->command_key == tool_t::METATOOL_KEY && tool->get_default_param(player) &&
-			    std::string(tool->get_default_param(player)) == metatool;
-		}
-		if (!lists) {
-			continue;
-		}
-		bar->update(player);
-		const auto *selector = static_cast<const tool_selector_t *>(bar->get_tool_selector());
-		for (uint32 i = 0; selector && i < selector->get_tool_count(); i++) {
-			const tool_t *tool = selector->get_tool(i);
-			const char *param = tool->get_default_param(player);
-			const char *kind = dynamic_cast<const tool_build_bridge_t *>(tool) ? "bridge "
-			    : dynamic_cast<const tool_build_tunnel_t *>(tool)              ? "tunnel "
-			    : dynamic_cast<const tool_build_roadsign_t *>(tool)            ? "sign "
-			                                                                   : nullptr;
-			if (kind && param) {
-				shown.push_back(kind + std::string(param));
-			}
+	for (const tool_t *tool : tools_of_toolbars(metatool, player)) {
+		const char *param = tool->get_default_param(player);
+		const char *kind = dynamic_cast<const tool_build_bridge_t *>(tool) ? "bridge "
+		    : dynamic_cast<const tool_build_tunnel_t *>(tool)              ? "tunnel "
+		    : dynamic_cast<const tool_build_roadsign_t *>(tool)            ? "sign "
+		                                                                   : nullptr;
+		if (kind && param) {
+			shown.push_back(kind + std::string(param));
 		}
 	}
 	return shown;

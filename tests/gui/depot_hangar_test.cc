@@ -11,8 +11,8 @@
 #include "dataobj/schedule.h"
 #include "gui/depot_scene.h"
 #include "gui/schedule_gui.h"
-#include "gui/tool_selector.h"
 #include "player/velplayer.h"
+#include "support/toolbar_support.h"
 #include "vehicle/velvehicle_air.h"
 #include "veltool_depot.h"
 #include "veltool_schedule.h"
@@ -27,27 +27,14 @@ namespace {
 std::vector<std::pair<std::string, tool_t *>> toolbar_of(const char *metatool, player_t *player)
 {
 	std::vector<std::pair<std::string, tool_t *>> shown;
-	for (toolbar_t *bar : tool_t::toolbar_tool) {
-		bool lists = false;
-		for (const tool_t *tool : bar->get_tools()) {
-			lists |= tool->command_key == tool_t::METATOOL_KEY && tool->get_default_param(player) &&
-			    std::string(tool->get_default_param(player)) == metatool;
-		}
-		if (!lists) {
-			continue;
-		}
-		bar->update(player);
-		const auto *selector = static_cast<const tool_selector_t *>(bar->get_tool_selector());
-		for (uint32 i = 0; selector && i < selector->get_tool_count(); i++) {
-			tool_t *tool = selector->get_tool(i);
-			const char *param = tool->get_default_param(player);
-			const char *kind = dynamic_cast<const tool_build_way_t *>(tool) ? "way "
-			    : dynamic_cast<const tool_build_station_t *>(tool)          ? "station "
-			    : dynamic_cast<const tool_build_depot_t *>(tool)            ? "depot "
-			                                                                : nullptr;
-			if (kind && param) {
-				shown.emplace_back(kind + std::string(param), tool);
-			}
+	for (tool_t *tool : tools_of_toolbars(metatool, player)) {
+		const char *param = tool->get_default_param(player);
+		const char *kind = dynamic_cast<const tool_build_way_t *>(tool) ? "way "
+		    : dynamic_cast<const tool_build_station_t *>(tool)          ? "station "
+		    : dynamic_cast<const tool_build_depot_t *>(tool)            ? "depot "
+		                                                                : nullptr;
+		if (kind && param) {
+			shown.emplace_back(kind + std::string(param), tool);
 		}
 	}
 	return shown;

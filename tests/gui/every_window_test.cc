@@ -49,6 +49,7 @@
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
+#include "support/screen_picture.h"
 #include "support/test_fonts.h"
 #include "support/test_support.h"
 #include "vehicle/velvehicle.h"
@@ -452,17 +453,7 @@ private:
 	/// Keeps the screen as NAME.bmp in the test's folder; the window shows the theme's background #A8B0BE.
 	void shoot(const std::string &name, gui_frame_t *frame)
 	{
-		const std::string work = folder + "shot/";
-		std::filesystem::create_directories(work + "screenshot");
-		{
-			const scoped_chdir_t in(work);
-			EXPECT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
-		}
-		for (const auto &entry : std::filesystem::directory_iterator(work + "screenshot")) {
-			std::filesystem::rename(entry.path(), folder + name + ".bmp");
-		}
-		std::filesystem::remove_all(work);
-		EXPECT_TRUE(std::filesystem::exists(folder + name + ".bmp"));
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", WIDTH, HEIGHT)) << name;
 		const scr_coord at = win_get_pos(frame);
 		const scr_size size = frame->get_windowsize();
 		int themed = 0, all = 0;

@@ -23,6 +23,7 @@
 #include "gui/minimap.h"
 #include "gui/schedule_gui.h"
 #include "gui/vehiclelist_frame.h"
+#include "support/screen_picture.h"
 #include "support/test_fonts.h"
 #include "velmesg.h"
 
@@ -76,18 +77,7 @@ protected:
 	{
 		fill_screen(0);
 		display_all_win();
-		const std::string work = folder + name + "_shot/";
-		std::filesystem::remove_all(work);
-		std::filesystem::create_directories(work + "screenshot");
-		{
-			const scoped_chdir_t in(work);
-			EXPECT_TRUE(display_snapshot(0, 0, WIDTH, HEIGHT));
-		}
-		for (const auto &entry : std::filesystem::directory_iterator(work + "screenshot")) {
-			std::filesystem::rename(entry.path(), folder + name + ".bmp");
-		}
-		std::filesystem::remove_all(work);
-		EXPECT_TRUE(std::filesystem::exists(folder + name + ".bmp"));
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", WIDTH, HEIGHT)) << name;
 	}
 
 	/// How many pixels of the colour the rectangle shows.
