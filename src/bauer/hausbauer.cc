@@ -128,13 +128,9 @@ bool fits(const building_desc_t &d, koord minsize, koord maxsize)
 const building_desc_t *get_city_building_from_list(const vector_tpl<const building_desc_t *> &list, sint32 level,
     uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	// The growing towns of a new map ask millions of times, so the candidates of a level stay on the stack; a
-	// pak set with more of one level than fit goes on in a list on the heap.
-	constexpr uint32 ON_STACK = 32;
-	const building_desc_t *stack_candidates[ON_STACK];
-	uint32 stack_sums[ON_STACK];
-	uint32 count = 0, sum = 0;
-	weighted_vector_tpl<const building_desc_t *> more;
+	// The growing towns of a new map ask millions of times: the list keeps its room from one call to the next.
+	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
+	candidates.clear();
 	const building_desc_t *fallback = nullptr;
 	sint32 search_level = level;
 	for (const building_desc_t *d : list) {
@@ -143,7 +139,7 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 			break;
 		}
 		if (l > search_level) {
-			if (count != 0) {
+			if (!candidates.empty()) {
 				break;
 			}
 			search_level = l;
@@ -159,41 +155,13 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 				const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
 				weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
 			}
-			if (count == ON_STACK) {
-				for (uint32 i = 0; i < ON_STACK; i++) {
-					more.append(stack_candidates[i], stack_sums[i] - (i ? stack_sums[i - 1] : 0));
-				}
-			}
-			if (count >= ON_STACK) {
-				more.append(d, weight);
-			}
-			else {
-				stack_candidates[count] = d;
-				stack_sums[count] = sum + weight;
-			}
-			count++;
-			sum += weight;
+			candidates.append(d, weight);
 		}
 	}
-	if (count > ON_STACK) {
-		if (const building_desc_t *chosen = pick(more)) {
-			return chosen;
-		}
-		return fallback;
+	if (const building_desc_t *chosen = pick(candidates)) {
+		return chosen;
 	}
-	// As pick(): one candidate without a draw, otherwise the first whose running sum lies above the draw.
-	if (count == 0 || sum == 0) {
-		return fallback;
-	}
-	if (count == 1) {
-		return stack_candidates[0];
-	}
-	const uint32 r = velrand(sum);
-	uint32 i = 0;
-	while (i + 1 < count && stack_sums[i] <= r) {
-		i++;
-	}
-	return stack_candidates[i];
+	return fallback;
 }
 
 const special_obj_tpl<building_desc_t> special_buildings[] = {
