@@ -56,6 +56,15 @@ public:
 	static constexpr int PREFETCH_STAGES = 3;
 	/// How many squares ahead of a walk each stage runs.
 	static constexpr int prefetch_distance(int stage) { return 12 - 4 * stage; }
+	/// Every stage for the squares ahead of square i of a walk over squares[0, count) in steps of `step` (1 or -1).
+	static void prefetch_ahead(const planquadrat_t *squares, sint32 count, sint32 i, sint32 step)
+	{
+		for (int stage = 0; stage < PREFETCH_STAGES; stage++) {
+			if (const sint32 ahead = i + step * prefetch_distance(stage); ahead >= 0 && ahead < count) {
+				squares[ahead].prefetch(stage);
+			}
+		}
+	}
 	friend void swap(planquadrat_t &a, planquadrat_t &b);
 
 	// The map-band threads compute a square's transitions while their neighbours read its climate, so the byte is

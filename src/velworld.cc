@@ -215,11 +215,7 @@ void karte_t::destroy()
 		// From the last square to the first, as delete[] would, with the memory of the squares ahead on its way.
 		const sint32 count = sint32(map_size.x) * map_size.y;
 		for (sint32 i = count; i-- > 0;) {
-			for (int stage = 0; stage < planquadrat_t::PREFETCH_STAGES; stage++) {
-				if (const sint32 ahead = i - planquadrat_t::prefetch_distance(stage); ahead >= 0) {
-					plan[ahead].prefetch(stage);
-				}
-			}
+			planquadrat_t::prefetch_ahead(plan.get(), count, i, -1);
 			plan[i].clear();
 		}
 	}

@@ -114,11 +114,7 @@ void karte_t::plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y
 	for (sint16 y = y_min; y < y_max; y++) {
 		for (sint16 x = x_min; x < x_max; x++) {
 			planquadrat_t *pl = access_nocheck(koord(x, y));
-			for (int stage = 0; stage < planquadrat_t::PREFETCH_STAGES; stage++) {
-				if (const sint32 ahead = x + planquadrat_t::prefetch_distance(stage); ahead < x_max) {
-					pl[ahead - x].prefetch(stage);
-				}
-			}
+			planquadrat_t::prefetch_ahead(pl - x, x_max, x, 1);
 			for (uint8 i = 0; i < pl->get_ground_count(); i++) {
 				grund_t *gr = pl->get_ground_at(i);
 				lowest = std::min(lowest, gr->get_hoehe());
@@ -198,11 +194,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 	for (sint16 y = 0; y < map_size.y; y++) {
 		for (sint16 x = 0; x < map_size.x; x++) {
 			const sint32 i = sint32(y) * map_size.x + x;
-			for (int stage = 0; stage < planquadrat_t::PREFETCH_STAGES; stage++) {
-				if (const sint32 ahead = i + planquadrat_t::prefetch_distance(stage); ahead < square_count) {
-					plan[ahead].prefetch(stage);
-				}
-			}
+			planquadrat_t::prefetch_ahead(plan.get(), square_count, i, 1);
 			plan[i].rdwr(file, koord(x, y));
 		}
 	}
