@@ -222,9 +222,7 @@ protected:
 		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
 		const uint32 before = server.get_pixel(to);
-		xdotool("mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
-		    at({(from.x + to.x) / 2, (from.y + to.y) / 2}) + " sleep 0.2 mousemove " + at(to) +
-		    " sleep 0.3 mouseup 1 sleep 0.5");
+		move_window(from, to);
 		EXPECT_TRUE(editor == editor_place || wait_for_change(to, before)) << "the editor stands at its place";
 		for (size_t i = 0; i < stops.size(); i++) {
 			click(stops[i]);
@@ -733,19 +731,27 @@ TEST_F(FirstYearComputerPlayers, APassengerAndAFreightCompanyStartedFromThePlaye
 	for (const auto &[slot, steps] : companies) {
 		click({PLAYER_LIST_WINDOW.x + 13, slot_row(slot)});
 	}
-	xdotool("sleep 1");
+	const auto started_in = [&](int slot) {
+		return server.get_pixel({arrow_x, slot_row(slot)}) != server.get_pixel({arrow_x, slot_row(4)});
+	};
+	// A loaded machine redraws the list late.
+	wait_until([&] { return started_in(companies[0].slot) && started_in(companies[1].slot); });
 	shot("3_companies_started");
 	for (const auto &[slot, steps] : companies) {
-		EXPECT_NE(server.get_pixel({arrow_x, slot_row(slot)}), server.get_pixel({arrow_x, slot_row(4)}))
-		    << "slot " << slot << " shows a company's name button where a free slot's arrow is";
+		EXPECT_TRUE(started_in(slot)) << "slot " << slot
+		                              << " shows a company's name button where a free slot's arrow is";
 	}
+	const uint32 close_gadget = server.get_pixel(close_button(list));
 	click(close_button(list));
 
 	EXPECT_TRUE(fast_forward(game, 12, YEAR_SECONDS)) << "a year in fast forward";
 	key("f");
 	shot("4_a_year_later");
 	click(PLAYER_LIST);
-	xdotool("sleep 1");
+	const scr_rect again = opened(game, "Players", 2);
+	ASSERT_GT(again.w, 0) << "the game logs where the player list opened again";
+	ASSERT_TRUE(wait_until([&] { return server.get_pixel(close_button(again)) == close_gadget; }))
+	    << "the player list shows again";
 	shot("5_player_list");
 	// The money of each company, right in its row, in the colour of the human player's money (the darkest of its
 	// text), not in the red of a debt or a bankruptcy.

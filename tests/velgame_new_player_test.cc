@@ -173,9 +173,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	click(close_button(depot_window));
 	const scr_coord_val grip_y = scr_coord_val(editor.y + 9), grip_x = scr_coord_val(editor.x + 150);
 	const scr_coord_val moved = scr_coord_val(SCREEN.w - (editor.x + editor.w));
-	xdotool("mousemove " + at({grip_x, grip_y}) + " sleep 0.3 mousedown 1 sleep 0.2 mousemove " +
-	    at({scr_coord_val(grip_x + moved / 2), grip_y}) + " sleep 0.2 mousemove " +
-	    at({scr_coord_val(grip_x + moved), grip_y}) + " sleep 0.3 mouseup 1 sleep 0.5");
+	move_window({grip_x, grip_y}, {scr_coord_val(grip_x + moved), grip_y});
 	click(where.road_a);
 	click(where.road_b);
 	xdotool("mousemove 600 500 sleep 0.5");

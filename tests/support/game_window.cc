@@ -118,14 +118,28 @@ void game_window_test_t::click(scr_coord p) const
 void game_window_test_t::drag(scr_coord from, scr_coord to, int steps) const
 {
 	// The game takes the start from the first move with the button held, so the hand moves a few pixels on the
-	// start tile first, for over a second: a game slow to take the events still finds the pointer there.
-	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
-	for (int i = 1; i <= 4; i++) {
+	// start tile first, for over a second: a game slow to take the events still finds the pointer there. The first
+	// move goes with the press (see move_window).
+	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 mousemove " + at({from.x + 1, from.y}) +
+	    " sleep 0.2";
+	for (int i = 2; i <= 4; i++) {
 		actions += " mousemove " + at({from.x + i, from.y}) + " sleep 0.3";
 	}
 	for (int i = 1; i <= steps; i++) {
 		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
 		    " sleep 0.15";
+	}
+	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+}
+
+void game_window_test_t::move_window(scr_coord grip, scr_coord to) const
+{
+	// The game stamps an event with its own clock when it takes it, and a move that it takes more than 400 ms after
+	// the press becomes a button repeat, which starts no move of a window; a loaded machine takes the events of a
+	// slow hand in frames that far apart. A move sent with the press reaches the game in the same frame as it.
+	std::string actions = "mousemove " + at(grip) + " sleep 0.3 mousedown 1 mousemove " + at({grip.x + 1, grip.y});
+	for (int i = 1; i <= 2; i++) {
+		actions += " sleep 0.2 mousemove " + at({grip.x + (to.x - grip.x) * i / 2, grip.y + (to.y - grip.y) * i / 2});
 	}
 	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
 }
@@ -142,8 +156,13 @@ void game_window_test_t::shot(const std::string &name) const
 
 bool game_window_test_t::wait_for_change(scr_coord where, uint32 was) const
 {
+	return wait_until([&] { return server.get_pixel(where) != was; });
+}
+
+bool game_window_test_t::wait_until(const std::function<bool()> &shown)
+{
 	for (int i = 0; i < 600; i++) {
-		if (server.get_pixel(where) != was) {
+		if (shown()) {
 			return true;
 		}
 		usleep(100000);
@@ -154,7 +173,7 @@ bool game_window_test_t::wait_for_change(scr_coord where, uint32 was) const
 scr_rect game_window_test_t::opened(const game_process_t &game, const std::string &title, int nth)
 {
 	const std::string key = "create_win():\t\"" + title + "\" at ";
-	if (!game.wait_for(key, 10, nth)) {
+	if (!game.wait_for(key, 60, nth)) {
 		return scr_rect();
 	}
 	const std::string all = game.output();

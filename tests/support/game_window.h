@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -54,13 +55,17 @@ protected:
 	void click(scr_coord p) const;
 	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
 	void drag(scr_coord from, scr_coord to, int steps) const;
+	/// Moves a window by the point of its title bar to the point given.
+	void move_window(scr_coord grip, scr_coord to) const;
 	/// A key or keys as xdotool names them ("f", "Return", "dollar"), with the pointer away from any window.
 	void key(const std::string &keys) const;
 	void shot(const std::string &name) const;
 	/// Waits at most a minute until the screen's pixel there is no longer the one it was.
 	bool wait_for_change(scr_coord where, uint32 was) const;
+	/// Waits at most a minute until the screen shows what `shown` looks for; false when it never did.
+	static bool wait_until(const std::function<bool()> &shown);
 	/// Where the window of the title opened for the `nth` time, and its size, as the game logs it at "-debug 3";
-	/// waits at most ten seconds for it. Empty when it did not open.
+	/// waits at most a minute for it, as a loaded machine may take the click late. Empty when it did not open.
 	static scr_rect opened(const game_process_t &game, const std::string &title, int nth = 1);
 	/// The middle of a window's close button, the rightmost gadget of its title bar.
 	static scr_coord close_button(const scr_rect &window);
