@@ -222,7 +222,10 @@ protected:
 		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
 		const uint32 before = server.get_pixel(to);
-		move_window(from, to);
+		// Arrived when the window's far end covers the place of its close box there.
+		const scr_coord close_box = editor_place + scr_coord{EDITOR_WINDOW.w - 9, 8};
+		const uint32 beside = server.get_pixel(close_box);
+		move_window(from, to, [&] { return editor == editor_place || server.get_pixel(close_box) != beside; });
 		EXPECT_TRUE(editor == editor_place || wait_for_change(to, before)) << "the editor stands at its place";
 		for (size_t i = 0; i < stops.size(); i++) {
 			click(stops[i]);

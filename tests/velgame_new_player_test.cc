@@ -173,12 +173,15 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	click(close_button(depot_window));
 	const scr_coord_val grip_y = scr_coord_val(editor.y + 9), grip_x = scr_coord_val(editor.x + 150);
 	const scr_coord_val moved = scr_coord_val(SCREEN.w - (editor.x + editor.w));
-	move_window({grip_x, grip_y}, {scr_coord_val(grip_x + moved), grip_y});
+	const scr_rect there = {scr_coord_val(editor.x + moved), editor.y, editor.w, editor.h};
+	const uint32 beside = server.get_pixel(close_button(there));
+	move_window({grip_x, grip_y}, {scr_coord_val(grip_x + moved), grip_y},
+	    [&] { return moved == 0 || server.get_pixel(close_button(there)) != beside; });
 	click(where.road_a);
 	click(where.road_b);
 	xdotool("mousemove 600 500 sleep 0.5");
 	shot("8_schedule");
-	click(close_button({scr_coord_val(editor.x + moved), editor.y, editor.w, editor.h}));
+	click(close_button(there));
 
 	// The depot window again, and its start button.
 	click({7 * 32 + 16, 16});

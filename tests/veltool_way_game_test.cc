@@ -128,7 +128,10 @@ TEST_F(GameWayTool, ARoadDraggedAcrossTheMapIsBuiltAndPaidFor)
 		        xdotool(server, "mousemove 600 500 sleep 0.5");
 		        const std::vector<uint32> land = sample(server, from, to);
 		        // Press on the start, drag with the button held through the tiles, and hold there for the preview.
-		        std::string drag = "mousemove " + at(from) + " sleep 0.3 mousedown 1 sleep 0.2";
+		        // The first move goes with the press: a loaded game that takes a move more than 400 ms after the
+		        // press by its own clock turns it into a button repeat, which starts no drag.
+		        std::string drag = "mousemove " + at(from) + " sleep 0.3 mousedown 1 mousemove " +
+		            at({from.x + 1, from.y}) + " sleep 0.2";
 		        for (int step = 1; step <= 5; step++) {
 			        drag += " mousemove " + at({from.x - step * 32, from.y + step * 16}) + " sleep 0.2";
 		        }
@@ -137,7 +140,7 @@ TEST_F(GameWayTool, ARoadDraggedAcrossTheMapIsBuiltAndPaidFor)
 		        xdotool(server, "mouseup 1 sleep 0.5");
 		        // The cursor off the route, so that the picture shows the road alone.
 		        xdotool(server, "mousemove 600 500 sleep 0.5");
-		        for (int i = 0; i < 30 && redrawn < 40; i++, usleep(100000)) {
+		        for (int i = 0; i < 600 && redrawn < 40; i++, usleep(100000)) {
 			        redrawn = changed(land, sample(server, from, to));
 		        }
 		        EXPECT_TRUE(server.save_bmp(shots + "way_built.bmp", SCREEN));

@@ -132,16 +132,18 @@ void game_window_test_t::drag(scr_coord from, scr_coord to, int steps) const
 	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
 }
 
-void game_window_test_t::move_window(scr_coord grip, scr_coord to) const
+void game_window_test_t::move_window(scr_coord grip, scr_coord to, const std::function<bool()> &arrived) const
 {
-	// The game stamps an event with its own clock when it takes it, and a move that it takes more than 400 ms after
-	// the press becomes a button repeat, which starts no move of a window; a loaded machine takes the events of a
-	// slow hand in frames that far apart. A move sent with the press reaches the game in the same frame as it.
-	std::string actions = "mousemove " + at(grip) + " sleep 0.3 mousedown 1 mousemove " + at({grip.x + 1, grip.y});
-	for (int i = 1; i <= 2; i++) {
-		actions += " sleep 0.2 mousemove " + at({grip.x + (to.x - grip.x) * i / 2, grip.y + (to.y - grip.y) * i / 2});
-	}
-	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+	// The game stamps an event with its own clock when it takes it, and a loaded machine takes the events of a slow
+	// hand in frames far apart: a move taken more than 400 ms after the press becomes a button repeat, which starts
+	// no move, and a move taken with the release gives way to it, which leaves the window short of its place. So the
+	// first move goes with the press, and the button stays down until the window has arrived: while it is held,
+	// the repeats carry the window to the pointer.
+	const scr_coord half = {(grip.x + to.x) / 2, (grip.y + to.y) / 2};
+	xdotool("mousemove " + at(grip) + " sleep 0.3 mousedown 1 mousemove " + at({grip.x + 1, grip.y}) +
+	    " sleep 0.2 mousemove " + at(half) + " sleep 0.2 mousemove " + at(to) + " sleep 0.3");
+	wait_until(arrived);
+	xdotool("mouseup 1 sleep 0.5");
 }
 
 void game_window_test_t::key(const std::string &keys) const

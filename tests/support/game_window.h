@@ -55,8 +55,9 @@ protected:
 	void click(scr_coord p) const;
 	/// Presses on one point, moves there with the button held in steps, and releases, as a player drags.
 	void drag(scr_coord from, scr_coord to, int steps) const;
-	/// Moves a window by the point of its title bar to the point given.
-	void move_window(scr_coord grip, scr_coord to) const;
+	/// Moves a window by the point of its title bar to the point given, and lets go once `arrived` holds (or a
+	/// minute has passed).
+	void move_window(scr_coord grip, scr_coord to, const std::function<bool()> &arrived) const;
 	/// A key or keys as xdotool names them ("f", "Return", "dollar"), with the pointer away from any window.
 	void key(const std::string &keys) const;
 	void shot(const std::string &name) const;
