@@ -414,14 +414,18 @@ int run_client(const client_options_t &options)
 		if (sint32(now - world->get_next_step_time()) < 0) {
 			continue;
 		}
-		if (world->get_sync_steps() >= world->get_sync_steps_barrier()) {
-			// Not beyond the server's step: the next command from the server is awaited.
+		if (world->is_paused() || world->get_sync_steps() >= world->get_sync_steps_barrier()) {
+			// As the game's loop: not beyond the server's step, and not while paused for the server's ready
+			// command after a synchronisation, which sets the step again (a frame run now would run twice).
 			dr_sleep(1);
 			continue;
 		}
 		world->network_frame(ms);
 		const uint32 step = world->get_sync_steps();
 		append_line(CHECKS_FILE, std::to_string(step) + " " + checklist_text(world->get_checklist_at(step)));
+		if (getenv("VELNETGAME_FINGERPRINT")) {
+			append_line(FINGERPRINT_FILE, std::to_string(step) + " " + world_fingerprint(world.get()));
+		}
 		player = world->get_player(slot);
 		if (!player) {
 			append_line(STATUS_FILE, "the company is gone at step " + std::to_string(step));
