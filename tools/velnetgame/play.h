@@ -39,6 +39,7 @@ struct client_options_t {
 	int port = 0;
 	int client = 0;
 	uint32_t seed = 1;
+	/// The time from the start of the process to its end, the join included.
 	int seconds = 60;
 	/// Player actions a second; most of them send one command.
 	int actions_per_second = 8;

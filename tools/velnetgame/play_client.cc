@@ -366,6 +366,9 @@ std::string checklist_text(const checklist_t &c)
 
 int run_client(const client_options_t &options)
 {
+	// The time counts from the start, so that a join slowed by a busy machine does not keep the client past the
+	// end of the game.
+	const uint32 end = dr_time() + uint32(options.seconds) * 1000;
 	if (!start_game(options.pakset)) {
 		return 1;
 	}
@@ -399,7 +402,6 @@ int run_client(const client_options_t &options)
 	world->store_player_password_hash(slot, hash);
 	player->set_unlock_pending(true);
 	network_send_server(new nwc_auth_player_t(slot, hash));
-	const uint32 end = dr_time() + uint32(options.seconds) * 1000;
 	const uint32 frames_per_action =
 	    std::max<uint32>(1, world->get_settings().frames_per_second / uint32(std::max(1, options.actions_per_second)));
 	uint32 next_action = 0, next_status = dr_time() + 10000;
