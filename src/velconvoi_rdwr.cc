@@ -467,6 +467,9 @@ void convoi_t::finish_rd()
 			for (uint8 i = 0; i < anz_vehikel; i++) {
 				vehicles[i]->set_convoi(this);
 			}
+			// The vehicles were read without add_vehicle(), which keeps the speed up to date; starting from the
+			// depot asks for it before the convoy has driven a frame.
+			calc_min_top_speed();
 			return;
 		}
 		const grund_t *gr = ground_at(home_depot);
@@ -478,6 +481,7 @@ void convoi_t::finish_rd()
 				vehicles[i]->set_convoi(this);
 			}
 			state = INITIAL;
+			calc_min_top_speed();
 			return;
 		}
 		dbg->error(

@@ -222,7 +222,8 @@ bool haltestelle_t::add_grund(grund_t *gr, bool relink_factories)
 
 	if (welt()) {
 		for (const convoihandle_t &cnv : welt()->convoys()) {
-			if (!cnv.is_bound() || registered_convoys.is_contained(cnv)) {
+			// A convoy on a line calls here through its line, which no longer holds it once it leaves the line.
+			if (!cnv.is_bound() || cnv->get_line().is_bound() || registered_convoys.is_contained(cnv)) {
 				continue;
 			}
 			if (owner && !owner->is_public_service() && cnv->get_owner() != owner) {

@@ -500,4 +500,27 @@ TEST_F(WorldWithStations, LoadsWithItsStationsAndDepotsAndSavesTheSameBytes)
 	}
 }
 
+TEST_F(WorldWithStations, AConvoyWithoutAScheduleComesBackWithTheTopSpeedOfItsVehicles)
+{
+	// Starting it from the depot reckons its speed bonus from that speed before it has driven a frame.
+	name_building(f->depot->get_tile(), "TestDepot");
+	f->command(f->at('a', {}, "Bus"));
+	const convoihandle_t cnv = f->only_convoy();
+	ASSERT_TRUE(cnv.is_bound());
+	ASSERT_EQ(cnv->get_schedule(), nullptr);
+	const sint32 top = cnv->get_min_top_speed();
+	EXPECT_EQ(top, convoi_t::kmh_to_speed(60));
+	const koord3d depot_pos = f->depot->get_pos();
+	save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	f->world.reset();
+	auto copy = std::make_unique<karte_t>();
+	load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+	const depot_t *depot = copy->lookup(depot_pos)->get_depot();
+	ASSERT_NE(depot, nullptr);
+	ASSERT_EQ(depot->get_convoy_list().get_count(), 1u);
+	EXPECT_EQ(depot->get_convoy_list().front()->get_min_top_speed(), top);
+	f->world = std::move(copy);
+	f->depot = f->world->lookup(depot_pos)->get_depot();
+}
+
 } // namespace

@@ -3,7 +3,10 @@
 #include "boden/wasser.h"
 #include "obj/label.h"
 #include "obj/zeiger.h"
+#include "player/velplayer.h"
 #include "support/station_fixture.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velplan.h"
 
 using namespace testing;
@@ -173,6 +176,26 @@ TEST_F(HaltTilesTest, APublicStationRegistersEveryonesConvoysAPrivateOneOnlyItsO
 	priv->add_grund(surface(12, 3));
 	EXPECT_THAT(pub->get_registered_convoys(), Contains(foreign->self_handle()));
 	EXPECT_THAT(priv->get_registered_convoys(), Not(Contains(visitor->self_handle())));
+}
+
+TEST_F(HaltTilesTest, ATileAddedLaterLeavesAConvoyOnALineToItsLine)
+{
+	const halthandle_t a = stop({{2, 2}}), b = stop({{6, 2}}), c = stop({{10, 2}});
+	const convoihandle_t cnv = convoy({{a}, {b}}, coal);
+	vellinemgmt_t &lines = owner->get_line_management();
+	cnv->set_line(lines.create_line(velline_t::truckline, owner, cnv->get_schedule()));
+	ASSERT_THAT(a->get_registered_convoys(), Not(Contains(cnv)));
+	a->add_grund(stop_tile(3, 2, stop_kind(road_wt, all_goods, 5)));
+	EXPECT_THAT(a->get_registered_convoys(), Not(Contains(cnv))) << "the station knows it by its line";
+
+	// Moved to a line that does not call at A: the connections pass meets no schedule there that passes A by.
+	auto *elsewhere = new truck_schedule_t();
+	ASSERT_TRUE(elsewhere->append(world->lookup(b->get_basis_pos3d())));
+	ASSERT_TRUE(elsewhere->append(world->lookup(c->get_basis_pos3d())));
+	cnv->set_line(lines.create_line(velline_t::truckline, owner, elsewhere));
+	delete elsewhere;
+	world->set_schedule_counter();
+	EXPECT_TRUE(run_routing());
 }
 
 TEST_F(HaltTilesTest, OnWaterTheOwnDockBeforeThePublicOne)

@@ -444,8 +444,21 @@ uint32 socket_list_t::count_connections(uint64 peer_key)
 
 void socket_list_t::drop_timed_out(uint32 now)
 {
+	// The server looks every pass of its loop; a longer absence was its own, and the peers' clocks skip it.
+	constexpr sint32 ABSENT_MS = 1000;
+	static uint32 last_look = now;
+	const sint32 absent = sint32(now - last_look);
+	last_look = now;
+	const auto skip = [&](uint32 &since) {
+		since = sint32(now - since) > absent ? since + uint32(absent) : now;
+	};
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		socket_info_t &entry = *list[i];
+		if (absent > ABSENT_MS) {
+			skip(entry.send_progress_at);
+			skip(entry.packet_started);
+			skip(entry.last_received);
+		}
 		entry.watch_kernel_queue(now);
 		if (const char *reason = entry.timed_out(now)) {
 			dbg->warning("socket_list_t::drop_timed_out", "dropping client %u [%d] from %s: %s", i, entry.socket,

@@ -161,7 +161,8 @@ public:
 	/// Entries in use that are connections, not listening sockets: in all, or from one address.
 	static uint32 count_connections();
 	static uint32 count_connections(uint64 peer_key);
-	/// Drops every connection that a time-out says to drop, with a log line each.
+	/// Drops every connection that a time-out says to drop, with a log line each. A time in which the server
+	/// itself did not look (a step that took long) counts against no peer.
 	static void drop_timed_out(uint32 now);
 	/// A new sync step: every client may send its commands again.
 	static void new_step();

@@ -339,6 +339,27 @@ TEST_F(ServerLimitsTest, APeerThatStopsReadingIsDroppedAtTheTimeOutThoughTheKern
 	network_reset_server();
 }
 
+TEST_F(ServerLimitsTest, AStepOfTheServerLongerThanTheTimeOutCountsAgainstNoPeer)
+{
+	// A server that was busy (a long step, a machine that gave it no time) did not send: a peer that reads what
+	// comes afterwards stays.
+	setting_t wait(env_t::server_send_timeout, 1u);
+	int reader = -1;
+	const uint32 reading_client = connect(reader);
+	ASSERT_LT(reading_client, socket_list_t::get_count());
+	socket_list_t::change_state(reading_client, socket_info_t::playing);
+	log_capture_t capture(log_t::LEVEL_WARNING);
+	const std::string name(200, 'n');
+	network_process_send_queues(0);
+	network_send_all(new nwc_nick_t(name.c_str()), true);
+	dr_sleep(1500);
+	network_process_send_queues(0);
+	EXPECT_GE(socket_list_t::get_client(reading_client).socket, 0);
+	EXPECT_THAT(capture.text(), Not(HasSubstr("it does not read")));
+	EXPECT_EQ(read_up_to(reader, 0, nick_packet(name).size()), nick_packet(name).size());
+	network_reset_server();
+}
+
 TEST_F(ServerLimitsTest, TheGameFileGoesOutInPiecesBeforeItsDeadline)
 {
 	setting_t queue(env_t::server_send_queue_kib, 16u);

@@ -9,6 +9,9 @@
 ///  "checks": "STEP CHECKLIST" at every sync step, a finer record than the server's checks;
 ///  "status": "joined STEP", "unlocked STEP", "sent N" now and then, and "done N" at a normal end;
 ///  "rss": "SECONDS KB", the server's resident memory now and then.
+///  "fingerprint": "STEP SUMS" at every sync step when VELNETGAME_FINGERPRINT is set: sums of the trees, the
+///  objects of every square and the cities, which the checklist does not see.
+inline const char *const FINGERPRINT_FILE = "fingerprint";
 inline const char *const CHECKS_FILE = "checks", *const STATUS_FILE = "status", *const RSS_FILE = "rss";
 
 /// The sync steps between the server's checks: the game's default.
@@ -36,6 +39,7 @@ struct client_options_t {
 	int port = 0;
 	int client = 0;
 	uint32_t seed = 1;
+	/// The time from the start of the process to its end, the join included.
 	int seconds = 60;
 	/// Player actions a second; most of them send one command.
 	int actions_per_second = 8;
@@ -48,6 +52,10 @@ int run_client(const client_options_t &options);
 /// Starts the game's log on standard error at the level of warnings and loads the pak set, its city rules and the
 /// tools, as the game does at start. False with a message when the pak set does not load.
 bool start_game(const std::string &pakset);
+
+class karte_t;
+/// The sums of the "fingerprint" file.
+std::string world_fingerprint(karte_t *world);
 
 /// Appends a line to a file of the current folder and flushes it.
 void append_line(const char *file, const std::string &line);

@@ -366,6 +366,9 @@ std::string checklist_text(const checklist_t &c)
 
 int run_client(const client_options_t &options)
 {
+	// The time counts from the start, so that a join slowed by a busy machine does not keep the client past the
+	// end of the game.
+	const uint32 end = dr_time() + uint32(options.seconds) * 1000;
 	if (!start_game(options.pakset)) {
 		return 1;
 	}
@@ -399,7 +402,6 @@ int run_client(const client_options_t &options)
 	world->store_player_password_hash(slot, hash);
 	player->set_unlock_pending(true);
 	network_send_server(new nwc_auth_player_t(slot, hash));
-	const uint32 end = dr_time() + uint32(options.seconds) * 1000;
 	const uint32 frames_per_action =
 	    std::max<uint32>(1, world->get_settings().frames_per_second / uint32(std::max(1, options.actions_per_second)));
 	uint32 next_action = 0, next_status = dr_time() + 10000;
@@ -414,14 +416,18 @@ int run_client(const client_options_t &options)
 		if (sint32(now - world->get_next_step_time()) < 0) {
 			continue;
 		}
-		if (world->get_sync_steps() >= world->get_sync_steps_barrier()) {
-			// Not beyond the server's step: the next command from the server is awaited.
+		if (world->is_paused() || world->get_sync_steps() >= world->get_sync_steps_barrier()) {
+			// As the game's loop: not beyond the server's step, and not while paused for the server's ready
+			// command after a synchronisation, which sets the step again (a frame run now would run twice).
 			dr_sleep(1);
 			continue;
 		}
 		world->network_frame(ms);
 		const uint32 step = world->get_sync_steps();
 		append_line(CHECKS_FILE, std::to_string(step) + " " + checklist_text(world->get_checklist_at(step)));
+		if (getenv("VELNETGAME_FINGERPRINT")) {
+			append_line(FINGERPRINT_FILE, std::to_string(step) + " " + world_fingerprint(world.get()));
+		}
 		player = world->get_player(slot);
 		if (!player) {
 			append_line(STATUS_FILE, "the company is gone at step " + std::to_string(step));

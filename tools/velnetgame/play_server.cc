@@ -16,7 +16,10 @@
 #include "play.h"
 #include "utils/sha1.h"
 #include "utils/velrandom.h"
+#include "boden/grund.h"
+#include "obj/baum.h"
 #include "velcity.h"
+#include "velplan.h"
 #include "veldebug.h"
 #include "velintr.h"
 #include "velsys.h"
@@ -67,6 +70,44 @@ std::string checklist_text(const checklist_t &c)
 }
 
 } // namespace
+
+std::string world_fingerprint(karte_t *world)
+{
+	// FNV-1a over the parts of the world that the checklist does not see, one sum a part.
+	uint64_t trees = 1469598103934665603ull, objects = trees, cities = trees, moving = trees;
+	const auto mix = [](uint64_t &h, int64_t v) {
+		for (int i = 0; i < 8; i++) {
+			h = (h ^ uint8_t(v >> (8 * i))) * 1099511628211ull;
+		}
+	};
+	for (sint16 y = 0; y < world->get_size().y; y++) {
+		for (sint16 x = 0; x < world->get_size().x; x++) {
+			const planquadrat_t *plan = world->access(koord(x, y));
+			for (uint8 g = 0; plan && g < plan->get_boden_count(); g++) {
+				const grund_t *gr = plan->get_boden_bei(g);
+				mix(objects, gr->get_pos().z * 256 + gr->get_typ());
+				for (uint8 i = 0; i < gr->obj_count() + gr->get_first_obj_index(); i++) {
+					const obj_t *o = gr->obj_bei(i);
+					mix(o->is_moving() ? moving : objects, (int64_t(o->get_typ()) << 32) | (x << 16) | y);
+					if (const auto *tree = dynamic_cast<const baum_t *>(o)) {
+						mix(trees, (x << 16) | y);
+						mix(trees, (int64_t(tree->get_tree_id()) << 32) | tree->get_age());
+						mix(trees, tree->get_xoff() * 256 + tree->get_yoff());
+					}
+				}
+			}
+		}
+	}
+	for (const stadt_t *city : world->get_cities()) {
+		mix(cities, city->get_einwohner());
+		mix(cities, city->get_buildings().get_count());
+	}
+	char buf[160];
+	snprintf(buf, sizeof(buf), "trees=%016llx objects=%016llx cities=%016llx moving=%016llx ticks=%u",
+	    (unsigned long long)trees, (unsigned long long)objects, (unsigned long long)cities,
+	    (unsigned long long)moving, world->get_ticks());
+	return buf;
+}
 
 std::string company_password(int client)
 {
@@ -166,6 +207,9 @@ int run_server(const server_options_t &options)
 		world->network_frame(ms);
 		const uint32 step = world->get_sync_steps();
 		append_line(CHECKS_FILE, std::to_string(step) + " " + checklist_text(world->get_checklist_at(step)));
+		if (getenv("VELNETGAME_FINGERPRINT")) {
+			append_line(FINGERPRINT_FILE, std::to_string(step) + " " + world_fingerprint(world.get()));
+		}
 	}
 	append_line(RSS_FILE, std::to_string((dr_time() - start) / 1000) + " " + std::to_string(resident_kb()));
 	append_line(STATUS_FILE, "done " + std::to_string(world->get_sync_steps()) + " clients " +
