@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dataobj/translator.h"
+#include "gui/climates_gui.h"
 #include "gui/settings_frame.h"
 #include "gui/settings_windows_fixture.h"
 #include "network/network_cmd_settings.h"
@@ -285,6 +286,53 @@ TEST_F(SettingsNetworkGame, AClientsSettingsChangeIsRefusedAndTheClientDropped)
 		EXPECT_EQ(world->get_settings().bits_per_month, 20);
 		EXPECT_THAT(server_changes, IsEmpty());
 		EXPECT_THAT(lines_with(report, "setting "), ElementsAre(EndsWith(" 20"))) << "nor on the client itself";
+	});
+}
+
+TEST_F(SettingsNetworkGame, TheServersClimateWindowSendsEachChangeForTheNextStep)
+{
+	run_isolated([this] {
+		set_up();
+		world->get_settings().frames_per_second = 100;
+		loopback_server_t server;
+		world->network_game_set_pause(false, 0);
+		// A client's command for the window does not open it on the server's screen; the server's own does.
+		for (const bool local : {false, true}) {
+			const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 26));
+			tool->flags = local ? tool_t::WFL_LOCAL : 0;
+			tool->init(world->get_active_player());
+			EXPECT_EQ(win_get_magic(magic_climate) != nullptr, local);
+		}
+		auto *frame = dynamic_cast<climate_gui_t *>(win_get_magic(magic_climate));
+		ASSERT_NE(frame, nullptr);
+		win_set_pos(frame, 0, env_t::iconsize.h);
+		std::vector<gui_numberinput_t *> fields;
+		collect(frame, fields);
+		// Water level, mountain height, roughness, then the winter snowline.
+		ASSERT_GE(fields.size(), 4u);
+		gui_numberinput_t *snowline = fields[3];
+		const sint16 before = world->get_settings().winter_snowline;
+		ASSERT_TRUE(snowline->check_value(before + 1));
+		const uint32 clicked = world->get_sync_steps();
+		const scr_coord p = screen_pos(frame, snowline);
+		click_at(p + scr_coord(snowline->get_size().w - 3, snowline->get_size().h / 2));
+		EXPECT_EQ(world->get_settings().winter_snowline, before) << "not at once";
+		sint32 ms = 0;
+		uint32 changed_at = 0;
+		const uint32 deadline = dr_time() + 10000;
+		while (dr_time() < deadline && changed_at == 0) {
+			world->process_network_commands(&ms);
+			if (world->get_settings().winter_snowline != before) {
+				changed_at = world->get_sync_steps();
+			}
+			else if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+				world->network_frame(ms);
+			}
+		}
+		EXPECT_EQ(changed_at, clicked + 1);
+		EXPECT_EQ(world->get_settings().winter_snowline, before + 1);
+		destroy_win(frame);
+		route(event_t());
 	});
 }
 
