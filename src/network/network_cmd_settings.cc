@@ -158,8 +158,9 @@ void nwc_settings_t::rdwr()
 
 network_broadcast_world_command_t *nwc_settings_t::clone(karte_t *)
 {
+	// A command that came on no connection of the list is nobody's, not the server's.
 	const uint32 sender = socket_list_t::get_client_id(get_sender());
-	if (sender != 0) {
+	if (sender >= socket_list_t::get_count() || sender != 0) {
 		dbg->warning("nwc_settings_t::clone", "settings change from client %u refused: only the server changes them",
 		    sender);
 		return nullptr;
