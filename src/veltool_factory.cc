@@ -178,7 +178,8 @@ public:
 			create_win(new factorylist_frame_t(), w_info, magic(player));
 		}
 		else if (n == 26) {
-			if (!env_t::networkmode || env_t::server) {
+			// As the settings window: a client's command must not open it on the server's screen.
+			if (karte_t::world && (!env_t::networkmode || (env_t::server && (flags & WFL_LOCAL)))) {
 				create_win(new climate_gui_t(&karte_t::world->get_settings()), w_info, magic(player));
 			}
 		}

@@ -72,6 +72,12 @@ public:
 	/// Brings the numbers of these settings and of env_t that the game cannot run with into range, with a warning.
 	void clamp_to_limits();
 
+	/// Calls visit(field of each record) for every field that a running game may change and every machine of a
+	/// network game must share, always in the same order: all but those of the built map, of the company slots
+	/// and of the local pace. A new field belongs here unless it is one of those.
+	template <class visitor_t, class... records_t>
+	static void visit_shared(visitor_t &&visit, records_t &...r);
+
 	/// Restores the climate borders and the snowline.
 	void set_default_climates();
 
@@ -246,3 +252,152 @@ public:
 	uint32 random_seed = 0;
 	uint32 frames_per_second = 20, frames_per_step = 4, server_frames_ahead = 4;
 };
+
+template <class visitor_t, class... records_t>
+void settings_t::visit_shared(visitor_t &&visit, records_t &...r)
+{
+	visit(r.groundwater...);
+	visit(r.max_mountain_height...);
+	visit(r.map_roughness...);
+	visit(r.climate_borders...);
+	visit(r.winter_snowline...);
+	visit(r.world_maximum_height...);
+	visit(r.world_minimum_height...);
+	visit(r.river_number...);
+	visit(r.river_min_length...);
+	visit(r.river_max_length...);
+	visit(r.lakes...);
+	visit(r.forest_base_size...);
+	visit(r.forest_map_size_divisor...);
+	visit(r.forest_count_divisor...);
+	visit(r.forest_inverse_spare_tree_density...);
+	visit(r.max_no_of_trees_on_square...);
+	visit(r.tree_climates...);
+	visit(r.no_tree_climates...);
+	visit(r.no_trees...);
+
+	visit(r.city_count...);
+	visit(r.mean_citizen_count...);
+	visit(r.factory_count...);
+	visit(r.tourist_attractions...);
+	visit(r.electric_promille...);
+	visit(r.citycar_level...);
+	visit(r.stop_pedestrians...);
+	visit(r.random_pedestrians...);
+	visit(r.default_citycar_life...);
+	visit(r.passenger_multiplier...);
+	visit(r.mail_multiplier...);
+	visit(r.goods_multiplier...);
+	visit(r.electricity_multiplier...);
+	visit(r.growthfactor_villages...);
+	visit(r.growthfactor_cities...);
+	visit(r.growthfactor_capitals...);
+	visit(r.passenger_factor...);
+	visit(r.special_building_distance...);
+	visit(r.minimum_city_distance...);
+	visit(r.industry_increase_every...);
+	visit(r.factory_worker_percentage...);
+	visit(r.tourist_percentage...);
+	visit(r.factory_worker_radius...);
+	visit(r.factory_worker_minimum_towns...);
+	visit(r.factory_worker_maximum_towns...);
+	visit(r.factory_arrival_periods...);
+	visit(r.factory_enforce_demand...);
+	visit(r.min_factory_spacing...);
+	visit(r.max_factory_spacing...);
+	visit(r.max_factory_spacing_percentage...);
+	visit(r.maximum_intransit_percentage...);
+	visit(r.crossconnect_factories...);
+	visit(r.crossconnect_factories_percentage...);
+	visit(r.locality_factor_table...);
+	visit(r.city_roads...);
+	visit(r.intercity_roads...);
+	visit(r.stop_at_intersection_without_traffic_light...);
+	visit(r.citycar_max_look_forward...);
+	visit(r.citycar_route_weight_crowded...);
+	visit(r.citycar_route_weight_vacant...);
+	visit(r.citycar_route_weight_speed...);
+
+	visit(r.use_timeline...);
+	visit(r.starting_year...);
+	visit(r.starting_month...);
+	visit(r.bits_per_month...);
+	visit(r.freeplay...);
+	visit(r.first_beginner...);
+	visit(r.beginner_price_factor...);
+	visit(r.just_in_time...);
+	visit(r.starting_money...);
+	visit(r.starting_money_table...);
+	visit(r.maintenance_building...);
+	visit(r.bonus_basefactor...);
+	visit(r.pay_for_total_distance...);
+	visit(r.separate_halt_capacities...);
+	visit(r.avoid_overcrowding...);
+	visit(r.no_routing_over_overcrowded...);
+	visit(r.allow_buying_obsolete_vehicles...);
+	visit(r.used_vehicle_reduction...);
+	visit(r.toll_runningcost_percentage...);
+	visit(r.toll_waycost_percentage...);
+	visit(r.allow_underground_transformers...);
+	visit(r.disable_make_way_public...);
+	visit(r.allow_merge_distant_halt...);
+	visit(r.numbered_stations...);
+	visit(r.station_coverage...);
+	visit(r.max_rail_convoi_length...);
+	visit(r.max_road_convoi_length...);
+	visit(r.max_ship_convoi_length...);
+	visit(r.max_air_convoi_length...);
+	visit(r.drive_left...);
+	visit(r.signals_on_left...);
+	visit(r.way_height_clearance...);
+	visit(r.with_private_paks...);
+	visit(r.name_language_iso...);
+
+	visit(r.cost_multiply_dock...);
+	visit(r.cost_multiply_station...);
+	visit(r.cost_multiply_roadstop...);
+	visit(r.cost_multiply_airterminal...);
+	visit(r.cost_multiply_post...);
+	visit(r.cost_multiply_headquarter...);
+	visit(r.cost_depot_rail...);
+	visit(r.cost_depot_road...);
+	visit(r.cost_depot_ship...);
+	visit(r.cost_depot_air...);
+	visit(r.cost_multiply_merge_halt...);
+	visit(r.cost_buy_land...);
+	visit(r.cost_alter_land...);
+	visit(r.cost_alter_climate...);
+	visit(r.cost_set_slope...);
+	visit(r.cost_found_city...);
+	visit(r.cost_multiply_found_industry...);
+	visit(r.cost_remove_tree...);
+	visit(r.cost_multiply_remove_haus...);
+	visit(r.cost_multiply_remove_field...);
+	visit(r.cost_transformer...);
+	visit(r.cost_maintain_transformer...);
+	visit(r.cost_make_public_months...);
+
+	visit(r.allow_player_change...);
+	visit(r.random_player_colors...);
+	visit(r.default_player_color...);
+	visit(r.remove_dummy_player_months...);
+	visit(r.unprotect_abandoned_player_months...);
+	visit(r.ai_construction_speed...);
+
+	visit(r.max_route_steps...);
+	visit(r.max_choose_route_steps...);
+	visit(r.max_hops...);
+	visit(r.max_transfers...);
+	visit(r.way_straight...);
+	visit(r.way_curve...);
+	visit(r.way_double_curve...);
+	visit(r.way_90_curve...);
+	visit(r.way_slope...);
+	visit(r.way_tunnel...);
+	visit(r.way_leaving_road...);
+	visit(r.way_max_bridge_len...);
+	visit(r.routecost_halt...);
+	visit(r.routecost_wait...);
+	visit(r.advance_to_end...);
+	visit(r.spacing_shift_divisor...);
+}

@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "dataobj/environment.h"
 #include "dataobj/settings.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
 #include "gui/gui_theme.h"
 #include "gui/velwin.h"
 #include "gui/welt.h"
+#include "network/network_cmd_settings.h"
+#include "velworld.h"
 
 climate_gui_t::climate_gui_t(settings_t *settings)
     : gui_frame_t(translator::translate("Climate Control")), settings(settings)
 {
+	if (env_t::networkmode && karte_t::world && settings == &karte_t::world->get_settings()) {
+		running = settings;
+		sent = std::make_unique<settings_t>(*running);
+		edited = std::make_unique<settings_t>(*running);
+		this->settings = edited.get();
+	}
 	set_table_layout(2, 0);
 	const PIXVAL text = gui_theme_t::gui_color_text;
 	const auto row = [&](const char *label, gui_numberinput_t &input, sint32 value, sint32 min, sint32 max,
@@ -136,5 +145,25 @@ bool climate_gui_t::action_triggered(gui_action_creator_t *creator, value_t valu
 	settings->climate_borders[arctic_climate] = highest;
 	summer_snowline.buf().printf("%d", highest);
 	summer_snowline.update();
+	if (edited) {
+		share_change();
+	}
 	return true;
+}
+
+void climate_gui_t::share_change()
+{
+	karte_t *world = karte_t::world;
+	std::unique_ptr<nwc_settings_t> change = nwc_settings_t::make(*sent, *edited);
+	if (!change || !world || running != &world->get_settings()) {
+		return;
+	}
+	*sent = *edited;
+	if (env_t::networkmode) {
+		nwc_settings_t::request(world, std::move(change));
+	}
+	else {
+		// The network game ended while the window was open: the change is this machine's alone.
+		change->do_command(world);
+	}
 }

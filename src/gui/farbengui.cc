@@ -1,6 +1,7 @@
 #include "gui/farbengui.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
@@ -11,6 +12,8 @@
 #include "gui/gui_theme.h"
 #include "player/velplayer.h"
 #include "velskin.h"
+#include "veltool.h"
+#include "veltool_command.h"
 #include "velworld.h"
 
 choose_color_button_t::choose_color_button_t()
@@ -72,8 +75,20 @@ bool farbengui_t::action_triggered(gui_action_creator_t *comp, value_t)
 		}
 		const uint8 c1 = primary ? uint8(8 * k) : player->get_player_color1();
 		const uint8 c2 = primary ? player->get_player_color2() : uint8(8 * k);
-		player->set_player_color(c1, c2);
 		env_t::default_settings.set_default_player_color(player->get_player_nr(), c1, c2);
+		karte_t *world = karte_t::world;
+		const uint16 change_player = tool_change_player_t::ID & 0xFFF;
+		if (env_t::networkmode && world && tool_t::simple_tool.get_count() > change_player) {
+			// Every machine draws the company alike: the colours change through the company's command.
+			static char param[32];
+			snprintf(param, sizeof(param), "c,%u,%u,%u", unsigned(player->get_player_nr()), unsigned(c1), unsigned(c2));
+			tool_t *tool = tool_t::simple_tool[change_player];
+			tool->default_param = param;
+			world->set_tool(tool, player);
+		}
+		else {
+			player->set_player_color(c1, c2);
+		}
 		return true;
 	}
 	return false;

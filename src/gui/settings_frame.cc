@@ -9,6 +9,8 @@
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "gui/gui_theme.h"
+#include "network/network_cmd_settings.h"
+#include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "veldebug.h"
 #include "velevent.h"
@@ -61,6 +63,12 @@ settings_frame_t::settings_frame_t(settings_t *settings)
       scroll_display(&display, true, true), scroll_economy(&economy, true, true), scroll_routing(&routing, true, true),
       scroll_costs(&costs, true, true), scroll_climates(&climates, true, true)
 {
+	running = is_running_world(settings) ? settings : nullptr;
+	if (running && env_t::networkmode) {
+		opened = std::make_unique<settings_t>(*running);
+		edited = std::make_unique<settings_t>(*running);
+		this->settings = edited.get();
+	}
 	set_table_layout(1, 0);
 	add_table(2, 1);
 	for (button_t *button : {&reload_config_button, &reload_default_button}) {
@@ -109,6 +117,30 @@ void settings_frame_t::write_back()
 	costs.read(settings);
 	climates.read(settings);
 	env_t_rgb_to_system_colors();
+	if (edited) {
+		// The General tab set the overtaking side from the copy; the running game takes it with the command.
+		vehicle_base_t::set_overtaking_offsets(running->drive_left);
+		share_changes();
+	}
+}
+
+void settings_frame_t::share_changes()
+{
+	karte_t *world = karte_t::world;
+	if (!world || running != &world->get_settings()) {
+		return;
+	}
+	std::unique_ptr<nwc_settings_t> change = nwc_settings_t::make(*opened, *edited);
+	if (!change) {
+		return;
+	}
+	if (env_t::networkmode) {
+		nwc_settings_t::request(world, std::move(change));
+	}
+	else {
+		// The network game ended while the window was open: the changes are this machine's alone.
+		change->do_command(world);
+	}
 }
 
 void settings_frame_t::reload_config()
@@ -138,7 +170,7 @@ void settings_frame_t::reload_config()
 		dr_chdir(env_t::user_dir);
 		apply_config(settings, "veluconf.tab");
 	}
-	if (is_running_world(settings)) {
+	if (running) {
 		keep_built_map(*settings, old);
 	}
 	init_tabs();
@@ -158,7 +190,7 @@ void settings_frame_t::reload_default()
 		const bool ok = !file.has_error();
 		file.close();
 		if (ok) {
-			if (is_running_world(settings)) {
+			if (running) {
 				keep_built_map(read, *settings);
 			}
 			*settings = read;

@@ -1,6 +1,9 @@
 // The game settings window: the tabs General, display, Economy, Routing, Costs and Climate Control over one record.
 #pragma once
 
+#include <memory>
+
+#include "dataobj/settings.h"
 #include "gui/components/gui_action_creator.h"
 #include "gui/components/gui_button.h"
 #include "gui/components/gui_scrollpane.h"
@@ -8,11 +11,11 @@
 #include "gui/gui_frame.h"
 #include "gui/settings_stats.h"
 
-class settings_t;
-
 /// Edits the record in place, which must outlive the window: the settings of the next new world or those of the
 /// running one. The first five tabs are written back when the window closes; the two buttons replace the record
-/// at once, from the configuration files or from "default.sve".
+/// at once, from the configuration files or from "default.sve". In a network game the running game's record
+/// changes on every machine at one sync step: the window then edits a copy and, when it closes, sends what the
+/// player changed in it.
 class settings_frame_t : public gui_frame_t, public action_listener_t {
 public:
 	enum tab_index_t { GENERAL_TAB, DISPLAY_TAB, ECONOMY_TAB, ROUTING_TAB, COSTS_TAB, CLIMATES_TAB, TAB_COUNT };
@@ -36,10 +39,17 @@ public:
 private:
 	void init_tabs();
 	void write_back();
+	/// Sends what the player changed in the copy of a network game's record.
+	void share_changes();
 	void reload_config();
 	void reload_default();
 
+	/// What the tabs and buttons edit: the record itself, or in a network game the copy.
 	settings_t *settings;
+	/// The running world's record when the window edits that, else null.
+	settings_t *running;
+	/// In a network game: the record as the window found it, and the copy that it edits.
+	std::unique_ptr<settings_t> opened, edited;
 	gui_tab_panel_t tabs;
 	settings_general_stats_t general;
 	gui_scrollpane_t scroll_general;

@@ -5,6 +5,7 @@
 #include "network/network_admin.h"
 #include "network/network_cmd_chat.h"
 #include "network/network_cmd_scenario.h"
+#include "network/network_cmd_settings.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "velworld.h"
@@ -97,6 +98,7 @@ network_command_t *create_command(uint16 id)
 	case network_command_t::NWC_STEP: return new nwc_step_t();
 	case network_command_t::NWC_SCENARIO: return new nwc_scenario_t();
 	case network_command_t::NWC_SCENARIO_RULES: return new nwc_scenario_rules_t();
+	case network_command_t::NWC_SETTINGS: return new nwc_settings_t();
 	default: return nullptr;
 	}
 }

@@ -23,7 +23,14 @@
 #include "velware.h"
 #include "velworld.h"
 
-ai_t::ai_t(uint8 player_nr) : player_t(player_nr), construction_speed(sint32(env_t::default_ai_construction_speed)) {}
+/// In a network game every machine must build at the same pace: the game's setting counts there, not this
+/// machine's preference.
+ai_t::ai_t(uint8 player_nr) :
+    player_t(player_nr),
+    construction_speed(sint32(env_t::networkmode && karte_t::world ? karte_t::world->get_settings().ai_construction_speed
+                                                                    : env_t::default_ai_construction_speed))
+{
+}
 
 void ai_t::rdwr(loadsave_t *file)
 {

@@ -8,7 +8,10 @@
 #include "gui/gui_window_fixture.h"
 #include "gui/password_frame.h"
 #include "gui/player_frame_t.h"
+#include "network/network_support.h"
 #include "network/pwd_hash.h"
+#include "network/network_packet.h"
+#include "veltool_command.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
@@ -133,6 +136,38 @@ TEST_F(player_windows_test_t, the_colour_chooser_marks_others_and_sets_both_colo
 		EXPECT_EQ(chooser->get_primary_button(k)->pressed, k == 5);
 		EXPECT_EQ(chooser->get_secondary_button(k)->pressed, k == 11);
 	}
+}
+
+TEST_F(player_windows_test_t, in_a_network_game_the_colour_choice_goes_out_as_the_companys_command)
+{
+	tool_t::init_menu();
+	{
+		quiet_server_connection_t server;
+		env_t::networkmode = true;
+		player_t *p = world->get_player(0);
+		p->set_player_color(8 * 2, 8 * 3);
+		auto *chooser = new farbengui_t(p);
+		create_win(10, 10, chooser, w_info, 7);
+		chooser->action_triggered(chooser->get_primary_button(5), value_t(sint64(0)));
+		EXPECT_EQ(p->get_player_color1(), 16) << "this machine does not change it alone";
+		// What reaches the server: the command that every machine runs at one step.
+		auto *in = new packet_t(server.peer);
+		for (int i = 0; i < 50 && !in->is_ready(); i++) {
+			network_process_send_queues(0);
+			network_wait_socket(server.peer, false, 20);
+			in->recv();
+		}
+		std::unique_ptr<network_command_t> cmd(network_command_t::read_from_packet(in));
+		ASSERT_NE(cmd, nullptr);
+		ASSERT_EQ(cmd->get_id(), network_command_t::NWC_TOOL);
+		const auto *tool = static_cast<const nwc_tool_t *>(cmd.get());
+		EXPECT_EQ(tool->tool_id, tool_change_player_t::ID);
+		EXPECT_EQ(tool->plnr, 0);
+		EXPECT_STREQ(tool->defpar.c_str(), "c,0,40,24");
+		env_t::networkmode = false;
+	}
+	destroy_all_win(true);
+	tool_t::exit_menu();
 }
 
 TEST_F(player_windows_test_t, passwords_set_unlock_and_stay_locked_when_wrong)

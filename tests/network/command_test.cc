@@ -67,7 +67,7 @@ TEST_F(ServerInputTest, MalformedPacketsAreDroppedWithALogLine)
 		bool closes;
 	} cases[] = {
 	    {"unknown id 0", packet_bytes(0, le32(0)), "received unknown packet id 0", false},
-	    {"unknown id 17", packet_bytes(17, le32(0)), "received unknown packet id 17", false},
+	    {"unknown id 18", packet_bytes(18, le32(0)), "received unknown packet id 18", false},
 	    {"tool command cut after the client id", packet_bytes(8, le32(0)), "error while reading cmd from packet", false},
 	    {"nickname longer than its packet", packet_bytes(2, join({le32(0), {200, 0, 'x'}})),
 	        "error while reading cmd from packet", false},
