@@ -11,6 +11,7 @@
 #include <memory>
 #include <random>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include "bench_support.h"
@@ -73,17 +74,20 @@ std::string read_all(const std::string &path)
 	return bytes.str();
 }
 
-/// Saving in zstd, with the time that zstd alone takes for the uncompressed game as a ratio.
+/// Saving in zstd on as many threads as the argument says, with the time that zstd alone takes for the uncompressed
+/// game as a ratio.
 void save_world(benchmark::State &state)
 {
 	auto world = make_world();
 	const std::string raw_path = temp_path("raw"), path = temp_path("zstd");
 	{
+		env_t::num_threads = 1;
 		loadsave_t file;
 		file.wr_open(raw_path.c_str(), loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION);
 		world->save(&file, true);
 		file.close();
 	}
+	env_t::num_threads = static_cast<uint8>(state.range(0));
 	const std::string raw = read_all(raw_path);
 	std::vector<char> packed(ZSTD_compressBound(raw.size()));
 	const size_t packed_size = ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 1);
@@ -105,6 +109,14 @@ void save_world(benchmark::State &state)
 		start = std::chrono::steady_clock::now();
 		benchmark::DoNotOptimize(ZSTD_compress(packed.data(), packed.size(), raw.data(), raw.size(), 1));
 		zstd_time += seconds_since(start);
+	}
+	// The threads wrote the bytes of one: the file holds the uncompressed game exactly.
+	const std::string saved = read_all(path);
+	std::string unpacked(raw.size() + 1, '\0');
+	const size_t unpacked_size =
+	    saved.size() > 2 ? ZSTD_decompress(unpacked.data(), unpacked.size(), saved.data() + 2, saved.size() - 2) : 0;
+	if (ZSTD_isError(unpacked_size) || std::string_view(unpacked).substr(0, unpacked_size) != raw) {
+		state.SkipWithError("the saved file is not the game that one thread writes");
 	}
 	state.counters["ratio_to_zstd"] = zstd_time > 0 ? save_time / zstd_time : 0;
 	state.counters["raw_bytes"] = double(raw.size());
@@ -152,7 +164,7 @@ void load_world(benchmark::State &state)
 	std::filesystem::remove(path);
 }
 
-BENCHMARK(save_world)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(save_world)->ArgName("threads")->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(load_world)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -576,6 +576,9 @@ private:
 	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
+	/// The records of all squares, row by row; bands of rows are written on env_t::num_threads threads at once.
+	void save_squares(loadsave_t *file);
+	void save_rows(loadsave_t *file, sint16 y_min, sint16 y_max);
 	/// The help window listing the missing pak objects, and the log warning naming the severe ones.
 	void report_missing_paks() const;
 	void new_month();

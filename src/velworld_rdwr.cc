@@ -190,14 +190,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved cities ok");
-	const sint32 square_count = sint32(map_size.x) * map_size.y;
-	for (sint16 y = 0; y < map_size.y; y++) {
-		for (sint16 x = 0; x < map_size.x; x++) {
-			const sint32 i = sint32(y) * map_size.x + x;
-			planquadrat_t::prefetch_ahead(plan.get(), square_count, i, 1);
-			plan[i].rdwr(file, koord(x, y));
-		}
-	}
+	save_squares(file);
 	dbg->message("karte_t::save(loadsave_t *file)", "saved tiles");
 	if (v <= 102001) {
 		for (sint16 y = 0; y <= map_size.y; y++) {

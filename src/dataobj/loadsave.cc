@@ -21,6 +21,8 @@ constexpr size_t MAX_HEADER = 255;
 constexpr uint32 LAST_OLD_HEADER = 102002;
 constexpr size_t MAX_PAK_NAME = 63;
 constexpr const char *PATH_SEPARATORS = "/:\\";
+/// A band of 1024 squares of a generated map takes some 40 KB a row.
+constexpr size_t MEMORY_PIECE = 1 << 18;
 
 bool is_control(char c)
 {
@@ -205,8 +207,47 @@ void loadsave_t::write_header(const char *version_text)
 	    "%s%s%s%s\n", BINARY_MAGIC, version_text, version.number > LAST_OLD_HEADER ? "-" : "zip", pak_name.c_str()));
 }
 
+void loadsave_t::wr_open_memory(const loadsave_t &like)
+{
+	close();
+	saving = true;
+	mode = like.mode;
+	version = like.version;
+	depth = like.depth;
+	last_error = FILE_OK;
+	error_text.clear();
+	pak_name = like.pak_name;
+	filename = like.filename;
+	in_memory = true;
+}
+
+void loadsave_t::append(loadsave_t &part)
+{
+	if (part.has_error()) {
+		// As if this stream had met the error itself: it writes nothing more and will be discarded.
+		if (!has_error()) {
+			last_error = part.last_error;
+			error_text = part.error_text;
+			position = end;
+		}
+	}
+	else {
+		for (size_t i = 0; i < part.memory.size(); i++) {
+			const char *piece = part.memory[i].get();
+			write(piece, i + 1 < part.memory.size() ? MEMORY_PIECE : size_t(part.position - piece));
+		}
+	}
+	part.memory.clear();
+	part.position = part.end = nullptr;
+}
+
 const char *loadsave_t::close()
 {
+	if (in_memory) {
+		in_memory = false;
+		memory.clear();
+		position = end = nullptr;
+	}
 	if (file) {
 		if (!saving) {
 			peek_char(); // lets the decoder check its trailer when all data was read
@@ -264,6 +305,12 @@ void loadsave_t::report_corrupt(const char *who, const char *format, ...)
 
 bool loadsave_t::refill()
 {
+	if (in_memory && !has_error()) {
+		memory.push_back(std::make_unique_for_overwrite<char[]>(MEMORY_PIECE));
+		position = memory.back().get();
+		end = position + MEMORY_PIECE;
+		return true;
+	}
 	if (!file || has_error()) {
 		return false;
 	}

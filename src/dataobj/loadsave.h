@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "veltypes.h"
 
@@ -78,6 +79,12 @@ public:
 	/// Null, or what went wrong since the stream was opened. The text lasts until it is opened again.
 	const char *close();
 
+	/// A stream that keeps what is written in memory, for records that are written apart from `like` (on another
+	/// thread) and then handed to it by append(). They get the same bytes as in `like`: its xml, version and depth.
+	void wr_open_memory(const loadsave_t &like);
+	/// Writes what a stream of wr_open_memory() holds, and empties it. Its error becomes this stream's.
+	void append(loadsave_t &part);
+
 	/// Moves compression and file access of an open stream to a worker thread, or back. The bytes are the same.
 	void set_buffered(bool on);
 	bool is_buffered() const;
@@ -120,8 +127,14 @@ public:
 	{
 		return !saving && !is_xml() && length < size_t(end - position) ? position : nullptr;
 	}
-	/// Consumes bytes that peek() gave.
+	/// Consumes bytes that peek() gave, or takes those that were written into room().
 	void skip(size_t length) { position += length; }
+	/// For records written in one piece: the place of the next `length` bytes of a binary stream being written, when
+	/// they fit in its current buffer, else null. Nothing counts as written before skip().
+	char *room(size_t length) const
+	{
+		return saving && !is_xml() && length < size_t(end - position) ? position : nullptr;
+	}
 
 	size_t write(const void *data, size_t length)
 	{
@@ -346,6 +359,9 @@ private:
 	std::string pak_name;
 	std::string filename;
 	std::unique_ptr<save_file_t> file;
+	/// The full pieces of a stream of wr_open_memory(), and the one being written.
+	std::vector<std::unique_ptr<char[]>> memory;
+	bool in_memory = false;
 };
 
 /// A named block of a record that lasts as long as this object.

@@ -54,6 +54,9 @@ struct stored_name_t {
 };
 std::vector<stored_name_t> stored_names;
 constexpr size_t MAX_STORED_NAMES = 2 * MAX_KINDS;
+/// The name of each kind in tree_list, with its length: the writer stores one with every tree. Made with the list,
+/// so that the threads that write a map only read it.
+std::vector<std::string_view> kind_names;
 
 climate climate_of(koord k)
 {
@@ -107,6 +110,10 @@ bool baum_t::successfully_loaded()
 	}
 	std::ranges::sort(tree_list, name_less_t());
 	tree_list.append(nullptr);
+	kind_names.clear();
+	for (const tree_desc_t *desc : tree_list) {
+		kind_names.push_back(desc ? desc->get_name() : "");
+	}
 
 	for (auto &list : tree_list_per_climate) {
 		list.clear();
@@ -161,6 +168,7 @@ void baum_t::reset()
 	stored_names.clear();
 	desc_table.clear();
 	tree_list.clear();
+	kind_names.clear();
 	for (auto &list : tree_list_per_climate) {
 		list.clear();
 	}
@@ -567,9 +575,37 @@ bool baum_t::rd_in_one_piece(loadsave_t *file)
 	return true;
 }
 
+bool baum_t::wr_in_one_piece(loadsave_t *file) const
+{
+	// As rdwr() writes it: offsets, owner, age, the kind's name with its length, the height offset.
+	constexpr size_t HEAD = 9, LONGEST_NAME = 127;
+	if (tree_id >= kind_names.size() || file->get_version_number() < 111001) {
+		return false;
+	}
+	// Empty for the missing kind, whose tree the other path handles.
+	const std::string_view name = kind_names[tree_id];
+	char *record = !name.empty() && name.size() <= LONGEST_NAME ? file->room(HEAD + name.size() + 1) : nullptr;
+	if (!record) {
+		return false;
+	}
+	record[0] = static_cast<char>(get_xoff());
+	record[1] = static_cast<char>(get_yoff());
+	record[2] = static_cast<char>(get_owner_nr());
+	const karte_t *const world = karte_t::world;
+	const sint32 month = world ? world->get_current_month() : 0;
+	const sint32 age = static_cast<sint32>(static_cast<uint32>(month - planting_month) << 18);
+	memcpy(record + 3, &age, sizeof(age));
+	const uint16 length = static_cast<uint16>(name.size());
+	memcpy(record + 7, &length, sizeof(length));
+	memcpy(record + HEAD, name.data(), name.size());
+	record[HEAD + name.size()] = static_cast<char>(zoff);
+	file->skip(HEAD + name.size() + 1);
+	return true;
+}
+
 void baum_t::rdwr(loadsave_t *file)
 {
-	if (file->is_loading() && rd_in_one_piece(file)) {
+	if (file->is_loading() ? rd_in_one_piece(file) : wr_in_one_piece(file)) {
 		return;
 	}
 	xml_tag_t tag(file, "baum_t");

@@ -85,6 +85,8 @@ private:
 	static uint8 id_of_stored_name(std::string_view name);
 	/// The record of a binary file read in one piece; false, having read nothing, where that cannot be.
 	bool rd_in_one_piece(loadsave_t *file);
+	/// The same record written in one piece; false, having written nothing, where that cannot be.
+	bool wr_in_one_piece(loadsave_t *file) const;
 
 	/// A value that differs between trees on one tile and is the same on every machine.
 	uint32 spread() const;
