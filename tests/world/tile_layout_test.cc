@@ -19,7 +19,7 @@ namespace {
 
 // A map of 1024 x 1024 tiles holds a million squares and grounds and one and a half million trees.
 static_assert(sizeof(planquadrat_t) == 16);
-static_assert(sizeof(boden_t) == 32 && sizeof(wasser_t) <= 40);
+static_assert(sizeof(boden_t) == 32 && sizeof(wasser_t) == 32);
 static_assert(sizeof(obj_t) == 16);
 static_assert(sizeof(baum_t) == 20 && freelist_t::fits<baum_t>);
 
@@ -58,6 +58,20 @@ TEST_F(TileLayoutTest, PositionsWithoutTheirPaddingKeepEveryValue)
 		EXPECT_EQ(obj.get_owner_nr(), 14);
 		EXPECT_TRUE(obj.get_flag(obj_t::not_on_map));
 		EXPECT_TRUE(obj.get_flag(obj_t::dirty));
+	}
+}
+
+TEST_F(TileLayoutTest, AGroundImageKeepsEveryNumberAnImageTableReaches)
+{
+	// 24 bits: numbers from 2^24 - 1 on are none, which no table of images reaches.
+	const std::tuple<image_id, image_id> cases[] = {{0, 0}, {1, 1}, {0x123456, 0x123456}, {0xFFFFFE, 0xFFFFFE},
+	    {0xFFFFFF, IMG_EMPTY}, {0x1000000, IMG_EMPTY}, {IMG_EMPTY, IMG_EMPTY}};
+	boden_t ground(koord3d(1, 1, 0), slope_t::flat);
+	EXPECT_EQ(ground.get_image(), IMG_EMPTY);
+	for (const auto &[set, kept] : cases) {
+		SCOPED_TRACE(set);
+		ground.set_image(set);
+		EXPECT_EQ(ground.get_image(), kept);
 	}
 }
 
