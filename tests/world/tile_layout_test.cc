@@ -77,7 +77,8 @@ TEST_F(TileLayoutTest, AGroundImageKeepsEveryNumberAnImageTableReaches)
 
 TEST_F(TileLayoutTest, TreesInTheirSmallNodesFollowTheirGroundsThroughFourTurns)
 {
-	// Trees planted side by side take neighbouring nodes; each keeps what it was given while the others change.
+	// Trees planted side by side take neighbouring nodes, which their list keeps without an array; each keeps what
+	// it was given while the others change.
 	setvelrand(7, 0);
 	for (sint16 x = 0; x < world->get_size().x; x++) {
 		ASSERT_EQ(baum_t::plant_tree_on_coordinate(koord(x, 0), 3, 3), 3);
@@ -113,6 +114,8 @@ TEST_F(TileLayoutTest, TreesInTheirSmallNodesFollowTheirGroundsThroughFourTurns)
 			                          : koord(i, 0);
 			const grund_t *gr = world->lookup_kartenboden(k);
 			ASSERT_EQ(gr->get_objlist().get_top(), 3);
+			// Side by side, as they were planted: a list without an array, also when the turn sorted it anew.
+			EXPECT_TRUE(gr->get_objlist().is_inline());
 			for (uint8 j = 0; j < 3; j++) {
 				EXPECT_EQ(gr->obj_bei(j)->get_pos(), gr->get_pos());
 			}
