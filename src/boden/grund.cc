@@ -132,7 +132,7 @@ void grund_t::calc_image()
 
 void grund_t::mark_image_dirty()
 {
-	if (imageid == IMG_EMPTY || !karte_t::world || !welt()->get_viewport()) {
+	if (get_image() == IMG_EMPTY || !karte_t::world || !welt()->get_viewport()) {
 		return;
 	}
 	koord3d at = pos;
@@ -140,7 +140,7 @@ void grund_t::mark_image_dirty()
 		at.z = std::min<sint8>(at.z, underground_level);
 	}
 	const scr_coord s = welt()->get_viewport()->get_screen_coord(at);
-	display_mark_img_dirty(imageid, s.x, s.y);
+	display_mark_img_dirty(get_image(), s.x, s.y);
 }
 
 const char *grund_t::get_text() const

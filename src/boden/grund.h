@@ -134,8 +134,18 @@ public:
 	/// The slope as drawn: flat above the slice level in the sliced view.
 	slope_t::type get_disp_slope() const;
 	bool is_visible() const;
-	image_id get_image() const { return imageid; }
-	void set_image(image_id image) { imageid = image; }
+	image_id get_image() const
+	{
+		const uint32 image = uint32(image_high) << 16 | image_low;
+		return image == IMAGE_NONE ? IMG_EMPTY : image;
+	}
+	/// An image number from 2^24 - 1 on, which no image table reaches, is kept as none.
+	void set_image(image_id image)
+	{
+		const uint32 kept = image < IMAGE_NONE ? image : IMAGE_NONE;
+		image_low = uint16(kept);
+		image_high = uint8(kept >> 16);
+	}
 	sint8 get_back_image_nr() const { return back_image_nr; }
 	/// The first image of the back wall of the west (leftback) or north side; IMG_EMPTY without one.
 	image_id get_back_image(int leftback) const;
@@ -220,6 +230,15 @@ protected:
 	/// A loaded ground with two crossing ways but no crossing gets one.
 	void add_missing_crossing();
 
+	/// A byte of the kind's own: water keeps its directions there, so that it fits the node of a plain ground.
+	uint8 get_kind_bits() const { return kind_bits; }
+	void set_kind_bits(uint8 bits) { kind_bits = bits; }
+
+private:
+	/// The image number in 24 bits: the byte that this leaves is the kind's.
+	static constexpr uint32 IMAGE_NONE = 0xFFFFFF;
+
+protected:
 	// A ground stands on every tile. The members after the object list go into its padding, and the position
 	// without its padding byte lets a plain ground fill 32 bytes exactly.
 	[[no_unique_address]] objlist_t objlist;
@@ -228,5 +247,10 @@ protected:
 	halthandle_t halt;
 	sint8 back_image_nr = 0;
 	uint8 flags = dirty;
-	image_id imageid = IMG_EMPTY;
+
+private:
+	// Apart, not bit fields: the image and the kind's byte are written by different calls.
+	uint16 image_low = uint16(IMAGE_NONE);
+	uint8 image_high = uint8(IMAGE_NONE >> 16);
+	uint8 kind_bits = 0;
 };

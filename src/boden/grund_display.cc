@@ -333,7 +333,7 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 	}
 
 	// The ground itself
-	if (imageid == IMG_EMPTY) {
+	if (get_image() == IMG_EMPTY) {
 		if (dirty_flag) {
 			mark_rect_dirty_clip(xpos, ypos + w / 2, xpos + w - 1, ypos + w - 1, clip_num);
 		}
@@ -341,7 +341,7 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 	}
 	if (is_water()) {
 		const image_id sea =
-		    ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(imageid, wasser_t::stage) : IMG_EMPTY;
+		    ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(get_image(), wasser_t::stage) : IMG_EMPTY;
 		if (underground_mode == ugm_all) {
 			display_blend(sea, xpos, ypos, 0, 0x400000, false, dirty_flag || wasser_t::change_stage, clip_num);
 		}
@@ -353,7 +353,7 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 	if (!is_shown()) {
 		return;
 	}
-	display_normal(imageid, xpos, ypos, 0, true, dirty_flag, clip_num);
+	display_normal(get_image(), xpos, ypos, 0, true, dirty_flag, clip_num);
 	// The square's climates belong to its surface; grounds below or above it draw their image alone.
 	if (karte_t::world && ist_karten_boden()) {
 		display_climate_overlays(this, xpos, ypos, clip_num);

@@ -121,7 +121,7 @@ void boden_t::calc_image_internal(bool calc_only_snowline_change)
 		disp_slope = slope_t::flat;
 	}
 	// Roads with a sidewalk take their image from the sidewalk skin once ways exist.
-	imageid = ground_desc_t::get_ground_tile(this);
+	set_image(ground_desc_t::get_ground_tile(this));
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(get_disp_height(), disp_slope);
@@ -137,20 +137,20 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 			return;
 		}
 		clear_back_image();
-		imageid = tunnel_texture(get_disp_slope());
+		set_image(tunnel_texture(get_disp_slope()));
 		set_flag(dirty);
 		return;
 	}
 	if (underground_mode == ugm_all) {
 		clear_back_image();
-		imageid = tunnel_texture(slope_t::flat);
+		set_image(tunnel_texture(slope_t::flat));
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;
 	}
 	boden_t::calc_image_internal(calc_only_snowline_change);
 	if (underground_mode == ugm_level && pos.z == underground_level) {
-		imageid = tunnel_texture(slope_t::flat);
+		set_image(tunnel_texture(slope_t::flat));
 		clear_flag(draw_as_obj);
 		set_flag(dirty);
 		return;
@@ -196,10 +196,10 @@ void wasser_t::calc_image_internal(bool calc_only_snowline_change)
 	const sint8 g = world()->get_grid_hgt(k);
 	const sint8 m = std::min(h, g);
 	if (underground_mode == ugm_level && m > underground_level) {
-		imageid = IMG_EMPTY;
+		set_image(IMG_EMPTY);
 	}
 	else {
-		imageid = std::min<sint32>(h - m, ground_desc_t::water_depth_levels);
+		set_image(image_id(std::min<sint32>(h - m, ground_desc_t::water_depth_levels)));
 	}
 	set_flag(dirty);
 	recalc_ribis();
@@ -213,7 +213,7 @@ ribi_t::ribi get_base_water_ribi(const grund_t *gr)
 
 void wasser_t::recalc_ribis()
 {
-	water_ribi = canal_end_ribi = drawn_ribi = ribi_t::none;
+	ribi_t::ribi water_ribi = ribi_t::none, canal_end_ribi = ribi_t::none, drawn_ribi = ribi_t::none;
 	const bool has_building = suche_obj(obj_t::gebaeude) != nullptr;
 	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
 		grund_t *neighbour = nullptr;
@@ -238,6 +238,7 @@ void wasser_t::recalc_ribis()
 			drawn_ribi |= d;
 		}
 	}
+	set_ribis(water_ribi, canal_end_ribi, drawn_ribi);
 }
 
 void wasser_t::recalc_water_neighbours()
@@ -268,16 +269,14 @@ void wasser_t::rotate90()
 {
 	grund_t::rotate90();
 	auto turn = [](ribi_t::ribi d) { return static_cast<ribi_t::ribi>(((d >> 3) | (d << 1)) & 15); };
-	water_ribi = turn(water_ribi);
-	canal_end_ribi = turn(canal_end_ribi);
-	drawn_ribi = turn(drawn_ribi);
+	set_ribis(turn(get_water_ribi()), turn(get_canal_ribi()), turn(get_display_ribi()));
 }
 
 // Foundation
 
 fundament_t::fundament_t(koord3d pos, slope_t::type slope) : grund_t(pos)
 {
-	imageid = IMG_EMPTY;
+	set_image(IMG_EMPTY);
 	set_flag(dirty);
 	if (slope != slope_t::flat) {
 		this->pos.z += slope_t::is_doubles(slope) ? 2 : 1;
@@ -293,7 +292,7 @@ fundament_t::fundament_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 
 void fundament_t::calc_image_internal(bool calc_only_snowline_change)
 {
-	imageid = ground_desc_t::get_ground_tile(this);
+	set_image(ground_desc_t::get_ground_tile(this));
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(get_disp_height(), slope_t::flat);
@@ -312,11 +311,11 @@ void brueckenboden_t::calc_image_internal(bool calc_only_snowline_change)
 {
 	if (!ist_karten_boden()) {
 		clear_back_image();
-		imageid = IMG_EMPTY;
+		set_image(IMG_EMPTY);
 		set_flag(dirty);
 		return;
 	}
-	imageid = ground_desc_t::get_ground_tile(this);
+	set_image(ground_desc_t::get_ground_tile(this));
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(pos.z, slope);
@@ -414,7 +413,7 @@ void monorailboden_t::rdwr(loadsave_t *file)
 
 void monorailboden_t::calc_image_internal(bool calc_only_snowline_change)
 {
-	imageid = IMG_EMPTY;
+	set_image(IMG_EMPTY);
 	set_flag(dirty);
 	clear_back_image();
 	if (obj_t *way = (flags & has_way1) ? objlist.bei(0) : nullptr) {

@@ -77,15 +77,81 @@ objlist_t::~objlist_t()
 			delete obj;
 		}
 	}
-	if (capacity > 1) {
+	if (has_array()) {
 		dl_free(obj.some, capacity);
 	}
 	obj.one = nullptr;
 	capacity = top = 0;
 }
 
+bool objlist_t::pack(obj_t *const *objs, uint8 n, uint64 &packed)
+{
+	const uintptr_t first = reinterpret_cast<uintptr_t>(objs[0]);
+	if (first % 4 != 0 || first >> (PACKED_ADDRESS_BITS + 2) != 0) {
+		return false;
+	}
+	packed = first >> 2;
+	constexpr intptr_t farthest = intptr_t(1) << (PACKED_STEP_BITS - 1);
+	for (uint8 i = 1; i < n; i++) {
+		const intptr_t distance = static_cast<intptr_t>(reinterpret_cast<uintptr_t>(objs[i]) - first);
+		if (distance % 4 != 0 || distance / 4 < -farthest || distance / 4 >= farthest) {
+			return false;
+		}
+		const uint64 steps = static_cast<uint64>(distance / 4) & ((uint64(1) << PACKED_STEP_BITS) - 1);
+		packed |= steps << (PACKED_ADDRESS_BITS + (i - 1) * PACKED_STEP_BITS);
+	}
+	return true;
+}
+
+void objlist_t::pack_array()
+{
+	uint64 packed;
+	if (has_array() && capacity <= 4 && top >= 2 && top <= 3 && pack(obj.some, top, packed)) {
+		dl_free(obj.some, capacity);
+		obj.packed = packed;
+		capacity = PACKED;
+	}
+}
+
+void objlist_t::unpack(uint8 places)
+{
+	if (capacity != PACKED) {
+		return;
+	}
+	obj_t **array = dl_alloc(std::max(places, top));
+	for (uint8 i = 0; i < top; i++) {
+		array[i] = packed_at(i);
+	}
+	obj.some = array;
+	capacity = std::max(places, top);
+}
+
+void objlist_t::store(obj_t *const *objs, uint8 n)
+{
+	uint64 packed;
+	if (n == 0) {
+		obj.one = nullptr;
+		capacity = 0;
+	}
+	else if (n == 1) {
+		obj.one = objs[0];
+		capacity = 1;
+	}
+	else if (n <= 3 && pack(objs, n, packed)) {
+		obj.packed = packed;
+		capacity = PACKED;
+	}
+	else {
+		obj.some = dl_alloc(n);
+		std::copy_n(objs, n, obj.some);
+		capacity = n;
+	}
+	top = n;
+}
+
 void objlist_t::set_capacity(uint16 requested)
 {
+	unpack(top);
 	const uint8 new_cap = static_cast<uint8>(std::min<uint16>(requested, MAX_OBJECTS));
 	if (new_cap == 0) {
 		if (capacity > 1) {
@@ -127,6 +193,7 @@ bool objlist_t::grow_capacity()
 	if (capacity == 0) {
 		return true;
 	}
+	unpack(top);
 	if (capacity >= MAX_OBJECTS) {
 		return false;
 	}
@@ -204,6 +271,15 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 
 bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
+	// One place more at once, as growing would take.
+	unpack(uint8(top + 1));
+	const bool added = intern_add(new_obj, in_saved_order);
+	pack_array();
+	return added;
+}
+
+bool objlist_t::intern_add(obj_t *new_obj, bool in_saved_order)
+{
 	if (capacity == 0) {
 		obj.one = new_obj;
 		capacity = top = 1;
@@ -263,6 +339,20 @@ bool objlist_t::remove(const obj_t *remove_obj)
 		capacity = top = 0;
 		return true;
 	}
+	if (capacity == PACKED) {
+		obj_t *rest[3];
+		uint8 kept = 0;
+		for (uint8 i = 0; i < top; i++) {
+			if (obj_t *o = packed_at(i); o != remove_obj) {
+				rest[kept++] = o;
+			}
+		}
+		if (kept == top) {
+			return false;
+		}
+		store(rest, kept);
+		return true;
+	}
 	obj_t **const end = obj.some + top;
 	obj_t **const found = std::find(obj.some, end, remove_obj);
 	if (found == end) {
@@ -283,6 +373,14 @@ obj_t *objlist_t::remove_last()
 		obj.one = nullptr;
 		capacity = top = 0;
 		return last;
+	}
+	if (capacity == PACKED) {
+		obj_t *all[3];
+		for (uint8 i = 0; i < top; i++) {
+			all[i] = packed_at(i);
+		}
+		store(all, uint8(top - 1));
+		return all[top];
 	}
 	obj_t *last = obj.some[--top];
 	obj.some[top] = nullptr;
@@ -316,6 +414,7 @@ bool objlist_t::loesche_alle(player_t *player, uint8 offset)
 		local_delete_object(only, player);
 		return true;
 	}
+	unpack(top);
 	// Taken from the end, so that no slot moves; an object that leaves its tile finds itself gone already.
 	while (top > offset) {
 		obj_t *last = obj.some[--top];
@@ -323,6 +422,7 @@ bool objlist_t::loesche_alle(player_t *player, uint8 offset)
 		local_delete_object(last, player);
 	}
 	shrink_capacity(top);
+	pack_array();
 	return true;
 }
 
@@ -389,8 +489,8 @@ vehicle_base_t *objlist_t::get_convoi_vehicle() const
 		                                                                   : nullptr;
 	}
 	for (uint8 i = 0; i < top; i++) {
-		if (is_convoy_vehicle(obj.some[i]->get_typ())) {
-			return static_cast<vehicle_base_t *>(obj.some[i]);
+		if (is_convoy_vehicle(bei(i)->get_typ())) {
+			return static_cast<vehicle_base_t *>(bei(i));
 		}
 	}
 	return nullptr;
@@ -401,7 +501,9 @@ void objlist_t::sort_trees(uint8 start, uint8 count)
 	if (start + count > top || capacity < 2) {
 		return;
 	}
+	unpack(top);
 	std::stable_sort(obj.some + start, obj.some + start + count, compare_trees);
+	pack_array();
 }
 
 void objlist_t::check_season(bool calendar_change)
@@ -448,10 +550,11 @@ uint8 objlist_t::display_obj_bg(int xpos, int ypos, uint8 start, sint8 clip_num)
 		return 1;
 	}
 	for (uint8 i = start; i < top; i++) {
-		if (obj.some[i]->is_moving()) {
+		obj_t *o = bei(i);
+		if (o->is_moving()) {
 			return i;
 		}
-		obj.some[i]->display(xpos, ypos, clip_num);
+		o->display(xpos, ypos, clip_num);
 	}
 	return top;
 }
@@ -484,15 +587,15 @@ uint8 objlist_t::display_obj_vh(int xpos, int ypos, uint8 start, ribi_t::ribi ri
 	}
 	else if (ontile) {
 		uint8 i = start;
-		for (; i < top && obj.some[i]->is_moving(); i++) {
-			draw(obj.some[i]);
+		for (; i < top && bei(i)->is_moving(); i++) {
+			draw(bei(i));
 		}
 		result = i;
 	}
 	else {
 		for (uint8 i = start; i < top; i++) {
-			if (obj.some[i]->is_moving() && crosses(obj.some[i])) {
-				draw(obj.some[i]);
+			if (const obj_t *o = bei(i); o->is_moving() && crosses(o)) {
+				draw(o);
 			}
 		}
 		result = top;
@@ -669,10 +772,9 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		obj_t *saved[256];
 		uint8 saved_count = 0;
 		const uint32 version = file->get_version_number();
-		obj_t *const *const all = capacity == 1 ? &obj.one : obj.some;
 		for (uint8 i = 0; i < top; i++) {
-			if (saved_with_ground(all[i], version)) {
-				saved[saved_count++] = all[i];
+			if (obj_t *o = bei(i); saved_with_ground(o, version)) {
+				saved[saved_count++] = o;
 			}
 		}
 		if (version >= 110001) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "dataobj/koord3d.h"
 #include "dataobj/ribi.h"
 #include "velobj.h"
@@ -10,7 +12,8 @@ class player_t;
 class vehicle_base_t;
 
 /// The objects on one ground, kept in drawing order: ways first, then fixed objects by priority, vehicles by lane
-/// and direction, trees by their place on the tile. One object is kept inline without an array.
+/// and direction, trees by their place on the tile. One object is kept inline without an array, and so are two or
+/// three that lie within a kilobyte of the first, as the trees planted on a tile do.
 class objlist_t {
 public:
 	static constexpr uint8 MAX_OBJECTS = 254;
@@ -50,7 +53,10 @@ public:
 	void display_obj_overlay(int xpos, int ypos) const;
 
 	uint8 get_top() const { return top; }
-	uint8 get_capacity() const { return capacity; }
+	/// The places of the array; the objects kept inline count as full places.
+	uint8 get_capacity() const { return capacity == PACKED ? top : capacity; }
+	/// Whether the objects are kept inline, without an array.
+	bool is_inline() const { return capacity <= 1 || capacity == PACKED; }
 	bool empty() const { return top == 0; }
 	/// Null outside the list.
 	obj_t *bei(uint8 index) const
@@ -58,7 +64,10 @@ public:
 		if (index >= top) {
 			return nullptr;
 		}
-		return capacity == 1 ? obj.one : obj.some[index];
+		if (capacity == 1) {
+			return obj.one;
+		}
+		return capacity == PACKED ? packed_at(index) : obj.some[index];
 	}
 
 	/// A tree, the most common object.
@@ -71,11 +80,16 @@ public:
 			if (capacity <= 1) {
 				prefetch_bytes(obj.one, TYPICAL_OBJECT_SIZE);
 			}
+			else if (capacity == PACKED) {
+				// Near each other by the making of the form.
+				prefetch_bytes(packed_at(0), TYPICAL_OBJECT_SIZE);
+				prefetch_bytes(packed_at(uint8(top - 1)), TYPICAL_OBJECT_SIZE);
+			}
 			else {
 				prefetch_bytes(obj.some, top * sizeof(obj_t *));
 			}
 		}
-		else if (capacity > 1) {
+		else if (has_array()) {
 			for (uint8 i = 0; i < top; i++) {
 				prefetch_bytes(obj.some[i], TYPICAL_OBJECT_SIZE);
 			}
@@ -95,6 +109,34 @@ public:
 	static bool compare_trees(const obj_t *a, const obj_t *b);
 
 private:
+	/// The capacity that marks two or three objects kept inline: above MAX_OBJECTS.
+	static constexpr uint8 PACKED = 255;
+	// The inline form of two or three objects: bits 0 to 45 hold the address of the first divided by 4, bits 46 to
+	// 54 and 55 to 63 how far the second and third lie from it, in steps of 4 bytes from -256 to 255. A map's
+	// grounds hold half a million lists of two or three trees, which then need no array of their own.
+	static constexpr int PACKED_ADDRESS_BITS = 46, PACKED_STEP_BITS = 9;
+
+	obj_t *packed_at(uint8 index) const
+	{
+		const uintptr_t first = uintptr_t(obj.packed & ((uint64(1) << PACKED_ADDRESS_BITS) - 1)) << 2;
+		if (index == 0) {
+			return reinterpret_cast<obj_t *>(first);
+		}
+		const int shift = PACKED_ADDRESS_BITS + (index - 1) * PACKED_STEP_BITS;
+		// The field's top bit to bit 63, then back with its sign.
+		const sint64 steps = static_cast<sint64>(obj.packed << (64 - shift - PACKED_STEP_BITS)) >> (64 - PACKED_STEP_BITS);
+		return reinterpret_cast<obj_t *>(first + uintptr_t(steps * 4));
+	}
+	bool has_array() const { return capacity > 1 && capacity != PACKED; }
+	/// The inline form of objs[0, n), 2 <= n <= 3; false where they lie too far apart.
+	static bool pack(obj_t *const *objs, uint8 n, uint64 &packed);
+	/// Keeps a full array of two or three objects inline instead and frees it.
+	void pack_array();
+	/// Moves inline objects into an array of at least `places` places.
+	void unpack(uint8 places);
+	/// Holds objs[0, n), in an array only where they cannot be inline; the list holds no array.
+	void store(obj_t *const *objs, uint8 n);
+	bool intern_add(obj_t *new_obj, bool in_saved_order);
 	void set_capacity(uint16 new_cap);
 	bool grow_capacity();
 	void shrink_capacity(uint8 o_top);
@@ -105,6 +147,7 @@ private:
 	union {
 		obj_t **some;
 		obj_t *one;
+		uint64 packed;
 	} obj = {nullptr};
 	uint8 capacity = 0;
 	uint8 top = 0;

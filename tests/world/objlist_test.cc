@@ -178,6 +178,72 @@ TEST(ObjectList, GrowsByOnePlaceUpToFourThenByFour)
 	}
 }
 
+TEST(ObjectList, TwoOrThreeObjectsNearTheFirstNeedNoArray)
+{
+	// Trees placed at chosen distances in list order (by their vertical offset); inline only while each lies
+	// less than a kilobyte, in steps of 4 bytes, before or after the first.
+	struct case_t {
+		std::vector<int> at;
+		bool kept_inline;
+	};
+	const case_t cases[] = {{{0, 32}, true}, {{0, 32, 64}, true}, {{64, 32, 0}, true}, {{0, 1020, -1024}, true},
+	    {{0, 1024}, false}, {{0, -1028, 32}, false}, {{0, 32, 1024}, false}, {{0, 32, 64, 96}, false}};
+	constexpr int MIDDLE = 1536;
+	alignas(16) static unsigned char memory[2 * MIDDLE + 64];
+	for (const auto &[at, kept_inline] : cases) {
+		SCOPED_TRACE(::testing::PrintToString(at));
+		std::vector<test_obj_t *> trees;
+		for (size_t i = 0; i < at.size(); i++) {
+			trees.push_back(new (memory + MIDDLE + at[i]) test_obj_t(obj_t::baum, 0, sint8(i)));
+			trees.back()->set_flag(obj_t::not_on_map);
+		}
+		const auto expect_trees = [&](const objlist_t &list, const std::vector<test_obj_t *> &in_order) {
+			ASSERT_EQ(list.get_top(), in_order.size());
+			for (uint8 i = 0; i < list.get_top(); i++) {
+				EXPECT_EQ(list.bei(i), in_order[i]) << int(i);
+			}
+			EXPECT_EQ(list.bei(list.get_top()), nullptr);
+		};
+		objlist_t list;
+		// Added last first, so that every place of the list is taken by insertion.
+		for (size_t i = trees.size(); i-- > 0;) {
+			ASSERT_TRUE(list.add(trees[i]));
+		}
+		expect_trees(list, trees);
+		EXPECT_EQ(list.is_inline(), kept_inline);
+		EXPECT_EQ(list.get_capacity(), trees.size());
+		EXPECT_TRUE(list.ist_da(trees.back()));
+		EXPECT_EQ(list.suche(obj_t::baum, 1), trees[1]);
+
+		// Each object out and back in: the others keep their order, and the list its form.
+		for (size_t gone = 0; gone < trees.size(); gone++) {
+			std::vector<test_obj_t *> rest = trees;
+			rest.erase(rest.begin() + gone);
+			ASSERT_TRUE(list.remove(trees[gone]));
+			EXPECT_FALSE(list.remove(trees[gone]));
+			expect_trees(list, rest);
+			ASSERT_TRUE(list.add(trees[gone]));
+			expect_trees(list, trees);
+			EXPECT_EQ(list.is_inline(), kept_inline);
+		}
+		// Sorted anew after the offsets changed: the first two swap their places.
+		trees[0]->set_yoff(sint8(trees.size()));
+		list.sort_trees(0, list.get_top());
+		std::vector<test_obj_t *> resorted(trees.begin() + 1, trees.end());
+		resorted.push_back(trees[0]);
+		expect_trees(list, resorted);
+		while (list.get_top() > 0) {
+			const uint8 before = list.get_top();
+			EXPECT_EQ(list.remove_last(), resorted[before - 1]);
+			resorted.pop_back();
+			expect_trees(list, resorted);
+		}
+		for (test_obj_t *tree : trees) {
+			tree->~test_obj_t();
+		}
+	}
+}
+
 TEST(ObjectList, CapacityAfterRemoval)
 {
 	objlist_t cleared, removed;

@@ -19,7 +19,7 @@ namespace {
 
 // A map of 1024 x 1024 tiles holds a million squares and grounds and one and a half million trees.
 static_assert(sizeof(planquadrat_t) == 16);
-static_assert(sizeof(boden_t) == 32 && sizeof(wasser_t) <= 40);
+static_assert(sizeof(boden_t) == 32 && sizeof(wasser_t) == 32);
 static_assert(sizeof(obj_t) == 16);
 static_assert(sizeof(baum_t) == 20 && freelist_t::fits<baum_t>);
 
@@ -61,9 +61,24 @@ TEST_F(TileLayoutTest, PositionsWithoutTheirPaddingKeepEveryValue)
 	}
 }
 
+TEST_F(TileLayoutTest, AGroundImageKeepsEveryNumberAnImageTableReaches)
+{
+	// 24 bits: numbers from 2^24 - 1 on are none, which no table of images reaches.
+	const std::tuple<image_id, image_id> cases[] = {{0, 0}, {1, 1}, {0x123456, 0x123456}, {0xFFFFFE, 0xFFFFFE},
+	    {0xFFFFFF, IMG_EMPTY}, {0x1000000, IMG_EMPTY}, {IMG_EMPTY, IMG_EMPTY}};
+	boden_t ground(koord3d(1, 1, 0), slope_t::flat);
+	EXPECT_EQ(ground.get_image(), IMG_EMPTY);
+	for (const auto &[set, kept] : cases) {
+		SCOPED_TRACE(set);
+		ground.set_image(set);
+		EXPECT_EQ(ground.get_image(), kept);
+	}
+}
+
 TEST_F(TileLayoutTest, TreesInTheirSmallNodesFollowTheirGroundsThroughFourTurns)
 {
-	// Trees planted side by side take neighbouring nodes; each keeps what it was given while the others change.
+	// Trees planted side by side take neighbouring nodes, which their list keeps without an array; each keeps what
+	// it was given while the others change.
 	setvelrand(7, 0);
 	for (sint16 x = 0; x < world->get_size().x; x++) {
 		ASSERT_EQ(baum_t::plant_tree_on_coordinate(koord(x, 0), 3, 3), 3);
@@ -99,6 +114,8 @@ TEST_F(TileLayoutTest, TreesInTheirSmallNodesFollowTheirGroundsThroughFourTurns)
 			                          : koord(i, 0);
 			const grund_t *gr = world->lookup_kartenboden(k);
 			ASSERT_EQ(gr->get_objlist().get_top(), 3);
+			// Side by side, as they were planted: a list without an array, also when the turn sorted it anew.
+			EXPECT_TRUE(gr->get_objlist().is_inline());
 			for (uint8 j = 0; j < 3; j++) {
 				EXPECT_EQ(gr->obj_bei(j)->get_pos(), gr->get_pos());
 			}
