@@ -5,19 +5,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-int free_loopback_port()
-{
-	const int sock = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a = {};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	bind(sock, reinterpret_cast<sockaddr *>(&a), sizeof(a));
-	socklen_t length = sizeof(a);
-	getsockname(sock, reinterpret_cast<sockaddr *>(&a), &length);
-	close(sock);
-	return ntohs(a.sin_port);
-}
-
 loopback_server_t::loopback_server_t() : port(free_loopback_port()), address("127.0.0.1:" + std::to_string(port))
 {
 	old_listen = env_t::listen;

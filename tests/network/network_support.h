@@ -9,9 +9,8 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "support/loopback_port.h"
 
-/// A port on 127.0.0.1 that nobody listens on now.
-int free_loopback_port();
 
 /// This process serves on a free loopback port for the life of the object.
 class loopback_server_t {

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "play.h"
+#include "support/loopback_port.h"
 #include "velsys.h"
 
 namespace {
@@ -56,25 +57,6 @@ bool number(const char *text, long low, long high, long &out)
 	}
 	out = v;
 	return true;
-}
-
-/// A port on 127.0.0.1 that nobody listens on now; 0 when none is found.
-int free_port()
-{
-	const int s = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in a{};
-	a.sin_family = AF_INET;
-	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	socklen_t len = sizeof(a);
-	int port = 0;
-	if (s >= 0 && bind(s, reinterpret_cast<sockaddr *>(&a), sizeof(a)) == 0 &&
-	    getsockname(s, reinterpret_cast<sockaddr *>(&a), &len) == 0) {
-		port = ntohs(a.sin_port);
-	}
-	if (s >= 0) {
-		close(s);
-	}
-	return port;
 }
 
 std::string read_text(const std::filesystem::path &path)
@@ -189,7 +171,7 @@ int play(const options_t &o, const std::string &self)
 	// The pak set and the tools live as long as the program, as in the game.
 	setenv("LSAN_OPTIONS", "detect_leaks=0", 0);
 	fs::create_directories(root);
-	const int port = free_port();
+	const int port = free_loopback_port();
 	if (port == 0) {
 		fprintf(stderr, "velnetgame: no free port\n");
 		return 1;
