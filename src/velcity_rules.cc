@@ -1,4 +1,5 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
+#include <cassert>
 #include <cstring>
 #include <optional>
 
@@ -206,9 +207,11 @@ public:
 	/// Whether the entry's condition holds at the offset (dx, dy) from the centre; off the map none holds.
 	bool holds(sint16 dx, sint16 dy, char flag)
 	{
-		uint16 &known = squares[(dy + 3) * 7 + dx + 3];
-		if (!(known & READ)) {
+		const int index = (dy + 3) * 7 + dx + 3;
+		uint16 &known = squares[index];
+		if (!(read_squares & (uint64(1) << index))) {
 			known = read(dx, dy);
+			read_squares |= uint64(1) << index;
 		}
 		const uint16 bit = flag_bit(flag);
 		if (bit == NATURE && !(known & NATURE_READ)) {
@@ -232,8 +235,7 @@ private:
 		NATURE = 1 << 8,
 		NATURE_READ = 1 << 9,
 		ON_MAP = 1 << 10,
-		READ = 1 << 11,
-		ANY = 1 << 12
+		ANY = 1 << 11
 	};
 
 	static uint16 flag_bit(char flag)
@@ -271,18 +273,21 @@ private:
 	{
 		const grund_t *gr = ground(dx, dy);
 		if (!gr) {
-			return READ | NATURE_READ;
+			return NATURE_READ;
 		}
 		const bool foundation = gr->get_typ() == grund_t::fundament;
 		const bool way_slope = slope_t::is_way(gr->get_grund_hang());
-		return READ | ON_MAP | ANY | (gr->hat_weg(road_wt) ? ROAD : NO_ROAD) |
+		return ON_MAP | ANY | (gr->hat_weg(road_wt) ? ROAD : NO_ROAD) |
 		    (foundation ? (as_building(first_obj(gr)) ? BUILDING : 0) : NO_FOUNDATION) |
 		    (gr->is_halt() ? STOP : NO_STOP) | (way_slope ? WAY_SLOPE : NO_WAY_SLOPE);
 	}
 
 	const karte_t &world;
 	const koord pos;
-	uint16 squares[49] = {};
+	/// A bit for each square read; a square's conditions are valid only once it is set (clearing all 49 of them
+	/// took a tenth of a growing city's time).
+	uint64 read_squares = 0;
+	uint16 squares[49];
 };
 
 /// Whether every entry holds with the offsets from the centre turned by the matrix: a turn by 90 takes (x, y) to
@@ -296,6 +301,14 @@ inline bool rule_holds(site_t &site, const stadt_t::rule_t &regel, sint16 xx, si
 		}
 	}
 	return true;
+}
+
+/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
+/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
+inline bool draws_zero(const velrand_bound_t &bound)
+{
+	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
 }
 
 bool holds_in_any_turn(site_t &site, const stadt_t::rule_t &regel)
@@ -368,7 +381,7 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 		if (regel.chance_bound.max != spare) {
 			regel.chance_bound = velrand_bound_t(spare);
 		}
-		if (velrand(regel.chance_bound) != 0) {
+		if (!draws_zero(regel.chance_bound)) {
 			continue;
 		}
 		if (!karte_t::world) {
