@@ -56,9 +56,15 @@ void regenerate_twister()
 		seed_twister(5489);
 	}
 	// Three runs, so that no index wraps: a remainder for each word cost more than the twist itself.
+	// Each word is tempered as it is made, for the draws.
 	const auto twist = [](int i, int next, int shifted) {
 		const uint32 y = (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[next] & 0x7FFFFFFFu);
-		mersenne_twister[i] = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+		uint32 word = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+		mersenne_twister[i] = word;
+		word ^= word >> 11;
+		word ^= (word << 7) & 0x9D2C5680u;
+		word ^= (word << 15) & 0xEFC60000u;
+		tempered_words[i] = word ^ (word >> 18);
 	};
 	int i = 0;
 	for (; i < TWISTER_WORDS - TWISTER_SHIFT; i++) {
@@ -68,13 +74,6 @@ void regenerate_twister()
 		twist(i, i + 1, i + TWISTER_SHIFT - TWISTER_WORDS);
 	}
 	twist(TWISTER_WORDS - 1, 0, TWISTER_SHIFT - 1);
-	for (i = 0; i < TWISTER_WORDS; i++) {
-		uint32 y = mersenne_twister[i];
-		y ^= y >> 11;
-		y ^= (y << 7) & 0x9D2C5680u;
-		y ^= (y << 15) & 0xEFC60000u;
-		tempered_words[i] = y ^ (y >> 18);
-	}
 	mersenne_twister_index = 0;
 }
 
