@@ -1,7 +1,6 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
 #include <cassert>
 #include <cstring>
-#include <optional>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -82,6 +81,32 @@ obj_t *first_obj(const grund_t *gr)
 {
 	const uint8 index = gr->get_first_obj_index();
 	return index < gr->get_objlist().get_top() ? gr->obj_bei(index) : nullptr;
+}
+
+bool condition_holds(const grund_t *gr, char flag)
+{
+	switch (flag) {
+	case 'S':
+		return !gr->hat_weg(road_wt);
+	case 's':
+		return gr->hat_weg(road_wt);
+	case 'H':
+		return gr->get_typ() != grund_t::fundament;
+	case 'h':
+		return gr->get_typ() == grund_t::fundament && as_building(first_obj(gr));
+	case 'T':
+		return !gr->is_halt();
+	case 't':
+		return gr->is_halt();
+	case 'U':
+		return slope_t::is_way(gr->get_grund_hang());
+	case 'u':
+		return !slope_t::is_way(gr->get_grund_hang());
+	case 'n':
+		return gr->ist_natur() && gr->kann_alle_obj_entfernen(nullptr) == nullptr;
+	default:
+		return true;
+	}
 }
 
 } // namespace
@@ -198,123 +223,19 @@ void stadt_t::cityrules_rdwr(loadsave_t *file)
 
 namespace {
 
-/// The conditions of the 7 x 7 squares around a site, each square read once however many entries, turns and
-/// rules ask about it: a growing city's rules look at the same few neighbours again in every turn.
-class site_t {
-public:
-	site_t(const karte_t &world, koord pos) : world(world), pos(pos) {}
-
-	/// Whether the entry's condition holds at the offset (dx, dy) from the centre; off the map none holds.
-	bool holds(sint16 dx, sint16 dy, char flag)
-	{
-		const int index = (dy + 3) * 7 + dx + 3;
-		uint16 &known = squares[index];
-		if (!(read_squares & (uint64(1) << index))) {
-			known = read(dx, dy);
-			read_squares |= uint64(1) << index;
-		}
-		const uint16 bit = flag_bit(flag);
-		if (bit == NATURE && !(known & NATURE_READ)) {
-			// Whether every object could be removed is the dearest test, so it waits until an entry asks.
-			const grund_t *gr = (known & ON_MAP) ? ground(dx, dy) : nullptr;
-			known |= NATURE_READ | (gr && gr->ist_natur() && gr->kann_alle_obj_entfernen(nullptr) == nullptr ? NATURE : 0);
-		}
-		return (known & bit) != 0;
-	}
-
-private:
-	enum : uint16 {
-		ROAD = 1 << 0,
-		NO_ROAD = 1 << 1,
-		NO_FOUNDATION = 1 << 2,
-		BUILDING = 1 << 3,
-		NO_STOP = 1 << 4,
-		STOP = 1 << 5,
-		WAY_SLOPE = 1 << 6,
-		NO_WAY_SLOPE = 1 << 7,
-		NATURE = 1 << 8,
-		NATURE_READ = 1 << 9,
-		ON_MAP = 1 << 10,
-		ANY = 1 << 11
-	};
-
-	static uint16 flag_bit(char flag)
-	{
-		switch (flag) {
-		case 'S':
-			return NO_ROAD;
-		case 's':
-			return ROAD;
-		case 'H':
-			return NO_FOUNDATION;
-		case 'h':
-			return BUILDING;
-		case 'T':
-			return NO_STOP;
-		case 't':
-			return STOP;
-		case 'U':
-			return WAY_SLOPE;
-		case 'u':
-			return NO_WAY_SLOPE;
-		case 'n':
-			return NATURE;
-		default:
-			return ANY;
-		}
-	}
-
-	const grund_t *ground(sint16 dx, sint16 dy) const
-	{
-		return world.lookup_surface(koord(sint16(pos.x + dx), sint16(pos.y + dy)));
-	}
-
-	uint16 read(sint16 dx, sint16 dy) const
-	{
-		const grund_t *gr = ground(dx, dy);
-		if (!gr) {
-			return NATURE_READ;
-		}
-		const bool foundation = gr->get_typ() == grund_t::fundament;
-		const bool way_slope = slope_t::is_way(gr->get_grund_hang());
-		return ON_MAP | ANY | (gr->hat_weg(road_wt) ? ROAD : NO_ROAD) |
-		    (foundation ? (as_building(first_obj(gr)) ? BUILDING : 0) : NO_FOUNDATION) |
-		    (gr->is_halt() ? STOP : NO_STOP) | (way_slope ? WAY_SLOPE : NO_WAY_SLOPE);
-	}
-
-	const karte_t &world;
-	const koord pos;
-	/// A bit for each square read; a square's conditions are valid only once it is set (clearing all 49 of them
-	/// took a tenth of a growing city's time).
-	uint64 read_squares = 0;
-	uint16 squares[49];
-};
-
 /// Whether every entry holds with the offsets from the centre turned by the matrix: a turn by 90 takes (x, y) to
 /// (y, -x), so xx = 0 and xy = 1; 180 to (-x, -y); 270 to (-y, x).
-inline bool rule_holds(site_t &site, const stadt_t::rule_t &regel, sint16 xx, sint16 xy)
+inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &regel, sint16 xx, sint16 xy)
 {
 	for (const stadt_t::rule_entry_t &r : regel.rule) {
 		const sint16 x = sint16(r.x - 3), y = sint16(r.y - 3);
-		if (!site.holds(sint16(xx * x + xy * y), sint16(-xy * x + xx * y), r.flag)) {
+		const grund_t *gr =
+		    world.lookup_surface(koord(sint16(pos.x + xx * x + xy * y), sint16(pos.y - xy * x + xx * y)));
+		if (!gr || !condition_holds(gr, r.flag)) {
 			return false;
 		}
 	}
 	return true;
-}
-
-/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
-/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
-inline bool draws_zero(const velrand_bound_t &bound)
-{
-	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
-	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
-}
-
-bool holds_in_any_turn(site_t &site, const stadt_t::rule_t &regel)
-{
-	return rule_holds(site, regel, 1, 0) || rule_holds(site, regel, 0, 1) || rule_holds(site, regel, -1, 0) ||
-	    rule_holds(site, regel, 0, -1);
 }
 
 } // namespace
@@ -325,27 +246,28 @@ bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
 	if (!world) {
 		return regel.rule.empty();
 	}
-	site_t site(*world, pos);
 	switch (rotation) {
 	case 90:
-		return rule_holds(site, regel, 0, 1);
+		return rule_holds(*world, pos, regel, 0, 1);
 	case 180:
-		return rule_holds(site, regel, -1, 0);
+		return rule_holds(*world, pos, regel, -1, 0);
 	case 270:
-		return rule_holds(site, regel, 0, -1);
+		return rule_holds(*world, pos, regel, 0, -1);
 	default:
-		return rule_holds(site, regel, 1, 0);
+		return rule_holds(*world, pos, regel, 1, 0);
 	}
 }
 
 bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 {
+	// The four turns in one call: a growing city asks millions of times, and nearly every turn fails at its first
+	// or second entry.
 	const karte_t *world = karte_t::world;
 	if (!world) {
 		return regel.rule.empty();
 	}
-	site_t site(*world, pos);
-	return holds_in_any_turn(site, regel);
+	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
+	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
 }
 
 namespace {
@@ -367,13 +289,23 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 
 } // namespace
 
+namespace {
+
+/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
+/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
+inline bool draws_zero(const velrand_bound_t &bound)
+{
+	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
+}
+
+} // namespace
+
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
 	const uint32 count = rules.get_count();
 	const std::unique_ptr<rule_t> *const first = rules.begin();
 	uint32 index = velrand(count);
-	// Nearly every call passes no chance test, so the site's squares are read only once one passes.
-	std::optional<site_t> site;
 	for (uint32 i = 0; i < count; i++) {
 		const rule_t &regel = *first[index];
 		index = index + 1 == count ? 0 : index + 1;
@@ -381,19 +313,7 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 		if (regel.chance_bound.max != spare) {
 			regel.chance_bound = velrand_bound_t(spare);
 		}
-		if (!draws_zero(regel.chance_bound)) {
-			continue;
-		}
-		if (!karte_t::world) {
-			if (regel.rule.empty()) {
-				return true;
-			}
-			continue;
-		}
-		if (!site) {
-			site.emplace(*karte_t::world, pos);
-		}
-		if (holds_in_any_turn(*site, regel)) {
+		if (draws_zero(regel.chance_bound) && bewerte_pos(pos, regel)) {
 			return true;
 		}
 	}

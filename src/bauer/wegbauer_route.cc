@@ -183,18 +183,11 @@ void way_builder_t::check_for_bridge(const grund_t *parent_from, const grund_t *
 	if (bridge_desc && (slope == slope_t::flat || ribi_type(slope) == ribi_t::backward(r)) &&
 	    bridge_builder_t::can_place_ramp(player, from, wt, ribi_t::backward(r))) {
 		const sint32 k = tile_cost(bridge_desc->maintenance);
-		// The end found for a shortest length holds for every shortest length up to its own, since the walk to
-		// it passes the same tiles; the intercity roads ask this at every step along a slope.
-		koord3d end = koord3d::invalid;
-		uint32 end_length = 0;
 		for (uint32 i = 1; i <= 8 && i <= s.way_max_bridge_len; i++) {
-			if (i > end_length) {
-				const char *msg = nullptr;
-				sint8 deck_offset = 0;
-				end = bridge_builder_t::find_end_pos(
-				    player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
-				end_length = end == koord3d::invalid ? 0 : uint32(distance(end));
-			}
+			const char *msg = nullptr;
+			sint8 deck_offset = 0;
+			const koord3d end = bridge_builder_t::find_end_pos(
+			    player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
 			grund_t *end_gr = welt->lookup(end);
 			if (!end_gr) {
 				continue;
