@@ -1,4 +1,5 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
+#include <cassert>
 #include <cstring>
 
 #include "boden/grund.h"
@@ -288,6 +289,18 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 
 } // namespace
 
+namespace {
+
+/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
+/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
+inline bool draws_zero(const velrand_bound_t &bound)
+{
+	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
+	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
+}
+
+} // namespace
+
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
 	const uint32 count = rules.get_count();
@@ -300,7 +313,7 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 		if (regel.chance_bound.max != spare) {
 			regel.chance_bound = velrand_bound_t(spare);
 		}
-		if (velrand(regel.chance_bound) == 0 && bewerte_pos(pos, regel)) {
+		if (draws_zero(regel.chance_bound) && bewerte_pos(pos, regel)) {
 			return true;
 		}
 	}

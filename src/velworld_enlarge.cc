@@ -34,8 +34,12 @@ void karte_t::raise_grid_to(sint16 x, sint16 y, sint8 h)
 	}
 	set_grid_hgt(k, h);
 	const sint8 next = sint8(h - (ground_desc_t::double_grounds ? 2 : 1));
+	// The test before the call: a new map's smoothing raises every point, and nearly no neighbour needs it.
 	for (const koord &n : spread_order) {
-		raise_grid_to(sint16(x + n.x), sint16(y + n.y), next);
+		const koord m(sint16(x + n.x), sint16(y + n.y));
+		if (is_within_grid(m) && get_grid_hgt(m) < next) {
+			raise_grid_to(m.x, m.y, next);
+		}
 	}
 }
 

@@ -180,26 +180,48 @@ void karte_t::create_lakes(int old_x, int old_y)
 		}
 	}
 	lake_regions_t regions(tiles);
+	// The tiles below the level whose region is closed; one that reached the edge stays open at every higher
+	// level and leaves the list.
 	std::vector<uint32> below;
+	const uint32 row = uint32(w);
+	const uint32 inner[8] = {row + 1, row, row - 1, 1, uint32(-1), uint32(-sint32(row) + 1), uint32(-sint32(row)),
+	    uint32(-sint32(row) - 1)};
 	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
 		for (const uint32 i : joining[size_t(level - g)]) {
-			const sint16 x = sint16(i % uint32(w)), y = sint16(i / uint32(w));
-			regions.join(i, get_grid_hgt(koord(x, y)), x == 0 || y == 0 || x == w - 1 || y == h - 1);
-			for (const koord &d : koord::neighbours) {
-				const koord n(sint16(x + d.x), sint16(y + d.y));
-				if (is_within_limits(n) && regions.joined(uint32(n.x) + uint32(n.y) * uint32(w))) {
-					regions.unite(i, uint32(n.x) + uint32(n.y) * uint32(w));
+			const sint16 x = sint16(i % row), y = sint16(i / row);
+			const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+			regions.join(i, get_grid_hgt(koord(x, y)), edge);
+			if (!edge) {
+				for (const uint32 d : inner) {
+					if (regions.joined(i + d)) {
+						regions.unite(i, i + d);
+					}
+				}
+			}
+			else {
+				for (const koord &d : koord::neighbours) {
+					const koord n(sint16(x + d.x), sint16(y + d.y));
+					if (is_within_limits(n) && regions.joined(uint32(n.x) + uint32(n.y) * row)) {
+						regions.unite(i, uint32(n.x) + uint32(n.y) * row);
+					}
 				}
 			}
 			below.push_back(i);
 		}
 		bool found = false;
-		for (const uint32 i : below) {
-			if (!regions.is_open(i) && regions.lowest_corner(i) < level) {
+		size_t kept = 0;
+		for (size_t j = 0; j < below.size(); j++) {
+			const uint32 i = below[j];
+			if (regions.is_open(i)) {
+				continue;
+			}
+			below[kept++] = i;
+			if (regions.lowest_corner(i) < level) {
 				water_hgts[i] = sint8(level);
 				found = true;
 			}
 		}
+		below.resize(kept);
 		if (!found) {
 			break;
 		}

@@ -142,8 +142,9 @@ bool way_builder_t::check_owner(const player_t *owner, const player_t *player)
 bool way_builder_t::check_slope(const grund_t *from, const grund_t *to) const
 {
 	const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
-	if (desc && !desc->has_double_slopes() &&
-	    ((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0))) {
+	// The descriptor's images are counted only for a double slope, which is rare.
+	if (((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0)) && desc &&
+	    !desc->has_double_slopes()) {
 		return false;
 	}
 	if (from == to) {
@@ -309,6 +310,13 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 	const ribi_t::ribi dir = ribi_type(zv);
 	const sint8 clearance = s.way_height_clearance;
 	const bool same = from == to;
+
+	// The river's own refusal first (the checks below have no effect and only refuse): the searches of a new
+	// map's rivers ask millions of steps, and most of them lead uphill.
+	if ((bautyp & 0xFF) == river && !to->is_water() &&
+	    (to->get_hoehe() > from->get_hoehe() || (to->hat_wege() && !to->hat_weg(water_wt)))) {
+		return false;
+	}
 
 	if (bautyp == luft) {
 		if (from->get_grund_hang() != slope_t::flat || to->get_grund_hang() != slope_t::flat) {

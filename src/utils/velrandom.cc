@@ -46,6 +46,7 @@ void seed_twister(uint32 seed)
 namespace velrandom_state {
 
 uint32 mersenne_twister[TWISTER_WORDS];
+uint32 tempered_words[TWISTER_WORDS];
 int mersenne_twister_index = NEVER_SEEDED;
 uint8 random_origin = 0;
 
@@ -55,9 +56,15 @@ void regenerate_twister()
 		seed_twister(5489);
 	}
 	// Three runs, so that no index wraps: a remainder for each word cost more than the twist itself.
+	// Each word is tempered as it is made, for the draws.
 	const auto twist = [](int i, int next, int shifted) {
 		const uint32 y = (mersenne_twister[i] & 0x80000000u) | (mersenne_twister[next] & 0x7FFFFFFFu);
-		mersenne_twister[i] = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+		uint32 word = mersenne_twister[shifted] ^ (y >> 1) ^ ((0u - (y & 1)) & 0x9908B0DFu);
+		mersenne_twister[i] = word;
+		word ^= word >> 11;
+		word ^= (word << 7) & 0x9D2C5680u;
+		word ^= (word << 15) & 0xEFC60000u;
+		tempered_words[i] = word ^ (word >> 18);
 	};
 	int i = 0;
 	for (; i < TWISTER_WORDS - TWISTER_SHIFT; i++) {
@@ -193,8 +200,51 @@ void exit_perlin_map()
 	smooth_w = smooth_h = 0;
 }
 
+namespace {
+
+/// The octaves of perlin_noise_2D() at a whole point: an octave's lattice cell and the shares within it come from
+/// shifts, with the same doubles (x times a power of two and its distance from the floor are exact).
+double perlin_noise_whole(sint32 x, sint32 y, double persistence)
+{
+	double sum = 0;
+	double amplitude = 1;
+	for (int octave = 0; octave < 6; octave++) {
+		const int shift = 6 - octave;
+		const double scale = 1.0 / double(1 << shift);
+		const sint32 left = x >> shift, top = y >> shift;
+		const double share_x = double(x - left * (1 << shift)) * scale;
+		const double share_y = double(y - top * (1 << shift)) * scale;
+		double nw, ne, sw, se;
+		if (left >= 0 && top >= 0 && left + 1 < smooth_w && top + 1 < smooth_h) {
+			const double *row = smooth_map.data() + size_t(top) * smooth_w + left;
+			nw = row[0];
+			ne = row[1];
+			sw = row[smooth_w];
+			se = row[smooth_w + 1];
+		}
+		else {
+			nw = lattice_noise(left, top);
+			ne = lattice_noise(left + 1, top);
+			sw = lattice_noise(left, top + 1);
+			se = lattice_noise(left + 1, top + 1);
+		}
+		const double upper = interpolate(nw, ne, share_x);
+		const double lower = interpolate(sw, se, share_x);
+		sum += interpolate(upper, lower, share_y) * amplitude;
+		amplitude *= persistence;
+	}
+	return sum;
+}
+
+} // namespace
+
 double perlin_noise_2D(double x, double y, double persistence)
 {
+	// A new map asks at whole points, a million times for 1024 x 1024.
+	if (x >= -32768.0 && x <= 32767.0 && y >= -32768.0 && y <= 32767.0 && double(sint32(x)) == x &&
+	    double(sint32(y)) == y) {
+		return perlin_noise_whole(sint32(x), sint32(y), persistence);
+	}
 	double sum = 0;
 	double amplitude = 1;
 	for (int octave = 0; octave < 6; octave++) {

@@ -30,6 +30,8 @@ namespace velrandom_state {
 // MT19937. Not std::mt19937, because network games compare the raw state word.
 constexpr int TWISTER_WORDS = 624;
 extern uint32 mersenne_twister[TWISTER_WORDS];
+/// The state words tempered, made with each twist, so that a draw is one load.
+extern uint32 tempered_words[TWISTER_WORDS];
 extern int mersenne_twister_index;
 extern uint8 random_origin;
 void regenerate_twister();
@@ -48,12 +50,11 @@ inline uint32 get_random_seed()
 /// 32 bits from the same generator, in any random mode.
 inline uint32 velrand_plain()
 {
-	uint32 y = get_random_seed();
-	velrandom_state::mersenne_twister_index++;
-	y ^= y >> 11;
-	y ^= (y << 7) & 0x9D2C5680u;
-	y ^= (y << 15) & 0xEFC60000u;
-	return y ^ (y >> 18);
+	using namespace velrandom_state;
+	if (mersenne_twister_index >= TWISTER_WORDS) [[unlikely]] {
+		regenerate_twister();
+	}
+	return tempered_words[mersenne_twister_index++];
 }
 
 /// A number in [0, max) from the generator that all machines of a network game keep identical.
