@@ -84,6 +84,32 @@ objlist_t::~objlist_t()
 	capacity = top = 0;
 }
 
+size_t objlist_t::drop_for_restart()
+{
+	size_t dropped = 0;
+	for (uint8 i = 0; i < top; i++) {
+		obj_t *obj = bei(i);
+		// Nothing outside the map knows of these, and their destructors would only free their nodes.
+		if (const obj_t::typ type = obj->get_typ(); type == obj_t::baum || type == obj_t::groundobj) {
+			dropped++;
+			continue;
+		}
+		obj->set_flag(obj_t::not_on_map);
+		if (!obj->has_managed_lifecycle()) {
+			delete obj;
+		}
+	}
+	if (capacity > FREELIST_MAX_SLOTS) {
+		delete[] obj.some;
+	}
+	else if (capacity > 1) {
+		dropped++;
+	}
+	obj.one = nullptr;
+	capacity = top = 0;
+	return dropped;
+}
+
 void objlist_t::set_capacity(uint16 requested)
 {
 	const uint8 new_cap = static_cast<uint8>(std::min<uint16>(requested, MAX_OBJECTS));
@@ -727,6 +753,25 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 	for (sint32 i = 0; i < count && !file->has_error(); i++) {
 		const sint16 id = file->rd_obj_id();
 		if (id == -1) {
+			continue;
+		}
+		if (id == obj_t::baum) {
+			// Most objects of a map are trees: the same steps as below, without asking the object for its type.
+			auto *tree = new baum_t(file);
+			if (tree->get_pos() == koord3d::invalid) {
+				tree->set_pos(current_pos);
+				tree->set_flag(obj_t::dirty);
+			}
+			const bool here = tree->get_pos() == current_pos;
+			if (!here || !tree->replace_missing_kind() || !add(tree, true)) {
+				if (!here) {
+					const koord3d at = tree->get_pos();
+					dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",
+					    at.x, at.y, at.z, current_pos.x, current_pos.y, current_pos.z);
+				}
+				tree->set_flag(obj_t::not_on_map);
+				delete tree;
+			}
 			continue;
 		}
 		obj_t *o = read_obj(file, id);
