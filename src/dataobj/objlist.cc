@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <span>
+#include <typeinfo>
 
 #include "dataobj/environment.h"
 #include "obj/baum.h"
@@ -89,8 +90,9 @@ size_t objlist_t::drop_for_restart()
 	size_t dropped = 0;
 	for (uint8 i = 0; i < top; i++) {
 		obj_t *obj = bei(i);
-		// Nothing outside the map knows of these, and their destructors would only free their nodes.
-		if (const obj_t::typ type = obj->get_typ(); type == obj_t::baum || type == obj_t::groundobj) {
+		// Nothing outside the map knows of these, and their destructors would only free their nodes. The exact
+		// classes: others of these types may come from elsewhere than the pool.
+		if (const std::type_info &type = typeid(*obj); type == typeid(baum_t) || type == typeid(groundobj_t)) {
 			dropped++;
 			continue;
 		}

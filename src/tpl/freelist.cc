@@ -222,7 +222,8 @@ struct thread_lists_t {
 
 constinit thread_local thread_lists_t own = {{}, {thread_lists_t::NOT_STARTED, thread_lists_t::NOT_STARTED}, 0};
 
-// Under the mutex: the threads that have lists, and the map nodes in use counted by threads that ended.
+// Under the mutex: the threads that have lists, and the map nodes in use counted by threads that ended (less those
+// that forget_map_nodes() counts as given back).
 std::vector<thread_lists_t *> &thread_registry()
 {
 	static std::vector<thread_lists_t *> threads;
@@ -369,7 +370,9 @@ void freelist_t::putback_map_node(size_t size, void *node)
 
 void freelist_t::forget_map_nodes(size_t count)
 {
-	count_map_nodes(-static_cast<long long>(count));
+	// Under the lock with the counts of the threads that ended: the calling thread may never have had lists.
+	const std::lock_guard lock(freelist_mutex);
+	ended_threads_map_nodes -= static_cast<long long>(count);
 }
 
 bool freelist_t::restart_map_nodes()
