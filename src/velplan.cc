@@ -19,11 +19,6 @@
 #include "velhalt.h"
 #include "velworld.h"
 
-planquadrat_t::~planquadrat_t()
-{
-	clear();
-}
-
 void planquadrat_t::prefetch(int stage) const
 {
 	if (ground_size != 1) {
@@ -54,8 +49,38 @@ void planquadrat_t::clear()
 	delete data.one;
 	data.one = nullptr;
 	ground_size = 0;
-	delete[] halt_list();
-	set_halt_list(nullptr);
+	clear_halt_list();
+}
+
+size_t planquadrat_t::drop_for_restart()
+{
+	size_t dropped = 0;
+	while (ground_size > 1) {
+		grund_t *top = data.many[ground_size - 1];
+		if (ground_size == 2) {
+			grund_t *surface = data.many[0];
+			delete[] data.many;
+			data.one = surface;
+		}
+		ground_size--;
+		dropped += grund_t::drop_for_restart(top);
+	}
+	if (data.one) {
+		dropped += grund_t::drop_for_restart(data.one);
+	}
+	data.one = nullptr;
+	ground_size = 0;
+	clear_halt_list();
+	return dropped;
+}
+
+void planquadrat_t::clear_halt_list()
+{
+	// Most squares have none, and the table lies elsewhere in memory.
+	if (halt_list_index) {
+		delete[] halt_list();
+		set_halt_list(nullptr);
+	}
 	halt_list_count = 0;
 }
 
@@ -250,6 +275,10 @@ void planquadrat_t::rdwr(loadsave_t *file, koord pos)
 	karte_t *const world = karte_t::world;
 	sint8 grid_height = 0;
 	for (sint16 id = file->rd_obj_id(); id != -1 && !file->has_error(); id = file->rd_obj_id()) {
+		// The grounds above the surface leave the grid height that the surface gave; most squares have none.
+		if (ground_size == 1) {
+			grid_height = world->get_grid_hgt(pos);
+		}
 		grund_t *gr = nullptr;
 		switch (id) {
 			case grund_t::boden:
@@ -296,7 +325,6 @@ void planquadrat_t::rdwr(loadsave_t *file, koord pos)
 			data.one = gr;
 			ground_size = 1;
 			gr->set_flag(grund_t::is_kartenboden);
-			grid_height = world->get_grid_hgt(pos);
 		}
 		else {
 			gr->clear_flag(grund_t::is_kartenboden);

@@ -18,7 +18,13 @@ class player_t;
 class planquadrat_t {
 public:
 	planquadrat_t() = default;
-	~planquadrat_t();
+	/// Inline, as the teardown of a map leaves a million of them empty.
+	~planquadrat_t()
+	{
+		if (ground_size != 0 || halt_list_index != 0) {
+			clear();
+		}
+	}
 	planquadrat_t(const planquadrat_t &) = delete;
 	planquadrat_t &operator=(const planquadrat_t &) = delete;
 
@@ -49,6 +55,9 @@ public:
 	void rdwr(loadsave_t *file, koord pos);
 	/// Deletes the grounds and their objects, as the destructor does.
 	void clear();
+	/// As clear(), for the teardown of the whole map (see grund_t::drop_for_restart()). The number of the map
+	/// pool's nodes that were dropped.
+	size_t drop_for_restart();
 	/// A walk over the whole map would wait for memory at every pointer it follows: called for the squares a few
 	/// steps ahead of the walk, stage 0 asks the cache for the surface ground, stage 1 for its object list and
 	/// stage 2 for the objects of longer lists. Squares of several grounds are rare and left to the walk.
@@ -100,6 +109,7 @@ private:
 
 	/// The station array; null without one.
 	halthandle_t *halt_list() const;
+	void clear_halt_list();
 	void set_halt_list(halthandle_t *array);
 
 	union {

@@ -43,6 +43,18 @@ namespace {
 /// Guards the lowest and highest height while map bands are processed on several threads.
 std::mutex height_mutex;
 
+/// Windows of objects, grounds, depots and factories are known by the address of what they show.
+bool windows_of_addresses_open()
+{
+	for (int i = 0; i < win_get_open_count(); i++) {
+		const ptrdiff_t magic = win_get_record(i).magic_number;
+		if (magic < magic_none || magic > magic_max) {
+			return true;
+		}
+	}
+	return false;
+}
+
 } // namespace
 
 karte_t::karte_t() : settings(env_t::default_settings)
@@ -213,11 +225,21 @@ void karte_t::destroy()
 	dbg->message("karte_t::destroy()", "towns destroyed");
 	if (plan) {
 		// From the last square to the first, as delete[] would, with the memory of the squares ahead on its way.
+		// The map's pool starts again below, so its trees and plain grounds need no call each, unless a window
+		// that knows an object by its address would be left open.
+		const bool drop = !windows_of_addresses_open();
 		const sint32 count = sint32(map_size.x) * map_size.y;
+		size_t dropped = 0;
 		for (sint32 i = count; i-- > 0;) {
 			planquadrat_t::prefetch_ahead(plan.get(), count, i, -1);
-			plan[i].clear();
+			if (drop) {
+				dropped += plan[i].drop_for_restart();
+			}
+			else {
+				plan[i].clear();
+			}
 		}
+		freelist_t::forget_map_nodes(dropped);
 	}
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);

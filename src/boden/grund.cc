@@ -109,6 +109,17 @@ void grund_t::operator delete(void *p, size_t size)
 	freelist_t::putback_map_node(size, p);
 }
 
+size_t grund_t::drop_for_restart(grund_t *gr)
+{
+	// Their destructors only close their window, forget their text and leave their stop.
+	const typ kind = gr->get_typ();
+	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag))) {
+		delete gr;
+		return 0;
+	}
+	return gr->objlist.drop_for_restart() + 1;
+}
+
 grund_t::grund_t(koord3d pos) : pos(pos) {}
 
 grund_t::~grund_t()

@@ -62,6 +62,10 @@ public:
 
 	static void *operator new(size_t size);
 	static void operator delete(void *p, size_t size);
+	/// Deletes the ground for the teardown of the whole map ahead of the restart of the map's pool, while no window
+	/// of an object or ground is open; plain land and water without text or stop are left to the pool with their
+	/// trees. The number of the pool's nodes so dropped.
+	static size_t drop_for_restart(grund_t *gr);
 
 	virtual const char *get_name() const = 0;
 	virtual typ get_typ() const = 0;

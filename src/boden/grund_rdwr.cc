@@ -50,8 +50,9 @@ void grund_t::rdwr(loadsave_t *file)
 	xml_tag_t tag(file, "grund_t");
 	const uint32 v = file->get_version_number();
 	const koord k = pos.get_2d();
-	const sint8 grid = w->get_grid_hgt(k);
-	sint8 water = w->get_water_hgt(k);
+	// Reading takes the water height from the file for every version, and the grid height only when saving.
+	const sint8 grid = file->is_saving() ? w->get_grid_hgt(k) : 0;
+	sint8 water = file->is_saving() ? w->get_water_hgt(k) : w->get_groundwater();
 	sint8 h = pos.z;
 	constexpr size_t HEAD_SIZE = 6;
 	bool head_read = false;

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstring>
 #include <span>
+#include <typeinfo>
 
 #include "dataobj/environment.h"
 #include "obj/baum.h"
@@ -147,6 +148,35 @@ void objlist_t::store(obj_t *const *objs, uint8 n)
 		capacity = n;
 	}
 	top = n;
+}
+
+size_t objlist_t::drop_for_restart()
+{
+	size_t dropped = 0;
+	for (uint8 i = 0; i < top; i++) {
+		obj_t *obj = bei(i);
+		// Nothing outside the map knows of these, and their destructors would only free their nodes. The exact
+		// classes: others of these types may come from elsewhere than the pool.
+		if (const std::type_info &type = typeid(*obj); type == typeid(baum_t) || type == typeid(groundobj_t)) {
+			dropped++;
+			continue;
+		}
+		obj->set_flag(obj_t::not_on_map);
+		if (!obj->has_managed_lifecycle()) {
+			delete obj;
+		}
+	}
+	if (has_array()) {
+		if (capacity > FREELIST_MAX_SLOTS) {
+			delete[] obj.some;
+		}
+		else {
+			dropped++;
+		}
+	}
+	obj.one = nullptr;
+	capacity = top = 0;
+	return dropped;
 }
 
 void objlist_t::set_capacity(uint16 requested)
@@ -829,6 +859,25 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 	for (sint32 i = 0; i < count && !file->has_error(); i++) {
 		const sint16 id = file->rd_obj_id();
 		if (id == -1) {
+			continue;
+		}
+		if (id == obj_t::baum) {
+			// Most objects of a map are trees: the same steps as below, without asking the object for its type.
+			auto *tree = new baum_t(file);
+			if (tree->get_pos() == koord3d::invalid) {
+				tree->set_pos(current_pos);
+				tree->set_flag(obj_t::dirty);
+			}
+			const bool here = tree->get_pos() == current_pos;
+			if (!here || !tree->replace_missing_kind() || !add(tree, true)) {
+				if (!here) {
+					const koord3d at = tree->get_pos();
+					dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",
+					    at.x, at.y, at.z, current_pos.x, current_pos.y, current_pos.z);
+				}
+				tree->set_flag(obj_t::not_on_map);
+				delete tree;
+			}
 			continue;
 		}
 		obj_t *o = read_obj(file, id);

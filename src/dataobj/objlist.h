@@ -21,6 +21,10 @@ public:
 	objlist_t() = default;
 	/// Deletes the objects without cleanup, except those with a managed lifecycle.
 	~objlist_t();
+	/// For the teardown of the whole map ahead of the restart of the map's pool, while no window of an object is
+	/// open: empties the list as the destructor does, but leaves the trees, the ground objects and the array of
+	/// places to the pool, without a call each. The number of the pool's nodes so dropped.
+	size_t drop_for_restart();
 	objlist_t(const objlist_t &) = delete;
 	objlist_t &operator=(const objlist_t &) = delete;
 

@@ -1,7 +1,10 @@
 #include "obj/baum.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +51,78 @@ uint8 season_set(uint8 n, uint8 k)
 
 /// The kinds that loading met, by the name bytes stored with each tree: a map holds millions of trees of a few
 /// kinds. Bounded, so that a file full of invented names costs no more than one without the memo.
-struct stored_name_t {
-	std::string name;
-	uint8 id;
+class stored_names_t {
+public:
+	static constexpr size_t MAX_NAMES = 2 * MAX_KINDS;
+
+	/// The kind of these stored bytes, if they were met before.
+	std::optional<uint8> find(std::string_view stored) const
+	{
+		const uint64 head = head_of(stored);
+		for (size_t slot = slot_of(head, stored.size());; slot = (slot + 1) % SLOTS) {
+			if (slots[slot] == 0) {
+				return std::nullopt;
+			}
+			const entry_t &known = entries[slots[slot] - 1];
+			if (known.head == head && known.name.size() == stored.size() &&
+			    (stored.size() <= sizeof(head) || memcmp(known.name.data() + sizeof(head), stored.data() + sizeof(head),
+			                                          stored.size() - sizeof(head)) == 0)) {
+				return known.id;
+			}
+		}
+	}
+
+	void add(std::string_view stored, uint8 id)
+	{
+		if (entries.size() >= MAX_NAMES) {
+			return;
+		}
+		const uint64 head = head_of(stored);
+		size_t slot = slot_of(head, stored.size());
+		while (slots[slot] != 0) {
+			slot = (slot + 1) % SLOTS;
+		}
+		entries.push_back({head, std::string(stored), id});
+		slots[slot] = static_cast<uint16>(entries.size());
+	}
+
+	void clear()
+	{
+		entries.clear();
+		slots.fill(0);
+	}
+
+private:
+	/// More than twice the names, so that a lookup rarely probes a second slot and always finds an empty one.
+	static constexpr size_t SLOTS = 2048;
+	static_assert(SLOTS > 2 * MAX_NAMES);
+
+	struct entry_t {
+		/// The first eight bytes, which tell most names apart in one comparison.
+		uint64 head;
+		std::string name;
+		uint8 id;
+	};
+
+	static uint64 head_of(std::string_view name)
+	{
+		uint64 head = 0;
+		if (!name.empty()) {
+			memcpy(&head, name.data(), std::min<size_t>(name.size(), sizeof(head)));
+		}
+		return head;
+	}
+
+	static size_t slot_of(uint64 head, size_t length)
+	{
+		return static_cast<size_t>(((head ^ length) * 0x9E3779B97F4A7C15ull) >> 53) % SLOTS;
+	}
+
+	std::vector<entry_t> entries;
+	/// Each entry's index plus one; 0 for an empty slot.
+	std::array<uint16, SLOTS> slots{};
 };
-std::vector<stored_name_t> stored_names;
-constexpr size_t MAX_STORED_NAMES = 2 * MAX_KINDS;
+stored_names_t stored_names;
 /// The name of each kind in tree_list, with its length: the writer stores one with every tree. Made with the list,
 /// so that the threads that write a map only read it.
 std::vector<std::string_view> kind_names;
@@ -524,12 +593,11 @@ void baum_t::show_info()
 
 uint8 baum_t::id_of_stored_name(std::string_view stored)
 {
-	for (const stored_name_t &known : stored_names) {
-		if (known.name == stored) {
-			return known.id;
-		}
+	if (const std::optional<uint8> known = stored_names.find(stored)) {
+		return *known;
 	}
-	const std::string name(stored);
+	// The stored bytes are the key; the name ends at the first zero byte, if any.
+	const std::string name(stored.substr(0, stored.find('\0')));
 	const tree_desc_t *desc = find_by_name(desc_table, name.c_str());
 	if (!desc) {
 		desc = find_by_name(desc_table, translator::compatibility_name(name.c_str()));
@@ -539,9 +607,7 @@ uint8 baum_t::id_of_stored_name(std::string_view stored)
 	const uint8 id = at != tree_list.end()  ? static_cast<uint8>(at - tree_list.begin())
 	                 : tree_list.empty() ? 255
 	                                     : static_cast<uint8>(tree_list.get_count() - 1);
-	if (stored_names.size() < MAX_STORED_NAMES) {
-		stored_names.push_back({std::string(stored), id});
-	}
+	stored_names.add(stored, id);
 	return id;
 }
 
@@ -569,7 +635,7 @@ bool baum_t::rd_in_one_piece(loadsave_t *file)
 	const sint32 month = welt() ? welt()->get_current_month() : 0;
 	planting_month = static_cast<uint16>(month - (age >> 18));
 	const char *name = record + HEAD;
-	tree_id = id_of_stored_name({name, strnlen(name, length)});
+	tree_id = id_of_stored_name({name, length});
 	zoff = static_cast<uint8>(record[HEAD + length]) & 15;
 	file->skip(HEAD + length + 1);
 	return true;

@@ -55,10 +55,32 @@ void set_next(void *node, void *next)
 }
 
 /// A singly linked list of free nodes of one size, which knows its last node so that lists join in one step.
+/// A thread's list of the map's pool also owns the untouched rest of its newest chunk, which it gives out in address
+/// order without linking each node first: a loaded map takes millions of nodes one after the other.
 struct node_list_t {
 	void *head = nullptr;
 	void *tail = nullptr;
 	size_t count = 0;
+	char *fresh = nullptr;
+	char *fresh_end = nullptr;
+
+	void *take_fresh(size_t size)
+	{
+		void *node = fresh;
+		fresh += size;
+		ASAN_UNPOISON_MEMORY_REGION(node, size);
+		return node;
+	}
+
+	/// Links the untouched rest, for lists that others take over.
+	void link_fresh(size_t size)
+	{
+		while (fresh != fresh_end) {
+			fresh_end -= size;
+			push(size, fresh_end);
+		}
+		fresh = fresh_end = nullptr;
+	}
 
 	void push(size_t size, void *node)
 	{
@@ -100,7 +122,8 @@ struct node_list_t {
 		}
 		head = other.head;
 		count += other.count;
-		other = {};
+		other.head = other.tail = nullptr;
+		other.count = 0;
 	}
 
 	/// Moves up to n nodes from the front of other into this empty list.
@@ -138,7 +161,7 @@ struct pool_t {
 pool_t pools[POOLS];
 std::mutex freelist_mutex;
 
-void add_chunk(pool_t &pool, size_t size, node_list_t &list)
+void add_chunk(pool_t &pool, size_t size, node_list_t &list, bool fresh)
 {
 	const size_t count = CHUNK_PAYLOAD / size;
 	chunk_t *chunk = pool.spare_chunks;
@@ -152,8 +175,14 @@ void add_chunk(pool_t &pool, size_t size, node_list_t &list)
 	chunk->size = size;
 	pool.chunk_list = chunk;
 
-	// Pushed from the end, so that nodes are given out in address order.
 	char *nodes = reinterpret_cast<char *>(chunk + 1);
+	if (fresh) {
+		ASAN_POISON_MEMORY_REGION(nodes, CHUNK_PAYLOAD);
+		list.fresh = nodes;
+		list.fresh_end = nodes + count * size;
+		return;
+	}
+	// Pushed from the end, so that nodes are given out in address order.
 	for (size_t i = count; i-- > 0;) {
 		list.push(size, nodes + i * size);
 	}
@@ -193,7 +222,8 @@ struct thread_lists_t {
 
 constinit thread_local thread_lists_t own = {{}, {thread_lists_t::NOT_STARTED, thread_lists_t::NOT_STARTED}, 0};
 
-// Under the mutex: the threads that have lists, and the map nodes in use counted by threads that ended.
+// Under the mutex: the threads that have lists, and the map nodes in use counted by threads that ended (less those
+// that forget_map_nodes() counts as given back).
 std::vector<thread_lists_t *> &thread_registry()
 {
 	static std::vector<thread_lists_t *> threads;
@@ -214,6 +244,7 @@ struct thread_lists_return_t {
 		for (int pool = 0; pool < POOLS; pool++) {
 			if (own.lists_generation[pool] == pools[pool].generation.load(std::memory_order_relaxed)) {
 				for (size_t i = 0; i < CLASSES; i++) {
+					own.lists[pool][i].link_fresh(i * SIZE_STEP);
 					pools[pool].shared_lists[i].take_all(own.lists[pool][i]);
 				}
 			}
@@ -240,7 +271,8 @@ void register_thread()
 		list.take_front(shared, REFILL_COUNT);
 	}
 	else {
-		add_chunk(pool, size, list);
+		// The general pool counts its free nodes to give chunks back, so only the map's keeps them untouched.
+		add_chunk(pool, size, list, id == MAP);
 	}
 }
 
@@ -250,14 +282,24 @@ void register_thread()
 	pools[id].shared_lists[size / SIZE_STEP].take_all(list);
 }
 
+[[gnu::noinline]] void *gimme_after_refill(pool_id_t id, size_t size, node_list_t &list)
+{
+	refill(id, size, list);
+	return list.head ? list.pop(size) : list.take_fresh(size);
+}
+
+/// Every path ends in a tail call or a return, so that the common ones save no registers.
 void *gimme(pool_id_t id, size_t size)
 {
 	size = rounded(size);
 	node_list_t &list = own.list_of(id, size);
-	if (!list.head) [[unlikely]] {
-		refill(id, size, list);
+	if (list.head) [[likely]] {
+		return list.pop(size);
 	}
-	return list.pop(size);
+	if (list.fresh != list.fresh_end) [[likely]] {
+		return list.take_fresh(size);
+	}
+	return gimme_after_refill(id, size, list);
 }
 
 void putback(pool_id_t id, size_t size, void *node)
@@ -309,9 +351,8 @@ void *freelist_t::gimme_map_node(size_t size)
 	if (size > MAX_NODE_SIZE) {
 		return xmalloc(size);
 	}
-	void *node = gimme(MAP, size);
 	count_map_nodes(1);
-	return node;
+	return gimme(MAP, size);
 }
 
 void freelist_t::putback_map_node(size_t size, void *node)
@@ -325,6 +366,13 @@ void freelist_t::putback_map_node(size_t size, void *node)
 	}
 	putback(MAP, size, node);
 	count_map_nodes(-1);
+}
+
+void freelist_t::forget_map_nodes(size_t count)
+{
+	// Under the lock with the counts of the threads that ended: the calling thread may never have had lists.
+	const std::lock_guard lock(freelist_mutex);
+	ended_threads_map_nodes -= static_cast<long long>(count);
 }
 
 bool freelist_t::restart_map_nodes()
@@ -349,6 +397,8 @@ bool freelist_t::restart_map_nodes()
 	for (chunk_t *chunk : chunks) {
 		chunk->next = pool.spare_chunks;
 		pool.spare_chunks = chunk;
+		// Nodes that were dropped rather than given back are free now too, for the sanitizer as well.
+		ASAN_POISON_MEMORY_REGION(chunk + 1, CHUNK_PAYLOAD);
 	}
 	std::fill(std::begin(pool.shared_lists), std::end(pool.shared_lists), node_list_t{});
 	pool.generation.fetch_add(1, std::memory_order_relaxed);

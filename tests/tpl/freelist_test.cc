@@ -193,6 +193,74 @@ TEST(Freelist, TheMapPoolStartsAgainInAddressOrderOnlyWhenNoneOfItsNodesIsInUse)
 	EXPECT_TRUE(freelist_t::restart_map_nodes());
 }
 
+TEST(Freelist, MapNodesDroppedWithoutAGiveBackEachAreFreeAgainWhenThePoolStartsAgain)
+{
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+	// Sizes of several classes, as a map's grounds, trees and arrays of places; some given back one by one.
+	constexpr size_t SIZES[] = {20, 24, 32, 40};
+	std::vector<std::pair<size_t, void *>> nodes;
+	for (int i = 0; i < 3000; i++) {
+		const size_t size = SIZES[i % 4];
+		nodes.push_back({size, freelist_t::gimme_map_node(size)});
+	}
+	size_t dropped = 0;
+	for (size_t i = 0; i < nodes.size(); i++) {
+		if (i % 5 == 0) {
+			freelist_t::putback_map_node(nodes[i].first, nodes[i].second);
+		}
+		else {
+			dropped++;
+		}
+	}
+	// Dropped but not yet counted: the pool is still in use.
+	EXPECT_FALSE(freelist_t::restart_map_nodes());
+	// Counted by a thread other than the one that took them, as the sum over all threads is what counts.
+	std::thread([&] { freelist_t::forget_map_nodes(dropped - 1); }).join();
+	EXPECT_FALSE(freelist_t::restart_map_nodes()) << "one node still counts as held";
+	freelist_t::forget_map_nodes(1);
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+
+	// The pool's memory is given out again from its start, the dropped nodes' with it.
+	std::vector<void *> taken;
+	for (size_t i = 0; i < nodes.size(); i++) {
+		taken.push_back(freelist_t::gimme_map_node(SIZES[0]));
+	}
+	EXPECT_TRUE(std::ranges::is_sorted(taken));
+	EXPECT_EQ(std::ranges::adjacent_find(taken), taken.end());
+	for (void *node : taken) {
+		freelist_t::putback_map_node(SIZES[0], node);
+	}
+	EXPECT_TRUE(freelist_t::restart_map_nodes());
+}
+
+TEST(Freelist, TheUntouchedRestOfAChunkOfAThreadThatEndedFollowsItsNodesInMemory)
+{
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+	constexpr size_t SIZE = 36;
+	std::vector<char *> theirs(10);
+	std::thread([&] {
+		for (char *&node : theirs) {
+			node = static_cast<char *>(freelist_t::gimme_map_node(SIZE));
+		}
+	}).join();
+	EXPECT_TRUE(std::ranges::is_sorted(theirs));
+	// A thousand more than their chunk holds: the rest of it first, one after the other, then another chunk.
+	std::vector<char *> ours(1000);
+	for (char *&node : ours) {
+		node = static_cast<char *>(freelist_t::gimme_map_node(SIZE));
+	}
+	EXPECT_EQ(ours[0], theirs.back() + SIZE);
+	EXPECT_EQ(std::ranges::adjacent_find(ours, [](char *a, char *b) { return b != a + SIZE; }) - ours.begin(), 899)
+	    << "the chunk of 32,764 bytes holds 910 nodes";
+	for (char *node : ours) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+	for (char *node : theirs) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+	EXPECT_TRUE(freelist_t::restart_map_nodes());
+}
+
 TEST(Freelist, ChunksWhoseNodesAreAllFreeGoBackAndTheOthersStay)
 {
 	// 20,000 nodes of 44 bytes fill about 27 chunks; one node kept holds its chunk, and another size class is

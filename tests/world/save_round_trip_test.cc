@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario_fixture.h"
@@ -141,6 +142,55 @@ ISOLATED_TEST(SaveRoundTrip, AGameLoadedOverTheWorldThatItCameFromIsTheSameInEve
 		EXPECT_NE(world->lookup_surface(world->get_size_max()), nullptr);
 		EXPECT_NE(world->get_player(0), nullptr);
 	}
+	destroy_all_win(true);
+}
+
+ISOLATED_TEST(SaveRoundTrip, ALoadOverAWorldClosesTheWindowsOfItsTreesAndGroundsAndKeepsNoneOfItsTexts)
+{
+	std::filesystem::create_directories(FOLDER);
+	load_default_pakset();
+	settings_t sets = generated_settings(64);
+	setvelrand(99, KEEP_SEED);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, nullptr);
+	const std::string first = save_xml(*world, "windows_first.xml");
+	koord at = koord::invalid;
+	for (sint16 y = 0; y < world->get_size_y() && at == koord::invalid; y++) {
+		for (sint16 x = 0; x < world->get_size_x(); x++) {
+			const grund_t *gr = world->lookup_surface(koord(x, y));
+			if (gr->get_typ() == grund_t::boden && gr->suche_obj(obj_t::baum) && !gr->get_text()) {
+				at = koord(x, y);
+				break;
+			}
+		}
+	}
+	ASSERT_NE(at, koord::invalid) << "a generated map has trees";
+	env_t::tree_info = env_t::ground_info = true;
+	// Without windows the old map's plain grounds and trees are dropped with the map's memory; with them they are
+	// deleted one by one. The ground's text is its own either way.
+	for (const bool windows : {true, false}) {
+		SCOPED_TRACE(windows);
+		grund_t *gr = world->lookup_surface(at);
+		obj_t *tree = gr->suche_obj(obj_t::baum);
+		gr->set_text("Old Oak");
+		if (windows) {
+			tree->show_info();
+			gr->open_info_window();
+			ASSERT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(tree)), nullptr);
+			ASSERT_NE(win_get_magic(reinterpret_cast<ptrdiff_t>(gr)), nullptr);
+		}
+		ASSERT_TRUE(world->load((FOLDER + "windows_first.xml").c_str()));
+		EXPECT_EQ(win_get_magic(reinterpret_cast<ptrdiff_t>(tree)), nullptr);
+		EXPECT_EQ(win_get_magic(reinterpret_cast<ptrdiff_t>(gr)), nullptr);
+		grund_t *loaded = world->lookup_surface(at);
+		EXPECT_EQ(loaded->get_text(), nullptr);
+		loaded->set_flag(grund_t::has_text);
+		EXPECT_STREQ(loaded->get_text(), "undef") << "the old map's text is gone with its ground";
+		loaded->clear_flag(grund_t::has_text);
+		const std::string again = save_xml(*world, "windows_again.xml");
+		EXPECT_TRUE(first == again) << first_differences(first, again);
+	}
+	env_t::tree_info = env_t::ground_info = false;
 	destroy_all_win(true);
 }
 
