@@ -64,27 +64,6 @@ protected:
 		}
 	}
 
-	/// The number field whose label reads the key, in the table of the page.
-	static gui_numberinput_t *field(gui_aligned_container_t &tab, const char *key)
-	{
-		const std::string text = translator::translate(key);
-		for (const gui_component_t *c : tab.get_components()) {
-			const auto *table = dynamic_cast<const gui_container_t *>(c);
-			if (!table) {
-				continue;
-			}
-			const auto &cells = table->get_components();
-			for (uint32 i = 0; i + 1 < cells.get_count(); i++) {
-				const auto *label = dynamic_cast<const gui_label_t *>(cells[i + 1]);
-				auto *number = dynamic_cast<gui_numberinput_t *>(cells[i]);
-				if (number && label && label->get_text_pointer() && text == label->get_text_pointer()) {
-					return number;
-				}
-			}
-		}
-		return nullptr;
-	}
-
 	static button_t *check_box(gui_aligned_container_t &tab, const char *key)
 	{
 		std::vector<button_t *> boxes;

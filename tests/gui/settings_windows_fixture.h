@@ -8,9 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "dataobj/translator.h"
 #include "display/font.h"
 #include "display/velgraph16_internal.h"
+#include "gui/components/gui_aligned_container.h"
 #include "gui/components/gui_button.h"
+#include "gui/components/gui_label.h"
+#include "gui/components/gui_numberinput.h"
 #include "gui/components/gui_scrollpane.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/gui_window_fixture.h"
@@ -138,6 +142,27 @@ protected:
 			}
 		}
 		ADD_FAILURE() << "no button " << text;
+		return nullptr;
+	}
+
+	/// The number field whose label reads the key, in the table of a settings page.
+	static gui_numberinput_t *field(gui_aligned_container_t &tab, const char *key)
+	{
+		const std::string text = translator::translate(key);
+		for (const gui_component_t *c : tab.get_components()) {
+			const auto *table = dynamic_cast<const gui_container_t *>(c);
+			if (!table) {
+				continue;
+			}
+			const auto &cells = table->get_components();
+			for (uint32 i = 0; i + 1 < cells.get_count(); i++) {
+				const auto *label = dynamic_cast<const gui_label_t *>(cells[i + 1]);
+				auto *number = dynamic_cast<gui_numberinput_t *>(cells[i]);
+				if (number && label && label->get_text_pointer() && text == label->get_text_pointer()) {
+					return number;
+				}
+			}
+		}
 		return nullptr;
 	}
 

@@ -372,24 +372,14 @@ protected:
 					world->call_work(&tool, world->get_player(0), koord3d(3, 3, 0), suspended);
 				}
 			}
-			char buf[4096];
-			for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-				report.append(buf, size_t(got));
-			}
+			read_client_report(pipe_fd[0], report);
 			if (waitpid(child, &status, WNOHANG) == child) {
 				break;
 			}
 			status = -1;
 		}
-		if (status == -1) {
-			kill(child, SIGKILL);
-			waitpid(child, &status, 0);
-			ADD_FAILURE() << "the client did not finish";
-		}
-		char buf[4096];
-		for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-			report.append(buf, size_t(got));
-		}
+		end_unfinished_client(child, status);
+		read_client_report(pipe_fd[0], report);
 		close(pipe_fd[0]);
 		close(joined_fd[1]);
 		// Let the server see the client go.

@@ -2,8 +2,27 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+void read_client_report(int fd, std::string &report)
+{
+	char buf[4096];
+	for (ssize_t got; (got = read(fd, buf, sizeof(buf))) > 0;) {
+		report.append(buf, size_t(got));
+	}
+}
+
+void end_unfinished_client(pid_t child, int &status)
+{
+	if (status == -1) {
+		kill(child, SIGKILL);
+		waitpid(child, &status, 0);
+		ADD_FAILURE() << "the client did not finish";
+	}
+}
 
 loopback_server_t::loopback_server_t() : port(free_loopback_port()), address("127.0.0.1:" + std::to_string(port))
 {

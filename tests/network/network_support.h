@@ -12,6 +12,11 @@
 #include "support/loopback_port.h"
 
 
+/// Appends what a client process's pipe holds now to its report; the pipe does not block.
+void read_client_report(int fd, std::string &report);
+/// Ends a client process that did not finish in time (its status is -1) and fails the test.
+void end_unfinished_client(pid_t child, int &status);
+
 /// This process serves on a free loopback port for the life of the object.
 class loopback_server_t {
 public:

@@ -75,24 +75,14 @@ std::string compare_in_child(const std::function<void()> &change_client_set,
 		if (during) {
 			during();
 		}
-		char buf[4096];
-		for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-			report.append(buf, size_t(got));
-		}
+		read_client_report(pipe_fd[0], report);
 		if (waitpid(child, &status, WNOHANG) == child) {
 			break;
 		}
 		status = -1;
 	}
-	if (status == -1) {
-		kill(child, SIGKILL);
-		waitpid(child, &status, 0);
-		ADD_FAILURE() << "the client did not finish";
-	}
-	char buf[4096];
-	for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-		report.append(buf, size_t(got));
-	}
+	end_unfinished_client(child, status);
+	read_client_report(pipe_fd[0], report);
 	close(pipe_fd[0]);
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 	return report;

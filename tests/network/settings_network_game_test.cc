@@ -50,27 +50,6 @@ protected:
 	/// What the client does besides playing.
 	enum class client_kind { plays, forges_a_change };
 
-	/// The number field whose label reads the key, in a tab's table.
-	static gui_numberinput_t *field(gui_aligned_container_t &tab, const char *key)
-	{
-		const std::string text = translator::translate(key);
-		for (const gui_component_t *c : tab.get_components()) {
-			const auto *table = dynamic_cast<const gui_container_t *>(c);
-			if (!table) {
-				continue;
-			}
-			const auto &cells = table->get_components();
-			for (uint32 i = 0; i + 1 < cells.get_count(); i++) {
-				const auto *label = dynamic_cast<const gui_label_t *>(cells[i + 1]);
-				auto *number = dynamic_cast<gui_numberinput_t *>(cells[i]);
-				if (number && label && label->get_text_pointer() && text == label->get_text_pointer()) {
-					return number;
-				}
-			}
-		}
-		return nullptr;
-	}
-
 	/// The pixels of a component as the screen shows it.
 	static std::vector<PIXVAL> picture(const settings_frame_t *frame, const gui_component_t *c)
 	{
@@ -213,24 +192,14 @@ protected:
 					EXPECT_EQ(world->get_settings().bits_per_month, bits);
 				}
 			}
-			char buf[4096];
-			for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-				report.append(buf, size_t(got));
-			}
+			read_client_report(pipe_fd[0], report);
 			if (waitpid(child, &status, WNOHANG) == child) {
 				break;
 			}
 			status = -1;
 		}
-		if (status == -1) {
-			kill(child, SIGKILL);
-			waitpid(child, &status, 0);
-			ADD_FAILURE() << "the client did not finish";
-		}
-		char buf[4096];
-		for (ssize_t got; (got = read(pipe_fd[0], buf, sizeof(buf))) > 0;) {
-			report.append(buf, size_t(got));
-		}
+		end_unfinished_client(child, status);
+		read_client_report(pipe_fd[0], report);
 		close(pipe_fd[0]);
 		for (int i = 0; i < 20 && socket_list_t::get_playing_clients() > 0; i++) {
 			world->process_network_commands(&ms);

@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
 #include "descriptor/writer/image_encoder.h"
 
 namespace {
@@ -94,4 +96,12 @@ void run_isolated(const std::function<void()> &function)
 	int status = -1;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	EXPECT_EQ(status, 0) << "the isolated part failed";
+}
+
+void load_default_pakset_with_river()
+{
+	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	env_t::river_type[0] = "river";
+	env_t::river_types = 1;
 }

@@ -18,6 +18,9 @@ pak_node_t goods_node(std::string_view name, uint8 category = 0, uint16 value = 
 /// Available from 1930 to 1960, with a menu icon.
 pak_node_t way_node(std::string_view name, waytype_t waytype, uint32 topspeed, uint8 system_type = 0);
 
+/// Loads the build's default pak set, with its river as the river that new maps dig.
+void load_default_pakset_with_river();
+
 /// Runs the function in a process of its own, whose failures fail the current test.
 void run_isolated(const std::function<void()> &function);
 

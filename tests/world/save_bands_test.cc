@@ -30,14 +30,6 @@ namespace {
 
 const std::string FOLDER = VELU_PROGRAM_DIR "../save_bands/";
 
-void load_default_pakset()
-{
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	env_t::river_type[0] = "river";
-	env_t::river_types = 1;
-}
-
 std::unique_ptr<karte_t> generated_world(sint16 size, uint32 seed)
 {
 	settings_t sets = env_t::default_settings;
@@ -66,7 +58,7 @@ std::string save_on(karte_t &world, uint8 threads, loadsave_t::mode_t mode, cons
 ISOLATED_TEST(SaveBands, OneAndManyThreadsWriteTheSameBytesInEveryFormAndVersion)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	// Several pieces of memory per band in xml, and bands across the stream's buffers.
 	auto world = generated_world(160, 2468);
 	const struct {
@@ -94,7 +86,7 @@ ISOLATED_TEST(SaveBands, OneAndManyThreadsWriteTheSameBytesInEveryFormAndVersion
 ISOLATED_TEST(SaveBands, ATreeIsWrittenInOnePieceAsFieldByField)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	auto world = generated_world(32, 99);
 	uint8 kind = 0;
 	while (kind < baum_t::tree_list.get_count() && !baum_t::tree_list[kind]) {
@@ -142,7 +134,7 @@ ISOLATED_TEST(SaveBands, ATreeIsWrittenInOnePieceAsFieldByField)
 ISOLATED_TEST(SaveBands, AWriteThatFailsDuringTheBandsIsReportedAndKeepsTheOldFile)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	auto world = generated_world(128, 1357);
 	const std::string folder = FOLDER + "full/", name = folder + "game.sve";
 	std::filesystem::remove_all(folder);
@@ -178,7 +170,7 @@ ISOLATED_TEST(SaveBands, AWriteThatFailsDuringTheBandsIsReportedAndKeepsTheOldFi
 ISOLATED_TEST(SaveBands, TheAutomaticSaveOfARunningGameOnSeveralThreadsIsWhole)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	static const bool tools = (tool_t::init_menu(), true);
 	(void)tools;
 	env_t::show_money_message = 0;

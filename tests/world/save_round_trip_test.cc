@@ -33,14 +33,6 @@ namespace {
 
 const std::string FOLDER = VELU_PROGRAM_DIR "../save_round_trip/";
 
-void load_default_pakset()
-{
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	env_t::river_type[0] = "river";
-	env_t::river_types = 1;
-}
-
 std::string save_xml(karte_t &world, const std::string &name)
 {
 	const std::string path = FOLDER + name;
@@ -75,7 +67,7 @@ settings_t generated_settings(sint16 size)
 ISOLATED_TEST(SaveRoundTrip, AGeneratedWorldSavesLoadsAndSavesToTheSameBytes)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	settings_t sets = generated_settings(256);
 	setvelrand(333, KEEP_SEED);
 	auto world = std::make_unique<karte_t>();
@@ -101,7 +93,7 @@ void save_in(karte_t &world, const std::string &path, loadsave_t::mode_t mode)
 ISOLATED_TEST(SaveRoundTrip, AGameLoadedOverTheWorldThatItCameFromIsTheSameInEveryFormAndDamageStaysAnError)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	// More than one buffer of the stream, so that some records of its trees lie across the end of a buffer.
 	settings_t sets = generated_settings(192);
 	setvelrand(777, KEEP_SEED);
@@ -148,7 +140,7 @@ ISOLATED_TEST(SaveRoundTrip, AGameLoadedOverTheWorldThatItCameFromIsTheSameInEve
 ISOLATED_TEST(SaveRoundTrip, ALoadOverAWorldClosesTheWindowsOfItsTreesAndGroundsAndKeepsNoneOfItsTexts)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	settings_t sets = generated_settings(64);
 	setvelrand(99, KEEP_SEED);
 	auto world = std::make_unique<karte_t>();
@@ -197,7 +189,7 @@ ISOLATED_TEST(SaveRoundTrip, ALoadOverAWorldClosesTheWindowsOfItsTreesAndGrounds
 ISOLATED_TEST(SaveRoundTrip, ComputerPlayersTheirConvoysStationsAndLinesAndAScenarioComeBackWhole)
 {
 	std::filesystem::create_directories(FOLDER);
-	load_default_pakset();
+	load_default_pakset_with_river();
 	static const bool tools = (tool_t::init_menu(), true);
 	(void)tools;
 	env_t::show_money_message = 0;

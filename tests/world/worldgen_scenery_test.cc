@@ -41,14 +41,6 @@ settings_t hilly_settings()
 	return sets;
 }
 
-void load_default_pakset()
-{
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	env_t::river_type[0] = "river";
-	env_t::river_types = 1;
-}
-
 std::unique_ptr<karte_t> generate(settings_t sets, int threads = 4)
 {
 	env_t::num_threads = threads;
@@ -85,7 +77,7 @@ struct koord_less {
 
 ISOLATED_TEST(GeneratedScenery, RiversRunFromSpringsDownhillToTheWater)
 {
-	load_default_pakset();
+	load_default_pakset_with_river();
 	const auto world = generate(hilly_settings());
 	// A river bed that was lowered to the level of the water below fills up; the rest of it carries the way.
 	const auto river_way = [&](koord k) {
@@ -133,7 +125,7 @@ ISOLATED_TEST(GeneratedScenery, RiversRunFromSpringsDownhillToTheWater)
 
 ISOLATED_TEST(GeneratedScenery, TreesGroundObjectsAndAnimalsStandOnlyWhereTheirClimatesAllow)
 {
-	load_default_pakset();
+	load_default_pakset_with_river();
 	const auto world = generate(hilly_settings());
 	const auto climate_at = [&](koord k) { return world->access(k)->get_climate(); };
 
@@ -175,7 +167,7 @@ ISOLATED_TEST(GeneratedScenery, TreesGroundObjectsAndAnimalsStandOnlyWhereTheirC
 
 ISOLATED_TEST(GeneratedScenery, WanderingScenerySwimsOnlyWhereItMayAndComesBackFromASave)
 {
-	load_default_pakset();
+	load_default_pakset_with_river();
 	auto world = generate(hilly_settings());
 	auto movers = objects_of<movingobj_t>(*world, obj_t::movingobj);
 	ASSERT_FALSE(movers.empty());
@@ -213,7 +205,7 @@ ISOLATED_TEST(GeneratedScenery, WanderingScenerySwimsOnlyWhereItMayAndComesBackF
 
 ISOLATED_TEST(GeneratedScenery, TheSameSeedGivesTheSameWorldOnOneAndManyThreads)
 {
-	load_default_pakset();
+	load_default_pakset_with_river();
 	temp_dir_t dir;
 	const auto bytes = [&](int threads) {
 		auto world = generate(hilly_settings(), threads);
@@ -231,7 +223,7 @@ ISOLATED_TEST(GeneratedScenery, TheSameSeedGivesTheSameWorldOnOneAndManyThreads)
 
 ISOLATED_TEST(GeneratedScenery, ForestsSowAndDieOverTheYearsAndTheMapStillTearsDownCleanly)
 {
-	load_default_pakset();
+	load_default_pakset_with_river();
 	auto world = generate(hilly_settings());
 	const size_t first = objects_of<baum_t>(*world, obj_t::baum).size();
 	// Each season check sows young trees, often onto their own tile, and takes the old ones away.
