@@ -32,7 +32,8 @@ void planquadrat_t::prefetch(int stage) const
 	}
 }
 
-void planquadrat_t::clear()
+template <class Remove>
+void planquadrat_t::remove_grounds(Remove &&remove)
 {
 	// Each extra ground is unlisted before it goes, so that its objects do not find it, and the square stays a
 	// valid list of the grounds left meanwhile: the objects' removal asks it for grounds by height.
@@ -44,33 +45,25 @@ void planquadrat_t::clear()
 			data.one = surface;
 		}
 		ground_size--;
-		delete top;
+		remove(top);
 	}
-	delete data.one;
+	if (data.one) {
+		remove(data.one);
+	}
 	data.one = nullptr;
 	ground_size = 0;
 	clear_halt_list();
 }
 
+void planquadrat_t::clear()
+{
+	remove_grounds([](grund_t *gr) { delete gr; });
+}
+
 size_t planquadrat_t::drop_for_restart()
 {
 	size_t dropped = 0;
-	while (ground_size > 1) {
-		grund_t *top = data.many[ground_size - 1];
-		if (ground_size == 2) {
-			grund_t *surface = data.many[0];
-			delete[] data.many;
-			data.one = surface;
-		}
-		ground_size--;
-		dropped += grund_t::drop_for_restart(top);
-	}
-	if (data.one) {
-		dropped += grund_t::drop_for_restart(data.one);
-	}
-	data.one = nullptr;
-	ground_size = 0;
-	clear_halt_list();
+	remove_grounds([&dropped](grund_t *gr) { dropped += grund_t::drop_for_restart(gr); });
 	return dropped;
 }
 

@@ -110,6 +110,8 @@ private:
 	/// The station array; null without one.
 	halthandle_t *halt_list() const;
 	void clear_halt_list();
+	/// Takes the grounds away from the top, each by `remove`, and leaves the square empty.
+	template <class Remove> void remove_grounds(Remove &&remove);
 	void set_halt_list(halthandle_t *array);
 
 	union {

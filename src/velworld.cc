@@ -1,6 +1,5 @@
 // The world record: construction, map allocation, teardown and the world lists.
 #include "velworld.h"
-#include "tpl/freelist.h"
 
 #include <algorithm>
 #include <cassert>
