@@ -113,7 +113,8 @@ size_t grund_t::drop_for_restart(grund_t *gr)
 {
 	// Their destructors only close their window, forget their text and leave their stop.
 	const typ kind = gr->get_typ();
-	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag))) {
+	// Ways and vehicles go as ever: a vehicle's removal still looks at the ways of its ground.
+	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag)) || !gr->objlist.only_scenery()) {
 		delete gr;
 		return 0;
 	}

@@ -150,6 +150,17 @@ void objlist_t::store(obj_t *const *objs, uint8 n)
 	top = n;
 }
 
+bool objlist_t::only_scenery() const
+{
+	for (uint8 i = 0; i < top; i++) {
+		// The exact classes: others of these types may come from elsewhere than the pool.
+		if (const std::type_info &type = typeid(*bei(i)); type != typeid(baum_t) && type != typeid(groundobj_t)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 size_t objlist_t::drop_for_restart()
 {
 	size_t dropped = 0;

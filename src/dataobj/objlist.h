@@ -25,6 +25,8 @@ public:
 	/// open: empties the list as the destructor does, but leaves the trees, the ground objects and the array of
 	/// places to the pool, without a call each. The number of the pool's nodes so dropped.
 	size_t drop_for_restart();
+	/// Whether it holds only trees and ground objects, which drop_for_restart() drops without a call each.
+	bool only_scenery() const;
 	objlist_t(const objlist_t &) = delete;
 	objlist_t &operator=(const objlist_t &) = delete;
 
