@@ -272,6 +272,10 @@ void planquadrat_t::rdwr(loadsave_t *file, koord pos)
 		if (ground_size == 1) {
 			grid_height = world->get_grid_hgt(pos);
 		}
+		if (file->get_scenery_reading() && (ground_size != 0 || (id != grund_t::boden && id != grund_t::wasser))) {
+			file->report_corrupt("planquadrat_t::rdwr()", "ground type %d among the squares noted as scenery", id);
+			return;
+		}
 		grund_t *gr = nullptr;
 		switch (id) {
 			case grund_t::boden:
@@ -329,6 +333,25 @@ void planquadrat_t::rdwr(loadsave_t *file, koord pos)
 			world->set_grid_hgt(pos, grid_height);
 		}
 	}
+}
+
+bool planquadrat_t::is_plain_scenery() const
+{
+	if (ground_size != 1) {
+		return false;
+	}
+	const grund_t *gr = data.one;
+	if ((gr->get_typ() != grund_t::boden && gr->get_typ() != grund_t::wasser) || gr->get_flag(grund_t::has_text) ||
+	    gr->hat_wege()) {
+		return false;
+	}
+	const objlist_t &objects = gr->get_objlist();
+	for (uint8 i = 0; i < objects.get_top(); i++) {
+		if (const obj_t::typ type = objects.bei(i)->get_typ(); type != obj_t::baum && type != obj_t::groundobj) {
+			return false;
+		}
+	}
+	return true;
 }
 
 void planquadrat_t::check_season_snowline(bool season_change, bool snowline_change)

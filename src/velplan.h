@@ -53,6 +53,9 @@ public:
 	void boden_ersetzen(grund_t *alt, grund_t *neu);
 
 	void rdwr(loadsave_t *file, koord pos);
+	/// One plain or water ground without text or ways, holding nothing but trees: a record that a load may read
+	/// on a thread of its own.
+	bool is_plain_scenery() const;
 	/// Deletes the grounds and their objects, as the destructor does.
 	void clear();
 	/// As clear(), for the teardown of the whole map (see grund_t::drop_for_restart()). The number of the map

@@ -32,6 +32,7 @@ class main_view_t;
 class message_t;
 class network_world_command_t;
 class player_t;
+struct square_run_t;
 class records_t;
 class scenario_t;
 class stadt_t;
@@ -578,7 +579,10 @@ private:
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	/// The records of all squares, row by row; bands of rows are written on env_t::num_threads threads at once.
 	void save_squares(loadsave_t *file);
-	void save_rows(loadsave_t *file, sint16 y_min, sint16 y_max);
+	/// With `runs`, the file is in memory and the runs of the rows' records are kept there.
+	void save_rows(loadsave_t *file, sint16 y_min, sint16 y_max, std::vector<square_run_t> *runs);
+	/// The records of all squares; the bands that the save noted are read on env_t::num_threads threads.
+	bool load_squares(loadsave_t *file);
 	/// The help window listing the missing pak objects, and the log warning naming the severe ones.
 	void report_missing_paks() const;
 	void new_month();

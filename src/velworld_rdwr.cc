@@ -506,17 +506,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 
 	dbg->message("karte_t::load()", "loading tiles");
-	for (sint16 y = 0; y < map_size.y; y++) {
-		for (sint16 x = 0; x < map_size.x; x++) {
-			access_nocheck(koord(x, y))->rdwr(file, koord(x, y));
-		}
-		if (damaged()) {
-			return false;
-		}
-		if (y + 1 < map_size.y && file->is_eof()) {
-			file->report_corrupt("karte_t::load()", "Savegame file mangled (too short)!");
-			return false;
-		}
+	if (!load_squares(file)) {
+		return false;
 	}
 	if (v <= 102001) {
 		dbg->message("karte_t::load()", "loading grid for older versions");

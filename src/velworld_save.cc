@@ -12,13 +12,17 @@
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
+#include "velworld_notes.h"
 
 namespace {
 
-/// Bands per thread: enough that a thread that was held up by the machine does not hold up the others for long.
-constexpr int BANDS_PER_THREAD = 8;
+/// A band is as many rows as hold about this many squares: enough bands that a thread that was held up by the
+/// machine does not hold up the others for long, and the same bands, and so the same file, on any number of threads.
+constexpr sint32 BAND_SQUARES = 16384;
 /// How many bands the threads may write ahead of the one that goes into the file, per thread; a bound on memory.
 constexpr int BANDS_AHEAD_PER_THREAD = 2;
+/// Shorter runs of plain scenery are read with their neighbours: a thread's share of work should outweigh passing it.
+constexpr uint32 SHORTEST_APART_RUN = 128;
 
 /// The bands of a save: who writes which, and which are done.
 struct square_bands_t {
@@ -30,32 +34,74 @@ struct square_bands_t {
 	int appended = 0;
 	std::vector<std::unique_ptr<loadsave_t>> parts;
 	std::vector<char> done;
+	/// The runs of each band, for its note.
+	std::vector<std::vector<square_run_t>> runs;
 };
+
+void add_square(std::vector<square_run_t> &runs, uint32 bytes, bool apart)
+{
+	if (!runs.empty() && runs.back().apart == apart) {
+		runs.back().squares++;
+		runs.back().bytes += bytes;
+	}
+	else {
+		runs.push_back({1, bytes, apart});
+	}
+}
+
+/// Short runs of scenery join the runs around them.
+std::vector<square_run_t> joined_runs(const std::vector<square_run_t> &runs)
+{
+	std::vector<square_run_t> joined;
+	for (square_run_t run : runs) {
+		run.apart &= run.squares >= SHORTEST_APART_RUN;
+		if (!joined.empty() && joined.back().apart == run.apart) {
+			joined.back().squares += run.squares;
+			joined.back().bytes += run.bytes;
+		}
+		else {
+			joined.push_back(run);
+		}
+	}
+	return joined;
+}
 
 } // namespace
 
-void karte_t::save_rows(loadsave_t *file, sint16 y_min, sint16 y_max)
+void karte_t::save_rows(loadsave_t *file, sint16 y_min, sint16 y_max, std::vector<square_run_t> *runs)
 {
 	const sint32 last = sint32(y_max) * map_size.x;
 	for (sint16 y = y_min; y < y_max; y++) {
 		for (sint16 x = 0; x < map_size.x; x++) {
 			const sint32 i = sint32(y) * map_size.x + x;
 			planquadrat_t::prefetch_ahead(plan.get(), last, i, 1);
+			if (!runs) {
+				plan[i].rdwr(file, koord(x, y));
+				continue;
+			}
+			const size_t before = file->get_memory_size();
 			plan[i].rdwr(file, koord(x, y));
+			add_square(*runs, static_cast<uint32>(file->get_memory_size() - before), plan[i].is_plain_scenery());
 		}
+	}
+	if (runs) {
+		*runs = joined_runs(*runs);
 	}
 }
 
 void karte_t::save_squares(loadsave_t *file)
 {
 	const int threads = std::clamp<int>(env_t::num_threads, 1, 12);
-	const int band_count = std::min<int>(map_size.y, threads * BANDS_PER_THREAD);
-	if (threads == 1 || band_count < 2) {
-		save_rows(file, 0, map_size.y);
+	const sint32 band_rows = std::max<sint32>(1, BAND_SQUARES / map_size.x);
+	const int band_count = static_cast<int>((map_size.y + band_rows - 1) / band_rows);
+	// In zstd each band comes with a note of its runs, so every band goes through memory, on one thread too.
+	const bool noted = file->takes_notes();
+	if ((threads == 1 && !noted) || band_count < 2) {
+		save_rows(file, 0, map_size.y, nullptr);
 		return;
 	}
-	const auto rows_of = [this, band_count](int band) {
-		return std::pair{sint16(map_size.y * band / band_count), sint16(map_size.y * (band + 1) / band_count)};
+	const auto rows_of = [this, band_rows](int band) {
+		return std::pair{sint16(band * band_rows), sint16(std::min<sint32>(map_size.y, (band + 1) * band_rows))};
 	};
 	// The square records only read the world, each changes its own square at most, and none depends on what was
 	// written before it but the stream's form: the bands give the bytes of one walk. The main thread puts them into
@@ -65,6 +111,7 @@ void karte_t::save_squares(loadsave_t *file)
 	square_bands_t bands;
 	bands.parts.resize(band_count);
 	bands.done.resize(band_count);
+	bands.runs.resize(band_count);
 	const int ahead = threads * BANDS_AHEAD_PER_THREAD;
 	const auto write_bands = [&] {
 		std::unique_lock lock(bands.mutex);
@@ -78,7 +125,7 @@ void karte_t::save_squares(loadsave_t *file)
 			auto part = std::make_unique<loadsave_t>();
 			part->wr_open_memory(like);
 			const auto [y_min, y_max] = rows_of(band);
-			save_rows(part.get(), y_min, y_max);
+			save_rows(part.get(), y_min, y_max, noted ? &bands.runs[band] : nullptr);
 			lock.lock();
 			bands.parts[band] = std::move(part);
 			bands.done[band] = true;
@@ -99,16 +146,29 @@ void karte_t::save_squares(loadsave_t *file)
 	}
 	for (int band = 0; band < band_count; band++) {
 		std::unique_lock lock(bands.mutex);
-		if (bands.next == band) {
+		const auto [y_min, y_max] = rows_of(band);
+		if (bands.next == band && !noted) {
 			bands.next++;
 			lock.unlock();
-			const auto [y_min, y_max] = rows_of(band);
-			save_rows(file, y_min, y_max);
+			save_rows(file, y_min, y_max, nullptr);
 		}
 		else {
-			bands.changed.wait(lock, [&] { return bands.done[band] != 0; });
-			std::unique_ptr<loadsave_t> part = std::move(bands.parts[band]);
-			lock.unlock();
+			std::unique_ptr<loadsave_t> part;
+			if (bands.next == band) {
+				bands.next++;
+				lock.unlock();
+				part = std::make_unique<loadsave_t>();
+				part->wr_open_memory(like);
+				save_rows(part.get(), y_min, y_max, &bands.runs[band]);
+			}
+			else {
+				bands.changed.wait(lock, [&] { return bands.done[band] != 0; });
+				part = std::move(bands.parts[band]);
+				lock.unlock();
+			}
+			if (noted) {
+				file->write_note(square_notes::encode({uint32(sint32(y_min) * map_size.x), bands.runs[band]}));
+			}
 			file->append(*part);
 		}
 		lock.lock();

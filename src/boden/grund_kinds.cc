@@ -104,7 +104,7 @@ void boden_t::rdwr_trees(loadsave_t *file)
 			auto *tree = new baum_t(pos, static_cast<uint8>(id), static_cast<sint32>(age), slope);
 			if (!objlist.add(tree)) {
 				tree->set_flag(obj_t::not_on_map);
-				delete tree;
+				discard_loaded(file, tree);
 			}
 		}
 		else {

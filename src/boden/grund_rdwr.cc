@@ -116,7 +116,10 @@ void grund_t::rdwr(loadsave_t *file)
 		// Nearly every ground has no text; an empty std::string takes no memory.
 		std::string text;
 		file->rdwr_str(text);
-		if (!text.empty()) {
+		if (!text.empty() && file->get_scenery_reading()) {
+			file->report_corrupt("grund_t::rdwr()", "a text among the squares noted as scenery");
+		}
+		else if (!text.empty()) {
 			set_text(text.c_str());
 		}
 	}
@@ -187,6 +190,10 @@ void grund_t::rdwr_ways(loadsave_t *file, sint8 way_owner)
 	}
 	int read = 0;
 	for (sint16 id = file->rd_obj_id(); id != -1 && !file->has_error(); id = file->rd_obj_id()) {
+		if (file->get_scenery_reading()) {
+			file->report_corrupt("grund_t::rdwr()", "a way among the squares noted as scenery");
+			return;
+		}
 		if (++read > 2) {
 			// Only an id: nothing follows it.
 			continue;

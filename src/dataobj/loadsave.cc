@@ -221,6 +221,54 @@ void loadsave_t::wr_open_memory(const loadsave_t &like)
 	in_memory = true;
 }
 
+size_t loadsave_t::get_memory_size() const
+{
+	return memory.empty() ? 0 : (memory.size() - 1) * MEMORY_PIECE + size_t(position - memory.back().get());
+}
+
+void loadsave_t::rd_open_memory(const loadsave_t &like, std::span<const char> data)
+{
+	close();
+	saving = false;
+	mode = like.mode;
+	version = like.version;
+	depth = like.depth;
+	last_error = FILE_OK;
+	error_text.clear();
+	pak_name = like.pak_name;
+	filename = like.filename;
+	errors_fatal = like.errors_fatal;
+	in_memory = true;
+	// Read only: the stream never writes through it.
+	piece_start = position = const_cast<char *>(data.data());
+	end = position + data.size();
+	read_before = 0;
+}
+
+bool loadsave_t::takes_notes() const
+{
+	return saving && file && !in_memory && mode == zstd;
+}
+
+void loadsave_t::write_note(std::string_view note)
+{
+	if (!takes_notes() || has_error()) {
+		return;
+	}
+	const std::span<char> buffer = file->write_note(size_t(end - position), note);
+	position = buffer.data();
+	end = position + buffer.size();
+}
+
+std::optional<std::string> loadsave_t::take_note()
+{
+	// The decoder has seen whatever came before the next byte once that byte is here.
+	if (saving || !file || in_memory || peek_char() == END_OF_DATA) {
+		return std::nullopt;
+	}
+	return file->take_note(get_read_offset());
+}
+
 void loadsave_t::append(loadsave_t &part)
 {
 	if (part.has_error()) {
@@ -248,6 +296,8 @@ const char *loadsave_t::close()
 		memory.clear();
 		position = end = nullptr;
 	}
+	piece_start = nullptr;
+	read_before = 0;
 	if (file) {
 		if (!saving) {
 			peek_char(); // lets the decoder check its trailer when all data was read
@@ -305,6 +355,9 @@ void loadsave_t::report_corrupt(const char *who, const char *format, ...)
 
 bool loadsave_t::refill()
 {
+	if (in_memory && !saving) {
+		return false;
+	}
 	if (in_memory && !has_error()) {
 		memory.push_back(std::make_unique_for_overwrite<char[]>(MEMORY_PIECE));
 		position = memory.back().get();
@@ -315,7 +368,8 @@ bool loadsave_t::refill()
 		return false;
 	}
 	const std::span<char> buffer = saving ? file->next_output(0) : file->next_input();
-	position = buffer.data();
+	read_before += uint64(end - piece_start);
+	piece_start = position = buffer.data();
 	end = position + buffer.size();
 	return position != end;
 }

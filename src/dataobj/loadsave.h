@@ -4,7 +4,9 @@
 #include <concepts>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -12,8 +14,18 @@
 
 #include "veltypes.h"
 
+class obj_t;
 class plainstring;
 class save_file_t;
+
+/// What a stream that reads squares on a thread of its own leaves to the main thread, in the file's order: only
+/// plain grounds with trees may come there, and nothing that another thread may see happens while it reads.
+struct scenery_reading_t {
+	/// Trees and ground objects whose kind the pak set lacks; the main thread gives them one or takes them away.
+	std::vector<obj_t *> missing_kind;
+	/// Objects not placed, to delete.
+	std::vector<obj_t *> discarded;
+};
 
 static_assert(std::endian::native == std::endian::little, "Values are stored as their bytes in memory");
 
@@ -84,6 +96,24 @@ public:
 	void wr_open_memory(const loadsave_t &like);
 	/// Writes what a stream of wr_open_memory() holds, and empties it. Its error becomes this stream's.
 	void append(loadsave_t &part);
+	/// The bytes written into memory so far.
+	size_t get_memory_size() const;
+	/// Reads `data`, which must outlive the stream, with the form of `like`.
+	void rd_open_memory(const loadsave_t &like, std::span<const char> data);
+
+	/// Whether write_note() keeps its notes: zstd files in the binary form.
+	bool takes_notes() const;
+	/// A note between the bytes written so far and the next ones, which readers of the data never see; the
+	/// stream that reads the file gets it with take_note() at that place.
+	void write_note(std::string_view note);
+	/// The note written at the current place of the data, if there is one.
+	std::optional<std::string> take_note();
+	/// How many bytes of the data were read.
+	uint64 get_read_offset() const { return read_before + uint64(position - piece_start); }
+
+	/// Set on a stream that reads squares on a thread of its own.
+	void set_scenery_reading(scenery_reading_t *reading) { scenery_reading = reading; }
+	scenery_reading_t *get_scenery_reading() const { return scenery_reading; }
 
 	/// Moves compression and file access of an open stream to a worker thread, or back. The bytes are the same.
 	void set_buffered(bool on);
@@ -362,6 +392,10 @@ private:
 	/// The full pieces of a stream of wr_open_memory(), and the one being written.
 	std::vector<std::unique_ptr<char[]>> memory;
 	bool in_memory = false;
+	/// The start of the piece that is read now, and the length of the pieces before it.
+	char *piece_start = nullptr;
+	uint64 read_before = 0;
+	scenery_reading_t *scenery_reading = nullptr;
 };
 
 /// A named block of a record that lasts as long as this object.

@@ -1,6 +1,7 @@
 #include "dataobj/loadsave_file.h"
 
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 namespace {
@@ -9,6 +10,20 @@ constexpr std::string_view GZIP_MAGIC = "\x1F\x8B";
 constexpr std::string_view BZIP2_MAGIC = "BZ";
 /// Unlike the others, this is our own and not part of the compressed stream.
 constexpr std::string_view ZSTD_MARKER = "ZD";
+/// The skippable frame of zstd that holds our notes; decoders pass over it. Frame number 6 of the sixteen.
+constexpr uint32 NOTE_FRAME_MAGIC = 0x184D2A56;
+constexpr size_t NOTE_FRAME_HEAD = 8;
+/// Larger frames of this number are passed over unread; a damaged length costs no memory.
+constexpr uint32 LONGEST_NOTE = 1 << 20;
+/// Notes not taken are dropped beyond this many.
+constexpr size_t MOST_NOTES_WAITING = 4096;
+
+uint32 little_endian_u32(const char *bytes)
+{
+	uint32 value;
+	memcpy(&value, bytes, sizeof(value));
+	return value;
+}
 
 } // namespace
 
@@ -99,6 +114,89 @@ void save_file_t::commit(size_t unused)
 	}
 }
 
+std::span<char> save_file_t::write_note(size_t unused, std::string_view note)
+{
+	if (compression != loadsave_t::zstd || note.size() > LONGEST_NOTE) {
+		return {lent.get() + lent_size - unused, unused};
+	}
+	wait_for_transfer();
+	encode({lent.get(), lent_size - unused}, true);
+	char head[NOTE_FRAME_HEAD];
+	const uint32 magic = NOTE_FRAME_MAGIC, length = static_cast<uint32>(note.size());
+	memcpy(head, &magic, sizeof(magic));
+	memcpy(head + sizeof(magic), &length, sizeof(length));
+	if (error.empty()) {
+		target.write(head, sizeof(head));
+		target.write(note.data(), note.size());
+	}
+	lent_size = BUFFER_SIZE;
+	return {lent.get(), lent_size};
+}
+
+std::optional<std::string> save_file_t::take_note(uint64 offset)
+{
+	const std::lock_guard lock(mutex);
+	while (!notes.empty() && notes.front().offset < offset) {
+		notes.pop_front();
+	}
+	if (notes.empty() || notes.front().offset != offset) {
+		return std::nullopt;
+	}
+	std::string text = std::move(notes.front().text);
+	notes.pop_front();
+	return text;
+}
+
+void save_file_t::top_up_packed(size_t wanted)
+{
+	if (packed_unread.size() >= wanted) {
+		return;
+	}
+	const size_t kept = packed_unread.size();
+	memmove(packed.get(), packed_unread.data(), kept);
+	const size_t added = fread(packed.get() + kept, 1, PACKED_SIZE - kept, source.get());
+	if (ferror(source.get())) {
+		error = std::generic_category().message(errno);
+	}
+	packed_unread = {packed.get(), kept + added};
+}
+
+bool save_file_t::read_note()
+{
+	while (true) {
+		top_up_packed(NOTE_FRAME_HEAD);
+		if (packed_unread.size() < NOTE_FRAME_HEAD || little_endian_u32(packed_unread.data()) != NOTE_FRAME_MAGIC) {
+			return error.empty();
+		}
+		const uint32 length = little_endian_u32(packed_unread.data() + sizeof(uint32));
+		if (length > LONGEST_NOTE) {
+			// The decoder passes over it as over any skippable frame.
+			return true;
+		}
+		packed_unread = packed_unread.subspan(NOTE_FRAME_HEAD);
+		std::string text;
+		text.reserve(length);
+		while (text.size() < length) {
+			if (packed_unread.empty()) {
+				read_packed();
+				if (packed_unread.empty()) {
+					if (error.empty()) {
+						error = "unexpected end of file";
+					}
+					return false;
+				}
+			}
+			const size_t count = std::min<size_t>(length - text.size(), packed_unread.size());
+			text.append(packed_unread.data(), count);
+			packed_unread = packed_unread.subspan(count);
+		}
+		const std::lock_guard lock(mutex);
+		if (notes.size() < MOST_NOTES_WAITING) {
+			notes.push_back({decoded, std::move(text)});
+		}
+	}
+}
+
 void save_file_t::read_packed()
 {
 	packed_unread = {packed.get(), fread(packed.get(), 1, PACKED_SIZE, source.get())};
@@ -114,6 +212,10 @@ size_t save_file_t::decode(std::span<char> output)
 		if (packed_unread.empty()) {
 			read_packed();
 		}
+		if (!codec && compression == loadsave_t::zstd && !read_note()) {
+			input_ended = true;
+			break;
+		}
 		const bool exhausted = packed_unread.empty();
 		if (!codec && (exhausted || create_codec(0) != loadsave_t::FILE_OK)) {
 			input_ended = true;
@@ -123,6 +225,7 @@ size_t save_file_t::decode(std::span<char> output)
 		const size_t room = output.size();
 		const save_codec_t::result_t result = codec->step(packed_unread, output, exhausted);
 		const bool produced = output.size() < room;
+		decoded += room - output.size();
 		maybe_padding &= !produced;
 		if (result == save_codec_t::FINISHED) {
 			codec.reset();

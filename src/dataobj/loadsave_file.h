@@ -2,8 +2,11 @@
 #pragma once
 
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "dataobj/loadsave_codec.h"
@@ -31,6 +34,12 @@ public:
 	/// Ends the compressed stream and puts the file in its place. Without this it is discarded.
 	void commit(size_t unused);
 
+	/// In zstd: ends the frame after the lent buffer's bytes but `unused`, and puts a note between the frames as a
+	/// skippable frame, which decoders pass over; lends an empty buffer. Other compressions have no room for notes.
+	std::span<char> write_note(size_t unused, std::string_view note);
+	/// The note that came before the decoded byte at `offset`, if one did; notes before it are dropped.
+	std::optional<std::string> take_note(uint64 offset);
+
 	/// Empty, or what the file system or the codec complained about. Not while threaded.
 	const std::string &get_error() const { return error; }
 
@@ -44,6 +53,10 @@ private:
 	loadsave_t::file_error_t create_codec(int level);
 	void read_packed();
 	size_t decode(std::span<char> output);
+	/// Between zstd frames: reads our note if one starts here. False at a failure, which sets the error.
+	bool read_note();
+	/// Makes at least `wanted` packed bytes unread, unless the file ends first.
+	void top_up_packed(size_t wanted);
 	void encode(std::span<char> input, bool last);
 
 	/// Fills or writes out `length` bytes of the spare buffer.
@@ -68,6 +81,14 @@ private:
 	/// What follows a complete stream may be another one, or padding that is ignored.
 	bool maybe_padding = false;
 	bool input_ended = false;
+	/// The decoded bytes so far, where a note that is read belongs.
+	uint64 decoded = 0;
+	struct note_t {
+		uint64 offset;
+		std::string text;
+	};
+	/// Under the mutex: the worker reads them ahead of the stream that takes them.
+	std::deque<note_t> notes;
 	unique_file_t source;
 	atomic_file_t target;
 	std::string error;

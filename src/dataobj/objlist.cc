@@ -746,7 +746,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			auto *scenery = new groundobj_t(file);
 			if (!scenery->get_desc()) {
 				scenery->set_flag(obj_t::not_on_map);
-				delete scenery;
+				discard_loaded(file, scenery);
 				return nullptr;
 			}
 			return scenery;
@@ -806,6 +806,16 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 
 } // namespace
 
+void discard_loaded(loadsave_t *file, obj_t *obj)
+{
+	if (scenery_reading_t *apart = file->get_scenery_reading()) {
+		apart->discarded.push_back(obj);
+	}
+	else {
+		delete obj;
+	}
+}
+
 void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 {
 	if (file->is_saving()) {
@@ -863,6 +873,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 			    stored, current_pos.x, current_pos.y);
 		}
 	}
+	scenery_reading_t *const apart = file->get_scenery_reading();
 	// All places at once, instead of growing the array with each object.
 	if (const sint32 wanted = top + count; wanted > 1 && wanted > capacity) {
 		set_capacity(static_cast<uint16>(std::min<sint32>(wanted, MAX_OBJECTS)));
@@ -880,16 +891,31 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 				tree->set_flag(obj_t::dirty);
 			}
 			const bool here = tree->get_pos() == current_pos;
-			if (!here || !tree->replace_missing_kind() || !add(tree, true)) {
+			bool placed;
+			if (here && apart && !tree->has_kind()) {
+				// A new kind is a random draw, which has to come in the file's order.
+				placed = add(tree, true);
+				if (placed) {
+					apart->missing_kind.push_back(tree);
+				}
+			}
+			else {
+				placed = here && tree->replace_missing_kind() && add(tree, true);
+			}
+			if (!placed) {
 				if (!here) {
 					const koord3d at = tree->get_pos();
 					dbg->warning("objlist_t::rdwr()", "position error: %i,%i,%i instead %i,%i,%i (object will be ignored)",
 					    at.x, at.y, at.z, current_pos.x, current_pos.y, current_pos.z);
 				}
 				tree->set_flag(obj_t::not_on_map);
-				delete tree;
+				discard_loaded(file, tree);
 			}
 			continue;
+		}
+		if (apart && id != obj_t::groundobj) {
+			file->report_corrupt("objlist_t::rdwr()", "object type %d among the squares noted as scenery", id);
+			return;
 		}
 		obj_t *o = read_obj(file, id);
 		if (!o) {
@@ -899,7 +925,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), id,
 			    o->get_pos().x, o->get_pos().y);
 			o->set_flag(obj_t::not_on_map);
-			delete o;
+			discard_loaded(file, o);
 			continue;
 		}
 		if (o->get_pos() == koord3d::invalid) {
@@ -909,7 +935,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 		if (o->get_typ() == obj_t::baum && o->get_pos() == current_pos &&
 		    !static_cast<baum_t *>(o)->replace_missing_kind()) {
 			o->set_flag(obj_t::not_on_map);
-			delete o;
+			discard_loaded(file, o);
 			continue;
 		}
 		if (o->get_pos() != current_pos || !add(o, true)) {
@@ -919,7 +945,7 @@ void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
 				    at.x, at.y, at.z, current_pos.x, current_pos.y, current_pos.z);
 			}
 			o->set_flag(obj_t::not_on_map);
-			delete o;
+			discard_loaded(file, o);
 		}
 	}
 }

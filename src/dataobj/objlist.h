@@ -158,3 +158,6 @@ private:
 	uint8 capacity = 0;
 	uint8 top = 0;
 };
+
+/// Deletes an object that a load does not place, or leaves it to the main thread when squares are read apart.
+void discard_loaded(loadsave_t *file, obj_t *obj);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -122,7 +123,20 @@ private:
 	/// Each entry's index plus one; 0 for an empty slot.
 	std::array<uint16, SLOTS> slots{};
 };
-stored_names_t stored_names;
+/// Changed with the kinds: each thread's memo of stored names holds the names of one generation of kinds. Squares
+/// are read on several threads at once.
+std::atomic<uint32> kinds_generation{0};
+
+stored_names_t &stored_names()
+{
+	thread_local stored_names_t names;
+	thread_local uint32 generation = 0;
+	if (const uint32 now = kinds_generation.load(std::memory_order_relaxed); generation != now + 1) {
+		names.clear();
+		generation = now + 1;
+	}
+	return names;
+}
 /// The name of each kind in tree_list, with its length: the writer stores one with every tree. Made with the list,
 /// so that the threads that write a map only read it.
 std::vector<std::string_view> kind_names;
@@ -167,7 +181,7 @@ bool baum_t::successfully_loaded()
 	if (desc_table.empty()) {
 		dbg->message("baum_t", "No trees found - feature disabled");
 	}
-	stored_names.clear();
+	kinds_generation++;
 	tree_list.clear();
 	for (const auto &[name, desc] : desc_table) {
 		tree_list.append(desc);
@@ -234,7 +248,7 @@ uint16 baum_t::random_tree_for_climate_intern(climate cl)
 
 void baum_t::reset()
 {
-	stored_names.clear();
+	kinds_generation++;
 	desc_table.clear();
 	tree_list.clear();
 	kind_names.clear();
@@ -593,7 +607,8 @@ void baum_t::show_info()
 
 uint8 baum_t::id_of_stored_name(std::string_view stored)
 {
-	if (const std::optional<uint8> known = stored_names.find(stored)) {
+	stored_names_t &names = stored_names();
+	if (const std::optional<uint8> known = names.find(stored)) {
 		return *known;
 	}
 	// The stored bytes are the key; the name ends at the first zero byte, if any.
@@ -607,7 +622,7 @@ uint8 baum_t::id_of_stored_name(std::string_view stored)
 	const uint8 id = at != tree_list.end()  ? static_cast<uint8>(at - tree_list.begin())
 	                 : tree_list.empty() ? 255
 	                                     : static_cast<uint8>(tree_list.get_count() - 1);
-	stored_names.add(stored, id);
+	names.add(stored, id);
 	return id;
 }
 
@@ -704,7 +719,7 @@ void baum_t::rdwr(loadsave_t *file)
 
 bool baum_t::replace_missing_kind()
 {
-	if (tree_id < tree_list.get_count() && tree_list[tree_id]) {
+	if (has_kind()) {
 		return true;
 	}
 	const uint16 id = random_tree_for_climate_intern(climate_of(get_pos().get_2d()));

@@ -70,6 +70,8 @@ public:
 	void recalc_off();
 	/// A tree read with a missing kind takes a random kind of its climate; false when none grows there.
 	bool replace_missing_kind();
+	/// Whether the pak set has the tree's kind.
+	bool has_kind() const { return tree_id < tree_list.get_count() && tree_list[tree_id]; }
 	/// Sows a tree of this kind near it.
 	bool saee_baum();
 

@@ -226,7 +226,21 @@ void groundobj_t::rdwr(loadsave_t *file)
 	if (desc) {
 		groundobjtype = desc->index;
 	}
-	else {
-		groundobjtype = groundobj_typen.empty() ? 0 : static_cast<uint16>(velrand(groundobj_typen.get_count()));
+	else if (scenery_reading_t *apart = file->get_scenery_reading(); apart && !groundobj_typen.empty()) {
+		groundobjtype = 0;
+		apart->missing_kind.push_back(this);
 	}
+	else {
+		replace_missing_kind();
+	}
+}
+
+bool groundobj_t::replace_missing_kind()
+{
+	if (groundobj_typen.empty()) {
+		groundobjtype = 0;
+		return false;
+	}
+	groundobjtype = static_cast<uint16>(velrand(groundobj_typen.get_count()));
+	return true;
 }

@@ -47,6 +47,9 @@ public:
 
 	/// Null for the entry of an empty registry.
 	const groundobj_desc_t *get_desc() const;
+	/// Scenery read with a kind the pak set lacks takes a random kind; false when there is none. Squares read
+	/// apart leave this to the main thread, as the draw comes in the file's order.
+	bool replace_missing_kind();
 
 private:
 	uint16 groundobjtype = 0;

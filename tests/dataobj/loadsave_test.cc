@@ -165,6 +165,115 @@ TEST_P(LoadsaveModes, TheWorkerChangesNoByteWheneverItRuns)
 	}
 }
 
+TEST_P(LoadsaveModes, NotesComeBackAtTheirPlaceInZstdAndChangeNoByte)
+{
+	const std::string data = noise(2 * MIB + 999);
+	// Two notes at one place, one at the start and one across the edge of the buffers.
+	const std::vector<size_t> places = {0, 100, 100, MIB + 7, data.size() - 1};
+	const auto record = [&](std::string &bytes, bool noted, bool buffered, std::vector<std::string> *notes) {
+		return [&bytes, noted, buffered, notes, &places](loadsave_t &file) {
+			file.set_buffered(buffered);
+			char line_end;
+			file.read(&line_end, file.is_xml() && !file.is_saving());
+			size_t done = 0;
+			for (size_t i = 0; i < places.size(); i++) {
+				const size_t count = places[i] - done;
+				done += file.is_saving() ? file.write(&bytes[done], count) : file.read(&bytes[done], count);
+				if (noted) {
+					file.write_note("note " + std::to_string(i));
+				}
+				while (notes && !file.is_saving()) {
+					const std::optional<std::string> note = file.take_note();
+					if (!note) {
+						break;
+					}
+					notes->push_back(*note);
+				}
+			}
+			const size_t count = bytes.size() - done;
+			done += file.is_saving() ? file.write(&bytes[done], count) : file.read(&bytes[done], count);
+			EXPECT_EQ(done, bytes.size());
+		};
+	};
+
+	std::string bytes = data;
+	const std::string plain_file = save(record(bytes, false, false, nullptr), mode);
+	const std::vector<std::string> all_notes = {"note 0", "note 1", "note 2", "note 3", "note 4"};
+	for (const bool buffered : {false, true}) {
+		const std::string noted_file = save(record(bytes, true, buffered, nullptr), mode);
+		if (mode == loadsave_t::zstd) {
+			EXPECT_NE(noted_file.find("note 3"), std::string::npos);
+			EXPECT_TRUE(run_tool("-dc", noted_file.substr(2)) == run_tool("-dc", plain_file.substr(2)));
+		}
+		else {
+			EXPECT_TRUE(noted_file == plain_file);
+		}
+		std::vector<std::string> notes;
+		bytes.assign(data.size(), 0);
+		load(record(bytes, false, buffered, &notes));
+		EXPECT_TRUE(bytes == data);
+		EXPECT_EQ(notes, mode == loadsave_t::zstd ? all_notes : std::vector<std::string>{}) << buffered;
+		bytes = data;
+	}
+}
+
+TEST_F(Loadsave, AZstdNoteThatIsCutOffIsAnErrorAndOtherSkippableFramesArePassedOver)
+{
+	const std::string data = noise(5000);
+	const auto record = [&](std::string &bytes, bool noted) {
+		return [&bytes, noted](loadsave_t &file) {
+			if (file.is_saving()) {
+				file.write(bytes.data(), 1000);
+				if (noted) {
+					file.write_note("a note");
+				}
+				file.write(bytes.data() + 1000, bytes.size() - 1000);
+			}
+			else {
+				file.read(bytes.data(), bytes.size());
+			}
+		};
+	};
+	std::string bytes = data;
+	const std::string noted = save(record(bytes, true), loadsave_t::zstd);
+	const size_t note_at = noted.find("\x56\x2A\x4D\x18"s);
+	ASSERT_NE(note_at, std::string::npos);
+	const size_t note_end = note_at + 8 + 6;
+	ASSERT_EQ(noted.substr(note_at + 8, 6), "a note");
+
+	for (size_t length = note_at + 1; length < note_end; length++) {
+		write_file(path, noted.substr(0, length));
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(path.c_str()));
+		bytes.assign(data.size(), 0);
+		record(bytes, false)(file);
+		file.close();
+		EXPECT_TRUE(file.has_error()) << length;
+	}
+
+	const auto frame = [](uint32 magic, const std::string &payload) {
+		const uint32 length = uint32(payload.size());
+		return std::string(reinterpret_cast<const char *>(&magic), 4) +
+		       std::string(reinterpret_cast<const char *>(&length), 4) + payload;
+	};
+	// A note longer than any we write, and skippable frames of other numbers, between and after the frames.
+	for (const std::string &inserted :
+	    {frame(0x184D2A56, std::string(2 * MIB, 'n')), frame(0x184D2A50, "other"), frame(0x184D2A5F, "")}) {
+		for (const size_t at : {note_at, note_end, noted.size()}) {
+			write_file(path, noted.substr(0, at) + inserted + noted.substr(at));
+			bytes.assign(data.size(), 0);
+			std::optional<std::string> note;
+			load([&](loadsave_t &file) {
+				file.read(bytes.data(), 1000);
+				note = file.take_note();
+				file.read(bytes.data() + 1000, bytes.size() - 1000);
+			});
+			EXPECT_TRUE(bytes == data) << at;
+			EXPECT_EQ(note, "a note") << at;
+		}
+	}
+}
+
 TEST_P(LoadsaveModes, GroupsAndTextsCrossTheEdgeOfABuffer)
 {
 	const std::string long_text(40000, 'x');
