@@ -81,17 +81,36 @@ loadsave_t::file_error_t save_file_t::create_codec(int level)
 
 std::span<char> save_file_t::next_input()
 {
-	wait_for_transfer();
-	if (!spare_filled) {
-		transfer(SMALL_READ);
+	filled_t next;
+	{
+		std::unique_lock lock(mutex);
+		changed.wait(lock, [this] { return !ahead.empty() || decoded_all || !is_threaded(); });
+		if (!ahead.empty()) {
+			next = std::move(ahead.front());
+			ahead.pop_front();
+		}
+		spent.push_back(std::move(lent));
+		changed.notify_all();
 	}
-	std::swap(lent, spare);
-	lent_size = *spare_filled;
-	spare_filled.reset();
-	if (is_threaded()) {
-		start_transfer(BUFFER_SIZE);
+	if (!next.buffer) {
+		// Without the worker only a little: often only the header is wanted.
+		next.buffer = spare_buffer();
+		next.size = decode({next.buffer.get(), SMALL_READ});
 	}
+	lent = std::move(next.buffer);
+	lent_size = next.size;
 	return {lent.get(), lent_size};
+}
+
+save_file_t::buffer_t save_file_t::spare_buffer()
+{
+	const std::lock_guard lock(mutex);
+	if (spent.empty()) {
+		return std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+	}
+	buffer_t buffer = std::move(spent.back());
+	spent.pop_back();
+	return buffer;
 }
 
 std::span<char> save_file_t::next_output(size_t unused)
@@ -258,12 +277,7 @@ void save_file_t::encode(std::span<char> input, bool last)
 
 void save_file_t::transfer(size_t length)
 {
-	if (writing) {
-		encode({spare.get(), length}, false);
-	}
-	else {
-		spare_filled = decode({spare.get(), length});
-	}
+	encode({spare.get(), length}, false);
 }
 
 void save_file_t::start_transfer(size_t length)
@@ -281,6 +295,25 @@ void save_file_t::wait_for_transfer()
 {
 	std::unique_lock lock(mutex);
 	changed.wait(lock, [this] { return !job; });
+}
+
+void save_file_t::run_reader()
+{
+	std::unique_lock lock(mutex);
+	while (true) {
+		changed.wait(lock, [this] { return stopping || (!decoded_all && ahead.size() < MOST_BUFFERS_AHEAD); });
+		if (stopping) {
+			return;
+		}
+		lock.unlock();
+		buffer_t buffer = spare_buffer();
+		const size_t size = decode({buffer.get(), BUFFER_SIZE});
+		lock.lock();
+		// Only the end or an error leaves a buffer short.
+		decoded_all = size < BUFFER_SIZE;
+		ahead.push_back({std::move(buffer), size});
+		changed.notify_all();
+	}
 }
 
 void save_file_t::run_worker()
@@ -317,11 +350,8 @@ void save_file_t::set_threaded(bool on)
 
 	stopping = false;
 	try {
-		worker = std::thread(&save_file_t::run_worker, this);
+		worker = std::thread(writing ? &save_file_t::run_worker : &save_file_t::run_reader, this);
 	} catch (const std::system_error &) {
 		return; // Saving slowly beats not saving.
-	}
-	if (!writing && !spare_filled) {
-		start_transfer(BUFFER_SIZE);
 	}
 }

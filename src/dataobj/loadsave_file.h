@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "dataobj/loadsave_codec.h"
 #include "utils/atomic_file.h"
@@ -59,21 +60,34 @@ private:
 	void top_up_packed(size_t wanted);
 	void encode(std::span<char> input, bool last);
 
-	/// Fills or writes out `length` bytes of the spare buffer.
+	/// Writes out `length` bytes of the spare buffer.
 	void start_transfer(size_t length);
 	void transfer(size_t length);
 	void wait_for_transfer();
 	void run_worker();
+	/// Decodes buffers ahead of the reader, up to MOST_BUFFERS_AHEAD.
+	void run_reader();
+	buffer_t spare_buffer();
 
 	buffer_t lent = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
 	size_t lent_size = 0;
 	bool writing = false;
 	loadsave_t::mode_t compression = loadsave_t::binary;
 
-	// These belong to the worker during a transfer.
+	// Writing: these belong to the worker during a transfer.
 	buffer_t spare = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
-	/// The length of the data that was read ahead into the spare buffer.
-	std::optional<size_t> spare_filled;
+
+	/// Reading: the decoded buffers that wait for the reader, in order, and those it gave back; under the mutex.
+	/// Far enough ahead that the decoder works on while the world before the loaded one goes.
+	static constexpr size_t MOST_BUFFERS_AHEAD = 32;
+	struct filled_t {
+		buffer_t buffer;
+		size_t size = 0;
+	};
+	std::deque<filled_t> ahead;
+	std::vector<buffer_t> spent;
+	/// The decoder reached the end or an error.
+	bool decoded_all = false;
 	buffer_t packed = std::make_unique_for_overwrite<char[]>(PACKED_SIZE);
 	std::span<char> packed_unread;
 	/// Null between the streams of a file that holds several.
