@@ -64,6 +64,7 @@ public:
 		runs.push_back({first, squares, size, std::move(bytes), {}, {}});
 		bytes_ahead += size;
 		if (workers.empty()) {
+			next++;
 			lock.unlock();
 			read(runs.back());
 			return;
@@ -75,6 +76,8 @@ public:
 	/// first failure in that order goes to the file.
 	bool finish(loadsave_t *file)
 	{
+		// The runs that no thread has taken yet are read here meanwhile.
+		take_runs(false);
 		stop();
 		// Also after a failure: no tree stays on the map without a kind.
 		for (apart_run_t &run : runs) {
@@ -104,7 +107,7 @@ private:
 		started = true;
 		for (int i = 0; i < threads; i++) {
 			try {
-				workers.emplace_back(&apart_reader_t::work, this);
+				workers.emplace_back(&apart_reader_t::take_runs, this, true);
 			}
 			catch (const std::system_error &) {
 				dbg->warning("karte_t::load_squares()", "cannot multithread, error at thread #%i", i + 1);
@@ -126,11 +129,14 @@ private:
 		workers.clear();
 	}
 
-	void work()
+	/// Reads the runs in turn; until stopped, or until none is left.
+	void take_runs(bool wait)
 	{
 		std::unique_lock lock(mutex);
 		while (true) {
-			changed.wait(lock, [&] { return next < runs.size() || stopping; });
+			if (wait) {
+				changed.wait(lock, [&] { return next < runs.size() || stopping; });
+			}
 			if (next >= runs.size()) {
 				return;
 			}
