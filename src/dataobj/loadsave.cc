@@ -207,10 +207,10 @@ void loadsave_t::write_header(const char *version_text)
 	    "%s%s%s%s\n", BINARY_MAGIC, version_text, version.number > LAST_OLD_HEADER ? "-" : "zip", pak_name.c_str()));
 }
 
-void loadsave_t::wr_open_memory(const loadsave_t &like)
+void loadsave_t::open_memory(const loadsave_t &like, bool for_saving)
 {
 	close();
-	saving = true;
+	saving = for_saving;
 	mode = like.mode;
 	version = like.version;
 	depth = like.depth;
@@ -219,6 +219,11 @@ void loadsave_t::wr_open_memory(const loadsave_t &like)
 	pak_name = like.pak_name;
 	filename = like.filename;
 	in_memory = true;
+}
+
+void loadsave_t::wr_open_memory(const loadsave_t &like)
+{
+	open_memory(like, true);
 }
 
 size_t loadsave_t::get_memory_size() const
@@ -228,17 +233,8 @@ size_t loadsave_t::get_memory_size() const
 
 void loadsave_t::rd_open_memory(const loadsave_t &like, std::span<const char> data)
 {
-	close();
-	saving = false;
-	mode = like.mode;
-	version = like.version;
-	depth = like.depth;
-	last_error = FILE_OK;
-	error_text.clear();
-	pak_name = like.pak_name;
-	filename = like.filename;
+	open_memory(like, false);
 	errors_fatal = like.errors_fatal;
-	in_memory = true;
 	// Read only: the stream never writes through it.
 	piece_start = position = const_cast<char *>(data.data());
 	end = position + data.size();

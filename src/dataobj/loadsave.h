@@ -389,6 +389,8 @@ private:
 	std::string pak_name;
 	std::string filename;
 	std::unique_ptr<save_file_t> file;
+	/// What both streams in memory take of `like`.
+	void open_memory(const loadsave_t &like, bool for_saving);
 	/// The full pieces of a stream of wr_open_memory(), and the one being written.
 	std::vector<std::unique_ptr<char[]>> memory;
 	bool in_memory = false;
