@@ -139,15 +139,9 @@ std::span<char> save_file_t::write_note(size_t unused, std::string_view note)
 		return {lent.get() + lent_size - unused, unused};
 	}
 	wait_for_transfer();
-	encode({lent.get(), lent_size - unused}, true);
-	char head[NOTE_FRAME_HEAD];
-	const uint32 magic = NOTE_FRAME_MAGIC, length = static_cast<uint32>(note.size());
-	memcpy(head, &magic, sizeof(magic));
-	memcpy(head + sizeof(magic), &length, sizeof(length));
-	if (error.empty()) {
-		target.write(head, sizeof(head));
-		target.write(note.data(), note.size());
-	}
+	std::swap(lent, spare);
+	job_note = note;
+	start_transfer(lent_size - unused);
 	lent_size = BUFFER_SIZE;
 	return {lent.get(), lent_size};
 }
@@ -277,7 +271,21 @@ void save_file_t::encode(std::span<char> input, bool last)
 
 void save_file_t::transfer(size_t length)
 {
-	encode({spare.get(), length}, false);
+	if (!job_note) {
+		encode({spare.get(), length}, false);
+		return;
+	}
+	// The frame ends before the note, and the next bytes begin another.
+	encode({spare.get(), length}, true);
+	char head[NOTE_FRAME_HEAD];
+	const uint32 magic = NOTE_FRAME_MAGIC, note_length = static_cast<uint32>(job_note->size());
+	memcpy(head, &magic, sizeof(magic));
+	memcpy(head + sizeof(magic), &note_length, sizeof(note_length));
+	if (error.empty()) {
+		target.write(head, sizeof(head));
+		target.write(job_note->data(), job_note->size());
+	}
+	job_note.reset();
 }
 
 void save_file_t::start_transfer(size_t length)

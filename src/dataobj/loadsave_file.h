@@ -76,6 +76,8 @@ private:
 
 	// Writing: these belong to the worker during a transfer.
 	buffer_t spare = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
+	/// Written after the spare buffer's bytes, which end their frame.
+	std::optional<std::string> job_note;
 
 	/// Reading: the decoded buffers that wait for the reader, in order, and those it gave back; under the mutex.
 	/// Far enough ahead that the decoder works on while the world before the loaded one goes.
