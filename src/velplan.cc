@@ -67,6 +67,21 @@ size_t planquadrat_t::drop_for_restart()
 	return dropped;
 }
 
+size_t planquadrat_t::drop_scenery_for_restart()
+{
+	// The station arrays lie in one table for all squares.
+	if (ground_size != 1 || halt_list_index != 0) {
+		return 0;
+	}
+	const size_t dropped = grund_t::drop_scenery_for_restart(data.one);
+	if (dropped) {
+		data.one = nullptr;
+		ground_size = 0;
+		halt_list_count = 0;
+	}
+	return dropped;
+}
+
 void planquadrat_t::clear_halt_list()
 {
 	// Most squares have none, and the table lies elsewhere in memory.

@@ -61,6 +61,9 @@ public:
 	/// As clear(), for the teardown of the whole map (see grund_t::drop_for_restart()). The number of the map
 	/// pool's nodes that were dropped.
 	size_t drop_for_restart();
+	/// As drop_for_restart() for a square of one ground without stations, which grund_t::drop_scenery_for_restart()
+	/// leaves to the pool; 0 for any other square, which stays as it was. Squares so dropped may go side by side.
+	size_t drop_scenery_for_restart();
 	/// A walk over the whole map would wait for memory at every pointer it follows: called for the squares a few
 	/// steps ahead of the walk, stage 0 asks the cache for the surface ground, stage 1 for its object list and
 	/// stage 2 for the objects of longer lists. Squares of several grounds are rare and left to the walk.
@@ -75,6 +78,17 @@ public:
 			if (const sint32 ahead = i + step * prefetch_distance(stage); ahead >= 0 && ahead < count) {
 				squares[ahead].prefetch(stage);
 			}
+		}
+	}
+	/// For a walk along a row that also reads the squares below it: the squares of the row below, from its start, a
+	/// few steps ahead of square i of the walk.
+	static void prefetch_row_below(const planquadrat_t *below, sint32 count, sint32 i)
+	{
+		if (i + 2 * prefetch_distance(0) < count) {
+			__builtin_prefetch(below + i + 2 * prefetch_distance(0));
+		}
+		if (i + prefetch_distance(1) < count) {
+			below[i + prefetch_distance(1)].prefetch(0);
 		}
 	}
 	friend void swap(planquadrat_t &a, planquadrat_t &b);

@@ -223,13 +223,20 @@ void karte_t::destroy()
 	settings.city_count = city_count;
 	dbg->message("karte_t::destroy()", "towns destroyed");
 	if (plan) {
-		// From the last square to the first, as delete[] would, with the memory of the squares ahead on its way.
 		// The map's pool starts again below, so its trees and plain grounds need no call each, unless a window
-		// that knows an object by its address would be left open.
+		// that knows an object by its address would be left open. Those go first, on all threads; the rest from
+		// the last square to the first, as delete[] would, with the memory of the squares ahead on its way.
 		const bool drop = !windows_of_addresses_open();
+		if (drop) {
+			world_xy_loop(&karte_t::drop_scenery_squares, WHOLE_ROWS);
+		}
 		const sint32 count = sint32(map_size.x) * map_size.y;
 		size_t dropped = 0;
 		for (sint32 i = count; i-- > 0;) {
+			if (drop && plan[i].get_ground_count() == 0) {
+				// Gone on the bands; a station array left goes with the square.
+				continue;
+			}
 			planquadrat_t::prefetch_ahead(plan.get(), count, i, -1);
 			if (drop) {
 				dropped += plan[i].drop_for_restart();
@@ -266,6 +273,19 @@ void karte_t::destroy()
 	}
 	dbg->message("karte_t::destroy()", "world destroyed");
 	destroying = false;
+}
+
+void karte_t::drop_scenery_squares(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
+{
+	size_t dropped = 0;
+	for (sint16 y = y_min; y < y_max; y++) {
+		planquadrat_t *row = access_nocheck(koord(0, y));
+		for (sint16 x = x_min; x < x_max; x++) {
+			planquadrat_t::prefetch_ahead(row, x_max, x, 1);
+			dropped += row[x].drop_scenery_for_restart();
+		}
+	}
+	freelist_t::forget_map_nodes(dropped);
 }
 
 void karte_t::set_scenario(scenario_t *new_scenario)

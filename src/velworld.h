@@ -537,15 +537,25 @@ public:
 	bool load(const char *filename);
 	/// As above, for an open stream.
 	bool load(loadsave_t *file);
+	/// The finishing pass of the squares after a load, in two band loops with STRIPES: every row but the first of
+	/// each stripe of STRIPE_ROWS rows, then those first rows. A square's finish reaches no further than its
+	/// neighbours, and the rows that threads work on at the same time lie two apart at least; each row goes in the
+	/// order of memory, and the rows of a stripe in the same order on any number of threads.
 	void plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	void plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 	/// Recomputes the image of every ground.
 	void update_map();
 	void update_map_intern(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// The teardown's part on the map-band threads: the squares that planquadrat_t::drop_scenery_for_restart() drops.
+	void drop_scenery_squares(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 
 	typedef void (karte_t::*xy_loop_func)(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
-	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2 };
+	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2, WHOLE_ROWS = 4, STRIPES = 8 };
+	static constexpr sint16 STRIPE_ROWS = 16;
 	/// Runs the function over the map in horizontal bands, one per thread, in blocks of columns. In the synchronous
-	/// form a band's block starts only after the band above has done the same block.
+	/// form a band's block starts only after the band above has done the same block. With WHOLE_ROWS (not
+	/// synchronous) a band goes in one call, row by row in the order of memory; with STRIPES the bands start at
+	/// multiples of STRIPE_ROWS, and some may be empty.
 	void world_xy_loop(xy_loop_func function, uint8 flags);
 
 	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.

@@ -30,13 +30,18 @@ void karte_t::world_xy_loop(xy_loop_func function, uint8 flags)
 	const sint16 columns = static_cast<sint16>(map_size.x + ((flags & GRIDPOINTS) ? 1 : 0));
 	const sint16 rows = static_cast<sint16>(map_size.y + ((flags & GRIDPOINTS) ? 1 : 0));
 	const int n = std::clamp<int>(env_t::num_threads, 1, 12);
-	const sint16 block = static_cast<sint16>(std::max(1, std::min(columns / n, 64)));
+	const sint16 block =
+	    (flags & WHOLE_ROWS) && !synchronous ? columns : static_cast<sint16>(std::max(1, std::min(columns / n, 64)));
 
 	std::vector<std::unique_ptr<std::counting_semaphore<>>> semaphores;
 	std::vector<band_t> bands(n);
+	const auto band_start = [&](int i) {
+		const int y = rows * i / n;
+		return static_cast<sint16>(i < n && (flags & STRIPES) ? y - y % STRIPE_ROWS : y);
+	};
 	for (int i = 0; i < n; i++) {
-		bands[i].y_min = static_cast<sint16>(rows * i / n);
-		bands[i].y_max = static_cast<sint16>(rows * (i + 1) / n);
+		bands[i].y_min = band_start(i);
+		bands[i].y_max = band_start(i + 1);
 	}
 	if (synchronous) {
 		for (int i = 0; i + 1 < n; i++) {

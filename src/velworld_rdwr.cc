@@ -108,23 +108,53 @@ void karte_t::update_map()
 	set_dirty();
 }
 
+namespace {
+
+/// Finishes the loaded objects of a row's grounds and computes their images, widening the range of heights.
+void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, sint8 &lowest, sint8 &highest)
+{
+	planquadrat_t *row = world.access_nocheck(koord(0, y));
+	// Water looks at the square below, which the walk reaches a row later: asking the cache for the grounds of the
+	// next row now serves both.
+	const planquadrat_t *below = y + 1 < world.get_size().y ? row + world.get_size().x : nullptr;
+	for (sint16 x = x_min; x < x_max; x++) {
+		planquadrat_t::prefetch_ahead(row, x_max, x, 1);
+		if (below) {
+			planquadrat_t::prefetch_row_below(below, x_max, x);
+		}
+		const planquadrat_t *pl = row + x;
+		for (uint8 i = 0; i < pl->get_ground_count(); i++) {
+			grund_t *gr = pl->get_ground_at(i);
+			lowest = std::min(lowest, gr->get_hoehe());
+			highest = std::max(highest, gr->get_hoehe());
+			for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
+				gr->obj_bei(n)->finish_rd();
+			}
+			gr->calc_image();
+		}
+	}
+}
+
+} // namespace
+
 void karte_t::plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
 	sint8 lowest = min_height, highest = max_height;
 	for (sint16 y = y_min; y < y_max; y++) {
-		for (sint16 x = x_min; x < x_max; x++) {
-			planquadrat_t *pl = access_nocheck(koord(x, y));
-			planquadrat_t::prefetch_ahead(pl - x, x_max, x, 1);
-			for (uint8 i = 0; i < pl->get_ground_count(); i++) {
-				grund_t *gr = pl->get_ground_at(i);
-				lowest = std::min(lowest, gr->get_hoehe());
-				highest = std::max(highest, gr->get_hoehe());
-				for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
-					gr->obj_bei(n)->finish_rd();
-				}
-				gr->calc_image();
-			}
+		if (y % STRIPE_ROWS != 0) {
+			finish_row_rd(*this, y, x_min, x_max, lowest, highest);
 		}
+	}
+	update_min_max_height(lowest);
+	update_min_max_height(highest);
+}
+
+void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
+{
+	sint8 lowest = min_height, highest = max_height;
+	// The bands of the loop start at the first rows of stripes.
+	for (sint16 y = y_min; y < y_max; y = sint16(y + STRIPE_ROWS)) {
+		finish_row_rd(*this, y, x_min, x_max, lowest, highest);
 	}
 	update_min_max_height(lowest);
 	update_min_max_height(highest);
@@ -673,7 +703,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	season = uint8((last_month / 3 + 2) % 4);
 	recalc_season_snowline(false);
 
-	world_xy_loop(&karte_t::plans_finish_rd, SYNCHRONOUS);
+	world_xy_loop(&karte_t::plans_finish_rd, WHOLE_ROWS | STRIPES);
+	world_xy_loop(&karte_t::plans_finish_stripe_starts_rd, WHOLE_ROWS | STRIPES);
 	if (v <= 112006) {
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
 	}

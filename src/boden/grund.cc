@@ -111,11 +111,19 @@ void grund_t::operator delete(void *p, size_t size)
 
 size_t grund_t::drop_for_restart(grund_t *gr)
 {
+	if (const size_t dropped = drop_scenery_for_restart(gr)) {
+		return dropped;
+	}
+	delete gr;
+	return 0;
+}
+
+size_t grund_t::drop_scenery_for_restart(grund_t *gr)
+{
 	// Their destructors only close their window, forget their text and leave their stop.
 	const typ kind = gr->get_typ();
 	// Ways and vehicles go as ever: a vehicle's removal still looks at the ways of its ground.
 	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag)) || !gr->objlist.only_scenery()) {
-		delete gr;
 		return 0;
 	}
 	return gr->objlist.drop_for_restart() + 1;
@@ -263,7 +271,8 @@ bool grund_t::is_visible() const
 {
 	switch (underground_mode) {
 		case ugm_none:
-			return !ist_tunnel() || ist_karten_boden();
+			// The surface first: it asks no virtual function, and the back walls ask it of every surface ground.
+			return ist_karten_boden() || !ist_tunnel();
 		case ugm_all:
 			return ist_tunnel();
 		default:

@@ -66,6 +66,9 @@ public:
 	/// of an object or ground is open; plain land and water without text or stop are left to the pool with their
 	/// trees. The number of the pool's nodes so dropped.
 	static size_t drop_for_restart(grund_t *gr);
+	/// As drop_for_restart() for a ground that it leaves to the pool; 0 for any other, which stays as it was. Writes
+	/// nothing but the ground, so that threads may drop grounds of different squares side by side.
+	static size_t drop_scenery_for_restart(grund_t *gr);
 
 	virtual const char *get_name() const = 0;
 	virtual typ get_typ() const = 0;

@@ -188,7 +188,7 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	const karte_t *w = welt();
 	const koord k = pos.get_2d();
 	const corners_t own(slope_this);
-	bool foundation = get_typ() == fundament;
+	bool foundation = false;
 	const bool visible = is_visible();
 	int result = 0;
 	uint8 fences = 0;
@@ -248,7 +248,11 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	if (result == 0 && fences) {
 		result = 121 + fences;
 	}
-	back_image_nr = sint8(foundation ? -result : result);
+	// Most grounds have neither wall nor fence and need not ask their kind.
+	if (result != 0 && (foundation || get_typ() == fundament)) {
+		result = -result;
+	}
+	back_image_nr = sint8(result);
 }
 
 void grund_t::display_if_visible(sint16 xpos, sint16 ypos, sint16 raster_tile_width, sint8 clip_num, bool force_grid)

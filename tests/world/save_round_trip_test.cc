@@ -137,6 +137,35 @@ ISOLATED_TEST(SaveRoundTrip, AGameLoadedOverTheWorldThatItCameFromIsTheSameInEve
 	destroy_all_win(true);
 }
 
+ISOLATED_TEST(SaveRoundTrip, ATeardownOnAnyNumberOfThreadsAccountsForEveryNodeOfTheMap)
+{
+	load_default_pakset_with_river();
+	for (const uint8 threads : {1, 3, 8}) {
+		SCOPED_TRACE(int(threads));
+		env_t::num_threads = 4;
+		settings_t sets = generated_settings(128);
+		setvelrand(777, KEEP_SEED);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, nullptr);
+		// Forests and water that the threads drop, towns and rivers whose grounds go one by one.
+		int scenery = 0, others = 0;
+		for (sint16 y = 0; y < world->get_size().y; y++) {
+			for (sint16 x = 0; x < world->get_size().x; x++) {
+				const grund_t *gr = world->lookup_surface(koord(x, y));
+				scenery += gr->get_objlist().get_top() > 0 && !gr->hat_wege() && gr->get_typ() == grund_t::boden;
+				others += gr->hat_wege();
+			}
+		}
+		EXPECT_GT(scenery, 1000);
+		EXPECT_GT(others, 100);
+		env_t::num_threads = threads;
+		world->destroy();
+		// Each node of the map went back to the pool or was dropped with it, once: nothing is left in use.
+		EXPECT_TRUE(freelist_t::restart_map_nodes());
+	}
+	env_t::num_threads = 4;
+}
+
 ISOLATED_TEST(SaveRoundTrip, ALoadOverAWorldClosesTheWindowsOfItsTreesAndGroundsAndKeepsNoneOfItsTexts)
 {
 	std::filesystem::create_directories(FOLDER);
