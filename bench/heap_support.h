@@ -7,11 +7,15 @@
 
 #include <cstddef>
 
-/// Bytes in use on the heap; large blocks are mapped apart from it, and both count.
+#include "tpl/freelist.h"
+#include "velmem.h"
+
+/// Bytes in use on the heap; large blocks are mapped apart from it, and both count, as do the map's own mappings as
+/// far as its pool has made chunks of them.
 inline size_t heap_in_use()
 {
 	const struct mallinfo2 info = mallinfo2();
-	return info.uordblks + info.hblkhd;
+	return info.uordblks + info.hblkhd + pages_in_use() - freelist_t::map_pool_reserve();
 }
 
 /// What measure() answers, in a child process of its own, negative when the child failed. The node allocator keeps

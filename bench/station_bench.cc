@@ -2,11 +2,12 @@
 // packets, and the memory of a station tile.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "heap_support.h"
 
 #include "bauer/goods_manager.h"
 #include "boden/grund.h"
@@ -216,13 +217,9 @@ void bytes_per_station_tile(benchmark::State &state)
 	for (auto _ : state) {
 		auto world = make_world();
 		add_buildings(world.get());
-		const auto in_use = [] {
-			const struct mallinfo2 info = mallinfo2();
-			return info.uordblks + info.hblkhd;
-		};
-		const size_t before = in_use();
+		const size_t before = heap_in_use();
 		const std::vector<halthandle_t> halts = add_stations(world.get());
-		const size_t after = in_use();
+		const size_t after = heap_in_use();
 		per_tile = double(after - before) / STATIONS;
 		haltestelle_t::destroy_all();
 	}

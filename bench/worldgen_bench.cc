@@ -1,5 +1,6 @@
 // Creating a new world with the default pak set (the landscape, rivers, 64 towns joined by roads, 100 factories
 // and trees) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
+// The first one makes the process's first map and then the same map again, so that what a first map pays shows.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -19,12 +21,18 @@
 #include "descriptor/reader/obj_reader.h"
 #include "boden/grund.h"
 #include "display/velgraph16.h"
+#include "utils/velrandom.h"
 #include "velcity.h"
 #include "velintr.h"
 #include "velplan.h"
 #include "velworld.h"
 
+#include <sys/resource.h>
+
 namespace {
+
+/// Maps made so far by this process.
+int maps_made = 0;
 
 /// Seconds a creation took, by size and threads, for the ratios at the end.
 std::map<std::pair<int, int>, double> &times()
@@ -69,6 +77,97 @@ uint32 world_fingerprint(const karte_t &world)
 	return hash;
 }
 
+/// The generator's state, to make a world again from where it started.
+struct random_state_t {
+	uint32 words[velrandom_state::TWISTER_WORDS];
+	uint32 tempered[velrandom_state::TWISTER_WORDS];
+	int index;
+
+	static random_state_t now()
+	{
+		// Seeds the generator as its first draw would, so that the state is one to come back to.
+		(void)get_random_seed();
+		random_state_t state;
+		memcpy(state.words, velrandom_state::mersenne_twister, sizeof(state.words));
+		memcpy(state.tempered, velrandom_state::tempered_words, sizeof(state.tempered));
+		state.index = velrandom_state::mersenne_twister_index;
+		return state;
+	}
+	void restore() const
+	{
+		memcpy(velrandom_state::mersenne_twister, words, sizeof(words));
+		memcpy(velrandom_state::tempered_words, tempered, sizeof(tempered));
+		velrandom_state::mersenne_twister_index = index;
+	}
+};
+
+/// Processor time, the part of it in the kernel, and page faults of the process.
+struct usage_t {
+	double cpu_s, system_s;
+	long page_faults;
+
+	static usage_t now()
+	{
+		rusage self{};
+		getrusage(RUSAGE_SELF, &self);
+		const auto seconds = [](const timeval &t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+		return {seconds(self.ru_utime) + seconds(self.ru_stime), seconds(self.ru_stime), self.ru_minflt};
+	}
+	usage_t operator-(const usage_t &start) const
+	{
+		return {cpu_s - start.cpu_s, system_s - start.system_s, page_faults - start.page_faults};
+	}
+};
+
+/// 1024 x 1024 on one thread as the first map of the process, then the same world again from the same random
+/// state; the generator is left as it was found, so that the benchmarks after it make the worlds they make alone.
+void create_first_world(benchmark::State &state)
+{
+	load_default_pakset();
+	env_t::num_threads = 1;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 1024;
+	sets.city_count = 64;
+	sets.factory_count = 100;
+	for (auto _ : state) {
+		if (maps_made != 0) {
+			state.SkipWithError("not the first map of the process");
+			break;
+		}
+		const random_state_t start = random_state_t::now();
+		usage_t used[2];
+		uint32 fingerprints[2];
+		for (int i = 0; i < 2; i++) {
+			start.restore();
+			auto world = std::make_unique<karte_t>();
+			const auto before = usage_t::now();
+			const auto clock_start = std::chrono::steady_clock::now();
+			world->init(&sets, nullptr);
+			used[i] = usage_t::now() - before;
+			if (i == 0) {
+				state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());
+			}
+			maps_made++;
+			fingerprints[i] = world_fingerprint(*world);
+			intr_disable();
+		}
+		start.restore();
+		if (fingerprints[0] != fingerprints[1]) {
+			state.SkipWithError("the same random state made another world");
+			break;
+		}
+		state.counters["cpu_s"] = used[0].cpu_s;
+		state.counters["system_s"] = used[0].system_s;
+		state.counters["page_faults"] = double(used[0].page_faults);
+		state.counters["again_cpu_s"] = used[1].cpu_s;
+		state.counters["again_system_s"] = used[1].system_s;
+		state.counters["again_page_faults"] = double(used[1].page_faults);
+		char label[32];
+		snprintf(label, sizeof(label), "fingerprint %08x", fingerprints[0]);
+		state.SetLabel(label);
+	}
+}
+
 void create_world(benchmark::State &state)
 {
 	load_default_pakset();
@@ -87,6 +186,7 @@ void create_world(benchmark::State &state)
 		const double cpu_start = process_cpu_seconds();
 		const auto start = std::chrono::steady_clock::now();
 		world->init(&sets, nullptr);
+		maps_made++;
 		const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 		state.SetIterationTime(seconds);
 		best = std::min(best, seconds);
@@ -132,6 +232,7 @@ void ratios(benchmark::State &state)
 
 } // namespace
 
+BENCHMARK(create_first_world)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(create_world)
     ->ArgsProduct({{512, 1024, 2048}, {1, 8}})
     ->ArgNames({"size", "threads"})

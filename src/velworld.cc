@@ -106,9 +106,9 @@ void karte_t::init_tiles()
 {
 	assert(!plan);
 	const uint32 x = map_size.x, y = map_size.y;
-	plan = std::make_unique<planquadrat_t[]>(x * y);
-	grid_hgts = std::make_unique<sint8[]>((x + 1) * (y + 1));
-	water_hgts = std::make_unique<sint8[]>(x * y);
+	plan = make_page_array<planquadrat_t>(x * y);
+	grid_hgts = make_page_array<sint8>((x + 1) * (y + 1));
+	water_hgts = make_page_array<sint8>(x * y);
 	max_height = min_height = 0;
 	players[0] = std::make_unique<player_t>(0);
 	players[1] = std::make_unique<player_t>(1);
@@ -425,9 +425,9 @@ void karte_t::rotate90()
 		halt->release_factory_links();
 	}
 	const sint16 w = map_size.x, h = map_size.y;
-	auto turned_plan = std::make_unique<planquadrat_t[]>(uint32(w) * h);
-	auto turned_grid = std::make_unique<sint8[]>(uint32(w + 1) * (h + 1));
-	auto turned_water = std::make_unique<sint8[]>(uint32(w) * h);
+	auto turned_plan = make_page_array<planquadrat_t>(uint32(w) * h);
+	auto turned_grid = make_page_array<sint8>(uint32(w + 1) * (h + 1));
+	auto turned_water = make_page_array<sint8>(uint32(w) * h);
 	// Tile (x, y) goes to (h - 1 - y, x) on a map that is h wide and w high.
 	for (sint16 y = 0; y < h; y++) {
 		for (sint16 x = 0; x < w; x++) {

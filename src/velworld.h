@@ -17,6 +17,7 @@
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
 #include "velconvoi.h"
+#include "velmem.h"
 #include "velsync.h"
 #include "velplan.h"
 #include "velsound.h"
@@ -630,9 +631,10 @@ private:
 	std::unique_ptr<records_t> records;
 	main_view_t *main_view = nullptr;
 	interaction_t *eventmanager = nullptr;
-	std::unique_ptr<planquadrat_t[]> plan;
-	std::unique_ptr<sint8[]> grid_hgts;
-	std::unique_ptr<sint8[]> water_hgts;
+	// A new map fills them whole, so their pages are made present at once.
+	page_array_t<planquadrat_t> plan;
+	page_array_t<sint8> grid_hgts;
+	page_array_t<sint8> water_hgts;
 	std::array<std::unique_ptr<player_t>, MAX_PLAYER_COUNT> players;
 	player_t *active_player = nullptr;
 	uint8 active_player_nr = 0;

@@ -89,9 +89,9 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		grund_t::enlarge_map(new_x, new_y);
 	}
 
-	auto new_plan = std::make_unique<planquadrat_t[]>(size_t(new_x) * new_y);
-	auto new_grid = std::make_unique<sint8[]>(size_t(new_x + 1) * (new_y + 1));
-	auto new_water = std::make_unique<sint8[]>(size_t(new_x) * new_y);
+	auto new_plan = make_page_array<planquadrat_t>(size_t(new_x) * new_y);
+	auto new_grid = make_page_array<sint8>(size_t(new_x + 1) * (new_y + 1));
+	auto new_water = make_page_array<sint8>(size_t(new_x) * new_y);
 	std::fill_n(new_grid.get(), size_t(new_x + 1) * (new_y + 1), groundwater);
 	std::fill_n(new_water.get(), size_t(new_x) * new_y, groundwater);
 	settings.size_x = new_x;

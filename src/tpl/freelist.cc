@@ -147,12 +147,30 @@ struct node_list_t {
 /// The pools: the general one and the map's.
 enum pool_id_t { GENERAL, MAP, POOLS };
 
+/// The head of a block of the map's pool, which its chunks follow. Chunks are aligned as by malloc(), as their nodes
+/// of a multiple of 8 bytes must be aligned to 8.
+struct alignas(std::max_align_t) block_t {
+	block_t *next;
+};
+
+constexpr size_t CHUNK_BYTES = sizeof(chunk_t) + CHUNK_PAYLOAD;
+constexpr size_t CHUNK_STRIDE = (CHUNK_BYTES + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) *
+                                alignof(std::max_align_t);
+/// A new map fills some hundred megabytes of chunks at once, whose pages a block makes present in one call.
+constexpr size_t BLOCK_BYTES = size_t(2) << 20;
+static_assert(BLOCK_BYTES >= own_pages_from);
+constexpr size_t CHUNKS_PER_BLOCK = (BLOCK_BYTES - sizeof(block_t)) / CHUNK_STRIDE;
+static_assert(CHUNKS_PER_BLOCK > 0);
+
 /// The shared state of one pool, under the mutex.
 struct pool_t {
 	node_list_t shared_lists[CLASSES];
 	chunk_t *chunk_list = nullptr;
 	/// Chunks of the map's pool that a restart freed, in address order.
 	chunk_t *spare_chunks = nullptr;
+	/// The map's pool: its blocks, newest first, and the chunks of the newest not yet given out.
+	block_t *blocks = nullptr;
+	size_t block_chunks_left = 0;
 	/// Advances when the pool's memory is taken away or handed out anew, which leaves every thread's own lists
 	/// of the pool invalid.
 	std::atomic<unsigned> generation = 0;
@@ -161,6 +179,24 @@ struct pool_t {
 pool_t pools[POOLS];
 std::mutex freelist_mutex;
 
+/// The map's chunks lie one after the other in their blocks, so a restart gives them out in address order still.
+chunk_t *carve_chunk(pool_t &pool)
+{
+	if (pool.block_chunks_left == 0) {
+		auto *block = static_cast<block_t *>(xmalloc_pages(BLOCK_BYTES));
+		// Until a chunk is given out, its memory is no one's, for the sanitizer build.
+		ASAN_POISON_MEMORY_REGION(block + 1, BLOCK_BYTES - sizeof(block_t));
+		block->next = pool.blocks;
+		pool.blocks = block;
+		pool.block_chunks_left = CHUNKS_PER_BLOCK;
+	}
+	char *const first = reinterpret_cast<char *>(pool.blocks + 1);
+	auto *chunk = reinterpret_cast<chunk_t *>(first + (CHUNKS_PER_BLOCK - pool.block_chunks_left) * CHUNK_STRIDE);
+	pool.block_chunks_left--;
+	ASAN_UNPOISON_MEMORY_REGION(chunk, sizeof(chunk_t));
+	return chunk;
+}
+
 void add_chunk(pool_t &pool, size_t size, node_list_t &list, bool fresh)
 {
 	const size_t count = CHUNK_PAYLOAD / size;
@@ -168,8 +204,11 @@ void add_chunk(pool_t &pool, size_t size, node_list_t &list, bool fresh)
 	if (chunk) {
 		pool.spare_chunks = chunk->next;
 	}
+	else if (&pool == &pools[MAP]) {
+		chunk = carve_chunk(pool);
+	}
 	else {
-		chunk = static_cast<chunk_t *>(xmalloc(sizeof(chunk_t) + CHUNK_PAYLOAD));
+		chunk = static_cast<chunk_t *>(xmalloc(CHUNK_BYTES));
 	}
 	chunk->next = pool.chunk_list;
 	chunk->size = size;
@@ -405,6 +444,16 @@ bool freelist_t::restart_map_nodes()
 	return true;
 }
 
+size_t freelist_t::map_pool_reserve()
+{
+	const std::lock_guard lock(freelist_mutex);
+	size_t blocks = 0;
+	for (const block_t *block = pools[MAP].blocks; block; block = block->next) {
+		blocks++;
+	}
+	return blocks * (BLOCK_BYTES - CHUNKS_PER_BLOCK * CHUNK_STRIDE) + pools[MAP].block_chunks_left * CHUNK_STRIDE;
+}
+
 size_t freelist_t::release_free_chunks()
 {
 	const std::lock_guard lock(freelist_mutex);
@@ -466,7 +515,7 @@ size_t freelist_t::release_free_chunks()
 			if (chunk->size == size &&
 			    free_in[size_t(std::lower_bound(chunks.begin(), chunks.end(), chunk) - chunks.begin())] == per_chunk) {
 				*link = chunk->next;
-				ASAN_UNPOISON_MEMORY_REGION(chunk, sizeof(chunk_t) + CHUNK_PAYLOAD);
+				ASAN_UNPOISON_MEMORY_REGION(chunk, CHUNK_BYTES);
 				free(chunk);
 				released++;
 			}
@@ -486,12 +535,20 @@ void freelist_t::free_all_nodes()
 		for (chunk_t *list : {pool.chunk_list, pool.spare_chunks}) {
 			while (chunk_t *chunk = list) {
 				list = chunk->next;
-				printf("freelist_t::free_all_nodes(): free node %p (next %p)\n", static_cast<void *>(chunk),
-				    static_cast<void *>(list));
-				free(chunk);
+				if (&pool != &pools[MAP]) {
+					printf("freelist_t::free_all_nodes(): free node %p (next %p)\n", static_cast<void *>(chunk),
+					    static_cast<void *>(list));
+					free(chunk);
+				}
 			}
 		}
 		pool.chunk_list = pool.spare_chunks = nullptr;
+		while (block_t *block = pool.blocks) {
+			pool.blocks = block->next;
+			printf("freelist_t::free_all_nodes(): free block %p\n", static_cast<void *>(block));
+			free_pages(block, BLOCK_BYTES);
+		}
+		pool.block_chunks_left = 0;
 	}
 	puts("freelist_t::free_all_nodes(): zeroing");
 	for (pool_t &pool : pools) {

@@ -38,6 +38,9 @@ public:
 	/// Forgets the free nodes of the map's pool and gives its memory out again in address order. Only while no
 	/// other thread takes or gives map nodes; false, changing nothing, while any map node is still in use.
 	static bool restart_map_nodes();
+	/// Bytes that the map's pool holds beyond its chunks: the rest of its newest block and the end of each block that no
+	/// chunk fills. The memory of the chunks and blocks counts in pages_in_use() and not in the heap's figures.
+	static size_t map_pool_reserve();
 	/// Counts as given back `count` map nodes that their holders drop without a call each because the whole map goes
 	/// and restart_map_nodes() follows. Should that restart fail, their memory waits for the next one that succeeds.
 	static void forget_map_nodes(size_t count);

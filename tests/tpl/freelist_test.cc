@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
 #include <thread>
 #include <vector>
+
+#include "support/memory_support.h"
+#include "velmem.h"
 
 TEST(Freelist, ANodeIsReusedWithinItsSizeClass)
 {
@@ -296,4 +300,57 @@ TEST(Freelist, ChunksWhoseNodesAreAllFreeGoBackAndTheOthersStay)
 	}
 	freelist_t::putback_node(SIZE, kept);
 	freelist_t::putback_node(OTHER, other);
+}
+
+TEST(Freelist, MapNodesLieAlignedInMappingsOfTheirOwnThatCountAsFarAsChunksReachAndStillGoBack)
+{
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+	const size_t counted_before = pages_in_use() - freelist_t::map_pool_reserve();
+	// 255 nodes of 128 bytes fill a chunk, and 63 chunks a block of 2 MiB: these take three blocks.
+	constexpr size_t SIZE = 128;
+	std::vector<char *> nodes(40000);
+	for (char *&node : nodes) {
+		node = static_cast<char *>(freelist_t::gimme_map_node(SIZE));
+		std::fill_n(node, SIZE, 1);
+	}
+	const size_t counted = pages_in_use() - freelist_t::map_pool_reserve();
+	EXPECT_GE(counted, nodes.size() * SIZE);
+	// Chunks that an earlier map left are given out first; a new one adds its header and the end that no node fills.
+	EXPECT_LE(counted - counted_before, nodes.size() * SIZE * 101 / 100);
+	const auto check = [](const std::vector<char *> &given, const char *when) {
+		EXPECT_TRUE(std::ranges::all_of(given, [](char *node) {
+			return reinterpret_cast<uintptr_t>(node) % freelist_t::alignment_of(SIZE) == 0;
+		})) << when;
+		for (size_t i = 0; i < given.size(); i += 997) {
+			EXPECT_TRUE(in_fenced_mapping(given[i])) << when << " " << i;
+		}
+	};
+	check(nodes, "new");
+	EXPECT_EQ(std::ranges::adjacent_find(nodes), nodes.end());
+	char *const kept = nodes.back();
+	nodes.pop_back();
+	for (char *node : nodes) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+#if defined(__SANITIZE_ADDRESS__)
+	EXPECT_TRUE(__asan_address_is_poisoned(nodes.front())) << "a node given back is no one's";
+	EXPECT_FALSE(__asan_address_is_poisoned(kept));
+#endif
+	EXPECT_FALSE(freelist_t::restart_map_nodes()) << "one node still counts as held";
+	EXPECT_TRUE(std::all_of(kept, kept + SIZE, [](char c) { return c == 1; }));
+	freelist_t::putback_map_node(SIZE, kept);
+	ASSERT_TRUE(freelist_t::restart_map_nodes());
+
+	// The chunks are given out again in address order, in the same memory.
+	std::vector<char *> again(nodes.size() + 1);
+	for (char *&node : again) {
+		node = static_cast<char *>(freelist_t::gimme_map_node(SIZE));
+	}
+	EXPECT_TRUE(std::ranges::is_sorted(again));
+	check(again, "again");
+	EXPECT_EQ(pages_in_use() - freelist_t::map_pool_reserve(), counted) << "no new chunk";
+	for (char *node : again) {
+		freelist_t::putback_map_node(SIZE, node);
+	}
+	EXPECT_TRUE(freelist_t::restart_map_nodes());
 }

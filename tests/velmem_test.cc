@@ -1,0 +1,84 @@
+#include "velmem.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <sanitizer/asan_interface.h>
+#include <vector>
+
+#include "support/memory_support.h"
+#include "veltypes.h"
+
+namespace {
+
+TEST(PageMemory, IsZeroedWholeAndFromItsOwnSizeUpPresentAtOnceFencedInAndCounted)
+{
+	const bool populates = kernel_populates();
+	const size_t page = size_t(sysconf(_SC_PAGESIZE));
+	const size_t sizes[] = {1, 4096, own_pages_from - 1, own_pages_from, own_pages_from + 1,
+	    3 * own_pages_from + 12345};
+	for (const size_t size : sizes) {
+		const size_t counted_before = pages_in_use();
+		auto *memory = static_cast<unsigned char *>(xmalloc_pages(size));
+		const bool own = size >= own_pages_from;
+		const size_t mapped = (size + page - 1) / page * page;
+		if (own) {
+			// Before anything touches it.
+			EXPECT_EQ(present(memory, size), populates) << size;
+			EXPECT_EQ(pages_in_use(), counted_before + mapped) << size;
+		}
+		else {
+			EXPECT_EQ(pages_in_use(), counted_before) << "the heap's " << size;
+		}
+		EXPECT_TRUE(std::all_of(memory, memory + size, [](unsigned char c) { return c == 0; })) << size;
+		std::fill_n(memory, size, 0xA5);
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(memory) % alignof(std::max_align_t), 0u) << size;
+		if (own) {
+			// A stray index on either side stops at a page that cannot be read.
+			EXPECT_EQ(mapping_of(memory - 1).permissions, "---p") << size;
+			EXPECT_EQ(mapping_of(memory + mapped).permissions, "---p") << size;
+			EXPECT_TRUE(in_fenced_mapping(memory + size - 1)) << size;
+#if defined(__SANITIZE_ADDRESS__)
+			EXPECT_FALSE(__asan_address_is_poisoned(memory + size - 1)) << size;
+			if (size != mapped) {
+				EXPECT_TRUE(__asan_address_is_poisoned(memory + size)) << "the rest of the last page, " << size;
+			}
+#endif
+		}
+		free_pages(memory, size);
+		EXPECT_EQ(pages_in_use(), counted_before) << size;
+		if (own) {
+			EXPECT_EQ(mapping_of(memory).permissions, "") << "given back to the system, " << size;
+		}
+	}
+	free_pages(nullptr, own_pages_from);
+}
+
+/// Counts its lives, and notes the order in which they end.
+struct counted_t {
+	static inline std::vector<int> ended;
+	static inline int next = 0;
+	int number = next++;
+	int value = 7;
+	~counted_t() { ended.push_back(number); }
+};
+
+TEST(PageMemory, AnArrayIsMadeAndDestroyedAsByNewAndDelete)
+{
+	const size_t counts[] = {3, own_pages_from / sizeof(counted_t) + 5};
+	for (const size_t count : counts) {
+		counted_t::ended.clear();
+		counted_t::next = 0;
+		{
+			const page_array_t<counted_t> array = make_page_array<counted_t>(count);
+			EXPECT_EQ(counted_t::next, int(count));
+			EXPECT_EQ(array[0].number, 0);
+			EXPECT_EQ(array[count - 1].value, 7);
+		}
+		ASSERT_EQ(counted_t::ended.size(), count);
+		EXPECT_TRUE(std::ranges::is_sorted(counted_t::ended, std::greater())) << "the last first";
+	}
+	const page_array_t<sint8> heights = make_page_array<sint8>(own_pages_from + 1);
+	EXPECT_TRUE(std::all_of(heights.get(), heights.get() + own_pages_from + 1, [](sint8 h) { return h == 0; }));
+}
+
+} // namespace
