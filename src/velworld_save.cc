@@ -34,8 +34,9 @@ struct square_bands_t {
 	int appended = 0;
 	std::vector<std::unique_ptr<loadsave_t>> parts;
 	std::vector<char> done;
-	/// The runs of each band, for its note.
+	/// The runs of each band, for its note, and the band compressed as a frame of its own.
 	std::vector<std::vector<square_run_t>> runs;
+	std::vector<std::vector<char>> packed;
 };
 
 void add_square(std::vector<square_run_t> &runs, uint32 bytes, bool apart)
@@ -112,6 +113,9 @@ void karte_t::save_squares(loadsave_t *file)
 	bands.parts.resize(band_count);
 	bands.done.resize(band_count);
 	bands.runs.resize(band_count);
+	bands.packed.resize(band_count);
+	// Each band of a noted file is a zstd frame of its own, which the thread that wrote it compresses.
+	const int level = file->get_level();
 	const int ahead = threads * BANDS_AHEAD_PER_THREAD;
 	const auto write_bands = [&] {
 		std::unique_lock lock(bands.mutex);
@@ -126,7 +130,9 @@ void karte_t::save_squares(loadsave_t *file)
 			part->wr_open_memory(like);
 			const auto [y_min, y_max] = rows_of(band);
 			save_rows(part.get(), y_min, y_max, noted ? &bands.runs[band] : nullptr);
+			std::vector<char> packed = noted && !part->has_error() ? part->pack_memory(level) : std::vector<char>();
 			lock.lock();
+			bands.packed[band] = std::move(packed);
 			bands.parts[band] = std::move(part);
 			bands.done[band] = true;
 			bands.changed.notify_all();
@@ -166,10 +172,18 @@ void karte_t::save_squares(loadsave_t *file)
 				part = std::move(bands.parts[band]);
 				lock.unlock();
 			}
-			if (noted) {
-				file->write_note(square_notes::encode({uint32(sint32(y_min) * map_size.x), bands.runs[band]}));
+			// A band this thread wrote is compressed on the file's worker meanwhile, to the same bytes.
+			const std::string note = noted ? square_notes::encode({uint32(sint32(y_min) * map_size.x), bands.runs[band]})
+			                               : std::string();
+			if (noted && !bands.packed[band].empty()) {
+				file->append_packed(note, std::move(bands.packed[band]), *part);
 			}
-			file->append(*part);
+			else if (noted) {
+				file->append_band(note, *part);
+			}
+			else {
+				file->append(*part);
+			}
 		}
 		lock.lock();
 		bands.appended = band + 1;

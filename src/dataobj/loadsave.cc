@@ -256,6 +256,45 @@ void loadsave_t::write_note(std::string_view note)
 	end = position + buffer.size();
 }
 
+int loadsave_t::get_level() const
+{
+	return file ? file->get_level() : 0;
+}
+
+std::vector<char> loadsave_t::pack_memory(int level) const
+{
+	return memory.empty() ? std::vector<char>()
+	                      : save_file_t::pack(memory, MEMORY_PIECE, size_t(position - memory.back().get()), level);
+}
+
+void loadsave_t::append_band(std::string_view note, loadsave_t &part)
+{
+	if (part.has_error() || part.memory.empty() || !takes_notes() || has_error()) {
+		append(part);
+		return;
+	}
+	const size_t last_size = size_t(part.position - part.memory.back().get());
+	const std::span<char> buffer =
+	    file->write_band(size_t(end - position), note, std::move(part.memory), MEMORY_PIECE, last_size);
+	position = buffer.data();
+	end = position + buffer.size();
+	part.memory.clear();
+	part.position = part.end = nullptr;
+}
+
+void loadsave_t::append_packed(std::string_view note, std::vector<char> frame, loadsave_t &part)
+{
+	if (part.has_error() || frame.empty() || !takes_notes() || has_error()) {
+		append(part);
+		return;
+	}
+	const std::span<char> buffer = file->write_frame(size_t(end - position), note, std::move(frame));
+	position = buffer.data();
+	end = position + buffer.size();
+	part.memory.clear();
+	part.position = part.end = nullptr;
+}
+
 std::optional<std::string> loadsave_t::take_note()
 {
 	// The decoder has seen whatever came before the next byte once that byte is here.

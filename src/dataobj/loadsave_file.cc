@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <system_error>
+#include <zstd.h>
 
 namespace {
 
@@ -60,6 +61,7 @@ loadsave_t::file_error_t save_file_t::open_for_reading(const char *name)
 loadsave_t::file_error_t save_file_t::open_for_writing(const char *name, loadsave_t::mode_t mode, int level)
 {
 	writing = true;
+	this->level = level;
 	compression = static_cast<loadsave_t::mode_t>(mode & ~loadsave_t::xml);
 	if (const loadsave_t::file_error_t result = create_codec(level)) {
 		return result;
@@ -144,6 +146,54 @@ std::span<char> save_file_t::write_note(size_t unused, std::string_view note)
 	start_transfer(lent_size - unused);
 	lent_size = BUFFER_SIZE;
 	return {lent.get(), lent_size};
+}
+
+std::span<char> save_file_t::write_frame(size_t unused, std::string_view note, std::vector<char> frame)
+{
+	if (compression != loadsave_t::zstd || note.size() > LONGEST_NOTE) {
+		return {lent.get() + lent_size - unused, unused};
+	}
+	wait_for_transfer();
+	job_frame = std::move(frame);
+	return write_note(unused, note);
+}
+
+std::span<char> save_file_t::write_band(size_t unused, std::string_view note,
+    std::vector<std::unique_ptr<char[]>> pieces, size_t piece_size, size_t last_size)
+{
+	if (compression != loadsave_t::zstd || note.size() > LONGEST_NOTE) {
+		return {lent.get() + lent_size - unused, unused};
+	}
+	wait_for_transfer();
+	job_pieces = std::move(pieces);
+	job_piece_size = piece_size;
+	job_last_size = last_size;
+	return write_note(unused, note);
+}
+
+std::vector<char> save_file_t::pack(
+    const std::vector<std::unique_ptr<char[]>> &pieces, size_t piece_size, size_t last_size, int level)
+{
+	const size_t size = pieces.empty() ? 0 : (pieces.size() - 1) * piece_size + last_size;
+	std::vector<char> frame(ZSTD_compressBound(size));
+	ZSTD_CCtx *const context = ZSTD_createCCtx();
+	ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
+	ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
+	ZSTD_outBuffer to{frame.data(), frame.size(), 0};
+	bool failed = pieces.empty();
+	for (size_t i = 0; i < pieces.size() && !failed; i++) {
+		const bool last = i + 1 == pieces.size();
+		ZSTD_inBuffer from{pieces[i].get(), last ? last_size : piece_size, 0};
+		// The bound leaves room for all of it: a step ends only when the input is taken and, at the end, flushed.
+		size_t pending;
+		do {
+			pending = ZSTD_compressStream2(context, &to, &from, last ? ZSTD_e_end : ZSTD_e_continue);
+			failed = ZSTD_isError(pending);
+		} while (!failed && (last ? pending != 0 : from.pos < from.size));
+	}
+	ZSTD_freeCCtx(context);
+	frame.resize(failed ? 0 : to.pos);
+	return frame;
 }
 
 std::optional<std::string> save_file_t::take_note(uint64 offset)
@@ -256,6 +306,7 @@ size_t save_file_t::decode(std::span<char> output)
 
 void save_file_t::encode(std::span<char> input, bool last)
 {
+	frame_open = !last && (frame_open || !input.empty());
 	while (error.empty() && (last || !input.empty())) {
 		std::span<char> room(packed.get(), PACKED_SIZE);
 		const save_codec_t::result_t result = codec->step(input, room, last);
@@ -275,8 +326,17 @@ void save_file_t::transfer(size_t length)
 		encode({spare.get(), length}, false);
 		return;
 	}
-	// The frame ends before the note, and the next bytes begin another.
-	encode({spare.get(), length}, true);
+	if (!job_pieces.empty()) {
+		job_frame = pack(job_pieces, job_piece_size, job_last_size, level);
+		job_pieces.clear();
+		if (job_frame.empty() && error.empty()) {
+			error = "cannot compress";
+		}
+	}
+	// The frame ends before the note, and the next bytes begin another; no empty frame between two notes.
+	if (length > 0 || frame_open) {
+		encode({spare.get(), length}, true);
+	}
 	char head[NOTE_FRAME_HEAD];
 	const uint32 magic = NOTE_FRAME_MAGIC, note_length = static_cast<uint32>(job_note->size());
 	memcpy(head, &magic, sizeof(magic));
@@ -284,8 +344,12 @@ void save_file_t::transfer(size_t length)
 	if (error.empty()) {
 		target.write(head, sizeof(head));
 		target.write(job_note->data(), job_note->size());
+		if (!job_frame.empty()) {
+			target.write(job_frame.data(), job_frame.size());
+		}
 	}
 	job_note.reset();
+	job_frame = {};
 }
 
 void save_file_t::start_transfer(size_t length)

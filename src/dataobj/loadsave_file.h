@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,6 +39,16 @@ public:
 	/// In zstd: ends the frame after the lent buffer's bytes but `unused`, and puts a note between the frames as a
 	/// skippable frame, which decoders pass over; lends an empty buffer. Other compressions have no room for notes.
 	std::span<char> write_note(size_t unused, std::string_view note);
+	/// As write_note(), and after the note a whole zstd frame that was compressed elsewhere.
+	std::span<char> write_frame(size_t unused, std::string_view note, std::vector<char> frame);
+	/// As write_frame(), with the frame compressed here, on the worker when threaded, from the pieces.
+	std::span<char> write_band(size_t unused, std::string_view note, std::vector<std::unique_ptr<char[]>> pieces,
+	    size_t piece_size, size_t last_size);
+	int get_level() const { return level; }
+	/// Pieces of `piece_size` bytes but the last, of `last_size`, as one zstd frame with a checksum at the level;
+	/// empty after a failure.
+	static std::vector<char> pack(const std::vector<std::unique_ptr<char[]>> &pieces, size_t piece_size,
+	    size_t last_size, int level);
 	/// The note that came before the decoded byte at `offset`, if one did; notes before it are dropped.
 	std::optional<std::string> take_note(uint64 offset);
 
@@ -72,12 +83,18 @@ private:
 	buffer_t lent = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
 	size_t lent_size = 0;
 	bool writing = false;
+	int level = 0;
+	/// Bytes were compressed since the last frame ended.
+	bool frame_open = false;
 	loadsave_t::mode_t compression = loadsave_t::binary;
 
 	// Writing: these belong to the worker during a transfer.
 	buffer_t spare = std::make_unique_for_overwrite<char[]>(BUFFER_SIZE);
-	/// Written after the spare buffer's bytes, which end their frame.
+	/// Written after the spare buffer's bytes, which end their frame, and the frame after the note.
 	std::optional<std::string> job_note;
+	std::vector<char> job_frame;
+	std::vector<std::unique_ptr<char[]>> job_pieces;
+	size_t job_piece_size = 0, job_last_size = 0;
 
 	/// Reading: the decoded buffers that wait for the reader, in order, and those it gave back; under the mutex.
 	/// Far enough ahead that the decoder works on while the world before the loaded one goes.
