@@ -175,24 +175,20 @@ std::vector<char> save_file_t::pack(
     const std::vector<std::unique_ptr<char[]>> &pieces, size_t piece_size, size_t last_size, int level)
 {
 	const size_t size = pieces.empty() ? 0 : (pieces.size() - 1) * piece_size + last_size;
+	// The file's own codec, so that a band's frame is made as the file makes its others.
+	const std::unique_ptr<save_codec_t> codec = save_codec_t::create(loadsave_t::zstd, true, level);
 	std::vector<char> frame(ZSTD_compressBound(size));
-	ZSTD_CCtx *const context = ZSTD_createCCtx();
-	ZSTD_CCtx_setParameter(context, ZSTD_c_compressionLevel, level);
-	ZSTD_CCtx_setParameter(context, ZSTD_c_checksumFlag, 1);
-	ZSTD_outBuffer to{frame.data(), frame.size(), 0};
-	bool failed = pieces.empty();
-	for (size_t i = 0; i < pieces.size() && !failed; i++) {
+	std::span<char> room(frame);
+	save_codec_t::result_t result = codec && !pieces.empty() ? save_codec_t::MORE : save_codec_t::FAILED;
+	for (size_t i = 0; i < pieces.size() && result == save_codec_t::MORE; i++) {
 		const bool last = i + 1 == pieces.size();
-		ZSTD_inBuffer from{pieces[i].get(), last ? last_size : piece_size, 0};
+		std::span<char> input(pieces[i].get(), last ? last_size : piece_size);
 		// The bound leaves room for all of it: a step ends only when the input is taken and, at the end, flushed.
-		size_t pending;
 		do {
-			pending = ZSTD_compressStream2(context, &to, &from, last ? ZSTD_e_end : ZSTD_e_continue);
-			failed = ZSTD_isError(pending);
-		} while (!failed && (last ? pending != 0 : from.pos < from.size));
+			result = codec->step(input, room, last);
+		} while (result == save_codec_t::MORE && (last || !input.empty()));
 	}
-	ZSTD_freeCCtx(context);
-	frame.resize(failed ? 0 : to.pos);
+	frame.resize(result == save_codec_t::FINISHED ? frame.size() - room.size() : 0);
 	return frame;
 }
 
