@@ -27,7 +27,6 @@ using namespace testing;
 
 namespace {
 
-const std::string FOLDER = VELU_PROGRAM_DIR "../load_squares/";
 constexpr uint32 NOTE_MAGIC = 0x184D2A56;
 
 /// A generated world of several bands, with towns, roads, forests and water.
@@ -43,17 +42,6 @@ std::unique_ptr<karte_t> generated_world()
 	world->init(&sets, nullptr);
 	intr_disable();
 	return world;
-}
-
-std::string save(karte_t &world, const std::string &name, loadsave_t::mode_t mode, uint8 threads = 4)
-{
-	env_t::num_threads = threads;
-	const std::string path = FOLDER + name;
-	loadsave_t file;
-	EXPECT_TRUE(file.wr_open(path.c_str(), mode, 1, "velpak64/", SAVEGAME_VERSION));
-	world.save(&file, true);
-	EXPECT_EQ(file.close(), nullptr);
-	return read_file(path);
 }
 
 /// A zstd file taken apart: its frames of data, decoded, and its notes, in order.
@@ -137,7 +125,6 @@ std::string plain_bytes(const std::vector<piece_t> &pieces)
 struct noted_game_t {
 	noted_game_t()
 	{
-		std::filesystem::create_directories(FOLDER);
 		load_default_pakset_with_river();
 		world = generated_world();
 		zstd = save(*world, "game.sve", loadsave_t::zstd);
@@ -151,10 +138,21 @@ struct noted_game_t {
 		destroy_all_win(true);
 	}
 
+	std::string save(karte_t &of, const std::string &name, loadsave_t::mode_t mode, uint8 threads = 4)
+	{
+		env_t::num_threads = threads;
+		const std::string path = dir.path(name);
+		loadsave_t file;
+		EXPECT_TRUE(file.wr_open(path.c_str(), mode, 1, "velpak64/", SAVEGAME_VERSION));
+		of.save(&file, true);
+		EXPECT_EQ(file.close(), nullptr);
+		return read_file(path);
+	}
+
 	/// Loads the bytes as a file; the world's xml save after it, or empty when the load failed.
 	std::string load(const std::string &bytes, uint8 threads = 4)
 	{
-		const std::string path = FOLDER + "loaded.sve";
+		const std::string path = dir.path("loaded.sve");
 		write_file(path, bytes);
 		env_t::num_threads = threads;
 		setvelrand(77, KEEP_SEED);
@@ -166,6 +164,8 @@ struct noted_game_t {
 		return save(*world, "again.xml", loadsave_t::xml);
 	}
 
+	/// Each test's own: the tests of this file run side by side.
+	temp_dir_t dir;
 	std::unique_ptr<karte_t> world;
 	std::string zstd, binary, expected;
 };
@@ -173,7 +173,8 @@ struct noted_game_t {
 ISOLATED_TEST(LoadSquares, ANotedGameIsItsPlainBytesAndLoadsTheSameOnAnyNumberOfThreads)
 {
 	noted_game_t game;
-	auto &[world, zstd, binary, expected] = game;
+	auto &world = game.world;
+	const std::string &zstd = game.zstd, &binary = game.binary, &expected = game.expected;
 	const std::vector<piece_t> pieces = pieces_of(zstd);
 	const std::vector<square_band_note_t> notes = notes_of(pieces);
 	ASSERT_GE(notes.size(), 2u);
@@ -190,9 +191,9 @@ ISOLATED_TEST(LoadSquares, ANotedGameIsItsPlainBytesAndLoadsTheSameOnAnyNumberOf
 	// Decoders pass over the notes: the frames hold the bytes of the binary form, and the file does not depend on
 	// the threads that wrote it.
 	EXPECT_TRUE(plain_bytes(pieces) == binary);
-	const std::string on_four = save(*world, "four.sve", loadsave_t::zstd, 4);
+	const std::string on_four = game.save(*world, "four.sve", loadsave_t::zstd, 4);
 	for (const uint8 threads : {1, 3, 12}) {
-		EXPECT_TRUE(save(*world, "other.sve", loadsave_t::zstd, threads) == on_four) << int(threads);
+		EXPECT_TRUE(game.save(*world, "other.sve", loadsave_t::zstd, threads) == on_four) << int(threads);
 	}
 	for (const uint8 threads : {1, 2, 8}) {
 		SCOPED_TRACE(int(threads));
@@ -334,7 +335,7 @@ ISOLATED_TEST(LoadSquares, SceneryOfKindsThePakSetLacksGetsKindsAsOnOneThread)
 	ASSERT_GT(renamed_objects, 0u);
 
 	// The same bytes without notes are read on one thread.
-	const std::string path = FOLDER + "plain.bin";
+	const std::string path = game.dir.path("plain.bin");
 	write_file(path, plain_bytes(pieces));
 	setvelrand(77, KEEP_SEED);
 	ASSERT_TRUE(world->load(path.c_str()));
