@@ -1,6 +1,7 @@
 // Creating a new world with the default pak set (the landscape, rivers, 64 towns joined by roads, 100 factories
 // and trees) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
-// The first one makes the process's first map and then the same map again, so that what a first map pays shows.
+// The first one makes the process's first map and then the same map again, so that what a first map pays shows;
+// the last one the mean of eight maps of known seeds.
 
 #include <benchmark/benchmark.h>
 
@@ -230,6 +231,52 @@ void ratios(benchmark::State &state)
 	}
 }
 
+/// 1024 x 1024 on one thread for each of the map numbers 1 to 8, each from the generator seeded with its number,
+/// so that the figure is the mean of eight worlds of known seeds rather than the best of whatever worlds the
+/// random state before gave. Runs last, as it leaves the generator seeded.
+void create_numbered_maps(benchmark::State &state)
+{
+	load_default_pakset();
+	env_t::num_threads = 1;
+	constexpr int maps = 8;
+	for (auto _ : state) {
+		double sum_cpu = 0, min_cpu = 1e30, max_cpu = 0, sum_clock = 0;
+		uint32 all = 2166136261u;
+		for (int number = 1; number <= maps; number++) {
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = sint16(state.range(0));
+			sets.city_count = 64;
+			sets.factory_count = 100;
+			sets.map_number = number;
+			setvelrand(uint32(number), uint32(number));
+			auto world = std::make_unique<karte_t>();
+			const double cpu_start = process_cpu_seconds();
+			const auto start = std::chrono::steady_clock::now();
+			world->init(&sets, nullptr);
+			sum_clock += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+			const double cpu = process_cpu_seconds() - cpu_start;
+			maps_made++;
+			sum_cpu += cpu;
+			min_cpu = std::min(min_cpu, cpu);
+			max_cpu = std::max(max_cpu, cpu);
+			if (world->get_cities().get_count() < uint32(sets.city_count) / 2 ||
+			    world->get_fab_list().get_count() < uint32(sets.factory_count) / 4) {
+				state.SkipWithError("a world has too few towns or factories");
+				return;
+			}
+			all = (all ^ world_fingerprint(*world)) * 16777619u;
+			intr_disable();
+		}
+		state.SetIterationTime(sum_clock / maps);
+		state.counters["mean_cpu_s"] = sum_cpu / maps;
+		state.counters["min_cpu_s"] = min_cpu;
+		state.counters["max_cpu_s"] = max_cpu;
+		char label[32];
+		snprintf(label, sizeof(label), "fingerprint %08x", all);
+		state.SetLabel(label);
+	}
+}
+
 } // namespace
 
 BENCHMARK(create_first_world)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -240,3 +287,9 @@ BENCHMARK(create_world)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ratios)->Iterations(1);
+BENCHMARK(create_numbered_maps)
+    ->Arg(1024)
+    ->ArgName("size")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
