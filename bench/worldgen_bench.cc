@@ -1,7 +1,7 @@
 // Creating a new world with the default pak set (the landscape, rivers, 64 towns joined by roads, 100 factories
 // and trees) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
 // The first one makes the process's first map and then the same map again, so that what a first map pays shows;
-// the last one the mean of eight maps of known seeds.
+// the last ones the mean of maps of known seeds, with towns and factories by area.
 
 #include <benchmark/benchmark.h>
 
@@ -231,22 +231,25 @@ void ratios(benchmark::State &state)
 	}
 }
 
-/// 1024 x 1024 on one thread for each of the map numbers 1 to 8, each from the generator seeded with its number,
-/// so that the figure is the mean of eight worlds of known seeds rather than the best of whatever worlds the
-/// random state before gave. Runs last, as it leaves the generator seeded.
+/// Maps of the map numbers 1, 2, ... on one thread, each from the generator seeded with its number, so that the
+/// figure is the mean of worlds of known seeds rather than the best of whatever worlds the random state before gave.
+/// The towns and factories grow with the area: 64 and 100 on 1024 x 1024. Runs last, as it leaves the generator
+/// seeded.
 void create_numbered_maps(benchmark::State &state)
 {
 	load_default_pakset();
 	env_t::num_threads = 1;
-	constexpr int maps = 8;
+	const sint16 size = sint16(state.range(0));
+	const int maps = int(state.range(1));
+	const double area = double(size) * size / (1024.0 * 1024.0);
 	for (auto _ : state) {
 		double sum_cpu = 0, min_cpu = 1e30, max_cpu = 0, sum_clock = 0;
 		uint32 all = 2166136261u;
 		for (int number = 1; number <= maps; number++) {
 			settings_t sets = env_t::default_settings;
-			sets.size_x = sets.size_y = sint16(state.range(0));
-			sets.city_count = 64;
-			sets.factory_count = 100;
+			sets.size_x = sets.size_y = size;
+			sets.city_count = sint32(64 * area);
+			sets.factory_count = sint32(100 * area);
 			sets.map_number = number;
 			setvelrand(uint32(number), uint32(number));
 			auto world = std::make_unique<karte_t>();
@@ -288,8 +291,10 @@ BENCHMARK(create_world)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ratios)->Iterations(1);
 BENCHMARK(create_numbered_maps)
-    ->Arg(1024)
-    ->ArgName("size")
+    ->Args({512, 8})
+    ->Args({1024, 8})
+    ->Args({2048, 2})
+    ->ArgNames({"size", "maps"})
     ->UseManualTime()
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
