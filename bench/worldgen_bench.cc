@@ -1,5 +1,5 @@
 // Creating a new world with the default pak set (the landscape, rivers, 64 towns joined by roads, 100 factories
-// and trees) on 1 and 8 threads, and how the time grows with the area. The last benchmark reports the ratios.
+// and trees) on 1 and 8 threads, and how the time grows with the area; `ratios` reports the ratios.
 // The first one makes the process's first map and then the same map again, so that what a first map pays shows;
 // the last ones the mean of maps of known seeds, with towns and factories by area.
 
