@@ -10,6 +10,7 @@
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "veldebug.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -86,10 +87,11 @@ obj_t *first_obj(const grund_t *gr)
 bool condition_holds(const grund_t *gr, char flag)
 {
 	switch (flag) {
+	// Most tiles around a growing city have no way at all, which the flags tell without a call.
 	case 'S':
-		return !gr->hat_weg(road_wt);
+		return !gr->hat_wege() || !gr->hat_weg(road_wt);
 	case 's':
-		return gr->hat_weg(road_wt);
+		return gr->hat_wege() && gr->hat_weg(road_wt);
 	case 'H':
 		return gr->get_typ() != grund_t::fundament;
 	case 'h':
@@ -238,6 +240,21 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
+/// rule_holds() for a pos whose 7 x 7 square lies on the map, the squares found from the centre's by their
+/// distance in the map's rows.
+inline bool rule_holds_inside(const planquadrat_t *centre, sint32 width, const stadt_t::rule_t &regel, sint32 xx,
+    sint32 xy)
+{
+	const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
+	for (const stadt_t::rule_entry_t &r : regel.rule) {
+		const grund_t *gr = centre[(r.x - 3) * along_x + (r.y - 3) * along_y].get_kartenboden();
+		if (!gr || !condition_holds(gr, r.flag)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
@@ -266,6 +283,12 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	if (!world) {
 		return regel.rule.empty();
 	}
+	const koord size = world->get_size();
+	const planquadrat_t *centre = world->access(pos);
+	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
+		return rule_holds_inside(centre, size.x, regel, 1, 0) || rule_holds_inside(centre, size.x, regel, 0, 1) ||
+		    rule_holds_inside(centre, size.x, regel, -1, 0) || rule_holds_inside(centre, size.x, regel, 0, -1);
+	}
 	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
 	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
 }
@@ -287,33 +310,38 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 	}
 }
 
-} // namespace
-
-namespace {
-
 /// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
-/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
+/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up). The caller has checked the random
+/// mode with its first draw.
 inline bool draws_zero(const velrand_bound_t &bound)
 {
-	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
 	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
+}
+
+/// The chance test of one rule, with its bound made again when its chance changed, and then the rule itself.
+inline bool rule_passes(const stadt_t::rule_t &regel, koord pos)
+{
+	const uint32 spare = uint32(regel.chance + 8);
+	if (regel.chance_bound.max != spare) {
+		regel.chance_bound = velrand_bound_t(spare);
+	}
+	return draws_zero(regel.chance_bound) && stadt_t::bewerte_pos(pos, regel);
 }
 
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
-	const uint32 count = rules.get_count();
-	const std::unique_ptr<rule_t> *const first = rules.begin();
-	uint32 index = velrand(count);
-	for (uint32 i = 0; i < count; i++) {
-		const rule_t &regel = *first[index];
-		index = index + 1 == count ? 0 : index + 1;
-		const uint32 spare = uint32(regel.chance + 8);
-		if (regel.chance_bound.max != spare) {
-			regel.chance_bound = velrand_bound_t(spare);
+	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
+	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
+	// From the drawn rule to the last, then from the first up to the drawn one.
+	for (const std::unique_ptr<rule_t> *r = start; r != last; r++) {
+		if (rule_passes(**r, pos)) {
+			return true;
 		}
-		if (draws_zero(regel.chance_bound) && bewerte_pos(pos, regel)) {
+	}
+	for (const std::unique_ptr<rule_t> *r = first; r != start; r++) {
+		if (rule_passes(**r, pos)) {
 			return true;
 		}
 	}
