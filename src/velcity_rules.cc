@@ -310,22 +310,50 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 	}
 }
 
-/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
-/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up). The caller has checked the random
-/// mode with its first draw.
-inline bool draws_zero(const velrand_bound_t &bound)
-{
-	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
-}
+/// The generator's words for the chance tests of one search. When the state holds a word for every rule, they are
+/// read in turn and the generator's index is set once instead of at every draw (and before a rule is tried,
+/// though bewerte_pos() draws nothing).
+class rule_words_t {
+public:
+	explicit rule_words_t(uint32 rules)
+	{
+		using namespace velrandom_state;
+		if (mersenne_twister_index + sint64(rules) <= TWISTER_WORDS) {
+			at = tempered_words + mersenne_twister_index;
+		}
+	}
+	~rule_words_t() { settle(); }
+	rule_words_t(const rule_words_t &) = delete;
+	rule_words_t &operator=(const rule_words_t &) = delete;
 
-/// The chance test of one rule, with its bound made again when its chance changed, and then the rule itself.
-inline bool rule_passes(const stadt_t::rule_t &regel, koord pos)
+	uint32 next() { return at ? *at++ : velrand_plain(); }
+	/// Gives the generator its index again.
+	void settle() const
+	{
+		if (at) {
+			velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words);
+		}
+	}
+
+private:
+	const uint32 *at = nullptr;
+};
+
+/// The chance test of one rule, velrand(chance + 8) == 0, and then the rule itself. The test compares the word
+/// times the bound's inverse, modulo 2^64, with the inverse itself (the inverse is 2^64 / max rounded up), one
+/// multiplication fewer than the remainder; the caller has checked the random mode with its first draw.
+inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, rule_words_t &words)
 {
 	const uint32 spare = uint32(regel.chance + 8);
 	if (regel.chance_bound.max != spare) {
 		regel.chance_bound = velrand_bound_t(spare);
 	}
-	return draws_zero(regel.chance_bound) && stadt_t::bewerte_pos(pos, regel);
+	const velrand_bound_t &bound = regel.chance_bound;
+	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
+		return false;
+	}
+	words.settle();
+	return stadt_t::bewerte_pos(pos, regel);
 }
 
 } // namespace
@@ -334,14 +362,15 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 {
 	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
 	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
+	rule_words_t words(rules.get_count());
 	// From the drawn rule to the last, then from the first up to the drawn one.
 	for (const std::unique_ptr<rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, pos)) {
+		if (rule_passes(**r, pos, words)) {
 			return true;
 		}
 	}
 	for (const std::unique_ptr<rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, pos)) {
+		if (rule_passes(**r, pos, words)) {
 			return true;
 		}
 	}
