@@ -221,25 +221,35 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 		rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
 		rules.back()->chance = chance;
 	}
-	int found = 0;
-	for (uint32 seed = 1; seed <= 400; seed++) {
-		setvelrand(seed, KEEP_SEED);
-		// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
-		// and holds.
-		const uint32 first = velrand(rules.get_count());
-		bool expected = false;
-		for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
-			const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
-			expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+	// Words drawn before the search: none, and so many that its draws reach the end of the generator's state of
+	// 624 words and go on after its refill.
+	for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
+		int found = 0;
+		for (uint32 seed = 1; seed <= 400; seed++) {
+			const auto start = [&] {
+				setvelrand(seed, KEEP_SEED);
+				for (uint32 i = 0; i < before; i++) {
+					velrand(1u << 30);
+				}
+			};
+			start();
+			// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
+			// and holds.
+			const uint32 first = velrand(rules.get_count());
+			bool expected = false;
+			for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
+				const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
+				expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+			}
+			const uint32 after = velrand(1u << 30);
+			start();
+			ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed << " after " << before;
+			ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
+			found += expected;
 		}
-		const uint32 after = velrand(1u << 30);
-		setvelrand(seed, KEEP_SEED);
-		ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed;
-		ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed;
-		found += expected;
+		EXPECT_GT(found, 20) << before;
+		EXPECT_LT(found, 300) << before;
 	}
-	EXPECT_GT(found, 20);
-	EXPECT_LT(found, 300);
 }
 
 class CityRulesRecord : public stream_test_t {};
