@@ -240,13 +240,30 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
+/// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
+/// them where the rule wants them, then the others as they stand.
+void order_entries(const stadt_t::rule_t &regel)
+{
+	regel.test_order.clear();
+	for (const bool wanted : {true, false}) {
+		for (uint32 i = 0; i < regel.rule.get_count(); i++) {
+			const char flag = regel.rule[i].flag;
+			if ((flag == 's' || flag == 'h' || flag == 't') == wanted) {
+				regel.test_order.append(i);
+			}
+		}
+	}
+}
+
 /// rule_holds() for a pos whose 7 x 7 square lies on the map, the squares found from the centre's by their
-/// distance in the map's rows.
+/// distance in the map's rows, the entries in the rule's test order.
 inline bool rule_holds_inside(const planquadrat_t *centre, sint32 width, const stadt_t::rule_t &regel, sint32 xx,
     sint32 xy)
 {
 	const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
-	for (const stadt_t::rule_entry_t &r : regel.rule) {
+	const stadt_t::rule_entry_t *const entries = regel.rule.begin();
+	for (const uint32 i : regel.test_order) {
+		const stadt_t::rule_entry_t &r = entries[i];
 		const grund_t *gr = centre[(r.x - 3) * along_x + (r.y - 3) * along_y].get_kartenboden();
 		if (!gr || !condition_holds(gr, r.flag)) {
 			return false;
@@ -286,6 +303,9 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	const koord size = world->get_size();
 	const planquadrat_t *centre = world->access(pos);
 	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
+		if (regel.test_order.get_count() != regel.rule.get_count()) {
+			order_entries(regel);
+		}
 		return rule_holds_inside(centre, size.x, regel, 1, 0) || rule_holds_inside(centre, size.x, regel, 0, 1) ||
 		    rule_holds_inside(centre, size.x, regel, -1, 0) || rule_holds_inside(centre, size.x, regel, 0, -1);
 	}
@@ -310,50 +330,22 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 	}
 }
 
-/// The generator's words for the chance tests of one search. When the state holds a word for every rule, they are
-/// read in turn and the generator's index is set once instead of at every draw (and before a rule is tried,
-/// though bewerte_pos() draws nothing).
-class rule_words_t {
-public:
-	explicit rule_words_t(uint32 rules)
-	{
-		using namespace velrandom_state;
-		if (mersenne_twister_index + sint64(rules) <= TWISTER_WORDS) {
-			at = tempered_words + mersenne_twister_index;
-		}
-	}
-	~rule_words_t() { settle(); }
-	rule_words_t(const rule_words_t &) = delete;
-	rule_words_t &operator=(const rule_words_t &) = delete;
+/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
+/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up). The caller has checked the random
+/// mode with its first draw.
+inline bool draws_zero(const velrand_bound_t &bound)
+{
+	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
+}
 
-	uint32 next() { return at ? *at++ : velrand_plain(); }
-	/// Gives the generator its index again.
-	void settle() const
-	{
-		if (at) {
-			velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words);
-		}
-	}
-
-private:
-	const uint32 *at = nullptr;
-};
-
-/// The chance test of one rule, velrand(chance + 8) == 0, and then the rule itself. The test compares the word
-/// times the bound's inverse, modulo 2^64, with the inverse itself (the inverse is 2^64 / max rounded up), one
-/// multiplication fewer than the remainder; the caller has checked the random mode with its first draw.
-inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, rule_words_t &words)
+/// The chance test of one rule, with its bound made again when its chance changed, and then the rule itself.
+inline bool rule_passes(const stadt_t::rule_t &regel, koord pos)
 {
 	const uint32 spare = uint32(regel.chance + 8);
 	if (regel.chance_bound.max != spare) {
 		regel.chance_bound = velrand_bound_t(spare);
 	}
-	const velrand_bound_t &bound = regel.chance_bound;
-	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
-		return false;
-	}
-	words.settle();
-	return stadt_t::bewerte_pos(pos, regel);
+	return draws_zero(regel.chance_bound) && stadt_t::bewerte_pos(pos, regel);
 }
 
 } // namespace
@@ -362,15 +354,14 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 {
 	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
 	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
-	rule_words_t words(rules.get_count());
 	// From the drawn rule to the last, then from the first up to the drawn one.
 	for (const std::unique_ptr<rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, pos, words)) {
+		if (rule_passes(**r, pos)) {
 			return true;
 		}
 	}
 	for (const std::unique_ptr<rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, pos, words)) {
+		if (rule_passes(**r, pos)) {
 			return true;
 		}
 	}
