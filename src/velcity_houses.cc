@@ -45,11 +45,18 @@ gebaeude_t *building_at(koord k)
 	return index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 }
 
-/// A building on a foundation whose first object it is.
+/// A building on a foundation whose first object it is. The ground's objects are asked before its kind, which is a
+/// call.
 gebaeude_t *founded_building_at(koord k)
 {
 	const grund_t *gr = karte_t::world->lookup_surface(k);
-	return gr && gr->get_typ() == grund_t::fundament ? building_at(k) : nullptr;
+	if (!gr) {
+		return nullptr;
+	}
+	const uint8 index = gr->get_first_obj_index();
+	return index < gr->get_objlist().get_top() && gr->get_typ() == grund_t::fundament
+	    ? as_building(gr->obj_bei(index))
+	    : nullptr;
 }
 
 bool is_single_tile_city_building(const gebaeude_t *gb)
