@@ -1,5 +1,4 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
-#include <cassert>
 #include <cstring>
 
 #include "boden/grund.h"
@@ -330,42 +329,72 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 	}
 }
 
-/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
-/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up). The caller has checked the random
-/// mode with its first draw.
-inline bool draws_zero(const velrand_bound_t &bound)
-{
-	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
-}
+/// The words of the chance tests straight from the generator.
+struct generator_words_t {
+	static uint32 next() { return velrand_plain(); }
+	static void settle() {}
+};
 
-/// The chance test of one rule, with its bound made again when its chance changed, and then the rule itself.
-inline bool rule_passes(const stadt_t::rule_t &regel, koord pos)
+/// The words of the chance tests read in turn from the generator's state, which holds one for every rule of the
+/// search, and its index set again before a rule is tried and at the end: the index is not read and written back
+/// at every draw.
+struct state_words_t {
+	const uint32 *at;
+	uint32 next() { return *at++; }
+	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
+};
+
+/// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
+/// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
+/// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
+/// random mode with its first draw.
+template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
 {
 	const uint32 spare = uint32(regel.chance + 8);
 	if (regel.chance_bound.max != spare) {
 		regel.chance_bound = velrand_bound_t(spare);
 	}
-	return draws_zero(regel.chance_bound) && stadt_t::bewerte_pos(pos, regel);
+	const velrand_bound_t &bound = regel.chance_bound;
+	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
+		return false;
+	}
+	words.settle();
+	return stadt_t::bewerte_pos(pos, regel);
+}
+
+/// From the drawn rule to the last, then from the first up to the drawn one.
+template <class words_t>
+bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
+    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
+{
+	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
+		if (rule_passes(**r, pos, words)) {
+			return true;
+		}
+	}
+	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
+		if (rule_passes(**r, pos, words)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
+	using namespace velrandom_state;
 	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
 	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
-	// From the drawn rule to the last, then from the first up to the drawn one.
-	for (const std::unique_ptr<rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, pos)) {
-			return true;
-		}
+	if (mersenne_twister_index + sint64(rules.get_count()) <= TWISTER_WORDS) {
+		state_words_t words{tempered_words + mersenne_twister_index};
+		const bool found = search_from(first, start, last, pos, words);
+		words.settle();
+		return found;
 	}
-	for (const std::unique_ptr<rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, pos)) {
-			return true;
-		}
-	}
-	return false;
+	generator_words_t words;
+	return search_from(first, start, last, pos, words);
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
