@@ -211,6 +211,39 @@ TEST_F(CityRulesOnTiles, RulesOfManyEntriesHoldWhereTheyHoldTurnedByHand)
 	EXPECT_GT(held, 100);
 }
 
+TEST_F(CityRulesOnTiles, ARuleChangedAfterItsFirstTestHoldsAsItNowStands)
+{
+	// A road north of the site; the expected answer is any turn of the rule tested alone, in the entries' order.
+	lay_road(8, 7);
+	const koord site(8, 8);
+	stadt_t::rule_t r = rule({{3, 4, 'S'}, {3, 2, 's'}});
+	const auto any_turn = [&] {
+		bool any = false;
+		for (const int turn : {0, 90, 180, 270}) {
+			any |= stadt_t::bewerte_loc(site, r, turn);
+		}
+		return any;
+	};
+	ASSERT_TRUE(stadt_t::bewerte_pos(site, r));
+	// Changed in place, with as many entries, and then with one more.
+	for (const auto &[entries, holds] : std::vector<std::pair<std::vector<stadt_t::rule_entry_t>, bool>>{
+	         {{{3, 4, 's'}, {3, 2, 's'}}, false}, {{{3, 4, 'S'}, {3, 2, 'S'}}, true},
+	         {{{3, 4, 'S'}, {3, 2, 's'}}, true}, {{{3, 4, 'S'}, {3, 2, 's'}, {4, 3, 's'}}, false},
+	         {{{3, 4, 'S'}, {3, 2, 'S'}, {4, 3, 's'}}, true}}) {
+		for (size_t i = 0; i < entries.size(); i++) {
+			if (i < r.rule.get_count()) {
+				r.rule[uint32(i)] = entries[i];
+			}
+			else {
+				r.rule.append(entries[i]);
+			}
+		}
+		ASSERT_EQ(r.rule.get_count(), entries.size());
+		EXPECT_EQ(any_turn(), holds) << entries.size() << " entries";
+		EXPECT_EQ(stadt_t::bewerte_pos(site, r), holds) << entries.size() << " entries";
+	}
+}
+
 TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 {
 	lay_road(8, 7);
