@@ -99,6 +99,9 @@ public:
 		vector_tpl<rule_entry_t> rule;
 		/// The bound of the last chance test, kept for the next, as a city tests its rules millions of times.
 		mutable velrand_bound_t chance_bound;
+		/// The indices of the entries in the order bewerte_pos() tests them, made again when their count changed;
+		/// as every order gives the same answer, one left from entries changed in place only costs time.
+		mutable vector_tpl<uint32> test_order;
 		void rdwr(loadsave_t *file);
 	};
 

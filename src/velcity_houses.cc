@@ -45,11 +45,18 @@ gebaeude_t *building_at(koord k)
 	return index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 }
 
-/// A building on a foundation whose first object it is.
+/// A building on a foundation whose first object it is. The ground's objects are asked before its kind, which is a
+/// call.
 gebaeude_t *founded_building_at(koord k)
 {
 	const grund_t *gr = karte_t::world->lookup_surface(k);
-	return gr && gr->get_typ() == grund_t::fundament ? building_at(k) : nullptr;
+	if (!gr) {
+		return nullptr;
+	}
+	const uint8 index = gr->get_first_obj_index();
+	return index < gr->get_objlist().get_top() && gr->get_typ() == grund_t::fundament
+	    ? as_building(gr->obj_bei(index))
+	    : nullptr;
 }
 
 bool is_single_tile_city_building(const gebaeude_t *gb)
@@ -67,12 +74,10 @@ sint8 site_height(const grund_t *gr)
 
 void stadt_t::bewerte_res_com_ind(koord pos, sint32 &ind_score, sint32 &com_score, sint32 &res_score) const
 {
-	ind_score = ind_start_score;
-	com_score = com_start_score;
-	res_score = res_start_score;
 	const karte_t *world = karte_t::world;
 	// The rows of the square that lie on the map, each read along its squares; the renovation asks this of
-	// millions of sites while a new map's towns grow.
+	// millions of sites while a new map's towns grow. The neighbours are counted by kind and scored once.
+	sint32 count[3] = {0, 0, 0};
 	const sint16 x_min = std::max<sint16>(sint16(pos.x - 2), 0);
 	const sint16 x_max = std::min<sint16>(sint16(pos.x + 2), sint16(world->get_size().x - 1));
 	for (sint16 y = std::max<sint16>(sint16(pos.y - 2), 0); y <= pos.y + 2 && y < world->get_size().y; y++) {
@@ -88,12 +93,17 @@ void stadt_t::bewerte_res_com_ind(koord pos, sint32 &ind_score, sint32 &com_scor
 			const uint8 index = gr->get_first_obj_index();
 			const gebaeude_t *gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 			if (gb && gb->is_city_building()) {
-				const int c = gb->get_tile()->building->get_type() - building_desc_t::residential;
-				ind_score += ind_neighbour_score[c];
-				com_score += com_neighbour_score[c];
-				res_score += res_neighbour_score[c];
+				count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
 			}
 		}
+	}
+	ind_score = ind_start_score;
+	com_score = com_start_score;
+	res_score = res_start_score;
+	for (int c = 0; c < 3; c++) {
+		ind_score += count[c] * ind_neighbour_score[c];
+		com_score += count[c] * com_neighbour_score[c];
+		res_score += count[c] * res_neighbour_score[c];
 	}
 }
 

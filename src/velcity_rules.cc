@@ -1,5 +1,4 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
-#include <cassert>
 #include <cstring>
 
 #include "boden/grund.h"
@@ -10,6 +9,7 @@
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "veldebug.h"
+#include "velplan.h"
 #include "velworld.h"
 
 namespace {
@@ -86,10 +86,11 @@ obj_t *first_obj(const grund_t *gr)
 bool condition_holds(const grund_t *gr, char flag)
 {
 	switch (flag) {
+	// Most tiles around a growing city have no way at all, which the flags tell without a call.
 	case 'S':
-		return !gr->hat_weg(road_wt);
+		return !gr->hat_wege() || !gr->hat_weg(road_wt);
 	case 's':
-		return gr->hat_weg(road_wt);
+		return gr->hat_wege() && gr->hat_weg(road_wt);
 	case 'H':
 		return gr->get_typ() != grund_t::fundament;
 	case 'h':
@@ -238,6 +239,38 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
+/// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
+/// them where the rule wants them, then the others as they stand.
+void order_entries(const stadt_t::rule_t &regel)
+{
+	regel.test_order.clear();
+	for (const bool wanted : {true, false}) {
+		for (uint32 i = 0; i < regel.rule.get_count(); i++) {
+			const char flag = regel.rule[i].flag;
+			if ((flag == 's' || flag == 'h' || flag == 't') == wanted) {
+				regel.test_order.append(i);
+			}
+		}
+	}
+}
+
+/// rule_holds() for a pos whose 7 x 7 square lies on the map, the squares found from the centre's by their
+/// distance in the map's rows, the entries in the rule's test order.
+inline bool rule_holds_inside(const planquadrat_t *centre, sint32 width, const stadt_t::rule_t &regel, sint32 xx,
+    sint32 xy)
+{
+	const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
+	const stadt_t::rule_entry_t *const entries = regel.rule.begin();
+	for (const uint32 i : regel.test_order) {
+		const stadt_t::rule_entry_t &r = entries[i];
+		const grund_t *gr = centre[(r.x - 3) * along_x + (r.y - 3) * along_y].get_kartenboden();
+		if (!gr || !condition_holds(gr, r.flag)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 bool stadt_t::bewerte_loc(koord pos, const rule_t &regel, int rotation)
@@ -266,6 +299,15 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	if (!world) {
 		return regel.rule.empty();
 	}
+	const koord size = world->get_size();
+	const planquadrat_t *centre = world->access(pos);
+	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
+		if (regel.test_order.get_count() != regel.rule.get_count()) {
+			order_entries(regel);
+		}
+		return rule_holds_inside(centre, size.x, regel, 1, 0) || rule_holds_inside(centre, size.x, regel, 0, 1) ||
+		    rule_holds_inside(centre, size.x, regel, -1, 0) || rule_holds_inside(centre, size.x, regel, 0, -1);
+	}
 	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
 	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
 }
@@ -287,37 +329,72 @@ void evaluate(koord pos, sint32 spare, const stadt_t::rule_t &regel, sint32 &bes
 	}
 }
 
-} // namespace
+/// The words of the chance tests straight from the generator.
+struct generator_words_t {
+	static uint32 next() { return velrand_plain(); }
+	static void settle() {}
+};
 
-namespace {
+/// The words of the chance tests read in turn from the generator's state, which holds one for every rule of the
+/// search, and its index set again before a rule is tried and at the end: the index is not read and written back
+/// at every draw.
+struct state_words_t {
+	const uint32 *at;
+	uint32 next() { return *at++; }
+	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
+};
 
-/// velrand(bound) == 0 with one multiplication fewer: the draw is 0 exactly when its word times the inverse,
-/// modulo 2^64, stays below the inverse (the inverse is 2^64 / max rounded up).
-inline bool draws_zero(const velrand_bound_t &bound)
+/// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
+/// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
+/// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
+/// random mode with its first draw.
+template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
 {
-	assert((velrandom_state::random_origin & INTERACTIVE_RANDOM) == 0);
-	return bound.max < 2 || bound.inverse * velrand_plain() < bound.inverse;
+	const uint32 spare = uint32(regel.chance + 8);
+	if (regel.chance_bound.max != spare) {
+		regel.chance_bound = velrand_bound_t(spare);
+	}
+	const velrand_bound_t &bound = regel.chance_bound;
+	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
+		return false;
+	}
+	words.settle();
+	return stadt_t::bewerte_pos(pos, regel);
+}
+
+/// From the drawn rule to the last, then from the first up to the drawn one.
+template <class words_t>
+bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
+    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
+{
+	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
+		if (rule_passes(**r, pos, words)) {
+			return true;
+		}
+	}
+	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
+		if (rule_passes(**r, pos, words)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
-	const uint32 count = rules.get_count();
-	const std::unique_ptr<rule_t> *const first = rules.begin();
-	uint32 index = velrand(count);
-	for (uint32 i = 0; i < count; i++) {
-		const rule_t &regel = *first[index];
-		index = index + 1 == count ? 0 : index + 1;
-		const uint32 spare = uint32(regel.chance + 8);
-		if (regel.chance_bound.max != spare) {
-			regel.chance_bound = velrand_bound_t(spare);
-		}
-		if (draws_zero(regel.chance_bound) && bewerte_pos(pos, regel)) {
-			return true;
-		}
+	using namespace velrandom_state;
+	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
+	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
+	if (mersenne_twister_index + sint64(rules.get_count()) <= TWISTER_WORDS) {
+		state_words_t words{tempered_words + mersenne_twister_index};
+		const bool found = search_from(first, start, last, pos, words);
+		words.settle();
+		return found;
 	}
-	return false;
+	generator_words_t words;
+	return search_from(first, start, last, pos, words);
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)

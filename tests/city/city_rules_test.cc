@@ -211,6 +211,39 @@ TEST_F(CityRulesOnTiles, RulesOfManyEntriesHoldWhereTheyHoldTurnedByHand)
 	EXPECT_GT(held, 100);
 }
 
+TEST_F(CityRulesOnTiles, ARuleChangedAfterItsFirstTestHoldsAsItNowStands)
+{
+	// A road north of the site; the expected answer is any turn of the rule tested alone, in the entries' order.
+	lay_road(8, 7);
+	const koord site(8, 8);
+	stadt_t::rule_t r = rule({{3, 4, 'S'}, {3, 2, 's'}});
+	const auto any_turn = [&] {
+		bool any = false;
+		for (const int turn : {0, 90, 180, 270}) {
+			any |= stadt_t::bewerte_loc(site, r, turn);
+		}
+		return any;
+	};
+	ASSERT_TRUE(stadt_t::bewerte_pos(site, r));
+	// Changed in place, with as many entries, and then with one more.
+	for (const auto &[entries, holds] : std::vector<std::pair<std::vector<stadt_t::rule_entry_t>, bool>>{
+	         {{{3, 4, 's'}, {3, 2, 's'}}, false}, {{{3, 4, 'S'}, {3, 2, 'S'}}, true},
+	         {{{3, 4, 'S'}, {3, 2, 's'}}, true}, {{{3, 4, 'S'}, {3, 2, 's'}, {4, 3, 's'}}, false},
+	         {{{3, 4, 'S'}, {3, 2, 'S'}, {4, 3, 's'}}, true}}) {
+		for (size_t i = 0; i < entries.size(); i++) {
+			if (i < r.rule.get_count()) {
+				r.rule[uint32(i)] = entries[i];
+			}
+			else {
+				r.rule.append(entries[i]);
+			}
+		}
+		ASSERT_EQ(r.rule.get_count(), entries.size());
+		EXPECT_EQ(any_turn(), holds) << entries.size() << " entries";
+		EXPECT_EQ(stadt_t::bewerte_pos(site, r), holds) << entries.size() << " entries";
+	}
+}
+
 TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 {
 	lay_road(8, 7);
@@ -221,25 +254,35 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 		rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
 		rules.back()->chance = chance;
 	}
-	int found = 0;
-	for (uint32 seed = 1; seed <= 400; seed++) {
-		setvelrand(seed, KEEP_SEED);
-		// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
-		// and holds.
-		const uint32 first = velrand(rules.get_count());
-		bool expected = false;
-		for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
-			const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
-			expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+	// Words drawn before the search: none, and so many that its draws reach the end of the generator's state of
+	// 624 words and go on after its refill.
+	for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
+		int found = 0;
+		for (uint32 seed = 1; seed <= 400; seed++) {
+			const auto start = [&] {
+				setvelrand(seed, KEEP_SEED);
+				for (uint32 i = 0; i < before; i++) {
+					velrand(1u << 30);
+				}
+			};
+			start();
+			// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
+			// and holds.
+			const uint32 first = velrand(rules.get_count());
+			bool expected = false;
+			for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
+				const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
+				expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+			}
+			const uint32 after = velrand(1u << 30);
+			start();
+			ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed << " after " << before;
+			ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
+			found += expected;
 		}
-		const uint32 after = velrand(1u << 30);
-		setvelrand(seed, KEEP_SEED);
-		ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed;
-		ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed;
-		found += expected;
+		EXPECT_GT(found, 20) << before;
+		EXPECT_LT(found, 300) << before;
 	}
-	EXPECT_GT(found, 20);
-	EXPECT_LT(found, 300);
 }
 
 class CityRulesRecord : public stream_test_t {};
