@@ -165,6 +165,10 @@ bool way_builder_t::check_owner(const player_t *owner, const player_t *player)
 bool way_builder_t::check_slope(const grund_t *from, const grund_t *to) const
 {
 	const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
+	// Flat grounds fit each other in any direction.
+	if (from_slope == slope_t::flat && to_slope == slope_t::flat) {
+		return true;
+	}
 	// The descriptor's images are counted only for a double slope, which is rare.
 	if (((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0)) && desc &&
 	    !desc->has_double_slopes()) {
@@ -329,8 +333,6 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 {
 	const karte_t *welt = karte_t::world;
 	const settings_t &s = welt->get_settings();
-	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
-	const ribi_t::ribi dir = ribi_type(zv);
 	const sint8 clearance = s.way_height_clearance;
 	const bool same = from == to;
 
@@ -344,8 +346,12 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 		// Between bare grounds every test below passes but those of the slopes and the scenario, and the kind's
 		// rule gives the cost.
 		if (bautyp == river && clearance != 2 && is_bare(from) && is_bare(to)) {
-			if (!same && (!fits_axis(from->get_weg_hang(), dir) || !fits_axis(to->get_weg_hang(), dir))) {
-				return false;
+			const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
+			if (!same && (from_slope != slope_t::flat || to_slope != slope_t::flat)) {
+				const ribi_t::ribi dir = ribi_type(to->get_pos().get_2d() - from->get_pos().get_2d());
+				if (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir)) {
+					return false;
+				}
 			}
 			if (scenario_forbids(welt, player, bautyp, to)) {
 				return false;
@@ -354,11 +360,14 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 				*cost = 1;
 				return true;
 			}
-			const sint32 slope_cost = to->get_weg_hang() != slope_t::flat ? s.way_slope : 0;
+			const sint32 slope_cost = to_slope != slope_t::flat ? s.way_slope : 0;
 			*cost = 10 + sint32(velrand(uint32(s.way_90_curve))) + 10 * slope_cost;
 			return true;
 		}
 	}
+
+	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
+	const ribi_t::ribi dir = ribi_type(zv);
 
 	if (bautyp == luft) {
 		if (from->get_grund_hang() != slope_t::flat || to->get_grund_hang() != slope_t::flat) {
