@@ -116,6 +116,27 @@ grund_t *ground_at(const karte_t *welt, koord k, sint16 z)
 	return plan ? plan->get_boden_in_hoehe(z) : nullptr;
 }
 
+/// gr->get_neighbour(to, invalid_wt, d) for a ground that is flat under its way (flat): a square with one flat
+/// ground at the same height, as most are, is answered without the call.
+bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ribi d, grund_t *&to)
+{
+	if (flat) {
+		const planquadrat_t *plan = welt->access(gr->get_pos().get_2d() + koord::from_ribi[d]);
+		if (!plan) {
+			return false;
+		}
+		if (plan->get_boden_count() == 1) {
+			grund_t *n = plan->get_kartenboden();
+			if (n->get_hoehe() == gr->get_hoehe() && n->get_grund_hang() == slope_t::flat &&
+			    n->get_weg_hang() == slope_t::flat) {
+				to = n;
+				return true;
+			}
+		}
+	}
+	return gr->get_neighbour(to, invalid_wt, d);
+}
+
 /// The directions that the slope lets a way run in.
 ribi_t::ribi slope_directions(slope_t::type slope)
 {
@@ -285,13 +306,14 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				allowed &= ~ribi_t::backward(came);
 			}
 		}
+		const bool flat = gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat;
 		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
 			if (!(allowed & d)) {
 				continue;
 			}
 			grund_t *next = nullptr;
 			uint8 flag = 0;
-			if (!gr->get_neighbour(next, invalid_wt, d) || !check_slope(gr, next)) {
+			if (!any_neighbour(welt, gr, flat, d, next) || !check_slope(gr, next)) {
 				next = nullptr;
 				if (!terraform ||
 				    !(gr->get_grund_hang() == slope_t::flat || (d == came && parent_gr && tmp->parent->parent))) {
