@@ -117,9 +117,11 @@ grund_t *ground_at(const karte_t *welt, koord k, sint16 z)
 }
 
 /// gr->get_neighbour(to, invalid_wt, d) for a ground that is flat under its way (flat): a square with one flat
-/// ground at the same height, as most are, is answered without the call.
-bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ribi d, grund_t *&to)
+/// ground at the same height, as most are, is answered without the call, and both_flat tells that the way's
+/// slope test has nothing to refuse.
+bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ribi d, grund_t *&to, bool &both_flat)
 {
+	both_flat = false;
 	if (flat) {
 		const planquadrat_t *plan = welt->access(gr->get_pos().get_2d() + koord::from_ribi[d]);
 		if (!plan) {
@@ -130,6 +132,7 @@ bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ri
 			if (n->get_hoehe() == gr->get_hoehe() && n->get_grund_hang() == slope_t::flat &&
 			    n->get_weg_hang() == slope_t::flat) {
 				to = n;
+				both_flat = true;
 				return true;
 			}
 		}
@@ -313,7 +316,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			}
 			grund_t *next = nullptr;
 			uint8 flag = 0;
-			if (!any_neighbour(welt, gr, flat, d, next) || !check_slope(gr, next)) {
+			bool both_flat;
+			if (!any_neighbour(welt, gr, flat, d, next, both_flat) || (!both_flat && !check_slope(gr, next))) {
 				next = nullptr;
 				if (!terraform ||
 				    !(gr->get_grund_hang() == slope_t::flat || (d == came && parent_gr && tmp->parent->parent))) {
