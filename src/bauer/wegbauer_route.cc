@@ -64,12 +64,13 @@ private:
 	bool in_use = false;
 };
 
-/// The open list holds the keys beside the node, so that ordering it reads no node.
+/// The open list holds the keys beside the node, so that ordering it reads no node. The key is f above g: one
+/// comparison orders by f, then by g.
 struct open_entry_t {
-	uint32 f, g;
+	uint64 key;
 	node_t *node;
 
-	bool operator<=(const open_entry_t &k) const { return f < k.f || (f == k.f && g <= k.g); }
+	bool operator<=(const open_entry_t &k) const { return key <= k.key; }
 };
 
 node_pool_t pool;
@@ -77,7 +78,7 @@ binary_heap_tpl<open_entry_t> open_list(4096);
 
 void queue(node_t *node)
 {
-	open_list.insert(open_entry_t{node->f, node->g, node});
+	open_list.insert(open_entry_t{uint64(node->f) << 32 | node->g, node});
 }
 
 /// Puts the node at the next free place of the pool and into the open list; false once the pool is full. Every
@@ -113,6 +114,30 @@ grund_t *ground_at(const karte_t *welt, koord k, sint16 z)
 {
 	const planquadrat_t *plan = welt->access(k);
 	return plan ? plan->get_boden_in_hoehe(z) : nullptr;
+}
+
+/// gr->get_neighbour(to, invalid_wt, d) for a ground that is flat under its way (flat): a square with one flat
+/// ground at the same height, as most are, is answered without the call, and both_flat tells that the way's
+/// slope test has nothing to refuse.
+bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ribi d, grund_t *&to, bool &both_flat)
+{
+	both_flat = false;
+	if (flat) {
+		const planquadrat_t *plan = welt->access(gr->get_pos().get_2d() + koord::from_ribi[d]);
+		if (!plan) {
+			return false;
+		}
+		if (plan->get_boden_count() == 1) {
+			grund_t *n = plan->get_kartenboden();
+			if (n->get_hoehe() == gr->get_hoehe() && n->get_grund_hang() == slope_t::flat &&
+			    n->get_weg_hang() == slope_t::flat) {
+				to = n;
+				both_flat = true;
+				return true;
+			}
+		}
+	}
+	return gr->get_neighbour(to, invalid_wt, d);
 }
 
 /// The directions that the slope lets a way run in.
@@ -227,6 +252,12 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	}
 	koord3d mini, maxi;
 	get_mini_maxi(ziel, mini, maxi);
+	// calc_distance() without the call, which is made millions of times.
+	const auto estimate = [&](koord3d p) {
+		const auto outside = [](sint32 v, sint32 lo, sint32 hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; };
+		return s.way_straight * (outside(p.x, mini.x, maxi.x) + outside(p.y, mini.y, maxi.y)) +
+		    s.way_slope * outside(p.z, mini.z, maxi.z);
+	};
 
 	pool.ensure();
 	open_list.clear();
@@ -238,7 +269,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		sint32 dummy;
 		node_t *node = gr ? pool.get(count) : nullptr;
 		if (node && is_allowed_step(gr, gr, &dummy)) {
-			*node = node_t{nullptr, gr, uint32(calc_distance(k, mini, maxi)), 0, 0, 0};
+			*node = node_t{nullptr, gr, uint32(estimate(k)), 0, 0, 0};
 			queue(node);
 			count++;
 		}
@@ -260,7 +291,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
-		if (calc_distance(pos, mini, maxi) == 0 && contains(ziel, pos)) {
+		if (estimate(pos) == 0 && contains(ziel, pos)) {
 			break;
 		}
 		if (tmp->g > maximum) {
@@ -278,13 +309,15 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				allowed &= ~ribi_t::backward(came);
 			}
 		}
+		const bool flat = gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat;
 		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
 			if (!(allowed & d)) {
 				continue;
 			}
 			grund_t *next = nullptr;
 			uint8 flag = 0;
-			if (!gr->get_neighbour(next, invalid_wt, d) || !check_slope(gr, next)) {
+			bool both_flat;
+			if (!any_neighbour(welt, gr, flat, d, next, both_flat) || (!both_flat && !check_slope(gr, next))) {
 				next = nullptr;
 				if (!terraform ||
 				    !(gr->get_grund_hang() == slope_t::flat || (d == came && parent_gr && tmp->parent->parent))) {
@@ -311,7 +344,12 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			}
 		}
 
-		// The new nodes.
+		// The new nodes. Of the tests of the cost of leaving a way, only the candidate's way differs between them.
+		bool leaving = false;
+		if (parent_gr && !candidates.empty()) {
+			const waytype_t wt = desc->get_waytype();
+			leaving = parent_gr->get_weg(wt) && !gr->get_weg(wt) && !ribi_t::is_straight(tmp->dir);
+		}
 		for (const next_gr_t &c : candidates) {
 			if (!c.gr) {
 				continue;
@@ -322,11 +360,10 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			    ? ribi_typ_intern(to.x - parent_gr->get_pos().x, to.y - parent_gr->get_pos().y)
 			    : ribi_type(to - pos);
 			new_g += bend_cost(s, tmp, dir, (bautyp & 0xFF) == leitung);
-			if (parent_gr && parent_gr->get_weg(desc->get_waytype()) && !gr->get_weg(desc->get_waytype()) &&
-			    c.gr->get_weg(desc->get_waytype()) && !ribi_t::is_straight(tmp->dir)) {
+			if (leaving && c.gr->get_weg(desc->get_waytype())) {
 				new_g += s.way_leaving_road;
 			}
-			const uint32 h = uint32(calc_distance(to, mini, maxi));
+			const uint32 h = uint32(estimate(to));
 			if (h == 0) {
 				if (dir != tmp->dir) {
 					new_g += s.way_double_curve;

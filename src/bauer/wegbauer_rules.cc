@@ -98,6 +98,29 @@ sint32 floor_half(sint32 e)
 	return e >= 0 ? e / 2 : -((1 - e) / 2);
 }
 
+/// Nothing stands on the ground, and it is neither a bridge nor a tunnel: no building, crossing or power line
+/// can refuse a step there.
+bool is_bare(const grund_t *gr)
+{
+	if (!gr->get_objlist().empty() || gr->hat_wege()) {
+		return false;
+	}
+	const grund_t::typ t = gr->get_typ();
+	return t != grund_t::brueckenboden && t != grund_t::tunnelboden;
+}
+
+/// A scripted scenario forbids the tool on the ground; the others need no call.
+bool scenario_forbids(const karte_t *welt, const player_t *player, uint32 bautyp, const grund_t *to)
+{
+	const scenario_t *scen = welt->get_scenario();
+	if (!scen || !scen->is_scripted()) {
+		return false;
+	}
+	const uint16 tool =
+	    bautyp & way_builder_t::tunnel_flag ? way_builder_t::TOOL_BUILD_TUNNEL : way_builder_t::TOOL_BUILD_WAY;
+	return scen->is_work_allowed_here(player, tool, sint16(bautyp & 0xFF), to->get_pos()) != nullptr;
+}
+
 /// Stands in for an elevated ground that does not exist yet; never on the map.
 grund_t *placeholder(int which, koord3d pos, slope_t::type slope)
 {
@@ -142,6 +165,10 @@ bool way_builder_t::check_owner(const player_t *owner, const player_t *player)
 bool way_builder_t::check_slope(const grund_t *from, const grund_t *to) const
 {
 	const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
+	// Flat grounds fit each other in any direction.
+	if (from_slope == slope_t::flat && to_slope == slope_t::flat) {
+		return true;
+	}
 	// The descriptor's images are counted only for a double slope, which is rare.
 	if (((from_slope && from_slope % 8 == 0) || (to_slope && to_slope % 8 == 0)) && desc &&
 	    !desc->has_double_slopes()) {
@@ -306,17 +333,41 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 {
 	const karte_t *welt = karte_t::world;
 	const settings_t &s = welt->get_settings();
-	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
-	const ribi_t::ribi dir = ribi_type(zv);
 	const sint8 clearance = s.way_height_clearance;
 	const bool same = from == to;
 
 	// The river's own refusal first (the checks below have no effect and only refuse): the searches of a new
 	// map's rivers ask millions of steps, and most of them lead uphill.
-	if ((bautyp & 0xFF) == river && !to->is_water() &&
-	    (to->get_hoehe() > from->get_hoehe() || (to->hat_wege() && !to->hat_weg(water_wt)))) {
-		return false;
+	if ((bautyp & 0xFF) == river) {
+		const bool water = to->is_water();
+		if (!water && (to->get_hoehe() > from->get_hoehe() || (to->hat_wege() && !to->hat_weg(water_wt)))) {
+			return false;
+		}
+		// Between bare grounds every test below passes but those of the slopes and the scenario, and the kind's
+		// rule gives the cost.
+		if (bautyp == river && clearance != 2 && is_bare(from) && is_bare(to)) {
+			const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
+			if (!same && (from_slope != slope_t::flat || to_slope != slope_t::flat)) {
+				const ribi_t::ribi dir = ribi_type(to->get_pos().get_2d() - from->get_pos().get_2d());
+				if (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir)) {
+					return false;
+				}
+			}
+			if (scenario_forbids(welt, player, bautyp, to)) {
+				return false;
+			}
+			if (water) {
+				*cost = 1;
+				return true;
+			}
+			const sint32 slope_cost = to_slope != slope_t::flat ? s.way_slope : 0;
+			*cost = 10 + sint32(velrand(uint32(s.way_90_curve))) + 10 * slope_cost;
+			return true;
+		}
 	}
+
+	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
+	const ribi_t::ribi dir = ribi_type(zv);
 
 	if (bautyp == luft) {
 		if (from->get_grund_hang() != slope_t::flat || to->get_grund_hang() != slope_t::flat) {
@@ -346,11 +397,8 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 		return false;
 	}
 
-	if (const scenario_t *scen = welt->get_scenario()) {
-		const uint16 tool = bautyp & tunnel_flag ? TOOL_BUILD_TUNNEL : TOOL_BUILD_WAY;
-		if (scen->is_work_allowed_here(player, tool, sint16(bautyp & 0xFF), to->get_pos())) {
-			return false;
-		}
+	if (scenario_forbids(welt, player, bautyp, to)) {
+		return false;
 	}
 
 	if (bautyp & elevated_flag) {

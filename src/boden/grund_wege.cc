@@ -95,21 +95,24 @@ sint8 grund_t::get_edge_height(ribi_t::ribi dir) const
 bool grund_t::get_neighbour(grund_t *&to, waytype_t wt, ribi_t::ribi dir) const
 {
 	assert(ribi_t::is_single(dir) && "ribi_t::is_single(ribi)");
-	if (!karte_t::world) {
+	const karte_t *world = karte_t::world;
+	if (!world) {
 		return false;
 	}
 	if (wt != invalid_wt && !(get_weg_ribi_unmasked(wt) & dir)) {
 		return false;
 	}
-	const planquadrat_t *plan = welt()->access(pos.get_2d() + koord::from_ribi[dir]);
+	const planquadrat_t *plan = world->access(pos.get_2d() + koord::from_ribi[dir]);
 	if (!plan) {
 		return false;
 	}
 	const ribi_t::ribi back = ribi_t::backward(dir);
 	auto connects = [&](const grund_t *gr) { return wt == invalid_wt || (gr->get_weg_ribi_unmasked(wt) & back); };
 	if (slope == slope_t::flat && get_weg_hang() == slope_t::flat) {
-		grund_t *gr = plan->get_boden_in_hoehe(pos.z);
-		if (gr && gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat && connects(gr)) {
+		// Most squares hold one ground: its height is tested here instead of by a call.
+		grund_t *gr = plan->get_boden_count() == 1 ? plan->get_kartenboden() : plan->get_boden_in_hoehe(pos.z);
+		if (gr && gr->get_hoehe() == pos.z && gr->get_grund_hang() == slope_t::flat &&
+		    gr->get_weg_hang() == slope_t::flat && connects(gr)) {
 			to = gr;
 			return true;
 		}

@@ -43,16 +43,23 @@ public:
 		}
 		T *heap = slots.begin();
 		T top = std::move(heap[1]);
+		// The hole runs down the path of the smaller children to the bottom, with one comparison a level, and the
+		// sinking element climbs back from there. The elements never decrease along the path, so it stops where
+		// sifting it down would have stopped: the same place, ties included.
 		uint32 hole = 1;
-		for (uint32 child = 2; child <= count; child = hole * 2) {
-			if (child < count && not_after(heap[child + 1], heap[child])) {
-				child++;
-			}
-			if (!not_after(heap[child], sinking)) {
-				break;
-			}
+		uint32 child = 2;
+		for (; child < count; child = hole * 2) {
+			child += not_after(heap[child + 1], heap[child]) ? 1 : 0;
 			heap[hole] = std::move(heap[child]);
 			hole = child;
+		}
+		if (child == count) {
+			heap[hole] = std::move(heap[child]);
+			hole = child;
+		}
+		while (hole > 1 && !not_after(heap[hole / 2], sinking)) {
+			heap[hole] = std::move(heap[hole / 2]);
+			hole /= 2;
 		}
 		heap[hole] = std::move(sinking);
 		return top;
