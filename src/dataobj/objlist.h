@@ -146,8 +146,6 @@ private:
 	void set_capacity(uint16 new_cap);
 	bool grow_capacity();
 	void shrink_capacity(uint8 o_top);
-	bool intern_add_moving(obj_t *new_obj, bool in_saved_order);
-	void intern_insert_at(obj_t *new_obj, uint8 pos);
 	void local_delete_object(obj_t *remove_obj, player_t *player);
 
 	union {

@@ -280,8 +280,9 @@ uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 cou
 		return 0;
 	}
 	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
+	const climate cl = climate_of(pos);
 	for (uint8 i = 0; i < n; i++) {
-		auto *tree = new baum_t(gr->get_pos());
+		auto *tree = new baum_t(gr, cl);
 		if (!gr->obj_add(tree)) {
 			tree->set_flag(not_on_map);
 			delete tree;
@@ -343,8 +344,11 @@ uint32 baum_t::create_forest(koord center, koord size)
 					k++;
 				}
 			}
-			planted += plant_tree_on_coordinate(
-			    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			// Planting none looks at the tile and draws nothing.
+			if (k > 0) {
+				planted += plant_tree_on_coordinate(
+				    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			}
 		}
 	}
 	return planted;
@@ -421,6 +425,15 @@ baum_t::baum_t(koord3d pos) : obj_t(pos)
 	calc_image();
 }
 
+baum_t::baum_t(const grund_t *gr, climate cl) : obj_t(gr->get_pos())
+{
+	const uint16 id = random_tree_for_climate_intern(cl);
+	tree_id = id == 0xFFFF ? 0 : static_cast<uint8>(id);
+	planting_month = static_cast<uint16>(karte_t::world->get_current_month() - static_cast<sint32>(velrand(AGE_LIMIT - 1)));
+	place(gr->get_grund_hang(), gr->obj_count(), -128, -128);
+	calc_season(cl);
+}
+
 baum_t::baum_t(koord3d pos, const tree_desc_t *desc) : obj_t(pos)
 {
 	const auto at = std::ranges::find(tree_list, desc);
@@ -456,23 +469,28 @@ const tree_desc_t *baum_t::get_desc() const
 
 uint32 baum_t::get_age() const
 {
-	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	const karte_t *w = karte_t::world;
+	const sint32 month = w ? w->get_current_month() : 0;
 	return static_cast<uint16>(month - planting_month);
 }
 
-uint32 baum_t::spread() const
+uint32 baum_t::spread(uint32 on_tile) const
 {
-	// Trees on one tile differ by the number of objects that stood there when they were placed.
-	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
-	const uint32 on_tile = gr ? gr->obj_count() : 0;
 	const koord3d p = get_pos();
 	return static_cast<uint32>(p.x) * 7u + static_cast<uint32>(p.y) * 13u + on_tile * 11u;
 }
 
 void baum_t::calc_off(uint8 slope, sint8 x, sint8 y)
 {
+	// Trees on one tile differ by the number of objects that stood there when they were placed.
+	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+	place(slope, gr ? gr->obj_count() : 0, x, y);
+}
+
+void baum_t::place(uint8 slope, uint32 on_tile, sint8 x, sint8 y)
+{
 	const koord3d p = get_pos();
-	const uint32 r = spread() + static_cast<uint32>(p.x + p.y + p.z + slope);
+	const uint32 r = spread(on_tile) + static_cast<uint32>(p.x + p.y + p.z + slope);
 	sint32 ix = x, iy = y;
 	if (x == -128) {
 		ix = static_cast<sint32>((r + tree_id) % 32);
@@ -510,14 +528,19 @@ void baum_t::rotate90()
 
 void baum_t::calc_image()
 {
-	const karte_t *w = welt();
-	if (!w) {
+	if (!welt()) {
 		season = 0;
 		return;
 	}
+	calc_season(climate_of(get_pos().get_2d()));
+}
+
+void baum_t::calc_season(climate cl)
+{
+	const karte_t *w = karte_t::world;
 	uint8 s = w->get_season();
 	const sint16 z = get_pos().z;
-	if (z >= w->get_snowline() || climate_of(get_pos().get_2d()) == arctic_climate) {
+	if (z >= w->get_snowline() || cl == arctic_climate) {
 		s = 4;
 	}
 	else if (s == 0 && z == w->get_snowline() - 1) {
