@@ -1,5 +1,6 @@
 // How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "boden/grund.h"
@@ -15,12 +16,27 @@ namespace {
 
 /// The four corners of a slope: south-west, south-east, north-east, north-west.
 struct corners_t {
-	sint8 sw, se, ne, nw;
-	explicit corners_t(slope_t::type s) :
+	sint8 sw = 0, se = 0, ne = 0, nw = 0;
+	constexpr corners_t() = default;
+	explicit constexpr corners_t(slope_t::type s) :
 	    sw(sint8(s % 3)), se(sint8((s / 3) % 3)), ne(sint8((s / 9) % 3)), nw(sint8(s / 27))
 	{
 	}
 };
+
+/// The corners of every slope, which each ground's back walls ask for three times.
+constexpr auto slope_corners = [] {
+	std::array<corners_t, slope_t::max_number + 1> table;
+	for (slope_t::type s = 0; s <= slope_t::max_number; s++) {
+		table[s] = corners_t(s);
+	}
+	return table;
+}();
+
+corners_t corners_of(slope_t::type s)
+{
+	return s <= slope_t::max_number ? slope_corners[s] : corners_t(s);
+}
 
 /// The first image of a row of a special ground; IMG_EMPTY for a missing row or ground.
 image_id row_image(const ground_desc_t *desc, int row)
@@ -187,7 +203,7 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	}
 	const karte_t *w = welt();
 	const koord k = pos.get_2d();
-	const corners_t own(slope_this);
+	const corners_t own = corners_of(slope_this);
 	bool foundation = false;
 	const bool visible = is_visible();
 	int result = 0;
@@ -201,10 +217,11 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 		const sint8 base = std::min(left, right);
 		const int own_l = left - base, own_r = right - base;
 		const sint8 zn = slice_height(n->get_hoehe());
-		const corners_t nc(slice_slope(n));
+		const corners_t nc = corners_of(slice_slope(n));
 		int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
 		int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
-		const bool n_visible = n->is_visible();
+		// Only the sliced view and a hidden ground ask whether the neighbour is visible.
+		const bool n_visible = (underground_mode == ugm_level || !visible) && n->is_visible();
 		if (underground_mode == ugm_level) {
 			if (visible && !n_visible) {
 				nb_l++;

@@ -271,16 +271,20 @@ image_id baum_t::get_tree_image(uint8 id, uint8 season, uint8 stage)
 
 uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 count)
 {
-	karte_t *welt = karte_t::world;
-	grund_t *gr = welt ? welt->lookup_kartenboden(pos) : nullptr;
-	if (!gr || get_count(climate_of(pos)) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
+	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(pos) : nullptr;
+	grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+	return gr ? plant_on_surface(gr, plan->get_climate(), maximum_count, count) : 0;
+}
+
+uint8 baum_t::plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count)
+{
+	if (get_count(cl) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
 		return 0;
 	}
 	if (gr->obj_count() > 0 && !tree_may_join(gr->obj_bei(0))) {
 		return 0;
 	}
 	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
-	const climate cl = climate_of(pos);
 	for (uint8 i = 0; i < n; i++) {
 		auto *tree = new baum_t(gr, cl);
 		if (!gr->obj_add(tree)) {
@@ -328,15 +332,19 @@ uint32 baum_t::create_forest(koord center, koord size)
 	const sint64 sx = size.x, sy = size.y;
 	const sint64 area = 8 * (sx * sx + sy * sy);
 	const sint32 hx = size.x / 2, hy = size.y / 2;
+	// A tile plants nothing where area / (d + 1) < 38, which holds exactly when d >= area / 38, that is when the
+	// value under the root reaches the square of area / 38: the tiles around the forest take no root.
+	const sint64 reach = area / 38;
 	uint32 planted = 0;
 	for (sint32 i = 0; i < size.x; i++) {
 		for (sint32 j = 0; j < size.y; j++) {
 			const sint64 dx = i - hx, dy = j - hy;
-			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(dy * dy * sx * sx + dx * dx * sy * sy)));
-			const sint64 q = area / (d + 1);
-			if (q < 38) {
+			const sint64 squared = dy * dy * sx * sx + dx * dx * sy * sy;
+			if (squared >= reach * reach) {
 				continue;
 			}
+			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(squared)));
+			const sint64 q = area / (d + 1);
 			const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
 			uint8 k = 0;
 			for (sint64 t = 0; t < n; t++) {
@@ -364,17 +372,17 @@ void baum_t::fill_trees(int dichte)
 	const settings_t &sets = welt->get_settings();
 	for (sint16 y = 0; y < welt->get_size().y; y++) {
 		for (sint16 x = 0; x < welt->get_size().x; x++) {
-			const koord k(x, y);
-			const grund_t *gr = welt->lookup_kartenboden(k);
-			const climate c = climate_of(k);
+			const planquadrat_t *plan = welt->access_nocheck(koord(x, y));
+			grund_t *gr = plan->get_kartenboden();
+			const climate c = plan->get_climate();
 			if (!gr || gr->obj_bei(0) || gr->get_typ() != grund_t::boden || (sets.no_tree_climates & (1 << c))) {
 				continue;
 			}
 			if (sets.tree_climates & (1 << c)) {
-				plant_tree_on_coordinate(k, 1, 1);
+				plant_on_surface(gr, c, 1, 1);
 			}
 			else if (velrand(static_cast<uint32>(sets.forest_inverse_spare_tree_density) * dichte) <= 99) {
-				plant_tree_on_coordinate(k, 1, 1);
+				plant_on_surface(gr, c, 1, 1);
 			}
 		}
 	}

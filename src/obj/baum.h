@@ -92,6 +92,8 @@ private:
 	/// The same record written in one piece; false, having written nothing, where that cannot be.
 	bool wr_in_one_piece(loadsave_t *file) const;
 
+	/// plant_tree_on_coordinate() on the surface of a square of climate `cl`.
+	static uint8 plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count);
 	/// A random kind of the square's climate `cl`, aged at random, for the surface `gr` of the map, which it has
 	/// yet to join: what baum_t(koord3d) makes there, without looking up the ground and the climate again.
 	baum_t(const grund_t *gr, climate cl);
