@@ -161,6 +161,26 @@ bool objlist_t::only_scenery() const
 	return true;
 }
 
+ptrdiff_t objlist_t::drop_scenery_for_restart()
+{
+	if (!only_scenery()) {
+		return -1;
+	}
+	// What drop_for_restart() drops of such a list, without asking each object's class again.
+	ptrdiff_t dropped = top;
+	if (has_array()) {
+		if (capacity > FREELIST_MAX_SLOTS) {
+			delete[] obj.some;
+		}
+		else {
+			dropped++;
+		}
+	}
+	obj.one = nullptr;
+	capacity = top = 0;
+	return dropped;
+}
+
 size_t objlist_t::drop_for_restart()
 {
 	size_t dropped = 0;
