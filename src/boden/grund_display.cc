@@ -201,15 +201,27 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	if (underground_mode == ugm_all || !ist_karten_boden() || !karte_t::world) {
 		return;
 	}
-	const karte_t *w = welt();
+	const karte_t *w = karte_t::world;
 	const koord k = pos.get_2d();
 	const corners_t own = corners_of(slope_this);
 	bool foundation = false;
-	const bool visible = is_visible();
+	// A surface ground is always visible outside the sliced view.
+	const bool visible = underground_mode == ugm_none || is_visible();
+	// The squares west and north of one on the map lie before it in the array, unless it lies on that edge.
+	const planquadrat_t *square = w->access(k);
 	int result = 0;
 	uint8 fences = 0;
 	for (int side = 0; side < 2; side++) {
-		const grund_t *n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
+		const grund_t *n;
+		if (!square) {
+			n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
+		}
+		else if (side == 0) {
+			n = k.x > 0 ? square[-1].get_kartenboden() : nullptr;
+		}
+		else {
+			n = k.y > 0 ? square[-w->get_size_x()].get_kartenboden() : nullptr;
+		}
 		if (!n) {
 			continue;
 		}
