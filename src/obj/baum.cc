@@ -41,7 +41,7 @@ constexpr std::array<sint32, 4> corners_of(uint8 slope)
 	return {slope % 3, (slope / 3) % 3, (slope / 9) % 3, slope / 27};
 }
 
-/// Of every slope, for the millions of trees that a new map plants.
+/// The corners of every slope, read for each of the millions of trees that a new map plants.
 constexpr auto slope_corners = [] {
 	std::array<std::array<sint32, 4>, slope_t::max_number + 1> table{};
 	for (uint8 slope = 0; slope <= slope_t::max_number; slope++) {
