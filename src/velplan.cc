@@ -443,7 +443,7 @@ void planquadrat_t::angehoben()
 	}
 }
 
-void planquadrat_t::correct_water()
+void planquadrat_t::correct_water(bool images)
 {
 	grund_t *gr = get_kartenboden();
 	assert(gr);
@@ -453,11 +453,11 @@ void planquadrat_t::correct_water()
 	const sint8 top = top_height(gr, true);
 	if (top <= water && !gr->is_water()) {
 		gr = new wasser_t(koord3d(k, water));
-		kartenboden_setzen(gr, false);
+		kartenboden_setzen(gr, !images);
 	}
 	else if (top > water && gr->is_water()) {
 		gr = new boden_t(gr->get_pos(), gr->get_disp_slope());
-		kartenboden_setzen(gr, false);
+		kartenboden_setzen(gr, !images);
 	}
 	else if (gr->is_water() && gr->get_hoehe() != water) {
 		gr->set_hoehe(water);

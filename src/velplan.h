@@ -102,7 +102,8 @@ public:
 	/// Bits 3 to 7: the transition flag and the four corner bits.
 	void set_climate_transition_flag(uint8 bits) { set_climate_data(uint8((get_climate_data() & 7) | (bits & 0xF8))); }
 	void check_season_snowline(bool season_change, bool snowline_change);
-	void correct_water();
+	/// Without `images` a ground made anew gets no image, for a new map whose images all come afterwards.
+	void correct_water(bool images = true);
 	void abgesenkt();
 	void angehoben();
 

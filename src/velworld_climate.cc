@@ -72,8 +72,19 @@ void karte_t::recalc_transitions(koord k)
 		const climate own = square->get_climate();
 		climate neighbour_climate[8];
 		bool other = false;
+		if (k.x > 0 && k.y > 0 && k.x < map_max.x && k.y < map_max.y) {
+			// Inside the edge, each neighbour's square lies at a fixed distance in the array.
+			const sint32 row = map_size.x;
+			for (int n = 0; n < 8; n++) {
+				neighbour_climate[n] = square[koord::neighbours[n].x + koord::neighbours[n].y * row].get_climate();
+			}
+		}
+		else {
+			for (int n = 0; n < 8; n++) {
+				neighbour_climate[n] = access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
+			}
+		}
 		for (int n = 0; n < 8; n++) {
-			neighbour_climate[n] = access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
 			other |= neighbour_climate[n] > own || neighbour_climate[n] == water_climate;
 		}
 		// Only a higher climate or water around makes a transition corner: most tiles of a new map have neither,

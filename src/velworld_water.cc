@@ -226,8 +226,9 @@ void karte_t::create_lakes(int old_x, int old_y)
 			break;
 		}
 	}
+	// The transitions of the new map make every ground's image afterwards.
 	for (size_t i = 0; i < tiles; i++) {
-		plan[i].correct_water();
+		plan[i].correct_water(false);
 	}
 }
 

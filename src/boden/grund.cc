@@ -123,10 +123,11 @@ size_t grund_t::drop_scenery_for_restart(grund_t *gr)
 	// Their destructors only close their window, forget their text and leave their stop.
 	const typ kind = gr->get_typ();
 	// Ways and vehicles go as ever: a vehicle's removal still looks at the ways of its ground.
-	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag)) || !gr->objlist.only_scenery()) {
+	if ((kind != boden && kind != wasser) || (gr->flags & (has_text | is_halt_flag))) {
 		return 0;
 	}
-	return gr->objlist.drop_for_restart() + 1;
+	const ptrdiff_t dropped = gr->objlist.drop_scenery_for_restart();
+	return dropped < 0 ? 0 : size_t(dropped) + 1;
 }
 
 grund_t::grund_t(koord3d pos) : pos(pos) {}

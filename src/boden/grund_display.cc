@@ -1,5 +1,6 @@
 // How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "boden/grund.h"
@@ -15,12 +16,27 @@ namespace {
 
 /// The four corners of a slope: south-west, south-east, north-east, north-west.
 struct corners_t {
-	sint8 sw, se, ne, nw;
-	explicit corners_t(slope_t::type s) :
+	sint8 sw = 0, se = 0, ne = 0, nw = 0;
+	constexpr corners_t() = default;
+	explicit constexpr corners_t(slope_t::type s) :
 	    sw(sint8(s % 3)), se(sint8((s / 3) % 3)), ne(sint8((s / 9) % 3)), nw(sint8(s / 27))
 	{
 	}
 };
+
+/// The corners of every slope, which each ground's back walls ask for three times.
+constexpr auto slope_corners = [] {
+	std::array<corners_t, slope_t::max_number + 1> table;
+	for (slope_t::type s = 0; s <= slope_t::max_number; s++) {
+		table[s] = corners_t(s);
+	}
+	return table;
+}();
+
+corners_t corners_of(slope_t::type s)
+{
+	return s <= slope_t::max_number ? slope_corners[s] : corners_t(s);
+}
 
 /// The first image of a row of a special ground; IMG_EMPTY for a missing row or ground.
 image_id row_image(const ground_desc_t *desc, int row)
@@ -185,15 +201,27 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	if (underground_mode == ugm_all || !ist_karten_boden() || !karte_t::world) {
 		return;
 	}
-	const karte_t *w = welt();
+	const karte_t *w = karte_t::world;
 	const koord k = pos.get_2d();
-	const corners_t own(slope_this);
+	const corners_t own = corners_of(slope_this);
 	bool foundation = false;
-	const bool visible = is_visible();
+	// A surface ground is always visible outside the sliced view.
+	const bool visible = underground_mode == ugm_none || is_visible();
+	// The squares west and north of one on the map lie before it in the array, unless it lies on that edge.
+	const planquadrat_t *square = w->access(k);
 	int result = 0;
 	uint8 fences = 0;
 	for (int side = 0; side < 2; side++) {
-		const grund_t *n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
+		const grund_t *n;
+		if (!square) {
+			n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
+		}
+		else if (side == 0) {
+			n = k.x > 0 ? square[-1].get_kartenboden() : nullptr;
+		}
+		else {
+			n = k.y > 0 ? square[-w->get_size_x()].get_kartenboden() : nullptr;
+		}
 		if (!n) {
 			continue;
 		}
@@ -201,10 +229,11 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 		const sint8 base = std::min(left, right);
 		const int own_l = left - base, own_r = right - base;
 		const sint8 zn = slice_height(n->get_hoehe());
-		const corners_t nc(slice_slope(n));
+		const corners_t nc = corners_of(slice_slope(n));
 		int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
 		int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
-		const bool n_visible = n->is_visible();
+		// Only the sliced view and a hidden ground ask whether the neighbour is visible.
+		const bool n_visible = (underground_mode == ugm_level || !visible) && n->is_visible();
 		if (underground_mode == ugm_level) {
 			if (visible && !n_visible) {
 				nb_l++;

@@ -161,6 +161,26 @@ bool objlist_t::only_scenery() const
 	return true;
 }
 
+ptrdiff_t objlist_t::drop_scenery_for_restart()
+{
+	if (!only_scenery()) {
+		return -1;
+	}
+	// What drop_for_restart() drops of such a list, without asking each object's class again.
+	ptrdiff_t dropped = top;
+	if (has_array()) {
+		if (capacity > FREELIST_MAX_SLOTS) {
+			delete[] obj.some;
+		}
+		else {
+			dropped++;
+		}
+	}
+	obj.one = nullptr;
+	capacity = top = 0;
+	return dropped;
+}
+
 size_t objlist_t::drop_for_restart()
 {
 	size_t dropped = 0;
@@ -251,17 +271,19 @@ void objlist_t::shrink_capacity(uint8 o_top)
 	}
 }
 
-void objlist_t::intern_insert_at(obj_t *new_obj, uint8 pos)
+namespace {
+
+void insert_at(obj_t **objs, uint8 &top, obj_t *new_obj, uint8 pos)
 {
-	std::move_backward(obj.some + pos, obj.some + top, obj.some + top + 1);
-	obj.some[pos] = new_obj;
+	std::move_backward(objs + pos, objs + top, objs + top + 1);
+	objs[pos] = new_obj;
 	top++;
 }
 
-bool objlist_t::intern_add_moving(obj_t *new_obj, bool in_saved_order)
+bool insert_moving(obj_t **objs, uint8 &top, obj_t *new_obj, bool in_saved_order)
 {
 	if (top == 0) {
-		obj.some[0] = new_obj;
+		objs[0] = new_obj;
 		top = 1;
 		return true;
 	}
@@ -272,14 +294,14 @@ bool objlist_t::intern_add_moving(obj_t *new_obj, bool in_saved_order)
 	const ribi_t::ribi direction = as_vehicle(new_obj)->get_direction();
 	uint8 start = top;
 	for (uint8 i = 0; i < top; i++) {
-		if (obj.some[i]->is_moving() && as_vehicle(obj.some[i])->get_disp_lane() >= lane) {
+		if (objs[i]->is_moving() && as_vehicle(objs[i])->get_disp_lane() >= lane) {
 			start = i;
 			break;
 		}
 	}
 	uint8 end = start;
 	for (uint8 i = top; i > start; i--) {
-		const obj_t *o = obj.some[i - 1];
+		const obj_t *o = objs[i - 1];
 		if (o->is_moving() && as_vehicle(o)->get_disp_lane() <= lane) {
 			end = i;
 			break;
@@ -297,9 +319,53 @@ bool objlist_t::intern_add_moving(obj_t *new_obj, bool in_saved_order)
 			pos = direction & (ribi_t::north | ribi_t::west) ? end : start;
 		}
 	}
-	intern_insert_at(new_obj, pos);
+	insert_at(objs, top, new_obj, pos);
 	return true;
 }
+
+/// Puts the object into objs[0, top) in drawing order, with a place free behind them; false, changing nothing, for
+/// a vehicle in a lane that no list holds.
+bool insert_ordered(obj_t **objs, uint8 &top, obj_t *new_obj, bool in_saved_order)
+{
+	if (top == 0) {
+		objs[0] = new_obj;
+		top = 1;
+		return true;
+	}
+	const obj_t::typ type = new_obj->get_typ();
+	const uint8 pri = obj_t::get_priority(type);
+	if (pri == 100) {
+		return insert_moving(objs, top, new_obj, in_saved_order);
+	}
+	if (type == obj_t::weg) {
+		const obj_t *first = objs[0];
+		const bool after_first = first->get_typ() == obj_t::weg && first->get_waytype() < new_obj->get_waytype();
+		insert_at(objs, top, new_obj, after_first ? 1 : 0);
+		return true;
+	}
+	uint8 i = 0;
+	while (i < top && obj_t::get_priority(objs[i]->get_typ()) < pri) {
+		i++;
+	}
+	if (type == obj_t::baum) {
+		while (i < top && objs[i]->get_typ() == obj_t::baum && objlist_t::compare_trees(objs[i], new_obj)) {
+			i++;
+		}
+	}
+	else if (type == obj_t::pillar) {
+		while (i < top && objs[i]->get_typ() == obj_t::pillar && objs[i]->get_yoff() >= new_obj->get_yoff()) {
+			i++;
+		}
+	}
+	else if (type == obj_t::wayobj && i < top && objs[i]->get_typ() == obj_t::wayobj &&
+	         objs[i]->get_waytype() < new_obj->get_waytype()) {
+		i++;
+	}
+	insert_at(objs, top, new_obj, i);
+	return true;
+}
+
+} // namespace
 
 bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 {
@@ -312,8 +378,19 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 
 bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
-	// One place more at once, as growing would take.
-	unpack(uint8(top + 1));
+	// A list kept inline grows in place: most trees join a list of one, two or three.
+	if (capacity == 1 || capacity == PACKED) {
+		obj_t *objs[4];
+		uint8 n = top;
+		for (uint8 i = 0; i < n; i++) {
+			objs[i] = bei(i);
+		}
+		if (!insert_ordered(objs, n, new_obj, in_saved_order)) {
+			return false;
+		}
+		store(objs, n);
+		return true;
+	}
 	const bool added = intern_add(new_obj, in_saved_order);
 	pack_array();
 	return added;
@@ -329,42 +406,7 @@ bool objlist_t::intern_add(obj_t *new_obj, bool in_saved_order)
 	if (top >= capacity && !grow_capacity()) {
 		return false;
 	}
-	if (top == 0) {
-		obj.some[0] = new_obj;
-		top = 1;
-		return true;
-	}
-	const obj_t::typ type = new_obj->get_typ();
-	const uint8 pri = obj_t::get_priority(type);
-	if (pri == 100) {
-		return intern_add_moving(new_obj, in_saved_order);
-	}
-	if (type == obj_t::weg) {
-		const obj_t *first = obj.some[0];
-		const bool after_first = first->get_typ() == obj_t::weg && first->get_waytype() < new_obj->get_waytype();
-		intern_insert_at(new_obj, after_first ? 1 : 0);
-		return true;
-	}
-	uint8 i = 0;
-	while (i < top && obj_t::get_priority(obj.some[i]->get_typ()) < pri) {
-		i++;
-	}
-	if (type == obj_t::baum) {
-		while (i < top && obj.some[i]->get_typ() == obj_t::baum && compare_trees(obj.some[i], new_obj)) {
-			i++;
-		}
-	}
-	else if (type == obj_t::pillar) {
-		while (i < top && obj.some[i]->get_typ() == obj_t::pillar && obj.some[i]->get_yoff() >= new_obj->get_yoff()) {
-			i++;
-		}
-	}
-	else if (type == obj_t::wayobj && i < top && obj.some[i]->get_typ() == obj_t::wayobj &&
-	         obj.some[i]->get_waytype() < new_obj->get_waytype()) {
-		i++;
-	}
-	intern_insert_at(new_obj, i);
-	return true;
+	return insert_ordered(obj.some, top, new_obj, in_saved_order);
 }
 
 bool objlist_t::remove(const obj_t *remove_obj)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "dataobj/koord3d.h"
@@ -27,6 +28,8 @@ public:
 	size_t drop_for_restart();
 	/// Whether it holds only trees and ground objects, which drop_for_restart() drops without a call each.
 	bool only_scenery() const;
+	/// drop_for_restart() for a list of only trees and ground objects; -1, leaving any other list as it is.
+	ptrdiff_t drop_scenery_for_restart();
 	objlist_t(const objlist_t &) = delete;
 	objlist_t &operator=(const objlist_t &) = delete;
 
@@ -146,8 +149,6 @@ private:
 	void set_capacity(uint16 new_cap);
 	bool grow_capacity();
 	void shrink_capacity(uint8 o_top);
-	bool intern_add_moving(obj_t *new_obj, bool in_saved_order);
-	void intern_insert_at(obj_t *new_obj, uint8 pos);
 	void local_delete_object(obj_t *remove_obj, player_t *player);
 
 	union {

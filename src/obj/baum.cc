@@ -35,6 +35,21 @@ image_id tree_id_to_image[256][5][5];
 
 constexpr uint8 tree_age_index[12] = {0, 1, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4};
 
+/// The heights of a slope's corners: south-west, south-east, north-east, north-west.
+constexpr std::array<sint32, 4> corners_of(uint8 slope)
+{
+	return {slope % 3, (slope / 3) % 3, (slope / 9) % 3, slope / 27};
+}
+
+/// The corners of every slope, read for each of the millions of trees that a new map plants.
+constexpr auto slope_corners = [] {
+	std::array<std::array<sint32, 4>, slope_t::max_number + 1> table{};
+	for (uint8 slope = 0; slope <= slope_t::max_number; slope++) {
+		table[slope] = corners_of(slope);
+	}
+	return table;
+}();
+
 /// The season set of a kind with n seasons for the wanted season k (4 is snow).
 uint8 season_set(uint8 n, uint8 k)
 {
@@ -271,9 +286,14 @@ image_id baum_t::get_tree_image(uint8 id, uint8 season, uint8 stage)
 
 uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 count)
 {
-	karte_t *welt = karte_t::world;
-	grund_t *gr = welt ? welt->lookup_kartenboden(pos) : nullptr;
-	if (!gr || get_count(climate_of(pos)) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
+	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(pos) : nullptr;
+	grund_t *gr = plan ? plan->get_kartenboden() : nullptr;
+	return gr ? plant_on_surface(gr, plan->get_climate(), maximum_count, count) : 0;
+}
+
+uint8 baum_t::plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count)
+{
+	if (get_count(cl) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
 		return 0;
 	}
 	if (gr->obj_count() > 0 && !tree_may_join(gr->obj_bei(0))) {
@@ -281,7 +301,7 @@ uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 cou
 	}
 	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
 	for (uint8 i = 0; i < n; i++) {
-		auto *tree = new baum_t(gr->get_pos());
+		auto *tree = new baum_t(gr, cl);
 		if (!gr->obj_add(tree)) {
 			tree->set_flag(not_on_map);
 			delete tree;
@@ -327,15 +347,19 @@ uint32 baum_t::create_forest(koord center, koord size)
 	const sint64 sx = size.x, sy = size.y;
 	const sint64 area = 8 * (sx * sx + sy * sy);
 	const sint32 hx = size.x / 2, hy = size.y / 2;
+	// A tile plants nothing where area / (d + 1) < 38, which holds exactly when d >= area / 38, that is when the
+	// value under the root reaches the square of area / 38: the tiles around the forest take no root.
+	const sint64 reach = area / 38;
 	uint32 planted = 0;
 	for (sint32 i = 0; i < size.x; i++) {
 		for (sint32 j = 0; j < size.y; j++) {
 			const sint64 dx = i - hx, dy = j - hy;
-			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(dy * dy * sx * sx + dx * dx * sy * sy)));
-			const sint64 q = area / (d + 1);
-			if (q < 38) {
+			const sint64 squared = dy * dy * sx * sx + dx * dx * sy * sy;
+			if (squared >= reach * reach) {
 				continue;
 			}
+			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(squared)));
+			const sint64 q = area / (d + 1);
 			const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
 			uint8 k = 0;
 			for (sint64 t = 0; t < n; t++) {
@@ -343,8 +367,11 @@ uint32 baum_t::create_forest(koord center, koord size)
 					k++;
 				}
 			}
-			planted += plant_tree_on_coordinate(
-			    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			// Planting none looks at the tile and draws nothing.
+			if (k > 0) {
+				planted += plant_tree_on_coordinate(
+				    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			}
 		}
 	}
 	return planted;
@@ -360,17 +387,17 @@ void baum_t::fill_trees(int dichte)
 	const settings_t &sets = welt->get_settings();
 	for (sint16 y = 0; y < welt->get_size().y; y++) {
 		for (sint16 x = 0; x < welt->get_size().x; x++) {
-			const koord k(x, y);
-			const grund_t *gr = welt->lookup_kartenboden(k);
-			const climate c = climate_of(k);
+			const planquadrat_t *plan = welt->access_nocheck(koord(x, y));
+			grund_t *gr = plan->get_kartenboden();
+			const climate c = plan->get_climate();
 			if (!gr || gr->obj_bei(0) || gr->get_typ() != grund_t::boden || (sets.no_tree_climates & (1 << c))) {
 				continue;
 			}
 			if (sets.tree_climates & (1 << c)) {
-				plant_tree_on_coordinate(k, 1, 1);
+				plant_on_surface(gr, c, 1, 1);
 			}
 			else if (velrand(static_cast<uint32>(sets.forest_inverse_spare_tree_density) * dichte) <= 99) {
-				plant_tree_on_coordinate(k, 1, 1);
+				plant_on_surface(gr, c, 1, 1);
 			}
 		}
 	}
@@ -421,6 +448,15 @@ baum_t::baum_t(koord3d pos) : obj_t(pos)
 	calc_image();
 }
 
+baum_t::baum_t(const grund_t *gr, climate cl) : obj_t(gr->get_pos())
+{
+	const uint16 id = random_tree_for_climate_intern(cl);
+	tree_id = id == 0xFFFF ? 0 : static_cast<uint8>(id);
+	planting_month = static_cast<uint16>(karte_t::world->get_current_month() - static_cast<sint32>(velrand(AGE_LIMIT - 1)));
+	place(gr->get_grund_hang(), gr->obj_count(), -128, -128);
+	calc_season(cl);
+}
+
 baum_t::baum_t(koord3d pos, const tree_desc_t *desc) : obj_t(pos)
 {
 	const auto at = std::ranges::find(tree_list, desc);
@@ -456,23 +492,28 @@ const tree_desc_t *baum_t::get_desc() const
 
 uint32 baum_t::get_age() const
 {
-	const sint32 month = welt() ? welt()->get_current_month() : 0;
+	const karte_t *w = karte_t::world;
+	const sint32 month = w ? w->get_current_month() : 0;
 	return static_cast<uint16>(month - planting_month);
 }
 
-uint32 baum_t::spread() const
+uint32 baum_t::spread(uint32 on_tile) const
 {
-	// Trees on one tile differ by the number of objects that stood there when they were placed.
-	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
-	const uint32 on_tile = gr ? gr->obj_count() : 0;
 	const koord3d p = get_pos();
 	return static_cast<uint32>(p.x) * 7u + static_cast<uint32>(p.y) * 13u + on_tile * 11u;
 }
 
 void baum_t::calc_off(uint8 slope, sint8 x, sint8 y)
 {
+	// Trees on one tile differ by the number of objects that stood there when they were placed.
+	const grund_t *gr = welt() ? welt()->lookup(get_pos()) : nullptr;
+	place(slope, gr ? gr->obj_count() : 0, x, y);
+}
+
+void baum_t::place(uint8 slope, uint32 on_tile, sint8 x, sint8 y)
+{
 	const koord3d p = get_pos();
-	const uint32 r = spread() + static_cast<uint32>(p.x + p.y + p.z + slope);
+	const uint32 r = spread(on_tile) + static_cast<uint32>(p.x + p.y + p.z + slope);
 	sint32 ix = x, iy = y;
 	if (x == -128) {
 		ix = static_cast<sint32>((r + tree_id) % 32);
@@ -481,7 +522,7 @@ void baum_t::calc_off(uint8 slope, sint8 x, sint8 y)
 		iy = static_cast<sint32>((r + get_age()) % 32);
 	}
 	const sint32 s = (ix & 1) ^ iy;
-	const sint32 sw = slope % 3, se = (slope / 3) % 3, ne = (slope / 9) % 3, nw = slope / 27;
+	const auto [sw, se, ne, nw] = slope <= slope_t::max_number ? slope_corners[slope] : corners_of(slope);
 	const sint32 step = env_t::pak_tile_height_step;
 	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
 	if (hgt >= step) {
@@ -510,14 +551,19 @@ void baum_t::rotate90()
 
 void baum_t::calc_image()
 {
-	const karte_t *w = welt();
-	if (!w) {
+	if (!welt()) {
 		season = 0;
 		return;
 	}
+	calc_season(climate_of(get_pos().get_2d()));
+}
+
+void baum_t::calc_season(climate cl)
+{
+	const karte_t *w = karte_t::world;
 	uint8 s = w->get_season();
 	const sint16 z = get_pos().z;
-	if (z >= w->get_snowline() || climate_of(get_pos().get_2d()) == arctic_climate) {
+	if (z >= w->get_snowline() || cl == arctic_climate) {
 		s = 4;
 	}
 	else if (s == 0 && z == w->get_snowline() - 1) {

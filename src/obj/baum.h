@@ -8,6 +8,8 @@
 #include "tpl/weighted_vector_tpl.h"
 #include "velobj.h"
 
+class grund_t;
+
 // A map holds more trees than any other object: packed as its base is, a tree fills a node of 20 bytes.
 #pragma pack(push, 4)
 /// A tree on plain land. The class keeps the kinds of trees, by name and by climate, and plants forests.
@@ -90,8 +92,19 @@ private:
 	/// The same record written in one piece; false, having written nothing, where that cannot be.
 	bool wr_in_one_piece(loadsave_t *file) const;
 
-	/// A value that differs between trees on one tile and is the same on every machine.
-	uint32 spread() const;
+	/// plant_tree_on_coordinate() on the surface of a square of climate `cl`.
+	static uint8 plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count);
+	/// A random kind of the square's climate `cl`, aged at random, for the surface `gr` of the map, which it has
+	/// yet to join: what baum_t(koord3d) makes there, without looking up the ground and the climate again.
+	baum_t(const grund_t *gr, climate cl);
+
+	/// A value that differs between trees on one tile and is the same on every machine: `on_tile` is the number of
+	/// objects that stood there when the tree was placed.
+	uint32 spread(uint32 on_tile) const;
+	/// calc_off() with the number of objects on the tile given.
+	void place(uint8 slope, uint32 on_tile, sint8 x, sint8 y);
+	/// calc_image() with the climate of the square given.
+	void calc_season(climate cl);
 
 	uint16 planting_month;
 	uint8 tree_id = 0;

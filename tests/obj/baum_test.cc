@@ -1,5 +1,8 @@
 #include <gmock/gmock.h>
 
+#include <array>
+#include <vector>
+
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/objlist.h"
@@ -159,6 +162,74 @@ TEST_F(TreeTest, ForestsAreTheSameForTheSameSeedAndFillTheirCentre)
 	EXPECT_GT(planted[0], 0u);
 	EXPECT_EQ(planted[0], planted[1]);
 	EXPECT_EQ(baum_t::create_forest(koord(8, 8), koord(0, 4)), 0u);
+}
+
+TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
+{
+	// Overlapping forests of many shapes, some reaching over the edge, on sloped tiles: the same trees, in the same
+	// order with the same kinds, ages and offsets, and the same draws as a root for every tile and each tree made
+	// where it stands and added alone.
+	const struct {
+		koord center, size;
+	} forests[] = {{koord(8, 8), koord(10, 10)}, {koord(3, 12), koord(7, 3)}, {koord(1, 1), koord(1, 1)},
+	    {koord(14, 5), koord(16, 9)}, {koord(8, 8), koord(2, 15)}, {koord(6, 9), koord(5, 6)}};
+	const auto model = [this](koord center, koord size) {
+		const uint8 max_trees = world->get_settings().max_no_of_trees_on_square;
+		const sint64 sx = size.x, sy = size.y, area = 8 * (sx * sx + sy * sy);
+		for (sint32 i = 0; i < size.x; i++) {
+			for (sint32 j = 0; j < size.y; j++) {
+				const sint64 dx = i - size.x / 2, dy = j - size.y / 2;
+				const sint64 q = area / (sint64(sqrt_i64(uint64(dy * dy * sx * sx + dx * dx * sy * sy))) + 1);
+				uint8 k = 0;
+				for (sint64 t = 0; q >= 38 && t < std::min<sint64>((q - 37) / 2, max_trees); t++) {
+					k += velrand(10) + 2 * t + 38 < q;
+				}
+				grund_t *gr = world->lookup_surface(koord(sint16(center.x + dx), sint16(center.y + dy)));
+				for (; gr && k > 0 && gr->obj_count() < max_trees; k--) {
+					ASSERT_TRUE(gr->obj_add(new baum_t(gr->get_pos())));
+				}
+			}
+		}
+	};
+	const auto tiles = [this] {
+		std::vector<std::array<int, 6>> trees;
+		for (sint16 y = 0; y < 16; y++) {
+			for (sint16 x = 0; x < 16; x++) {
+				const grund_t *gr = surface(x, y);
+				for (uint8 i = 0; i < gr->obj_count(); i++) {
+					const auto *tree = static_cast<const baum_t *>(gr->obj_bei(i));
+					trees.push_back({x + 16 * y, tree->get_tree_id(), tree->get_xoff(), tree->get_yoff(),
+					    tree->get_zoff(), int(tree->get_age())});
+				}
+			}
+		}
+		return trees;
+	};
+	std::vector<std::array<int, 6>> planted[2];
+	uint32 after[2];
+	for (int run = 0; run < 2; run++) {
+		make_world(16, 16);
+		for (sint16 y = 0; y < 16; y++) {
+			for (sint16 x = 0; x < 16; x++) {
+				world->set_climate(koord(x, y), temperate_climate, false);
+				surface(x, y)->set_grund_hang(slope_t::type((x * 7 + y * 3) % 81));
+			}
+		}
+		setvelrand(5, 0);
+		for (const auto &[center, size] : forests) {
+			if (run == 0) {
+				baum_t::create_forest(center, size);
+			}
+			else {
+				model(center, size);
+			}
+		}
+		after[run] = velrand(1000);
+		planted[run] = tiles();
+	}
+	EXPECT_GT(planted[0].size(), 200u);
+	EXPECT_EQ(planted[0], planted[1]);
+	EXPECT_EQ(after[0], after[1]);
 }
 
 TEST_F(TreeTest, TreeClimatesGetATreeOnEveryEmptyTileWithoutDrawingRandomNumbers)
