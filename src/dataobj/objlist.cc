@@ -167,18 +167,8 @@ ptrdiff_t objlist_t::drop_scenery_for_restart()
 		return -1;
 	}
 	// What drop_for_restart() drops of such a list, without asking each object's class again.
-	ptrdiff_t dropped = top;
-	if (has_array()) {
-		if (capacity > FREELIST_MAX_SLOTS) {
-			delete[] obj.some;
-		}
-		else {
-			dropped++;
-		}
-	}
-	obj.one = nullptr;
-	capacity = top = 0;
-	return dropped;
+	const ptrdiff_t dropped = top;
+	return dropped + ptrdiff_t(release_for_restart());
 }
 
 size_t objlist_t::drop_for_restart()
@@ -197,6 +187,12 @@ size_t objlist_t::drop_for_restart()
 			delete obj;
 		}
 	}
+	return dropped + release_for_restart();
+}
+
+size_t objlist_t::release_for_restart()
+{
+	size_t dropped = 0;
 	if (has_array()) {
 		if (capacity > FREELIST_MAX_SLOTS) {
 			delete[] obj.some;

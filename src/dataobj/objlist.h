@@ -145,6 +145,9 @@ private:
 	void unpack(uint8 places);
 	/// Holds objs[0, n), in an array only where they cannot be inline; the list holds no array.
 	void store(obj_t *const *objs, uint8 n);
+	/// Empties the list after its objects were dropped: a larger array is freed, one of the pool is left to the
+	/// map's teardown and counted (1, else 0).
+	size_t release_for_restart();
 	bool intern_add(obj_t *new_obj, bool in_saved_order);
 	void set_capacity(uint16 new_cap);
 	bool grow_capacity();
