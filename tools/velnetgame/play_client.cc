@@ -171,6 +171,19 @@ private:
 		}
 	}
 
+	/// The rename tool's text for a convoy ('c'), line ('l') or stop ('h'): the label and a random number. Built
+	/// by appending, as g++ 12 warns of "literal" + std::string&& at -O2 where no overlap can be.
+	std::string rename_text(char kind, uint16 id, const char *label)
+	{
+		std::string text(1, kind);
+		text += std::to_string(id);
+		text += ',';
+		text += label;
+		text += ' ';
+		text += std::to_string(random() % 1000);
+		return text;
+	}
+
 	template <class TOOL> void command(const std::string &param)
 	{
 		TOOL tool;
@@ -241,7 +254,7 @@ private:
 			convoy_command(p.convoy, 'g', schedule_text(p));
 			break;
 		case 6:
-			command<tool_rename_t>("c" + std::to_string(p.convoy) + ",Bus " + std::to_string(random() % 1000));
+			command<tool_rename_t>(rename_text('c', p.convoy, "Bus"));
 			break;
 		case 7:
 			depot_command(p.a, 'b', p.convoy, nullptr);
@@ -262,12 +275,12 @@ private:
 			break;
 		}
 		case 10:
-			command<tool_rename_t>("l" + std::to_string(p.line) + ",Line " + std::to_string(random() % 1000));
+			command<tool_rename_t>(rename_text('l', p.line, "Line"));
 			break;
 		case 11: {
 			const halthandle_t halt = haltestelle_t::get_halt(ground(p.b), me());
 			if (halt.is_bound()) {
-				command<tool_rename_t>("h" + std::to_string(halt.get_id()) + ",Stop " + std::to_string(random() % 1000));
+				command<tool_rename_t>(rename_text('h', halt.get_id(), "Stop"));
 			}
 			break;
 		}
