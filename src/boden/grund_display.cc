@@ -1,42 +1,18 @@
 // How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
 #include <algorithm>
-#include <array>
 #include <cstdlib>
 
 #include "boden/grund.h"
 #include "boden/wasser.h"
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
+#include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
 #include "velplan.h"
 #include "velworld.h"
 
 namespace {
-
-/// The four corners of a slope: south-west, south-east, north-east, north-west.
-struct corners_t {
-	sint8 sw = 0, se = 0, ne = 0, nw = 0;
-	constexpr corners_t() = default;
-	explicit constexpr corners_t(slope_t::type s) :
-	    sw(sint8(s % 3)), se(sint8((s / 3) % 3)), ne(sint8((s / 9) % 3)), nw(sint8(s / 27))
-	{
-	}
-};
-
-/// The corners of every slope, which each ground's back walls ask for three times.
-constexpr auto slope_corners = [] {
-	std::array<corners_t, slope_t::max_number + 1> table;
-	for (slope_t::type s = 0; s <= slope_t::max_number; s++) {
-		table[s] = corners_t(s);
-	}
-	return table;
-}();
-
-corners_t corners_of(slope_t::type s)
-{
-	return s <= slope_t::max_number ? slope_corners[s] : corners_t(s);
-}
 
 /// The first image of a row of a special ground; IMG_EMPTY for a missing row or ground.
 image_id row_image(const ground_desc_t *desc, int row)

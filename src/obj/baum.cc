@@ -13,6 +13,7 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/slope_corners.h"
 #include "dataobj/translator.h"
 #include "obj/groundobj.h"
 #include "descriptor/desc_registry.h"
@@ -34,21 +35,6 @@ constexpr uint32 SOWING_AGE = 512;
 image_id tree_id_to_image[256][5][5];
 
 constexpr uint8 tree_age_index[12] = {0, 1, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4};
-
-/// The heights of a slope's corners: south-west, south-east, north-east, north-west.
-constexpr std::array<sint32, 4> corners_of(uint8 slope)
-{
-	return {slope % 3, (slope / 3) % 3, (slope / 9) % 3, slope / 27};
-}
-
-/// The corners of every slope, read for each of the millions of trees that a new map plants.
-constexpr auto slope_corners = [] {
-	std::array<std::array<sint32, 4>, slope_t::max_number + 1> table{};
-	for (uint8 slope = 0; slope <= slope_t::max_number; slope++) {
-		table[slope] = corners_of(slope);
-	}
-	return table;
-}();
 
 /// The season set of a kind with n seasons for the wanted season k (4 is snow).
 uint8 season_set(uint8 n, uint8 k)
@@ -522,7 +508,7 @@ void baum_t::place(uint8 slope, uint32 on_tile, sint8 x, sint8 y)
 		iy = static_cast<sint32>((r + get_age()) % 32);
 	}
 	const sint32 s = (ix & 1) ^ iy;
-	const auto [sw, se, ne, nw] = slope <= slope_t::max_number ? slope_corners[slope] : corners_of(slope);
+	const auto [sw, se, ne, nw] = corners_of(slope);
 	const sint32 step = env_t::pak_tile_height_step;
 	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
 	if (hgt >= step) {
