@@ -169,6 +169,15 @@ uint32 bend_cost(const settings_t &s, const node_t *n, ribi_t::ribi dir, bool po
 
 } // namespace
 
+// Defined beside the search, which asks it millions of times, so that it is inlined there.
+sint32 way_builder_t::calc_distance(koord3d p, koord3d mini, koord3d maxi)
+{
+	const settings_t &s = karte_t::world->get_settings();
+	const auto outside = [](sint32 v, sint32 lo, sint32 hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; };
+	return s.way_straight * (outside(p.x, mini.x, maxi.x) + outside(p.y, mini.y, maxi.y)) +
+	    s.way_slope * outside(p.z, mini.z, maxi.z);
+}
+
 uint32 way_builder_t::get_last_node_count()
 {
 	return last_node_count;
@@ -252,12 +261,6 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	}
 	koord3d mini, maxi;
 	get_mini_maxi(ziel, mini, maxi);
-	// calc_distance() without the call, which is made millions of times.
-	const auto estimate = [&](koord3d p) {
-		const auto outside = [](sint32 v, sint32 lo, sint32 hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; };
-		return s.way_straight * (outside(p.x, mini.x, maxi.x) + outside(p.y, mini.y, maxi.y)) +
-		    s.way_slope * outside(p.z, mini.z, maxi.z);
-	};
 
 	pool.ensure();
 	open_list.clear();
@@ -269,7 +272,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		sint32 dummy;
 		node_t *node = gr ? pool.get(count) : nullptr;
 		if (node && is_allowed_step(gr, gr, &dummy)) {
-			*node = node_t{nullptr, gr, uint32(estimate(k)), 0, 0, 0};
+			*node = node_t{nullptr, gr, uint32(calc_distance(k, mini, maxi)), 0, 0, 0};
 			queue(node);
 			count++;
 		}
@@ -291,7 +294,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
-		if (estimate(pos) == 0 && contains(ziel, pos)) {
+		if (calc_distance(pos, mini, maxi) == 0 && contains(ziel, pos)) {
 			break;
 		}
 		if (tmp->g > maximum) {
@@ -363,7 +366,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			if (leaving && c.gr->get_weg(desc->get_waytype())) {
 				new_g += s.way_leaving_road;
 			}
-			const uint32 h = uint32(estimate(to));
+			const uint32 h = uint32(calc_distance(to, mini, maxi));
 			if (h == 0) {
 				if (dir != tmp->dir) {
 					new_g += s.way_double_curve;

@@ -316,14 +316,6 @@ bool way_builder_t::check_terraforming(
 	return true;
 }
 
-sint32 way_builder_t::calc_distance(koord3d p, koord3d mini, koord3d maxi)
-{
-	const settings_t &s = karte_t::world->get_settings();
-	const auto outside = [](sint32 v, sint32 lo, sint32 hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; };
-	return s.way_straight * (outside(p.x, mini.x, maxi.x) + outside(p.y, mini.y, maxi.y)) +
-	    s.way_slope * outside(p.z, mini.z, maxi.z);
-}
-
 sint8 way_builder_t::elevated_offset() const
 {
 	return static_cast<sint8>(height_offset + karte_t::world->get_settings().way_height_clearance);
