@@ -173,13 +173,9 @@ void karte_t::save_squares(loadsave_t *file)
 				lock.unlock();
 			}
 			// A band this thread wrote is compressed on the file's worker meanwhile, to the same bytes.
-			const std::string note = noted ? square_notes::encode({uint32(sint32(y_min) * map_size.x), bands.runs[band]})
-			                               : std::string();
-			if (noted && !bands.packed[band].empty()) {
-				file->append_packed(note, std::move(bands.packed[band]), *part);
-			}
-			else if (noted) {
-				file->append_band(note, *part);
+			if (noted) {
+				file->append_band(square_notes::encode({uint32(sint32(y_min) * map_size.x), bands.runs[band]}), *part,
+				    std::move(bands.packed[band]));
 			}
 			else {
 				file->append(*part);

@@ -267,28 +267,15 @@ std::vector<char> loadsave_t::pack_memory(int level) const
 	                      : save_file_t::pack(memory, MEMORY_PIECE, size_t(position - memory.back().get()), level);
 }
 
-void loadsave_t::append_band(std::string_view note, loadsave_t &part)
+void loadsave_t::append_band(std::string_view note, loadsave_t &part, std::vector<char> frame)
 {
 	if (part.has_error() || part.memory.empty() || !takes_notes() || has_error()) {
 		append(part);
 		return;
 	}
 	const size_t last_size = size_t(part.position - part.memory.back().get());
-	const std::span<char> buffer =
-	    file->write_band(size_t(end - position), note, std::move(part.memory), MEMORY_PIECE, last_size);
-	position = buffer.data();
-	end = position + buffer.size();
-	part.memory.clear();
-	part.position = part.end = nullptr;
-}
-
-void loadsave_t::append_packed(std::string_view note, std::vector<char> frame, loadsave_t &part)
-{
-	if (part.has_error() || frame.empty() || !takes_notes() || has_error()) {
-		append(part);
-		return;
-	}
-	const std::span<char> buffer = file->write_frame(size_t(end - position), note, std::move(frame));
+	const std::span<char> buffer = file->write_band(
+	    size_t(end - position), note, std::move(frame), std::move(part.memory), MEMORY_PIECE, last_size);
 	position = buffer.data();
 	end = position + buffer.size();
 	part.memory.clear();

@@ -110,11 +110,10 @@ public:
 	int get_level() const;
 	/// What a stream of wr_open_memory() holds, as one zstd frame at the level; the same bytes on any thread.
 	std::vector<char> pack_memory(int level) const;
-	/// Writes the note, and after it the frame of pack_memory() of `part`, which must follow what was written so
-	/// far; `part` is emptied. Its error becomes this stream's.
-	void append_packed(std::string_view note, std::vector<char> frame, loadsave_t &part);
-	/// As append_packed(), with the frame compressed by the file, on its worker when it has one.
-	void append_band(std::string_view note, loadsave_t &part);
+	/// Writes the note, and after it `part`, which must follow what was written so far, as a zstd frame of its own:
+	/// `frame` when it is its pack_memory(), else compressed by the file, on its worker when it has one. `part` is
+	/// emptied; its error becomes this stream's.
+	void append_band(std::string_view note, loadsave_t &part, std::vector<char> frame = {});
 	/// The note written at the current place of the data, if there is one.
 	std::optional<std::string> take_note();
 	/// How many bytes of the data were read.

@@ -148,26 +148,21 @@ std::span<char> save_file_t::write_note(size_t unused, std::string_view note)
 	return {lent.get(), lent_size};
 }
 
-std::span<char> save_file_t::write_frame(size_t unused, std::string_view note, std::vector<char> frame)
-{
-	if (compression != loadsave_t::zstd || note.size() > LONGEST_NOTE) {
-		return {lent.get() + lent_size - unused, unused};
-	}
-	wait_for_transfer();
-	job_frame = std::move(frame);
-	return write_note(unused, note);
-}
-
-std::span<char> save_file_t::write_band(size_t unused, std::string_view note,
+std::span<char> save_file_t::write_band(size_t unused, std::string_view note, std::vector<char> frame,
     std::vector<std::unique_ptr<char[]>> pieces, size_t piece_size, size_t last_size)
 {
 	if (compression != loadsave_t::zstd || note.size() > LONGEST_NOTE) {
 		return {lent.get() + lent_size - unused, unused};
 	}
 	wait_for_transfer();
-	job_pieces = std::move(pieces);
-	job_piece_size = piece_size;
-	job_last_size = last_size;
+	if (frame.empty()) {
+		job_pieces = std::move(pieces);
+		job_piece_size = piece_size;
+		job_last_size = last_size;
+	}
+	else {
+		job_frame = std::move(frame);
+	}
 	return write_note(unused, note);
 }
 

@@ -39,11 +39,10 @@ public:
 	/// In zstd: ends the frame after the lent buffer's bytes but `unused`, and puts a note between the frames as a
 	/// skippable frame, which decoders pass over; lends an empty buffer. Other compressions have no room for notes.
 	std::span<char> write_note(size_t unused, std::string_view note);
-	/// As write_note(), and after the note a whole zstd frame that was compressed elsewhere.
-	std::span<char> write_frame(size_t unused, std::string_view note, std::vector<char> frame);
-	/// As write_frame(), with the frame compressed here, on the worker when threaded, from the pieces.
-	std::span<char> write_band(size_t unused, std::string_view note, std::vector<std::unique_ptr<char[]>> pieces,
-	    size_t piece_size, size_t last_size);
+	/// As write_note(), and after the note a whole zstd frame of the pieces (of `piece_size` bytes but the last, of
+	/// `last_size`): `frame` when it was compressed elsewhere, else compressed here, on the worker when threaded.
+	std::span<char> write_band(size_t unused, std::string_view note, std::vector<char> frame,
+	    std::vector<std::unique_ptr<char[]>> pieces, size_t piece_size, size_t last_size);
 	int get_level() const { return level; }
 	/// Pieces of `piece_size` bytes but the last, of `last_size`, as one zstd frame with a checksum at the level;
 	/// empty after a failure.
