@@ -21,13 +21,26 @@
 
 namespace {
 
+sint8 height_of_noise(const settings_t *sets, double noise)
+{
+	return sint8(sint32(noise * sets->max_mountain_height) / 16);
+}
+
+// The sample points are 16-bit, so that a map far out in the field wraps as it always has.
+sint32 sample_x(const settings_t *sets, sint32 u)
+{
+	return sint16(u + sets->origin_x);
+}
+
+sint32 sample_y(const settings_t *sets, sint32 v)
+{
+	return sint16(v + sets->origin_y);
+}
+
 sint8 noise_height(const settings_t *sets, sint32 u, sint32 v)
 {
-	// The sample points are 16-bit, so that a map far out in the field wraps as it always has.
-	const double x = sint16(u + sets->origin_x);
-	const double y = sint16(v + sets->origin_y);
-	const double noise = perlin_noise_2D(x, y, sets->map_roughness);
-	return sint8(sint32(noise * sets->max_mountain_height) / 16);
+	return height_of_noise(
+	    sets, perlin_noise_2D(double(sample_x(sets, u)), double(sample_y(sets, v)), sets->map_roughness));
 }
 
 } // namespace
@@ -48,44 +61,62 @@ sint32 karte_t::perlin_hoehe(const settings_t *sets, koord pos, koord size)
 
 void karte_t::perlin_hoehe_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
-	const uint8 rotation = settings.rotation & 3;
-	for (sint16 y = y_min; y < y_max; y++) {
-		for (sint16 x = x_min; x < x_max; x++) {
-			sint8 h;
-			switch (rotation) {
-			case 1:
-				h = noise_height(&settings, y, -x);
-				break;
-			case 2:
-				h = noise_height(&settings, -x, -y);
-				break;
-			case 3:
-				h = noise_height(&settings, -y, x);
-				break;
-			default:
-				h = noise_height(&settings, x, y);
-				break;
+	const settings_t *sets = &settings;
+	const uint8 rotation = sets->rotation & 3;
+	const size_t row = size_t(map_size.x) + 1;
+	// The inner loop runs along the field's x, a slot of the sampler for each of its points.
+	if (rotation == 0 || rotation == 2) {
+		const sint32 sign = rotation == 0 ? 1 : -1;
+		perlin_sampler_t noise(sets->map_roughness, size_t(std::max(x_max - x_min, 0)));
+		for (sint16 y = y_min; y < y_max; y++) {
+			const sint32 v = sample_y(sets, sign * y);
+			for (sint16 x = x_min; x < x_max; x++) {
+				grid_hgts[x + y * row] = height_of_noise(sets, noise.at(size_t(x - x_min), sample_x(sets, sign * x), v));
 			}
-			grid_hgts[x + y * (map_size.x + 1)] = h;
+		}
+	}
+	else {
+		// Rotated by a quarter: the field's x follows the map's y.
+		const sint32 sign = rotation == 1 ? 1 : -1;
+		perlin_sampler_t noise(sets->map_roughness, size_t(std::max(y_max - y_min, 0)));
+		for (sint16 x = x_min; x < x_max; x++) {
+			const sint32 v = sample_y(sets, -sign * x);
+			for (sint16 y = y_min; y < y_max; y++) {
+				grid_hgts[x + y * row] = height_of_noise(sets, noise.at(size_t(y - y_min), sample_x(sets, sign * y), v));
+			}
 		}
 	}
 }
 
 void karte_t::create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
+	const size_t row = size_t(map_size.x) + 1;
+	sint8 band_min = INT8_MAX, band_max = INT8_MIN;
 	for (sint16 y = y_min; y < y_max; y++) {
+		const sint8 *north = grid_hgts.get() + size_t(y) * row, *south = north + row;
+		const sint8 *water_row = water_hgts.get() + size_t(y) * map_size.x;
+		planquadrat_t *square_row = access_nocheck(koord(0, y));
 		for (sint16 x = x_min; x < x_max; x++) {
 			const koord k(x, y);
-			const sint8 water = get_water_hgt(k);
-			const sint8 z = std::max(min_hgt(k), water);
+			const sint8 water = water_row[x];
+			const sint8 lowest = std::min({north[x], north[x + 1], south[x], south[x + 1]});
+			const sint8 highest = std::max({north[x], north[x + 1], south[x], south[x + 1]});
+			const sint8 z = std::max(lowest, water);
 			// Images come with the transitions, after the neighbours in other bands have their grounds too. A tile
 			// that lies under water already is made water at once: a water ground is larger than a plain one, and
 			// a plain ground replaced later would leave its node free for good. The cleanup of the map replaces
 			// the few that its smoothing lifts above the water.
-			grund_t *gr = max_hgt(k) <= water ? static_cast<grund_t *>(new wasser_t(koord3d(k, z)))
-			                                  : new boden_t(koord3d(k, z), slope_t::flat);
-			access_nocheck(k)->kartenboden_setzen(gr, true);
+			grund_t *gr = highest <= water ? static_cast<grund_t *>(new wasser_t(koord3d(k, z)))
+			                               : new boden_t(koord3d(k, z), slope_t::flat);
+			square_row[x].kartenboden_setzen(gr, true);
+			band_min = std::min(band_min, z);
+			band_max = std::max(band_max, z);
 		}
+	}
+	// One update of the shared extremes a band, not one a tile.
+	if (band_min <= band_max) {
+		update_min_max_height(band_min);
+		update_min_max_height(band_max);
 	}
 }
 
@@ -120,15 +151,18 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 {
 	// One update of the shared extremes a band, not one a tile.
 	sint8 band_min = groundwater, band_max = groundwater;
+	const size_t row = size_t(map_size.x) + 1;
 	for (sint16 y = y_min; y < y_max; y++) {
+		const sint8 *north = grid_hgts.get() + size_t(y) * row, *south = north + row;
+		sint8 *water_row = water_hgts.get() + size_t(y) * map_size.x;
+		planquadrat_t *square_row = access_nocheck(koord(0, y));
 		for (sint16 x = x_min; x < x_max; x++) {
 			const koord k(x, y);
-			planquadrat_t *square = access_nocheck(k);
+			planquadrat_t *square = &square_row[x];
 			grund_t *gr = square->get_kartenboden();
-			sint8 corners[4] = {get_grid_hgt(k + koord(0, 1)), get_grid_hgt(k + koord(1, 1)),
-			    get_grid_hgt(k + koord(1, 0)), get_grid_hgt(k)};
+			sint8 corners[4] = {south[x], south[x + 1], north[x + 1], north[x]};
 			const sint8 highest = *std::max_element(corners, corners + 4);
-			const sint8 water = get_water_hgt(k);
+			const sint8 water = water_row[x];
 			sint8 base = *std::min_element(corners, corners + 4);
 			if (water > base) {
 				for (sint8 &c : corners) {
@@ -140,11 +174,12 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 			    (corners[0] - base) + 3 * (corners[1] - base) + 9 * (corners[2] - base) + 27 * (corners[3] - base));
 			gr->set_pos(koord3d(k, base));
 			// The ground goes before its replacement is made, which then may take its node.
-			if (!gr->is_water() && water >= highest) {
+			const bool is_water = gr->is_water();
+			if (!is_water && water >= highest) {
 				square->kartenboden_loeschen();
 				square->kartenboden_setzen(new wasser_t(koord3d(k, base)), true);
 			}
-			else if (gr->is_water() && water < highest) {
+			else if (is_water && water < highest) {
 				square->kartenboden_loeschen();
 				square->kartenboden_setzen(new boden_t(koord3d(k, base), slope), true);
 			}
@@ -152,7 +187,7 @@ void karte_t::cleanup_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sin
 				gr->set_grund_hang(slope);
 			}
 			if (water < highest) {
-				water_hgts[x + size_t(y) * map_size.x] = sint8(groundwater - 4);
+				water_row[x] = sint8(groundwater - 4);
 			}
 			band_min = std::min(band_min, base);
 			band_max = std::max(band_max, base);

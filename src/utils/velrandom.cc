@@ -96,12 +96,23 @@ double base_noise(sint32 x, sint32 y)
 	return hashed_noise(x, y);
 }
 
+/// The noise of a point smoothed over its eight neighbours, from noise(dx, dy) at the offsets.
+template <typename Noise> double smoothed(Noise noise)
+{
+	const double corners = noise(-1, -1) + noise(1, -1) + noise(-1, 1) + noise(1, 1);
+	const double sides = noise(-1, 0) + noise(1, 0) + noise(0, -1) + noise(0, 1);
+	return corners / 16 + sides / 8 + noise(0, 0) / 4;
+}
+
 double smoothed_noise(sint32 x, sint32 y)
 {
-	const double corners =
-	    base_noise(x - 1, y - 1) + base_noise(x + 1, y - 1) + base_noise(x - 1, y + 1) + base_noise(x + 1, y + 1);
-	const double sides = base_noise(x - 1, y) + base_noise(x + 1, y) + base_noise(x, y - 1) + base_noise(x, y + 1);
-	return corners / 16 + sides / 8 + base_noise(x, y) / 4;
+	if (x >= 0 && y >= 0 && x + 2 < map_w && y + 2 < map_h) {
+		// All nine points lie in the cache.
+		const float *centre = map.data() + size_t(y + 1) * map_w + (x + 1);
+		const sint32 row = map_w;
+		return smoothed([centre, row](sint32 dx, sint32 dy) { return double(centre[dy * row + dx]); });
+	}
+	return smoothed([x, y](sint32 dx, sint32 dy) { return base_noise(x + dx, y + dy); });
 }
 
 double lattice_noise(sint32 x, sint32 y)
@@ -202,35 +213,50 @@ void exit_perlin_map()
 
 namespace {
 
-/// The octaves of perlin_noise_2D() at a whole point: an octave's lattice cell and the shares within it come from
-/// shifts, with the same doubles (x times a power of two and its distance from the floor are exact).
+/// An octave's lattice cell at a whole point, interpolated along x: x times a power of two and its distance from
+/// the floor are exact, so the cell and the share within it come from shifts, with the same doubles.
+struct along_x_t {
+	double upper, lower;
+};
+
+along_x_t interpolate_along_x(sint32 x, sint32 top, int shift)
+{
+	const double scale = 1.0 / double(1 << shift);
+	const sint32 left = x >> shift;
+	const double share_x = double(x - left * (1 << shift)) * scale;
+	double nw, ne, sw, se;
+	if (left >= 0 && top >= 0 && left + 1 < smooth_w && top + 1 < smooth_h) {
+		const double *row = smooth_map.data() + size_t(top) * smooth_w + left;
+		nw = row[0];
+		ne = row[1];
+		sw = row[smooth_w];
+		se = row[smooth_w + 1];
+	}
+	else {
+		nw = lattice_noise(left, top);
+		ne = lattice_noise(left + 1, top);
+		sw = lattice_noise(left, top + 1);
+		se = lattice_noise(left + 1, top + 1);
+	}
+	return {interpolate(nw, ne, share_x), interpolate(sw, se, share_x)};
+}
+
+/// The share of a whole y within its cell row.
+double share_in_cell(sint32 y, sint32 top, int shift)
+{
+	return double(y - top * (1 << shift)) * (1.0 / double(1 << shift));
+}
+
+/// The octaves of perlin_noise_2D() at a whole point.
 double perlin_noise_whole(sint32 x, sint32 y, double persistence)
 {
 	double sum = 0;
 	double amplitude = 1;
 	for (int octave = 0; octave < 6; octave++) {
 		const int shift = 6 - octave;
-		const double scale = 1.0 / double(1 << shift);
-		const sint32 left = x >> shift, top = y >> shift;
-		const double share_x = double(x - left * (1 << shift)) * scale;
-		const double share_y = double(y - top * (1 << shift)) * scale;
-		double nw, ne, sw, se;
-		if (left >= 0 && top >= 0 && left + 1 < smooth_w && top + 1 < smooth_h) {
-			const double *row = smooth_map.data() + size_t(top) * smooth_w + left;
-			nw = row[0];
-			ne = row[1];
-			sw = row[smooth_w];
-			se = row[smooth_w + 1];
-		}
-		else {
-			nw = lattice_noise(left, top);
-			ne = lattice_noise(left + 1, top);
-			sw = lattice_noise(left, top + 1);
-			se = lattice_noise(left + 1, top + 1);
-		}
-		const double upper = interpolate(nw, ne, share_x);
-		const double lower = interpolate(sw, se, share_x);
-		sum += interpolate(upper, lower, share_y) * amplitude;
+		const sint32 top = y >> shift;
+		const along_x_t cell = interpolate_along_x(x, top, shift);
+		sum += interpolate(cell.upper, cell.lower, share_in_cell(y, top, shift)) * amplitude;
 		amplitude *= persistence;
 	}
 	return sum;
@@ -251,6 +277,50 @@ double perlin_noise_2D(double x, double y, double persistence)
 		const double frequency = (1 << octave) / 64.0;
 		sum += interpolated_noise(x * frequency, y * frequency) * amplitude;
 		amplitude *= persistence;
+	}
+	return sum;
+}
+
+perlin_sampler_t::perlin_sampler_t(double persistence, size_t count) : row_y(INT32_MIN), slots(count)
+{
+	double amplitude = 1;
+	for (double &a : amplitudes) {
+		a = amplitude;
+		amplitude *= persistence;
+	}
+	for (slot_t &slot : slots) {
+		slot.x = INT32_MIN;
+	}
+}
+
+double perlin_sampler_t::at(size_t index, sint32 x, sint32 y)
+{
+	assert(index < slots.size() && x >= INT16_MIN && x <= INT16_MAX && y >= INT16_MIN && y <= INT16_MAX);
+	if (y != row_y) {
+		row_y = y;
+		for (int octave = 0; octave < OCTAVES; octave++) {
+			const int shift = 6 - octave;
+			row_tops[octave] = y >> shift;
+			row_shares[octave] = share_in_cell(y, row_tops[octave], shift);
+		}
+	}
+	slot_t &slot = slots[index];
+	if (slot.x != x) {
+		slot.x = x;
+		for (octave_t &cell : slot.octaves) {
+			cell.top = INT32_MIN;
+		}
+	}
+	double sum = 0;
+	for (int octave = 0; octave < OCTAVES; octave++) {
+		octave_t &cell = slot.octaves[octave];
+		if (cell.top != row_tops[octave]) {
+			cell.top = row_tops[octave];
+			const along_x_t along = interpolate_along_x(x, cell.top, 6 - octave);
+			cell.upper = along.upper;
+			cell.lower = along.lower;
+		}
+		sum += interpolate(cell.upper, cell.lower, row_shares[octave]) * amplitudes[octave];
 	}
 	return sum;
 }
