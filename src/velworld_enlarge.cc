@@ -34,7 +34,18 @@ void karte_t::raise_grid_to(sint16 x, sint16 y, sint8 h)
 	}
 	set_grid_hgt(k, h);
 	const sint8 next = sint8(h - (ground_desc_t::double_grounds ? 2 : 1));
-	// The test before the call: a new map's smoothing raises every point, and nearly no neighbour needs it.
+	// The test before the call: a new map's smoothing raises every point, and nearly no neighbour needs it. An inner
+	// point reads its neighbours by their distance in the grid.
+	if (x > 0 && y > 0 && x < map_size.x && y < map_size.y) {
+		const sint32 row = map_size.x + 1;
+		const sint8 *at = grid_hgts.get() + x + sint32(y) * row;
+		for (const koord &n : spread_order) {
+			if (at[n.x + n.y * row] < next) {
+				raise_grid_to(sint16(x + n.x), sint16(y + n.y), next);
+			}
+		}
+		return;
+	}
 	for (const koord &n : spread_order) {
 		const koord m(sint16(x + n.x), sint16(y + n.y));
 		if (is_within_grid(m) && get_grid_hgt(m) < next) {
@@ -226,11 +237,6 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 		}
 		create_grounds_loop(0, new_x, old_y, new_y);
 		create_grounds_loop(old_x, new_x, 0, old_y);
-	}
-	for (sint16 y = 0; y < new_y; y++) {
-		for (sint16 x = (y < old_y && !new_map) ? old_x : sint16(0); x < new_x; x++) {
-			update_min_max_height(lookup_surface(koord(x, y))->get_hoehe());
-		}
 	}
 	if (new_map) {
 		advance(11);
