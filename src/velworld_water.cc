@@ -141,10 +141,9 @@ public:
 		return r;
 	}
 
-	/// The region reaches the map's edge.
-	bool is_open(uint32 i) { return open[root(i)]; }
-	/// The lowest north-west corner of the region's tiles.
-	sint8 lowest_corner(uint32 i) { return lowest[root(i)]; }
+	/// Whether the region of a root reaches the map's edge, and the lowest north-west corner of its tiles.
+	bool is_open_root(uint32 r) const { return open[r]; }
+	sint8 lowest_corner_of_root(uint32 r) const { return lowest[r]; }
 
 private:
 	static constexpr uint32 NONE = UINT32_MAX;
@@ -168,29 +167,37 @@ void karte_t::create_lakes(int old_x, int old_y)
 	// region. A region that reaches the edge at one level still does at every higher one. Lakes change only water
 	// heights, and only of tiles that lie below the level already, so each tile joins at the level that its ground
 	// and its first water height give.
-	std::vector<std::vector<uint32>> joining(8);
-	for (size_t i = 0; i < tiles && h - 1 >= 2; i++) {
-		const grund_t *gr = plan[i].get_kartenboden();
-		if (!gr) {
-			continue;
-		}
-		const sint32 level = std::max<sint32>(std::max<sint32>(gr->get_hoehe(), water_hgts[i]) + 1, g + 1);
-		if (level <= g + 7) {
-			joining[size_t(level - g)].push_back(uint32(i));
+	struct joining_t {
+		uint32 index;
+		sint8 corner; ///< its north-west corner height
+		bool edge;
+	};
+	std::vector<std::vector<joining_t>> joining(8);
+	for (sint16 y = 0; y < h && h - 1 >= 2; y++) {
+		for (sint16 x = 0; x < w; x++) {
+			const size_t i = size_t(x) + size_t(y) * w;
+			const grund_t *gr = plan[i].get_kartenboden();
+			if (!gr) {
+				continue;
+			}
+			const sint32 level = std::max<sint32>(std::max<sint32>(gr->get_hoehe(), water_hgts[i]) + 1, g + 1);
+			if (level <= g + 7) {
+				const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+				joining[size_t(level - g)].push_back({uint32(i), grid_hgts[i + y], edge});
+			}
 		}
 	}
 	lake_regions_t regions(tiles);
 	// The tiles below the level whose region is closed; one that reached the edge stays open at every higher
 	// level and leaves the list.
 	std::vector<uint32> below;
+	std::vector<uint8> flooded(tiles, 0);
 	const uint32 row = uint32(w);
 	const uint32 inner[8] = {row + 1, row, row - 1, 1, uint32(-1), uint32(-sint32(row) + 1), uint32(-sint32(row)),
 	    uint32(-sint32(row) - 1)};
 	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
-		for (const uint32 i : joining[size_t(level - g)]) {
-			const sint16 x = sint16(i % row), y = sint16(i / row);
-			const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
-			regions.join(i, get_grid_hgt(koord(x, y)), edge);
+		for (const auto &[i, corner, edge] : joining[size_t(level - g)]) {
+			regions.join(i, corner, edge);
 			if (!edge) {
 				for (const uint32 d : inner) {
 					if (regions.joined(i + d)) {
@@ -199,6 +206,7 @@ void karte_t::create_lakes(int old_x, int old_y)
 				}
 			}
 			else {
+				const sint16 x = sint16(i % row), y = sint16(i / row);
 				for (const koord &d : koord::neighbours) {
 					const koord n(sint16(x + d.x), sint16(y + d.y));
 					if (is_within_limits(n) && regions.joined(uint32(n.x) + uint32(n.y) * row)) {
@@ -212,12 +220,14 @@ void karte_t::create_lakes(int old_x, int old_y)
 		size_t kept = 0;
 		for (size_t j = 0; j < below.size(); j++) {
 			const uint32 i = below[j];
-			if (regions.is_open(i)) {
+			const uint32 r = regions.root(i);
+			if (regions.is_open_root(r)) {
 				continue;
 			}
 			below[kept++] = i;
-			if (regions.lowest_corner(i) < level) {
+			if (regions.lowest_corner_of_root(r) < level) {
 				water_hgts[i] = sint8(level);
+				flooded[i] = 1;
 				found = true;
 			}
 		}
@@ -226,9 +236,13 @@ void karte_t::create_lakes(int old_x, int old_y)
 			break;
 		}
 	}
-	// The transitions of the new map make every ground's image afterwards.
+	// The transitions of the new map make every ground's image afterwards. A tile whose water height the lakes
+	// left is as the cleanup made it, which correct_water() keeps, unless the underground view clips its height.
+	const bool clipped = grund_t::underground_mode == grund_t::ugm_level;
 	for (size_t i = 0; i < tiles; i++) {
-		plan[i].correct_water(false);
+		if (flooded[i] || clipped) {
+			plan[i].correct_water(false);
+		}
 	}
 }
 
