@@ -2,6 +2,8 @@
 // what the new land is filled with.
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "bauer/fabrikbauer.h"
 #include "boden/boden.h"
@@ -63,26 +65,27 @@ void karte_t::perlin_hoehe_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16
 {
 	const settings_t *sets = &settings;
 	const uint8 rotation = sets->rotation & 3;
-	const size_t row = size_t(map_size.x) + 1;
-	// The inner loop runs along the field's x, a slot of the sampler for each of its points.
-	if (rotation == 0 || rotation == 2) {
-		const sint32 sign = rotation == 0 ? 1 : -1;
-		perlin_sampler_t noise(sets->map_roughness, size_t(std::max(x_max - x_min, 0)));
-		for (sint16 y = y_min; y < y_max; y++) {
-			const sint32 v = sample_y(sets, sign * y);
-			for (sint16 x = x_min; x < x_max; x++) {
-				grid_hgts[x + y * row] = height_of_noise(sets, noise.at(size_t(x - x_min), sample_x(sets, sign * x), v));
-			}
-		}
+	// The field's rows run along the map's x, or along its y when it is turned by a quarter.
+	const bool across = rotation == 1 || rotation == 3;
+	const sint16 first = across ? y_min : x_min, last = across ? y_max : x_max;
+	const sint16 row_min = across ? x_min : y_min, row_max = across ? x_max : y_max;
+	const sint32 u_sign = rotation < 2 ? 1 : -1, v_sign = rotation == 0 || rotation == 3 ? 1 : -1;
+	std::vector<sint32> xs;
+	for (sint16 a = first; a < last; a++) {
+		xs.push_back(sample_x(sets, u_sign * a));
 	}
-	else {
-		// Rotated by a quarter: the field's x follows the map's y.
-		const sint32 sign = rotation == 1 ? 1 : -1;
-		perlin_sampler_t noise(sets->map_roughness, size_t(std::max(y_max - y_min, 0)));
-		for (sint16 x = x_min; x < x_max; x++) {
-			const sint32 v = sample_y(sets, -sign * x);
-			for (sint16 y = y_min; y < y_max; y++) {
-				grid_hgts[x + y * row] = height_of_noise(sets, noise.at(size_t(y - y_min), sample_x(sets, sign * y), v));
+	std::vector<double> noise(xs.size());
+	perlin_rows_t noise_rows(sets->map_roughness, std::move(xs));
+	const size_t row = size_t(map_size.x) + 1;
+	for (sint16 b = row_min; b < row_max; b++) {
+		noise_rows.row(sample_y(sets, v_sign * b), noise.data());
+		for (sint16 a = first; a < last; a++) {
+			const sint8 height = height_of_noise(sets, noise[size_t(a - first)]);
+			if (across) {
+				grid_hgts[b + a * row] = height;
+			}
+			else {
+				grid_hgts[a + b * row] = height;
 			}
 		}
 	}

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cassert>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "velsys_base.h"
@@ -281,48 +282,43 @@ double perlin_noise_2D(double x, double y, double persistence)
 	return sum;
 }
 
-perlin_sampler_t::perlin_sampler_t(double persistence, size_t count) : row_y(INT32_MIN), slots(count)
+perlin_rows_t::perlin_rows_t(double persistence, std::vector<sint32> points) :
+    xs(std::move(points)), uppers(OCTAVES * xs.size()), lowers(OCTAVES * xs.size())
 {
 	double amplitude = 1;
-	for (double &a : amplitudes) {
-		a = amplitude;
+	for (int octave = 0; octave < OCTAVES; octave++) {
+		amplitudes[octave] = amplitude;
 		amplitude *= persistence;
+		tops[octave] = INT32_MIN;
 	}
-	for (slot_t &slot : slots) {
-		slot.x = INT32_MIN;
+	for ([[maybe_unused]] const sint32 x : xs) {
+		assert(x >= INT16_MIN && x <= INT16_MAX);
 	}
 }
 
-double perlin_sampler_t::at(size_t index, sint32 x, sint32 y)
+void perlin_rows_t::row(sint32 y, double *noise)
 {
-	assert(index < slots.size() && x >= INT16_MIN && x <= INT16_MAX && y >= INT16_MIN && y <= INT16_MAX);
-	if (y != row_y) {
-		row_y = y;
-		for (int octave = 0; octave < OCTAVES; octave++) {
-			const int shift = 6 - octave;
-			row_tops[octave] = y >> shift;
-			row_shares[octave] = share_in_cell(y, row_tops[octave], shift);
-		}
-	}
-	slot_t &slot = slots[index];
-	if (slot.x != x) {
-		slot.x = x;
-		for (octave_t &cell : slot.octaves) {
-			cell.top = INT32_MIN;
-		}
-	}
-	double sum = 0;
+	assert(y >= INT16_MIN && y <= INT16_MAX);
+	const size_t n = xs.size();
+	std::fill_n(noise, n, 0.0);
 	for (int octave = 0; octave < OCTAVES; octave++) {
-		octave_t &cell = slot.octaves[octave];
-		if (cell.top != row_tops[octave]) {
-			cell.top = row_tops[octave];
-			const along_x_t along = interpolate_along_x(x, cell.top, 6 - octave);
-			cell.upper = along.upper;
-			cell.lower = along.lower;
+		const int shift = 6 - octave;
+		const sint32 top = y >> shift;
+		double *upper = uppers.data() + octave * n, *lower = lowers.data() + octave * n;
+		if (top != tops[octave]) {
+			tops[octave] = top;
+			for (size_t i = 0; i < n; i++) {
+				const along_x_t cell = interpolate_along_x(xs[i], top, shift);
+				upper[i] = cell.upper;
+				lower[i] = cell.lower;
+			}
 		}
-		sum += interpolate(cell.upper, cell.lower, row_shares[octave]) * amplitudes[octave];
+		const double share = share_in_cell(y, top, shift);
+		const double amplitude = amplitudes[octave];
+		for (size_t i = 0; i < n; i++) {
+			noise[i] += interpolate(upper[i], lower[i], share) * amplitude;
+		}
 	}
-	return sum;
 }
 
 uint32 log2(uint32 x)

@@ -102,30 +102,22 @@ void init_perlin_map(sint32 w, sint32 h);
 void exit_perlin_map();
 double perlin_noise_2D(double x, double y, double persistence);
 
-/// perlin_noise_2D() at whole points of 16-bit coordinates, to the same doubles, for a grid walked row by row. Each
-/// slot keeps every octave's lattice cell interpolated along x at the last point asked in it, which a point of the
-/// same x in the same row of cells takes again: a slot for each column, as an octave's cells span 2 to 64 rows.
-class perlin_sampler_t {
+/// perlin_noise_2D() at whole points of 16-bit coordinates, to the same doubles, row by row: the points of a row
+/// have the x given at the start, and each octave's cells interpolated along x serve the rows that follow in the
+/// same cells (2 to 64 of them).
+class perlin_rows_t {
 public:
-	perlin_sampler_t(double persistence, size_t slots);
-	double at(size_t slot, sint32 x, sint32 y);
+	perlin_rows_t(double persistence, std::vector<sint32> xs);
+	/// The noise at every x in the row y, in the order of the x.
+	void row(sint32 y, double *noise);
 
 private:
 	static constexpr int OCTAVES = 6;
-	struct octave_t {
-		sint32 top;
-		double upper, lower;
-	};
-	struct slot_t {
-		sint32 x;
-		octave_t octaves[OCTAVES];
-	};
 	double amplitudes[OCTAVES];
-	/// The cell rows and the shares within them of the last row asked.
-	sint32 row_y;
-	sint32 row_tops[OCTAVES];
-	double row_shares[OCTAVES];
-	std::vector<slot_t> slots;
+	std::vector<sint32> xs;
+	/// The row of cells that each octave's interpolations along x were made for.
+	sint32 tops[OCTAVES];
+	std::vector<double> uppers, lowers;
 };
 
 /// The position of the highest set bit; 0 for 0.
