@@ -5,6 +5,7 @@
 
 #include "boden/grund.h"
 #include "dataobj/scenario.h"
+#include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
 #include "player/velplayer.h"
 #include "velplan.h"
@@ -643,10 +644,18 @@ bool karte_t::flatten_tile(player_t *player, koord k, sint8 h, bool keep_water, 
 void karte_t::get_neighbour_heights(koord k, sint8 (&h)[8][4]) const
 {
 	const koord own[4] = {k + koord(0, 1), k + koord(1, 1), k + koord(1, 0), k};
+	// The transitions ask for every tile beside water or a higher climate: an inner tile reads its neighbours
+	// without the bounds checks, and their corners from the table.
+	const bool inner = k.x > 0 && k.y > 0 && k.x < map_size.x - 1 && k.y < map_size.y - 1;
 	for (int n = 0; n < 8; n++) {
 		const koord t = k + neighbours[n];
-		if (const grund_t *gr = lookup_kartenboden(t)) {
-			slope_corners(gr->get_hoehe(), gr->get_grund_hang(), h[n]);
+		if (const grund_t *gr = inner ? access_nocheck(t)->get_kartenboden() : lookup_kartenboden(t)) {
+			const corners_t c = corners_of(gr->get_grund_hang());
+			const sint8 z = gr->get_hoehe();
+			h[n][SW] = sint8(z + c.sw);
+			h[n][SE] = sint8(z + c.se);
+			h[n][NE] = sint8(z + c.ne);
+			h[n][NW] = sint8(z + c.nw);
 			continue;
 		}
 		const koord points[4] = {t + koord(0, 1), t + koord(1, 1), t + koord(1, 0), t};
