@@ -102,8 +102,6 @@ class lake_regions_t {
 public:
 	explicit lake_regions_t(size_t tiles) : parent(tiles, NONE), open(tiles, 0), lowest(tiles, 0) {}
 
-	bool joined(uint32 i) const { return parent[i] != NONE; }
-
 	/// A tile joins with its own highest corner height the region check needs, and whether it lies on the edge.
 	void join(uint32 i, sint8 corner, bool edge)
 	{
@@ -173,6 +171,9 @@ void karte_t::create_lakes(int old_x, int old_y)
 		bool edge;
 	};
 	std::vector<std::vector<joining_t>> joining(8);
+	// The level at which each tile joins, above the sea's; a tile of the same level joins after those before it.
+	constexpr uint8 NEVER = UINT8_MAX;
+	std::vector<uint8> rank(tiles, NEVER);
 	for (sint16 y = 0; y < h && h - 1 >= 2; y++) {
 		for (sint16 x = 0; x < w; x++) {
 			const size_t i = size_t(x) + size_t(y) * w;
@@ -184,6 +185,7 @@ void karte_t::create_lakes(int old_x, int old_y)
 			if (level <= g + 7) {
 				const bool edge = x == 0 || y == 0 || x == w - 1 || y == h - 1;
 				joining[size_t(level - g)].push_back({uint32(i), grid_hgts[i + y], edge});
+				rank[i] = uint8(level - g);
 			}
 		}
 	}
@@ -193,24 +195,33 @@ void karte_t::create_lakes(int old_x, int old_y)
 	std::vector<uint32> below;
 	std::vector<uint8> flooded(tiles, 0);
 	const uint32 row = uint32(w);
-	const uint32 inner[8] = {row + 1, row, row - 1, 1, uint32(-1), uint32(-sint32(row) + 1), uint32(-sint32(row)),
-	    uint32(-sint32(row) - 1)};
+	// The neighbours that follow an inner tile in the array, and those before it.
+	const uint32 after[4] = {row + 1, row, row - 1, 1};
+	const uint32 before[4] = {1, row - 1, row, row + 1};
 	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
-		for (const auto &[i, corner, edge] : joining[size_t(level - g)]) {
+		const uint8 r = uint8(level - g);
+		for (const auto &[i, corner, edge] : joining[r]) {
 			regions.join(i, corner, edge);
 			if (!edge) {
-				for (const uint32 d : inner) {
-					if (regions.joined(i + d)) {
+				// The regions do not depend on the order of the unions, nor the root (a region's first tile).
+				for (const uint32 d : after) {
+					if (rank[i + d] < r) {
 						regions.unite(i, i + d);
+					}
+				}
+				for (const uint32 d : before) {
+					if (rank[i - d] <= r) {
+						regions.unite(i, i - d);
 					}
 				}
 			}
 			else {
 				const sint16 x = sint16(i % row), y = sint16(i / row);
 				for (const koord &d : koord::neighbours) {
-					const koord n(sint16(x + d.x), sint16(y + d.y));
-					if (is_within_limits(n) && regions.joined(uint32(n.x) + uint32(n.y) * row)) {
-						regions.unite(i, uint32(n.x) + uint32(n.y) * row);
+					const koord k(sint16(x + d.x), sint16(y + d.y));
+					const uint32 n = uint32(k.x) + uint32(k.y) * row;
+					if (is_within_limits(k) && (rank[n] < r || (rank[n] == r && n < i))) {
+						regions.unite(i, n);
 					}
 				}
 			}
@@ -252,15 +263,27 @@ void karte_t::create_beaches(int old_x, int old_y)
 	const sint8 g = groundwater;
 	const auto first_column = [old_x, old_y](
 	                              sint16 y) { return y < old_y - 19 ? sint16(std::max(0, old_x - 19)) : sint16(0); };
-	const auto water_at = [this](koord k) {
-		const grund_t *gr = lookup_surface(k);
-		return !gr || gr->is_water();
-	};
+	// Whether each tile is water, with a border of the map's edge, which counts as water: the passes read every
+	// water tile's neighbours.
+	const size_t stride = size_t(w) + 2;
+	std::vector<uint8> water((size_t(h) + 2) * stride, 1);
+	const auto water_index = [stride](sint16 x, sint16 y) { return size_t(x + 1) + size_t(y + 1) * stride; };
+	const auto is_water = [](const grund_t *gr) { return uint8(!gr || gr->is_water()); };
+	for (sint16 y = 0; y < h; y++) {
+		for (sint16 x = 0; x < w; x++) {
+			water[water_index(x, y)] = is_water(access_nocheck(koord(x, y))->get_kartenboden());
+		}
+	}
+	sint32 offsets[8];
+	for (int n = 0; n < 8; n++) {
+		offsets[n] = koord::neighbours[n].x + koord::neighbours[n].y * sint32(stride);
+	}
 	const auto climate_at = [this](koord k) { return access_nocheck(get_closest_coordinate(k))->get_climate(); };
-	const auto water_neighbours = [&](koord k, bool(&flags)[8]) {
+	const auto water_neighbours = [&](sint16 x, sint16 y, bool(&flags)[8]) {
+		const uint8 *at = &water[water_index(x, y)];
 		int count = 0;
 		for (int n = 0; n < 8; n++) {
-			flags[n] = water_at(k + koord::neighbours[n]);
+			flags[n] = at[offsets[n]];
 			count += flags[n];
 		}
 		return count;
@@ -272,11 +295,11 @@ void karte_t::create_beaches(int old_x, int old_y)
 			const koord k(x, y);
 			planquadrat_t *square = access_nocheck(k);
 			const grund_t *gr = square->get_kartenboden();
-			if (!gr || !gr->is_water() || gr->get_hoehe() != g || gr->kann_alle_obj_entfernen(nullptr)) {
+			if (!gr || !water[water_index(x, y)] || gr->get_hoehe() != g || gr->kann_alle_obj_entfernen(nullptr)) {
 				continue;
 			}
 			bool flags[8];
-			water_neighbours(k, flags);
+			water_neighbours(x, y, flags);
 			int score = 0;
 			for (int n = 0; n < 8; n++) {
 				if (flags[n]) {
@@ -292,6 +315,7 @@ void karte_t::create_beaches(int old_x, int old_y)
 				raise_grid_to(x, sint16(y + 1), z);
 				square->correct_water();
 				square->set_climate(desert_climate);
+				water[water_index(x, y)] = is_water(square->get_kartenboden());
 			}
 		}
 	}
@@ -299,9 +323,8 @@ void karte_t::create_beaches(int old_x, int old_y)
 	for (sint16 y = 0; y < h; y++) {
 		for (sint16 x = first_column(y); x < w; x++) {
 			const koord k(x, y);
-			const grund_t *gr = lookup_surface(k);
 			bool flags[8];
-			if (gr && !gr->is_water() && gr->get_hoehe() == g && water_neighbours(k, flags) > 3) {
+			if (!water[water_index(x, y)] && lookup_surface(k)->get_hoehe() == g && water_neighbours(x, y, flags) > 3) {
 				access_nocheck(k)->set_climate(height_to_climate[1]);
 			}
 		}
