@@ -171,19 +171,45 @@ slist_tpl<koord> *karte_t::find_squares(sint16 w, sint16 h, climate_bits cl, sin
 		}
 		return -1;
 	};
-	for (sint16 x = 0; x < mw - w; x++) {
-		for (sint16 y = x < old_x ? old_y : 0; y < mh - h; y++) {
-			if (lookup_surface(koord(x, y)) == nullptr) {
+	// Each column's origins are tried from the north, a failing square's rows skipped, and the squares listed column
+	// by column. The columns go on side by side, a row of origins at a time, so that the tests read the few rows
+	// below it and not a column of every array.
+	const sint16 columns = sint16(mw - w);
+	std::vector<sint16> next(size_t(std::max<sint16>(columns, 0)));
+	for (sint16 x = 0; x < columns; x++) {
+		next[x] = x < old_x ? old_y : 0;
+	}
+	std::vector<koord> found;
+	std::vector<uint32> in_column(next.size() + 1, 0);
+	for (sint16 y = 0; y < mh - h; y++) {
+		const planquadrat_t *squares = access_nocheck(koord(0, y));
+		for (sint16 x = 0; x < columns; x++) {
+			if (next[x] != y) {
+				continue;
+			}
+			next[x] = sint16(y + 1);
+			if (squares[x].get_kartenboden() == nullptr) {
 				continue;
 			}
 			const int failed = lowest_failing_row(x, y);
 			if (failed < 0) {
-				list->insert(koord(x, y));
+				found.emplace_back(x, y);
+				in_column[x + 1]++;
 			}
 			else {
-				y = static_cast<sint16>(failed);
+				next[x] = sint16(failed + 1);
 			}
 		}
+	}
+	for (size_t x = 1; x < in_column.size(); x++) {
+		in_column[x] += in_column[x - 1];
+	}
+	std::vector<koord> by_column(found.size());
+	for (const koord &k : found) {
+		by_column[in_column[k.x]++] = k;
+	}
+	for (const koord &k : by_column) {
+		list->insert(k);
 	}
 	return list;
 }
