@@ -195,24 +195,29 @@ void karte_t::create_lakes(int old_x, int old_y)
 	std::vector<uint32> below;
 	std::vector<uint8> flooded(tiles, 0);
 	const uint32 row = uint32(w);
-	// The neighbours that follow an inner tile in the array, and those before it.
-	const uint32 after[4] = {row + 1, row, row - 1, 1};
-	const uint32 before[4] = {1, row - 1, row, row + 1};
+	// An inner tile's neighbours around it, the four before it in the array first.
+	const uint32 ring[8] = {uint32(-sint32(row) - 1), uint32(-sint32(row)), uint32(-sint32(row) + 1), 1, row + 1, row,
+	    row - 1, uint32(-1)};
 	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
 		const uint8 r = uint8(level - g);
 		for (const auto &[i, corner, edge] : joining[r]) {
 			regions.join(i, corner, edge);
 			if (!edge) {
-				// The regions do not depend on the order of the unions, nor the root (a region's first tile).
-				for (const uint32 d : after) {
-					if (rank[i + d] < r) {
-						regions.unite(i, i + d);
+				// Joined tiles side by side share a region already, so a run of joined neighbours around the tile
+				// needs one union; the regions and their roots (a region's first tile) do not depend on the unions.
+				bool joined[8];
+				for (int n = 0; n < 8; n++) {
+					joined[n] = n == 0 || n == 1 || n == 2 || n == 7 ? rank[i + ring[n]] <= r : rank[i + ring[n]] < r;
+				}
+				bool all = true;
+				for (int n = 0; n < 8; n++) {
+					all &= joined[n];
+					if (joined[n] && !joined[(n + 7) & 7]) {
+						regions.unite(i, i + ring[n]);
 					}
 				}
-				for (const uint32 d : before) {
-					if (rank[i - d] <= r) {
-						regions.unite(i, i - d);
-					}
+				if (all) {
+					regions.unite(i, i + ring[0]);
 				}
 			}
 			else {
@@ -263,15 +268,19 @@ void karte_t::create_beaches(int old_x, int old_y)
 	const sint8 g = groundwater;
 	const auto first_column = [old_x, old_y](
 	                              sint16 y) { return y < old_y - 19 ? sint16(std::max(0, old_x - 19)) : sint16(0); };
-	// Whether each tile is water, with a border of the map's edge, which counts as water: the passes read every
-	// water tile's neighbours.
+	// Whether each tile is water, with a border of the map's edge, which counts as water, and whether its ground lies
+	// at the sea's height: the passes read every water tile's neighbours, and the grounds once instead of twice.
 	const size_t stride = size_t(w) + 2;
 	std::vector<uint8> water((size_t(h) + 2) * stride, 1);
+	std::vector<uint8> sea_level(size_t(w) * h);
 	const auto water_index = [stride](sint16 x, sint16 y) { return size_t(x + 1) + size_t(y + 1) * stride; };
-	const auto is_water = [](const grund_t *gr) { return uint8(!gr || gr->is_water()); };
+	const auto note = [&](sint16 x, sint16 y, const grund_t *gr) {
+		water[water_index(x, y)] = !gr || gr->is_water();
+		sea_level[x + size_t(y) * w] = gr && gr->get_hoehe() == g;
+	};
 	for (sint16 y = 0; y < h; y++) {
 		for (sint16 x = 0; x < w; x++) {
-			water[water_index(x, y)] = is_water(access_nocheck(koord(x, y))->get_kartenboden());
+			note(x, y, access_nocheck(koord(x, y))->get_kartenboden());
 		}
 	}
 	sint32 offsets[8];
@@ -293,9 +302,12 @@ void karte_t::create_beaches(int old_x, int old_y)
 	for (sint16 y = 0; y < h; y++) {
 		for (sint16 x = first_column(y); x < w; x++) {
 			const koord k(x, y);
+			if (!water[water_index(x, y)] || !sea_level[x + size_t(y) * w]) {
+				continue;
+			}
 			planquadrat_t *square = access_nocheck(k);
 			const grund_t *gr = square->get_kartenboden();
-			if (!gr || !water[water_index(x, y)] || gr->get_hoehe() != g || gr->kann_alle_obj_entfernen(nullptr)) {
+			if (gr->kann_alle_obj_entfernen(nullptr)) {
 				continue;
 			}
 			bool flags[8];
@@ -315,7 +327,7 @@ void karte_t::create_beaches(int old_x, int old_y)
 				raise_grid_to(x, sint16(y + 1), z);
 				square->correct_water();
 				square->set_climate(desert_climate);
-				water[water_index(x, y)] = is_water(square->get_kartenboden());
+				note(x, y, square->get_kartenboden());
 			}
 		}
 	}
@@ -324,7 +336,7 @@ void karte_t::create_beaches(int old_x, int old_y)
 		for (sint16 x = first_column(y); x < w; x++) {
 			const koord k(x, y);
 			bool flags[8];
-			if (!water[water_index(x, y)] && lookup_surface(k)->get_hoehe() == g && water_neighbours(x, y, flags) > 3) {
+			if (!water[water_index(x, y)] && sea_level[x + size_t(y) * w] && water_neighbours(x, y, flags) > 3) {
 				access_nocheck(k)->set_climate(height_to_climate[1]);
 			}
 		}
