@@ -150,6 +150,49 @@ TEST(Random, TheCachedNoiseIsExactlyThePointByPointNoise)
 	exit_perlin_map();
 }
 
+TEST(Random, TheNoiseByRowsIsExactlyThePointByPointNoise)
+{
+	// Rows of x that run either way, leave the cache, jump and wrap at the 16-bit edge; the rows come in order,
+	// skip cells, go back and repeat, so that each octave's kept cells are used and made again.
+	const auto run = [](sint32 from, sint32 count, sint32 step) {
+		std::vector<sint32> xs;
+		for (sint32 i = 0; i < count; i++) {
+			xs.push_back(sint16(from + i * step));
+		}
+		return xs;
+	};
+	const struct {
+		const char *name;
+		std::vector<sint32> xs;
+	} cases[] = {
+	    {"east across the cache", run(-70, 200, 1)},
+	    {"west", run(90, 130, -1)},
+	    {"across the 16-bit edge", run(32700, 140, 1)},
+	    {"scattered", {5, 5, -1, 64, 63, 1000, -32768, 32767, 17}},
+	};
+	std::vector<sint32> ys;
+	for (sint32 y = -70; y <= 110; y++) {
+		ys.push_back(y);
+	}
+	for (const sint32 y : {110, 3, 3, 64, -32768, 32767, 32700, 0}) {
+		ys.push_back(y);
+	}
+	setvelrand(KEEP_SEED, 21);
+	init_perlin_map(60, 40);
+	for (const auto &[name, xs] : cases) {
+		SCOPED_TRACE(name);
+		perlin_rows_t rows(0.65, xs);
+		std::vector<double> noise(xs.size());
+		for (const sint32 y : ys) {
+			rows.row(y, noise.data());
+			for (size_t i = 0; i < xs.size(); i++) {
+				ASSERT_EQ(noise[i], perlin_noise_2D(xs[i], y, 0.65)) << xs[i] << "," << y;
+			}
+		}
+	}
+	exit_perlin_map();
+}
+
 TEST(Random, IntegerFunctions)
 {
 	const uint32 logarithms[][3] = {
