@@ -196,8 +196,8 @@ void karte_t::create_lakes(int old_x, int old_y)
 	std::vector<uint8> flooded(tiles, 0);
 	const uint32 row = uint32(w);
 	// An inner tile's neighbours around it, the four before it in the array first.
-	const uint32 ring[8] = {uint32(-sint32(row) - 1), uint32(-sint32(row)), uint32(-sint32(row) + 1), 1, row + 1, row,
-	    row - 1, uint32(-1)};
+	const uint32 ring[8] = {uint32(-1), uint32(-sint32(row) - 1), uint32(-sint32(row)), uint32(-sint32(row) + 1), 1,
+	    row + 1, row, row - 1};
 	for (sint32 level = g + 1; level <= g + 7 && h - 1 >= 2; level++) {
 		const uint8 r = uint8(level - g);
 		for (const auto &[i, corner, edge] : joining[r]) {
@@ -207,7 +207,7 @@ void karte_t::create_lakes(int old_x, int old_y)
 				// needs one union; the regions and their roots (a region's first tile) do not depend on the unions.
 				bool joined[8];
 				for (int n = 0; n < 8; n++) {
-					joined[n] = n == 0 || n == 1 || n == 2 || n == 7 ? rank[i + ring[n]] <= r : rank[i + ring[n]] < r;
+					joined[n] = n < 4 ? rank[i + ring[n]] <= r : rank[i + ring[n]] < r;
 				}
 				bool all = true;
 				for (int n = 0; n < 8; n++) {
@@ -236,12 +236,12 @@ void karte_t::create_lakes(int old_x, int old_y)
 		size_t kept = 0;
 		for (size_t j = 0; j < below.size(); j++) {
 			const uint32 i = below[j];
-			const uint32 r = regions.root(i);
-			if (regions.is_open_root(r)) {
+			const uint32 root = regions.root(i);
+			if (regions.is_open_root(root)) {
 				continue;
 			}
 			below[kept++] = i;
-			if (regions.lowest_corner_of_root(r) < level) {
+			if (regions.lowest_corner_of_root(root) < level) {
 				water_hgts[i] = sint8(level);
 				flooded[i] = 1;
 				found = true;
