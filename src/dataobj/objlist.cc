@@ -372,6 +372,67 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 	return static_cast<sint8>(a->get_xoff() - b->get_xoff()) > 0;
 }
 
+objlist_t::tree_batch_t::tree_batch_t(objlist_t &list) : list(list)
+{
+	if (!list.is_inline() || list.top >= HELD) {
+		return;
+	}
+	holding = true;
+	count = list.top;
+	for (uint8 i = 0; i < count; i++) {
+		objs[i] = list.bei(i);
+		types[i] = objs[i]->get_typ();
+	}
+}
+
+bool objlist_t::tree_batch_t::add(obj_t *tree)
+{
+	assert(tree->get_typ() == obj_t::baum);
+	if (holding && count == HELD) {
+		release();
+	}
+	if (!holding) {
+		return list.add(tree);
+	}
+	// insert_ordered() for a tree, with the types of the objects held asked once.
+	uint8 i = 0;
+	while (i < count && types[i] != obj_t::baum && obj_t::get_priority(types[i]) < obj_t::get_priority(obj_t::baum)) {
+		i++;
+	}
+	while (i < count && types[i] == obj_t::baum && compare_trees(objs[i], tree)) {
+		i++;
+	}
+	for (uint8 j = count; j > i; j--) {
+		objs[j] = objs[j - 1];
+		types[j] = types[j - 1];
+	}
+	objs[i] = tree;
+	types[i] = obj_t::baum;
+	count++;
+	// Where add() would have stored an array, so does the batch, at the same point.
+	uint64 packed;
+	if (count >= 2 && !pack(objs, count, packed)) {
+		release();
+	}
+	return true;
+}
+
+void objlist_t::tree_batch_t::release()
+{
+	// Only added trees change the count.
+	if (count != list.top) {
+		list.store(objs, count);
+	}
+	holding = false;
+}
+
+void objlist_t::tree_batch_t::finish()
+{
+	if (holding) {
+		release();
+	}
+}
+
 bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
 	// A list kept inline grows in place: most trees join a list of one, two or three.
