@@ -387,9 +387,8 @@ objlist_t::tree_batch_t::tree_batch_t(objlist_t &list) : list(list)
 
 bool objlist_t::tree_batch_t::add(obj_t *tree)
 {
-	assert(tree->get_typ() == obj_t::baum);
 	if (holding && count == HELD) {
-		release();
+		release(true);
 	}
 	if (!holding) {
 		return list.add(tree);
@@ -402,26 +401,38 @@ bool objlist_t::tree_batch_t::add(obj_t *tree)
 	while (i < count && types[i] == obj_t::baum && compare_trees(objs[i], tree)) {
 		i++;
 	}
-	for (uint8 j = count; j > i; j--) {
-		objs[j] = objs[j - 1];
-		types[j] = types[j - 1];
+	// At most two move up, each by hand: a loop would become two calls of memmove().
+	if (i < count) {
+		if (i + 1 < count) {
+			objs[i + 2] = objs[i + 1];
+			types[i + 2] = types[i + 1];
+		}
+		objs[i + 1] = objs[i];
+		types[i + 1] = types[i];
 	}
 	objs[i] = tree;
 	types[i] = obj_t::baum;
 	count++;
 	// Where add() would have stored an array, so does the batch, at the same point.
-	uint64 packed;
 	if (count >= 2 && !pack(objs, count, packed)) {
-		release();
+		release(false);
 	}
 	return true;
 }
 
-void objlist_t::tree_batch_t::release()
+void objlist_t::tree_batch_t::release(bool packs)
 {
 	// Only added trees change the count.
 	if (count != list.top) {
-		list.store(objs, count);
+		if (packs && count >= 2) {
+			// What store() makes of them.
+			list.obj.packed = packed;
+			list.capacity = PACKED;
+			list.top = count;
+		}
+		else {
+			list.store(objs, count);
+		}
 	}
 	holding = false;
 }
@@ -429,7 +440,7 @@ void objlist_t::tree_batch_t::release()
 void objlist_t::tree_batch_t::finish()
 {
 	if (holding) {
-		release();
+		release(true);
 	}
 }
 

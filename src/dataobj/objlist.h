@@ -127,19 +127,22 @@ public:
 		tree_batch_t(const tree_batch_t &) = delete;
 		tree_batch_t &operator=(const tree_batch_t &) = delete;
 
-		/// add() of a tree; false, changing nothing, when the list is full.
+		/// add() of a tree (get_typ() gives baum); false, changing nothing, when the list is full.
 		bool add(obj_t *tree);
 		void finish();
 
 	private:
 		static constexpr uint8 HELD = 3;
 
-		/// Takes the objects held into the list and adds the rest one by one from then on.
-		void release();
+		/// Takes the objects held into the list and adds the rest one by one from then on; `packs` when `packed`
+		/// holds them.
+		void release(bool packs);
 
 		objlist_t &list;
 		obj_t *objs[HELD];
 		obj_t::typ types[HELD];
+		/// The inline form of two or three objects held.
+		uint64 packed = 0;
 		uint8 count = 0;
 		bool holding = false;
 	};
