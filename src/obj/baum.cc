@@ -369,6 +369,16 @@ uint8 baum_t::plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uin
 	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
 	const site_t site(gr, cl);
 	const uint32 standing = gr->obj_count();
+	if (n == 1 && standing == 0) {
+		// A tree alone on an empty ground, as every tree that fill_trees() plants: the list takes it in one step.
+		auto *tree = new baum_t(site, 0);
+		if (!gr->obj_add(tree)) {
+			tree->set_flag(not_on_map);
+			delete tree;
+			return 0;
+		}
+		return 1;
+	}
 	// As obj_add() for each tree, which tells of every try.
 	uint8 added = 0, tries = 0;
 	{
