@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "boden/grund.h"
@@ -71,6 +72,49 @@ TEST_F(TreeTest, KindsAreSortedByNameWithANullEntryAndListedPerClimate)
 	EXPECT_EQ(baum_t::random_tree_for_climate_intern(arctic_climate), id_of(birch));
 	EXPECT_EQ(baum_t::find_tree("oak"), oak);
 	EXPECT_EQ(baum_t::find_tree("elm"), nullptr);
+}
+
+TEST_F(TreeTest, AKindIsDrawnAsTheWeightedListChoosesIt)
+{
+	// Per climate, the weights of its kinds: a zero weight among others, one kind, a weight of one that draws
+	// nothing, none that grows, and more weight than a table of draws holds.
+	const struct {
+		climate cl;
+		std::vector<uint8> weights;
+	} climates[] = {{tropic_climate, {0, 4, 1}}, {desert_climate, {7}}, {mediterran_climate, {1}},
+	    {rocky_climate, {0}}, {tundra_climate, std::vector<uint8>(17, 255)}};
+	int made = 0;
+	for (const auto &[cl, weights] : climates) {
+		for (const uint8 weight : weights) {
+			const std::string name = "kind" + std::to_string(made++);
+			tree_kind(name.c_str(), 1, climate_bits(1 << cl), weight, 3000);
+		}
+	}
+	baum_t::successfully_loaded();
+	for (const auto &[cl, weights] : climates) {
+		const weighted_vector_tpl<uint32> &list = baum_t::tree_list_per_climate[cl];
+		ASSERT_EQ(list.get_count(), weights.size());
+		std::vector<uint16> drawn[2];
+		uint32 after[2];
+		for (int run = 0; run < 2; run++) {
+			setvelrand(17, 0);
+			for (int i = 0; i < 500; i++) {
+				drawn[run].push_back(run == 0                                      ? baum_t::random_tree_for_climate_intern(cl)
+				                     : list.get_sum_weight() == 0 ? uint16(0xFFFF)
+				                                                  : uint16(pick_any_weighted(list)));
+			}
+			after[run] = velrand(1000);
+		}
+		EXPECT_EQ(drawn[0], drawn[1]) << int(cl);
+		EXPECT_EQ(after[0], after[1]) << int(cl);
+	}
+	// Oak and birch of the temperate climate, by the weights 3 and 5.
+	setvelrand(3, 0);
+	int oaks = 0;
+	for (int i = 0; i < 800; i++) {
+		oaks += baum_t::random_tree_for_climate_intern(temperate_climate) == id_of(oak);
+	}
+	EXPECT_NEAR(oaks, 300, 60);
 }
 
 TEST_F(TreeTest, GrowthStageFollowsTheAge)
