@@ -71,26 +71,36 @@ void karte_t::recalc_transitions(koord k)
 	if (!gr->is_water()) {
 		const climate own = square->get_climate();
 		climate neighbour_climate[8];
-		bool other = false;
-		if (k.x > 0 && k.y > 0 && k.x < map_max.x && k.y < map_max.y) {
-			// Inside the edge, each neighbour's square lies at a fixed distance in the array.
-			const sint32 row = map_size.x;
+		const bool inner = k.x > 0 && k.y > 0 && k.x < map_max.x && k.y < map_max.y;
+		// Inside the edge, each neighbour's square lies at a fixed distance in the array.
+		const sint32 row = map_size.x;
+		const auto read_neighbours = [&] {
 			for (int n = 0; n < 8; n++) {
-				neighbour_climate[n] = square[koord::neighbours[n].x + koord::neighbours[n].y * row].get_climate();
+				neighbour_climate[n] = inner ? square[koord::neighbours[n].x + koord::neighbours[n].y * row].get_climate()
+				                             : access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
 			}
+		};
+		// Only a higher climate or water around makes a transition corner: most tiles of a new map have neither,
+		// and their neighbours' heights are not needed. An inner tile first asks for the climates around it as a set.
+		uint32 around = 0;
+		if (inner) {
+			for (const planquadrat_t *line : {square - row, square, square + row}) {
+				around |= 1u << line[-1].get_climate() | 1u << line[1].get_climate();
+			}
+			around |= 1u << square[-row].get_climate() | 1u << square[row].get_climate();
 		}
 		else {
+			read_neighbours();
 			for (int n = 0; n < 8; n++) {
-				neighbour_climate[n] = access_nocheck(get_closest_coordinate(k + koord::neighbours[n]))->get_climate();
+				around |= 1u << neighbour_climate[n];
 			}
 		}
-		for (int n = 0; n < 8; n++) {
-			other |= neighbour_climate[n] > own || neighbour_climate[n] == water_climate;
-		}
-		// Only a higher climate or water around makes a transition corner: most tiles of a new map have neither,
-		// and their neighbours' heights are not needed.
+		const uint32 higher_or_water = 1u << water_climate | (0xFFu << (own + 1) & 0xFF);
 		uint8 bits = 0;
-		if (other) {
+		if (around & higher_or_water) {
+			if (inner) {
+				read_neighbours();
+			}
 			sint8 heights[8][4];
 			get_neighbour_heights(k, heights);
 			const sint8 z = gr->get_hoehe();

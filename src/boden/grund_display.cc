@@ -143,6 +143,77 @@ void display_climate_overlays(const grund_t *gr, sint16 xpos, sint16 ypos, sint8
 	}
 }
 
+/// What the west (side 0) or north side of a surface ground gives its back image.
+struct back_side_t {
+	/// The wall, 0 for none.
+	int code = 0;
+	bool fence = false;
+	/// The wall is the side of a foundation.
+	bool foundation = false;
+	/// The sliced view draws the ground as an object.
+	bool as_object = false;
+};
+
+/// The side of `gr` towards its neighbour `n` (null for none), in the whole view (ugm_none) or any other but
+/// ugm_all; `visible` is gr's visibility.
+template <int side, int mode>
+[[gnu::always_inline]] inline back_side_t back_side(
+    const grund_t *gr, const grund_t *n, corners_t own, sint8 hgt, bool visible)
+{
+	back_side_t out;
+	if (!n) {
+		return out;
+	}
+	const bool sliced = mode != grund_t::ugm_none && grund_t::underground_mode == grund_t::ugm_level;
+	const sint8 left = side == 0 ? own.sw : own.nw, right = side == 0 ? own.nw : own.ne;
+	const sint8 base = std::min(left, right);
+	const int own_l = left - base, own_r = right - base;
+	const sint8 zn = mode == grund_t::ugm_none ? n->get_hoehe() : slice_height(n->get_hoehe());
+	const corners_t nc = corners_of(mode == grund_t::ugm_none ? n->get_grund_hang() : slice_slope(n));
+	int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
+	int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
+	// Only the sliced view and a hidden ground ask whether the neighbour is visible.
+	const bool n_visible = mode != grund_t::ugm_none && (sliced || !visible) && n->is_visible();
+	if (sliced) {
+		if (visible && !n_visible) {
+			nb_l++;
+			nb_r++;
+			out.as_object = true;
+			if (own_l == own_r) {
+				out.fence = true;
+			}
+		}
+		else if (!visible && n_visible) {
+			nb_l = std::max(nb_l, 1);
+			nb_r = std::max(nb_r, 1);
+		}
+	}
+	if (own_l == own_r && (nb_l < own_l || nb_r < own_r)) {
+		const ribi_t::ribi dir = side == 0 ? ribi_t::west : ribi_t::north;
+		const bool way_crosses = gr->hat_wege() && (gr->get_weg_ribi_unmasked(any_wt) & dir);
+		if (!way_crosses && !(gr->is_water() && n->is_water()) && (visible || n_visible)) {
+			out.fence = true;
+		}
+	}
+	if (nb_l > own_l || nb_r > own_r) {
+		int m = std::min(nb_l, nb_r);
+		while (m > 2 || (nb_l != nb_r && m >= 1)) {
+			const int step = m > 1 ? 2 : 1;
+			nb_l -= step;
+			nb_r -= step;
+			m -= 2;
+		}
+		if (nb_l * nb_r < 0) {
+			out.code = nb_l < 0 ? 9 : 10;
+		}
+		else {
+			out.code = std::max(nb_l, 0) + 3 * std::max(nb_r, 0);
+		}
+		out.foundation = n->get_typ() == grund_t::fundament;
+	}
+	return out;
+}
+
 } // namespace
 
 bool grund_t::is_shown() const
@@ -179,82 +250,39 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 	}
 	const karte_t *w = karte_t::world;
 	const koord k = pos.get_2d();
-	const corners_t own = corners_of(slope_this);
-	bool foundation = false;
-	// A surface ground is always visible outside the sliced view.
-	const bool visible = underground_mode == ugm_none || is_visible();
 	// The squares west and north of one on the map lie before it in the array, unless it lies on that edge.
 	const planquadrat_t *square = w->access(k);
-	int result = 0;
-	uint8 fences = 0;
-	for (int side = 0; side < 2; side++) {
-		const grund_t *n;
-		if (!square) {
-			n = w->lookup_surface(side == 0 ? k + koord(-1, 0) : k + koord(0, -1));
-		}
-		else if (side == 0) {
-			n = k.x > 0 ? square[-1].get_kartenboden() : nullptr;
-		}
-		else {
-			n = k.y > 0 ? square[-w->get_size_x()].get_kartenboden() : nullptr;
-		}
-		if (!n) {
-			continue;
-		}
-		const sint8 left = side == 0 ? own.sw : own.nw, right = side == 0 ? own.nw : own.ne;
-		const sint8 base = std::min(left, right);
-		const int own_l = left - base, own_r = right - base;
-		const sint8 zn = slice_height(n->get_hoehe());
-		const corners_t nc = corners_of(slice_slope(n));
-		int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
-		int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
-		// Only the sliced view and a hidden ground ask whether the neighbour is visible.
-		const bool n_visible = (underground_mode == ugm_level || !visible) && n->is_visible();
-		if (underground_mode == ugm_level) {
-			if (visible && !n_visible) {
-				nb_l++;
-				nb_r++;
-				set_flag(draw_as_obj);
-				if (own_l == own_r) {
-					fences |= uint8(1 << side);
-				}
-			}
-			else if (!visible && n_visible) {
-				nb_l = std::max(nb_l, 1);
-				nb_r = std::max(nb_r, 1);
-			}
-		}
-		if (own_l == own_r && (nb_l < own_l || nb_r < own_r)) {
-			const ribi_t::ribi dir = side == 0 ? ribi_t::west : ribi_t::north;
-			const bool way_crosses = hat_wege() && (get_weg_ribi_unmasked(any_wt) & dir);
-			if (!way_crosses && !(is_water() && n->is_water()) && (visible || n_visible)) {
-				fences |= uint8(1 << side);
-			}
-		}
-		if (nb_l > own_l || nb_r > own_r) {
-			int m = std::min(nb_l, nb_r);
-			while (m > 2 || (nb_l != nb_r && m >= 1)) {
-				const int step = m > 1 ? 2 : 1;
-				nb_l -= step;
-				nb_r -= step;
-				m -= 2;
-			}
-			int code;
-			if (nb_l * nb_r < 0) {
-				code = nb_l < 0 ? 9 : 10;
-			}
-			else {
-				code = std::max(nb_l, 0) + 3 * std::max(nb_r, 0);
-			}
-			result += side == 0 ? code : 11 * code;
-			foundation |= n->get_typ() == fundament;
-		}
+	const grund_t *west, *north;
+	if (!square) {
+		west = w->lookup_surface(k + koord(-1, 0));
+		north = w->lookup_surface(k + koord(0, -1));
 	}
+	else {
+		west = k.x > 0 ? square[-1].get_kartenboden() : nullptr;
+		north = k.y > 0 ? square[-w->get_size_x()].get_kartenboden() : nullptr;
+	}
+	const corners_t own = corners_of(slope_this);
+	back_side_t sides[2];
+	// The whole view, as nearly always, with its tests known.
+	if (underground_mode == ugm_none) {
+		sides[0] = back_side<0, ugm_none>(this, west, own, hgt, true);
+		sides[1] = back_side<1, ugm_none>(this, north, own, hgt, true);
+	}
+	else {
+		const bool visible = is_visible();
+		sides[0] = back_side<0, ugm_level>(this, west, own, hgt, visible);
+		sides[1] = back_side<1, ugm_level>(this, north, own, hgt, visible);
+	}
+	if (sides[0].as_object || sides[1].as_object) {
+		set_flag(draw_as_obj);
+	}
+	int result = sides[0].code + 11 * sides[1].code;
+	const uint8 fences = uint8(sides[0].fence | sides[1].fence << 1);
 	if (result == 0 && fences) {
 		result = 121 + fences;
 	}
 	// Most grounds have neither wall nor fence and need not ask their kind.
-	if (result != 0 && (foundation || get_typ() == fundament)) {
+	if (result != 0 && (sides[0].foundation || sides[1].foundation || get_typ() == fundament)) {
 		result = -result;
 	}
 	back_image_nr = sint8(result);

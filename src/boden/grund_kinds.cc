@@ -215,9 +215,19 @@ void wasser_t::recalc_ribis()
 {
 	ribi_t::ribi water_ribi = ribi_t::none, canal_end_ribi = ribi_t::none, drawn_ribi = ribi_t::none;
 	const bool has_building = suche_obj(obj_t::gebaeude) != nullptr;
+	const karte_t *w = karte_t::world;
+	// The neighbour that get_neighbour() takes first: the only ground of its square, at this height and flat as
+	// this one. Nearly every neighbour of water is such a ground.
+	const bool flat = w && get_grund_hang() == slope_t::flat && get_weg_hang() == slope_t::flat;
 	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
 		grund_t *neighbour = nullptr;
-		if (!get_neighbour(neighbour, invalid_wt, d)) {
+		const planquadrat_t *plan = flat ? w->access(pos.get_2d() + koord::from_ribi[d]) : nullptr;
+		if (grund_t *only = plan && plan->get_boden_count() == 1 ? plan->get_kartenboden() : nullptr;
+		    only && only->get_hoehe() == pos.z && only->get_grund_hang() == slope_t::flat &&
+		    only->get_weg_hang() == slope_t::flat) {
+			neighbour = only;
+		}
+		else if (!get_neighbour(neighbour, invalid_wt, d)) {
 			continue;
 		}
 		const ribi_t::ribi r = get_base_water_ribi(neighbour);

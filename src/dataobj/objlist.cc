@@ -372,6 +372,78 @@ bool objlist_t::compare_trees(const obj_t *a, const obj_t *b)
 	return static_cast<sint8>(a->get_xoff() - b->get_xoff()) > 0;
 }
 
+objlist_t::tree_batch_t::tree_batch_t(objlist_t &list) : list(list)
+{
+	if (!list.is_inline() || list.top >= HELD) {
+		return;
+	}
+	holding = true;
+	count = list.top;
+	for (uint8 i = 0; i < count; i++) {
+		objs[i] = list.bei(i);
+		types[i] = objs[i]->get_typ();
+	}
+}
+
+bool objlist_t::tree_batch_t::add(obj_t *tree)
+{
+	if (holding && count == HELD) {
+		release(true);
+	}
+	if (!holding) {
+		return list.add(tree);
+	}
+	// insert_ordered() for a tree, with the types of the objects held asked once.
+	uint8 i = 0;
+	while (i < count && types[i] != obj_t::baum && obj_t::get_priority(types[i]) < obj_t::get_priority(obj_t::baum)) {
+		i++;
+	}
+	while (i < count && types[i] == obj_t::baum && compare_trees(objs[i], tree)) {
+		i++;
+	}
+	// At most two move up, each by hand: a loop would become two calls of memmove().
+	if (i < count) {
+		if (i + 1 < count) {
+			objs[i + 2] = objs[i + 1];
+			types[i + 2] = types[i + 1];
+		}
+		objs[i + 1] = objs[i];
+		types[i + 1] = types[i];
+	}
+	objs[i] = tree;
+	types[i] = obj_t::baum;
+	count++;
+	// Where add() would have stored an array, so does the batch, at the same point.
+	if (count >= 2 && !pack(objs, count, packed)) {
+		release(false);
+	}
+	return true;
+}
+
+void objlist_t::tree_batch_t::release(bool packs)
+{
+	// Only added trees change the count.
+	if (count != list.top) {
+		if (packs && count >= 2) {
+			// What store() makes of them.
+			list.obj.packed = packed;
+			list.capacity = PACKED;
+			list.top = count;
+		}
+		else {
+			list.store(objs, count);
+		}
+	}
+	holding = false;
+}
+
+void objlist_t::tree_batch_t::finish()
+{
+	if (holding) {
+		release(true);
+	}
+}
+
 bool objlist_t::add(obj_t *new_obj, bool in_saved_order)
 {
 	// A list kept inline grows in place: most trees join a list of one, two or three.

@@ -117,6 +117,36 @@ public:
 	/// Trees: true when a is drawn before b.
 	static bool compare_trees(const obj_t *a, const obj_t *b);
 
+	/// Adds trees to a list as add() adds them one after the other, in fewer steps while the list ends inline with
+	/// at most three objects: the trees that a new map plants on a ground. The list holds them from finish() on;
+	/// until then it may hold what it held before.
+	class tree_batch_t {
+	public:
+		explicit tree_batch_t(objlist_t &list);
+		~tree_batch_t() { finish(); }
+		tree_batch_t(const tree_batch_t &) = delete;
+		tree_batch_t &operator=(const tree_batch_t &) = delete;
+
+		/// add() of a tree (get_typ() gives baum); false, changing nothing, when the list is full.
+		bool add(obj_t *tree);
+		void finish();
+
+	private:
+		static constexpr uint8 HELD = 3;
+
+		/// Takes the objects held into the list and adds the rest one by one from then on; `packs` when `packed`
+		/// holds them.
+		void release(bool packs);
+
+		objlist_t &list;
+		obj_t *objs[HELD];
+		obj_t::typ types[HELD];
+		/// The inline form of two or three objects held.
+		uint64 packed = 0;
+		uint8 count = 0;
+		bool holding = false;
+	};
+
 private:
 	/// The capacity that marks two or three objects kept inline: above MAX_OBJECTS.
 	static constexpr uint8 PACKED = 255;

@@ -142,10 +142,65 @@ stored_names_t &stored_names()
 /// so that the threads that write a map only read it.
 std::vector<std::string_view> kind_names;
 
+/// The kinds of a climate by the value of the draw that chooses among them, so that the millions of trees of a new
+/// map look their kind up instead of searching the sums of the weights.
+struct kind_draw_t {
+	velrand_bound_t sum;
+	uint32 kinds = 0;
+	/// Empty where the weights add up to more than a table should hold.
+	std::vector<uint8> kind_at;
+};
+constexpr uint32 LARGEST_DRAW_TABLE = 4096;
+std::array<kind_draw_t, MAX_CLIMATES> kind_draws;
+
+/// The table of the climate's kinds while it matches their list; null where the list's own draw is needed.
+const kind_draw_t *kind_draw_of(climate cl)
+{
+	if (cl >= MAX_CLIMATES) {
+		return nullptr;
+	}
+	const kind_draw_t &draw = kind_draws[cl];
+	const weighted_vector_tpl<uint32> &list = baum_t::tree_list_per_climate[cl];
+	return !draw.kind_at.empty() && draw.kinds == list.get_count() && draw.sum.max == list.get_sum_weight() ? &draw
+	                                                                                                        : nullptr;
+}
+
+void make_kind_draws()
+{
+	for (uint8 c = 0; c < MAX_CLIMATES; c++) {
+		const weighted_vector_tpl<uint32> &list = baum_t::tree_list_per_climate[c];
+		kind_draw_t &draw = kind_draws[c];
+		draw = {};
+		const uint32 sum = list.get_sum_weight();
+		if (list.empty() || sum == 0 || sum > LARGEST_DRAW_TABLE) {
+			continue;
+		}
+		draw.sum = velrand_bound_t(sum);
+		draw.kinds = list.get_count();
+		for (uint32 weight = 0; weight < sum; weight++) {
+			draw.kind_at.push_back(static_cast<uint8>(list.at_weight(weight)));
+		}
+	}
+}
+
 climate climate_of(koord k)
 {
 	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
 	return plan ? plan->get_climate() : water_climate;
+}
+
+/// The season set of the trees at height z on a square of climate cl.
+uint8 season_at(sint16 z, climate cl)
+{
+	const karte_t *w = karte_t::world;
+	if (z >= w->get_snowline() || cl == arctic_climate) {
+		return 4;
+	}
+	const uint8 s = w->get_season();
+	if (s == 0 && z == w->get_snowline() - 1) {
+		return w->get_last_month() >= 6 ? 1 : 3;
+	}
+	return s;
 }
 
 /// Whether a tree may join a ground whose first object is this one.
@@ -226,6 +281,7 @@ bool baum_t::successfully_loaded()
 			}
 		}
 	}
+	make_kind_draws();
 	return true;
 }
 
@@ -244,6 +300,9 @@ uint16 baum_t::random_tree_for_climate_intern(climate cl)
 	if (get_count(cl) == 0 || tree_list_per_climate[cl].get_sum_weight() == 0) {
 		return 0xFFFF;
 	}
+	if (const kind_draw_t *draw = kind_draw_of(cl)) {
+		return draw->kind_at[velrand(draw->sum)];
+	}
 	return static_cast<uint16>(pick_any_weighted(tree_list_per_climate[cl]));
 }
 
@@ -256,6 +315,7 @@ void baum_t::reset()
 	for (auto &list : tree_list_per_climate) {
 		list.clear();
 	}
+	make_kind_draws();
 }
 
 uint8 baum_t::get_age_index(uint32 age)
@@ -277,6 +337,27 @@ uint8 baum_t::plant_tree_on_coordinate(koord pos, uint8 maximum_count, uint8 cou
 	return gr ? plant_on_surface(gr, plan->get_climate(), maximum_count, count) : 0;
 }
 
+struct baum_t::site_t {
+	site_t(const grund_t *gr, climate cl);
+
+	koord3d pos;
+	climate cl;
+	const kind_draw_t *kinds;
+	sint32 month;
+	/// spread() without the objects on the tile, with the position's and slope's share of the offsets.
+	uint32 base;
+	corners_t corners;
+	uint8 season;
+};
+
+baum_t::site_t::site_t(const grund_t *gr, climate cl) :
+    pos(gr->get_pos()), cl(cl), kinds(kind_draw_of(cl)), month(karte_t::world->get_current_month()),
+    base(static_cast<uint32>(pos.x) * 7u + static_cast<uint32>(pos.y) * 13u +
+         static_cast<uint32>(pos.x + pos.y + pos.z + gr->get_grund_hang())),
+    corners(corners_of(gr->get_grund_hang())), season(season_at(pos.z, cl))
+{
+}
+
 uint8 baum_t::plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count)
 {
 	if (get_count(cl) == 0 || !gr->ist_natur() || gr->obj_count() >= maximum_count) {
@@ -286,15 +367,37 @@ uint8 baum_t::plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uin
 		return 0;
 	}
 	const uint8 n = std::min<uint8>(maximum_count - gr->obj_count(), count);
-	for (uint8 i = 0; i < n; i++) {
-		auto *tree = new baum_t(gr, cl);
+	const site_t site(gr, cl);
+	const uint32 standing = gr->obj_count();
+	if (n == 1 && standing == 0) {
+		// A tree alone on an empty ground, as every tree that fill_trees() plants: the list takes it in one step.
+		auto *tree = new baum_t(site, 0);
 		if (!gr->obj_add(tree)) {
 			tree->set_flag(not_on_map);
 			delete tree;
-			return i;
+			return 0;
+		}
+		return 1;
+	}
+	// As obj_add() for each tree, which tells of every try.
+	uint8 added = 0, tries = 0;
+	{
+		objlist_t::tree_batch_t batch(gr->get_objlist());
+		while (added < n) {
+			auto *tree = new baum_t(site, standing + added);
+			tries++;
+			if (!batch.add(tree)) {
+				tree->set_flag(not_on_map);
+				delete tree;
+				break;
+			}
+			added++;
 		}
 	}
-	return n;
+	for (uint8 i = 0; i < tries; i++) {
+		gr->report_change();
+	}
+	return added;
 }
 
 bool baum_t::plant_tree_on_coordinate(koord pos, const tree_desc_t *desc, bool check_climate, bool random_age)
@@ -434,13 +537,21 @@ baum_t::baum_t(koord3d pos) : obj_t(pos)
 	calc_image();
 }
 
-baum_t::baum_t(const grund_t *gr, climate cl) : obj_t(gr->get_pos())
+baum_t::baum_t(const site_t &site, uint32 on_tile) : obj_t(site.pos)
 {
-	const uint16 id = random_tree_for_climate_intern(cl);
-	tree_id = id == 0xFFFF ? 0 : static_cast<uint8>(id);
-	planting_month = static_cast<uint16>(karte_t::world->get_current_month() - static_cast<sint32>(velrand(AGE_LIMIT - 1)));
-	place(gr->get_grund_hang(), gr->obj_count(), -128, -128);
-	calc_season(cl);
+	if (site.kinds) {
+		tree_id = site.kinds->kind_at[velrand(site.kinds->sum)];
+	}
+	else {
+		const uint16 id = random_tree_for_climate_intern(site.cl);
+		tree_id = id == 0xFFFF ? 0 : static_cast<uint8>(id);
+	}
+	planting_month = static_cast<uint16>(site.month - static_cast<sint32>(velrand(AGE_LIMIT - 1)));
+	// place() with the site's share, and the age that get_age() gives.
+	const uint32 r = site.base + on_tile * 11u;
+	const uint32 age = static_cast<uint16>(site.month - planting_month);
+	set_offsets(site.corners, static_cast<sint32>((r + tree_id) % 32), static_cast<sint32>((r + age) % 32));
+	season = site.season;
 }
 
 baum_t::baum_t(koord3d pos, const tree_desc_t *desc) : obj_t(pos)
@@ -507,8 +618,13 @@ void baum_t::place(uint8 slope, uint32 on_tile, sint8 x, sint8 y)
 	if (y == -128) {
 		iy = static_cast<sint32>((r + get_age()) % 32);
 	}
+	set_offsets(corners_of(slope), ix, iy);
+}
+
+void baum_t::set_offsets(const corners_t &corners, sint32 ix, sint32 iy)
+{
 	const sint32 s = (ix & 1) ^ iy;
-	const auto [sw, se, ne, nw] = corners_of(slope);
+	const auto [sw, se, ne, nw] = corners;
 	const sint32 step = env_t::pak_tile_height_step;
 	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
 	if (hgt >= step) {
@@ -546,16 +662,7 @@ void baum_t::calc_image()
 
 void baum_t::calc_season(climate cl)
 {
-	const karte_t *w = karte_t::world;
-	uint8 s = w->get_season();
-	const sint16 z = get_pos().z;
-	if (z >= w->get_snowline() || cl == arctic_climate) {
-		s = 4;
-	}
-	else if (s == 0 && z == w->get_snowline() - 1) {
-		s = w->get_last_month() >= 6 ? 1 : 3;
-	}
-	season = s;
+	season = season_at(get_pos().z, cl);
 }
 
 image_id baum_t::get_image() const

@@ -9,6 +9,7 @@
 #include "velobj.h"
 
 class grund_t;
+struct corners_t;
 
 // A map holds more trees than any other object: packed as its base is, a tree fills a node of 20 bytes.
 #pragma pack(push, 4)
@@ -92,17 +93,23 @@ private:
 	/// The same record written in one piece; false, having written nothing, where that cannot be.
 	bool wr_in_one_piece(loadsave_t *file) const;
 
+	/// What the trees planted on one surface ground share.
+	struct site_t;
+
 	/// plant_tree_on_coordinate() on the surface of a square of climate `cl`.
 	static uint8 plant_on_surface(grund_t *gr, climate cl, uint8 maximum_count, uint8 count);
-	/// A random kind of the square's climate `cl`, aged at random, for the surface `gr` of the map, which it has
-	/// yet to join: what baum_t(koord3d) makes there, without looking up the ground and the climate again.
-	baum_t(const grund_t *gr, climate cl);
+	/// A random kind of the site's climate, aged at random, for the surface of the map that it has yet to join,
+	/// where `on_tile` objects stand: what baum_t(koord3d) makes there, without looking up the ground and the
+	/// climate again.
+	baum_t(const site_t &site, uint32 on_tile);
 
 	/// A value that differs between trees on one tile and is the same on every machine: `on_tile` is the number of
 	/// objects that stood there when the tree was placed.
 	uint32 spread(uint32 on_tile) const;
 	/// calc_off() with the number of objects on the tile given.
 	void place(uint8 slope, uint32 on_tile, sint8 x, sint8 y);
+	/// The offsets of the place (ix, iy), 0 to 31 each, on a ground of these corners.
+	void set_offsets(const corners_t &corners, sint32 ix, sint32 iy);
 	/// calc_image() with the climate of the square given.
 	void calc_season(climate cl);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -475,10 +476,18 @@ size_t freelist_t::release_free_chunks()
 			}
 		}
 		std::sort(chunks.begin(), chunks.end());
+		// Nodes freed one after the other mostly lie in one chunk, which is asked first.
+		size_t last_found = 0;
 		const auto chunk_of = [&](void *node) {
-			auto at = std::upper_bound(chunks.begin(), chunks.end(), node,
+			const uintptr_t at = reinterpret_cast<uintptr_t>(node);
+			if (const uintptr_t start = reinterpret_cast<uintptr_t>(chunks[last_found]);
+			    at >= start && at - start < CHUNK_BYTES) {
+				return last_found;
+			}
+			auto found = std::upper_bound(chunks.begin(), chunks.end(), node,
 			    [](void *n, chunk_t *chunk) { return static_cast<void *>(chunk) > n; });
-			return size_t(at - chunks.begin()) - 1;
+			last_found = size_t(found - chunks.begin()) - 1;
+			return last_found;
 		};
 		std::vector<size_t> free_in(chunks.size(), 0);
 		for (void *node = shared.head; node; node = next_of(node)) {

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "boden/grund.h"
@@ -71,6 +72,49 @@ TEST_F(TreeTest, KindsAreSortedByNameWithANullEntryAndListedPerClimate)
 	EXPECT_EQ(baum_t::random_tree_for_climate_intern(arctic_climate), id_of(birch));
 	EXPECT_EQ(baum_t::find_tree("oak"), oak);
 	EXPECT_EQ(baum_t::find_tree("elm"), nullptr);
+}
+
+TEST_F(TreeTest, AKindIsDrawnAsTheWeightedListChoosesIt)
+{
+	// Per climate, the weights of its kinds: a zero weight among others, one kind, a weight of one that draws
+	// nothing, none that grows, and more weight than a table of draws holds.
+	const struct {
+		climate cl;
+		std::vector<uint8> weights;
+	} climates[] = {{tropic_climate, {0, 4, 1}}, {desert_climate, {7}}, {mediterran_climate, {1}},
+	    {rocky_climate, {0}}, {tundra_climate, std::vector<uint8>(17, 255)}};
+	int made = 0;
+	for (const auto &[cl, weights] : climates) {
+		for (const uint8 weight : weights) {
+			const std::string name = "kind" + std::to_string(made++);
+			tree_kind(name.c_str(), 1, climate_bits(1 << cl), weight, 3000);
+		}
+	}
+	baum_t::successfully_loaded();
+	for (const auto &[cl, weights] : climates) {
+		const weighted_vector_tpl<uint32> &list = baum_t::tree_list_per_climate[cl];
+		ASSERT_EQ(list.get_count(), weights.size());
+		std::vector<uint16> drawn[2];
+		uint32 after[2];
+		for (int run = 0; run < 2; run++) {
+			setvelrand(17, 0);
+			for (int i = 0; i < 500; i++) {
+				drawn[run].push_back(run == 0                                      ? baum_t::random_tree_for_climate_intern(cl)
+				                     : list.get_sum_weight() == 0 ? uint16(0xFFFF)
+				                                                  : uint16(pick_any_weighted(list)));
+			}
+			after[run] = velrand(1000);
+		}
+		EXPECT_EQ(drawn[0], drawn[1]) << int(cl);
+		EXPECT_EQ(after[0], after[1]) << int(cl);
+	}
+	// Oak and birch of the temperate climate, by the weights 3 and 5.
+	setvelrand(3, 0);
+	int oaks = 0;
+	for (int i = 0; i < 800; i++) {
+		oaks += baum_t::random_tree_for_climate_intern(temperate_climate) == id_of(oak);
+	}
+	EXPECT_NEAR(oaks, 300, 60);
 }
 
 TEST_F(TreeTest, GrowthStageFollowsTheAge)
@@ -166,9 +210,10 @@ TEST_F(TreeTest, ForestsAreTheSameForTheSameSeedAndFillTheirCentre)
 
 TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
 {
-	// Overlapping forests of many shapes, some reaching over the edge, on sloped tiles: the same trees, in the same
-	// order with the same kinds, ages and offsets, and the same draws as a root for every tile and each tree made
-	// where it stands and added alone.
+	// Overlapping forests of many shapes, some reaching over the edge, on sloped tiles, some with a label or pointer
+	// planted on first: the same objects, in the same order, the trees with the same kinds, ages and offsets, and
+	// the same draws as a root for every tile and each tree made where it stands and added alone, and their lists
+	// kept in the same form.
 	const struct {
 		koord center, size;
 	} forests[] = {{koord(8, 8), koord(10, 10)}, {koord(3, 12), koord(7, 3)}, {koord(1, 1), koord(1, 1)},
@@ -192,20 +237,27 @@ TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
 		}
 	};
 	const auto tiles = [this] {
-		std::vector<std::array<int, 6>> trees;
+		std::vector<std::array<int, 8>> trees;
 		for (sint16 y = 0; y < 16; y++) {
 			for (sint16 x = 0; x < 16; x++) {
 				const grund_t *gr = surface(x, y);
+				const objlist_t &list = gr->get_objlist();
 				for (uint8 i = 0; i < gr->obj_count(); i++) {
-					const auto *tree = static_cast<const baum_t *>(gr->obj_bei(i));
-					trees.push_back({x + 16 * y, tree->get_tree_id(), tree->get_xoff(), tree->get_yoff(),
-					    tree->get_zoff(), int(tree->get_age())});
+					const obj_t *obj = gr->obj_bei(i);
+					std::array<int, 8> seen = {x + 16 * y, obj->get_typ(), list.is_inline(), list.get_capacity()};
+					if (const auto *tree = obj->get_typ() == obj_t::baum ? static_cast<const baum_t *>(obj) : nullptr) {
+						seen[4] = tree->get_tree_id();
+						seen[5] = tree->get_xoff() * 256 + tree->get_yoff();
+						seen[6] = tree->get_zoff();
+						seen[7] = int(tree->get_age());
+					}
+					trees.push_back(seen);
 				}
 			}
 		}
 		return trees;
 	};
-	std::vector<std::array<int, 6>> planted[2];
+	std::vector<std::array<int, 8>> planted[2];
 	uint32 after[2];
 	for (int run = 0; run < 2; run++) {
 		make_world(16, 16);
@@ -213,6 +265,13 @@ TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
 			for (sint16 x = 0; x < 16; x++) {
 				world->set_climate(koord(x, y), temperate_climate, false);
 				surface(x, y)->set_grund_hang(slope_t::type((x * 7 + y * 3) % 81));
+				// Trees go behind a label and before a pointer.
+				if ((x * 5 + y * 3) % 7 == 0) {
+					surface(x, y)->obj_add(new test_obj_t(obj_t::label));
+				}
+				else if ((x * 5 + y * 3) % 11 == 0) {
+					surface(x, y)->obj_add(new test_obj_t(obj_t::zeiger));
+				}
 			}
 		}
 		setvelrand(5, 0);

@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
 #include "boden/grund.h"
 #include "boden/wasser.h"
+#include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
 #include "support/display_fixture.h"
@@ -64,6 +69,106 @@ TEST_F(GroundDrawingTest, BackWallsFollowTheHigherNeighbours)
 		gr->calc_back_image(gr->get_hoehe(), gr->get_grund_hang());
 		EXPECT_EQ(gr->get_back_image_nr(), expected) << int(west) << " " << int(north) << " " << int(own);
 	}
+}
+
+/// The back image of a surface ground shown at height hgt with this slope by the walls' rules, both sides in one loop;
+/// whether the sliced view draws the ground as an object goes to `as_object`.
+int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t::type slope, bool &as_object)
+{
+	as_object = false;
+	const uint8 mode = grund_t::underground_mode;
+	const sint8 level = grund_t::underground_level;
+	if (mode == grund_t::ugm_all || !gr->ist_karten_boden()) {
+		return 0;
+	}
+	const bool sliced = mode == grund_t::ugm_level;
+	const auto shown_slope = [&](const grund_t *g) {
+		const bool at_slice = g->ist_tunnel() && g->ist_karten_boden() && g->get_hoehe() == level;
+		return sliced && (g->get_hoehe() > level || at_slice) ? slope_t::flat : g->get_grund_hang();
+	};
+	const corners_t own(slope);
+	const bool visible = !sliced || gr->is_visible();
+	int result = 0, fences = 0;
+	bool foundation = false;
+	for (int side = 0; side < 2; side++) {
+		const grund_t *n = world.lookup_surface(gr->get_pos().get_2d() + (side == 0 ? koord(-1, 0) : koord(0, -1)));
+		if (!n) {
+			continue;
+		}
+		const int left = side == 0 ? own.sw : own.nw, right = side == 0 ? own.nw : own.ne;
+		const int base = std::min(left, right);
+		const corners_t nc(shown_slope(n));
+		const int zn = sliced ? std::min(n->get_hoehe(), level) : n->get_hoehe();
+		int nb_l = zn + (side == 0 ? nc.se : nc.sw) - hgt - base;
+		int nb_r = zn + (side == 0 ? nc.ne : nc.se) - hgt - base;
+		const bool n_visible = n->is_visible();
+		if (sliced && visible && !n_visible) {
+			nb_l++;
+			nb_r++;
+			as_object = true;
+			fences |= left == right ? 1 << side : 0;
+		}
+		else if (sliced && !visible && n_visible) {
+			nb_l = std::max(nb_l, 1);
+			nb_r = std::max(nb_r, 1);
+		}
+		if (left == right && (nb_l < 0 || nb_r < 0) && !(gr->is_water() && n->is_water()) && (visible || n_visible)) {
+			fences |= 1 << side;
+		}
+		if (nb_l > left - base || nb_r > right - base) {
+			while (std::min(nb_l, nb_r) > 2 || (nb_l != nb_r && std::min(nb_l, nb_r) >= 1)) {
+				const int step = std::min(nb_l, nb_r) > 1 ? 2 : 1;
+				nb_l -= step;
+				nb_r -= step;
+			}
+			const int code = nb_l * nb_r < 0 ? (nb_l < 0 ? 9 : 10) : std::max(nb_l, 0) + 3 * std::max(nb_r, 0);
+			result += side == 0 ? code : 11 * code;
+			foundation |= n->get_typ() == grund_t::fundament;
+		}
+	}
+	if (result == 0 && fences) {
+		result = 121 + fences;
+	}
+	return result != 0 && foundation ? -result : result;
+}
+
+TEST_F(GroundDrawingTest, BackWallsOfAnySlopesAndViewsFollowTheirRules)
+{
+	// Grounds of every slope at heights around one another, in the whole view and sliced at several levels.
+	const struct {
+		uint8 mode;
+		sint8 level;
+	} views[] = {{grund_t::ugm_none, 0}, {grund_t::ugm_level, -1}, {grund_t::ugm_level, 0}, {grund_t::ugm_level, 1},
+	    {grund_t::ugm_level, 3}, {grund_t::ugm_all, 0}};
+	uint32 state = 12345;
+	const auto next = [&state](uint32 bound) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 8) % bound;
+	};
+	int walls = 0, fences = 0, as_objects = 0;
+	for (const auto &[mode, level] : views) {
+		grund_t::set_underground_mode(mode, level);
+		for (int i = 0; i < 3000; i++) {
+			for (const auto &[x, y] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{1, 0}}) {
+				at(sint16(x), sint16(y))->set_hoehe(sint8(int(next(6)) - 2));
+				at(sint16(x), sint16(y))->set_grund_hang(slope_t::type(next(81)));
+			}
+			grund_t *gr = at(1, 1);
+			const sint8 shown = gr->get_disp_height();
+			gr->calc_back_image(shown, gr->get_disp_slope());
+			bool as_object;
+			const int expected = model_back_image(*world, gr, shown, gr->get_disp_slope(), as_object);
+			ASSERT_EQ(gr->get_back_image_nr(), expected) << int(mode) << " " << int(level) << " case " << i;
+			ASSERT_EQ(gr->get_flag(grund_t::draw_as_obj), as_object) << int(mode) << " " << int(level) << " case " << i;
+			walls += expected != 0 && std::abs(expected) < 122;
+			fences += std::abs(expected) > 121;
+			as_objects += as_object;
+		}
+	}
+	grund_t::set_underground_mode(grund_t::ugm_none, 0);
+	EXPECT_GT(walls, 1000);
+	EXPECT_GT(fences, 100);
+	EXPECT_GT(as_objects, 100);
 }
 
 TEST_F(GroundDrawingTest, BackWallImagesComeFromTheirRows)
