@@ -99,9 +99,18 @@ public:
 		vector_tpl<rule_entry_t> rule;
 		/// The bound of the last chance test, kept for the next, as a city tests its rules millions of times.
 		mutable velrand_bound_t chance_bound;
-		/// The indices of the entries in the order bewerte_pos() tests them, made again when their count changed;
-		/// as every order gives the same answer, one left from entries changed in place only costs time.
-		mutable vector_tpl<uint32> test_order;
+		/// What bewerte_pos() tests of a site whose 7 x 7 square lies on the map, made for the map's width: the
+		/// entries that ask for a road, house or stop first, and for each turn the distances of their squares from
+		/// the centre's in the map's array. Made again whenever the entries differ from the copy kept with it, as
+		/// a rule may be changed in place.
+		struct test_plan_t {
+			sint32 width = 0;
+			vector_tpl<rule_entry_t> entries;
+			vector_tpl<char> flags;
+			/// Four runs, one for each turn, of as many distances as there are entries.
+			vector_tpl<sint32> offsets;
+		};
+		mutable test_plan_t test_plan;
 		void rdwr(loadsave_t *file);
 	};
 

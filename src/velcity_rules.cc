@@ -1,5 +1,6 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
 #include <cstring>
+#include <utility>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -239,36 +240,60 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
-/// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
-/// them where the rule wants them, then the others as they stand.
-void order_entries(const stadt_t::rule_t &regel)
+/// The plan of the rule for the map's width, made again when it was made for another width or other entries.
+const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &regel, sint32 width)
 {
-	regel.test_order.clear();
+	stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
+	const uint32 n = regel.rule.get_count();
+	if (plan.width == width && plan.entries.get_count() == n &&
+	    (n == 0 || memcmp(plan.entries.begin(), regel.rule.begin(), n * sizeof(stadt_t::rule_entry_t)) == 0)) {
+		return plan;
+	}
+	plan.width = width;
+	plan.entries = regel.rule;
+	plan.flags.clear();
+	plan.offsets.clear();
+	// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
+	// them where the rule wants them, then the others as they stand; every order gives the same answer.
+	vector_tpl<stadt_t::rule_entry_t> ordered;
 	for (const bool wanted : {true, false}) {
-		for (uint32 i = 0; i < regel.rule.get_count(); i++) {
-			const char flag = regel.rule[i].flag;
-			if ((flag == 's' || flag == 'h' || flag == 't') == wanted) {
-				regel.test_order.append(i);
+		for (const stadt_t::rule_entry_t &r : regel.rule) {
+			if ((r.flag == 's' || r.flag == 'h' || r.flag == 't') == wanted) {
+				ordered.append(r);
+				plan.flags.append(r.flag);
 			}
 		}
 	}
-}
-
-/// rule_holds() for a pos whose 7 x 7 square lies on the map, the squares found from the centre's by their
-/// distance in the map's rows, the entries in the rule's test order.
-inline bool rule_holds_inside(const planquadrat_t *centre, sint32 width, const stadt_t::rule_t &regel, sint32 xx,
-    sint32 xy)
-{
-	const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
-	const stadt_t::rule_entry_t *const entries = regel.rule.begin();
-	for (const uint32 i : regel.test_order) {
-		const stadt_t::rule_entry_t &r = entries[i];
-		const grund_t *gr = centre[(r.x - 3) * along_x + (r.y - 3) * along_y].get_kartenboden();
-		if (!gr || !condition_holds(gr, r.flag)) {
-			return false;
+	// A turn by 90 takes (x, y) to (y, -x), 180 to (-x, -y), 270 to (-y, x), as in rule_holds().
+	for (const auto &[xx, xy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}}) {
+		const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
+		for (const stadt_t::rule_entry_t &r : ordered) {
+			plan.offsets.append((r.x - 3) * along_x + (r.y - 3) * along_y);
 		}
 	}
-	return true;
+	return plan;
+}
+
+/// Whether the rule holds in one of its turns at the centre, whose 7 x 7 square lies on the map.
+inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t &plan)
+{
+	const uint32 n = plan.flags.get_count();
+	const char *const flags = plan.flags.begin();
+	const sint32 *offsets = plan.offsets.begin();
+	for (int turn = 0; turn < 4; turn++, offsets += n) {
+		uint32 i = 0;
+		for (; i < n; i++) {
+			const grund_t *gr = centre[offsets[i]].get_kartenboden();
+			// Nearly every turn fails at its first entry, which most often asks for a road.
+			if (!gr || !(flags[i] == 's' ? gr->hat_wege() && gr->hat_weg(road_wt) : condition_holds(gr, flags[i]))) {
+				break;
+			}
+		}
+		if (i == n) {
+			return true;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -302,11 +327,7 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	const koord size = world->get_size();
 	const planquadrat_t *centre = world->access(pos);
 	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
-		if (regel.test_order.get_count() != regel.rule.get_count()) {
-			order_entries(regel);
-		}
-		return rule_holds_inside(centre, size.x, regel, 1, 0) || rule_holds_inside(centre, size.x, regel, 0, 1) ||
-		    rule_holds_inside(centre, size.x, regel, -1, 0) || rule_holds_inside(centre, size.x, regel, 0, -1);
+		return plan_holds(centre, test_plan(regel, size.x));
 	}
 	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
 	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
