@@ -294,6 +294,8 @@ private:
 		koord pos = koord(0, 0);
 	};
 	best_t best_strasse, best_haus;
+	/// The bounds of build()'s draw of a site, for the area as it was at the last draw.
+	velrand_bound_t site_bound_x, site_bound_y;
 	factory_set_t factories_pax, factories_mail;
 	weighted_vector_tpl<stadt_t *> target_cities;
 	weighted_vector_tpl<gebaeude_t *> target_attractions;

@@ -39,9 +39,15 @@ const gebaeude_t *building_on(const grund_t *gr)
 void stadt_t::build()
 {
 	karte_t *world = karte_t::world;
-	const koord k =
-	    koord::koord_random(uint16(bounds_max.x + 2 - bounds_min.x), uint16(bounds_max.y + 2 - bounds_min.y)) +
-	    bounds_min - koord(1, 1);
+	// The area changes far less often than a growing city draws a site in it.
+	const uint16 w = uint16(bounds_max.x + 2 - bounds_min.x), h = uint16(bounds_max.y + 2 - bounds_min.y);
+	if (site_bound_x.max != w) [[unlikely]] {
+		site_bound_x = velrand_bound_t(w);
+	}
+	if (site_bound_y.max != h) [[unlikely]] {
+		site_bound_y = velrand_bound_t(h);
+	}
+	const koord k = koord::koord_random(site_bound_x, site_bound_y) + bounds_min - koord(1, 1);
 	if (k.x < 1 || k.y < 1 || !world->is_within_limits(k + koord(1, 1))) {
 		return;
 	}

@@ -1,4 +1,5 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -240,15 +241,31 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
-/// The plan of the rule for the map's width, made again when it was made for another width or other entries.
-const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &regel, sint32 width)
+/// Whether the n entries are those of the copy, compared eight bytes at a time, the last eight ending with the
+/// last entry.
+inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_entry_t *b, uint32 n)
+{
+	const size_t bytes = n * sizeof(stadt_t::rule_entry_t);
+	const char *const p = reinterpret_cast<const char *>(a), *const q = reinterpret_cast<const char *>(b);
+	if (bytes < 8) {
+		return memcmp(p, q, bytes) == 0;
+	}
+	uint64 x, y;
+	for (size_t at = 0; at + 8 < bytes; at += 8) {
+		memcpy(&x, p + at, 8);
+		memcpy(&y, q + at, 8);
+		if (x != y) {
+			return false;
+		}
+	}
+	memcpy(&x, p + bytes - 8, 8);
+	memcpy(&y, q + bytes - 8, 8);
+	return x == y;
+}
+
+[[gnu::noinline]] void make_test_plan(const stadt_t::rule_t &regel, sint32 width)
 {
 	stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
-	const uint32 n = regel.rule.get_count();
-	if (plan.width == width && plan.entries.get_count() == n &&
-	    (n == 0 || memcmp(plan.entries.begin(), regel.rule.begin(), n * sizeof(stadt_t::rule_entry_t)) == 0)) {
-		return plan;
-	}
 	plan.width = width;
 	plan.entries = regel.rule;
 	plan.flags.clear();
@@ -270,6 +287,17 @@ const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &regel, sint
 		for (const stadt_t::rule_entry_t &r : ordered) {
 			plan.offsets.append((r.x - 3) * along_x + (r.y - 3) * along_y);
 		}
+	}
+}
+
+/// The plan of the rule for the map's width, made again when it was made for another width or other entries.
+inline const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &regel, sint32 width)
+{
+	const stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
+	const uint32 n = regel.rule.get_count();
+	if (plan.width != width || plan.entries.get_count() != n ||
+	    !same_entries(plan.entries.begin(), regel.rule.begin(), n)) [[unlikely]] {
+		make_test_plan(regel, width);
 	}
 	return plan;
 }
@@ -294,6 +322,19 @@ inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_
 		}
 	}
 	return false;
+}
+
+/// The centre's square when the 7 x 7 square around pos lies on the map, else null.
+inline const planquadrat_t *inner_centre(const karte_t &world, koord pos)
+{
+	const koord size = world.get_size();
+	return pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y ? world.access(pos) : nullptr;
+}
+
+[[gnu::noinline]] bool holds_near_edge(const karte_t &world, koord pos, const stadt_t::rule_t &regel)
+{
+	return rule_holds(world, pos, regel, 1, 0) || rule_holds(world, pos, regel, 0, 1) ||
+	    rule_holds(world, pos, regel, -1, 0) || rule_holds(world, pos, regel, 0, -1);
 }
 
 } // namespace
@@ -324,13 +365,10 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	if (!world) {
 		return regel.rule.empty();
 	}
-	const koord size = world->get_size();
-	const planquadrat_t *centre = world->access(pos);
-	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
-		return plan_holds(centre, test_plan(regel, size.x));
+	if (const planquadrat_t *centre = inner_centre(*world, pos)) {
+		return plan_holds(centre, test_plan(regel, world->get_size().x));
 	}
-	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
-	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
+	return holds_near_edge(*world, pos, regel);
 }
 
 namespace {
@@ -365,14 +403,22 @@ struct state_words_t {
 	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
 };
 
+/// Where a search of the rules tests them: the centre's square when the 7 x 7 square around pos lies on the map,
+/// as it nearly always does, with the map's width; else bewerte_pos() asks the world.
+struct site_t {
+	koord pos;
+	const planquadrat_t *centre;
+	sint32 width;
+};
+
 /// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
 /// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
 /// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
 /// random mode with its first draw.
-template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
+template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, const site_t &site, words_t &words)
 {
 	const uint32 spare = uint32(regel.chance + 8);
-	if (regel.chance_bound.max != spare) {
+	if (regel.chance_bound.max != spare) [[unlikely]] {
 		regel.chance_bound = velrand_bound_t(spare);
 	}
 	const velrand_bound_t &bound = regel.chance_bound;
@@ -380,42 +426,56 @@ template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, k
 		return false;
 	}
 	words.settle();
-	return stadt_t::bewerte_pos(pos, regel);
+	return site.centre ? plan_holds(site.centre, test_plan(regel, site.width)) : stadt_t::bewerte_pos(site.pos, regel);
 }
 
 /// From the drawn rule to the last, then from the first up to the drawn one.
 template <class words_t>
 bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
-    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
+    const std::unique_ptr<stadt_t::rule_t> *last, const site_t &site, words_t &words)
 {
 	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, pos, words)) {
+		if (rule_passes(**r, site, words)) {
 			return true;
 		}
 	}
 	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, pos, words)) {
+		if (rule_passes(**r, site, words)) {
 			return true;
 		}
 	}
 	return false;
 }
 
+/// The bounds of velrand() for the counts of rules that a rules file holds, so that the first draw of a search
+/// takes no division.
+constexpr auto few_rules_bounds = [] {
+	std::array<velrand_bound_t, 33> bounds;
+	for (uint32 i = 0; i < bounds.size(); i++) {
+		bounds[i] = velrand_bound_t(i);
+	}
+	return bounds;
+}();
+
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
 	using namespace velrandom_state;
+	const uint32 count = rules.get_count();
 	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
-	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
-	if (mersenne_twister_index + sint64(rules.get_count()) <= TWISTER_WORDS) {
+	const std::unique_ptr<rule_t> *const start =
+	    first + (count < few_rules_bounds.size() ? velrand(few_rules_bounds[count]) : velrand(count));
+	const karte_t *world = karte_t::world;
+	const site_t site{pos, world ? inner_centre(*world, pos) : nullptr, world ? world->get_size().x : 0};
+	if (mersenne_twister_index + sint64(count) <= TWISTER_WORDS) {
 		state_words_t words{tempered_words + mersenne_twister_index};
-		const bool found = search_from(first, start, last, pos, words);
+		const bool found = search_from(first, start, last, site, words);
 		words.settle();
 		return found;
 	}
 	generator_words_t words;
-	return search_from(first, start, last, pos, words);
+	return search_from(first, start, last, site, words);
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
