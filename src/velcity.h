@@ -104,11 +104,14 @@ public:
 		/// the centre's in the map's array. Made again whenever the entries differ from the copy kept with it, as
 		/// a rule may be changed in place.
 		struct test_plan_t {
+			struct test_t {
+				sint32 offset;
+				char flag;
+			};
 			sint32 width = 0;
 			vector_tpl<rule_entry_t> entries;
-			vector_tpl<char> flags;
-			/// Four runs, one for each turn, of as many distances as there are entries.
-			vector_tpl<sint32> offsets;
+			/// Four runs, one for each turn, of as many tests as there are entries.
+			vector_tpl<test_t> tests;
 		};
 		mutable test_plan_t test_plan;
 		void rdwr(loadsave_t *file);

@@ -74,45 +74,47 @@ sint8 site_height(const grund_t *gr)
 
 namespace {
 
-/// The 5 x 5 square around a site as the neighbourhood score reads it: the surface of each of its squares on the
-/// map and the building after that ground's ways. A renovation then tests the same neighbours again.
+/// The 5 x 5 square around a site as the neighbourhood score reads it, with the building after the ways of each
+/// of its squares on the map: a renovation then tests the same neighbours again.
 class site_square_t {
 public:
 	/// The city buildings by kind (residential, commercial, industrial).
 	sint32 count[3] = {0, 0, 0};
 
-	explicit site_square_t(koord pos)
+	explicit site_square_t(koord pos) : corner(pos - koord(2, 2))
 	{
 		const karte_t *world = karte_t::world;
-		// The rows that lie on the map, each read along its squares; the renovations ask this of millions of sites
-		// while a new map's towns grow.
-		corner = pos - koord(2, 2);
+		const koord size = world->get_size();
+		// The renovations ask this of millions of sites while a new map's towns grow, nearly all of them away from
+		// the map's edge.
+		if (corner.x >= 0 && corner.y >= 0 && pos.x + 2 < size.x && pos.y + 2 < size.y) {
+			x_min = corner.x;
+			x_max = sint16(pos.x + 2);
+			y_min = corner.y;
+			y_max = sint16(pos.y + 2);
+			const planquadrat_t *row = world->access_nocheck(corner);
+			for (int y = 0; y < 5; y++, row += size.x) {
+				for (int x = 0; x < 5; x++) {
+					read(row[x], building[y][x]);
+				}
+			}
+			return;
+		}
+		// The rows that lie on the map, each read along its squares.
 		x_min = std::max<sint16>(corner.x, 0);
-		x_max = std::min<sint16>(sint16(pos.x + 2), sint16(world->get_size().x - 1));
+		x_max = std::min<sint16>(sint16(pos.x + 2), sint16(size.x - 1));
 		y_min = std::max<sint16>(corner.y, 0);
-		y_max = std::min<sint16>(sint16(pos.y + 2), sint16(world->get_size().y - 1));
+		y_max = std::min<sint16>(sint16(pos.y + 2), sint16(size.y - 1));
 		for (sint16 y = y_min; y <= y_max && x_min <= x_max; y++) {
 			const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
-			const grund_t **grounds = ground[y - corner.y];
-			gebaeude_t **buildings = building[y - corner.y];
-			for (sint16 x = sint16(x_min - corner.x); x <= x_max - corner.x; x++, row++) {
-				const grund_t *gr = row->get_kartenboden();
-				grounds[x] = gr;
-				gebaeude_t *gb = nullptr;
-				if (gr) {
-					const uint8 index = gr->get_first_obj_index();
-					gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
-					if (gb && gb->is_city_building()) {
-						count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
-					}
-				}
-				buildings[x] = gb;
+			for (sint16 x = x_min; x <= x_max; x++, row++) {
+				read(*row, building[y - corner.y][x - corner.x]);
 			}
 		}
 	}
 
 	/// building_at().
-	gebaeude_t *building_at(koord k) const { return holds(k) ? at(building, k) : ::building_at(k); }
+	gebaeude_t *building_at(koord k) const { return holds(k) ? at(k) : ::building_at(k); }
 
 	/// founded_building_at().
 	gebaeude_t *founded_building_at(koord k) const
@@ -120,17 +122,30 @@ public:
 		if (!holds(k)) {
 			return ::founded_building_at(k);
 		}
-		gebaeude_t *gb = at(building, k);
-		return gb && at(ground, k)->get_typ() == grund_t::fundament ? gb : nullptr;
+		gebaeude_t *gb = at(k);
+		return gb && karte_t::world->access_nocheck(k)->get_kartenboden()->get_typ() == grund_t::fundament ? gb
+		                                                                                                  : nullptr;
 	}
 
 private:
+	void read(const planquadrat_t &square, gebaeude_t *&kept)
+	{
+		const grund_t *gr = square.get_kartenboden();
+		gebaeude_t *gb = nullptr;
+		if (gr) {
+			const uint8 index = gr->get_first_obj_index();
+			gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
+			if (gb && gb->is_city_building()) {
+				count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
+			}
+		}
+		kept = gb;
+	}
 	bool holds(koord k) const { return k.x >= x_min && k.x <= x_max && k.y >= y_min && k.y <= y_max; }
-	template <class T> T at(T const (&table)[5][5], koord k) const { return table[k.y - corner.y][k.x - corner.x]; }
+	gebaeude_t *at(koord k) const { return building[k.y - corner.y][k.x - corner.x]; }
 
 	koord corner;
 	sint16 x_min, x_max, y_min, y_max;
-	const grund_t *ground[5][5];
 	gebaeude_t *building[5][5];
 };
 

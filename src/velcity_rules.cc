@@ -268,8 +268,7 @@ inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_ent
 	stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
 	plan.width = width;
 	plan.entries = regel.rule;
-	plan.flags.clear();
-	plan.offsets.clear();
+	plan.tests.clear();
 	// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
 	// them where the rule wants them, then the others as they stand; every order gives the same answer.
 	vector_tpl<stadt_t::rule_entry_t> ordered;
@@ -277,7 +276,6 @@ inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_ent
 		for (const stadt_t::rule_entry_t &r : regel.rule) {
 			if ((r.flag == 's' || r.flag == 'h' || r.flag == 't') == wanted) {
 				ordered.append(r);
-				plan.flags.append(r.flag);
 			}
 		}
 	}
@@ -285,7 +283,7 @@ inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_ent
 	for (const auto &[xx, xy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}}) {
 		const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
 		for (const stadt_t::rule_entry_t &r : ordered) {
-			plan.offsets.append((r.x - 3) * along_x + (r.y - 3) * along_y);
+			plan.tests.append({(r.x - 3) * along_x + (r.y - 3) * along_y, r.flag});
 		}
 	}
 }
@@ -302,20 +300,29 @@ inline const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &rege
 	return plan;
 }
 
-/// Whether the rule holds in one of its turns at the centre, whose 7 x 7 square lies on the map.
-inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t &plan)
+/// Whether the test holds on its square around the centre.
+inline bool test_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t::test_t &test)
 {
-	const uint32 n = plan.flags.get_count();
-	const char *const flags = plan.flags.begin();
-	const sint32 *offsets = plan.offsets.begin();
-	for (int turn = 0; turn < 4; turn++, offsets += n) {
-		uint32 i = 0;
-		for (; i < n; i++) {
-			const grund_t *gr = centre[offsets[i]].get_kartenboden();
-			// Nearly every turn fails at its first entry, which most often asks for a road.
-			if (!gr || !(flags[i] == 's' ? gr->hat_wege() && gr->hat_weg(road_wt) : condition_holds(gr, flags[i]))) {
-				break;
-			}
+	const grund_t *gr = centre[test.offset].get_kartenboden();
+	// Most often asked for a road.
+	return gr && (test.flag == 's' ? gr->hat_wege() && gr->hat_weg(road_wt) : condition_holds(gr, test.flag));
+}
+
+/// Whether the rule of n entries holds in one of its turns at the centre, whose 7 x 7 square lies on the map.
+inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t &plan, uint32 n)
+{
+	if (n == 0) {
+		return true;
+	}
+	// Nearly every turn fails at its first test.
+	const stadt_t::rule_t::test_plan_t::test_t *const end = plan.tests.end();
+	for (const stadt_t::rule_t::test_plan_t::test_t *turn = plan.tests.begin(); turn != end; turn += n) {
+		if (!test_holds(centre, turn[0])) {
+			continue;
+		}
+		uint32 i = 1;
+		while (i < n && test_holds(centre, turn[i])) {
+			i++;
 		}
 		if (i == n) {
 			return true;
@@ -366,7 +373,7 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 		return regel.rule.empty();
 	}
 	if (const planquadrat_t *centre = inner_centre(*world, pos)) {
-		return plan_holds(centre, test_plan(regel, world->get_size().x));
+		return plan_holds(centre, test_plan(regel, world->get_size().x), regel.rule.get_count());
 	}
 	return holds_near_edge(*world, pos, regel);
 }
@@ -403,19 +410,11 @@ struct state_words_t {
 	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
 };
 
-/// Where a search of the rules tests them: the centre's square when the 7 x 7 square around pos lies on the map,
-/// as it nearly always does, with the map's width; else bewerte_pos() asks the world.
-struct site_t {
-	koord pos;
-	const planquadrat_t *centre;
-	sint32 width;
-};
-
 /// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
 /// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
 /// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
 /// random mode with its first draw.
-template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, const site_t &site, words_t &words)
+template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
 {
 	const uint32 spare = uint32(regel.chance + 8);
 	if (regel.chance_bound.max != spare) [[unlikely]] {
@@ -426,21 +425,21 @@ template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, c
 		return false;
 	}
 	words.settle();
-	return site.centre ? plan_holds(site.centre, test_plan(regel, site.width)) : stadt_t::bewerte_pos(site.pos, regel);
+	return stadt_t::bewerte_pos(pos, regel);
 }
 
 /// From the drawn rule to the last, then from the first up to the drawn one.
 template <class words_t>
 bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
-    const std::unique_ptr<stadt_t::rule_t> *last, const site_t &site, words_t &words)
+    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
 {
 	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, site, words)) {
+		if (rule_passes(**r, pos, words)) {
 			return true;
 		}
 	}
 	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, site, words)) {
+		if (rule_passes(**r, pos, words)) {
 			return true;
 		}
 	}
@@ -466,16 +465,14 @@ bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koo
 	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
 	const std::unique_ptr<rule_t> *const start =
 	    first + (count < few_rules_bounds.size() ? velrand(few_rules_bounds[count]) : velrand(count));
-	const karte_t *world = karte_t::world;
-	const site_t site{pos, world ? inner_centre(*world, pos) : nullptr, world ? world->get_size().x : 0};
 	if (mersenne_twister_index + sint64(count) <= TWISTER_WORDS) {
 		state_words_t words{tempered_words + mersenne_twister_index};
-		const bool found = search_from(first, start, last, site, words);
+		const bool found = search_from(first, start, last, pos, words);
 		words.settle();
 		return found;
 	}
 	generator_words_t words;
-	return search_from(first, start, last, site, words);
+	return search_from(first, start, last, pos, words);
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
