@@ -132,12 +132,18 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 		return in_climate(d, cl) && d.chance != 0 && available(d, time) && fits(d, minsize, maxsize);
 	};
 	// The growing towns of a new map ask millions of times, nearly always with one candidate or none, which draw
-	// nothing: the candidates of the level are counted first, and only a choice among several lists them.
+	// nothing: the candidates of the level are counted first, and only a choice among several lists them. The
+	// levels below are looked at only for the last one that passes when no level from the asked one on has any.
+	const building_desc_t *const *const begin = list.begin(), *const *const end = list.end();
+	const building_desc_t *const *from = begin;
+	while (from != end && (*from)->level < level) {
+		from++;
+	}
 	const building_desc_t *const *first = nullptr;
 	const building_desc_t *fallback = nullptr;
 	uint32 count = 0;
 	sint32 search_level = level;
-	for (const building_desc_t *const *at = list.begin(); at != list.end(); at++) {
+	for (const building_desc_t *const *at = from; at != end; at++) {
 		const sint32 l = (*at)->level;
 		if (l > level + 6) {
 			break;
@@ -148,15 +154,16 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 			}
 			search_level = l;
 		}
-		if (!passes(**at)) {
-			continue;
-		}
-		// The last one passed; once there are candidates, it is the last of them.
-		fallback = *at;
-		if (l == search_level) {
+		if (passes(**at)) {
+			// The last of the candidates, which are all that pass from here on.
+			fallback = *at;
 			first = count == 0 ? at : first;
 			count++;
 		}
+	}
+	for (const building_desc_t *const *at = from; count == 0 && at != begin && !fallback;) {
+		at--;
+		fallback = passes(**at) ? *at : nullptr;
 	}
 	if (count < 2) {
 		return fallback;
