@@ -97,8 +97,12 @@ public:
 	struct rule_t {
 		sint16 chance = 0;
 		vector_tpl<rule_entry_t> rule;
-		/// The bound of the last chance test, kept for the next, as a city tests its rules millions of times.
+		/// The bound of the last chance test of bewerte_strasse() or bewerte_haus(), kept for the next.
 		mutable velrand_bound_t chance_bound;
+		/// For search_rules(), which a growing city asks millions of times: the inverse of the bound chance + 8
+		/// (see velrand_bound_t) and the chance it was made for, INT32_MIN while there is none.
+		mutable uint64 chance_inverse = 0;
+		mutable sint32 chance_of_inverse = INT32_MIN;
 		/// What bewerte_pos() tests of a site whose 7 x 7 square lies on the map, made for the map's width: the
 		/// entries that ask for a road, house or stop first, and for each turn the distances of their squares from
 		/// the centre's in the map's array. Made again whenever the entries differ from the copy kept with it, as
@@ -242,6 +246,9 @@ public:
 	/// at pos: one draw for the first rule and one for each rule tried, as the rules of bewerte_strasse() and
 	/// bewerte_haus() take while a city grows.
 	static bool search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos);
+	/// search_rules() of the road rules and, when none holds, of the house rules, as build() asks at every site of
+	/// natural ground: 1 for a road, 2 for a house, 0 for neither.
+	static int search_site_rules(koord pos);
 	void bewerte_strasse(koord pos, sint32 spare, const rule_t &regel);
 	void bewerte_haus(koord pos, sint32 spare, const rule_t &regel);
 

@@ -361,8 +361,11 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	}
 	const building_tile_desc_t *tile = gb->get_tile();
 	const building_desc_t *d = tile->building;
-	const uint8 old_layout = tile->get_layout();
-	const koord o = gb->get_pos().get_2d() - tile->get_offset();
+	// A building of one tile, as nearly every city building is, has its index for its layout and no offset, which
+	// take divisions otherwise.
+	const bool one_tile = d->get_area() == 1;
+	const uint8 old_layout = one_tile ? uint8(tile->index) : tile->get_layout();
+	const koord o = gb->get_pos().get_2d() - (one_tile ? koord(0, 0) : tile->get_offset());
 	const koord footprint = d->get_size(old_layout);
 	const sint32 lv = d->level;
 	const building_desc_t::btype a = d->get_type();

@@ -1,5 +1,6 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <utility>
 
@@ -410,29 +411,57 @@ struct state_words_t {
 	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
 };
 
-/// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
-/// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
-/// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
-/// random mode with its first draw.
+/// The chance test of one rule, velrand(chance + 8) == 0, and then the rule itself. The test compares the word
+/// times the bound's inverse, modulo 2^64, with the inverse itself (the inverse is 2^64 / max rounded up), one
+/// multiplication fewer than the remainder; the inverse is made again when the chance changed, and a bound below 2
+/// draws nothing. The caller has checked the random mode.
 template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
 {
-	const uint32 spare = uint32(regel.chance + 8);
-	if (regel.chance_bound.max != spare) [[unlikely]] {
-		regel.chance_bound = velrand_bound_t(spare);
+	if (regel.chance_of_inverse != regel.chance) [[unlikely]] {
+		const uint32 spare = uint32(regel.chance + 8);
+		if (spare < 2) {
+			words.settle();
+			return stadt_t::bewerte_pos(pos, regel);
+		}
+		regel.chance_inverse = velrand_bound_t(spare).inverse;
+		regel.chance_of_inverse = regel.chance;
 	}
-	const velrand_bound_t &bound = regel.chance_bound;
-	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
+	if (regel.chance_inverse * words.next() >= regel.chance_inverse) {
 		return false;
 	}
 	words.settle();
 	return stadt_t::bewerte_pos(pos, regel);
 }
 
-/// From the drawn rule to the last, then from the first up to the drawn one.
+/// The bounds of velrand() for the counts of rules that a rules file holds, so that the first draw of a search
+/// takes no division.
+constexpr auto few_rules_bounds = [] {
+	std::array<velrand_bound_t, 33> bounds;
+	for (uint32 i = 0; i < bounds.size(); i++) {
+		bounds[i] = velrand_bound_t(i);
+	}
+	return bounds;
+}();
+
+/// search_rules() with its words: the draw of the first rule tried, then a draw for each rule tried from it to the
+/// last and from the first up to it.
 template <class words_t>
-bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
-    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
+bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koord pos, words_t &words)
 {
+	const uint32 count = rules.get_count();
+	const std::unique_ptr<stadt_t::rule_t> *const first = rules.begin(), *const last = rules.end();
+	uint32 drawn = 0;
+	if (count >= 2) {
+		const uint32 word = words.next();
+		if (count < few_rules_bounds.size()) {
+			__extension__ using uint128 = unsigned __int128;
+			drawn = uint32((uint128(few_rules_bounds[count].inverse * word) * count) >> 64);
+		}
+		else {
+			drawn = word % count;
+		}
+	}
+	const std::unique_ptr<stadt_t::rule_t> *const start = first + drawn;
 	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
 		if (rule_passes(**r, pos, words)) {
 			return true;
@@ -446,33 +475,36 @@ bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::uniqu
 	return false;
 }
 
-/// The bounds of velrand() for the counts of rules that a rules file holds, so that the first draw of a search
-/// takes no division.
-constexpr auto few_rules_bounds = [] {
-	std::array<velrand_bound_t, 33> bounds;
-	for (uint32 i = 0; i < bounds.size(); i++) {
-		bounds[i] = velrand_bound_t(i);
+/// The search with the words read from the generator's state when it holds as many as the search can draw, else
+/// drawn one by one.
+template <class search_t> auto search_with_words(uint32 most_draws, search_t search)
+{
+	using namespace velrandom_state;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	if (mersenne_twister_index + sint64(most_draws) <= TWISTER_WORDS) {
+		state_words_t words{tempered_words + mersenne_twister_index};
+		const auto found = search(words);
+		words.settle();
+		return found;
 	}
-	return bounds;
-}();
+	generator_words_t words;
+	return search(words);
+}
 
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
-	using namespace velrandom_state;
-	const uint32 count = rules.get_count();
-	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
-	const std::unique_ptr<rule_t> *const start =
-	    first + (count < few_rules_bounds.size() ? velrand(few_rules_bounds[count]) : velrand(count));
-	if (mersenne_twister_index + sint64(count) <= TWISTER_WORDS) {
-		state_words_t words{tempered_words + mersenne_twister_index};
-		const bool found = search_from(first, start, last, pos, words);
-		words.settle();
-		return found;
-	}
-	generator_words_t words;
-	return search_from(first, start, last, pos, words);
+	return search_with_words(rules.get_count() + 1, [&](auto &words) { return search_list(rules, pos, words); });
+}
+
+int stadt_t::search_site_rules(koord pos)
+{
+	return search_with_words(road_rules.get_count() + house_rules.get_count() + 2, [&](auto &words) {
+		return search_list(road_rules, pos, words) ? 1 : search_list(house_rules, pos, words) ? 2 : 0;
+	});
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)
