@@ -446,8 +446,10 @@ constexpr auto few_rules_bounds = [] {
 /// search_rules() with its words: the draw of the first rule tried, then a draw for each rule tried from it to the
 /// last and from the first up to it.
 template <class words_t>
-bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koord pos, words_t &words)
+bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koord pos, words_t &caller_words)
 {
+	// A copy of the caller's reader, which the calls of bewerte_pos() cannot see, stays in a register.
+	words_t words = caller_words;
 	const uint32 count = rules.get_count();
 	const std::unique_ptr<stadt_t::rule_t> *const first = rules.begin(), *const last = rules.end();
 	uint32 drawn = 0;
@@ -464,14 +466,17 @@ bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koor
 	const std::unique_ptr<stadt_t::rule_t> *const start = first + drawn;
 	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
 		if (rule_passes(**r, pos, words)) {
+			caller_words = words;
 			return true;
 		}
 	}
 	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
 		if (rule_passes(**r, pos, words)) {
+			caller_words = words;
 			return true;
 		}
 	}
+	caller_words = words;
 	return false;
 }
 
