@@ -124,7 +124,7 @@ public:
 		}
 		gebaeude_t *gb = at(k);
 		return gb && karte_t::world->access_nocheck(k)->get_kartenboden()->get_typ() == grund_t::fundament ? gb
-		                                                                                                  : nullptr;
+		                                                                                                   : nullptr;
 	}
 
 private:
