@@ -97,11 +97,27 @@ public:
 	struct rule_t {
 		sint16 chance = 0;
 		vector_tpl<rule_entry_t> rule;
-		/// The bound of the last chance test, kept for the next, as a city tests its rules millions of times.
+		/// The bound of the last chance test of bewerte_strasse() or bewerte_haus(), kept for the next.
 		mutable velrand_bound_t chance_bound;
-		/// The indices of the entries in the order bewerte_pos() tests them, made again when their count changed;
-		/// as every order gives the same answer, one left from entries changed in place only costs time.
-		mutable vector_tpl<uint32> test_order;
+		/// For search_rules(), which a growing city asks millions of times: the inverse of the bound chance + 8
+		/// (see velrand_bound_t) and the chance it was made for, INT32_MIN while there is none.
+		mutable uint64 chance_inverse = 0;
+		mutable sint32 chance_of_inverse = INT32_MIN;
+		/// What bewerte_pos() tests of a site whose 7 x 7 square lies on the map, made for the map's width: the
+		/// entries that ask for a road, house or stop first, and for each turn the distances of their squares from
+		/// the centre's in the map's array. Made again whenever the entries differ from the copy kept with it, as
+		/// a rule may be changed in place.
+		struct test_plan_t {
+			struct test_t {
+				sint32 offset;
+				char flag;
+			};
+			sint32 width = 0;
+			vector_tpl<rule_entry_t> entries;
+			/// Four runs, one for each turn, of as many tests as there are entries.
+			vector_tpl<test_t> tests;
+		};
+		mutable test_plan_t test_plan;
 		void rdwr(loadsave_t *file);
 	};
 
@@ -230,6 +246,9 @@ public:
 	/// at pos: one draw for the first rule and one for each rule tried, as the rules of bewerte_strasse() and
 	/// bewerte_haus() take while a city grows.
 	static bool search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos);
+	/// search_rules() of the road rules and, when none holds, of the house rules, as build() asks at every site of
+	/// natural ground: 1 for a road, 2 for a house, 0 for neither.
+	static int search_site_rules(koord pos);
 	void bewerte_strasse(koord pos, sint32 spare, const rule_t &regel);
 	void bewerte_haus(koord pos, sint32 spare, const rule_t &regel);
 
@@ -285,6 +304,8 @@ private:
 		koord pos = koord(0, 0);
 	};
 	best_t best_strasse, best_haus;
+	/// The bounds of build()'s draw of a site, for the area as it was at the last draw.
+	velrand_bound_t site_bound_x, site_bound_y;
 	factory_set_t factories_pax, factories_mail;
 	weighted_vector_tpl<stadt_t *> target_cities;
 	weighted_vector_tpl<gebaeude_t *> target_attractions;

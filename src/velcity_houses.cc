@@ -72,39 +72,100 @@ sint8 site_height(const grund_t *gr)
 
 } // namespace
 
-void stadt_t::bewerte_res_com_ind(koord pos, sint32 &ind_score, sint32 &com_score, sint32 &res_score) const
-{
-	const karte_t *world = karte_t::world;
-	// The rows of the square that lie on the map, each read along its squares; the renovation asks this of
-	// millions of sites while a new map's towns grow. The neighbours are counted by kind and scored once.
+namespace {
+
+/// The 5 x 5 square around a site as the neighbourhood score reads it, with the building after the ways of each
+/// of its squares on the map: a renovation then tests the same neighbours again.
+class site_square_t {
+public:
+	/// The city buildings by kind (residential, commercial, industrial).
 	sint32 count[3] = {0, 0, 0};
-	const sint16 x_min = std::max<sint16>(sint16(pos.x - 2), 0);
-	const sint16 x_max = std::min<sint16>(sint16(pos.x + 2), sint16(world->get_size().x - 1));
-	for (sint16 y = std::max<sint16>(sint16(pos.y - 2), 0); y <= pos.y + 2 && y < world->get_size().y; y++) {
-		if (x_min > x_max) {
-			break;
-		}
-		const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
-		for (sint16 x = x_min; x <= x_max; x++, row++) {
-			const grund_t *gr = row->get_kartenboden();
-			if (!gr) {
-				continue;
+
+	explicit site_square_t(koord pos) : corner(pos - koord(2, 2))
+	{
+		const karte_t *world = karte_t::world;
+		const koord size = world->get_size();
+		// The renovations ask this of millions of sites while a new map's towns grow, nearly all of them away from
+		// the map's edge.
+		if (corner.x >= 0 && corner.y >= 0 && pos.x + 2 < size.x && pos.y + 2 < size.y) {
+			x_min = corner.x;
+			x_max = sint16(pos.x + 2);
+			y_min = corner.y;
+			y_max = sint16(pos.y + 2);
+			const planquadrat_t *row = world->access_nocheck(corner);
+			for (int y = 0; y < 5; y++, row += size.x) {
+				for (int x = 0; x < 5; x++) {
+					read(row[x], building[y][x]);
+				}
 			}
+			return;
+		}
+		// The rows that lie on the map, each read along its squares.
+		x_min = std::max<sint16>(corner.x, 0);
+		x_max = std::min<sint16>(sint16(pos.x + 2), sint16(size.x - 1));
+		y_min = std::max<sint16>(corner.y, 0);
+		y_max = std::min<sint16>(sint16(pos.y + 2), sint16(size.y - 1));
+		for (sint16 y = y_min; y <= y_max && x_min <= x_max; y++) {
+			const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
+			for (sint16 x = x_min; x <= x_max; x++, row++) {
+				read(*row, building[y - corner.y][x - corner.x]);
+			}
+		}
+	}
+
+	/// building_at().
+	gebaeude_t *building_at(koord k) const { return holds(k) ? at(k) : ::building_at(k); }
+
+	/// founded_building_at().
+	gebaeude_t *founded_building_at(koord k) const
+	{
+		if (!holds(k)) {
+			return ::founded_building_at(k);
+		}
+		gebaeude_t *gb = at(k);
+		return gb && karte_t::world->access_nocheck(k)->get_kartenboden()->get_typ() == grund_t::fundament ? gb
+		                                                                                                   : nullptr;
+	}
+
+private:
+	void read(const planquadrat_t &square, gebaeude_t *&kept)
+	{
+		const grund_t *gr = square.get_kartenboden();
+		gebaeude_t *gb = nullptr;
+		if (gr) {
 			const uint8 index = gr->get_first_obj_index();
-			const gebaeude_t *gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
+			gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
 			if (gb && gb->is_city_building()) {
 				count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
 			}
 		}
+		kept = gb;
 	}
-	ind_score = ind_start_score;
-	com_score = com_start_score;
-	res_score = res_start_score;
+	bool holds(koord k) const { return k.x >= x_min && k.x <= x_max && k.y >= y_min && k.y <= y_max; }
+	gebaeude_t *at(koord k) const { return building[k.y - corner.y][k.x - corner.x]; }
+
+	koord corner;
+	sint16 x_min, x_max, y_min, y_max;
+	gebaeude_t *building[5][5];
+};
+
+void score_neighbours(const sint32 (&count)[3], sint32 &ind_score, sint32 &com_score, sint32 &res_score)
+{
+	ind_score = stadt_t::ind_start_score;
+	com_score = stadt_t::com_start_score;
+	res_score = stadt_t::res_start_score;
 	for (int c = 0; c < 3; c++) {
-		ind_score += count[c] * ind_neighbour_score[c];
-		com_score += count[c] * com_neighbour_score[c];
-		res_score += count[c] * res_neighbour_score[c];
+		ind_score += count[c] * stadt_t::ind_neighbour_score[c];
+		com_score += count[c] * stadt_t::com_neighbour_score[c];
+		res_score += count[c] * stadt_t::res_neighbour_score[c];
 	}
+}
+
+} // namespace
+
+void stadt_t::bewerte_res_com_ind(koord pos, sint32 &ind_score, sint32 &com_score, sint32 &res_score) const
+{
+	score_neighbours(site_square_t(pos).count, ind_score, com_score, res_score);
 }
 
 void stadt_t::build_city_building(koord k)
@@ -300,14 +361,18 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	}
 	const building_tile_desc_t *tile = gb->get_tile();
 	const building_desc_t *d = tile->building;
-	const uint8 old_layout = tile->get_layout();
-	const koord o = gb->get_pos().get_2d() - tile->get_offset();
+	// A building of one tile, as nearly every city building is, has its index for its layout and no offset, which
+	// take divisions otherwise.
+	const bool one_tile = d->get_area() == 1;
+	const uint8 old_layout = one_tile ? uint8(tile->index) : tile->get_layout();
+	const koord o = gb->get_pos().get_2d() - (one_tile ? koord(0, 0) : tile->get_offset());
 	const koord footprint = d->get_size(old_layout);
 	const sint32 lv = d->level;
 	const building_desc_t::btype a = d->get_type();
 
+	const site_square_t square(o);
 	sint32 ind, com, res;
-	bewerte_res_com_ind(o, ind, com, res);
+	score_neighbours(square.count, ind, com, res);
 	ind += (population - jobs) / 4;
 	com += (population - jobs) / 4;
 	res += (population - homes) / 4;
@@ -317,7 +382,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	uint32 clusters = d->extra_data;
 	for (const koord side : {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
 	         koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)}) {
-		const gebaeude_t *n = founded_building_at(side);
+		const gebaeude_t *n = square.founded_building_at(side);
 		if (n && n->is_city_building()) {
 			clusters |= n->get_tile()->building->extra_data;
 		}
@@ -325,8 +390,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	koord maxsize = footprint;
 	if (hausbauer_t::largest_city_building_area >= 2) {
 		for (const koord offset : area3x3) {
-			const koord t = o + offset;
-			const gebaeude_t *n = world->is_within_limits(t) ? building_at(t) : nullptr;
+			const gebaeude_t *n = square.building_at(o + offset);
 			const bool own_tile =
 			    n && n->get_tile()->building == d && n->is_same_building(gb) && n->get_tile()->get_offset() == offset;
 			const bool small = n && n->get_tile()->building->get_area() == 1 && n->get_pos().z == gb->get_pos().z;
@@ -399,7 +463,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 			if (adopt) {
 				int k = n->layouts - 1;
 				for (int i = 0; i < 4; i++) {
-					const gebaeude_t *nb = founded_building_at(o + neighbors[i]);
+					const gebaeude_t *nb = square.founded_building_at(o + neighbors[i]);
 					if (nb && nb->get_tile()->building->layouts > k) {
 						layout = nb->get_tile()->get_layout();
 						k = nb->get_tile()->building->layouts;
@@ -419,7 +483,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	if (!clustering) {
 		for (const koord nb : neighbors) {
 			const koord t(sint16(o.x + (nb.x > 0 ? size.x : nb.x)), sint16(o.y + (nb.y > 0 ? size.y : nb.y)));
-			const gebaeude_t *other = building_at(t);
+			const gebaeude_t *other = square.building_at(t);
 			if (other && other->get_tile()->building == n) {
 				return;
 			}

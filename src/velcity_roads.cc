@@ -39,29 +39,36 @@ const gebaeude_t *building_on(const grund_t *gr)
 void stadt_t::build()
 {
 	karte_t *world = karte_t::world;
-	const koord k =
-	    koord::koord_random(uint16(bounds_max.x + 2 - bounds_min.x), uint16(bounds_max.y + 2 - bounds_min.y)) +
-	    bounds_min - koord(1, 1);
-	if (k.x < 1 || k.y < 1 || !world->is_within_limits(k + koord(1, 1))) {
+	// The area changes far less often than a growing city draws a site in it.
+	const uint16 w = uint16(bounds_max.x + 2 - bounds_min.x), h = uint16(bounds_max.y + 2 - bounds_min.y);
+	if (site_bound_x.max != w) [[unlikely]] {
+		site_bound_x = velrand_bound_t(w);
+	}
+	if (site_bound_y.max != h) [[unlikely]] {
+		site_bound_y = velrand_bound_t(h);
+	}
+	const koord k = koord::koord_random(site_bound_x, site_bound_y) + bounds_min - koord(1, 1);
+	const koord size = world->get_size();
+	if (k.x < 1 || k.y < 1 || k.x + 1 >= size.x || k.y + 1 >= size.y) {
 		return;
 	}
-	const grund_t *gr = world->lookup_surface(k);
+	const planquadrat_t *square = world->access(k);
+	const grund_t *gr = square ? square->get_kartenboden() : nullptr;
 	if (!gr) {
 		return;
 	}
 	if (gr->ist_natur()) {
 		// Nearly every call of a growing city draws its chances here and builds nothing, so the rules are tried
-		// without the bookkeeping of bewerte_strasse().
-		const bool road = search_rules(road_rules, k);
-		best_strasse = {road ? 1 : 0, k};
-		if (road) {
+		// without the bookkeeping of bewerte_strasse() and bewerte_haus().
+		const int rule = search_site_rules(k);
+		best_strasse = {rule == 1 ? 1 : 0, k};
+		if (rule == 1) {
 			build_road(k, nullptr, false);
 			interrupt_check("stadt_t::build");
 			return;
 		}
-		const bool house = search_rules(house_rules, k);
-		best_haus = {house ? 1 : 0, k};
-		if (house) {
+		best_haus = {rule == 2 ? 1 : 0, k};
+		if (rule == 2) {
 			build_city_building(k);
 			interrupt_check("stadt_t::build");
 			return;

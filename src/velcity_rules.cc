@@ -1,5 +1,8 @@
 // The building rules of cities: reading "cityrules.tab", testing a rule around a tile, and the rules' record.
+#include <array>
+#include <cassert>
 #include <cstring>
+#include <utility>
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -239,36 +242,107 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 	return true;
 }
 
-/// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
-/// them where the rule wants them, then the others as they stand.
-void order_entries(const stadt_t::rule_t &regel)
+/// Whether the n entries are those of the copy, compared eight bytes at a time, the last eight ending with the
+/// last entry.
+inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_entry_t *b, uint32 n)
 {
-	regel.test_order.clear();
+	const size_t bytes = n * sizeof(stadt_t::rule_entry_t);
+	const char *const p = reinterpret_cast<const char *>(a), *const q = reinterpret_cast<const char *>(b);
+	if (bytes < 8) {
+		return memcmp(p, q, bytes) == 0;
+	}
+	uint64 x, y;
+	for (size_t at = 0; at + 8 < bytes; at += 8) {
+		memcpy(&x, p + at, 8);
+		memcpy(&y, q + at, 8);
+		if (x != y) {
+			return false;
+		}
+	}
+	memcpy(&x, p + bytes - 8, 8);
+	memcpy(&y, q + bytes - 8, 8);
+	return x == y;
+}
+
+[[gnu::noinline]] void make_test_plan(const stadt_t::rule_t &regel, sint32 width)
+{
+	stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
+	plan.width = width;
+	plan.entries = regel.rule;
+	plan.tests.clear();
+	// The entries that ask for a road, a house or a stop first, as nearly every site around a growing city lacks
+	// them where the rule wants them, then the others as they stand; every order gives the same answer.
+	vector_tpl<stadt_t::rule_entry_t> ordered;
 	for (const bool wanted : {true, false}) {
-		for (uint32 i = 0; i < regel.rule.get_count(); i++) {
-			const char flag = regel.rule[i].flag;
-			if ((flag == 's' || flag == 'h' || flag == 't') == wanted) {
-				regel.test_order.append(i);
+		for (const stadt_t::rule_entry_t &r : regel.rule) {
+			if ((r.flag == 's' || r.flag == 'h' || r.flag == 't') == wanted) {
+				ordered.append(r);
 			}
+		}
+	}
+	// A turn by 90 takes (x, y) to (y, -x), 180 to (-x, -y), 270 to (-y, x), as in rule_holds().
+	for (const auto &[xx, xy] : {std::pair{1, 0}, std::pair{0, 1}, std::pair{-1, 0}, std::pair{0, -1}}) {
+		const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
+		for (const stadt_t::rule_entry_t &r : ordered) {
+			plan.tests.append({(r.x - 3) * along_x + (r.y - 3) * along_y, r.flag});
 		}
 	}
 }
 
-/// rule_holds() for a pos whose 7 x 7 square lies on the map, the squares found from the centre's by their
-/// distance in the map's rows, the entries in the rule's test order.
-inline bool rule_holds_inside(const planquadrat_t *centre, sint32 width, const stadt_t::rule_t &regel, sint32 xx,
-    sint32 xy)
+/// The plan of the rule for the map's width, made again when it was made for another width or other entries.
+inline const stadt_t::rule_t::test_plan_t &test_plan(const stadt_t::rule_t &regel, sint32 width)
 {
-	const sint32 along_x = xx - xy * width, along_y = xy + xx * width;
-	const stadt_t::rule_entry_t *const entries = regel.rule.begin();
-	for (const uint32 i : regel.test_order) {
-		const stadt_t::rule_entry_t &r = entries[i];
-		const grund_t *gr = centre[(r.x - 3) * along_x + (r.y - 3) * along_y].get_kartenboden();
-		if (!gr || !condition_holds(gr, r.flag)) {
-			return false;
+	const stadt_t::rule_t::test_plan_t &plan = regel.test_plan;
+	const uint32 n = regel.rule.get_count();
+	if (plan.width != width || plan.entries.get_count() != n ||
+	    !same_entries(plan.entries.begin(), regel.rule.begin(), n)) [[unlikely]] {
+		make_test_plan(regel, width);
+	}
+	return plan;
+}
+
+/// Whether the test holds on its square around the centre.
+inline bool test_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t::test_t &test)
+{
+	const grund_t *gr = centre[test.offset].get_kartenboden();
+	// Most often asked for a road.
+	return gr && (test.flag == 's' ? gr->hat_wege() && gr->hat_weg(road_wt) : condition_holds(gr, test.flag));
+}
+
+/// Whether the rule of n entries holds in one of its turns at the centre, whose 7 x 7 square lies on the map.
+inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_plan_t &plan, uint32 n)
+{
+	if (n == 0) {
+		return true;
+	}
+	// Nearly every turn fails at its first test.
+	const stadt_t::rule_t::test_plan_t::test_t *const end = plan.tests.end();
+	for (const stadt_t::rule_t::test_plan_t::test_t *turn = plan.tests.begin(); turn != end; turn += n) {
+		if (!test_holds(centre, turn[0])) {
+			continue;
+		}
+		uint32 i = 1;
+		while (i < n && test_holds(centre, turn[i])) {
+			i++;
+		}
+		if (i == n) {
+			return true;
 		}
 	}
-	return true;
+	return false;
+}
+
+/// The centre's square when the 7 x 7 square around pos lies on the map, else null.
+inline const planquadrat_t *inner_centre(const karte_t &world, koord pos)
+{
+	const koord size = world.get_size();
+	return pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y ? world.access(pos) : nullptr;
+}
+
+[[gnu::noinline]] bool holds_near_edge(const karte_t &world, koord pos, const stadt_t::rule_t &regel)
+{
+	return rule_holds(world, pos, regel, 1, 0) || rule_holds(world, pos, regel, 0, 1) ||
+	    rule_holds(world, pos, regel, -1, 0) || rule_holds(world, pos, regel, 0, -1);
 }
 
 } // namespace
@@ -299,17 +373,10 @@ bool stadt_t::bewerte_pos(koord pos, const rule_t &regel)
 	if (!world) {
 		return regel.rule.empty();
 	}
-	const koord size = world->get_size();
-	const planquadrat_t *centre = world->access(pos);
-	if (centre && pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y) {
-		if (regel.test_order.get_count() != regel.rule.get_count()) {
-			order_entries(regel);
-		}
-		return rule_holds_inside(centre, size.x, regel, 1, 0) || rule_holds_inside(centre, size.x, regel, 0, 1) ||
-		    rule_holds_inside(centre, size.x, regel, -1, 0) || rule_holds_inside(centre, size.x, regel, 0, -1);
+	if (const planquadrat_t *centre = inner_centre(*world, pos)) {
+		return plan_holds(centre, test_plan(regel, world->get_size().x), regel.rule.get_count());
 	}
-	return rule_holds(*world, pos, regel, 1, 0) || rule_holds(*world, pos, regel, 0, 1) ||
-	    rule_holds(*world, pos, regel, -1, 0) || rule_holds(*world, pos, regel, 0, -1);
+	return holds_near_edge(*world, pos, regel);
 }
 
 namespace {
@@ -344,57 +411,105 @@ struct state_words_t {
 	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
 };
 
-/// The chance test of one rule, velrand(chance + 8) == 0, with its bound made again when its chance changed, and
-/// then the rule itself. The test compares the word times the bound's inverse, modulo 2^64, with the inverse itself
-/// (the inverse is 2^64 / max rounded up), one multiplication fewer than the remainder; the caller has checked the
-/// random mode with its first draw.
+/// The chance test of one rule, velrand(chance + 8) == 0, and then the rule itself. The test compares the word
+/// times the bound's inverse, modulo 2^64, with the inverse itself (the inverse is 2^64 / max rounded up), one
+/// multiplication fewer than the remainder; the inverse is made again when the chance changed, and a bound below 2
+/// draws nothing. The caller has checked the random mode.
 template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
 {
-	const uint32 spare = uint32(regel.chance + 8);
-	if (regel.chance_bound.max != spare) {
-		regel.chance_bound = velrand_bound_t(spare);
+	if (regel.chance_of_inverse != regel.chance) [[unlikely]] {
+		const uint32 spare = uint32(regel.chance + 8);
+		if (spare < 2) {
+			words.settle();
+			return stadt_t::bewerte_pos(pos, regel);
+		}
+		regel.chance_inverse = velrand_bound_t(spare).inverse;
+		regel.chance_of_inverse = regel.chance;
 	}
-	const velrand_bound_t &bound = regel.chance_bound;
-	if (bound.max >= 2 && bound.inverse * words.next() >= bound.inverse) {
+	if (regel.chance_inverse * words.next() >= regel.chance_inverse) {
 		return false;
 	}
 	words.settle();
 	return stadt_t::bewerte_pos(pos, regel);
 }
 
-/// From the drawn rule to the last, then from the first up to the drawn one.
+/// The bounds of velrand() for the counts of rules that a rules file holds, so that the first draw of a search
+/// takes no division.
+constexpr auto few_rules_bounds = [] {
+	std::array<velrand_bound_t, 33> bounds;
+	for (uint32 i = 0; i < bounds.size(); i++) {
+		bounds[i] = velrand_bound_t(i);
+	}
+	return bounds;
+}();
+
+/// search_rules() with its words: the draw of the first rule tried, then a draw for each rule tried from it to the
+/// last and from the first up to it.
 template <class words_t>
-bool search_from(const std::unique_ptr<stadt_t::rule_t> *first, const std::unique_ptr<stadt_t::rule_t> *start,
-    const std::unique_ptr<stadt_t::rule_t> *last, koord pos, words_t &words)
+bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koord pos, words_t &caller_words)
 {
+	// A copy of the caller's reader, which the calls of bewerte_pos() cannot see, stays in a register.
+	words_t words = caller_words;
+	const uint32 count = rules.get_count();
+	const std::unique_ptr<stadt_t::rule_t> *const first = rules.begin(), *const last = rules.end();
+	uint32 drawn = 0;
+	if (count >= 2) {
+		const uint32 word = words.next();
+		if (count < few_rules_bounds.size()) {
+			__extension__ using uint128 = unsigned __int128;
+			drawn = uint32((uint128(few_rules_bounds[count].inverse * word) * count) >> 64);
+		}
+		else {
+			drawn = word % count;
+		}
+	}
+	const std::unique_ptr<stadt_t::rule_t> *const start = first + drawn;
 	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
 		if (rule_passes(**r, pos, words)) {
+			caller_words = words;
 			return true;
 		}
 	}
 	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
 		if (rule_passes(**r, pos, words)) {
+			caller_words = words;
 			return true;
 		}
 	}
+	caller_words = words;
 	return false;
+}
+
+/// The search with the words read from the generator's state when it holds as many as the search can draw, else
+/// drawn one by one.
+template <class search_t> auto search_with_words(uint32 most_draws, search_t search)
+{
+	using namespace velrandom_state;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	if (mersenne_twister_index + sint64(most_draws) <= TWISTER_WORDS) {
+		state_words_t words{tempered_words + mersenne_twister_index};
+		const auto found = search(words);
+		words.settle();
+		return found;
+	}
+	generator_words_t words;
+	return search(words);
 }
 
 } // namespace
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
-	using namespace velrandom_state;
-	const std::unique_ptr<rule_t> *const first = rules.begin(), *const last = rules.end();
-	const std::unique_ptr<rule_t> *const start = first + velrand(rules.get_count());
-	if (mersenne_twister_index + sint64(rules.get_count()) <= TWISTER_WORDS) {
-		state_words_t words{tempered_words + mersenne_twister_index};
-		const bool found = search_from(first, start, last, pos, words);
-		words.settle();
-		return found;
-	}
-	generator_words_t words;
-	return search_from(first, start, last, pos, words);
+	return search_with_words(rules.get_count() + 1, [&](auto &words) { return search_list(rules, pos, words); });
+}
+
+int stadt_t::search_site_rules(koord pos)
+{
+	return search_with_words(road_rules.get_count() + house_rules.get_count() + 2, [&](auto &words) {
+		return search_list(road_rules, pos, words) ? 1 : search_list(house_rules, pos, words) ? 2 : 0;
+	});
 }
 
 void stadt_t::bewerte_strasse(koord pos, sint32 spare, const rule_t &regel)

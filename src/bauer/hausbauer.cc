@@ -128,35 +128,60 @@ bool fits(const building_desc_t &d, koord minsize, koord maxsize)
 const building_desc_t *get_city_building_from_list(const vector_tpl<const building_desc_t *> &list, sint32 level,
     uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	// The growing towns of a new map ask millions of times: the list keeps its room from one call to the next.
-	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
-	candidates.clear();
+	const auto passes = [&](const building_desc_t &d) {
+		return in_climate(d, cl) && d.chance != 0 && available(d, time) && fits(d, minsize, maxsize);
+	};
+	// The growing towns of a new map ask millions of times, nearly always with one candidate or none, which draw
+	// nothing: the candidates of the level are counted first, and only a choice among several lists them. The
+	// levels below are looked at only for the last one that passes when no level from the asked one on has any.
+	const building_desc_t *const *const begin = list.begin(), *const *const end = list.end();
+	const building_desc_t *const *from = begin;
+	while (from != end && (*from)->level < level) {
+		from++;
+	}
+	const building_desc_t *const *first = nullptr;
 	const building_desc_t *fallback = nullptr;
+	uint32 count = 0;
 	sint32 search_level = level;
-	for (const building_desc_t *d : list) {
-		const sint32 l = d->level;
+	for (const building_desc_t *const *at = from; at != end; at++) {
+		const sint32 l = (*at)->level;
 		if (l > level + 6) {
 			break;
 		}
 		if (l > search_level) {
-			if (!candidates.empty()) {
+			if (count != 0) {
 				break;
 			}
 			search_level = l;
 		}
-		if (!in_climate(*d, cl) || d->chance == 0 || !available(*d, time) || !fits(*d, minsize, maxsize)) {
+		if (passes(**at)) {
+			// The last of the candidates, which are all that pass from here on.
+			fallback = *at;
+			first = count == 0 ? at : first;
+			count++;
+		}
+	}
+	for (const building_desc_t *const *at = from; count == 0 && at != begin && !fallback;) {
+		at--;
+		fallback = passes(**at) ? *at : nullptr;
+	}
+	if (count < 2) {
+		return fallback;
+	}
+	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
+	candidates.clear();
+	for (const building_desc_t *const *at = first; candidates.get_count() < count; at++) {
+		const building_desc_t *d = *at;
+		if (!passes(*d)) {
 			continue;
 		}
-		fallback = d;
-		if (l == search_level) {
-			uint32 weight = d->chance;
-			if (clusters) {
-				// A broken rules file may give 0; dividing by it would end the program.
-				const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
-				weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
-			}
-			candidates.append(d, weight);
+		uint32 weight = d->chance;
+		if (clusters) {
+			// A broken rules file may give 0; dividing by it would end the program.
+			const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
+			weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
 		}
+		candidates.append(d, weight);
 	}
 	if (const building_desc_t *chosen = pick(candidates)) {
 		return chosen;
@@ -315,14 +340,27 @@ const building_desc_t *hausbauer_t::get_special(
 	if (!list) {
 		return nullptr;
 	}
-	weighted_vector_tpl<const building_desc_t *> candidates(16);
+	// Asked twice for every new citizen of a growing town, nearly always in vain: a list is made only for a choice
+	// among several.
+	const auto due = [&](const building_desc_t &d) {
+		return d.extra_data == bev && in_climate(d, cl) && available(d, time, ignore_retire);
+	};
+	const building_desc_t *only = nullptr;
+	uint32 count = 0;
 	for (const building_desc_t *d : *list) {
-		if (d->extra_data == bev && in_climate(*d, cl) && available(*d, time, ignore_retire)) {
-			candidates.append(d, d->chance);
+		if (due(*d)) {
+			only = count == 0 ? d : only;
+			count++;
 		}
 	}
-	if (candidates.get_count() == 1) {
-		return candidates[0];
+	if (count < 2) {
+		return only;
+	}
+	weighted_vector_tpl<const building_desc_t *> candidates(count);
+	for (const building_desc_t *d : *list) {
+		if (due(*d)) {
+			candidates.append(d, d->chance);
+		}
 	}
 	return pick(candidates);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "utils/velrandom.h"
 #include "veltypes.h"
 
 class loadsave_t;
@@ -32,6 +33,13 @@ public:
 
 	/// A position in a w x h area from the synchronous generator.
 	static koord koord_random(uint16 w, uint16 h);
+	/// The same for an area drawn against many times, without a division.
+	static koord koord_random(const velrand_bound_t &w, const velrand_bound_t &h)
+	{
+		// Two statements: the order of the draws is part of the game's state.
+		const uint32 x = velrand(w);
+		return koord(sint16(x), sint16(velrand(h)));
+	}
 
 	void rdwr(loadsave_t *file);
 

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <utility>
 
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
@@ -282,6 +283,64 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 		}
 		EXPECT_GT(found, 20) << before;
 		EXPECT_LT(found, 300) << before;
+	}
+}
+
+TEST_F(CityRulesOnTiles, ASiteSearchTriesTheRoadRulesAndThenTheHouseRulesWithTheSameDraws)
+{
+	lay_road(8, 7);
+	lay_road(7, 8);
+	// A chance of -7 gives velrand(1), which passes without a draw; 'h' and 't' never hold here.
+	const auto make = [](std::vector<std::pair<sint16, char>> list) {
+		vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
+		for (const auto &[chance, flag] : list) {
+			rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
+			rules.back()->chance = chance;
+		}
+		return rules;
+	};
+	vector_tpl<std::unique_ptr<stadt_t::rule_t>> roads = make({{0, 's'}, {-7, 'h'}, {12, 's'}});
+	vector_tpl<std::unique_ptr<stadt_t::rule_t>> houses = make({{4, 't'}, {2, 's'}, {30, 'h'}, {1, 's'}});
+	struct restore_t {
+		vector_tpl<std::unique_ptr<stadt_t::rule_t>> &roads, &houses;
+		~restore_t()
+		{
+			std::swap(stadt_t::road_rules, roads);
+			std::swap(stadt_t::house_rules, houses);
+		}
+	} restore{roads, houses};
+	std::swap(stadt_t::road_rules, roads);
+	std::swap(stadt_t::house_rules, houses);
+	// The second round changes a chance of each list in place after the first searches.
+	for (const int round : {0, 1}) {
+		if (round == 1) {
+			stadt_t::road_rules[0]->chance = 20;
+			stadt_t::house_rules[2]->chance = -7;
+		}
+		int found[3] = {0, 0, 0};
+		// Words drawn before: none, and so many that the search's draws reach the end of the generator's state.
+		for (const uint32 before : {0u, 612u, 614u, 616u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
+			for (uint32 seed = 1; seed <= 60; seed++) {
+				const auto start = [&] {
+					setvelrand(seed, KEEP_SEED);
+					for (uint32 i = 0; i < before; i++) {
+						velrand(1u << 30);
+					}
+				};
+				start();
+				const int expected = stadt_t::search_rules(stadt_t::road_rules, koord(8, 8)) ? 1
+				    : stadt_t::search_rules(stadt_t::house_rules, koord(8, 8))               ? 2
+				                                                                             : 0;
+				const uint32 after = velrand(1u << 30);
+				start();
+				ASSERT_EQ(stadt_t::search_site_rules(koord(8, 8)), expected) << "seed " << seed << " after " << before;
+				ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
+				found[expected]++;
+			}
+		}
+		EXPECT_GT(found[1], 20) << round;
+		EXPECT_GT(found[2], 20) << round;
+		EXPECT_GT(found[0], 20) << round;
 	}
 }
 
