@@ -217,11 +217,11 @@ void way_builder_t::check_for_bridge(const grund_t *parent_from, const grund_t *
 	if (bridge_desc && (slope == slope_t::flat || ribi_type(slope) == ribi_t::backward(r)) &&
 	    bridge_builder_t::can_place_ramp(player, from, wt, ribi_t::backward(r))) {
 		const sint32 k = tile_cost(bridge_desc->maintenance);
+		// The shortest spans 1 to 8 in one walk, as find_end_pos() finds each.
+		bridge_end_walk_t walk(player, from->get_pos(), zv, bridge_desc, true, true, false);
 		for (uint32 i = 1; i <= 8 && i <= s.way_max_bridge_len; i++) {
-			const char *msg = nullptr;
 			sint8 deck_offset = 0;
-			const koord3d end = bridge_builder_t::find_end_pos(
-			    player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
+			const koord3d end = walk.next(i, deck_offset);
 			grund_t *end_gr = welt->lookup(end);
 			if (!end_gr) {
 				continue;
