@@ -290,7 +290,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	while (!open_list.empty() && !pool_full) {
 		tmp = open_list.pop().node;
 		grund_t *gr = tmp->gr;
-		if (closed.test_and_mark(gr)) {
+		if (closed.test_and_mark_inline(gr)) {
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
@@ -335,7 +335,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				}
 				flag = 3;
 			}
-			if (closed.is_marked(next)) {
+			if (closed.is_marked_inline(next)) {
 				continue;
 			}
 			sint32 cost;
