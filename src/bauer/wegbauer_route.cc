@@ -294,7 +294,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
-		if (calc_distance(pos, mini, maxi) == 0 && contains(ziel, pos)) {
+		// f - g is the node's estimate: calc_distance() of its position.
+		if (tmp->f == tmp->g && contains(ziel, pos)) {
 			break;
 		}
 		if (tmp->g > maximum) {
