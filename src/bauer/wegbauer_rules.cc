@@ -98,15 +98,19 @@ sint32 floor_half(sint32 e)
 	return e >= 0 ? e / 2 : -((1 - e) / 2);
 }
 
-/// Nothing stands on the ground, and it is neither a bridge nor a tunnel: no building, crossing or power line
-/// can refuse a step there.
-bool is_bare(const grund_t *gr)
+/// The kind of a ground on which nothing stands and which is neither a bridge nor a tunnel, else 0: no building,
+/// crossing or power line can refuse a step there, and a way would follow the ground's slope (get_weg_hang() is
+/// get_grund_hang()). The kind of a ground known to be water takes no call.
+uint8 bare_kind(const grund_t *gr, bool water = false)
 {
 	if (!gr->get_objlist().empty() || gr->hat_wege()) {
-		return false;
+		return 0;
+	}
+	if (water) {
+		return grund_t::wasser;
 	}
 	const grund_t::typ t = gr->get_typ();
-	return t != grund_t::brueckenboden && t != grund_t::tunnelboden;
+	return t != grund_t::brueckenboden && t != grund_t::tunnelboden ? t : 0;
 }
 
 /// A scripted scenario forbids the tool on the ground; the others need no call.
@@ -337,8 +341,8 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 		}
 		// Between bare grounds every test below passes but those of the slopes and the scenario, and the kind's
 		// rule gives the cost.
-		if (bautyp == river && clearance != 2 && is_bare(from) && is_bare(to)) {
-			const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
+		if (bautyp == river && clearance != 2 && bare_kind(from) && bare_kind(to, water)) {
+			const slope_t::type from_slope = from->get_grund_hang(), to_slope = to->get_grund_hang();
 			if (!same && (from_slope != slope_t::flat || to_slope != slope_t::flat)) {
 				const ribi_t::ribi dir = ribi_type(to->get_pos().get_2d() - from->get_pos().get_2d());
 				if (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir)) {
@@ -360,6 +364,30 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 
 	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
 	const ribi_t::ribi dir = ribi_type(zv);
+
+	// A road's step between bare grounds: of the tests below only those of the slopes (with the levelling), the
+	// scenario and the kind's rule can refuse it, and they are pure, so that skipping the others changes nothing.
+	if ((bautyp & 0xFF) == strasse && !(bautyp & (tunnel_flag | elevated_flag)) && clearance != 2) {
+		const uint8 to_kind = bare_kind(to);
+		if (to_kind && bare_kind(from)) {
+			const slope_t::type from_slope = from->get_grund_hang(), to_slope = to->get_grund_hang();
+			bool on_slope = to_slope != slope_t::flat;
+			if (!same && (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir))) {
+				uint8 new_from, new_to;
+				if (!(bautyp & terraform_flag) || !from->ist_natur() || !to->ist_natur() ||
+				    !check_terraforming(from, to, &new_from, &new_to)) {
+					return false;
+				}
+				on_slope = new_to != slope_t::flat;
+			}
+			if (scenario_forbids(welt, player, bautyp, to) || to_kind == grund_t::fundament ||
+			    to_kind == grund_t::wasser) {
+				return false;
+			}
+			*cost = s.way_straight + (on_slope ? s.way_slope : 0);
+			return true;
+		}
+	}
 
 	if (bautyp == luft) {
 		if (from->get_grund_hang() != slope_t::flat || to->get_grund_hang() != slope_t::flat) {
