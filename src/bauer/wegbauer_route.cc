@@ -37,6 +37,7 @@ public:
 	{
 		if (!max_step) {
 			max_step = uint32(std::max<sint32>(karte_t::world->get_settings().max_route_steps, 1));
+			block = nodes.at(0);
 		}
 	}
 	void take()
@@ -54,12 +55,26 @@ public:
 		in_use = false;
 	}
 	/// Null once the pool is full; indices are taken in order from 0.
-	node_t *get(uint32 index) { return index < max_step + SPARE ? nodes.at(index) : nullptr; }
+	node_t *get(uint32 index)
+	{
+		if (index >= max_step + SPARE) {
+			return nullptr;
+		}
+		// The block of the last index, as a search asks for its nodes one after the other.
+		if (const uint32 offset = index - block_first; offset < BLOCK_SIZE) {
+			return block + offset;
+		}
+		block_first = index - index % BLOCK_SIZE;
+		block = nodes.at(block_first);
+		return block + (index - block_first);
+	}
 	uint32 get_max_step() const { return max_step; }
 
 private:
-	static constexpr uint32 SPARE = 5;
-	block_pool_tpl<node_t> nodes;
+	static constexpr uint32 SPARE = 5, BLOCK_SIZE = 16384;
+	block_pool_tpl<node_t, BLOCK_SIZE> nodes;
+	uint32 block_first = 0;
+	node_t *block = nullptr;
 	uint32 max_step = 0;
 	bool in_use = false;
 };
