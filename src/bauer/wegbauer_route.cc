@@ -4,6 +4,7 @@
 #include "bauer/brueckenbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
+#include "bauer/wegbauer_step.h"
 #include "boden/grund.h"
 #include "boden/tunnelboden.h"
 #include "boden/wege/weg.h"
@@ -299,6 +300,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	pool.take();
 
 	const bool terraform = (bautyp & terraform_flag) && (bautyp & 0xFF) != river;
+	const bool river_steps = bautyp == river && s.way_height_clearance != 2;
 	uint32 best_estimate = 99999999;
 	node_t *tmp = nullptr;
 	bool pool_full = false;
@@ -329,6 +331,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			}
 		}
 		const bool flat = gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat;
+		// A river's steps from a bare ground are judged here, the ground asked once for all of them.
+		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
 		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
 			if (!(allowed & d)) {
 				continue;
@@ -355,7 +359,12 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				continue;
 			}
 			sint32 cost;
-			if (is_allowed_step(gr, next, &cost)) {
+			int step =
+			    river_from_bare ? way_step::river_from_bare(welt, player, gr, gr->get_grund_hang(), next, &cost) : -1;
+			if (step < 0) {
+				step = is_allowed_step(gr, next, &cost) ? 1 : 0;
+			}
+			if (step) {
 				candidates.append(next_gr_t{next, cost, flag});
 			}
 			else if (d == came && parent_gr && !(tmp->flag & 4)) {
