@@ -323,14 +323,15 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		candidates.clear();
 		const grund_t *parent_gr = tmp->parent ? tmp->parent->gr : nullptr;
 		const ribi_t::ribi came = parent_gr ? ribi_type(pos - parent_gr->get_pos()) : ribi_t::all;
+		const slope_t::type way_slope = gr->get_weg_hang();
 		ribi_t::ribi allowed = came;
 		if (!(tmp->flag & 1)) {
-			allowed = slope_directions(gr->get_weg_hang());
+			allowed = slope_directions(way_slope);
 			if (parent_gr) {
 				allowed &= ~ribi_t::backward(came);
 			}
 		}
-		const bool flat = gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat;
+		const bool flat = gr->get_grund_hang() == slope_t::flat && way_slope == slope_t::flat;
 		// A river's steps from a bare ground are judged here, the ground asked once for all of them.
 		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
 		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
