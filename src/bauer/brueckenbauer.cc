@@ -1,6 +1,7 @@
 #include "bauer/brueckenbauer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 
 #include "bauer/builder_tools.h"
@@ -161,6 +162,8 @@ bool is_monorail_junction(koord3d pos, const player_t *player, const bridge_desc
 	return false;
 }
 
+const char *const not_on_way = "A bridge must start on a way!";
+
 bool same_axis(ribi_t::ribi a, ribi_t::ribi b)
 {
 	return ribi_t::doppelr[a] == ribi_t::doppelr[b];
@@ -170,7 +173,6 @@ bool same_axis(ribi_t::ribi a, ribi_t::ribi b)
 
 const char *bridge_builder_t::check_tile(const grund_t *gr, const player_t *player, waytype_t wt, ribi_t::ribi dir)
 {
-	static const char *const not_on_way = "A bridge must start on a way!";
 	if (gr->suche_obj(obj_t::senke) || gr->suche_obj(obj_t::pumpe)) {
 		return not_on_way;
 	}
@@ -233,166 +235,219 @@ bool bridge_builder_t::can_place_ramp(const player_t *player, const grund_t *gr,
 	return !msg || !*msg;
 }
 
-koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
-    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge)
+bridge_end_walk_t::bridge_end_walk_t(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
+    bool ai_bridge, bool relaxed, bool high_bridge)
+    : player(player), desc(desc), start_pos(pos), p(pos), zv(zv), wt(desc->get_waytype()), dir(ribi_type(zv)),
+      ai_bridge(ai_bridge), relaxed(relaxed), high_bridge(high_bridge)
 {
-	static const char *const not_on_way = "A bridge must start on a way!";
-	karte_t *welt = karte_t::world;
-	const grund_t *start = welt->lookup(pos);
+	const grund_t *start = karte_t::world->lookup(pos);
 	if (!start) {
-		msg = not_on_way;
-		return koord3d::invalid;
+		fail(not_on_way);
+		return;
 	}
 	const slope_t::type start_slope = start->get_weg_hang();
-	const sint16 s = pos.z + max_diff(start_slope);
+	s = pos.z + max_diff(start_slope);
 	const sint16 d = desc->has_double_ramp() ? 1 : 0;
-	sint16 top, lowest;
 	if (start->ist_karten_boden()) {
 		top = start_slope == slope_t::flat ? (start->ist_tunnel() ? s : s + 1 + d) : s;
 		lowest = start_slope == slope_t::flat ? s - d : s - d - 1;
 	}
 	else {
 		if (start->get_typ() != grund_t::monorailboden || start_slope != slope_t::flat) {
-			msg = not_on_way;
-			return koord3d::invalid;
+			fail(not_on_way);
+			return;
 		}
 		top = s;
 		lowest = s - d - 1;
 	}
-	// Deck heights s, s + 1 and s + 2.
-	bool possible[3] = {true, top >= s + 1, top >= s + 2};
-	const auto is_possible = [&](sint16 h) { return h >= s && h <= top && possible[h - s]; };
-	const auto forbid_outside = [&](sint16 lo, sint16 hi) {
-		for (sint16 h = s; h <= s + 2; h++) {
-			if (h < lo || h > hi) {
-				possible[h - s] = false;
-			}
-		}
-	};
+	possible[1] = top >= s + 1;
+	possible[2] = top >= s + 2;
 	if (max_diff(start_slope) == 2 && !desc->has_double_start()) {
-		msg = "Cannot build on a double slope!";
-		return koord3d::invalid;
+		fail("Cannot build on a double slope!");
 	}
-	msg = nullptr;
-	const ribi_t::ribi dir = ribi_type(zv);
-	const waytype_t wt = desc->get_waytype();
-	const bool relaxed = ai_bridge || min_length > 0;
-	koord3d p = pos;
-	for (uint32 length = 1;; length++) {
-		p = p + zv;
-		if (const scenario_t *scen = welt->get_scenario()) {
-			if (const char *text = scen->is_work_allowed_here(player, TOOL_BUILD_BRIDGE, wt, p)) {
-				msg = text;
-				return koord3d::invalid;
-			}
-		}
-		if ((desc->get_max_length() && length > desc->get_max_length()) || !welt->is_within_limits(p.get_2d())) {
-			msg = "Bridge is too long for this type!\n";
-			return koord3d::invalid;
-		}
-		const grund_t *g = welt->lookup_surface(p.get_2d());
-		if (wt != powerline_wt) {
-			if (const grund_t *under = ground_at(p.get_2d(), top - 1); under && under->get_objlist().get_leitung()) {
-				msg = "Tile not empty.";
-				return koord3d::invalid;
-			}
-		}
-		if (desc->get_max_height() && top - g->get_hoehe() > desc->get_max_height()) {
-			msg = "bridge is too high for its type!";
-			return koord3d::invalid;
-		}
-		if (const weg_t *air = g->get_weg(air_wt);
-		    air && air->get_desc() && air->get_desc()->get_styp() == type_runway) {
-			msg = "No bridges over runways!";
-			return koord3d::invalid;
-		}
-		bool any_open = false;
-		for (sint16 h = s; h <= top; h++) {
-			if (!possible[h - s]) {
-				continue;
-			}
-			const koord3d here(p.get_2d(), static_cast<sint8>(h));
-			if (is_blocked(here, dir, msg)) {
-				possible[h - s] = false;
-				if (is_monorail_junction(here, player, desc, msg)) {
-					deck_offset = static_cast<sint8>(h - s);
-					return here;
-				}
-			}
-			else {
-				any_open = true;
-			}
-		}
-		if (!any_open) {
-			return koord3d::invalid;
-		}
-		const slope_t::type way_slope = g->get_weg_hang();
-		const sint16 e = g->get_hoehe() + max_diff(way_slope);
-		if (e > top) {
-			msg = "Cannot connect to the\ncenter of a double slope!";
-			return koord3d::invalid;
-		}
-		bool end_here = false;
-		if (e >= lowest) {
-			if (length >= min_length && slope_t::is_way(way_slope) &&
-			    (g->get_typ() == grund_t::boden || g->get_typ() == grund_t::tunnelboden)) {
-				const bool above_start = e >= s;
-				if (above_start && way_slope == slope_t::flat && is_possible(e) && (e == top || relaxed)) {
-					const char *m = check_tile(g, player, wt, dir);
-					end_here = !m || !*m;
-				}
-				else if (above_start && way_slope != slope_t::flat && is_possible(e) && (e == top || relaxed)) {
-					if ((max_diff(way_slope) == 2 && !desc->has_double_start()) || ribi_type(way_slope) != dir) {
-						msg = "Cannot build on a double slope!";
-					}
-					else if (const char *m = check_tile(g, player, wt, dir); !m || !*m) {
-						deck_offset = static_cast<sint8>(e - s);
-						return g->get_pos();
-					}
-				}
-				else if (way_slope == slope_t::flat &&
-				    ((e + 1 <= top && is_possible(e + 1)) || (e + 2 <= top && is_possible(e + 2)))) {
-					const char *m = check_tile(g, player, wt, dir);
-					const weg_t *w = first_way(g);
-					if (g->has_two_ways() || (w && (w->get_waytype() != wt || w->get_ribi_unmasked() != dir))) {
-						m = not_on_way;
-					}
-					if (g->ist_tunnel()) {
-						m = "Tile not empty.";
-					}
-					end_here = !m || (!*m && relaxed);
-					if (!end_here) {
-						msg = m;
-					}
-				}
-			}
-			if (end_here) {
-				forbid_outside(e, e + 2);
-				break;
-			}
-			const sint16 ground_top = g->get_hoehe() + g->get_vmove_top();
-			if (ground_top >= top) {
-				msg = not_on_way;
-				return koord3d::invalid;
-			}
-			forbid_outside(ground_top + 1, s + 2);
-		}
-		if (ai_bridge && length > welt->get_settings().way_max_bridge_len) {
-			msg = not_on_way;
-			return koord3d::invalid;
+}
+
+void bridge_end_walk_t::finish(koord3d end, sint8 offset)
+{
+	answer = end;
+	answer_offset = offset;
+}
+
+void bridge_end_walk_t::fail(const char *why)
+{
+	msg = why;
+	state = state_t::done;
+}
+
+bool bridge_end_walk_t::enter_tile()
+{
+	karte_t *welt = karte_t::world;
+	length++;
+	p = p + zv;
+	if (const scenario_t *scen = welt->get_scenario()) {
+		if (const char *text = scen->is_work_allowed_here(player, TOOL_BUILD_BRIDGE, wt, p)) {
+			fail(text);
+			return false;
 		}
 	}
-	const koord3d end = welt->lookup_surface(p.get_2d())->get_pos();
+	if ((desc->get_max_length() && length > desc->get_max_length()) || !welt->is_within_limits(p.get_2d())) {
+		fail("Bridge is too long for this type!\n");
+		return false;
+	}
+	g = welt->lookup_surface(p.get_2d());
+	if (wt != powerline_wt) {
+		if (const grund_t *under = ground_at(p.get_2d(), top - 1); under && under->get_objlist().get_leitung()) {
+			fail("Tile not empty.");
+			return false;
+		}
+	}
+	if (desc->get_max_height() && top - g->get_hoehe() > desc->get_max_height()) {
+		fail("bridge is too high for its type!");
+		return false;
+	}
+	if (const weg_t *air = g->get_weg(air_wt); air && air->get_desc() && air->get_desc()->get_styp() == type_runway) {
+		fail("No bridges over runways!");
+		return false;
+	}
+	bool any_open = false;
+	for (sint16 h = s; h <= top; h++) {
+		if (!possible[h - s]) {
+			continue;
+		}
+		const koord3d here(p.get_2d(), static_cast<sint8>(h));
+		if (is_blocked(here, dir, msg)) {
+			possible[h - s] = false;
+			if (is_monorail_junction(here, player, desc, msg)) {
+				finish(here, static_cast<sint8>(h - s));
+				state = state_t::done;
+				return false;
+			}
+		}
+		else {
+			any_open = true;
+		}
+	}
+	if (!any_open) {
+		state = state_t::done;
+		return false;
+	}
+	e = g->get_hoehe() + max_diff(g->get_weg_hang());
+	if (e > top) {
+		fail("Cannot connect to the\ncenter of a double slope!");
+		return false;
+	}
+	return true;
+}
+
+bool bridge_end_walk_t::ends_here()
+{
+	const slope_t::type way_slope = g->get_weg_hang();
+	if (e < lowest || !slope_t::is_way(way_slope) ||
+	    (g->get_typ() != grund_t::boden && g->get_typ() != grund_t::tunnelboden)) {
+		return false;
+	}
+	const auto is_possible = [&](sint16 h) { return h >= s && h <= top && possible[h - s]; };
+	const bool above_start = e >= s;
+	bool end_here = false;
+	if (above_start && way_slope == slope_t::flat && is_possible(e) && (e == top || relaxed)) {
+		const char *m = bridge_builder_t::check_tile(g, player, wt, dir);
+		end_here = !m || !*m;
+	}
+	else if (above_start && way_slope != slope_t::flat && is_possible(e) && (e == top || relaxed)) {
+		if ((max_diff(way_slope) == 2 && !desc->has_double_start()) || ribi_type(way_slope) != dir) {
+			msg = "Cannot build on a double slope!";
+		}
+		else if (const char *m = bridge_builder_t::check_tile(g, player, wt, dir); !m || !*m) {
+			finish(g->get_pos(), static_cast<sint8>(e - s));
+			return true;
+		}
+	}
+	else if (way_slope == slope_t::flat &&
+	    ((e + 1 <= top && is_possible(e + 1)) || (e + 2 <= top && is_possible(e + 2)))) {
+		const char *m = bridge_builder_t::check_tile(g, player, wt, dir);
+		const weg_t *w = first_way(g);
+		if (g->has_two_ways() || (w && (w->get_waytype() != wt || w->get_ribi_unmasked() != dir))) {
+			m = not_on_way;
+		}
+		if (g->ist_tunnel()) {
+			m = "Tile not empty.";
+		}
+		end_here = !m || (!*m && relaxed);
+		if (!end_here) {
+			msg = m;
+		}
+	}
+	if (!end_here) {
+		return false;
+	}
+	// The deck at the end's height or up to two above it, of those still open.
+	const koord3d end = g->get_pos();
 	sint16 chosen = -1;
 	for (sint16 h = s; h <= std::min<sint16>(s + 2, top); h++) {
-		if (possible[h - s] && (chosen < 0 || high_bridge)) {
+		if (possible[h - s] && h >= e && h <= e + 2 && (chosen < 0 || high_bridge)) {
 			chosen = h;
 		}
 	}
-	if (chosen < 0 || (chosen == s && std::abs(end.x - pos.x) + std::abs(end.y - pos.y) == 1)) {
+	if (chosen < 0 || (chosen == s && std::abs(end.x - start_pos.x) + std::abs(end.y - start_pos.y) == 1)) {
 		msg = "";
-		return koord3d::invalid;
+		finish(koord3d::invalid, 0);
+		return true;
 	}
-	deck_offset = static_cast<sint8>(chosen - s);
+	finish(end, static_cast<sint8>(chosen - s));
+	return true;
+}
+
+bool bridge_end_walk_t::leave_tile()
+{
+	if (e >= lowest) {
+		const sint16 ground_top = g->get_hoehe() + g->get_vmove_top();
+		if (ground_top >= top) {
+			fail(not_on_way);
+			return false;
+		}
+		for (sint16 h = s; h <= s + 2; h++) {
+			if (h < ground_top + 1) {
+				possible[h - s] = false;
+			}
+		}
+	}
+	if (ai_bridge && length > karte_t::world->get_settings().way_max_bridge_len) {
+		fail(not_on_way);
+		return false;
+	}
+	return true;
+}
+
+koord3d bridge_end_walk_t::next(uint32 min_length, sint8 &deck_offset)
+{
+	assert(relaxed == (ai_bridge || min_length > 0));
+	if (state == state_t::at_end && min_length > length) {
+		// The end found is too near for this span: the walk goes on as if the tile were none.
+		state = leave_tile() ? state_t::walking : state_t::done;
+		answer = koord3d::invalid;
+	}
+	while (state == state_t::walking) {
+		if (!enter_tile()) {
+			break;
+		}
+		if (length >= min_length && ends_here()) {
+			state = state_t::at_end;
+		}
+		else if (!leave_tile()) {
+			break;
+		}
+	}
+	if (answer != koord3d::invalid) {
+		deck_offset = answer_offset;
+	}
+	return answer;
+}
+
+koord3d bridge_builder_t::find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
+    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge)
+{
+	bridge_end_walk_t walk(player, pos, zv, desc, ai_bridge, ai_bridge || min_length > 0, high_bridge);
+	const koord3d end = walk.next(min_length, deck_offset);
+	msg = walk.get_msg();
 	return end;
 }

@@ -10,6 +10,54 @@ class tool_selector_t;
 class tool_t;
 class way_desc_t;
 
+/// The far ends of the bridges from one start in one direction for rising shortest spans, found in one walk: each
+/// answer is that of bridge_builder_t::find_end_pos() for its span as min_length. The walks of the spans are the
+/// same up to the first end that a span accepts, so a longer span goes on where the last answer stopped.
+class bridge_end_walk_t {
+public:
+	/// relaxed: ai_bridge or every min_length asked above 0, as find_end_pos() tells from its arguments.
+	bridge_end_walk_t(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc, bool ai_bridge,
+	    bool relaxed, bool high_bridge);
+
+	/// The end for bridges of at least min_length tiles, never less than the last call's; deck_offset as
+	/// find_end_pos() gives it.
+	koord3d next(uint32 min_length, sint8 &deck_offset);
+	/// The message of find_end_pos() after the first call; later calls may leave another.
+	const char *get_msg() const { return msg; }
+
+private:
+	enum class state_t : uint8 { walking, at_end, done };
+
+	/// Walks to the next tile; false when the walk ends there for every span.
+	bool enter_tile();
+	/// Whether the tile is an end for a span up to its length; the answer if so.
+	bool ends_here();
+	/// Goes on past the tile; false when the walk ends there.
+	bool leave_tile();
+	void finish(koord3d end, sint8 offset);
+	void fail(const char *why);
+
+	const player_t *player;
+	const bridge_desc_t *desc;
+	koord3d start_pos, p;
+	koord zv;
+	waytype_t wt;
+	ribi_t::ribi dir;
+	bool ai_bridge, relaxed, high_bridge;
+	/// The start's deck height and the highest and lowest deck and end heights.
+	sint16 s = 0, top = 0, lowest = 0;
+	/// Deck heights s, s + 1 and s + 2.
+	bool possible[3] = {true, false, false};
+	uint32 length = 0;
+	/// The surface of the tile walked to and the height of its way's top.
+	const grund_t *g = nullptr;
+	sint16 e = 0;
+	state_t state = state_t::walking;
+	koord3d answer = koord3d::invalid;
+	sint8 answer_offset = 0;
+	const char *msg = nullptr;
+};
+
 /// Keeps the bridge descriptors.
 class bridge_builder_t {
 public:

@@ -4,6 +4,7 @@
 #include "bauer/brueckenbauer.h"
 #include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
+#include "bauer/wegbauer_step.h"
 #include "boden/grund.h"
 #include "boden/tunnelboden.h"
 #include "boden/wege/weg.h"
@@ -37,6 +38,7 @@ public:
 	{
 		if (!max_step) {
 			max_step = uint32(std::max<sint32>(karte_t::world->get_settings().max_route_steps, 1));
+			block = nodes.at(0);
 		}
 	}
 	void take()
@@ -54,12 +56,26 @@ public:
 		in_use = false;
 	}
 	/// Null once the pool is full; indices are taken in order from 0.
-	node_t *get(uint32 index) { return index < max_step + SPARE ? nodes.at(index) : nullptr; }
+	node_t *get(uint32 index)
+	{
+		if (index >= max_step + SPARE) {
+			return nullptr;
+		}
+		// The block of the last index, as a search asks for its nodes one after the other.
+		if (const uint32 offset = index - block_first; offset < BLOCK_SIZE) {
+			return block + offset;
+		}
+		block_first = index - index % BLOCK_SIZE;
+		block = nodes.at(block_first);
+		return block + (index - block_first);
+	}
 	uint32 get_max_step() const { return max_step; }
 
 private:
-	static constexpr uint32 SPARE = 5;
-	block_pool_tpl<node_t> nodes;
+	static constexpr uint32 SPARE = 5, BLOCK_SIZE = 16384;
+	block_pool_tpl<node_t, BLOCK_SIZE> nodes;
+	uint32 block_first = 0;
+	node_t *block = nullptr;
 	uint32 max_step = 0;
 	bool in_use = false;
 };
@@ -217,11 +233,11 @@ void way_builder_t::check_for_bridge(const grund_t *parent_from, const grund_t *
 	if (bridge_desc && (slope == slope_t::flat || ribi_type(slope) == ribi_t::backward(r)) &&
 	    bridge_builder_t::can_place_ramp(player, from, wt, ribi_t::backward(r))) {
 		const sint32 k = tile_cost(bridge_desc->maintenance);
+		// The shortest spans 1 to 8 in one walk, as find_end_pos() finds each.
+		bridge_end_walk_t walk(player, from->get_pos(), zv, bridge_desc, true, true, false);
 		for (uint32 i = 1; i <= 8 && i <= s.way_max_bridge_len; i++) {
-			const char *msg = nullptr;
 			sint8 deck_offset = 0;
-			const koord3d end = bridge_builder_t::find_end_pos(
-			    player, from->get_pos(), zv, bridge_desc, msg, deck_offset, true, i, false);
+			const koord3d end = walk.next(i, deck_offset);
 			grund_t *end_gr = welt->lookup(end);
 			if (!end_gr) {
 				continue;
@@ -284,17 +300,19 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	pool.take();
 
 	const bool terraform = (bautyp & terraform_flag) && (bautyp & 0xFF) != river;
+	const bool river_steps = bautyp == river && s.way_height_clearance != 2;
 	uint32 best_estimate = 99999999;
 	node_t *tmp = nullptr;
 	bool pool_full = false;
 	while (!open_list.empty() && !pool_full) {
 		tmp = open_list.pop().node;
 		grund_t *gr = tmp->gr;
-		if (closed.test_and_mark(gr)) {
+		if (closed.test_and_mark_inline(gr)) {
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
-		if (calc_distance(pos, mini, maxi) == 0 && contains(ziel, pos)) {
+		// f - g is the node's estimate: calc_distance() of its position.
+		if (tmp->f == tmp->g && contains(ziel, pos)) {
 			break;
 		}
 		if (tmp->g > maximum) {
@@ -305,14 +323,17 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		candidates.clear();
 		const grund_t *parent_gr = tmp->parent ? tmp->parent->gr : nullptr;
 		const ribi_t::ribi came = parent_gr ? ribi_type(pos - parent_gr->get_pos()) : ribi_t::all;
+		const slope_t::type way_slope = gr->get_weg_hang();
 		ribi_t::ribi allowed = came;
 		if (!(tmp->flag & 1)) {
-			allowed = slope_directions(gr->get_weg_hang());
+			allowed = slope_directions(way_slope);
 			if (parent_gr) {
 				allowed &= ~ribi_t::backward(came);
 			}
 		}
-		const bool flat = gr->get_grund_hang() == slope_t::flat && gr->get_weg_hang() == slope_t::flat;
+		const bool flat = gr->get_grund_hang() == slope_t::flat && way_slope == slope_t::flat;
+		// A river's steps from a bare ground are judged here, the ground asked once for all of them.
+		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
 		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
 			if (!(allowed & d)) {
 				continue;
@@ -335,11 +356,16 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				}
 				flag = 3;
 			}
-			if (closed.is_marked(next)) {
+			if (closed.is_marked_inline(next)) {
 				continue;
 			}
 			sint32 cost;
-			if (is_allowed_step(gr, next, &cost)) {
+			int step =
+			    river_from_bare ? way_step::river_from_bare(welt, player, gr, gr->get_grund_hang(), next, &cost) : -1;
+			if (step < 0) {
+				step = is_allowed_step(gr, next, &cost) ? 1 : 0;
+			}
+			if (step) {
 				candidates.append(next_gr_t{next, cost, flag});
 			}
 			else if (d == came && parent_gr && !(tmp->flag & 4)) {

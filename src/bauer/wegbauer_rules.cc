@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "bauer/wegbauer.h"
+#include "bauer/wegbauer_step.h"
 #include "boden/grund.h"
 #include "boden/monorailboden.h"
 #include "boden/wege/weg.h"
@@ -22,15 +23,13 @@
 
 namespace {
 
+using way_step::bare_kind;
+using way_step::fits_axis;
+using way_step::scenario_forbids;
+
 uint16 timeline_date(const karte_t *welt)
 {
 	return welt->get_settings().use_timeline & 1 ? static_cast<uint16>(welt->get_current_month()) : 0;
-}
-
-/// Flat, or rising along the axis of the step.
-bool fits_axis(slope_t::type way_slope, ribi_t::ribi dir)
-{
-	return way_slope == slope_t::flat || ribi_t::doppelr[ribi_type(way_slope)] == ribi_t::doppelr[dir];
 }
 
 const weg_t *first_way(const grund_t *gr)
@@ -96,29 +95,6 @@ slope_t::type with_edge(slope_t::type slope, ribi_t::ribi dir, uint8 height)
 sint32 floor_half(sint32 e)
 {
 	return e >= 0 ? e / 2 : -((1 - e) / 2);
-}
-
-/// Nothing stands on the ground, and it is neither a bridge nor a tunnel: no building, crossing or power line
-/// can refuse a step there.
-bool is_bare(const grund_t *gr)
-{
-	if (!gr->get_objlist().empty() || gr->hat_wege()) {
-		return false;
-	}
-	const grund_t::typ t = gr->get_typ();
-	return t != grund_t::brueckenboden && t != grund_t::tunnelboden;
-}
-
-/// A scripted scenario forbids the tool on the ground; the others need no call.
-bool scenario_forbids(const karte_t *welt, const player_t *player, uint32 bautyp, const grund_t *to)
-{
-	const scenario_t *scen = welt->get_scenario();
-	if (!scen || !scen->is_scripted()) {
-		return false;
-	}
-	const uint16 tool =
-	    bautyp & way_builder_t::tunnel_flag ? way_builder_t::TOOL_BUILD_TUNNEL : way_builder_t::TOOL_BUILD_WAY;
-	return scen->is_work_allowed_here(player, tool, sint16(bautyp & 0xFF), to->get_pos()) != nullptr;
 }
 
 /// Stands in for an elevated ground that does not exist yet; never on the map.
@@ -331,35 +307,44 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 	// The river's own refusal first (the checks below have no effect and only refuse): the searches of a new
 	// map's rivers ask millions of steps, and most of them lead uphill.
 	if ((bautyp & 0xFF) == river) {
-		const bool water = to->is_water();
-		if (!water && (to->get_hoehe() > from->get_hoehe() || (to->hat_wege() && !to->hat_weg(water_wt)))) {
-			return false;
+		if (bautyp == river && clearance != 2 && bare_kind(from)) {
+			if (const int step = way_step::river_from_bare(welt, player, from, from->get_grund_hang(), to, cost);
+			    step >= 0) {
+				return step == 1;
+			}
 		}
-		// Between bare grounds every test below passes but those of the slopes and the scenario, and the kind's
-		// rule gives the cost.
-		if (bautyp == river && clearance != 2 && is_bare(from) && is_bare(to)) {
-			const slope_t::type from_slope = from->get_weg_hang(), to_slope = to->get_weg_hang();
-			if (!same && (from_slope != slope_t::flat || to_slope != slope_t::flat)) {
-				const ribi_t::ribi dir = ribi_type(to->get_pos().get_2d() - from->get_pos().get_2d());
-				if (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir)) {
-					return false;
-				}
-			}
-			if (scenario_forbids(welt, player, bautyp, to)) {
-				return false;
-			}
-			if (water) {
-				*cost = 1;
-				return true;
-			}
-			const sint32 slope_cost = to_slope != slope_t::flat ? s.way_slope : 0;
-			*cost = 10 + sint32(velrand(uint32(s.way_90_curve))) + 10 * slope_cost;
-			return true;
+		else if (!to->is_water() &&
+		    (to->get_hoehe() > from->get_hoehe() || (to->hat_wege() && !to->hat_weg(water_wt)))) {
+			return false;
 		}
 	}
 
 	const koord zv = to->get_pos().get_2d() - from->get_pos().get_2d();
 	const ribi_t::ribi dir = ribi_type(zv);
+
+	// A road's step between bare grounds: of the tests below only those of the slopes (with the levelling), the
+	// scenario and the kind's rule can refuse it, and they are pure, so that skipping the others changes nothing.
+	if ((bautyp & 0xFF) == strasse && !(bautyp & (tunnel_flag | elevated_flag)) && clearance != 2) {
+		const uint8 to_kind = bare_kind(to);
+		if (to_kind && bare_kind(from)) {
+			const slope_t::type from_slope = from->get_grund_hang(), to_slope = to->get_grund_hang();
+			bool on_slope = to_slope != slope_t::flat;
+			if (!same && (!fits_axis(from_slope, dir) || !fits_axis(to_slope, dir))) {
+				uint8 new_from, new_to;
+				if (!(bautyp & terraform_flag) || !from->ist_natur() || !to->ist_natur() ||
+				    !check_terraforming(from, to, &new_from, &new_to)) {
+					return false;
+				}
+				on_slope = new_to != slope_t::flat;
+			}
+			if (scenario_forbids(welt, player, bautyp, to) || to_kind == grund_t::fundament ||
+			    to_kind == grund_t::wasser) {
+				return false;
+			}
+			*cost = s.way_straight + (on_slope ? s.way_slope : 0);
+			return true;
+		}
+	}
 
 	if (bautyp == luft) {
 		if (from->get_grund_hang() != slope_t::flat || to->get_grund_hang() != slope_t::flat) {

@@ -47,31 +47,19 @@ void marker_t::unmark_all()
 	other_marks.clear();
 }
 
-void marker_t::set_bit(sint64 bit)
+void marker_t::note_touched(uint32 index)
 {
-	uint8 &byte = surface_bits[bit / 8];
-	if (byte == 0 && !touched_all) {
-		if (touched.get_count() < uint32(byte_count) / 32) {
-			touched.append(uint32(bit / 8));
-		}
-		else {
-			touched_all = true;
-		}
+	if (touched.get_count() < uint32(byte_count) / 32) {
+		touched.append(index);
 	}
-	byte |= uint8(1u << (bit % 8));
+	else {
+		touched_all = true;
+	}
 }
 
 sint64 marker_t::bit_of(const grund_t *gr) const
 {
-	if (!gr->ist_karten_boden()) {
-		return -1;
-	}
-	const koord3d pos = gr->get_pos();
-	if (pos.x < 0 || pos.y < 0 || pos.x >= row_width) {
-		return -1;
-	}
-	const sint64 bit = sint64(pos.y) * row_width + pos.x;
-	return bit < sint64(byte_count) * 8 ? bit : -1;
+	return surface_bit(gr->ist_karten_boden(), gr->get_pos());
 }
 
 // Surface grounds outside the field (a map larger than the marker was set up for) are kept in the table, so that

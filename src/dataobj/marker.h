@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "dataobj/koord3d.h"
 #include "tpl/ptrhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "veltypes.h"
@@ -30,15 +31,53 @@ public:
 	/// Marks the ground and tells whether it was marked before.
 	bool test_and_mark(const grund_t *gr);
 
+	/// is_marked() and test_and_mark() inline, for the route searches that ask millions of times. G is grund_t,
+	/// whose header this one may not include; a surface ground on the field takes no call.
+	template <class G>
+	bool is_marked_inline(const G *gr) const
+	{
+		const sint64 bit = gr ? surface_bit(gr->ist_karten_boden(), gr->get_pos()) : -1;
+		return bit >= 0 ? (surface_bits[uint64(bit) / 8] >> (uint64(bit) % 8)) & 1 : is_marked(gr);
+	}
+	template <class G>
+	bool test_and_mark_inline(const G *gr)
+	{
+		const sint64 bit = gr ? surface_bit(gr->ist_karten_boden(), gr->get_pos()) : -1;
+		if (bit < 0) {
+			return test_and_mark(gr);
+		}
+		const bool was = (surface_bits[uint64(bit) / 8] >> (uint64(bit) % 8)) & 1;
+		set_bit(bit);
+		return was;
+	}
+
 	sint32 get_byte_count() const { return byte_count; }
 	const uint8 *get_surface_bits() const { return surface_bits.get(); }
 
 private:
 	/// The bit of a surface ground, or -1 when the ground is not one or lies outside the field.
 	sint64 bit_of(const grund_t *gr) const;
+	/// The same from the ground's surface flag and position.
+	sint64 surface_bit(bool surface, koord3d pos) const
+	{
+		// Unsigned, a negative x fails the first test and a negative y the second.
+		if (!surface || uint32(sint32(pos.x)) >= uint32(row_width)) {
+			return -1;
+		}
+		const sint64 bit = sint64(pos.y) * row_width + pos.x;
+		return uint64(bit) < uint64(byte_count) * 8 ? bit : -1;
+	}
 
 	/// Sets the bit and notes its byte for the next emptying.
-	void set_bit(sint64 bit);
+	void set_bit(sint64 bit)
+	{
+		uint8 &byte = surface_bits[uint64(bit) / 8];
+		if (byte == 0 && !touched_all) {
+			note_touched(uint32(uint64(bit) / 8));
+		}
+		byte |= uint8(1u << (uint64(bit) % 8));
+	}
+	void note_touched(uint32 index);
 
 	std::unique_ptr<uint8[]> surface_bits;
 	sint32 byte_count = 0;

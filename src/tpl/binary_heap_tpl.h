@@ -36,12 +36,14 @@ public:
 	T pop()
 	{
 		assert(!empty());
-		T sinking = slots.pop_back();
-		const uint32 count = get_count();
+		// The last element, taken without the vector's range check.
+		const uint32 count = get_count() - 1;
+		T *heap = slots.begin();
+		T sinking = std::move(heap[count + 1]);
+		slots.truncate(count + 1);
 		if (count == 0) {
 			return sinking;
 		}
-		T *heap = slots.begin();
 		T top = std::move(heap[1]);
 		// The hole runs down the path of the smaller children to the bottom, with one comparison a level, and the
 		// sinking element climbs back from there. The elements never decrease along the path, so it stops where

@@ -231,6 +231,57 @@ TEST_F(BridgeBuilderTest, ABridgeInUseOrEnteredAtItsCentreStays)
 	}
 }
 
+TEST_F(BridgeBuilderTest, OneWalkForRisingSpansAnswersAsAFreshSearchForEach)
+{
+	// A valley with water at its bottom across the map, hills along it, and roads here and there.
+	const sint8 across[] = {1, 1, 0, 0, 0, -1, -2, -2, -2, -2, -1, 0, 0, 1, 1, 0, 0, 0, -1, -1, 0};
+	const sint8 along[] = {0, 0, 0, 1, 1, 0, 0, -1, -1, 0, 0, 1, 2, 1, 0, 0, 0, 1, 1, 0, 0};
+	make_world(20, 20, [&](sint16 x, sint16 y) { return sint8(std::max(across[x] + along[y], -3)); });
+	const ribi_t::ribi road_dirs[] = {ribi_t::east, ribi_t::eastwest, ribi_t::north, ribi_t::all, ribi_t::west};
+	for (sint16 y = 0; y < 20; y++) {
+		for (sint16 x = 0; x < 20; x++) {
+			const grund_t *gr = surface(x, y);
+			if ((x * 3 + y * 5) % 7 == 0 && !gr->is_water() && slope_t::is_way(gr->get_grund_hang())) {
+				lay(x, y, road, road_dirs[(x + y) % 5], (x + y) % 2 ? company : nullptr);
+			}
+		}
+	}
+	const player_t *world_player = world->get_public_player();
+	uint32 ends = 0, later_ends = 0;
+	for (const bool high : {false, true}) {
+		for (sint16 y = 0; y < 20; y++) {
+			for (sint16 x = 0; x < 20; x++) {
+				for (const ribi_t::ribi d : ribi_t::nsew) {
+					const koord3d pos = at(x, y);
+					const koord zv = koord::from_ribi[d];
+					bridge_end_walk_t walk(world_player, pos, zv, bridge, true, true, high);
+					koord3d first = koord3d::invalid;
+					for (uint32 span = 1; span <= 8; span++) {
+						SCOPED_TRACE(testing::Message()
+						    << pos.get_str() << " dir " << int(d) << " span " << span << (high ? " high" : ""));
+						sint8 walked_offset = -1, fresh_offset = -1;
+						const char *fresh_msg = nullptr;
+						const koord3d walked = walk.next(span, walked_offset);
+						const koord3d fresh = bridge_builder_t::find_end_pos(
+						    world_player, pos, zv, bridge, fresh_msg, fresh_offset, true, span, high);
+						ASSERT_EQ(walked, fresh);
+						EXPECT_EQ(walked_offset, fresh_offset);
+						if (span == 1) {
+							EXPECT_EQ(walk.get_msg(), fresh_msg);
+							first = walked;
+						}
+						ends += walked != koord3d::invalid;
+						later_ends += walked != koord3d::invalid && walked != first;
+					}
+				}
+			}
+		}
+	}
+	// The valley is bridged at many places, and longer spans find other ends.
+	EXPECT_GT(ends, 100u);
+	EXPECT_GT(later_ends, 20u);
+}
+
 TEST_F(BridgeBuilderTest, EveryBridgeGetsOneToolThatALaterNamesakeReplaces)
 {
 	const uint32 tools = tool_t::general_tool.get_count();

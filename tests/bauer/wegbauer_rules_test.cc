@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "support/flat_world.h"
 #include "bauer/wegbauer_support.h"
@@ -9,7 +10,9 @@
 #include "obj/gebaeude.h"
 #include "obj/leitung.h"
 #include "obj/transformer.h"
+#include "utils/velrandom.h"
 #include "veldepot.h"
+#include "world/world_support.h"
 
 namespace {
 
@@ -150,6 +153,49 @@ TEST_F(StepRuleTest, LevellingNeedsTheFlagNaturalGroundAndNoGroundNearby)
 	EXPECT_FALSE(plain.is_allowed_step(surface(7, 1), surface(7, 2), &cost)) << "no levelling without the flag";
 	lay(7, 2, road, ribi_t::eastwest, company);
 	EXPECT_FALSE(builder.is_allowed_step(surface(7, 1), surface(7, 2), &cost)) << "only natural ground is levelled";
+}
+
+TEST_F(StepRuleTest, AStepBetweenBareGroundsIsJudgedAsWithAnObjectThatNoRuleAsksAbout)
+{
+	// Between bare grounds the builder skips the tests that cannot refuse; an object of a kind that no test asks
+	// about (a tree) brings them all in, and must change nothing: not the answer, the cost or the draws.
+	const bautyp_t kinds[] = {
+	    way_builder_t::strasse, way_builder_t::strasse | way_builder_t::terraform_flag, way_builder_t::river};
+	uint32 allowed = 0, refused = 0;
+	for (const bautyp_t kind : kinds) {
+		way_builder_t builder(company);
+		builder.init_builder(kind, kind == way_builder_t::river ? canal : road);
+		for (sint16 y = 0; y < 10; y++) {
+			for (sint16 x = 0; x < 10; x++) {
+				for (const ribi_t::ribi d : {ribi_t::none, ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
+					const koord next = koord(x, y) + koord::from_ribi[d];
+					if (!world->is_within_limits(next)) {
+						continue;
+					}
+					grund_t *from = surface(x, y), *to = surface(next.x, next.y);
+					const auto judge = [&] {
+						setvelrand(7, KEEP_SEED);
+						sint32 cost = -1;
+						const bool ok = builder.is_allowed_step(from, to, &cost);
+						return std::tuple(ok, ok ? cost : -1, velrand_plain());
+					};
+					const auto bare = judge();
+					(std::get<0>(bare) ? allowed : refused)++;
+					for (grund_t *gr : {from, to}) {
+						SCOPED_TRACE(testing::Message() << int(kind) << " from " << x << "," << y << " toward "
+						                                << int(d) << ", the object at " << gr->get_pos().get_str());
+						auto *tree = new test_obj_t(obj_t::baum);
+						gr->obj_add(tree);
+						EXPECT_EQ(judge(), bare);
+						gr->obj_remove(tree);
+						delete tree;
+					}
+				}
+			}
+		}
+	}
+	EXPECT_GT(allowed, 300u);
+	EXPECT_GT(refused, 100u);
 }
 
 TEST(WayBuilderOwner, NobodyTheSameOrThePublicServicePasses)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "boden/brueckenboden.h"
 #include "boden/tunnelboden.h"
 #include "dataobj/marker.h"
@@ -96,6 +98,30 @@ TEST_F(MarkerTest, SurfacesOutsideTheFieldAreStillMarked)
 	EXPECT_TRUE(marker.test_and_mark(surface(2, 2)));
 	EXPECT_FALSE(marker.is_marked(surface(2, 1)));
 	EXPECT_EQ(marker.get_surface_bits()[0], 0);
+}
+
+TEST_F(MarkerTest, TheInlineTestsAgreeWithTheCalls)
+{
+	// Set up for the world's size and for a smaller map, whose far tiles have no bit.
+	for (const int size : {3, 2}) {
+		marker_t &marker = marker_t::instance(size, size);
+		std::vector<const grund_t *> grounds = {&bridge, &tunnel, nullptr};
+		for (sint16 y = 0; y < 3; y++) {
+			for (sint16 x = 0; x < 3; x++) {
+				grounds.push_back(surface(x, y));
+			}
+		}
+		for (size_t i = 0; i < grounds.size(); i++) {
+			const grund_t *gr = grounds[i];
+			SCOPED_TRACE(testing::Message() << "field " << size << ", ground " << i);
+			// No earlier mark spilled over; every other ground is marked by the call, and each sees the other's marks.
+			EXPECT_FALSE(marker.is_marked_inline(gr));
+			EXPECT_FALSE(i % 2 ? marker.test_and_mark_inline(gr) : marker.test_and_mark(gr));
+			EXPECT_EQ(marker.is_marked_inline(gr), gr != nullptr);
+			EXPECT_EQ(marker.is_marked(gr), gr != nullptr);
+			EXPECT_EQ(marker.test_and_mark_inline(gr), gr != nullptr);
+		}
+	}
 }
 
 class LargeMarkerTest : public world_test_t {
