@@ -31,6 +31,15 @@ parsed_t parse(const std::string &text)
 	return {ok, error};
 }
 
+/// The generator seeded, then `before` words drawn.
+void seed_and_draw(uint32 seed, uint32 before)
+{
+	setvelrand(seed, KEEP_SEED);
+	for (uint32 i = 0; i < before; i++) {
+		velrand(1u << 30);
+	}
+}
+
 std::vector<std::tuple<int, int, char>> entries(const stadt_t::rule_t &rule)
 {
 	std::vector<std::tuple<int, int, char>> out;
@@ -260,12 +269,7 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 	for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
 		int found = 0;
 		for (uint32 seed = 1; seed <= 400; seed++) {
-			const auto start = [&] {
-				setvelrand(seed, KEEP_SEED);
-				for (uint32 i = 0; i < before; i++) {
-					velrand(1u << 30);
-				}
-			};
+			const auto start = [&] { seed_and_draw(seed, before); };
 			start();
 			// The model: a random first rule, then one draw of velrand(chance + 8) for each rule until one passes
 			// and holds.
@@ -321,12 +325,7 @@ TEST_F(CityRulesOnTiles, ASiteSearchTriesTheRoadRulesAndThenTheHouseRulesWithThe
 		// Words drawn before: none, and so many that the search's draws reach the end of the generator's state.
 		for (const uint32 before : {0u, 612u, 614u, 616u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
 			for (uint32 seed = 1; seed <= 60; seed++) {
-				const auto start = [&] {
-					setvelrand(seed, KEEP_SEED);
-					for (uint32 i = 0; i < before; i++) {
-						velrand(1u << 30);
-					}
-				};
+				const auto start = [&] { seed_and_draw(seed, before); };
 				start();
 				const int expected = stadt_t::search_rules(stadt_t::road_rules, koord(8, 8)) ? 1
 				    : stadt_t::search_rules(stadt_t::house_rules, koord(8, 8))               ? 2
