@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "dataobj/koord.h"
+#include "dataobj/ribi.h"
 #include "tpl/quickstone_tpl.h"
 #include "veltypes.h"
 
@@ -33,6 +34,17 @@ public:
 	/// The first ground at height z, or null.
 	grund_t *get_boden_in_hoehe(sint16 z) const;
 	uint8 get_boden_count() const { return ground_size; }
+	/// The square's only ground when it and its way lie flat at height z, else null: what a flat ground at z beside
+	/// the square finds first as its neighbour, without grund_t::get_neighbour(). G is grund_t, whose header this
+	/// one may not include.
+	template <class G = grund_t> G *get_only_flat_ground(sint16 z) const
+	{
+		G *gr = ground_size == 1 ? data.one : nullptr;
+		return gr && gr->get_hoehe() == z && gr->get_grund_hang() == slope_t::flat &&
+		        gr->get_weg_hang() == slope_t::flat
+		    ? gr
+		    : nullptr;
+	}
 	uint8 get_ground_count() const { return ground_size; }
 	/// The index must lie below the count.
 	grund_t *get_boden_bei(uint8 index) const { return ground_size <= 1 ? data.one : data.many[index]; }

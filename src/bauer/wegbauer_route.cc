@@ -143,14 +143,10 @@ bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ri
 		if (!plan) {
 			return false;
 		}
-		if (plan->get_boden_count() == 1) {
-			grund_t *n = plan->get_kartenboden();
-			if (n->get_hoehe() == gr->get_hoehe() && n->get_grund_hang() == slope_t::flat &&
-			    n->get_weg_hang() == slope_t::flat) {
-				to = n;
-				both_flat = true;
-				return true;
-			}
+		if (grund_t *n = plan->get_only_flat_ground(gr->get_hoehe())) {
+			to = n;
+			both_flat = true;
+			return true;
 		}
 	}
 	return gr->get_neighbour(to, invalid_wt, d);

@@ -222,9 +222,7 @@ void wasser_t::recalc_ribis()
 	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
 		grund_t *neighbour = nullptr;
 		const planquadrat_t *plan = flat ? w->access(pos.get_2d() + koord::from_ribi[d]) : nullptr;
-		if (grund_t *only = plan && plan->get_boden_count() == 1 ? plan->get_kartenboden() : nullptr;
-		    only && only->get_hoehe() == pos.z && only->get_grund_hang() == slope_t::flat &&
-		    only->get_weg_hang() == slope_t::flat) {
+		if (grund_t *only = plan ? plan->get_only_flat_ground(pos.z) : nullptr) {
 			neighbour = only;
 		}
 		else if (!get_neighbour(neighbour, invalid_wt, d)) {
