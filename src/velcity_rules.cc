@@ -411,17 +411,40 @@ struct state_words_t {
 	void settle() const { velrandom_state::mersenne_twister_index = int(at - velrandom_state::tempered_words); }
 };
 
+/// Where a search tests its rules: the centre's square when the site's 7 x 7 square lies on the map, as it nearly
+/// always does, with the map's width, found once for all the rules of a site; else bewerte_pos() asks the world.
+struct site_t {
+	koord pos;
+	const planquadrat_t *centre;
+	sint32 width;
+};
+
+site_t site_at(koord pos)
+{
+	const karte_t *world = karte_t::world;
+	return {pos, world ? inner_centre(*world, pos) : nullptr, world ? world->get_size().x : 0};
+}
+
+/// bewerte_pos() at the site.
+[[gnu::noinline]] bool holds_at(const site_t &site, const stadt_t::rule_t &regel)
+{
+	if (site.centre) {
+		return plan_holds(site.centre, test_plan(regel, site.width), regel.rule.get_count());
+	}
+	return stadt_t::bewerte_pos(site.pos, regel);
+}
+
 /// The chance test of one rule, velrand(chance + 8) == 0, and then the rule itself. The test compares the word
 /// times the bound's inverse, modulo 2^64, with the inverse itself (the inverse is 2^64 / max rounded up), one
 /// multiplication fewer than the remainder; the inverse is made again when the chance changed, and a bound below 2
 /// draws nothing. The caller has checked the random mode.
-template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, koord pos, words_t &words)
+template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, const site_t &site, words_t &words)
 {
 	if (regel.chance_of_inverse != regel.chance) [[unlikely]] {
 		const uint32 spare = uint32(regel.chance + 8);
 		if (spare < 2) {
 			words.settle();
-			return stadt_t::bewerte_pos(pos, regel);
+			return holds_at(site, regel);
 		}
 		regel.chance_inverse = velrand_bound_t(spare).inverse;
 		regel.chance_of_inverse = regel.chance;
@@ -430,7 +453,7 @@ template <class words_t> inline bool rule_passes(const stadt_t::rule_t &regel, k
 		return false;
 	}
 	words.settle();
-	return stadt_t::bewerte_pos(pos, regel);
+	return holds_at(site, regel);
 }
 
 /// The bounds of velrand() for the counts of rules that a rules file holds, so that the first draw of a search
@@ -446,12 +469,12 @@ constexpr auto few_rules_bounds = [] {
 /// search_rules() with its words: the draw of the first rule tried, then a draw for each rule tried from it to the
 /// last and from the first up to it.
 template <class words_t>
-bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koord pos, words_t &caller_words)
+[[gnu::always_inline]] inline bool search_list(
+    const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, const site_t &site, words_t &caller_words)
 {
-	// A copy of the caller's reader, which the calls of bewerte_pos() cannot see, stays in a register.
+	// A copy of the caller's reader, which the calls of holds_at() cannot see, stays in a register.
 	words_t words = caller_words;
 	const uint32 count = rules.get_count();
-	const std::unique_ptr<stadt_t::rule_t> *const first = rules.begin(), *const last = rules.end();
 	uint32 drawn = 0;
 	if (count >= 2) {
 		const uint32 word = words.next();
@@ -463,21 +486,21 @@ bool search_list(const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules, koor
 			drawn = word % count;
 		}
 	}
-	const std::unique_ptr<stadt_t::rule_t> *const start = first + drawn;
-	for (const std::unique_ptr<stadt_t::rule_t> *r = start; r != last; r++) {
-		if (rule_passes(**r, pos, words)) {
-			caller_words = words;
-			return true;
+	// One loop of as many turns as rules, the next rule's index wrapped by a mask instead of a branch: where the
+	// drawn rule lies changes from search to search, so that a loop to the last and one from the first each missed
+	// their predicted end.
+	const std::unique_ptr<stadt_t::rule_t> *r = rules.begin() + drawn, *const last = rules.end();
+	bool found = false;
+	for (uint32 left = count; left != 0; left--) {
+		if (rule_passes(**r, site, words)) {
+			found = true;
+			break;
 		}
-	}
-	for (const std::unique_ptr<stadt_t::rule_t> *r = first; r != start; r++) {
-		if (rule_passes(**r, pos, words)) {
-			caller_words = words;
-			return true;
-		}
+		r++;
+		r -= count & (0u - uint32(r == last));
 	}
 	caller_words = words;
-	return false;
+	return found;
 }
 
 /// The search with the words read from the generator's state when it holds as many as the search can draw, else
@@ -488,7 +511,7 @@ template <class search_t> auto search_with_words(uint32 most_draws, search_t sea
 	// clang-format off
 	assert((random_origin&INTERACTIVE_RANDOM) == 0);
 	// clang-format on
-	if (mersenne_twister_index + sint64(most_draws) <= TWISTER_WORDS) {
+	if (mersenne_twister_index + sint64(most_draws) <= TWISTER_WORDS) [[likely]] {
 		state_words_t words{tempered_words + mersenne_twister_index};
 		const auto found = search(words);
 		words.settle();
@@ -502,13 +525,15 @@ template <class search_t> auto search_with_words(uint32 most_draws, search_t sea
 
 bool stadt_t::search_rules(const vector_tpl<std::unique_ptr<rule_t>> &rules, koord pos)
 {
-	return search_with_words(rules.get_count() + 1, [&](auto &words) { return search_list(rules, pos, words); });
+	const site_t site = site_at(pos);
+	return search_with_words(rules.get_count() + 1, [&](auto &words) { return search_list(rules, site, words); });
 }
 
 int stadt_t::search_site_rules(koord pos)
 {
+	const site_t site = site_at(pos);
 	return search_with_words(road_rules.get_count() + house_rules.get_count() + 2, [&](auto &words) {
-		return search_list(road_rules, pos, words) ? 1 : search_list(house_rules, pos, words) ? 2 : 0;
+		return search_list(road_rules, site, words) ? 1 : search_list(house_rules, site, words) ? 2 : 0;
 	});
 }
 

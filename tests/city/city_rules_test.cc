@@ -256,9 +256,12 @@ TEST_F(CityRulesOnTiles, ARuleChangedAfterItsFirstTestHoldsAsItNowStands)
 
 TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 {
+	// A site whose 7 x 7 square lies on the map and one at its edge, each with roads to the north and west.
 	lay_road(8, 7);
 	lay_road(7, 8);
-	// Rules that hold at (8, 8) in some turn, and one that never does, with chances of one in 8 to one in 20.
+	lay_road(2, 7);
+	lay_road(1, 8);
+	// Rules that hold at the sites in some turn, and one that never does, with chances of one in 8 to one in 20.
 	vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
 	for (const auto &[chance, flag] : std::vector<std::pair<sint16, char>>{{0, 's'}, {4, 'h'}, {12, 's'}, {2, 't'}}) {
 		rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
@@ -266,7 +269,13 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 	}
 	// Words drawn before the search: none, and so many that its draws reach the end of the generator's state of
 	// 624 words and go on after its refill.
-	for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
+	std::vector<std::pair<koord, uint32>> cases;
+	for (const koord site : {koord(8, 8), koord(2, 8)}) {
+		for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
+			cases.emplace_back(site, before);
+		}
+	}
+	for (const auto &[site, before] : cases) {
 		int found = 0;
 		for (uint32 seed = 1; seed <= 400; seed++) {
 			const auto start = [&] { seed_and_draw(seed, before); };
@@ -277,23 +286,27 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 			bool expected = false;
 			for (uint32 i = 0; i < rules.get_count() && !expected; i++) {
 				const stadt_t::rule_t &r = *rules[(first + i) % rules.get_count()];
-				expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(koord(8, 8), r);
+				expected = velrand(uint32(r.chance + 8)) == 0 && stadt_t::bewerte_pos(site, r);
 			}
 			const uint32 after = velrand(1u << 30);
 			start();
-			ASSERT_EQ(stadt_t::search_rules(rules, koord(8, 8)), expected) << "seed " << seed << " after " << before;
+			ASSERT_EQ(stadt_t::search_rules(rules, site), expected)
+			    << "seed " << seed << " after " << before << " at " << site.get_str();
 			ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
 			found += expected;
 		}
-		EXPECT_GT(found, 20) << before;
-		EXPECT_LT(found, 300) << before;
+		EXPECT_GT(found, 20) << before << " at " << site.get_str();
+		EXPECT_LT(found, 300) << before << " at " << site.get_str();
 	}
 }
 
 TEST_F(CityRulesOnTiles, ASiteSearchTriesTheRoadRulesAndThenTheHouseRulesWithTheSameDraws)
 {
+	// A site whose 7 x 7 square lies on the map and one at its edge, each with roads to the north and west.
 	lay_road(8, 7);
 	lay_road(7, 8);
+	lay_road(2, 7);
+	lay_road(1, 8);
 	// A chance of -7 gives velrand(1), which passes without a draw; 'h' and 't' never hold here.
 	const auto make = [](std::vector<std::pair<sint16, char>> list) {
 		vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
@@ -324,17 +337,21 @@ TEST_F(CityRulesOnTiles, ASiteSearchTriesTheRoadRulesAndThenTheHouseRulesWithThe
 		int found[3] = {0, 0, 0};
 		// Words drawn before: none, and so many that the search's draws reach the end of the generator's state.
 		for (const uint32 before : {0u, 612u, 614u, 616u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
-			for (uint32 seed = 1; seed <= 60; seed++) {
-				const auto start = [&] { seed_and_draw(seed, before); };
-				start();
-				const int expected = stadt_t::search_rules(stadt_t::road_rules, koord(8, 8)) ? 1
-				    : stadt_t::search_rules(stadt_t::house_rules, koord(8, 8))               ? 2
-				                                                                             : 0;
-				const uint32 after = velrand(1u << 30);
-				start();
-				ASSERT_EQ(stadt_t::search_site_rules(koord(8, 8)), expected) << "seed " << seed << " after " << before;
-				ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
-				found[expected]++;
+			for (const koord site : {koord(8, 8), koord(2, 8)}) {
+				for (uint32 seed = 1; seed <= 60; seed++) {
+					const auto start = [&] { seed_and_draw(seed, before); };
+					start();
+					const int expected = stadt_t::search_rules(stadt_t::road_rules, site) ? 1
+					    : stadt_t::search_rules(stadt_t::house_rules, site)               ? 2
+					                                                                      : 0;
+					const uint32 after = velrand(1u << 30);
+					start();
+					ASSERT_EQ(stadt_t::search_site_rules(site), expected)
+					    << "seed " << seed << " after " << before << " at " << site.get_str();
+					ASSERT_EQ(velrand(1u << 30), after)
+					    << "the same numbers drawn, seed " << seed << " after " << before << " at " << site.get_str();
+					found[expected]++;
+				}
 			}
 		}
 		EXPECT_GT(found[1], 20) << round;
