@@ -466,6 +466,18 @@ constexpr auto few_rules_bounds = [] {
 	return bounds;
 }();
 
+/// For as many rules as few_rules_bounds holds bounds: the index of the rule tried after each, the first after the
+/// last.
+constexpr auto few_rules_next = [] {
+	std::array<std::array<uint8, few_rules_bounds.size() - 1>, few_rules_bounds.size()> next{};
+	for (uint32 n = 1; n < next.size(); n++) {
+		for (uint32 i = 0; i < n; i++) {
+			next[n][i] = uint8(i + 1 == n ? 0 : i + 1);
+		}
+	}
+	return next;
+}();
+
 /// search_rules() with its words: the draw of the first rule tried, then a draw for each rule tried from it to the
 /// last and from the first up to it.
 template <class words_t>
@@ -475,29 +487,35 @@ template <class words_t>
 	// A copy of the caller's reader, which the calls of holds_at() cannot see, stays in a register.
 	words_t words = caller_words;
 	const uint32 count = rules.get_count();
-	uint32 drawn = 0;
-	if (count >= 2) {
-		const uint32 word = words.next();
-		if (count < few_rules_bounds.size()) {
+	const std::unique_ptr<stadt_t::rule_t> *const first = rules.begin();
+	bool found = false;
+	// One loop of as many turns as rules, the next rule's index taken from a table: where the drawn rule lies
+	// changes from search to search, so that a loop to the last and one from the first each missed their
+	// predicted end.
+	if (count < few_rules_bounds.size()) {
+		size_t at = 0;
+		if (count >= 2) {
 			__extension__ using uint128 = unsigned __int128;
-			drawn = uint32((uint128(few_rules_bounds[count].inverse * word) * count) >> 64);
+			at = uint32((uint128(few_rules_bounds[count].inverse * words.next()) * count) >> 64);
 		}
-		else {
-			drawn = word % count;
+		const uint8 *const next = few_rules_next[count].data();
+		for (uint32 left = count; left != 0; left--) {
+			if (rule_passes(*first[at], site, words)) {
+				found = true;
+				break;
+			}
+			at = next[at];
 		}
 	}
-	// One loop of as many turns as rules, the next rule's index wrapped by a mask instead of a branch: where the
-	// drawn rule lies changes from search to search, so that a loop to the last and one from the first each missed
-	// their predicted end.
-	const std::unique_ptr<stadt_t::rule_t> *r = rules.begin() + drawn, *const last = rules.end();
-	bool found = false;
-	for (uint32 left = count; left != 0; left--) {
-		if (rule_passes(**r, site, words)) {
-			found = true;
-			break;
+	else {
+		uint32 at = words.next() % count;
+		for (uint32 left = count; left != 0; left--) {
+			if (rule_passes(*first[at], site, words)) {
+				found = true;
+				break;
+			}
+			at = at + 1 == count ? 0 : at + 1;
 		}
-		r++;
-		r -= count & (0u - uint32(r == last));
 	}
 	caller_words = words;
 	return found;
