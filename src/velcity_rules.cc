@@ -336,7 +336,7 @@ inline bool plan_holds(const planquadrat_t *centre, const stadt_t::rule_t::test_
 inline const planquadrat_t *inner_centre(const karte_t &world, koord pos)
 {
 	const koord size = world.get_size();
-	return pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y ? world.access(pos) : nullptr;
+	return pos.x >= 3 && pos.y >= 3 && pos.x + 3 < size.x && pos.y + 3 < size.y ? world.access_nocheck(pos) : nullptr;
 }
 
 [[gnu::noinline]] bool holds_near_edge(const karte_t &world, koord pos, const stadt_t::rule_t &regel)
