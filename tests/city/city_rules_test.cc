@@ -261,21 +261,37 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 	lay_road(7, 8);
 	lay_road(2, 7);
 	lay_road(1, 8);
-	// Rules that hold at the sites in some turn, and one that never does, with chances of one in 8 to one in 20.
-	vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
-	for (const auto &[chance, flag] : std::vector<std::pair<sint16, char>>{{0, 's'}, {4, 'h'}, {12, 's'}, {2, 't'}}) {
-		rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
-		rules.back()->chance = chance;
-	}
+	// Rules that hold at the sites in some turn, and one that never does, with chances of one in 8 to one in 20; and
+	// forty such rules, more than the search has a table of the next rule for, with chances of one in 108 to 156.
+	const auto make = [](int copies, sint16 extra) {
+		vector_tpl<std::unique_ptr<stadt_t::rule_t>> rules;
+		for (int copy = 0; copy < copies; copy++) {
+			for (const auto &[chance, flag] :
+			    std::vector<std::pair<sint16, char>>{{0, 's'}, {4, 'h'}, {12, 's'}, {2, 't'}}) {
+				rules.append(std::make_unique<stadt_t::rule_t>(rule({{3, 2, flag}})));
+				rules.back()->chance = sint16(chance + (extra ? extra + copy * 4 : 0));
+			}
+		}
+		return rules;
+	};
+	const vector_tpl<std::unique_ptr<stadt_t::rule_t>> few = make(1, 0), many = make(10, 100);
 	// Words drawn before the search: none, and so many that its draws reach the end of the generator's state of
 	// 624 words and go on after its refill.
-	std::vector<std::pair<koord, uint32>> cases;
+	struct case_t {
+		const vector_tpl<std::unique_ptr<stadt_t::rule_t>> &rules;
+		koord site;
+		uint32 before;
+	};
+	std::vector<case_t> cases;
 	for (const koord site : {koord(8, 8), koord(2, 8)}) {
 		for (const uint32 before : {0u, 617u, 618u, 619u, 620u, 621u, 622u, 623u}) {
-			cases.emplace_back(site, before);
+			cases.push_back({few, site, before});
+		}
+		for (const uint32 before : {0u, 583u, 590u, 600u, 610u, 620u, 623u}) {
+			cases.push_back({many, site, before});
 		}
 	}
-	for (const auto &[site, before] : cases) {
+	for (const auto &[rules, site, before] : cases) {
 		int found = 0;
 		for (uint32 seed = 1; seed <= 400; seed++) {
 			const auto start = [&] { seed_and_draw(seed, before); };
@@ -291,12 +307,12 @@ TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
 			const uint32 after = velrand(1u << 30);
 			start();
 			ASSERT_EQ(stadt_t::search_rules(rules, site), expected)
-			    << "seed " << seed << " after " << before << " at " << site.get_str();
+			    << rules.get_count() << " rules, seed " << seed << " after " << before << " at " << site.get_str();
 			ASSERT_EQ(velrand(1u << 30), after) << "the same numbers drawn, seed " << seed << " after " << before;
 			found += expected;
 		}
-		EXPECT_GT(found, 20) << before << " at " << site.get_str();
-		EXPECT_LT(found, 300) << before << " at " << site.get_str();
+		EXPECT_GT(found, 20) << rules.get_count() << " rules, " << before << " at " << site.get_str();
+		EXPECT_LT(found, 300) << rules.get_count() << " rules, " << before << " at " << site.get_str();
 	}
 }
 
