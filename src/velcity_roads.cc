@@ -47,8 +47,7 @@ void stadt_t::build()
 	if (site_bound_y.max != h) [[unlikely]] {
 		site_bound_y = velrand_bound_t(h);
 	}
-	const koord drawn = koord::koord_random(site_bound_x, site_bound_y);
-	const koord k(sint16(bounds_min.x - 1 + drawn.x), sint16(bounds_min.y - 1 + drawn.y));
+	const koord k = koord::koord_random(site_bound_x, site_bound_y) + bounds_min - koord(1, 1);
 	const koord size = world->get_size();
 	if (k.x < 1 || k.y < 1 || k.x + 1 >= size.x || k.y + 1 >= size.y) {
 		return;
