@@ -94,8 +94,9 @@ public:
 			y_max = sint16(pos.y + 2);
 			const planquadrat_t *row = world->access_nocheck(corner);
 			for (int y = 0; y < 5; y++, row += size.x) {
+#pragma GCC unroll 5
 				for (int x = 0; x < 5; x++) {
-					read(row[x], building[y][x]);
+					building[y][x] = read(row[x]);
 				}
 			}
 			return;
@@ -108,13 +109,17 @@ public:
 		for (sint16 y = y_min; y <= y_max && x_min <= x_max; y++) {
 			const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
 			for (sint16 x = x_min; x <= x_max; x++, row++) {
-				read(*row, building[y - corner.y][x - corner.x]);
+				building[y - corner.y][x - corner.x] = read(*row);
 			}
 		}
 	}
 
 	/// building_at().
 	gebaeude_t *building_at(koord k) const { return holds(k) ? at(k) : ::building_at(k); }
+	/// Whether all the square lies on the map.
+	bool whole() const { return x_max - x_min == 4 && y_max - y_min == 4; }
+	/// building_at() of the centre plus dx and dy, each from -2 to 2, in a whole square.
+	gebaeude_t *near_centre(sint16 dx, sint16 dy) const { return building[2 + dy][2 + dx]; }
 
 	/// founded_building_at().
 	gebaeude_t *founded_building_at(koord k) const
@@ -128,18 +133,26 @@ public:
 	}
 
 private:
-	void read(const planquadrat_t &square, gebaeude_t *&kept)
+	/// The building after the ways of the square's surface, counted by kind when it is a city building.
+	gebaeude_t *read(const planquadrat_t &square)
 	{
 		const grund_t *gr = square.get_kartenboden();
-		gebaeude_t *gb = nullptr;
-		if (gr) {
-			const uint8 index = gr->get_first_obj_index();
-			gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
-			if (gb && gb->is_city_building()) {
-				count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
+		if (!gr) {
+			return nullptr;
+		}
+		const uint8 index = gr->get_first_obj_index();
+		if (index >= gr->get_objlist().get_top()) {
+			return nullptr;
+		}
+		gebaeude_t *gb = as_building(gr->obj_bei(index));
+		const building_tile_desc_t *tile = gb ? gb->get_tile() : nullptr;
+		if (tile) {
+			const uint32 kind = uint32(tile->building->get_type() - building_desc_t::residential);
+			if (kind < 3) {
+				count[kind]++;
 			}
 		}
-		kept = gb;
+		return gb;
 	}
 	bool holds(koord k) const { return k.x >= x_min && k.x <= x_max && k.y >= y_min && k.y <= y_max; }
 	gebaeude_t *at(koord k) const { return building[k.y - corner.y][k.x - corner.x]; }
@@ -380,11 +393,19 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	const uint16 date = choice_date();
 	const climate cl = world->access(gb->get_pos().get_2d())->get_climate();
 	uint32 clusters = d->extra_data;
-	for (const koord side : {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
-	         koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)}) {
-		const gebaeude_t *n = square.founded_building_at(side);
-		if (n && n->is_city_building()) {
-			clusters |= n->get_tile()->building->extra_data;
+	const koord sides[4] = {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
+	    koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)};
+	const bool sides_near = square.whole() && footprint.x <= 2 && footprint.y <= 2;
+	for (int i = 0; i < 4; i++) {
+		const gebaeude_t *n = !sides_near ? square.building_at(sides[i])
+		    : i == 0                      ? square.near_centre(0, footprint.y)
+		    : i == 1                      ? square.near_centre(footprint.x, 0)
+		    : i == 2                      ? square.near_centre(0, -1)
+		                                  : square.near_centre(-1, 0);
+		// A neighbour without clusters adds none, so its ground, a call away, is asked only for one with them.
+		const uint32 extra = n && n->is_city_building() ? n->get_tile()->building->extra_data : 0;
+		if (extra != 0 && square.founded_building_at(sides[i])) {
+			clusters |= extra;
 		}
 	}
 	koord maxsize = footprint;
