@@ -116,10 +116,6 @@ public:
 
 	/// building_at().
 	gebaeude_t *building_at(koord k) const { return holds(k) ? at(k) : ::building_at(k); }
-	/// Whether all the square lies on the map.
-	bool whole() const { return x_max - x_min == 4 && y_max - y_min == 4; }
-	/// building_at() of the centre plus dx and dy, each from -2 to 2, in a whole square.
-	gebaeude_t *near_centre(sint16 dx, sint16 dy) const { return building[2 + dy][2 + dx]; }
 
 	/// founded_building_at().
 	gebaeude_t *founded_building_at(koord k) const
@@ -160,6 +156,28 @@ private:
 	koord corner;
 	sint16 x_min, x_max, y_min, y_max;
 	gebaeude_t *building[5][5];
+};
+
+/// The cluster bits of a renovated building and of the city buildings on foundations at its four sides, which
+/// only a choice among several candidates asks for.
+struct renovation_clusters_t {
+	const site_square_t &square;
+	const building_desc_t *desc;
+	koord origin, footprint;
+
+	static uint32 get(const void *site)
+	{
+		const auto &[square, desc, o, footprint] = *static_cast<const renovation_clusters_t *>(site);
+		uint32 clusters = desc->extra_data;
+		for (const koord side : {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
+		         koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)}) {
+			const gebaeude_t *n = square.founded_building_at(side);
+			if (n && n->is_city_building()) {
+				clusters |= n->get_tile()->building->extra_data;
+			}
+		}
+		return clusters;
+	}
 };
 
 void score_neighbours(const sint32 (&count)[3], sint32 &ind_score, sint32 &com_score, sint32 &res_score)
@@ -392,22 +410,8 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 
 	const uint16 date = choice_date();
 	const climate cl = world->access(gb->get_pos().get_2d())->get_climate();
-	uint32 clusters = d->extra_data;
-	const koord sides[4] = {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
-	    koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)};
-	const bool sides_near = square.whole() && footprint.x <= 2 && footprint.y <= 2;
-	for (int i = 0; i < 4; i++) {
-		const gebaeude_t *n = !sides_near ? square.building_at(sides[i])
-		    : i == 0                      ? square.near_centre(0, footprint.y)
-		    : i == 1                      ? square.near_centre(footprint.x, 0)
-		    : i == 2                      ? square.near_centre(0, -1)
-		                                  : square.near_centre(-1, 0);
-		// A neighbour without clusters adds none, so its ground, a call away, is asked only for one with them.
-		const uint32 extra = n && n->is_city_building() ? n->get_tile()->building->extra_data : 0;
-		if (extra != 0 && square.founded_building_at(sides[i])) {
-			clusters |= extra;
-		}
-	}
+	const renovation_clusters_t site{square, d, o, footprint};
+	const hausbauer_t::cluster_source_t clusters{renovation_clusters_t::get, &site};
 	koord maxsize = footprint;
 	if (hausbauer_t::largest_city_building_area >= 2) {
 		for (const koord offset : area3x3) {
@@ -427,11 +431,7 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 	sint32 score = 0;
 	const auto attempt = [&](building_desc_t::btype kind, sint32 kind_score) {
 		const sint32 level = wanted(kind);
-		const building_desc_t *c = kind == building_desc_t::commercial
-		    ? hausbauer_t::get_commercial(level, date, cl, clusters, footprint, maxsize)
-		    : kind == building_desc_t::industrial
-		    ? hausbauer_t::get_industrial(level, date, cl, clusters, footprint, maxsize)
-		    : hausbauer_t::get_residential(level, date, cl, clusters, footprint, maxsize);
+		const building_desc_t *c = hausbauer_t::get_city_building(kind, level, date, cl, clusters, footprint, maxsize);
 		if (c && c->level >= level) {
 			n = c;
 			score = kind_score;

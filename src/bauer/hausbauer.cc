@@ -126,7 +126,7 @@ bool fits(const building_desc_t &d, koord minsize, koord maxsize)
 }
 
 const building_desc_t *get_city_building_from_list(const vector_tpl<const building_desc_t *> &list, sint32 level,
-    uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
+    uint16 time, climate cl, hausbauer_t::cluster_source_t clusters, koord minsize, koord maxsize)
 {
 	const auto passes = [&](const building_desc_t &d) {
 		return in_climate(d, cl) && d.chance != 0 && available(d, time) && fits(d, minsize, maxsize);
@@ -168,6 +168,7 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 	if (count < 2) {
 		return fallback;
 	}
+	const uint32 site_clusters = clusters.get(clusters.site);
 	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
 	candidates.clear();
 	for (const building_desc_t *const *at = first; candidates.get_count() < count; at++) {
@@ -176,10 +177,10 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 			continue;
 		}
 		uint32 weight = d->chance;
-		if (clusters) {
+		if (site_clusters) {
 			// A broken rules file may give 0; dividing by it would end the program.
 			const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
-			weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
+			weight = (site_clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
 		}
 		candidates.append(d, weight);
 	}
@@ -313,22 +314,40 @@ void hausbauer_t::new_world()
 	}
 }
 
+namespace {
+
+hausbauer_t::cluster_source_t given(const uint32 &clusters)
+{
+	return {[](const void *site) { return *static_cast<const uint32 *>(site); }, &clusters};
+}
+
+} // namespace
+
 const building_desc_t *hausbauer_t::get_residential(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_residential, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_residential, level, time, cl, given(clusters), minsize, maxsize);
 }
 
 const building_desc_t *hausbauer_t::get_commercial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_commercial, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_commercial, level, time, cl, given(clusters), minsize, maxsize);
 }
 
 const building_desc_t *hausbauer_t::get_industrial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_industry, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_industry, level, time, cl, given(clusters), minsize, maxsize);
+}
+
+const building_desc_t *hausbauer_t::get_city_building(building_desc_t::btype kind, sint32 level, uint16 time,
+    climate cl, cluster_source_t clusters, koord minsize, koord maxsize)
+{
+	const vector_tpl<const building_desc_t *> &list = kind == building_desc_t::commercial ? city_commercial
+	    : kind == building_desc_t::industrial                                            ? city_industry
+	                                                                                      : city_residential;
+	return get_city_building_from_list(list, level, time, cl, clusters, minsize, maxsize);
 }
 
 const building_desc_t *hausbauer_t::get_special(
