@@ -410,8 +410,6 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 
 	const uint16 date = choice_date();
 	const climate cl = world->access(gb->get_pos().get_2d())->get_climate();
-	const renovation_clusters_t site{square, d, o, footprint};
-	const hausbauer_t::cluster_source_t clusters{renovation_clusters_t::get, &site};
 	koord maxsize = footprint;
 	if (hausbauer_t::largest_city_building_area >= 2) {
 		for (const koord offset : area3x3) {
@@ -426,12 +424,14 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 		}
 	}
 
+	const renovation_clusters_t clusters{square, d, o, footprint};
+	const hausbauer_t::city_site_t site{date, cl, {renovation_clusters_t::get, &clusters}, footprint, maxsize};
 	const auto wanted = [&](building_desc_t::btype kind) { return kind == a ? lv + 1 : lv; };
 	const building_desc_t *n = nullptr;
 	sint32 score = 0;
 	const auto attempt = [&](building_desc_t::btype kind, sint32 kind_score) {
 		const sint32 level = wanted(kind);
-		const building_desc_t *c = hausbauer_t::get_city_building(kind, level, date, cl, clusters, footprint, maxsize);
+		const building_desc_t *c = hausbauer_t::get_city_building(kind, level, site);
 		if (c && c->level >= level) {
 			n = c;
 			score = kind_score;

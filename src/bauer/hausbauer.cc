@@ -125,11 +125,12 @@ bool fits(const building_desc_t &d, koord minsize, koord maxsize)
 	return within(d.size.x, d.size.y) || within(d.size.y, d.size.x);
 }
 
-const building_desc_t *get_city_building_from_list(const vector_tpl<const building_desc_t *> &list, sint32 level,
-    uint16 time, climate cl, hausbauer_t::cluster_source_t clusters, koord minsize, koord maxsize)
+const building_desc_t *get_city_building_from_list(
+    const vector_tpl<const building_desc_t *> &list, sint32 level, const hausbauer_t::city_site_t &site)
 {
-	const auto passes = [&](const building_desc_t &d) {
-		return in_climate(d, cl) && d.chance != 0 && available(d, time) && fits(d, minsize, maxsize);
+	const auto passes = [&site](const building_desc_t &d) {
+		return in_climate(d, site.cl) && d.chance != 0 && available(d, site.time) &&
+		    fits(d, site.minsize, site.maxsize);
 	};
 	// The growing towns of a new map ask millions of times, nearly always with one candidate or none, which draw
 	// nothing: the candidates of the level are counted first, and only a choice among several lists them. The
@@ -168,7 +169,7 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 	if (count < 2) {
 		return fallback;
 	}
-	const uint32 site_clusters = clusters.get(clusters.site);
+	const uint32 site_clusters = site.clusters.get(site.clusters.site);
 	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
 	candidates.clear();
 	for (const building_desc_t *const *at = first; candidates.get_count() < count; at++) {
@@ -326,28 +327,29 @@ hausbauer_t::cluster_source_t given(const uint32 &clusters)
 const building_desc_t *hausbauer_t::get_residential(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_residential, level, time, cl, given(clusters), minsize, maxsize);
+	return get_city_building_from_list(city_residential, level, {time, cl, given(clusters), minsize, maxsize});
 }
 
 const building_desc_t *hausbauer_t::get_commercial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_commercial, level, time, cl, given(clusters), minsize, maxsize);
+	return get_city_building_from_list(city_commercial, level, {time, cl, given(clusters), minsize, maxsize});
 }
 
 const building_desc_t *hausbauer_t::get_industrial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_industry, level, time, cl, given(clusters), minsize, maxsize);
+	return get_city_building_from_list(city_industry, level, {time, cl, given(clusters), minsize, maxsize});
 }
 
-const building_desc_t *hausbauer_t::get_city_building(building_desc_t::btype kind, sint32 level, uint16 time,
-    climate cl, cluster_source_t clusters, koord minsize, koord maxsize)
+const building_desc_t *hausbauer_t::get_city_building(
+    building_desc_t::btype kind, sint32 level, const city_site_t &site)
 {
-	const vector_tpl<const building_desc_t *> &list = kind == building_desc_t::commercial ? city_commercial
-	    : kind == building_desc_t::industrial                                            ? city_industry
-	                                                                                      : city_residential;
-	return get_city_building_from_list(list, level, time, cl, clusters, minsize, maxsize);
+	using enum building_desc_t::btype;
+	const vector_tpl<const building_desc_t *> &list = kind == commercial ? city_commercial
+	    : kind == industrial                                             ? city_industry
+	                                                                     : city_residential;
+	return get_city_building_from_list(list, level, site);
 }
 
 const building_desc_t *hausbauer_t::get_special(

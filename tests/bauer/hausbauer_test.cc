@@ -219,7 +219,7 @@ TEST_F(HouseRegistryTest, CityBuildingsAreChosenByLevelClimateDateSizeAndCluster
 			// The same choice and draws with the clusters asked of the site.
 			setvelrand(seed, KEEP_SEED);
 			site_t site{clusters};
-			EXPECT_EQ(hausbauer_t::get_city_building(residential, level, time, cl, {ask, &site}, one, maxsize), d)
+			EXPECT_EQ(hausbauer_t::get_city_building(residential, level, {time, cl, {ask, &site}, one, maxsize}), d)
 			    << "level " << level << " seed " << seed;
 			EXPECT_EQ(get_random_seed(), after) << "level " << level << " seed " << seed;
 			EXPECT_EQ(site.asked, weighed ? 1 : 0) << "level " << level;
@@ -227,8 +227,8 @@ TEST_F(HouseRegistryTest, CityBuildingsAreChosenByLevelClimateDateSizeAndCluster
 	}
 	EXPECT_EQ(hausbauer_t::get_commercial(0, 0, MAX_CLIMATES, 0, one, big), nullptr);
 	site_t site{0};
-	EXPECT_EQ(hausbauer_t::get_city_building(commercial, 0, 0, MAX_CLIMATES, {ask, &site}, one, big), nullptr);
-	EXPECT_EQ(hausbauer_t::get_city_building(industrial, 0, 0, MAX_CLIMATES, {ask, &site}, one, big), nullptr);
+	EXPECT_EQ(hausbauer_t::get_city_building(commercial, 0, {0, MAX_CLIMATES, {ask, &site}, one, big}), nullptr);
+	EXPECT_EQ(hausbauer_t::get_city_building(industrial, 0, {0, MAX_CLIMATES, {ask, &site}, one, big}), nullptr);
 	EXPECT_EQ(site.asked, 0);
 	// Levels up to 6 above are searched, no further.
 	hausbauer_t::reset();
