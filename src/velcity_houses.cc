@@ -94,8 +94,9 @@ public:
 			y_max = sint16(pos.y + 2);
 			const planquadrat_t *row = world->access_nocheck(corner);
 			for (int y = 0; y < 5; y++, row += size.x) {
+#pragma GCC unroll 5
 				for (int x = 0; x < 5; x++) {
-					read(row[x], building[y][x]);
+					building[y][x] = read(row[x]);
 				}
 			}
 			return;
@@ -108,7 +109,7 @@ public:
 		for (sint16 y = y_min; y <= y_max && x_min <= x_max; y++) {
 			const planquadrat_t *row = world->access_nocheck(koord(x_min, y));
 			for (sint16 x = x_min; x <= x_max; x++, row++) {
-				read(*row, building[y - corner.y][x - corner.x]);
+				building[y - corner.y][x - corner.x] = read(*row);
 			}
 		}
 	}
@@ -128,18 +129,26 @@ public:
 	}
 
 private:
-	void read(const planquadrat_t &square, gebaeude_t *&kept)
+	/// The building after the ways of the square's surface, counted by kind when it is a city building.
+	gebaeude_t *read(const planquadrat_t &square)
 	{
 		const grund_t *gr = square.get_kartenboden();
-		gebaeude_t *gb = nullptr;
-		if (gr) {
-			const uint8 index = gr->get_first_obj_index();
-			gb = index < gr->get_objlist().get_top() ? as_building(gr->obj_bei(index)) : nullptr;
-			if (gb && gb->is_city_building()) {
-				count[gb->get_tile()->building->get_type() - building_desc_t::residential]++;
+		if (!gr) {
+			return nullptr;
+		}
+		const uint8 index = gr->get_first_obj_index();
+		if (index >= gr->get_objlist().get_top()) {
+			return nullptr;
+		}
+		gebaeude_t *gb = as_building(gr->obj_bei(index));
+		const building_tile_desc_t *tile = gb ? gb->get_tile() : nullptr;
+		if (tile) {
+			const uint32 kind = uint32(tile->building->get_type() - building_desc_t::residential);
+			if (kind < 3) {
+				count[kind]++;
 			}
 		}
-		kept = gb;
+		return gb;
 	}
 	bool holds(koord k) const { return k.x >= x_min && k.x <= x_max && k.y >= y_min && k.y <= y_max; }
 	gebaeude_t *at(koord k) const { return building[k.y - corner.y][k.x - corner.x]; }
@@ -147,6 +156,28 @@ private:
 	koord corner;
 	sint16 x_min, x_max, y_min, y_max;
 	gebaeude_t *building[5][5];
+};
+
+/// The cluster bits of a renovated building and of the city buildings on foundations at its four sides, which
+/// only a choice among several candidates asks for.
+struct renovation_clusters_t {
+	const site_square_t &square;
+	const building_desc_t *desc;
+	koord origin, footprint;
+
+	static uint32 get(const void *site)
+	{
+		const auto &[square, desc, o, footprint] = *static_cast<const renovation_clusters_t *>(site);
+		uint32 clusters = desc->extra_data;
+		for (const koord side : {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
+		         koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)}) {
+			const gebaeude_t *n = square.founded_building_at(side);
+			if (n && n->is_city_building()) {
+				clusters |= n->get_tile()->building->extra_data;
+			}
+		}
+		return clusters;
+	}
 };
 
 void score_neighbours(const sint32 (&count)[3], sint32 &ind_score, sint32 &com_score, sint32 &res_score)
@@ -379,14 +410,6 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 
 	const uint16 date = choice_date();
 	const climate cl = world->access(gb->get_pos().get_2d())->get_climate();
-	uint32 clusters = d->extra_data;
-	for (const koord side : {koord(o.x, sint16(o.y + footprint.y)), koord(sint16(o.x + footprint.x), o.y),
-	         koord(o.x, sint16(o.y - 1)), koord(sint16(o.x - 1), o.y)}) {
-		const gebaeude_t *n = square.founded_building_at(side);
-		if (n && n->is_city_building()) {
-			clusters |= n->get_tile()->building->extra_data;
-		}
-	}
 	koord maxsize = footprint;
 	if (hausbauer_t::largest_city_building_area >= 2) {
 		for (const koord offset : area3x3) {
@@ -401,16 +424,14 @@ void stadt_t::renovate_city_building(gebaeude_t *gb)
 		}
 	}
 
+	const renovation_clusters_t clusters{square, d, o, footprint};
+	const hausbauer_t::city_site_t site{date, cl, {renovation_clusters_t::get, &clusters}, footprint, maxsize};
 	const auto wanted = [&](building_desc_t::btype kind) { return kind == a ? lv + 1 : lv; };
 	const building_desc_t *n = nullptr;
 	sint32 score = 0;
 	const auto attempt = [&](building_desc_t::btype kind, sint32 kind_score) {
 		const sint32 level = wanted(kind);
-		const building_desc_t *c = kind == building_desc_t::commercial
-		    ? hausbauer_t::get_commercial(level, date, cl, clusters, footprint, maxsize)
-		    : kind == building_desc_t::industrial
-		    ? hausbauer_t::get_industrial(level, date, cl, clusters, footprint, maxsize)
-		    : hausbauer_t::get_residential(level, date, cl, clusters, footprint, maxsize);
+		const building_desc_t *c = hausbauer_t::get_city_building(kind, level, site);
 		if (c && c->level >= level) {
 			n = c;
 			score = kind_score;

@@ -125,11 +125,12 @@ bool fits(const building_desc_t &d, koord minsize, koord maxsize)
 	return within(d.size.x, d.size.y) || within(d.size.y, d.size.x);
 }
 
-const building_desc_t *get_city_building_from_list(const vector_tpl<const building_desc_t *> &list, sint32 level,
-    uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
+const building_desc_t *get_city_building_from_list(
+    const vector_tpl<const building_desc_t *> &list, sint32 level, const hausbauer_t::city_site_t &site)
 {
-	const auto passes = [&](const building_desc_t &d) {
-		return in_climate(d, cl) && d.chance != 0 && available(d, time) && fits(d, minsize, maxsize);
+	const auto passes = [&site](const building_desc_t &d) {
+		return in_climate(d, site.cl) && d.chance != 0 && available(d, site.time) &&
+		    fits(d, site.minsize, site.maxsize);
 	};
 	// The growing towns of a new map ask millions of times, nearly always with one candidate or none, which draw
 	// nothing: the candidates of the level are counted first, and only a choice among several lists them. The
@@ -168,6 +169,7 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 	if (count < 2) {
 		return fallback;
 	}
+	const uint32 site_clusters = site.clusters.get(site.clusters.site);
 	static thread_local weighted_vector_tpl<const building_desc_t *> candidates(16);
 	candidates.clear();
 	for (const building_desc_t *const *at = first; candidates.get_count() < count; at++) {
@@ -176,10 +178,10 @@ const building_desc_t *get_city_building_from_list(const vector_tpl<const buildi
 			continue;
 		}
 		uint32 weight = d->chance;
-		if (clusters) {
+		if (site_clusters) {
 			// A broken rules file may give 0; dividing by it would end the program.
 			const sint32 factor = std::max<sint32>(stadt_t::cluster_factor, 1);
-			weight = (clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
+			weight = (site_clusters & d->extra_data) ? weight * uint32(factor) : weight / uint32(factor);
 		}
 		candidates.append(d, weight);
 	}
@@ -313,22 +315,41 @@ void hausbauer_t::new_world()
 	}
 }
 
+namespace {
+
+hausbauer_t::cluster_source_t given(const uint32 &clusters)
+{
+	return {[](const void *site) { return *static_cast<const uint32 *>(site); }, &clusters};
+}
+
+} // namespace
+
 const building_desc_t *hausbauer_t::get_residential(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_residential, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_residential, level, {time, cl, given(clusters), minsize, maxsize});
 }
 
 const building_desc_t *hausbauer_t::get_commercial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_commercial, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_commercial, level, {time, cl, given(clusters), minsize, maxsize});
 }
 
 const building_desc_t *hausbauer_t::get_industrial(
     sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize)
 {
-	return get_city_building_from_list(city_industry, level, time, cl, clusters, minsize, maxsize);
+	return get_city_building_from_list(city_industry, level, {time, cl, given(clusters), minsize, maxsize});
+}
+
+const building_desc_t *hausbauer_t::get_city_building(
+    building_desc_t::btype kind, sint32 level, const city_site_t &site)
+{
+	using enum building_desc_t::btype;
+	const vector_tpl<const building_desc_t *> &list = kind == commercial ? city_commercial
+	    : kind == industrial                                             ? city_industry
+	                                                                     : city_residential;
+	return get_city_building_from_list(list, level, site);
 }
 
 const building_desc_t *hausbauer_t::get_special(

@@ -55,6 +55,20 @@ public:
 	    sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize);
 	static const building_desc_t *get_industrial(
 	    sint32 level, uint16 time, climate cl, uint32 clusters, koord minsize, koord maxsize);
+	/// A site's cluster bits, worked out only when a choice among several candidates weighs them.
+	struct cluster_source_t {
+		uint32 (*get)(const void *site);
+		const void *site;
+	};
+	/// The site of get_city_building(), which a renovation asks about for each kind in turn.
+	struct city_site_t {
+		uint16 time;
+		climate cl;
+		cluster_source_t clusters;
+		koord minsize, maxsize;
+	};
+	/// get_residential(), get_commercial() or get_industrial() for the kind.
+	static const building_desc_t *get_city_building(building_desc_t::btype kind, sint32 level, const city_site_t &site);
 
 	/// A town hall or city attraction due at exactly that population, by chance; null for other kinds.
 	static const building_desc_t *get_special(

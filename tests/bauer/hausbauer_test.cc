@@ -177,6 +177,7 @@ TEST_F(HouseRegistryTest, CityBuildingsAreChosenByLevelClimateDateSizeAndCluster
 	}
 	hausbauer_t::successfully_loaded();
 	stadt_t::cluster_factor = 10;
+	// Weighed: a choice among several candidates, the only one that asks a site for its clusters.
 	const struct {
 		sint32 level;
 		uint16 time;
@@ -184,29 +185,51 @@ TEST_F(HouseRegistryTest, CityBuildingsAreChosenByLevelClimateDateSizeAndCluster
 		uint32 clusters;
 		koord maxsize;
 		std::vector<std::string> allowed;
+		bool weighed;
 	} cases[] = {
-	    {0, 0, MAX_CLIMATES, 0, big, {"l2 a", "l2 b"}},               // up to the next level with buildings
-	    {3, 0, desert_climate, 0, big, {"l3 desert"}},                // in its own climate
-	    {3, 0, temperate_climate, 0, big, {"l7 wide"}},               // past levels whose buildings fail
-	    {5, 0, temperate_climate, 0, one, {"l10 early", "l10 late"}}, // the level moves up before the filters
-	    {5, 1920 * 12, temperate_climate, 0, one, {"l2 b"}},          // nothing up to 11: the last one passed
-	    {7, 0, MAX_CLIMATES, 0, koord(1, 3), {"l7 wide"}},            // fits turned
-	    {8, 0, MAX_CLIMATES, 0, big, {"l10 early", "l10 late"}},      // chance 0 is never built
-	    {10, 1920 * 12, MAX_CLIMATES, 0, big, {"l12 c1", "l12 c2"}},  // neither available then
-	    {10, 1960 * 12, MAX_CLIMATES, 0, big, {"l10 late"}},          // the retired one is left out
-	    {12, 0, MAX_CLIMATES, 2, big, {"l12 c2"}},                    // c1's weight 1 / 10 is 0
-	    {12, 0, MAX_CLIMATES, 4, big, {"l12 c2"}},                    // both 0: the later one falls back
+	    {0, 0, MAX_CLIMATES, 0, big, {"l2 a", "l2 b"}, true},               // up to the next level with buildings
+	    {3, 0, desert_climate, 0, big, {"l3 desert"}, false},               // in its own climate
+	    {3, 0, temperate_climate, 0, big, {"l7 wide"}, false},              // past levels whose buildings fail
+	    {5, 0, temperate_climate, 0, one, {"l10 early", "l10 late"}, true}, // the level moves up before the filters
+	    {5, 1920 * 12, temperate_climate, 0, one, {"l2 b"}, false},         // nothing up to 11: the last one passed
+	    {7, 0, MAX_CLIMATES, 0, koord(1, 3), {"l7 wide"}, false},           // fits turned
+	    {8, 0, MAX_CLIMATES, 0, big, {"l10 early", "l10 late"}, true},      // chance 0 is never built
+	    {10, 1920 * 12, MAX_CLIMATES, 0, big, {"l12 c1", "l12 c2"}, true},  // neither available then
+	    {10, 1960 * 12, MAX_CLIMATES, 0, big, {"l10 late"}, false},         // the retired one is left out
+	    {12, 0, MAX_CLIMATES, 2, big, {"l12 c2"}, true},                    // c1's weight 1 / 10 is 0
+	    {12, 0, MAX_CLIMATES, 4, big, {"l12 c2"}, true},                    // both 0: the later one falls back
 	};
-	for (const auto &[level, time, cl, clusters, maxsize, allowed] : cases) {
+	struct site_t {
+		uint32 clusters;
+		int asked = 0;
+	};
+	const auto ask = [](const void *site) {
+		auto *s = static_cast<site_t *>(const_cast<void *>(site));
+		s->asked++;
+		return s->clusters;
+	};
+	for (const auto &[level, time, cl, clusters, maxsize, allowed, weighed] : cases) {
 		for (uint32 seed = 0; seed < 8; seed++) {
 			setvelrand(seed, KEEP_SEED);
 			const building_desc_t *d = hausbauer_t::get_residential(level, time, cl, clusters, one, maxsize);
 			ASSERT_NE(d, nullptr) << level;
 			EXPECT_NE(std::ranges::find(allowed, std::string(d->get_name())), allowed.end())
 			    << "level " << level << " got " << d->get_name();
+			const uint32 after = get_random_seed();
+			// The same choice and draws with the clusters asked of the site.
+			setvelrand(seed, KEEP_SEED);
+			site_t site{clusters};
+			EXPECT_EQ(hausbauer_t::get_city_building(residential, level, {time, cl, {ask, &site}, one, maxsize}), d)
+			    << "level " << level << " seed " << seed;
+			EXPECT_EQ(get_random_seed(), after) << "level " << level << " seed " << seed;
+			EXPECT_EQ(site.asked, weighed ? 1 : 0) << "level " << level;
 		}
 	}
 	EXPECT_EQ(hausbauer_t::get_commercial(0, 0, MAX_CLIMATES, 0, one, big), nullptr);
+	site_t site{0};
+	EXPECT_EQ(hausbauer_t::get_city_building(commercial, 0, {0, MAX_CLIMATES, {ask, &site}, one, big}), nullptr);
+	EXPECT_EQ(hausbauer_t::get_city_building(industrial, 0, {0, MAX_CLIMATES, {ask, &site}, one, big}), nullptr);
+	EXPECT_EQ(site.asked, 0);
 	// Levels up to 6 above are searched, no further.
 	hausbauer_t::reset();
 	building("nine", residential, one, 1, 9);
