@@ -451,7 +451,8 @@ uint32 baum_t::create_forest(koord center, koord size)
 	if (tree_list.get_count() <= 1 || size.x <= 0 || size.y <= 0 || !karte_t::world) {
 		return 0;
 	}
-	const uint8 max_trees = karte_t::world->get_settings().max_no_of_trees_on_square;
+	const karte_t *const welt = karte_t::world;
+	const uint8 max_trees = welt->get_settings().max_no_of_trees_on_square;
 	const sint64 sx = size.x, sy = size.y;
 	const sint64 area = 8 * (sx * sx + sy * sy);
 	const sint32 hx = size.x / 2, hy = size.y / 2;
@@ -496,10 +497,14 @@ uint32 baum_t::create_forest(koord center, koord size)
 					}
 				}
 			}
-			// Planting none looks at the tile and draws nothing.
-			if (k > 0) {
-				planted += plant_tree_on_coordinate(
-				    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			// Planting none looks at the tile and draws nothing; the rest is plant_tree_on_coordinate().
+			if (k == 0) {
+				continue;
+			}
+			const planquadrat_t *plan =
+			    welt->access(koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)));
+			if (grund_t *gr = plan ? plan->get_kartenboden() : nullptr) {
+				planted += plant_on_surface(gr, plan->get_climate(), max_trees, k);
 			}
 		}
 	}
