@@ -462,7 +462,16 @@ uint32 baum_t::create_forest(koord center, koord size)
 	// q >= 2 * max_trees + 46 on every draw plants, which holds while the value stays below the square of
 	// area / (2 * max_trees + 46): the tiles of that core take no root either.
 	const sint64 reach = area / 38;
-	const sint64 core = area / (2 * sint64(max_trees) + 46);
+	const sint64 saturated = 2 * sint64(max_trees) + 46;
+	const sint64 core = area / saturated;
+	// Likewise q >= v exactly while the value stays below the square of area / v: between the core and the reach,
+	// where the value stays below the first of these squares and not below the last, q is the last v whose square
+	// the value stays below. The tiles of a column are searched from the q of the tile before, which lies near.
+	std::array<sint64, 2 * 255 + 46 - 38 + 1> below_square;
+	for (sint64 v = 38; v <= saturated; v++) {
+		below_square[v - 38] = (area / v) * (area / v);
+	}
+	sint64 q = 38;
 	// The largest |dy| of a column whose value dy^2 sx^2 + c stays below bound^2; -1 for none.
 	const auto rows_below = [sx](sint64 bound, sint64 c) -> sint64 {
 		const sint64 room = bound * bound - c;
@@ -488,8 +497,12 @@ uint32 baum_t::create_forest(koord center, koord size)
 			}
 			else {
 				const sint64 squared = dy * dy * sx * sx + c;
-				const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(squared)));
-				const sint64 q = area / (d + 1);
+				while (squared >= below_square[q - 38]) {
+					q--;
+				}
+				while (squared < below_square[q + 1 - 38]) {
+					q++;
+				}
 				const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
 				for (sint64 t = 0; t < n; t++) {
 					if (velrand(10) + 2 * t + 38 < q) {
