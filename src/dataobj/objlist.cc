@@ -383,6 +383,11 @@ objlist_t::tree_batch_t::tree_batch_t(objlist_t &list) : list(list)
 		objs[i] = list.bei(i);
 		types[i] = objs[i]->get_typ();
 	}
+	// The objects that go before every tree; the trees added after them leave them where they are.
+	while (lead < count && types[lead] != obj_t::baum &&
+	       obj_t::get_priority(types[lead]) < obj_t::get_priority(obj_t::baum)) {
+		lead++;
+	}
 }
 
 bool objlist_t::tree_batch_t::add(obj_t *tree)
@@ -394,10 +399,7 @@ bool objlist_t::tree_batch_t::add(obj_t *tree)
 		return list.add(tree);
 	}
 	// insert_ordered() for a tree, with the types of the objects held asked once.
-	uint8 i = 0;
-	while (i < count && types[i] != obj_t::baum && obj_t::get_priority(types[i]) < obj_t::get_priority(obj_t::baum)) {
-		i++;
-	}
+	uint8 i = lead;
 	while (i < count && types[i] == obj_t::baum && compare_trees(objs[i], tree)) {
 		i++;
 	}

@@ -144,6 +144,8 @@ public:
 		/// The inline form of two or three objects held.
 		uint64 packed = 0;
 		uint8 count = 0;
+		/// The objects held before the place of any tree: those of lower priority at the front.
+		uint8 lead = 0;
 		bool holding = false;
 	};
 

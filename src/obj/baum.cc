@@ -183,6 +183,20 @@ void make_kind_draws()
 	}
 }
 
+/// Advances the generator as n calls of velrand() with a bound of 2 or more, whose values are not needed.
+void skip_draws(uint32 n)
+{
+	using namespace velrandom_state;
+	assert((random_origin & INTERACTIVE_RANDOM) == 0);
+	if (mersenne_twister_index + sint64(n) <= TWISTER_WORDS) {
+		mersenne_twister_index += static_cast<int>(n);
+		return;
+	}
+	for (uint32 i = 0; i < n; i++) {
+		velrand_plain();
+	}
+}
+
 climate climate_of(koord k)
 {
 	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
@@ -348,13 +362,18 @@ struct baum_t::site_t {
 	uint32 base;
 	corners_t corners;
 	uint8 season;
+	/// Whether the ground is flat, where set_offsets() gives every tree the height offset level_zoff.
+	bool level;
+	uint8 level_zoff;
 };
 
 baum_t::site_t::site_t(const grund_t *gr, climate cl) :
     pos(gr->get_pos()), cl(cl), kinds(kind_draw_of(cl)), month(karte_t::world->get_current_month()),
     base(static_cast<uint32>(pos.x) * 7u + static_cast<uint32>(pos.y) * 13u +
          static_cast<uint32>(pos.x + pos.y + pos.z + gr->get_grund_hang())),
-    corners(corners_of(gr->get_grund_hang())), season(season_at(pos.z, cl))
+    corners(corners_of(gr->get_grund_hang())), season(season_at(pos.z, cl)),
+    level(corners.sw == 0 && corners.se == 0 && corners.ne == 0 && corners.nw == 0),
+    level_zoff(static_cast<uint8>((env_t::pak_tile_height_step <= 0 ? (env_t::pak_tile_height_step - 1) & 15 : 0) & 15))
 {
 }
 
@@ -432,34 +451,73 @@ uint32 baum_t::create_forest(koord center, koord size)
 	if (tree_list.get_count() <= 1 || size.x <= 0 || size.y <= 0 || !karte_t::world) {
 		return 0;
 	}
-	const uint8 max_trees = karte_t::world->get_settings().max_no_of_trees_on_square;
+	const karte_t *const welt = karte_t::world;
+	const uint8 max_trees = welt->get_settings().max_no_of_trees_on_square;
 	const sint64 sx = size.x, sy = size.y;
 	const sint64 area = 8 * (sx * sx + sy * sy);
 	const sint32 hx = size.x / 2, hy = size.y / 2;
-	// A tile plants nothing where area / (d + 1) < 38, which holds exactly when d >= area / 38, that is when the
-	// value under the root reaches the square of area / 38: the tiles around the forest take no root.
+	// A tile of distance d takes q = area / (d + 1) and draws min((q - 37) / 2, max_trees) numbers, a tree for each
+	// below q - 38 - 2t. It plants nothing where q < 38, which holds exactly when d >= area / 38, that is when the
+	// value under the root reaches the square of area / 38: the tiles around the forest take no root. From
+	// q >= 2 * max_trees + 46 on every draw plants, which holds while the value stays below the square of
+	// area / (2 * max_trees + 46): the tiles of that core take no root either.
 	const sint64 reach = area / 38;
+	const sint64 saturated = 2 * sint64(max_trees) + 46;
+	const sint64 core = area / saturated;
+	// Likewise q >= v exactly while the value stays below the square of area / v: between the core and the reach,
+	// where the value stays below the first of these squares and not below the last, q is the last v whose square
+	// the value stays below. The tiles of a column are searched from the q of the tile before, which lies near.
+	std::array<sint64, 2 * 255 + 46 - 38 + 1> below_square;
+	for (sint64 v = 38; v <= saturated; v++) {
+		below_square[v - 38] = (area / v) * (area / v);
+	}
+	sint64 q = 38;
+	// The largest |dy| of a column whose value dy^2 sx^2 + c stays below bound^2; -1 for none.
+	const auto rows_below = [sx](sint64 bound, sint64 c) -> sint64 {
+		const sint64 room = bound * bound - c;
+		return room <= 0 ? -1 : static_cast<sint64>(sqrt_i64(static_cast<uint64>((room - 1) / (sx * sx))));
+	};
 	uint32 planted = 0;
 	for (sint32 i = 0; i < size.x; i++) {
-		for (sint32 j = 0; j < size.y; j++) {
-			const sint64 dx = i - hx, dy = j - hy;
-			const sint64 squared = dy * dy * sx * sx + dx * dx * sy * sy;
-			if (squared >= reach * reach) {
-				continue;
-			}
-			const sint64 d = static_cast<sint64>(sqrt_i64(static_cast<uint64>(squared)));
-			const sint64 q = area / (d + 1);
-			const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
+		const sint64 dx = i - hx;
+		const sint64 c = dx * dx * sy * sy;
+		const sint64 in_reach = rows_below(reach, c);
+		if (in_reach < 0) {
+			continue;
+		}
+		const sint64 in_core = rows_below(core, c);
+		const sint64 first = std::max<sint64>(0, hy - in_reach), last = std::min<sint64>(sy - 1, hy + in_reach);
+		for (sint64 j = first; j <= last; j++) {
+			const sint64 dy = j - hy;
 			uint8 k = 0;
-			for (sint64 t = 0; t < n; t++) {
-				if (velrand(10) + 2 * t + 38 < q) {
-					k++;
+			if (dy >= -in_core && dy <= in_core) {
+				// Each draw plants, so its value is not needed.
+				skip_draws(max_trees);
+				k = max_trees;
+			}
+			else {
+				const sint64 squared = dy * dy * sx * sx + c;
+				while (squared >= below_square[q - 38]) {
+					q--;
+				}
+				while (squared < below_square[q + 1 - 38]) {
+					q++;
+				}
+				const sint64 n = std::min<sint64>((q - 37) / 2, max_trees);
+				for (sint64 t = 0; t < n; t++) {
+					if (velrand(10) + 2 * t + 38 < q) {
+						k++;
+					}
 				}
 			}
-			// Planting none looks at the tile and draws nothing.
-			if (k > 0) {
-				planted += plant_tree_on_coordinate(
-				    koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)), max_trees, k);
+			// Planting none looks at the tile and draws nothing; the rest is plant_tree_on_coordinate().
+			if (k == 0) {
+				continue;
+			}
+			const planquadrat_t *plan =
+			    welt->access(koord(static_cast<sint16>(center.x + dx), static_cast<sint16>(center.y + dy)));
+			if (grund_t *gr = plan ? plan->get_kartenboden() : nullptr) {
+				planted += plant_on_surface(gr, plan->get_climate(), max_trees, k);
 			}
 		}
 	}
@@ -550,7 +608,17 @@ baum_t::baum_t(const site_t &site, uint32 on_tile) : obj_t(site.pos)
 	// place() with the site's share, and the age that get_age() gives.
 	const uint32 r = site.base + on_tile * 11u;
 	const uint32 age = static_cast<uint16>(site.month - planting_month);
-	set_offsets(site.corners, static_cast<sint32>((r + tree_id) % 32), static_cast<sint32>((r + age) % 32));
+	const sint32 ix = static_cast<sint32>((r + tree_id) % 32), iy = static_cast<sint32>((r + age) % 32);
+	if (site.level) {
+		// set_offsets() where every corner is 0.
+		const sint32 s = (ix & 1) ^ iy;
+		zoff = site.level_zoff;
+		set_xoff(static_cast<sint8>(ix + s - 32));
+		set_yoff(static_cast<sint8>((s - ix) / 2 - zoff));
+	}
+	else {
+		set_offsets(site.corners, ix, iy);
+	}
 	season = site.season;
 }
 

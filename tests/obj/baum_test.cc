@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -213,7 +214,14 @@ TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
 	// Overlapping forests of many shapes, some reaching over the edge, on sloped tiles, some with a label or pointer
 	// planted on first: the same objects, in the same order, the trees with the same kinds, ages and offsets, and
 	// the same draws as a root for every tile and each tree made where it stands and added alone, and their lists
-	// kept in the same form.
+	// kept in the same form. For several limits of trees on a tile, on sloped and on flat land, with the forests'
+	// draws starting at several places of the generator's state.
+	const struct {
+		uint8 max_trees;
+		bool flat;
+		uint32 lead;
+	} cases[] = {{3, false, 0}, {0, false, 0}, {1, false, 1}, {5, false, 2}, {3, true, 0}, {1, true, 2}, {5, true, 1},
+	    {3, false, 1}, {3, true, 2}};
 	const struct {
 		koord center, size;
 	} forests[] = {{koord(8, 8), koord(10, 10)}, {koord(3, 12), koord(7, 3)}, {koord(1, 1), koord(1, 1)},
@@ -257,38 +265,45 @@ TEST_F(TreeTest, ForestsPlantWhatTheirFormulaGivesWithEachTreeMadeOnItsOwn)
 		}
 		return trees;
 	};
-	std::vector<std::array<int, 8>> planted[2];
-	uint32 after[2];
-	for (int run = 0; run < 2; run++) {
-		make_world(16, 16);
-		for (sint16 y = 0; y < 16; y++) {
-			for (sint16 x = 0; x < 16; x++) {
-				world->set_climate(koord(x, y), temperate_climate, false);
-				surface(x, y)->set_grund_hang(slope_t::type((x * 7 + y * 3) % 81));
-				// Trees go behind a label and before a pointer.
-				if ((x * 5 + y * 3) % 7 == 0) {
-					surface(x, y)->obj_add(new test_obj_t(obj_t::label));
+	for (const auto &[max_trees, flat, lead] : cases) {
+		std::vector<std::array<int, 8>> planted[2];
+		uint32 after[2];
+		for (int run = 0; run < 2; run++) {
+			make_world(16, 16);
+			world->get_settings().max_no_of_trees_on_square = max_trees;
+			for (sint16 y = 0; y < 16; y++) {
+				for (sint16 x = 0; x < 16; x++) {
+					world->set_climate(koord(x, y), temperate_climate, false);
+					surface(x, y)->set_grund_hang(flat ? slope_t::flat : slope_t::type((x * 7 + y * 3) % 81));
+					// Trees go behind a label and before a pointer.
+					if ((x * 5 + y * 3) % 7 == 0) {
+						surface(x, y)->obj_add(new test_obj_t(obj_t::label));
+					}
+					else if ((x * 5 + y * 3) % 11 == 0) {
+						surface(x, y)->obj_add(new test_obj_t(obj_t::zeiger));
+					}
 				}
-				else if ((x * 5 + y * 3) % 11 == 0) {
-					surface(x, y)->obj_add(new test_obj_t(obj_t::zeiger));
+			}
+			setvelrand(5, 0);
+			for (uint32 i = 0; i < lead; i++) {
+				velrand(10);
+			}
+			for (const auto &[center, size] : forests) {
+				if (run == 0) {
+					baum_t::create_forest(center, size);
+				}
+				else {
+					model(center, size);
 				}
 			}
+			after[run] = velrand(1000);
+			planted[run] = tiles();
 		}
-		setvelrand(5, 0);
-		for (const auto &[center, size] : forests) {
-			if (run == 0) {
-				baum_t::create_forest(center, size);
-			}
-			else {
-				model(center, size);
-			}
-		}
-		after[run] = velrand(1000);
-		planted[run] = tiles();
+		const auto trees = std::ranges::count_if(planted[0], [](const auto &seen) { return seen[1] == obj_t::baum; });
+		EXPECT_GE(trees, 60 * max_trees) << int(max_trees);
+		EXPECT_EQ(planted[0], planted[1]) << int(max_trees) << flat << lead;
+		EXPECT_EQ(after[0], after[1]) << int(max_trees) << flat << lead;
 	}
-	EXPECT_GT(planted[0].size(), 200u);
-	EXPECT_EQ(planted[0], planted[1]);
-	EXPECT_EQ(after[0], after[1]);
 }
 
 TEST_F(TreeTest, TreeClimatesGetATreeOnEveryEmptyTileWithoutDrawingRandomNumbers)
