@@ -306,6 +306,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	// The marker's bit of the neighbour in each direction of the loop below, from the node's bit.
 	const sint32 row = closed.get_row_width();
 	const uint32 mark_step[4] = {uint32(-row), 1, uint32(row), uint32(-1)};
+	// The field stays for the whole search; a copy of its address is not read again after every byte stored.
+	const auto is_marked = [bits = closed.get_surface_bits()](uint32 bit) { return (bits[bit / 8] >> (bit % 8)) & 1; };
 	// The same for the squares, of a node whose four neighbours lie on the map.
 	const koord size = welt->get_size();
 	const ptrdiff_t plan_step[4] = {-ptrdiff_t(size.x), 1, ptrdiff_t(size.x), -1};
@@ -315,7 +317,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 	while (!open_list.empty() && !pool_full) {
 		tmp = open_list.pop().node;
 		grund_t *gr = tmp->gr;
-		if (tmp->mark != marker_t::no_bit ? closed.test_and_mark_bit(tmp->mark) : closed.test_and_mark_inline(gr)) {
+		const uint32 node_mark = tmp->mark;
+		if (node_mark != marker_t::no_bit ? closed.test_and_mark_bit(node_mark) : closed.test_and_mark_inline(gr)) {
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
@@ -371,9 +374,9 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				flag = 3;
 			}
 			// Every ground of the square beside has the square's position.
-			const uint32 mark = tmp->mark != marker_t::no_bit && next->ist_karten_boden() ? tmp->mark + mark_step[i]
+			const uint32 mark = node_mark != marker_t::no_bit && next->ist_karten_boden() ? node_mark + mark_step[i]
 			                                                                              : closed.bit_inline(next);
-			if (mark != marker_t::no_bit ? closed.is_marked_bit(mark) : closed.is_marked_inline(next)) {
+			if (mark != marker_t::no_bit ? is_marked(mark) : closed.is_marked_inline(next)) {
 				continue;
 			}
 			sint32 cost;
