@@ -128,7 +128,7 @@ TEST_F(MarkerTest, TheInlineTestsAgreeWithTheCalls)
 TEST_F(MarkerTest, TheBitsThatSearchesKeepAreTheGroundsOwn)
 {
 	// A search keeps a ground's bit with its node and takes a surface neighbour's as one row or one column away.
-	// A field smaller than the map gives its far tiles no bit.
+	// A field smaller than the map gives no bit to the tiles beyond its row or its last byte.
 	for (const int size : {3, 2}) {
 		SCOPED_TRACE(testing::Message() << "field " << size);
 		marker_t &marker = marker_t::instance(size, size);
@@ -140,7 +140,8 @@ TEST_F(MarkerTest, TheBitsThatSearchesKeepAreTheGroundsOwn)
 			for (sint16 x = 0; x < 3; x++) {
 				SCOPED_TRACE(testing::Message() << x << "," << y);
 				const uint32 bit = marker.bit_inline(surface(x, y));
-				ASSERT_EQ(bit, x < size && y < size ? uint32(y * size + x) : marker_t::no_bit);
+				const int index = y * size + x;
+				ASSERT_EQ(bit, x < size && index < 8 * marker.get_byte_count() ? uint32(index) : marker_t::no_bit);
 				if (bit == marker_t::no_bit) {
 					continue;
 				}
@@ -161,9 +162,10 @@ TEST_F(MarkerTest, TheBitsThatSearchesKeepAreTheGroundsOwn)
 		// Only the grounds' own bits were set.
 		for (sint16 y = 0; y < 3; y++) {
 			for (sint16 x = 0; x < 3; x++) {
-				EXPECT_EQ(marker.is_marked(surface(x, y)), x < size && y < size);
+				EXPECT_EQ(marker.is_marked(surface(x, y)), marker.bit_inline(surface(x, y)) != marker_t::no_bit);
 			}
 		}
+		EXPECT_FALSE(marker.is_marked(&bridge));
 	}
 }
 
