@@ -345,8 +345,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		const bool flat = gr->get_grund_hang() == slope_t::flat && way_slope == slope_t::flat;
 		// A river's steps from a bare ground are judged here, the ground asked once for all of them.
 		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
-		const bool inner =
-		    flat && uint32(pos.x - 1) < uint32(size.x - 2) && uint32(pos.y - 1) < uint32(size.y - 2);
+		const bool inner = flat && uint32(pos.x - 1) < uint32(size.x - 2) && uint32(pos.y - 1) < uint32(size.y - 2);
 		const planquadrat_t *here = inner ? welt->access_nocheck(pos.get_2d()) : nullptr;
 		// North, east, south and west.
 		for (uint32 i = 0; i < 4; i++) {
@@ -397,7 +396,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		bool leaving = false;
 		if (parent_gr && !candidates.empty()) {
 			const waytype_t wt = desc->get_waytype();
-			leaving = parent_gr->hat_wege() && parent_gr->get_weg(wt) && !gr->get_weg(wt) && !ribi_t::is_straight(tmp->dir);
+			leaving =
+			    parent_gr->hat_wege() && parent_gr->get_weg(wt) && !gr->get_weg(wt) && !ribi_t::is_straight(tmp->dir);
 		}
 		for (const next_gr_t &c : candidates) {
 			if (!c.gr) {
