@@ -77,11 +77,13 @@ public:
 	// One construction.
 
 	/// A search candidate: a ground that a step may reach, its cost and flag (1 go on straight, 2 levelled,
-	/// 4 the far end of a bridge or tunnel).
+	/// 4 the far end of a bridge or tunnel), and its bit in the search's marker when the search knows it
+	/// (UINT32_MAX: ask the ground).
 	struct next_gr_t {
 		grund_t *gr = nullptr;
 		sint32 cost = 0;
 		uint8 flag = 0;
+		uint32 mark = UINT32_MAX;
 	};
 
 	explicit way_builder_t(player_t *player);

@@ -22,13 +22,15 @@
 
 namespace {
 
-/// A node of the searches. flag: the candidate flag, or the level mark (8) of the elevated search.
+/// A node of the searches. flag: the candidate flag, or the level mark (8) of the elevated search. mark: the
+/// ground's bit in the marker, or marker_t::no_bit when the ground has none or the search does not keep it.
 struct node_t {
 	node_t *parent;
 	grund_t *gr;
 	uint32 f, g;
 	uint8 dir;
 	uint8 flag;
+	uint32 mark = marker_t::no_bit;
 };
 
 /// The nodes of one search at a time, up to the step limit of the first search.
@@ -134,12 +136,13 @@ grund_t *ground_at(const karte_t *welt, koord k, sint16 z)
 
 /// gr->get_neighbour(to, invalid_wt, d) for a ground that is flat under its way (flat): a square with one flat
 /// ground at the same height, as most are, is answered without the call, and both_flat tells that the way's
-/// slope test has nothing to refuse.
-bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ribi d, grund_t *&to, bool &both_flat)
+/// slope test has nothing to refuse. beside: the square in direction d when the caller knows it, else null.
+bool any_neighbour(const karte_t *welt, const grund_t *gr, const planquadrat_t *beside, bool flat, ribi_t::ribi d,
+    grund_t *&to, bool &both_flat)
 {
 	both_flat = false;
 	if (flat) {
-		const planquadrat_t *plan = welt->access(gr->get_pos().get_2d() + koord::from_ribi[d]);
+		const planquadrat_t *plan = beside ? beside : welt->access(gr->get_pos().get_2d() + koord::from_ribi[d]);
 		if (!plan) {
 			return false;
 		}
@@ -155,6 +158,9 @@ bool any_neighbour(const karte_t *welt, const grund_t *gr, bool flat, ribi_t::ri
 /// The directions that the slope lets a way run in.
 ribi_t::ribi slope_directions(slope_t::type slope)
 {
+	if (slope == slope_t::flat) {
+		return ribi_t::all;
+	}
 	return (slope_t::is_way_ns(slope) ? ribi_t::northsouth : 0) | (slope_t::is_way_ew(slope) ? ribi_t::eastwest : 0);
 }
 
@@ -284,7 +290,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		sint32 dummy;
 		node_t *node = gr ? pool.get(count) : nullptr;
 		if (node && is_allowed_step(gr, gr, &dummy)) {
-			*node = node_t{nullptr, gr, uint32(calc_distance(k, mini, maxi)), 0, 0, 0};
+			*node = node_t{nullptr, gr, uint32(calc_distance(k, mini, maxi)), 0, 0, 0, closed.bit_inline(gr)};
 			queue(node);
 			count++;
 		}
@@ -297,13 +303,22 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 
 	const bool terraform = (bautyp & terraform_flag) && (bautyp & 0xFF) != river;
 	const bool river_steps = bautyp == river && s.way_height_clearance != 2;
+	// The marker's bit of the neighbour in each direction of the loop below, from the node's bit.
+	const sint32 row = closed.get_row_width();
+	const uint32 mark_step[4] = {uint32(-row), 1, uint32(row), uint32(-1)};
+	// The field stays for the whole search; a copy of its address is not read again after every byte stored.
+	const auto is_marked = [bits = closed.get_surface_bits()](uint32 bit) { return (bits[bit / 8] >> (bit % 8)) & 1; };
+	// The same for the squares, of a node whose four neighbours lie on the map.
+	const koord size = welt->get_size();
+	const ptrdiff_t plan_step[4] = {-ptrdiff_t(size.x), 1, ptrdiff_t(size.x), -1};
 	uint32 best_estimate = 99999999;
 	node_t *tmp = nullptr;
 	bool pool_full = false;
 	while (!open_list.empty() && !pool_full) {
 		tmp = open_list.pop().node;
 		grund_t *gr = tmp->gr;
-		if (closed.test_and_mark_inline(gr)) {
+		const uint32 node_mark = tmp->mark;
+		if (node_mark != marker_t::no_bit ? closed.test_and_mark_bit(node_mark) : closed.test_and_mark_inline(gr)) {
 			continue;
 		}
 		const koord3d pos = gr->get_pos();
@@ -330,14 +345,19 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		const bool flat = gr->get_grund_hang() == slope_t::flat && way_slope == slope_t::flat;
 		// A river's steps from a bare ground are judged here, the ground asked once for all of them.
 		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
-		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::east, ribi_t::south, ribi_t::west}) {
+		const bool inner = flat && uint32(pos.x - 1) < uint32(size.x - 2) && uint32(pos.y - 1) < uint32(size.y - 2);
+		const planquadrat_t *here = inner ? welt->access_nocheck(pos.get_2d()) : nullptr;
+		// North, east, south and west.
+		for (uint32 i = 0; i < 4; i++) {
+			const ribi_t::ribi d = ribi_t::ribi(1u << i);
 			if (!(allowed & d)) {
 				continue;
 			}
 			grund_t *next = nullptr;
 			uint8 flag = 0;
 			bool both_flat;
-			if (!any_neighbour(welt, gr, flat, d, next, both_flat) || (!both_flat && !check_slope(gr, next))) {
+			const planquadrat_t *beside = here ? here + plan_step[i] : nullptr;
+			if (!any_neighbour(welt, gr, beside, flat, d, next, both_flat) || (!both_flat && !check_slope(gr, next))) {
 				next = nullptr;
 				if (!terraform ||
 				    !(gr->get_grund_hang() == slope_t::flat || (d == came && parent_gr && tmp->parent->parent))) {
@@ -352,7 +372,10 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				}
 				flag = 3;
 			}
-			if (closed.is_marked_inline(next)) {
+			// Every ground of the square beside has the square's position.
+			const uint32 mark = node_mark != marker_t::no_bit && next->ist_karten_boden() ? node_mark + mark_step[i]
+			                                                                              : closed.bit_inline(next);
+			if (mark != marker_t::no_bit ? is_marked(mark) : closed.is_marked_inline(next)) {
 				continue;
 			}
 			sint32 cost;
@@ -362,7 +385,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				step = is_allowed_step(gr, next, &cost) ? 1 : 0;
 			}
 			if (step) {
-				candidates.append(next_gr_t{next, cost, flag});
+				candidates.append(next_gr_t{next, cost, flag, mark});
 			}
 			else if (d == came && parent_gr && !(tmp->flag & 4)) {
 				check_for_bridge(parent_gr, gr, ziel);
@@ -373,7 +396,8 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		bool leaving = false;
 		if (parent_gr && !candidates.empty()) {
 			const waytype_t wt = desc->get_waytype();
-			leaving = parent_gr->get_weg(wt) && !gr->get_weg(wt) && !ribi_t::is_straight(tmp->dir);
+			leaving =
+			    parent_gr->hat_wege() && parent_gr->get_weg(wt) && !gr->get_weg(wt) && !ribi_t::is_straight(tmp->dir);
 		}
 		for (const next_gr_t &c : candidates) {
 			if (!c.gr) {
@@ -401,7 +425,9 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				continue;
 			}
 			best_estimate = std::min(best_estimate, h);
-			if (!add_node(count, "way_builder_t::intern_calc_route()", node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag})) {
+			const uint32 mark = c.mark != marker_t::no_bit ? c.mark : closed.bit_inline(c.gr);
+			if (!add_node(count, "way_builder_t::intern_calc_route()",
+			        node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag, mark})) {
 				pool_full = true;
 				break;
 			}

@@ -51,6 +51,25 @@ public:
 		return was;
 	}
 
+	/// The bit of a surface ground on the field, else no_bit. A search keeps it with its node: the bit of a
+	/// surface neighbour is then the node's bit moved by a row (get_row_width()) or a column.
+	static constexpr uint32 no_bit = UINT32_MAX;
+	template <class G>
+	uint32 bit_inline(const G *gr) const
+	{
+		const sint64 bit = gr ? surface_bit(gr->ist_karten_boden(), gr->get_pos()) : -1;
+		return bit >= 0 && bit < sint64(no_bit) ? uint32(bit) : no_bit;
+	}
+	/// A bit that bit_inline() gave, not no_bit.
+	bool is_marked_bit(uint32 bit) const { return (surface_bits[bit / 8] >> (bit % 8)) & 1; }
+	bool test_and_mark_bit(uint32 bit)
+	{
+		const bool was = is_marked_bit(bit);
+		set_bit(bit);
+		return was;
+	}
+	sint32 get_row_width() const { return row_width; }
+
 	sint32 get_byte_count() const { return byte_count; }
 	const uint8 *get_surface_bits() const { return surface_bits.get(); }
 

@@ -26,7 +26,7 @@ public:
 	{
 		slots.append(T());
 		T *heap = slots.begin();
-		uint32 hole = get_count();
+		size_t hole = get_count();
 		for (; hole > 1 && not_after(element, heap[hole / 2]); hole /= 2) {
 			heap[hole] = std::move(heap[hole / 2]);
 		}
@@ -47,18 +47,25 @@ public:
 		T top = std::move(heap[1]);
 		// The hole runs down the path of the smaller children to the bottom, with one comparison a level, and the
 		// sinking element climbs back from there. The elements never decrease along the path, so it stops where
-		// sifting it down would have stopped: the same place, ties included.
-		uint32 hole = 1;
-		uint32 child = 2;
-		for (; child < count; child = hole * 2) {
-			child += not_after(heap[child + 1], heap[child]) ? 1 : 0;
-			heap[hole] = std::move(heap[child]);
-			hole = child;
+		// sifting it down would have stopped: the same place, ties included. The descent counts in bytes, which
+		// the addressing takes as they are, as it cannot scale an index by an element larger than 8 bytes.
+		constexpr size_t size = sizeof(T);
+		const auto at = [heap](size_t offset) -> T & {
+			return *reinterpret_cast<T *>(reinterpret_cast<char *>(heap) + offset);
+		};
+		const size_t last = size_t(count) * size;
+		size_t hole_offset = size;
+		size_t child = 2 * size;
+		for (; child < last; child *= 2) {
+			child += not_after(at(child + size), at(child)) ? size : 0;
+			at(hole_offset) = std::move(at(child));
+			hole_offset = child;
 		}
-		if (child == count) {
-			heap[hole] = std::move(heap[child]);
-			hole = child;
+		if (child == last) {
+			at(hole_offset) = std::move(at(child));
+			hole_offset = child;
 		}
+		size_t hole = hole_offset / size;
 		while (hole > 1 && !not_after(heap[hole / 2], sinking)) {
 			heap[hole] = std::move(heap[hole / 2]);
 			hole /= 2;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "boden/brueckenboden.h"
@@ -121,6 +122,50 @@ TEST_F(MarkerTest, TheInlineTestsAgreeWithTheCalls)
 			EXPECT_EQ(marker.is_marked(gr), gr != nullptr);
 			EXPECT_EQ(marker.test_and_mark_inline(gr), gr != nullptr);
 		}
+	}
+}
+
+TEST_F(MarkerTest, TheBitsThatSearchesKeepAreTheGroundsOwn)
+{
+	// A search keeps a ground's bit with its node and takes a surface neighbour's as one row or one column away.
+	// A field smaller than the map gives no bit to the tiles beyond its row or its last byte.
+	for (const int size : {3, 2}) {
+		SCOPED_TRACE(testing::Message() << "field " << size);
+		marker_t &marker = marker_t::instance(size, size);
+		EXPECT_EQ(marker.get_row_width(), size);
+		EXPECT_EQ(marker.bit_inline(&bridge), marker_t::no_bit);
+		EXPECT_EQ(marker.bit_inline(&tunnel), marker_t::no_bit);
+		EXPECT_EQ(marker.bit_inline<grund_t>(nullptr), marker_t::no_bit);
+		for (sint16 y = 0; y < 3; y++) {
+			for (sint16 x = 0; x < 3; x++) {
+				SCOPED_TRACE(testing::Message() << x << "," << y);
+				const uint32 bit = marker.bit_inline(surface(x, y));
+				const int index = y * size + x;
+				ASSERT_EQ(bit, x < size && index < 8 * marker.get_byte_count() ? uint32(index) : marker_t::no_bit);
+				if (bit == marker_t::no_bit) {
+					continue;
+				}
+				for (const auto &[d, step] : {std::pair{ribi_t::north, -size}, std::pair{ribi_t::east, 1},
+				         std::pair{ribi_t::south, size}, std::pair{ribi_t::west, -1}}) {
+					const koord k = koord(x, y) + koord::from_ribi[d];
+					if (k.x >= 0 && k.y >= 0 && k.x < size && k.y < size) {
+						EXPECT_EQ(marker.bit_inline(surface(k.x, k.y)), bit + uint32(step));
+					}
+				}
+				EXPECT_FALSE(marker.is_marked_bit(bit));
+				EXPECT_FALSE(marker.test_and_mark_bit(bit));
+				EXPECT_TRUE(marker.is_marked(surface(x, y)));
+				EXPECT_TRUE(marker.is_marked_bit(bit));
+				EXPECT_TRUE(marker.test_and_mark_bit(bit));
+			}
+		}
+		// Only the grounds' own bits were set.
+		for (sint16 y = 0; y < 3; y++) {
+			for (sint16 x = 0; x < 3; x++) {
+				EXPECT_EQ(marker.is_marked(surface(x, y)), marker.bit_inline(surface(x, y)) != marker_t::no_bit);
+			}
+		}
+		EXPECT_FALSE(marker.is_marked(&bridge));
 	}
 }
 
