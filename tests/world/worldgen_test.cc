@@ -464,6 +464,62 @@ TEST_F(HandMadeLandTest, BeachesFollowTheShoreAndLoneSeaTilesFillUp)
 	EXPECT_EQ(climate_at(5, 10), desert_climate);
 }
 
+TEST_F(HandMadeLandTest, TheSmoothingOfANewMapRaisesEveryPointByOneAndLowersItAgain)
+{
+	// The grid as the cleanup found it, raised point by point with raise_grid_to() and lowered again on a world of
+	// its own, against the cleanup's grid; the extremes of the range take the same way as a grown map.
+	const struct {
+		const char *land;
+		sint16 w, h;
+		sint32 lowest, highest;
+		bool double_grounds;
+	} cases[] = {
+	    {"rough hills", 24, 17, -6, 24, true},
+	    {"rough hills, single steps", 24, 17, -6, 24, false},
+	    {"cliffs", 13, 29, -10, 60, true},
+	    {"a strip one tile wide", 1, 21, -6, 30, true},
+	    {"a strip one tile high", 19, 1, -6, 30, false},
+	    {"the highest heights of two passes", 11, 12, 100, 126, true},
+	    {"the lowest heights of two passes", 11, 12, -126, -100, true},
+	    {"near the top of the range", 11, 12, 110, 127, true},
+	    {"near the bottom of the range", 11, 12, -128, -110, true},
+	};
+	const bool old_double = ground_desc_t::double_grounds;
+	std::mt19937 random(61);
+	for (const auto &[land, w, h, lowest, highest, double_grounds] : cases) {
+		SCOPED_TRACE(land);
+		ground_desc_t::double_grounds = double_grounds;
+		std::uniform_int_distribution<sint32> heights(lowest, highest);
+		std::vector<sint8> grid(size_t(w + 1) * (h + 1));
+		for (sint8 &point : grid) {
+			// Mostly level land with spikes and pits, so that both the raises and their spread count.
+			point = sint8(random() % 4 == 0 ? heights(random) : (lowest + highest) / 2);
+		}
+		settings_t sets = settings(w, h);
+		world = std::make_unique<karte_t>();
+		world->init(&sets, grid.data());
+		world->cleanup_karte(0, 0);
+		karte_t model;
+		model.init(&sets, grid.data());
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = 0; x <= w; x++) {
+				model.raise_grid_to(x, y, sint8(grid[x + size_t(y) * (w + 1)] + 1));
+			}
+		}
+		int raised = 0;
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = 0; x <= w; x++) {
+				const koord k(x, y);
+				model.set_grid_hgt(k, sint8(model.get_grid_hgt(k) - 1));
+				ASSERT_EQ(int(world->get_grid_hgt(k)), int(model.get_grid_hgt(k))) << x << "," << y;
+				raised += world->get_grid_hgt(k) != grid[x + size_t(y) * (w + 1)];
+			}
+		}
+		EXPECT_GT(raised, 0) << "the land needed no smoothing";
+	}
+	ground_desc_t::double_grounds = old_double;
+}
+
 TEST(CreationSequence, LogsItsStepsAndTheProgressOfTheLandscape)
 {
 	const log_capture_t log(log_t::LEVEL_DEBUG);
