@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boden/grund.h"
+#include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "gui/velwin.h"
@@ -124,6 +125,77 @@ TEST(GeneratedWorld, IsHillyWithWaterAndWalkable)
 	EXPECT_GT(land, SIZE * SIZE / 4);
 	EXPECT_GE(world.get_maximum_height() - g, 4) << "hills";
 	EXPECT_LE(world.get_minimum_height(), g);
+}
+
+TEST(GeneratedWorld, WaterTakesItsDirectionsFromTheNeighboursThatTheGeneralLookupFinds)
+{
+	// Every water tile of a generated map, on its edge and inside, as made and again with buildings on some water,
+	// against the directions that the neighbours found by get_neighbour() give.
+	constexpr sint16 W = 48, H = 40;
+	settings_t sets = noise_settings(W, H, 17);
+	karte_t world;
+	world.init(&sets, nullptr);
+	const auto holds_building = [](const grund_t *gr) { return gr->suche_obj(obj_t::gebaeude) != nullptr; };
+	struct directions_t {
+		ribi_t::ribi open = ribi_t::none, drawn = ribi_t::none, canal_end = ribi_t::none;
+	};
+	const auto expected = [&](const grund_t *gr) {
+		directions_t out;
+		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+			grund_t *n = nullptr;
+			if (!gr->get_neighbour(n, invalid_wt, d)) {
+				continue;
+			}
+			const ribi_t::ribi r = n->is_water() ? ribi_t::all : n->get_weg_ribi(water_wt);
+			if (!(r & ribi_t::backward(d))) {
+				continue;
+			}
+			out.open |= d;
+			if (!n->is_water()) {
+				// A way that does not run on across the water's edge ends there.
+				const ribi_t::ribi across = d & ribi_t::northsouth ? ribi_t::eastwest : ribi_t::northsouth;
+				out.canal_end |= (r & across) != across ? d : ribi_t::none;
+				out.drawn |= d;
+			}
+			else if (holds_building(n) == holds_building(gr)) {
+				out.drawn |= d;
+			}
+		}
+		return out;
+	};
+	int on_edge = 0, closed = 0, undrawn = 0;
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		for (sint16 y = 0; y < H; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				auto *water = dynamic_cast<wasser_t *>(world.lookup_surface(koord(x, y)));
+				if (!water) {
+					continue;
+				}
+				if (round == 1) {
+					water->recalc_ribis();
+				}
+				const directions_t want = expected(water);
+				ASSERT_EQ(water->get_water_ribi(), want.open) << x << "," << y;
+				ASSERT_EQ(water->get_display_ribi(), want.drawn) << x << "," << y;
+				ASSERT_EQ(water->get_canal_ribi(), want.canal_end) << x << "," << y;
+				on_edge += x == 0 || y == 0 || x == W - 1 || y == H - 1;
+				closed += want.open != ribi_t::all;
+				undrawn += want.drawn != want.open;
+			}
+		}
+		for (sint16 y = 0; y < H && round == 0; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				grund_t *gr = world.lookup_surface(koord(x, y));
+				if (gr->is_water() && (x + 3 * y) % 7 == 0) {
+					gr->obj_add(new test_obj_t(obj_t::gebaeude));
+				}
+			}
+		}
+	}
+	EXPECT_GT(on_edge, 0);
+	EXPECT_GT(closed, 0) << "no shore";
+	EXPECT_GT(undrawn, 0) << "no building on water";
 }
 
 TEST(GeneratedWorld, NoiseHeightsFollowTheRotationTable)
