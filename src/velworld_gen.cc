@@ -148,7 +148,7 @@ void karte_t::create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint
 			// the few that its smoothing lifts above the water.
 			grund_t *gr = highest <= water ? static_cast<grund_t *>(new wasser_t(koord3d(k, z)))
 			                               : new boden_t(koord3d(k, z), slope_t::flat);
-			square_row[x].kartenboden_setzen(gr, true);
+			square_row[x].set_first_kartenboden(gr);
 			band_min = std::min(band_min, z);
 			band_max = std::max(band_max, z);
 		}
@@ -271,7 +271,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 		for (sint16 y = 0; y < h; y++) {
 			for (sint16 x = y < old_y ? old_x : sint16(0); x < w; x++) {
 				const koord k(x, y);
-				grund_t *gr = lookup_surface(k);
+				grund_t *gr = access_nocheck(k)->get_kartenboden();
 				if (gr->get_typ() != grund_t::boden || gr->hat_wege()) {
 					continue;
 				}
@@ -303,7 +303,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 		for (sint16 y = 1; y < h - 1; y++) {
 			for (sint16 x = y < old_y ? old_x : sint16(1); x < w - 1; x++) {
 				const koord k(x, y);
-				grund_t *gr = lookup_surface(k);
+				grund_t *gr = access_nocheck(k)->get_kartenboden();
 				const bool land = gr->get_typ() == grund_t::boden && gr->get_grund_hang() == slope_t::flat;
 				if (gr->obj_count() > 0 || gr->hat_wege() || !(land || (water_movers && gr->is_water()))) {
 					continue;

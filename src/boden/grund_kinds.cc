@@ -49,11 +49,6 @@ image_id tunnel_texture(slope_t::type slope)
 
 // Plain ground
 
-boden_t::boden_t(koord3d pos, slope_t::type slope) : grund_t(pos)
-{
-	this->slope = slope;
-}
-
 boden_t::boden_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 {
 	boden_t::rdwr(file);
