@@ -206,7 +206,8 @@ void karte_t::create_lakes(int old_x, int old_y)
 			if (!edge) {
 				// Joined tiles side by side share a region already, so a run of joined neighbours around the tile
 				// needs one union; the regions and their roots (a region's first tile) do not depend on the unions.
-				// Bit n of joined stands for the neighbour ring[n], and a run starts where the bit before is clear.
+				// Bit n of joined stands for the neighbour ring[n], and a run starts where the bit before is clear;
+				// a full ring is one run.
 				const auto before = [&](int n) { return uint32(rank[i + ring[n]] <= r) << n; };
 				const auto after = [&](int n) { return uint32(rank[i + ring[n]] < r) << n; };
 				const uint32 joined =
