@@ -59,6 +59,18 @@ public:
 	bool boden_entfernen(grund_t *bd);
 	/// Makes bd the surface ground, deleting the old one; without startup the new ground computes its image.
 	void kartenboden_setzen(grund_t *bd, bool startup = false);
+	/// kartenboden_setzen(bd, true) without a call, for the squares of a new map: as the first ground of a square
+	/// that has none, without an old one to delete. G is grund_t.
+	template <class G> void set_first_kartenboden(G *bd)
+	{
+		if (ground_size != 0) {
+			kartenboden_setzen(bd, true);
+			return;
+		}
+		data.one = bd;
+		ground_size = 1;
+		bd->set_flag(G::is_kartenboden);
+	}
 	/// Deletes the surface ground of a square that has no other, leaving none until kartenboden_setzen().
 	void kartenboden_loeschen();
 	/// Puts neu in the place of alt, moves alt's text flag, objects and ways onto it and deletes alt.

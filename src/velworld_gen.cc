@@ -45,6 +45,43 @@ sint8 noise_height(const settings_t *sets, sint32 u, sint32 v)
 	    sets, perlin_noise_2D(double(sample_x(sets, u)), double(sample_y(sets, v)), sets->map_roughness));
 }
 
+/// The least heights at or above those of the grid of w + 1 by h + 1 points (w, h >= 1) that no neighbour of a point
+/// exceeds by more than step (1 or 2), for heights of INT8_MIN + 2 and more.
+void smooth_grid(sint8 *grid, sint16 w, sint16 h, sint8 step)
+{
+	// A point ends at the most, over all points, of their height less the step for each move between them. The pass
+	// in the array's order takes each point from the neighbours before it (the three north of it and west), the
+	// pass back from those after it, and between any two points some shortest way makes all its moves of the first
+	// kind before those of the second. Within a row the three of the row before come first, side by side.
+	const size_t row = size_t(w) + 1;
+	const auto raise = [step](sint8 &at, sint8 neighbour) { at = std::max(at, sint8(neighbour - step)); };
+	const auto from_row = [&](sint8 *at, const sint8 *other) {
+		raise(at[0], std::max(other[0], other[1]));
+		for (sint16 x = 1; x < w; x++) {
+			raise(at[x], std::max({other[x - 1], other[x], other[x + 1]}));
+		}
+		raise(at[w], std::max(other[w - 1], other[w]));
+	};
+	for (sint16 y = 0; y <= h; y++) {
+		sint8 *at = grid + size_t(y) * row;
+		if (y > 0) {
+			from_row(at, at - row);
+		}
+		for (sint16 x = 1; x <= w; x++) {
+			raise(at[x], at[x - 1]);
+		}
+	}
+	for (sint16 y = h; y >= 0; y--) {
+		sint8 *at = grid + size_t(y) * row;
+		if (y < h) {
+			from_row(at, at + row);
+		}
+		for (sint16 x = sint16(w - 1); x >= 0; x--) {
+			raise(at[x], at[x + 1]);
+		}
+	}
+}
+
 } // namespace
 
 sint32 karte_t::perlin_hoehe(const settings_t *sets, koord pos, koord size)
@@ -111,7 +148,7 @@ void karte_t::create_grounds_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint
 			// the few that its smoothing lifts above the water.
 			grund_t *gr = highest <= water ? static_cast<grund_t *>(new wasser_t(koord3d(k, z)))
 			                               : new boden_t(koord3d(k, z), slope_t::flat);
-			square_row[x].kartenboden_setzen(gr, true);
+			square_row[x].set_first_kartenboden(gr);
 			band_min = std::min(band_min, z);
 			band_max = std::max(band_max, z);
 		}
@@ -127,17 +164,31 @@ void karte_t::cleanup_karte(int old_x, int old_y)
 {
 	const sint16 w = map_size.x, h = map_size.y;
 	const size_t points = size_t(w + 1) * (h + 1);
-	const auto copy = std::make_unique_for_overwrite<sint8[]>(points);
-	std::copy_n(grid_hgts.get(), points, copy.get());
-	const auto first_column = [old_x, old_y](sint16 y) { return y < old_y ? sint16(old_x) : sint16(0); };
-	for (sint16 y = 0; y <= h; y++) {
-		for (sint16 x = first_column(y); x <= w; x++) {
-			raise_grid_to(x, y, sint8(copy[x + size_t(y) * (w + 1)] + 1));
-		}
+	const sint8 *grid = grid_hgts.get();
+	sint8 lowest = INT8_MAX, highest = INT8_MIN;
+	for (size_t i = 0; i < points; i++) {
+		lowest = std::min(lowest, grid[i]);
+		highest = std::max(highest, grid[i]);
 	}
-	for (sint16 y = 0; y <= h; y++) {
-		for (sint16 x = first_column(y); x <= w; x++) {
-			grid_hgts[x + size_t(y) * (w + 1)]--;
+	// Raising every point by one and lowering it again leaves the least heights at or above the grid's that no
+	// neighbour exceeds by more than the step. Where neither the raise nor a step below it wraps a height, two
+	// passes over a new map's grid give them.
+	if (old_x == 0 && old_y == 0 && w >= 1 && h >= 1 && lowest >= INT8_MIN + 2 && highest <= INT8_MAX - 1) {
+		smooth_grid(grid_hgts.get(), w, h, ground_desc_t::double_grounds ? 2 : 1);
+	}
+	else {
+		const auto copy = std::make_unique_for_overwrite<sint8[]>(points);
+		std::copy_n(grid_hgts.get(), points, copy.get());
+		const auto first_column = [old_x, old_y](sint16 y) { return y < old_y ? sint16(old_x) : sint16(0); };
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = first_column(y); x <= w; x++) {
+				raise_grid_to(x, y, sint8(copy[x + size_t(y) * (w + 1)] + 1));
+			}
+		}
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = first_column(y); x <= w; x++) {
+				grid_hgts[x + size_t(y) * (w + 1)]--;
+			}
 		}
 	}
 	// On the calling thread, as the water grounds that replace plain ones come from one allocator under one lock.
@@ -220,7 +271,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 		for (sint16 y = 0; y < h; y++) {
 			for (sint16 x = y < old_y ? old_x : sint16(0); x < w; x++) {
 				const koord k(x, y);
-				grund_t *gr = lookup_surface(k);
+				grund_t *gr = access_nocheck(k)->get_kartenboden();
 				if (gr->get_typ() != grund_t::boden || gr->hat_wege()) {
 					continue;
 				}
@@ -252,7 +303,7 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 		for (sint16 y = 1; y < h - 1; y++) {
 			for (sint16 x = y < old_y ? old_x : sint16(1); x < w - 1; x++) {
 				const koord k(x, y);
-				grund_t *gr = lookup_surface(k);
+				grund_t *gr = access_nocheck(k)->get_kartenboden();
 				const bool land = gr->get_typ() == grund_t::boden && gr->get_grund_hang() == slope_t::flat;
 				if (gr->obj_count() > 0 || gr->hat_wege() || !(land || (water_movers && gr->is_water()))) {
 					continue;

@@ -27,7 +27,9 @@ climate placement_climate(const karte_t &world, koord pos, const planquadrat_t *
 /// and no ground above its slope.
 bool ground_takes_building(const planquadrat_t *plan, const grund_t *gr, climate tile_climate, climate_bits cl)
 {
-	if (!gr->ist_natur() || gr->kann_alle_obj_entfernen(nullptr) != nullptr || !(cl & (1 << tile_climate))) {
+	// The climate first, which asks nothing of the ground; nearly no ground holds objects when towns are placed.
+	if (!(cl & (1 << tile_climate)) || !gr->ist_natur() ||
+	    (gr->get_objlist().get_top() != 0 && gr->kann_alle_obj_entfernen(nullptr) != nullptr)) {
 		return false;
 	}
 	const slope_t::type slope = gr->get_grund_hang();

@@ -1,5 +1,6 @@
 // Lakes in enclosed basins, lone sea tiles filled, and the beach climate on continuous shores.
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <vector>
 
@@ -205,19 +206,18 @@ void karte_t::create_lakes(int old_x, int old_y)
 			if (!edge) {
 				// Joined tiles side by side share a region already, so a run of joined neighbours around the tile
 				// needs one union; the regions and their roots (a region's first tile) do not depend on the unions.
-				bool joined[8];
-				for (int n = 0; n < 8; n++) {
-					joined[n] = n < 4 ? rank[i + ring[n]] <= r : rank[i + ring[n]] < r;
+				// Bit n of joined stands for the neighbour ring[n], and a run starts where the bit before is clear;
+				// a full ring is one run.
+				const auto before = [&](int n) { return uint32(rank[i + ring[n]] <= r) << n; };
+				const auto after = [&](int n) { return uint32(rank[i + ring[n]] < r) << n; };
+				const uint32 joined =
+				    before(0) | before(1) | before(2) | before(3) | after(4) | after(5) | after(6) | after(7);
+				uint32 starts = joined & ~(joined << 1 | joined >> 7) & 0xFF;
+				if (joined == 0xFF) {
+					starts = 1;
 				}
-				bool all = true;
-				for (int n = 0; n < 8; n++) {
-					all &= joined[n];
-					if (joined[n] && !joined[(n + 7) & 7]) {
-						regions.unite(i, i + ring[n]);
-					}
-				}
-				if (all) {
-					regions.unite(i, i + ring[0]);
+				for (; starts != 0; starts &= starts - 1) {
+					regions.unite(i, i + ring[std::countr_zero(starts)]);
 				}
 			}
 			else {

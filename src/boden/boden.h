@@ -5,7 +5,7 @@
 /// Plain land.
 class boden_t : public grund_t {
 public:
-	boden_t(koord3d pos, slope_t::type slope);
+	boden_t(koord3d pos, slope_t::type slope) : grund_t(pos) { this->slope = slope; }
 	/// Reads the common record and the compact tree list.
 	boden_t(loadsave_t *file, koord pos);
 

@@ -130,8 +130,6 @@ size_t grund_t::drop_scenery_for_restart(grund_t *gr)
 	return dropped < 0 ? 0 : size_t(dropped) + 1;
 }
 
-grund_t::grund_t(koord3d pos) : pos(pos) {}
-
 grund_t::~grund_t()
 {
 	destroy_win(reinterpret_cast<ptrdiff_t>(this));
@@ -248,14 +246,6 @@ depot_t *grund_t::get_depot() const
 		}
 	}
 	return nullptr;
-}
-
-sint8 grund_t::get_vmove_top() const
-{
-	if (slope == slope_t::flat) {
-		return 0;
-	}
-	return slope_t::is_doubles(slope) ? 2 : 1;
 }
 
 sint8 grund_t::get_disp_height() const

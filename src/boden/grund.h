@@ -55,7 +55,7 @@ public:
 	/// be the old key of a ground that has not turned yet.
 	static void finish_rotate90();
 
-	explicit grund_t(koord3d pos);
+	explicit grund_t(koord3d pos) : pos(pos) {}
 	virtual ~grund_t();
 	grund_t(const grund_t &) = delete;
 	grund_t &operator=(const grund_t &) = delete;
@@ -135,7 +135,7 @@ public:
 	slope_t::type get_grund_hang() const { return slope; }
 	void set_grund_hang(slope_t::type s) { slope = s; }
 	/// The highest corner of the ground's slope above its height.
-	sint8 get_vmove_top() const;
+	sint8 get_vmove_top() const { return slope == slope_t::flat ? 0 : slope_t::is_doubles(slope) ? 2 : 1; }
 	/// The height as drawn: clipped to the slice level in the sliced view.
 	sint8 get_disp_height() const;
 	/// The slope as drawn: flat above the slice level in the sliced view.

@@ -49,11 +49,6 @@ image_id tunnel_texture(slope_t::type slope)
 
 // Plain ground
 
-boden_t::boden_t(koord3d pos, slope_t::type slope) : grund_t(pos)
-{
-	this->slope = slope;
-}
-
 boden_t::boden_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 {
 	boden_t::rdwr(file);
@@ -214,27 +209,44 @@ ribi_t::ribi get_base_water_ribi(const grund_t *gr)
 void wasser_t::recalc_ribis()
 {
 	ribi_t::ribi water_ribi = ribi_t::none, canal_end_ribi = ribi_t::none, drawn_ribi = ribi_t::none;
-	const bool has_building = suche_obj(obj_t::gebaeude) != nullptr;
+	// Nearly no ground of a new map holds anything yet.
+	const auto holds_building = [](const grund_t *gr) {
+		return gr->get_objlist().get_top() != 0 && gr->suche_obj(obj_t::gebaeude) != nullptr;
+	};
+	const bool has_building = holds_building(this);
 	const karte_t *w = karte_t::world;
 	// The neighbour that get_neighbour() takes first: the only ground of its square, at this height and flat as
-	// this one. Nearly every neighbour of water is such a ground.
+	// this one. Nearly every neighbour of water is such a ground. Inside the map's edge, the neighbours' squares lie
+	// at fixed distances from this one's in the array.
 	const bool flat = w && get_grund_hang() == slope_t::flat && get_weg_hang() == slope_t::flat;
+	const koord k = pos.get_2d();
+	const bool inner = flat && k.x > 0 && k.y > 0 && k.x < w->get_size_x() - 1 && k.y < w->get_size_y() - 1;
+	const planquadrat_t *square = inner ? w->access(k) : nullptr;
 	for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
 		grund_t *neighbour = nullptr;
-		const planquadrat_t *plan = flat ? w->access(pos.get_2d() + koord::from_ribi[d]) : nullptr;
+		const koord step = koord::from_ribi[d];
+		const planquadrat_t *plan = nullptr;
+		if (inner) {
+			plan = square + (step.x + step.y * w->get_size_x());
+		}
+		else if (flat) {
+			plan = w->access(k + step);
+		}
 		if (grund_t *only = plan ? plan->get_only_flat_ground(pos.z) : nullptr) {
 			neighbour = only;
 		}
 		else if (!get_neighbour(neighbour, invalid_wt, d)) {
 			continue;
 		}
-		const ribi_t::ribi r = get_base_water_ribi(neighbour);
+		// As get_base_water_ribi(), with the neighbour's kind asked once.
+		const bool neighbour_water = neighbour->is_water();
+		const ribi_t::ribi r = neighbour_water ? ribi_t::all : neighbour->get_weg_ribi(water_wt);
 		if (!(r & ribi_t::backward(d))) {
 			continue;
 		}
 		water_ribi |= d;
-		if (neighbour->is_water()) {
-			if ((neighbour->suche_obj(obj_t::gebaeude) != nullptr) == has_building) {
+		if (neighbour_water) {
+			if (holds_building(neighbour) == has_building) {
 				drawn_ribi |= d;
 			}
 		}

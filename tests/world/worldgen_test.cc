@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "boden/grund.h"
+#include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "gui/velwin.h"
@@ -124,6 +125,77 @@ TEST(GeneratedWorld, IsHillyWithWaterAndWalkable)
 	EXPECT_GT(land, SIZE * SIZE / 4);
 	EXPECT_GE(world.get_maximum_height() - g, 4) << "hills";
 	EXPECT_LE(world.get_minimum_height(), g);
+}
+
+TEST(GeneratedWorld, WaterTakesItsDirectionsFromTheNeighboursThatTheGeneralLookupFinds)
+{
+	// Every water tile of a generated map, on its edge and inside, as made and again with buildings on some water,
+	// against the directions that the neighbours found by get_neighbour() give.
+	constexpr sint16 W = 48, H = 40;
+	settings_t sets = noise_settings(W, H, 17);
+	karte_t world;
+	world.init(&sets, nullptr);
+	const auto holds_building = [](const grund_t *gr) { return gr->suche_obj(obj_t::gebaeude) != nullptr; };
+	struct directions_t {
+		ribi_t::ribi open = ribi_t::none, drawn = ribi_t::none, canal_end = ribi_t::none;
+	};
+	const auto expected = [&](const grund_t *gr) {
+		directions_t out;
+		for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+			grund_t *n = nullptr;
+			if (!gr->get_neighbour(n, invalid_wt, d)) {
+				continue;
+			}
+			const ribi_t::ribi r = n->is_water() ? ribi_t::all : n->get_weg_ribi(water_wt);
+			if (!(r & ribi_t::backward(d))) {
+				continue;
+			}
+			out.open |= d;
+			if (!n->is_water()) {
+				// A way that does not run on across the water's edge ends there.
+				const ribi_t::ribi across = d & ribi_t::northsouth ? ribi_t::eastwest : ribi_t::northsouth;
+				out.canal_end |= (r & across) != across ? d : ribi_t::none;
+				out.drawn |= d;
+			}
+			else if (holds_building(n) == holds_building(gr)) {
+				out.drawn |= d;
+			}
+		}
+		return out;
+	};
+	int on_edge = 0, closed = 0, undrawn = 0;
+	for (int round = 0; round < 2; round++) {
+		SCOPED_TRACE(round);
+		for (sint16 y = 0; y < H; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				auto *water = dynamic_cast<wasser_t *>(world.lookup_surface(koord(x, y)));
+				if (!water) {
+					continue;
+				}
+				if (round == 1) {
+					water->recalc_ribis();
+				}
+				const directions_t want = expected(water);
+				ASSERT_EQ(water->get_water_ribi(), want.open) << x << "," << y;
+				ASSERT_EQ(water->get_display_ribi(), want.drawn) << x << "," << y;
+				ASSERT_EQ(water->get_canal_ribi(), want.canal_end) << x << "," << y;
+				on_edge += x == 0 || y == 0 || x == W - 1 || y == H - 1;
+				closed += want.open != ribi_t::all;
+				undrawn += want.drawn != want.open;
+			}
+		}
+		for (sint16 y = 0; y < H && round == 0; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				grund_t *gr = world.lookup_surface(koord(x, y));
+				if (gr->is_water() && (x + 3 * y) % 7 == 0) {
+					gr->obj_add(new test_obj_t(obj_t::gebaeude));
+				}
+			}
+		}
+	}
+	EXPECT_GT(on_edge, 0);
+	EXPECT_GT(closed, 0) << "no shore";
+	EXPECT_GT(undrawn, 0) << "no building on water";
 }
 
 TEST(GeneratedWorld, NoiseHeightsFollowTheRotationTable)
@@ -462,6 +534,62 @@ TEST_F(HandMadeLandTest, BeachesFollowTheShoreAndLoneSeaTilesFillUp)
 	world->create_beaches(0, 0);
 	EXPECT_EQ(climate_at(12, 5), temperate_climate);
 	EXPECT_EQ(climate_at(5, 10), desert_climate);
+}
+
+TEST_F(HandMadeLandTest, TheSmoothingOfANewMapRaisesEveryPointByOneAndLowersItAgain)
+{
+	// The grid as the cleanup found it, raised point by point with raise_grid_to() and lowered again on a world of
+	// its own, against the cleanup's grid; the extremes of the range take the same way as a grown map.
+	const struct {
+		const char *land;
+		sint16 w, h;
+		sint32 lowest, highest;
+		bool double_grounds;
+	} cases[] = {
+	    {"rough hills", 24, 17, -6, 24, true},
+	    {"rough hills, single steps", 24, 17, -6, 24, false},
+	    {"cliffs", 13, 29, -10, 60, true},
+	    {"a strip one tile wide", 1, 21, -6, 30, true},
+	    {"a strip one tile high", 19, 1, -6, 30, false},
+	    {"the highest heights of two passes", 11, 12, 100, 126, true},
+	    {"the lowest heights of two passes", 11, 12, -126, -100, true},
+	    {"near the top of the range", 11, 12, 110, 127, true},
+	    {"near the bottom of the range", 11, 12, -128, -110, true},
+	};
+	const bool old_double = ground_desc_t::double_grounds;
+	std::mt19937 random(61);
+	for (const auto &[land, w, h, lowest, highest, double_grounds] : cases) {
+		SCOPED_TRACE(land);
+		ground_desc_t::double_grounds = double_grounds;
+		std::uniform_int_distribution<sint32> heights(lowest, highest);
+		std::vector<sint8> grid(size_t(w + 1) * (h + 1));
+		for (sint8 &point : grid) {
+			// Mostly level land with spikes and pits, so that both the raises and their spread count.
+			point = sint8(random() % 4 == 0 ? heights(random) : (lowest + highest) / 2);
+		}
+		settings_t sets = settings(w, h);
+		world = std::make_unique<karte_t>();
+		world->init(&sets, grid.data());
+		world->cleanup_karte(0, 0);
+		karte_t model;
+		model.init(&sets, grid.data());
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = 0; x <= w; x++) {
+				model.raise_grid_to(x, y, sint8(grid[x + size_t(y) * (w + 1)] + 1));
+			}
+		}
+		int raised = 0;
+		for (sint16 y = 0; y <= h; y++) {
+			for (sint16 x = 0; x <= w; x++) {
+				const koord k(x, y);
+				model.set_grid_hgt(k, sint8(model.get_grid_hgt(k) - 1));
+				ASSERT_EQ(int(world->get_grid_hgt(k)), int(model.get_grid_hgt(k))) << x << "," << y;
+				raised += world->get_grid_hgt(k) != grid[x + size_t(y) * (w + 1)];
+			}
+		}
+		EXPECT_GT(raised, 0) << "the land needed no smoothing";
+	}
+	ground_desc_t::double_grounds = old_double;
 }
 
 TEST(CreationSequence, LogsItsStepsAndTheProgressOfTheLandscape)
