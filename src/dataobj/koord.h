@@ -36,9 +36,9 @@ public:
 	/// The same for an area drawn against many times, without a division.
 	static koord koord_random(const velrand_bound_t &w, const velrand_bound_t &h)
 	{
-		// Two statements: the order of the draws is part of the game's state.
-		const uint32 x = velrand(w);
-		return koord(sint16(x), sint16(velrand(h)));
+		uint32 x, y;
+		velrand_two(w, h, x, y);
+		return koord(sint16(x), sint16(y));
 	}
 
 	void rdwr(loadsave_t *file);

@@ -94,6 +94,25 @@ inline uint32 velrand(const velrand_bound_t &bound)
 	return uint32((uint128(low) * bound.max) >> 64);
 }
 
+/// velrand(first), then velrand(second), with one look at the generator's state for both draws.
+inline void velrand_two(const velrand_bound_t &first, const velrand_bound_t &second, uint32 &a, uint32 &b)
+{
+	using namespace velrandom_state;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	if (first.max >= 2 && second.max >= 2 && mersenne_twister_index + 2 <= TWISTER_WORDS) [[likely]] {
+		__extension__ using uint128 = unsigned __int128;
+		const uint32 *const words = tempered_words + mersenne_twister_index;
+		mersenne_twister_index += 2;
+		a = uint32((uint128(first.inverse * words[0]) * first.max) >> 64);
+		b = uint32((uint128(second.inverse * words[1]) * second.max) >> 64);
+		return;
+	}
+	a = velrand(first);
+	b = velrand(second);
+}
+
 /// A number in [0, max) for everything that may differ between machines.
 uint32 vel_async_rand(uint32 max);
 

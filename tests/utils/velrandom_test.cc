@@ -57,6 +57,30 @@ TEST(Random, ABoundDrawsWhatTheDivisionDraws)
 	}
 }
 
+TEST(Random, TwoBoundsDrawWhatTwoDrawsDraw)
+{
+	// Pairs that draw twice, once or not at all, started at every place of the state over two twists, so that
+	// both, one and neither of the words are left before the next twist.
+	for (const auto &[first, second] : std::vector<std::pair<uint32, uint32>>{
+	         {2, 2}, {7, 1000}, {65535, 3}, {0xFFFFFFFFu, 0x80000000u}, {0, 9}, {9, 1}, {1, 0}}) {
+		const velrand_bound_t a(first), b(second);
+		for (int start = 0; start < 2 * 624; start++) {
+			setvelrand(99, KEEP_SEED);
+			std::mt19937 reference(99);
+			for (int i = 0; i < start; i++) {
+				velrand_plain();
+				reference();
+			}
+			uint32 x = 12345, y = 12345;
+			velrand_two(a, b, x, y);
+			const uint32 want_x = first < 2 ? 0 : reference() % first;
+			ASSERT_EQ(x, want_x) << first << " " << second << " " << start;
+			ASSERT_EQ(y, second < 2 ? 0 : reference() % second) << first << " " << second << " " << start;
+			ASSERT_EQ(velrand_plain(), reference());
+		}
+	}
+}
+
 TEST(RandomDeathTest, AGeneratorThatWasNeverSeededUses5489)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe"); // a new process, in which nothing has seeded it
