@@ -252,6 +252,14 @@ TEST_F(CityRulesOnTiles, ARuleChangedAfterItsFirstTestHoldsAsItNowStands)
 		EXPECT_EQ(any_turn(), holds) << entries.size() << " entries";
 		EXPECT_EQ(stadt_t::bewerte_pos(site, r), holds) << entries.size() << " entries";
 	}
+	// A rule of one entry, whose flag and then place change in place.
+	stadt_t::rule_t one = rule({{3, 2, 's'}});
+	ASSERT_TRUE(stadt_t::bewerte_pos(site, one));
+	for (const auto &[entry, holds] : std::vector<std::pair<stadt_t::rule_entry_t, bool>>{{{3, 2, 't'}, false},
+	         {{3, 2, 's'}, true}, {{3, 1, 's'}, false}, {{2, 3, 's'}, true}, {{1, 3, 's'}, false}}) {
+		one.rule[0] = entry;
+		EXPECT_EQ(stadt_t::bewerte_pos(site, one), holds) << int(entry.x) << "," << int(entry.y) << " " << entry.flag;
+	}
 }
 
 TEST_F(CityRulesOnTiles, ASearchOfTheRulesDrawsAsEachRuleItsChance)
