@@ -243,29 +243,13 @@ inline bool rule_holds(const karte_t &world, koord pos, const stadt_t::rule_t &r
 }
 
 /// Whether the n entries are those of the copy, compared eight bytes at a time, the last eight ending with the
-/// last entry; fewer than eight bytes as two overlapping words from the ends, without a call of memcmp().
+/// last entry.
 inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_entry_t *b, uint32 n)
 {
 	const size_t bytes = n * sizeof(stadt_t::rule_entry_t);
 	const char *const p = reinterpret_cast<const char *>(a), *const q = reinterpret_cast<const char *>(b);
 	if (bytes < 8) {
-		if (bytes >= 4) {
-			uint32 x0, y0, x1, y1;
-			memcpy(&x0, p, 4);
-			memcpy(&y0, q, 4);
-			memcpy(&x1, p + bytes - 4, 4);
-			memcpy(&y1, q + bytes - 4, 4);
-			return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-		}
-		if (bytes >= 2) {
-			uint16 x0, y0, x1, y1;
-			memcpy(&x0, p, 2);
-			memcpy(&y0, q, 2);
-			memcpy(&x1, p + bytes - 2, 2);
-			memcpy(&y1, q + bytes - 2, 2);
-			return ((x0 ^ y0) | (x1 ^ y1)) == 0;
-		}
-		return bytes == 0 || *p == *q;
+		return memcmp(p, q, bytes) == 0;
 	}
 	uint64 x, y;
 	for (size_t at = 0; at + 8 < bytes; at += 8) {
