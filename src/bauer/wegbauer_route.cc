@@ -91,6 +91,11 @@ struct open_entry_t {
 	bool operator<=(const open_entry_t &k) const { return key <= k.key; }
 };
 
+/// The neighbours among the candidates of intern_calc_route() carry their direction from the node's parent in the
+/// flag's upper half; the bridges' and tunnels' far ends have none there.
+constexpr unsigned DIR_SHIFT = 4;
+constexpr uint8 FLAG_MASK = (1u << DIR_SHIFT) - 1;
+
 node_pool_t pool;
 binary_heap_tpl<open_entry_t> open_list(4096);
 
@@ -347,6 +352,9 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 		const bool river_from_bare = river_steps && way_step::bare_kind(gr);
 		const bool inner = flat && uint32(pos.x - 1) < uint32(size.x - 2) && uint32(pos.y - 1) < uint32(size.y - 2);
 		const planquadrat_t *here = inner ? welt->access_nocheck(pos.get_2d()) : nullptr;
+		// A neighbour in direction d lies that way from the node, and the node in direction came from its parent,
+		// never back along it: the neighbour's direction from the parent is came | d.
+		const ribi_t::ribi parent_dir = parent_gr ? came : ribi_t::none;
 		// North, east, south and west.
 		for (uint32 i = 0; i < 4; i++) {
 			const ribi_t::ribi d = ribi_t::ribi(1u << i);
@@ -385,7 +393,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 				step = is_allowed_step(gr, next, &cost) ? 1 : 0;
 			}
 			if (step) {
-				candidates.append(next_gr_t{next, cost, flag, mark});
+				candidates.append(next_gr_t{next, cost, uint8(flag | (parent_dir | d) << DIR_SHIFT), mark});
 			}
 			else if (d == came && parent_gr && !(tmp->flag & 4)) {
 				check_for_bridge(parent_gr, gr, ziel);
@@ -405,9 +413,10 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			}
 			const koord3d to = c.gr->get_pos();
 			uint32 new_g = uint32(c.cost) + tmp->g;
-			const ribi_t::ribi dir = parent_gr
-			    ? ribi_typ_intern(to.x - parent_gr->get_pos().x, to.y - parent_gr->get_pos().y)
-			    : ribi_type(to - pos);
+			const ribi_t::ribi known = c.flag >> DIR_SHIFT;
+			const ribi_t::ribi dir = known ? known
+			    : parent_gr ? ribi_typ_intern(to.x - parent_gr->get_pos().x, to.y - parent_gr->get_pos().y)
+			                : ribi_type(to - pos);
 			new_g += bend_cost(s, tmp, dir, (bautyp & 0xFF) == leitung);
 			if (leaving && c.gr->get_weg(desc->get_waytype())) {
 				new_g += s.way_leaving_road;
@@ -427,7 +436,7 @@ sint32 way_builder_t::intern_calc_route(const vector_tpl<koord3d> &start, const 
 			best_estimate = std::min(best_estimate, h);
 			const uint32 mark = c.mark != marker_t::no_bit ? c.mark : closed.bit_inline(c.gr);
 			if (!add_node(count, "way_builder_t::intern_calc_route()",
-			        node_t{tmp, c.gr, new_g + h, new_g, dir, c.flag, mark})) {
+			        node_t{tmp, c.gr, new_g + h, new_g, dir, uint8(c.flag & FLAG_MASK), mark})) {
 				pool_full = true;
 				break;
 			}
