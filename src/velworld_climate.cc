@@ -103,7 +103,8 @@ void karte_t::calc_climates()
 					}
 				}
 				const sint32 d = std::max<sint32>(g + 1, z) - g;
-				square_row[x].set_climate_data(shore ? desert_climate : d >= 128 ? arctic_climate : height_to_climate[d]);
+				const climate cl = shore ? desert_climate : d >= 128 ? arctic_climate : height_to_climate[d];
+				square_row[x].set_climate_data(cl);
 			}
 		}
 	}
