@@ -284,6 +284,8 @@ public:
 	void init_height_to_climate();
 	/// From the tile's surface ground and height; with recalc also the transitions of the tile and its neighbours.
 	void calc_climate(koord k, bool recalc);
+	/// calc_climate(k, false) for every tile of the map.
+	void calc_climates();
 	/// The surface ground of a square from its grid corners: water when no corner lies above the water height.
 	void create_ground_from_grid(koord k);
 	/// The corners at which a higher climate or water meets the tile (bits 3 to 7 of its climate data); the ground's

@@ -1,5 +1,6 @@
 // Climates by height, the beach climate on the shore and the transition corners between climates.
 #include <algorithm>
+#include <vector>
 
 #include "boden/grund.h"
 #include "velplan.h"
@@ -57,6 +58,54 @@ void karte_t::calc_climate(koord k, bool recalc)
 		recalc_transitions(k);
 		for (const koord &n : koord::neighbours) {
 			recalc_transitions(k + n);
+		}
+	}
+}
+
+void karte_t::calc_climates()
+{
+	const sint16 w = map_size.x, h = map_size.y;
+	const sint8 g = groundwater;
+	// Each tile's kind and height in bytes, with a border of no ground around the map: the shore test reads the
+	// neighbours of every tile at the water's height, which would otherwise each take a ground and a virtual call.
+	enum : uint8 { NONE, LAND, WATER };
+	const size_t stride = size_t(w) + 2;
+	std::vector<uint8> kind((size_t(h) + 2) * stride, NONE);
+	std::vector<sint8> height(size_t(w) * h);
+	for (sint16 y = 0; y < h; y++) {
+		const planquadrat_t *square_row = access_nocheck(koord(0, y));
+		uint8 *kind_row = &kind[1 + size_t(y + 1) * stride];
+		for (sint16 x = 0; x < w; x++) {
+			if (const grund_t *gr = square_row[x].get_kartenboden()) {
+				kind_row[x] = gr->is_water() ? WATER : LAND;
+				height[x + size_t(y) * w] = gr->get_hoehe();
+			}
+		}
+	}
+	sint32 offsets[8];
+	for (int n = 0; n < 8; n++) {
+		offsets[n] = koord::neighbours[n].x + koord::neighbours[n].y * sint32(stride);
+	}
+	for (sint16 y = 0; y < h; y++) {
+		planquadrat_t *square_row = access_nocheck(koord(0, y));
+		const uint8 *kind_row = &kind[1 + size_t(y + 1) * stride];
+		for (sint16 x = 0; x < w; x++) {
+			const uint8 *at = &kind_row[x];
+			if (*at == WATER) {
+				square_row[x].set_climate_data(water_climate);
+			}
+			else if (*at == LAND) {
+				const sint16 z = height[x + size_t(y) * w];
+				bool shore = false;
+				if (z == g) {
+					for (const sint32 offset : offsets) {
+						shore |= at[offset] == WATER;
+					}
+				}
+				const sint32 d = std::max<sint32>(g + 1, z) - g;
+				const climate cl = shore ? desert_climate : d >= 128 ? arctic_climate : height_to_climate[d];
+				square_row[x].set_climate_data(cl);
+			}
 		}
 	}
 }

@@ -258,9 +258,14 @@ void karte_t::enlarge_map(const settings_t *sets, const sint8 *heights)
 	const auto margin_start = [&](sint16 y, sint16 margin) {
 		return new_map ? sint16(0) : y < old_y - margin ? sint16(std::max(0, old_x - margin)) : sint16(0);
 	};
-	for (sint16 y = 0; y < new_y; y++) {
-		for (sint16 x = margin_start(y, 19); x < new_x; x++) {
-			calc_climate(koord(x, y), false);
+	if (new_map) {
+		calc_climates();
+	}
+	else {
+		for (sint16 y = 0; y < new_y; y++) {
+			for (sint16 x = margin_start(y, 19); x < new_x; x++) {
+				calc_climate(koord(x, y), false);
+			}
 		}
 	}
 	if (new_map) {

@@ -208,8 +208,11 @@ void karte_t::create_lakes(int old_x, int old_y)
 				// needs one union; the regions and their roots (a region's first tile) do not depend on the unions.
 				// Bit n of joined stands for the neighbour ring[n], and a run starts where the bit before is clear;
 				// a full ring is one run.
-				const auto before = [&](int n) { return uint32(rank[i + ring[n]] <= r) << n; };
-				const auto after = [&](int n) { return uint32(rank[i + ring[n]] < r) << n; };
+				// A rank below the bound leaves the sign of the difference set, one instruction fewer than a compare.
+				const uint8 *at = &rank[i];
+				const auto below_bound = [&](int n, uint32 bound) { return (at[sint32(ring[n])] - bound) >> 31 << n; };
+				const auto before = [&](int n) { return below_bound(n, r + 1u); };
+				const auto after = [&](int n) { return below_bound(n, r); };
 				const uint32 joined =
 				    before(0) | before(1) | before(2) | before(3) | after(4) | after(5) | after(6) | after(7);
 				uint32 starts = joined & ~(joined << 1 | joined >> 7) & 0xFF;

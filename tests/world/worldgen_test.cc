@@ -198,6 +198,40 @@ TEST(GeneratedWorld, WaterTakesItsDirectionsFromTheNeighboursThatTheGeneralLooku
 	EXPECT_GT(undrawn, 0) << "no building on water";
 }
 
+TEST(GeneratedWorld, TheClimatesOfAWholeMapAreThoseOfEachTileByItself)
+{
+	// The pass over the whole map against calc_climate() tile by tile, on the grounds of finished maps: sea,
+	// lakes, shores on the edge and inside, and land at several heights (not every map has water).
+	int shores = 0, water = 0, land = 0;
+	for (const sint32 map_number : {17, 40, 333}) {
+		SCOPED_TRACE(map_number);
+		constexpr sint16 W = 48, H = 40;
+		settings_t sets = noise_settings(W, H, map_number);
+		karte_t world;
+		world.init(&sets, nullptr);
+		world.calc_climates();
+		std::vector<uint8> whole(size_t(W) * H);
+		for (sint16 y = 0; y < H; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				whole[x + size_t(y) * W] = world.access(koord(x, y))->get_climate_data();
+			}
+		}
+		for (sint16 y = 0; y < H; y++) {
+			for (sint16 x = 0; x < W; x++) {
+				world.calc_climate(koord(x, y), false);
+				const uint8 alone = world.access(koord(x, y))->get_climate_data();
+				ASSERT_EQ(whole[x + size_t(y) * W], alone) << x << "," << y;
+				shores += alone == desert_climate;
+				water += alone == water_climate;
+				land += alone != desert_climate && alone != water_climate;
+			}
+		}
+	}
+	EXPECT_GT(shores, 0);
+	EXPECT_GT(water, 0);
+	EXPECT_GT(land, 0);
+}
+
 TEST(GeneratedWorld, NoiseHeightsFollowTheRotationTable)
 {
 	// The height of a grid point by hand: trunc(noise * mountain height) / 16 at the rotated sample point.
