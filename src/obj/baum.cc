@@ -183,6 +183,19 @@ void make_kind_draws()
 	}
 }
 
+/// The height offset of a tree at the place (ix, iy), 0 to 31 each, on a ground of these corners.
+uint8 height_offset(const corners_t &corners, sint32 ix, sint32 iy)
+{
+	const sint32 s = (ix & 1) ^ iy;
+	const auto [sw, se, ne, nw] = corners;
+	const sint32 step = env_t::pak_tile_height_step;
+	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
+	if (hgt >= step) {
+		hgt = (step - 1) & 15;
+	}
+	return static_cast<uint8>(hgt & 15);
+}
+
 /// Advances the generator as n calls of velrand() with a bound of 2 or more, whose values are not needed.
 void skip_draws(uint32 n)
 {
@@ -362,7 +375,7 @@ struct baum_t::site_t {
 	uint32 base;
 	corners_t corners;
 	uint8 season;
-	/// Whether the ground is flat, where set_offsets() gives every tree the height offset level_zoff.
+	/// Whether the ground is flat, where every tree takes the height offset level_zoff.
 	bool level;
 	uint8 level_zoff;
 };
@@ -373,7 +386,7 @@ baum_t::site_t::site_t(const grund_t *gr, climate cl) :
          static_cast<uint32>(pos.x + pos.y + pos.z + gr->get_grund_hang())),
     corners(corners_of(gr->get_grund_hang())), season(season_at(pos.z, cl)),
     level(corners.sw == 0 && corners.se == 0 && corners.ne == 0 && corners.nw == 0),
-    level_zoff(static_cast<uint8>((env_t::pak_tile_height_step <= 0 ? (env_t::pak_tile_height_step - 1) & 15 : 0) & 15))
+    level_zoff(height_offset(corners_t(), 0, 0))
 {
 }
 
@@ -609,16 +622,7 @@ baum_t::baum_t(const site_t &site, uint32 on_tile) : obj_t(site.pos)
 	const uint32 r = site.base + on_tile * 11u;
 	const uint32 age = static_cast<uint16>(site.month - planting_month);
 	const sint32 ix = static_cast<sint32>((r + tree_id) % 32), iy = static_cast<sint32>((r + age) % 32);
-	if (site.level) {
-		// set_offsets() where every corner is 0.
-		const sint32 s = (ix & 1) ^ iy;
-		zoff = site.level_zoff;
-		set_xoff(static_cast<sint8>(ix + s - 32));
-		set_yoff(static_cast<sint8>((s - ix) / 2 - zoff));
-	}
-	else {
-		set_offsets(site.corners, ix, iy);
-	}
+	set_offsets_at(ix, iy, site.level ? site.level_zoff : height_offset(site.corners, ix, iy));
 	season = site.season;
 }
 
@@ -691,14 +695,13 @@ void baum_t::place(uint8 slope, uint32 on_tile, sint8 x, sint8 y)
 
 void baum_t::set_offsets(const corners_t &corners, sint32 ix, sint32 iy)
 {
+	set_offsets_at(ix, iy, height_offset(corners, ix, iy));
+}
+
+void baum_t::set_offsets_at(sint32 ix, sint32 iy, uint8 height)
+{
 	const sint32 s = (ix & 1) ^ iy;
-	const auto [sw, se, ne, nw] = corners;
-	const sint32 step = env_t::pak_tile_height_step;
-	sint32 hgt = ((sw * (32 - ix) + nw * ix) * (32 - s) + (se * (32 - ix) + ne * ix) * s) * step / 1024;
-	if (hgt >= step) {
-		hgt = (step - 1) & 15;
-	}
-	zoff = static_cast<uint8>(hgt & 15);
+	zoff = height & 15;
 	set_xoff(static_cast<sint8>(ix + s - 32));
 	set_yoff(static_cast<sint8>((s - ix) / 2 - zoff));
 }

@@ -110,6 +110,8 @@ private:
 	void place(uint8 slope, uint32 on_tile, sint8 x, sint8 y);
 	/// The offsets of the place (ix, iy), 0 to 31 each, on a ground of these corners.
 	void set_offsets(const corners_t &corners, sint32 ix, sint32 iy);
+	/// set_offsets() with the height offset that the corners give at the place.
+	void set_offsets_at(sint32 ix, sint32 iy, uint8 height);
 	/// calc_image() with the climate of the square given.
 	void calc_season(climate cl);
 
