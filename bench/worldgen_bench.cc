@@ -121,7 +121,7 @@ void create_numbered_maps(benchmark::State &state)
 			world->init(&sets, nullptr);
 			sum_clock += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 			const double cpu = worldgen::process_cpu_seconds() - cpu_start;
-				sum_cpu += cpu;
+			sum_cpu += cpu;
 			min_cpu = std::min(min_cpu, cpu);
 			max_cpu = std::max(max_cpu, cpu);
 			if (world->get_cities().get_count() < uint32(sets.city_count) / 2 ||

@@ -64,7 +64,7 @@ struct usage_t {
 };
 
 /// 1024 x 1024 on one thread as the first map of the process, then the same world again from the same random
-/// state; the generator is left as it was found, so that the benchmarks after it make the worlds they make alone.
+/// state.
 void create_first_world(benchmark::State &state)
 {
 	load_default_pakset();
@@ -85,12 +85,12 @@ void create_first_world(benchmark::State &state)
 			world->init(&sets, nullptr);
 			used[i] = usage_t::now() - before;
 			if (i == 0) {
-				state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());
+				state.SetIterationTime(
+				    std::chrono::duration<double>(std::chrono::steady_clock::now() - clock_start).count());
 			}
 			fingerprints[i] = worldgen::world_fingerprint(*world);
 			intr_disable();
 		}
-		start.restore();
 		if (fingerprints[0] != fingerprints[1]) {
 			state.SkipWithError("the same random state made another world");
 			break;

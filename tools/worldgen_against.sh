@@ -31,13 +31,13 @@ run() {
 	"$2/bench/worldgen_bench" --benchmark_filter="$filter" 2>/dev/null | awk -v who="$1" '
 		/^create_/ {
 			name = $1; sub(/\/iterations:.*/, "", name)
-			cpu = ""; citizens = ""; print_ = ""
+			cpu = ""; citizens = ""; fingerprint = ""
 			for (i = 2; i <= NF; i++) {
 				if ($i ~ /^(cpu_s|mean_cpu_s)=/ && cpu == "") { cpu = $i }
 				if ($i ~ /^citizens=/) { citizens = $i }
-				if ($i == "fingerprint") { print_ = $(i + 1) }
+				if ($i == "fingerprint") { fingerprint = $(i + 1) }
 			}
-			printf "%-10s %-44s %-22s %-20s %s\n", who, name, cpu, citizens, print_
+			printf "%-10s %-44s %-22s %-20s %s\n", who, name, cpu, citizens, fingerprint
 		}'
 }
 for ((round = 1; round <= rounds; round++)); do

@@ -196,20 +196,6 @@ uint8 height_offset(const corners_t &corners, sint32 ix, sint32 iy)
 	return static_cast<uint8>(hgt & 15);
 }
 
-/// Advances the generator as n calls of velrand() with a bound of 2 or more, whose values are not needed.
-void skip_draws(uint32 n)
-{
-	using namespace velrandom_state;
-	assert((random_origin & INTERACTIVE_RANDOM) == 0);
-	if (mersenne_twister_index + sint64(n) <= TWISTER_WORDS) {
-		mersenne_twister_index += static_cast<int>(n);
-		return;
-	}
-	for (uint32 i = 0; i < n; i++) {
-		velrand_plain();
-	}
-}
-
 climate climate_of(koord k)
 {
 	const planquadrat_t *plan = karte_t::world ? karte_t::world->access(k) : nullptr;
@@ -505,7 +491,7 @@ uint32 baum_t::create_forest(koord center, koord size)
 			uint8 k = 0;
 			if (dy >= -in_core && dy <= in_core) {
 				// Each draw plants, so its value is not needed.
-				skip_draws(max_trees);
+				velrand_skip(max_trees);
 				k = max_trees;
 			}
 			else {

@@ -113,6 +113,22 @@ inline void velrand_two(const velrand_bound_t &first, const velrand_bound_t &sec
 	b = velrand(second);
 }
 
+/// Advances the generator as n calls of velrand() with a bound of 2 or more would, without making their values.
+inline void velrand_skip(uint32 n)
+{
+	using namespace velrandom_state;
+	// clang-format off
+	assert((random_origin&INTERACTIVE_RANDOM) == 0);
+	// clang-format on
+	if (mersenne_twister_index + sint64(n) <= TWISTER_WORDS) [[likely]] {
+		mersenne_twister_index += static_cast<int>(n);
+		return;
+	}
+	for (uint32 i = 0; i < n; i++) {
+		velrand_plain();
+	}
+}
+
 /// A number in [0, max) for everything that may differ between machines.
 uint32 vel_async_rand(uint32 max);
 
