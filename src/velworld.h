@@ -540,6 +540,8 @@ public:
 	bool load(const char *filename);
 	/// As above, for an open stream.
 	bool load(loadsave_t *file);
+	/// Why the last load of a file failed, as its news message says it; empty after a success.
+	const std::string &get_load_error() const { return load_error; }
 	/// The finishing pass of the squares after a load, in two band loops with STRIPES: every row but the first of
 	/// each stripe of STRIPE_ROWS rows, then those first rows. A square's finish reaches no further than its
 	/// neighbours, and the rows that threads work on at the same time lie two apart at least; each row goes in the
@@ -588,6 +590,7 @@ private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
 	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
 	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
+	std::string load_error;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	/// The records of all squares, row by row; bands of rows are written on env_t::num_threads threads at once.

@@ -796,8 +796,32 @@ bool karte_t::load(loadsave_t *file)
 	bool torn_down = false;
 	script_api::new_world();
 	file->set_buffered(true);
-	const bool loaded = load_sections(file, torn_down);
+	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
+	// The builds of the version texts before 0.121.0.25 wrote the companies in several forms, which a file does
+	// not name: one that does not read whole is read again in each older form, and it holds the first that does.
+	if (!loaded && file->may_hold_older_company_forms() && !file->get_filename().empty()) {
+		const std::string name = file->get_filename(), first_error = file->get_error_text();
+		for (uint8 form = loadsave_t::COMPANIES_AS_NOW + 1; !loaded && form <= loadsave_t::OLDEST_COMPANY_FORM;
+		     form++) {
+			if (!file->rd_open(name.c_str())) {
+				break;
+			}
+			dbg->message("karte_t::load()", "reading %s with the company records of form %i", name.c_str(), form);
+			file->set_company_form(loadsave_t::company_form_t(form));
+			file->set_buffered(true);
+			loaded = load_sections(file, torn_down);
+			file->set_buffered(false);
+		}
+		if (loaded) {
+			dbg->warning("karte_t::load()", "%s: the companies were written by an earlier build (form %i)",
+			    name.c_str(), int(file->get_company_form()));
+		}
+		else if (file->rd_open(name.c_str())) {
+			// The refusal gives the reason of the present form.
+			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
+		}
+	}
 	if (!loaded && torn_down) {
 		// Half a world is no world: a fresh one takes its place.
 		settings_t fresh = env_t::default_settings;
@@ -832,6 +856,7 @@ bool karte_t::load(const char *filename)
 	is_sound = false;
 	display_show_load_pointer(true);
 	missing_pak_names.clear();
+	load_error.clear();
 	dbg->message("karte_t::load()", "loading game from '%s'", filename);
 	const auto hide_pointer = [] { display_show_load_pointer(false); };
 
@@ -851,6 +876,7 @@ bool karte_t::load(const char *filename)
 		}
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
+			load_error = translator::translate(error);
 			open_news(translator::translate(error), false);
 			hide_pointer();
 			step_mode = NORMAL;
@@ -877,6 +903,7 @@ bool karte_t::load(const char *filename)
 	loadsave_t file;
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
+		load_error = translator::translate(text);
 		open_news(translator::translate(text), false);
 		hide_pointer();
 		is_sound = true;
@@ -888,7 +915,11 @@ bool karte_t::load(const char *filename)
 		const uint32 v = file.get_version_number();
 		return refuse(v == 0 || v > own ? "WRONGSAVE" : "Kann Spielstand\nnicht laden.\n");
 	}
-	if (file.get_version_number() <= 84005 || file.get_version_number() > own) {
+	// A later edition of the program's version may hold records that this program reads wrongly.
+	const loadsave_t::version_t program = loadsave_t::int_version(SAVEGAME_VERSION);
+	const bool later_edition =
+	    file.get_version_number() == program.number && file.get_edition_number() > program.edition;
+	if (file.get_version_number() <= 84005 || file.get_version_number() > own || later_edition) {
 		return refuse("WRONGSAVE");
 	}
 	dbg->message("karte_t::load()", "Savegame version is %u", file.get_version_number());
@@ -898,6 +929,7 @@ bool karte_t::load(const char *filename)
 		char buf[1024];
 		snprintf(buf, sizeof(buf), "%s: %s", path.c_str(), error ? error : "damaged");
 		dbg->error("karte_t::load()", "%s", buf);
+		load_error = error ? error : "damaged";
 		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
 		hide_pointer();
 		is_sound = true;
