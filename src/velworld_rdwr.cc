@@ -122,7 +122,9 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 		if (below) {
 			planquadrat_t::prefetch_row_below(below, x_max, x);
 		}
-		const planquadrat_t *pl = row + x;
+		planquadrat_t *pl = row + x;
+		// The stations joined the square in the order of the file; the nearest comes first.
+		pl->sort_haltlist();
 		for (uint8 i = 0; i < pl->get_ground_count(); i++) {
 			grund_t *gr = pl->get_ground_at(i);
 			lowest = std::min(lowest, gr->get_hoehe());
