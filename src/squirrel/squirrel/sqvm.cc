@@ -134,7 +134,7 @@ bool SQVM::EnsureStack(SQInteger size)
 bool SQVM::CanAllocate(SQInteger size)
 {
 	const SQInteger limit = _sharedstate->_memory_limit;
-	if (size >= 0 && size <= limit - _sharedstate->_memory.bytes) {
+	if (size >= 0 && size <= limit - _sharedstate->_memory->bytes) {
 		return true;
 	}
 	Raise_Error("out of memory: the limit of the scripts is %lld bytes", (long long)limit);
@@ -442,7 +442,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 		LeaveFrame();
 		Raise_Error(_lasterror);
 		return false;
-	} else if (_sharedstate->_memory.bytes > _sharedstate->_memory_limit) {
+	} else if (_sharedstate->_memory->bytes > _sharedstate->_memory_limit) {
 		// What a native builds is checked when it is done: it cannot be much more than what the scripts held.
 		LeaveFrame();
 		CanAllocate(0);
@@ -460,7 +460,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 	bool may_suspend)
 {
-	const sq_memory_charge_t charge(&_sharedstate->_memory);
+	const sq_memory_charge_t charge(_sharedstate->_memory);
 	switch (sqtype(closure)) {
 	case OT_CLOSURE: return Execute(closure, nparams, stackbase, outres, raiseerror, EXEC_CALL, may_suspend);
 	case OT_NATIVECLOSURE: {
