@@ -48,6 +48,34 @@ namespace {
 constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
 constexpr size_t MOTD_SIZE = 32760;
 
+/// The count of waiting goods of each station. The running game counts them when convoys stop and at its routing
+/// passes, not for each new packet.
+vector_tpl<std::pair<halthandle_t, sint64>> waiting_counts()
+{
+	vector_tpl<std::pair<halthandle_t, sint64>> waiting;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		waiting.append({halt, halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)});
+	}
+	return waiting;
+}
+
+/// Runs a whole routing pass of all stations from its start, each station keeping its count of waiting goods.
+void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiting)
+{
+	haltestelle_t::reset_routing();
+	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
+	haltestelle_t::step_all();
+	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
+		haltestelle_t::step_all();
+	}
+	for (const auto &[halt, count] : waiting) {
+		if (halt.is_bound()) {
+			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
+			    haltestelle_t::HALT_STAT_WAITING);
+		}
+	}
+}
+
 /// A news window; `timed` ones close by themselves.
 void open_news(const char *text, bool timed)
 {
@@ -184,6 +212,13 @@ void karte_t::save(loadsave_t *file, bool silent)
 	}
 	if (unsaveable) {
 		dbg->error("karte_t::save()", "Some buildings may be broken by saving!");
+	}
+	// A load routes all waiting goods in one pass. The running game routes them a station at a time, and the file
+	// would hold a pass half done: the game that is saved finishes its pass first, so that the loaded game goes
+	// on as the saved one. Not in a network game, where a save that changed the world would part this machine
+	// from the others; every machine that loads its file takes the same pass.
+	if (!env_t::networkmode && !haltestelle_t::is_routing_settled()) {
+		route_all_stations(waiting_counts());
 	}
 	file->set_buffered(true);
 	const uint32 v = file->get_version_number();
@@ -354,13 +389,9 @@ constexpr sint32 max_loaded_factories = 1 << 20;
 /// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
 void finish_stations_rd()
 {
-	// The running game counts the waiting goods when convoys stop and at its routing passes, not for each new
-	// packet: each station keeps the count it was saved with over the pass below, so that the loaded game saves
-	// to the same bytes.
-	vector_tpl<std::pair<halthandle_t, sint64>> waiting;
-	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
-		waiting.append({halt, halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)});
-	}
+	// Each station keeps the count it was saved with over the pass, so that the loaded game saves to the same
+	// bytes.
+	const vector_tpl<std::pair<halthandle_t, sint64>> waiting = waiting_counts();
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		if (halt->get_owner() && halt->existiert_in_welt()) {
 			halt->finish_rd();
@@ -376,18 +407,7 @@ void finish_stations_rd()
 		haltestelle_t::destroy(halt);
 	}
 	haltestelle_t::end_load_game();
-	haltestelle_t::reset_routing();
-	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
-	haltestelle_t::step_all();
-	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
-		haltestelle_t::step_all();
-	}
-	for (const auto &[halt, count] : waiting) {
-		if (halt.is_bound()) {
-			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
-			    haltestelle_t::HALT_STAT_WAITING);
-		}
-	}
+	route_all_stations(waiting);
 }
 
 } // namespace
