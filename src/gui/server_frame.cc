@@ -430,7 +430,8 @@ void server_frame_t::finish_query()
 	answered_address.clear();
 	// A server that refuses for now is not down; and a server that is down, is down for a reason.
 	std::string text = translator::translate(done->is_busy() ? "Server busy" : "Server did not respond!");
-	if (const char *reason = done->get_error(); !done->is_busy() && reason && strcmp(reason, "Server did not respond!")) {
+	const char *reason = done->get_error();
+	if (!done->is_busy() && reason && strcmp(reason, "Server did not respond!") != 0) {
 		text = text + "\n" + translator::translate(reason);
 	}
 	show_text(text.c_str());

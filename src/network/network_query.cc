@@ -140,7 +140,7 @@ bool expired(uint32 since, int total)
 } // namespace
 
 network_connector_t::network_connector_t(const char *address_text) :
-    address(address_text ? address_text : ""), lookup(std::make_shared<lookup_t>())
+    address(address_text ? address_text : ""), lookup(std::make_shared<lookup_t>()), started(network_time_ms())
 {
 	std::string host, port;
 	split_address(address, host, port);
@@ -196,7 +196,8 @@ bool network_connector_t::connect_next()
 	while (next_route < lookup->routes.size()) {
 		const route_t &route = lookup->routes[next_route++];
 		dbg->message("network_open_address", "Potential remote address: %s from %s",
-		    numeric_text(route.remote, route.remote_length).c_str(), numeric_text(route.local, route.local_length).c_str());
+		    numeric_text(route.remote, route.remote_length).c_str(),
+		    numeric_text(route.local, route.local_length).c_str());
 		sock = socket(route.family, SOCK_STREAM, route.protocol);
 		if (sock < 0) {
 			dbg->message("network_open_address", "Could not create socket! Error: \"%s\"", strerror(errno));
@@ -235,9 +236,17 @@ bool network_connector_t::step(int wait_ms)
 	if (sock < 0) {
 		{
 			std::unique_lock<std::mutex> lock(lookup->mutex);
-			if (!lookup->done.wait_for(lock, std::chrono::milliseconds(std::max(wait_ms, 0)),
-			        [this] { return lookup->ready; })) {
-				return true;
+			const int wait = left_of(started, network_query_times.connect_ms, wait_ms);
+			if (!lookup->done.wait_for(lock, std::chrono::milliseconds(wait), [this] { return lookup->ready; })) {
+				if (!expired(started, network_query_times.connect_ms)) {
+					return true;
+				}
+				lock.unlock();
+				// The name service keeps silent; its answer, should it come, goes nowhere.
+				dbg->message("network_open_address", "No address for %s within %d ms", address.c_str(),
+				    network_query_times.connect_ms);
+				fail("Bad address %s");
+				return false;
 			}
 		}
 		// A local address that does not resolve is dropped for the rest of the run.
@@ -379,7 +388,8 @@ void gameinfo_query_t::receive_answer(int wait_ms)
 		return;
 	}
 	std::error_code ignored;
-	file_name = (std::filesystem::current_path(ignored) / ("client" + std::to_string(length) + "-network.sve")).string();
+	file_name =
+	    (std::filesystem::current_path(ignored) / ("client" + std::to_string(length) + "-network.sve")).string();
 	dbg->message("network_receive_file", "File size %li", long(length));
 	file = fopen(file_name.c_str(), "wb");
 	if (!file) {
@@ -397,7 +407,8 @@ void gameinfo_query_t::receive_file(int wait_ms)
 		char buffer[4096];
 		// What the socket holds now, without waiting for more.
 		for (int pieces = 0; received < length && pieces < 64; pieces++) {
-			const ssize_t got = recv(sock, buffer, size_t(std::min<sint64>(sizeof(buffer), length - received)), MSG_DONTWAIT);
+			const ssize_t got =
+			    recv(sock, buffer, size_t(std::min<sint64>(sizeof(buffer), length - received)), MSG_DONTWAIT);
 			if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
 				break;
 			}

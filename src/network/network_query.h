@@ -13,7 +13,7 @@ class packet_t;
 
 /// How long each wait of a connection or a game information query may last, in milliseconds.
 struct network_query_times_t {
-	/// For one address of the server to take the connection.
+	/// For the name service to give the server's addresses, and for one of them to take the connection.
 	int connect_ms = 5000;
 	/// For the server's answer, and for each piece of the description after it.
 	int answer_ms = 10000;
@@ -48,6 +48,8 @@ private:
 
 	std::string address;
 	std::shared_ptr<lookup_t> lookup;
+	/// When the lookup began; it has the time of one connection.
+	uint32 started = 0;
 	size_t next_route = 0;
 	int sock = -1;
 	bool connected = false;

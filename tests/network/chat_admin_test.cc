@@ -494,7 +494,8 @@ TEST_F(ChatAdminTest, NobodyWritesLinesOfTheirOwnIntoTheLogOrOntoTheScreens)
 		return chat;
 	};
 	const std::string replacement = "\xEF\xBF\xBD";
-	from_client(ANNA, raw_chat("hi\nWarning: __ChatLog__:\tadminmsg,restart now\r\x1B[2J\x1B[31m\xC2\x9B" "1A\xFF\xFE", nullptr));
+	from_client(ANNA,
+	    raw_chat("hi\nWarning: __ChatLog__:\tadminmsg,restart now\r\x1B[2J\x1B[31m\xC2\x9B" "1A\xFF\xFE", nullptr));
 	const std::string cleaned =
 	    "hi Warning: __ChatLog__: adminmsg,restart now  [2J [31m 1A" + replacement + replacement;
 	auto chat = chat_to(BERT);
