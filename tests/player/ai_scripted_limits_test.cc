@@ -1,0 +1,119 @@
+// The limits a scripted computer player meets in the world's steps: regular expressions paid from its budget; what
+// ordinary scripts do beside them runs.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gui/velwin.h"
+#include "player/ai_scripted_fixture.h"
+#include "world/world_support.h"
+
+using ::testing::HasSubstr;
+
+namespace {
+
+constexpr uint8 SLOT = 3;
+
+class AiScriptedLimitsTest : public world_test_t {
+protected:
+	AiScriptedLimitsTest() { win_set_world(world.get()); }
+	~AiScriptedLimitsTest() override
+	{
+		destroy_all_win(true);
+		win_set_world(nullptr);
+		world.reset();
+	}
+
+	ai_scripted_t *start(const std::string &name, const std::string &code)
+	{
+		programs.write_ai(name, code);
+		ai_scripted_t *ai = new_scripted_player(world.get(), SLOT);
+		EXPECT_NE(ai, nullptr);
+		if (ai) {
+			EXPECT_EQ(ai->init(programs.program_ai().c_str(), name.c_str()), nullptr);
+		}
+		return ai;
+	}
+
+	/// World steps until the player's script has counted `done` calls or paused; the steps taken.
+	int steps_until(ai_scripted_t *ai, sint32 done, int most)
+	{
+		for (int i = 1; i <= most; i++) {
+			world->step();
+			if (ai->is_paused() || call_ai<sint32>(ai, "done") >= done) {
+				return i;
+			}
+		}
+		return most + 1;
+	}
+
+	std::string error_of(const ai_scripted_t *ai) const
+	{
+		const char *err = ai->get_script() ? ai->get_script()->get_error() : nullptr;
+		return err ? err : "";
+	}
+
+	ai_script_folder_t programs;
+};
+
+} // namespace
+
+// A search over a text of 8,001 bytes takes more matcher steps than one step's budget has operations: it runs
+// whole, and the player pays for it in the steps after.
+TEST_F(AiScriptedLimitsTest, ALongSearchEndsInItsStepAndIsPaidInTheStepsAfter)
+{
+	ai_scripted_t *ai = start("searcher", R"(
+local text = "a"
+while (text.len() < 8000) text += text
+text = text.slice(0, 8000) + "b"
+persistent.done <- 0
+persistent.found <- -1
+persistent.matched <- false
+function step()
+{
+	local pattern = regexp("b")
+	for (local i = 0; i < 4; i++) {
+		persistent.found = pattern.search(text).begin
+	}
+	persistent.matched = regexp("a*b").match(text)
+	persistent.done++
+}
+function done() { return persistent.done }
+function found() { return persistent.found }
+function matched() { return persistent.matched }
+)");
+	ASSERT_NE(ai, nullptr);
+	const int steps = steps_until(ai, 3, 200);
+	EXPECT_FALSE(ai->is_paused()) << error_of(ai);
+	EXPECT_EQ(call_ai<sint32>(ai, "found"), 8000);
+	EXPECT_TRUE(call_ai<bool>(ai, "matched"));
+	// Each step's searches cost several budgets, so three of them take more world steps than three.
+	EXPECT_GT(steps, 3);
+	EXPECT_LE(steps, 200);
+}
+
+// A pattern whose repetition matches nothing would loop for ever: it stops with an error, the player pauses and
+// the game goes on.
+TEST_F(AiScriptedLimitsTest, ARunawayPatternStopsWithAnErrorAndTheGameGoesOn)
+{
+	ai_scripted_t *ai = start("runaway", R"(
+persistent.done <- 0
+function step()
+{
+	persistent.done++
+	if (persistent.done == 2) {
+		regexp("((a*)*)*$").search("ab")
+	}
+}
+function done() { return persistent.done }
+)");
+	ASSERT_NE(ai, nullptr);
+	for (int i = 0; i < 5; i++) {
+		world->step();
+	}
+	EXPECT_TRUE(ai->is_paused());
+	EXPECT_THAT(error_of(ai), HasSubstr("regular expression took too long"));
+	EXPECT_EQ(call_ai<sint32>(ai, "done"), 2);
+	EXPECT_NE(win_get_magic(magic_script_error), nullptr);
+}
