@@ -1,12 +1,14 @@
-// The limits a scripted computer player meets in the world's steps: regular expressions paid from its budget; what
-// ordinary scripts do beside them runs.
+// The limits a scripted computer player meets in the world's steps: regular expressions paid from its budget,
+// the memory limit and the nesting of calls; what ordinary scripts do beside them runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "dataobj/environment.h"
 #include "gui/velwin.h"
 #include "player/ai_scripted_fixture.h"
+#include "squirrel/squirrel.h"
 #include "world/world_support.h"
 
 using ::testing::HasSubstr;
@@ -116,4 +118,76 @@ function done() { return persistent.done }
 	EXPECT_THAT(error_of(ai), HasSubstr("regular expression took too long"));
 	EXPECT_EQ(call_ai<sint32>(ai, "done"), 2);
 	EXPECT_NE(win_get_magic(magic_script_error), nullptr);
+}
+
+// Recursion without end stops at the bound of nested calls, which its steps reach long before the memory limit,
+// and gives its stack back; recursion and a table of ordinary size in the steps before it worked.
+TEST_F(AiScriptedLimitsTest, ADeepRecursionStopsAtTheBoundOfNestedCalls)
+{
+	const sint32 old_limit = env_t::script_memory_limit;
+	env_t::script_memory_limit = 16;
+	ai_scripted_t *ai = start("deep", R"(
+persistent.done <- 0
+persistent.depth <- -1
+persistent.table <- {}
+function deep(n) { return n == 0 ? 0 : 1 + deep(n - 1) }
+function down(n) { return 1 + down(n + 1) }
+function step()
+{
+	if (persistent.done == 0) {
+		persistent.depth = deep(5000)
+		for (local i = 0; i < 20000; i++) {
+			persistent.table[i] <- [i]
+		}
+		persistent.done = 1
+	}
+	else {
+		down(0)
+	}
+}
+function done() { return persistent.done }
+function depth() { return persistent.depth }
+function size() { return persistent.table.len() }
+)");
+	env_t::script_memory_limit = old_limit;
+	ASSERT_NE(ai, nullptr);
+	EXPECT_LE(steps_until(ai, 2, 400), 400);
+	EXPECT_TRUE(ai->is_paused());
+	EXPECT_THAT(error_of(ai), HasSubstr("stack overflow: more than 32768 nested calls"));
+	EXPECT_EQ(call_ai<sint32>(ai, "depth"), 5000);
+	EXPECT_EQ(call_ai<sint32>(ai, "size"), 20000);
+	EXPECT_LT(sq_getmemoryinuse(ai->get_script()->get_vm()), SQInteger(8) << 20) << "the stack is given back";
+	world->step();
+}
+
+// A step builds a chain of small arrays past the memory limit within its budget: it fails at the limit with the
+// script's error instead of taking more, and the player pauses.
+TEST_F(AiScriptedLimitsTest, AStepMeetsTheMemoryLimitWithinItsBudget)
+{
+	ai_scripted_t *ai = start("chain", R"(
+persistent.done <- 0
+persistent.links <- 0
+function step()
+{
+	local a = null
+	for (local i = 0; i < 1000; i++) {
+		a = [a]
+		persistent.links++
+	}
+	persistent.done++
+}
+function done() { return persistent.done }
+function links() { return persistent.links }
+)");
+	ASSERT_NE(ai, nullptr);
+	HSQUIRRELVM vm = ai->get_script()->get_vm();
+	const SQInteger limit = sq_getmemoryinuse(vm) + (SQInteger(64) << 10);
+	sq_setmemorylimit(vm, limit);
+	world->step();
+	EXPECT_TRUE(ai->is_paused());
+	EXPECT_THAT(error_of(ai), HasSubstr("out of memory"));
+	EXPECT_EQ(call_ai<sint32>(ai, "done"), 0);
+	EXPECT_GT(call_ai<sint32>(ai, "links"), 100);
+	EXPECT_LE(sq_getmemoryinuse(vm), limit);
+	world->step();
 }
