@@ -1,8 +1,9 @@
-// The limits a scenario's script meets in the world's steps and in its rule checks: the memory limit and the
-// nesting of calls; what ordinary scripts do beside them runs.
+// The limits a scenario's script meets in the world's steps and in its rule checks: the cache of its text files,
+// the memory limit and the nesting of calls; what ordinary scripts do beside them runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,48 @@ private:
 };
 
 } // namespace
+
+// A script that asks in every step for texts of new names, most of them missing, keeps the cache within its
+// bounds; a text asked for again soon comes from the cache, one dropped long ago from the file.
+TEST_F(ScenarioLimitsTest, TheCacheOfTextFilesStaysWithinItsBounds)
+{
+	const std::string goal = folder.write("pak/scenario/texts/en/goal.txt", "first");
+	ASSERT_EQ(start("texts", R"(
+persistent.asked <- 0
+function is_scenario_completed(pl)
+{
+	if (pl == 0) {
+		for (local i = 0; i < 100; i++) {
+			load_language_file("missing" + persistent.asked++ + ".txt")
+		}
+	}
+	return 0
+}
+function goal() { return load_language_file("goal.txt") }
+function asked() { return persistent.asked }
+)"),
+	    nullptr);
+	EXPECT_EQ(std::string(call<plainstring>("goal").c_str()), "first");
+	write_file(goal, "second");
+	EXPECT_EQ(std::string(call<plainstring>("goal").c_str()), "first") << "read once";
+	for (int i = 0; i < 30; i++) {
+		world->step();
+		EXPECT_LE(scenario_t::get_cached_text_count(), scenario_t::MAX_CACHED_TEXT_FILES);
+	}
+	ASSERT_GE(call<sint32>("asked"), 3000);
+	EXPECT_EQ(scenario_t::get_cached_text_count(), scenario_t::MAX_CACHED_TEXT_FILES);
+	EXPECT_EQ(std::string(call<plainstring>("goal").c_str()), "second") << "dropped long ago";
+
+	// Large texts meet the bound of bytes: each is read whole, the oldest go.
+	const std::string big(size_t(900) << 10, 'x');
+	for (int i = 0; i < 8; i++) {
+		const std::string name = "big" + std::to_string(i) + ".txt";
+		folder.write("pak/scenario/texts/en/" + name, big);
+		EXPECT_EQ(strlen(scenario()->load_language_file(name.c_str())), big.size());
+		EXPECT_LE(scenario_t::get_cached_text_bytes(), scenario_t::MAX_CACHED_TEXT_BYTES);
+	}
+	EXPECT_GE(scenario_t::get_cached_text_bytes(), 4 * big.size());
+}
 
 // Recursion without end in the step's completion check stops at the bound of nested calls, gives its stack back,
 // and the scenario answers on; recursion and tables of ordinary size before it worked.
