@@ -1,5 +1,5 @@
 // The limits a scripted computer player meets in the world's steps: regular expressions paid from its budget,
-// the memory limit and the nesting of calls; what ordinary scripts do beside them runs.
+// the memory limit, the nesting of calls and the cap of its log; what ordinary scripts do beside them runs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -190,4 +190,41 @@ function links() { return persistent.links }
 	EXPECT_GT(call_ai<sint32>(ai, "links"), 100);
 	EXPECT_LE(sq_getmemoryinuse(vm), limit);
 	world->step();
+}
+
+// A script that prints a whole month's share every month fills its log up to the cap for all its output, and the
+// log says where it stopped; a game goes on for years after.
+TEST_F(AiScriptedLimitsTest, TheLogOfAChattyScriptStopsAtItsCapForAllOutput)
+{
+	const uint8 old_level = env_t::verbose_debug;
+	env_t::verbose_debug = 3;
+	ai_scripted_t *ai = start("chatty", R"(
+local line = "z"
+while (line.len() < 4000) line += line
+persistent.done <- 0
+function new_month()
+{
+	for (local i = 0; i < 300; i++) {
+		print(line)
+	}
+	persistent.done++
+}
+function done() { return persistent.done }
+)");
+	ASSERT_NE(ai, nullptr);
+	const std::string log_file = programs.folder.path("script-ai-3.log");
+	const size_t months = script_vm_t::LOG_BYTES_IN_ALL / script_vm_t::LOG_BYTES_PER_MONTH + 4;
+	for (size_t i = 0; i < months; i++) {
+		world->step_month();
+	}
+	env_t::verbose_debug = old_level;
+	EXPECT_EQ(call_ai<sint32>(ai, "done"), sint32(months));
+	const std::string text = read_file(log_file);
+	EXPECT_GT(text.size(), script_vm_t::LOG_BYTES_IN_ALL - script_vm_t::LOG_BYTES_PER_MONTH);
+	EXPECT_LT(text.size(), script_vm_t::LOG_BYTES_IN_ALL + (size_t(256) << 10));
+	const std::string stop = "script output dropped from now on: at most 16777216 bytes in all";
+	EXPECT_NE(text.find(stop), std::string::npos);
+	EXPECT_EQ(text.find(stop), text.rfind(stop));
+	EXPECT_EQ(text.find("zzzz", text.find(stop)), std::string::npos) << "nothing after it";
+	EXPECT_NE(text.find("script output dropped until next month"), std::string::npos);
 }
