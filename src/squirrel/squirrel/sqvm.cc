@@ -263,7 +263,7 @@ bool SQVM::GrowStack(SQInteger newtop, bool checked)
 	SQInteger grown = std::max(needed, size + size / 2);
 	if (checked) {
 		const SQInteger room =
-		    (_sharedstate->_memory_limit - _sharedstate->_memory.bytes) / SQInteger(sizeof(SQObjectPtr));
+		    (_sharedstate->_memory_limit - _sharedstate->_memory->bytes) / SQInteger(sizeof(SQObjectPtr));
 		grown = std::max(needed, std::min(grown, size + room));
 		if (!CanAllocate((grown - size) * SQInteger(sizeof(SQObjectPtr)))) {
 			return false;
