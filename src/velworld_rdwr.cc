@@ -619,6 +619,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			fab_list.append(fab);
 		}
 		else {
+			dbg->error("karte_t::load()", "Unknown factory skipped!");
 			delete fab;
 		}
 	}
