@@ -359,6 +359,13 @@ bool insert_ordered(obj_t **objs, uint8 &top, obj_t *new_obj, bool in_saved_orde
 	         objs[i]->get_waytype() < new_obj->get_waytype()) {
 		i++;
 	}
+	else if (in_saved_order && type != obj_t::wayobj) {
+		// Behind the objects of its priority, so that a loaded list keeps the saved order: in front of them, as a
+		// new object goes, each load would turn it round.
+		while (i < top && obj_t::get_priority(objs[i]->get_typ()) == pri) {
+			i++;
+		}
+	}
 	insert_at(objs, top, new_obj, i);
 	return true;
 }

@@ -55,6 +55,28 @@ TEST(ObjectList, NewObjectGoesInFrontOfItsPriority)
 	EXPECT_EQ(list.bei(2), old_building);
 }
 
+TEST(ObjectList, ObjectsAddedInTheSavedOrderKeepItAmongTheirPriority)
+{
+	// A list of one to six: inline, packed and in an array.
+	const obj_t::typ kinds[] = {obj_t::movingobj, obj_t::gebaeude, obj_t::field};
+	for (const obj_t::typ kind : kinds) {
+		for (size_t count = 2; count <= 6; count++) {
+			objlist_t list;
+			std::vector<const obj_t *> saved;
+			for (size_t i = 0; i < count; i++) {
+				auto *obj = new test_obj_t(i % 2 && kind != obj_t::movingobj ? obj_t::gebaeude : kind);
+				saved.push_back(obj);
+				ASSERT_TRUE(list.add(obj, true));
+			}
+			std::vector<const obj_t *> loaded;
+			for (uint8 i = 0; i < list.get_top(); i++) {
+				loaded.push_back(list.bei(i));
+			}
+			EXPECT_EQ(loaded, saved) << kind << " " << count;
+		}
+	}
+}
+
 TEST(ObjectList, PrioritiesOrderTheFixedObjects)
 {
 	const obj_t::typ added[] = {obj_t::zeiger, obj_t::wolke, obj_t::leitung, obj_t::baum, obj_t::label,
