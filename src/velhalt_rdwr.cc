@@ -61,6 +61,37 @@ void haltestelle_t::take_handle()
 	search_state_mark(self);
 }
 
+namespace {
+
+/// The packets of a list with an amount, as a load gives them to finish_rd(): turned round and, when `merged`, each
+/// merged into the first equal one before it. Files of this edition hold them so (turned back): the running game
+/// may keep equal packets apart, which a load merges, and the loaded game would not save to the same bytes.
+std::vector<ware_t> as_loading_merges(const vector_tpl<ware_t> *list, bool merged)
+{
+	std::vector<ware_t> packets;
+	if (!list) {
+		return packets;
+	}
+	for (uint32 i = list->get_count(); i-- > 0;) {
+		if ((*list)[i].get_amount() > 0) {
+			packets.push_back((*list)[i]);
+		}
+	}
+	for (size_t i = 0; merged && i < packets.size(); i++) {
+		ware_t &a = packets[i];
+		for (size_t j = i + 1; a.get_amount() > 0 && j < packets.size(); j++) {
+			ware_t &b = packets[j];
+			if (b.get_amount() > 0 && a.same_destination(b)) {
+				b.set_amount(a.add_goods(b.get_amount()));
+			}
+		}
+	}
+	std::erase_if(packets, [](const ware_t &w) { return w.get_amount() == 0; });
+	return packets;
+}
+
+} // namespace
+
 void haltestelle_t::rdwr(loadsave_t *file)
 {
 	xml_tag_t tag(file, "haltestelle_t");
@@ -142,18 +173,14 @@ void haltestelle_t::rdwr(loadsave_t *file)
 	}
 
 	if (file->is_saving()) {
-		for (vector_tpl<ware_t> *list : cargo) {
-			// Only what loading keeps: packets emptied by a merge stay in the list, but not in the file, so that a
-			// loaded game saves to the same bytes.
-			const uint32 kept = list ? uint32(std::count_if(list->begin(), list->end(),
-			                               [](const ware_t &w) { return w.get_amount() > 0; }))
-			                         : 0;
-			if (kept == 0) {
+		for (const vector_tpl<ware_t> *list : cargo) {
+			const std::vector<ware_t> packets = as_loading_merges(list, file->get_edition_number() >= 25);
+			if (packets.empty()) {
 				continue;
 			}
 			const char *group = "y";
 			file->rdwr_str(group);
-			uint32 count = kept;
+			uint32 count = uint32(packets.size());
 			if (v >= 112003) {
 				file->rdwr_long(count);
 			}
@@ -161,10 +188,9 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				uint16 small = uint16(count);
 				file->rdwr_short(small);
 			}
-			for (ware_t &w : *list) {
-				if (w.get_amount() > 0) {
-					w.rdwr(file);
-				}
+			for (auto w = packets.rbegin(); w != packets.rend(); ++w) {
+				ware_t packet = *w;
+				packet.rdwr(file);
 			}
 		}
 		const char *end = "";

@@ -156,6 +156,20 @@ TEST_F(HaltRecord, EqualPacketsMergeAfterLoading)
 	EXPECT_STREQ(back->get_name(), "S3,3");
 }
 
+TEST_F(HaltRecord, EqualPacketsKeptApartAreSavedAsALoadMergesThem)
+{
+	halt->add_ware_to_halt(f->packet(f->coal, 2, other, halt, koord(9, 9)));
+	const std::string first = save([&](loadsave_t &file) { halt->rdwr(&file); });
+	haltestelle_t::destroy(halt);
+	halthandle_t back;
+	load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+	const vector_tpl<ware_t> *coal = back->get_goods(f->coal->get_catg_index());
+	ASSERT_NE(coal, nullptr);
+	ASSERT_EQ(coal->get_count(), 1u) << "the file holds them merged";
+	EXPECT_EQ((*coal)[0].get_amount(), 42u);
+	EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }), first);
+}
+
 TEST_F(HaltRecord, ABadHandleIsAnErrorNotAnEnd)
 {
 	for (const uint16 bad : {uint16(0), other.get_id()}) {
