@@ -455,6 +455,11 @@ void karte_t::rotate90()
 	}
 	grund_t::finish_rotate90();
 	map_size = koord(h, w);
+	for (sint16 y = 0; y < map_size.y; y++) {
+		for (sint16 x = 0; x < map_size.x; x++) {
+			rotate_transitions(koord(x, y));
+		}
+	}
 	for (stadt_t *city : cities) {
 		city->rotate90(map_max.x);
 	}

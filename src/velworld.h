@@ -292,6 +292,9 @@ public:
 	/// image follows.
 	void recalc_transitions(koord k);
 	void recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Turns the transition corners of a square with the map: each corner takes the bit of the corner that turns
+	/// onto it.
+	void rotate_transitions(koord k);
 	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
 	void mark_area(koord3d pos, koord size, bool mark) const;
 	void set_map_counter(uint32 counter);
