@@ -117,6 +117,8 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 	// Water looks at the square below, which the walk reaches a row later: asking the cache for the grounds of the
 	// next row now serves both.
 	const planquadrat_t *below = y + 1 < world.get_size().y ? row + world.get_size().x : nullptr;
+	// Trees of these files get their offsets from finish_rd(), after the list had ordered them.
+	const bool unsorted_trees = world.get_load_version() <= 111000;
 	for (sint16 x = x_min; x < x_max; x++) {
 		planquadrat_t::prefetch_ahead(row, x_max, x, 1);
 		if (below) {
@@ -129,6 +131,9 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 			highest = std::max(highest, gr->get_hoehe());
 			for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
 				gr->obj_bei(n)->finish_rd();
+			}
+			if (unsorted_trees && gr->ist_natur()) {
+				gr->sort_trees();
 			}
 			gr->calc_image();
 		}

@@ -76,7 +76,10 @@ public:
 	/// Plain ground without way or station.
 	virtual bool ist_natur() const { return false; }
 	virtual bool is_water() const { return false; }
+	/// Turns position, slope and objects a quarter turn, and sorts the trees by their turned offsets.
 	virtual void rotate90();
+	/// Puts the trees of plain ground into the order in which they are drawn; they stand in consecutive slots.
+	void sort_trees();
 	/// The common record; the kinds add theirs.
 	virtual void rdwr(loadsave_t *file);
 	/// Slopes of old saves: one bit per raised corner (1 south-west, 2 south-east, 4 north-east, 8 north-west).
