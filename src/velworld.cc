@@ -466,6 +466,9 @@ void karte_t::rotate90()
 	for (fabrik_t *fab : fab_list) {
 		fab->rotate90(map_max.x);
 	}
+	for (fabrik_t *fab : fab_list) {
+		fab->finish_rotate90();
+	}
 	// Stations link the turned factories again, so they follow the factories.
 	for (halthandle_t halt : haltestelle_t::alle_haltestellen) {
 		halt->rotate90(map_max.x);

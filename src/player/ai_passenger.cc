@@ -154,8 +154,7 @@ void ai_passenger_t::do_init()
 			if (demand < 11) {
 				continue;
 			}
-			consider(
-			    fab->get_pos().get_2d(), fab->get_desc()->get_building()->get_size(fab->get_rotate()), nullptr, fab);
+			consider(fab->get_pos().get_2d(), fab->get_size(), nullptr, fab);
 		}
 	}
 	if (end_pos != koord::invalid) {
