@@ -297,39 +297,42 @@ TEST_P(RotationFactories, EveryFactoryStandsOnItsBuildingsAndNothingIsLostTurned
 
 INSTANTIATE_TEST_SUITE_P(OneToFour, RotationFactories, Values(1, 2, 3, 4));
 
-} // namespace
-
 /// Industry grown with the tool before and after a turn on the world of the fuzz harnesses, in which the fault was
-/// found: the factories that the turn moves stand on their buildings, on the map, and the world runs on.
-TEST(RotationIndustry, IncreasingTheIndustryAroundATurnLeavesEveryFactoryOnItsBuildings)
+/// found, from states of the generator in which the turn took a grain farm off the map: the factories that the turn
+/// moves stand on their buildings, on the map, and the world runs on.
+class RotationIndustry : public TestWithParam<uint32> {};
+
+TEST_P(RotationIndustry, IncreasingTheIndustryAroundATurnLeavesEveryFactoryOnItsBuildings)
 {
-	for (const uint32 seed : {1u, 2u, 3u}) {
-		SCOPED_TRACE(seed);
-		run_isolated([seed] {
-			std::unique_ptr<karte_t> world = fuzz_pakset_world();
-			setvelrand(seed, 0);
-			player_t *player = world->get_active_player();
-			const auto increase = [&](int times) {
-				for (int i = 0; i < times; i++) {
-					world->set_tool(tool_t::simple_tool[3], player);
-				}
-			};
-			increase(4);
-			bool without_turned_layout = false;
-			for (const fabrik_t *fab : world->get_fab_list()) {
-				const building_desc_t *building = fab->get_desc()->get_building();
-				without_turned_layout |= building->layouts == 1 && building->size.x != building->size.y;
+	const uint32 seed = GetParam();
+	run_isolated([seed] {
+		karte_t &world = fuzz_pakset_world();
+		setvelrand(seed, KEEP_SEED);
+		player_t *player = world.get_active_player();
+		const auto increase = [&](int times) {
+			for (int i = 0; i < times; i++) {
+				world.set_tool(tool_t::simple_tool[3], player);
 			}
-			ASSERT_TRUE(without_turned_layout) << "a factory whose building has no turned layout";
-			world->set_tool(tool_t::simple_tool[16], player);
-			EXPECT_THAT(factories_off_their_buildings(*world), IsEmpty()) << "turned";
-			increase(2);
-			EXPECT_EQ(world->get_settings().rotation, 1);
-			EXPECT_THAT(factories_off_their_buildings(*world), IsEmpty()) << "grown after the turn";
-			// Long enough for every factory to ship what it made.
-			run_months(*world, 1);
-			EXPECT_THAT(factories_off_their_buildings(*world), IsEmpty()) << "a month later";
-			destroy_all_win(true);
-		});
-	}
+		};
+		increase(4);
+		bool without_turned_layout = false;
+		for (const fabrik_t *fab : world.get_fab_list()) {
+			const building_desc_t *building = fab->get_desc()->get_building();
+			without_turned_layout |= building->layouts == 1 && building->size.x != building->size.y;
+		}
+		ASSERT_TRUE(without_turned_layout) << "a factory whose building has no turned layout";
+		world.set_tool(tool_t::simple_tool[16], player);
+		EXPECT_THAT(factories_off_their_buildings(world), IsEmpty()) << "turned";
+		increase(2);
+		EXPECT_EQ(world.get_settings().rotation, 1);
+		EXPECT_THAT(factories_off_their_buildings(world), IsEmpty()) << "grown after the turn";
+		// Long enough for every factory to ship what it made.
+		run_months(world, 1);
+		EXPECT_THAT(factories_off_their_buildings(world), IsEmpty()) << "a month later";
+		destroy_all_win(true);
+	});
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RotationIndustry, Values(3u, 7u, 10u));
+
+} // namespace
