@@ -29,8 +29,8 @@
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velline.h"
-#include "velversion.h"
 #include "vellinemgmt.h"
+#include "velversion.h"
 #include "velworld.h"
 
 void fuzz_load_default_pakset()

@@ -91,7 +91,7 @@ void fuzz_tools(const uint8_t *data, size_t size)
 	}
 	close(wire[0]);
 	close(wire[1]);
-	fuzz_serve_client(&world, first & 1, uint16(first >> 1), reinterpret_cast<const uint8_t *>(bytes.data()),
-	    bytes.size());
+	fuzz_serve_client(
+	    &world, first & 1, uint16(first >> 1), reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 	env_t::default_settings = settings_t();
 }

@@ -174,10 +174,11 @@ std::string describe(const karte_t &world, bool with_grid)
 				for (uint8 i = 0; i < gr->obj_count(); i++) {
 					const obj_t *obj = gr->obj_bei(i);
 					// A quarter turn halves a tree's x offset: an odd one comes back a pixel nearer the middle.
-					out += " " + std::to_string(obj->get_typ()) + "/" + std::to_string(obj->get_xoff() / 2 * 2) +
-					    "," + std::to_string(obj->get_yoff());
+					out += " " + std::to_string(obj->get_typ()) + "/" + std::to_string(obj->get_xoff() / 2 * 2) + "," +
+					    std::to_string(obj->get_yoff());
 					if (const auto *gb = dynamic_cast<const gebaeude_t *>(obj)) {
-						out += " " + at(gb->get_tile()->get_offset()) + "@" + std::to_string(gb->get_tile()->get_layout());
+						out +=
+						    " " + at(gb->get_tile()->get_offset()) + "@" + std::to_string(gb->get_tile()->get_layout());
 					}
 				}
 			}
@@ -240,8 +241,9 @@ TEST_P(RotationFactories, EveryFactoryStandsOnItsBuildingsAndNothingIsLostTurned
 		for (const fabrik_t *fab : world->get_fab_list()) {
 			kinds.insert(fab->get_desc()->get_name());
 		}
-		ASSERT_THAT(kinds, ElementsAre("coal_mine", "department_store", "goods_factory", "grain_farm", "iron_mine",
-		                       "power_station", "steel_mill"))
+		ASSERT_THAT(kinds,
+		    ElementsAre("coal_mine", "department_store", "goods_factory", "grain_farm", "iron_mine", "power_station",
+		        "steel_mill"))
 		    << "every kind of factory of the default pak set";
 		ASSERT_THAT(factories_off_their_buildings(*world), IsEmpty());
 		// Foundations that map creation lays after its climate pass leave the corners beside them as they were:
