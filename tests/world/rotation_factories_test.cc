@@ -1,8 +1,10 @@
 // Turning a generated world of the default pak set with every kind of factory, some of whose buildings have no
 // turned layout: after one to four turns with the rotate tool, and again after the game is saved and loaded, every
 // factory stands on its own buildings, no tree is lost and the trees of each tile stand in drawing order, and the
-// climates with their transition corners are those that a fresh calculation gives; four turns give back the world
-// that was. The saved games go under test/rotation_factories/.
+// climates with their transition corners are those that a fresh calculation gives, and the loaded game looks as the
+// saved one did; four turns give back the world that was. Industry grown around a turn on the world of the fuzz
+// harnesses keeps every factory on the map. The saved games and the pictures of the steel mill as it was saved and
+// as it was loaded go under rotation_factories/ of the test build.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -77,8 +79,8 @@ std::vector<std::string> stale_climates(karte_t &world)
 	return stale;
 }
 
-/// Each factory whose buildings are not a whole rectangle of its building's size from its position, with a bare
-/// foundation where a building was, as text.
+/// Each factory whose buildings are not a whole rectangle of its building's size from its position, and each bare
+/// foundation, as text.
 std::vector<std::string> factories_off_their_buildings(const karte_t &world)
 {
 	std::map<const fabrik_t *, std::vector<koord>> tiles;
