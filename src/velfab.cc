@@ -274,13 +274,14 @@ void fabrik_t::rotate90(sint16 y_size)
 	const uint8 layouts = std::max<uint8>(building->layouts, 1);
 	const koord before = get_size();
 	rotation = uint8((rotation + 3) % layouts);
-	// The tiles turn with the map whatever layouts there are: the north-west tile is the one that was the south-west
-	// tile, as many columns left of the turned old one as the buildings were deep.
+	// A building without a layout for the turned map stands across its own until the next turn.
 	across_layout = building->get_size(rotation) != koord(before.y, before.x);
 	if (across_layout) {
 		karte_t::world->set_unclean_rotation();
 		karte_t::world->set_unsaveable();
 	}
+	// The tiles turn with the map whatever layouts there are: the north-west tile is the one that was the south-west
+	// tile, as many columns left of the turned old one as the buildings were deep.
 	const sint16 grow = sint16(1 - before.y);
 	origin_pos.rotate90(y_size);
 	origin_pos.x = sint16(origin_pos.x + grow);
