@@ -200,6 +200,11 @@ protected:
 		const std::string address = "127.0.0.1:" + std::to_string(port);
 		tstrncpy(server_frame_t::newserver_name, address.c_str(), sizeof(server_frame_t::newserver_name));
 		click(dialog, "Query server");
+		// The query goes on with the frames, as the main loop draws them.
+		const uint32 end = dr_time() + 20000;
+		while (dialog->is_querying() && sint32(end - dr_time()) > 0) {
+			display_all_win();
+		}
 		EXPECT_THAT(dialog->get_summary().get_str(), HasSubstr("Towns 2")) << "the server's game is shown";
 		EXPECT_TRUE(dialog->get_join_button().is_enabled());
 		screenshot(shot);
