@@ -353,6 +353,7 @@ TEST_F(JoinThroughTheDialog, TheJoinedClientRunsEveryStepAsTheServerWhateverItsO
 		const char *name;
 	} cases[] = {{served_game::new_map, own_game::new_map, "new_map"},
 	    {served_game::new_map, own_game::scenario, "scenario"},
+	    {served_game::buses_and_script, own_game::new_map, "loaded_game"},
 	    {served_game::buses_and_script, own_game::same_game, "same_game"}};
 	for (const auto &[served, game, name] : cases) {
 		SCOPED_TRACE(name);
