@@ -855,12 +855,19 @@ bool karte_t::load(const char *filename)
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
+		// A network game's clock is the main loop's alone, from the join on: the frame pacing would step the
+		// running world while the server prepares its game, and the half-loaded one while it loads.
+		const bool paced = intr_is_enabled();
+		intr_disable();
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
 			open_news(translator::translate(error), false);
 			hide_pointer();
 			step_mode = NORMAL;
 			is_sound = true;
+			if (paced) {
+				intr_enable();
+			}
 			return false;
 		}
 		env_t::networkmode = true;

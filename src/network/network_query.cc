@@ -132,6 +132,9 @@ int left_of(uint32 since, int total, int at_most)
 	return std::max(0, std::min<int>(at_most, left));
 }
 
+/// Commands other than the answer that one look at the connection passes over.
+constexpr int MAX_PASSED_COMMANDS = 64;
+
 bool expired(uint32 since, int total)
 {
 	return sint32(network_time_ms() - since) >= total;
@@ -358,23 +361,36 @@ bool gameinfo_query_t::step(int wait_ms)
 
 void gameinfo_query_t::receive_answer(int wait_ms)
 {
-	if (network_wait_socket(sock, false, left_of(last_progress, network_query_times.answer_ms, wait_ms))) {
-		answer->recv();
-	}
-	if (answer->has_failed()) {
-		finish("Server did not respond!");
-		return;
-	}
-	if (!answer->is_ready()) {
-		if (expired(last_progress, network_query_times.answer_ms)) {
-			finish("Server did not respond!");
+	// A running server sends its steps to every connection, this one too, before and after the answer: those are
+	// passed over, a few each time, and do not lengthen the wait for the answer.
+	std::unique_ptr<network_command_t> cmd;
+	for (int passed = 0; !cmd; passed++) {
+		if (passed == MAX_PASSED_COMMANDS) {
+			return;
 		}
-		return;
-	}
-	std::unique_ptr<network_command_t> cmd(network_command_t::read_from_packet(answer.release()));
-	if (!cmd || cmd->get_id() != network_command_t::NWC_GAMEINFO) {
-		finish("Protocol error (expected NWC_GAMEINFO)");
-		return;
+		const int wait = passed == 0 ? left_of(last_progress, network_query_times.answer_ms, wait_ms) : 0;
+		if (network_wait_socket(sock, false, wait)) {
+			answer->recv();
+		}
+		if (answer->has_failed()) {
+			finish("Server did not respond!");
+			return;
+		}
+		if (!answer->is_ready()) {
+			if (expired(last_progress, network_query_times.answer_ms)) {
+				finish("Server did not respond!");
+			}
+			return;
+		}
+		cmd.reset(network_command_t::read_from_packet(answer.release()));
+		if (!cmd) {
+			finish("Protocol error (expected NWC_GAMEINFO)");
+			return;
+		}
+		if (cmd->get_id() != network_command_t::NWC_GAMEINFO) {
+			cmd.reset();
+			answer = std::make_unique<packet_t>(sock);
+		}
 	}
 	length = static_cast<const nwc_gameinfo_t *>(cmd.get())->len;
 	if (length == 0) {
