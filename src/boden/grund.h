@@ -141,6 +141,8 @@ public:
 	/// The slope as drawn: flat above the slice level in the sliced view.
 	slope_t::type get_disp_slope() const;
 	bool is_visible() const;
+	/// The slope that the ground's ways are drawn with: a bridge deck's ramp, flat for a portal at or above the slice.
+	slope_t::type get_disp_way_slope() const;
 	image_id get_image() const
 	{
 		const uint32 image = uint32(image_high) << 16 | image_low;
