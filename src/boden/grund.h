@@ -229,6 +229,8 @@ public:
 	void display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global,
 	    sint8 clip_num) const;
 	void display_overlay(sint16 xpos, sint16 ypos);
+	/// The edges at which the object pass cuts the objects behind the vehicles.
+	ribi_t::ribi object_pass_clip() const;
 
 	/// None for a ground without ways unless the player asked for ground information (env_t::ground_info).
 	void open_info_window();

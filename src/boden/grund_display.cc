@@ -504,6 +504,19 @@ ribi_t::ribi object_pass_ribi(const grund_t *gr)
 
 } // namespace
 
+ribi_t::ribi grund_t::object_pass_clip() const
+{
+	ribi_t::ribi r = object_pass_ribi(this);
+	if (r == ribi_t::none || env_t::simple_drawing) {
+		return ribi_t::none;
+	}
+	const bool portal = ist_tunnel() && ist_karten_boden();
+	if (!portal || get_disp_way_slope() == slope_t::flat) {
+		return r & ribi_t::northwest;
+	}
+	return r | ribi_type(get_grund_hang());
+}
+
 void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
 {
 	if (env_t::simple_drawing) {
@@ -553,86 +566,93 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 		grund_t *n = nullptr;
 		return get_neighbour(n, invalid_wt, dir) ? n : nullptr;
 	};
-	const auto beyond = [](const grund_t *via, ribi_t::ribi dir, const grund_t *&to) {
+	// A diagonal tile is looked up only when its vehicles are drawn.
+	const auto beyond = [r](const grund_t *via, ribi_t::ribi dir, const grund_t *&to, ribi_t::ribi drawn_for) {
 		grund_t *n = nullptr;
-		if (via->get_neighbour(n, invalid_wt, dir)) {
+		if ((r & drawn_for) && via->get_neighbour(n, invalid_wt, dir)) {
 			to = n;
+		}
+	};
+	// Most tiles around hold nothing but their ways.
+	const auto vehicles_of = [&](const grund_t *n, int dx, int dy, ribi_t::ribi edge, bool ontile) {
+		if (n->objlist.get_top() > n->get_first_obj_index()) {
+			n->objlist.display_obj_vh(xpos + dx, y_of(n, dy), n->get_first_obj_index(), edge, ontile, clip_num);
 		}
 	};
 	const grund_t *nw = nullptr, *ne = nullptr, *sw = nullptr, *se = nullptr;
 	if (const grund_t *west = neighbour(ribi_t::west)) {
 		if (!portal || west->is_visible()) {
-			west->objlist.display_obj_vh(xpos - w / 2, y_of(west, -w / 4), west->get_first_obj_index(), ribi_t::west,
-			    false, clip_num);
+			vehicles_of(west, -w / 2, -w / 4, ribi_t::west, false);
 		}
 		if (r & ribi_t::south) {
-			beyond(west, ribi_t::north, nw);
+			beyond(west, ribi_t::north, nw, ribi_t::northwest);
 		}
 		if (r & ribi_t::north) {
-			beyond(west, ribi_t::south, sw);
+			beyond(west, ribi_t::south, sw, ribi_t::southwest);
 		}
 	}
 	if (const grund_t *north = neighbour(ribi_t::north)) {
 		if (!portal || north->is_visible()) {
-			north->objlist.display_obj_vh(xpos + w / 2, y_of(north, -w / 4), north->get_first_obj_index(),
-			    ribi_t::north, false, clip_num);
+			vehicles_of(north, w / 2, -w / 4, ribi_t::north, false);
 		}
 		if ((r & ribi_t::east) && !nw) {
-			beyond(north, ribi_t::west, nw);
+			beyond(north, ribi_t::west, nw, ribi_t::northwest);
 		}
 		if (r & ribi_t::west) {
-			beyond(north, ribi_t::east, ne);
+			beyond(north, ribi_t::east, ne, ribi_t::northeast);
 		}
 	}
 	if (nw && (r & ribi_t::northwest)) {
-		nw->objlist.display_obj_vh(xpos, y_of(nw, -w / 2), nw->get_first_obj_index(), ribi_t::northwest, false,
-		    clip_num);
+		vehicles_of(nw, 0, -w / 2, ribi_t::northwest, false);
 	}
 	const grund_t *east = neighbour(ribi_t::east), *south = neighbour(ribi_t::south);
-	// What stands behind the vehicles of the tiles in front, where it reaches over this tile.
-	const auto background = [&](const grund_t *n, int dx, int mask) {
+	// What stands behind the vehicles of the tiles in front, where it reaches over this tile. A tile in front that
+	// does not cut its own background at the shared edge draws all of it over this one later: drawing it here
+	// too would change no pixel (and blend a translucent one twice).
+	const auto background = [&](const grund_t *n, int dx, ribi_t::ribi edge, int mask) {
 		const bool ways = get_flag(draw_as_obj) || n->get_flag(draw_as_obj) || !n->ist_karten_boden();
+		if (!ways && n->get_objlist().get_top() <= n->get_first_obj_index()) {
+			return;
+		}
+		if (!ways && !(n->is_visible() && (n->object_pass_clip() & edge))) {
+			return;
+		}
 		activate_ribi_clip(mask, clip_num);
 		n->objlist.display_obj_bg(xpos + dx, y_of(n, w / 4), ways ? 0 : n->get_first_obj_index(), clip_num);
 	};
 	if (east) {
-		background(east, w / 2, POLY_CLIP_VERTICAL_ABOVE | ribi_t::east);
+		background(east, w / 2, ribi_t::west, POLY_CLIP_VERTICAL_ABOVE | ribi_t::east);
 	}
 	if (south) {
-		background(south, -w / 2, POLY_CLIP_VERTICAL_ABOVE | ribi_t::south);
+		background(south, -w / 2, ribi_t::north, POLY_CLIP_VERTICAL_ABOVE | ribi_t::south);
 	}
 	start = objlist.display_obj_vh(xpos, ypos, start, r, true, clip_num);
 	if (east) {
-		east->objlist.display_obj_vh(xpos + w / 2, y_of(east, w / 4), east->get_first_obj_index(), ribi_t::east,
-		    water_back, clip_num);
+		vehicles_of(east, w / 2, w / 4, ribi_t::east, water_back);
 		if ((r & ribi_t::south) && !ne) {
-			beyond(east, ribi_t::north, ne);
+			beyond(east, ribi_t::north, ne, ribi_t::northeast);
 		}
 		if (r & ribi_t::north) {
-			beyond(east, ribi_t::south, se);
+			beyond(east, ribi_t::south, se, ribi_t::southeast);
 		}
 	}
 	if (south) {
-		south->objlist.display_obj_vh(xpos - w / 2, y_of(south, w / 4), south->get_first_obj_index(), ribi_t::south,
-		    water_back, clip_num);
+		vehicles_of(south, -w / 2, w / 4, ribi_t::south, water_back);
 		if ((r & ribi_t::east) && !sw) {
-			beyond(south, ribi_t::west, sw);
+			beyond(south, ribi_t::west, sw, ribi_t::southwest);
 		}
 		if ((r & ribi_t::west) && !se) {
-			beyond(south, ribi_t::east, se);
+			beyond(south, ribi_t::east, se, ribi_t::southeast);
 		}
 	}
 	if (ne && (r & ribi_t::northeast)) {
-		ne->objlist.display_obj_vh(xpos + w, y_of(ne, 0), ne->get_first_obj_index(), ribi_t::northeast, water_back,
-		    clip_num);
+		vehicles_of(ne, w, 0, ribi_t::northeast, water_back);
 	}
 	if (sw && (r & ribi_t::southwest)) {
-		sw->objlist.display_obj_vh(xpos - w, y_of(sw, 0), sw->get_first_obj_index(), ribi_t::southwest, water_back,
-		    clip_num);
+		vehicles_of(sw, -w, 0, ribi_t::southwest, water_back);
 	}
 	if (se && (r & ribi_t::southeast)) {
-		se->objlist.display_obj_vh(xpos, y_of(se, w / 2), se->get_first_obj_index(), ribi_t::southeast, water_back,
-		    clip_num);
+		vehicles_of(se, 0, w / 2, ribi_t::southeast, water_back);
 	}
 
 	// A portal's front objects stay inside its opening.
