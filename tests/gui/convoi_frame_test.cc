@@ -338,6 +338,8 @@ TEST_F(ListWindow, ConvoyRowTellsTheDepotCentresTheMapAndBarsTheLoading)
 		view->change_world_position(koord(15, 15));
 		EXPECT_FALSE(emptied_row.infowin_event(&right));
 		EXPECT_NE(view->get_world_position(), there);
+		// The list shows the row of the convoy in its depot.
+		cnv->set_state(convoi_t::INITIAL);
 		convoi_frame_t *win = open_list(scene.player);
 		ASSERT_NE(win, nullptr);
 		screenshot(win, "convoy_list_row");
