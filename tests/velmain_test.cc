@@ -199,6 +199,19 @@ TEST_F(StartUp, ReachesTheOuterLoopAndQuitsCleanlyOnAQuitRequest)
 	EXPECT_THAT(read_file(user_folder + "velu.log"), HasSubstr("Show banner"));
 }
 
+TEST_F(StartUp, TheLogCountsTheCityBuildingRulesRead)
+{
+	// A gap after the second house rule ends the list.
+	dir.write("pak/config/cityrules.tab", "house_1 = ... .n. ...\nhouse_2 = ... .n. ..s\nhouse_4 = ... .n. ...\n"
+	                                      "road_1 = ... .n. .s.\n");
+	const command_result_t result = run("-objects pak -log");
+	EXPECT_EQ(result.status, 0) << result.output;
+	for (const std::string &text : {result.output, read_file(user_folder + "velu.log")}) {
+		EXPECT_THAT(text, AllOf(HasSubstr("stadt_t::init():\tRead 2 house building rules"),
+		                      HasSubstr("stadt_t::init():\tRead 1 road building rules")));
+	}
+}
+
 TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 {
 	struct {

@@ -144,6 +144,8 @@ public:
 	/// The slope as drawn: flat above the slice level in the sliced view.
 	slope_t::type get_disp_slope() const;
 	bool is_visible() const;
+	/// The slope that the ground's ways are drawn with: a bridge deck's ramp, flat for a portal at or above the slice.
+	slope_t::type get_disp_way_slope() const;
 	image_id get_image() const
 	{
 		const uint32 image = uint32(image_high) << 16 | image_low;
@@ -230,6 +232,8 @@ public:
 	void display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global,
 	    sint8 clip_num) const;
 	void display_overlay(sint16 xpos, sint16 ypos);
+	/// The edges at which the object pass cuts the objects behind the vehicles.
+	ribi_t::ribi object_pass_clip() const;
 
 	/// None for a ground without ways unless the player asked for ground information (env_t::ground_info).
 	void open_info_window();
