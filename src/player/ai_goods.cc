@@ -286,7 +286,8 @@ void ai_goods_t::do_init()
 		}
 	}
 	if (!root_factory) {
-		dbg->message(KI, "no end consumer has a chain with a missing link");
+		dbg->message(KI, "no end consumer has a chain with a missing link that may be built: %u links are blocked",
+		    blocked_connections.get_count());
 		state = NR_CHECK_CONVOYS;
 	}
 }
