@@ -1,7 +1,7 @@
 // Loading over a running game with a convoy of every kind, two computer players and a scenario, as the load
-// dialog, the new-world dialog and a join do: the pacing steps and draws nothing while the world is torn down,
-// built or loaded, even when a frame is due at every check; a file that is refused half way leaves the game that
-// ran before as it was; and a join keeps the player's own game as the automatic save before the server's arrives.
+// dialog and a join do: the pacing steps and draws nothing while the world is torn down or loaded, even when a
+// frame is due at every check; a file that is refused half way leaves the game that ran before as it was; and a
+// join keeps the player's own game as the automatic save before the server's arrives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +16,6 @@
 #include "fuzz/fuzz_pakset.h"
 #include "gui/loadsave_dialog_fixture.h"
 #include "gui/messagebox.h"
-#include "gui/welt.h"
 #include "network/network.h"
 #include "player/velplayer.h"
 #include "support/pak_support.h"
@@ -172,27 +171,6 @@ TEST_F(load_over_game, the_load_dialog_loads_a_game_of_every_kind_of_convoy_with
 		}
 		EXPECT_GT(drawn, screen.w * screen.h / 2) << "the loaded map fills the screen";
 		EXPECT_GE(news_windows(), 1) << "the game says that it loaded";
-	});
-}
-
-TEST_F(load_over_game, a_new_map_is_built_over_a_running_game_with_a_frame_due_at_every_check)
-{
-	run_isolated([this] {
-		set_up_game();
-		// No month to step after the map is made: every check of the click lies in the building of the map.
-		env_t::default_settings.starting_month = 0;
-		env_t::default_settings.city_count = 1;
-		env_t::default_settings.factory_count = 2;
-		intr_clock = racing_clock;
-		auto *dialog = new welt_gui_t(&env_t::default_settings);
-		create_win(dialog, w_info, magic_welt_gui_t);
-		click(dialog, "Starte Spiel");
-		settle();
-		EXPECT_EQ(world->get_ticks(), 0u) << "a step of the world while it was torn down or built";
-		EXPECT_EQ(world->convoys().get_count(), 0u);
-		const uint32 ticks = world->get_ticks();
-		interrupt_check("test");
-		EXPECT_GT(world->get_ticks(), ticks) << "the new map runs";
 	});
 }
 

@@ -95,18 +95,24 @@ TEST_F(loadsave_dialog, a_new_name_replaces_the_shown_one_and_is_written_once_wi
 			return fs::last_write_time("save/last.sve") ==
 			       fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000));
 		};
-		// The cases in turn: a new name is written at once; the name of a saved game asks before anything is written.
+		// In turn: a new name is written at once, by the button or by Return; the name of a saved game asks before
+		// anything is written. The shown name is selected, so that the typed one takes its place.
 		const struct {
 			const char *typed;
-			bool asks;
-		} cases[] = {{"fresh", false}, {"last", true}};
-		for (const auto &[typed, asks] : cases) {
+			bool by_button, asks;
+		} cases[] = {{"fresh", true, false}, {"again", false, false}, {"last", true, true}};
+		for (const auto &[typed, by_button, asks] : cases) {
 			SCOPED_TRACE(typed);
 			loadsave_frame_t *dialog = open_dialog(false);
 			ASSERT_NE(dialog, nullptr);
 			type(typed);
 			screenshot(std::string("save_as_") + typed);
-			route(key_event(KEY_ENTER));
+			if (by_button) {
+				click(dialog, "Ok");
+			}
+			else {
+				route(key_event(KEY_ENTER));
+			}
 			settle();
 			EXPECT_EQ(win_get_magic(magic_save_t), nullptr);
 			EXPECT_TRUE(unchanged()) << "nothing written over the last game";
@@ -126,13 +132,12 @@ TEST_F(loadsave_dialog, a_new_name_replaces_the_shown_one_and_is_written_once_wi
 			settle();
 		}
 		EXPECT_TRUE(fs::exists("save/fresh.sve"));
-		EXPECT_FALSE(fs::exists("save/lastfresh.sve")) << "typed after the shown name";
 		std::vector<std::string> saved;
 		for (const auto &file : fs::directory_iterator("save")) {
 			saved.push_back(file.path().filename().string());
 		}
 		std::sort(saved.begin(), saved.end());
-		EXPECT_EQ(saved, (std::vector<std::string>{"_cached.xml", "fresh.sve", "last.sve"}));
+		EXPECT_EQ(saved, (std::vector<std::string>{"_cached.xml", "again.sve", "fresh.sve", "last.sve"}));
 	});
 }
 
