@@ -252,7 +252,7 @@ void grund_t::rdwr_ways(loadsave_t *file, sint8 way_owner)
 			case narrowgauge_wt: weg = new narrowgauge_t(file); break;
 			case air_wt: weg = new runway_t(file); break;
 			default:
-				dbg->error("grund_t::rdwr()", "invalid waytype %i!", id);
+				file->report_corrupt("grund_t::rdwr()", "invalid waytype %i!", id);
 				return;
 		}
 		if (!weg) {
