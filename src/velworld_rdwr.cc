@@ -915,7 +915,7 @@ bool karte_t::load(const char *filename)
 	// A network game's own reload takes the file that this world has just written; every other load may break off
 	// half way, and the game that ran before comes back then.
 	const bool own_reload = env_t::networkmode && strncmp(filename, "net:", 4) != 0 &&
-	                        (path == server_network_save_name() || path == client_network_save_name());
+	    (path == server_network_save_name() || path == client_network_save_name());
 	const std::unique_ptr<kept_game_t> kept = own_reload ? nullptr : keep_running_game();
 	bool torn_down = false;
 	const bool loaded = load_stream(&file, torn_down);
@@ -932,8 +932,8 @@ bool karte_t::load(const char *filename)
 			init(&fresh, nullptr);
 		}
 		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s%s:\n%s", translator::translate("Kann Spielstand\nnicht laden.\n"),
-		    path.c_str(), reason.c_str());
+		snprintf(buf, sizeof(buf), "%s%s:\n%s", translator::translate("Kann Spielstand\nnicht laden.\n"), path.c_str(),
+		    reason.c_str());
 		open_news(buf, false);
 		if (torn_down) {
 			finish_load();

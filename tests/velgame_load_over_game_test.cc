@@ -109,7 +109,8 @@ TEST_F(LoadOverGame, TheLoadDialogANewMapAndAJoinRunOverAGameWithConvoysOfEveryK
 	const int port = free_loopback_port();
 	game_process_t network_server("cd " + dir.path() + " && exec env XDG_DATA_HOME=" + server_home +
 	        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
-	        "velu' -use_workdir -lang en -debug 3 -server " + std::to_string(port) + " -load served",
+	        "velu' -use_workdir -lang en -debug 3 -server " +
+	        std::to_string(port) + " -load served",
 	    dir.path("server.log"));
 	ASSERT_TRUE(network_server.wait_for("Running world", 120)) << network_server.output();
 

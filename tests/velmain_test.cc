@@ -522,8 +522,9 @@ TEST_F(StartUp, TheEndOfANetworkGameLeavesThePlayersOwnGameAsTheAutomaticSave)
 	write_file(user_folder + "veluconf.tab", "listen = 127.0.0.1\n");
 	const auto program = [&](const std::string &home, const std::string &options) {
 		return "cd " + dir.path() + " && exec env XDG_DATA_HOME=" + dir.path(home) +
-		       " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
-		       "velu' -use_workdir -lang en -debug 3 -objects pak " + options;
+		    " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		    "velu' -use_workdir -lang en -debug 3 -objects pak " +
+		    options;
 	};
 	auto server = std::make_unique<game_process_t>(
 	    program("server_home", "-server " + std::to_string(port) + " -load served"), dir.path("server.log"));

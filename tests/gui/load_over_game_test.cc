@@ -58,7 +58,8 @@ protected:
 		set_up_user_folder();
 		fs::create_directories("save");
 		fs::create_directories("addons/velpak64/scenario/scenario");
-		fs::copy_file(VELU_SOURCE_DIR "/tests/fuzz/scenario/scenario.nut", "addons/velpak64/scenario/scenario/scenario.nut");
+		fs::copy_file(
+		    VELU_SOURCE_DIR "/tests/fuzz/scenario/scenario.nut", "addons/velpak64/scenario/scenario/scenario.nut");
 		env_t::show_delete_buttons = true;
 		loadsave_frame_t::get_cache().clear();
 		world = fuzz_pakset_world();
@@ -304,7 +305,8 @@ TEST_F(load_over_game, every_saved_game_of_the_fuzz_corpus_loads_or_is_refused_k
 		ASSERT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
 		std::vector<fs::path> files;
 		for (const char *corpus : {"world", "loadsave"}) {
-			for (const auto &file : fs::directory_iterator(VELU_SOURCE_DIR "/tests/fuzz/corpus/" + std::string(corpus))) {
+			for (const auto &file :
+			    fs::directory_iterator(VELU_SOURCE_DIR "/tests/fuzz/corpus/" + std::string(corpus))) {
 				files.push_back(file.path());
 			}
 		}

@@ -12,8 +12,8 @@
 
 #include "gui/loadsave_frame.h"
 #include "gui/settings_windows_fixture.h"
-#include "velversion.h"
 #include "veltool.h"
+#include "velversion.h"
 
 class loadsave_dialog : public settings_windows_test_t {
 protected:
@@ -107,4 +107,3 @@ protected:
 		return ev;
 	}
 };
-

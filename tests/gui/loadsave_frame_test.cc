@@ -93,7 +93,7 @@ TEST_F(loadsave_dialog, a_new_name_replaces_the_shown_one_and_is_written_once_wi
 		world->get_settings().filename = "save/last.sve";
 		const auto unchanged = [] {
 			return fs::last_write_time("save/last.sve") ==
-			       fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000));
+			    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000));
 		};
 		// In turn: a new name is written at once, by the button or by Return; the name of a saved game asks before
 		// anything is written. The shown name is selected, so that the typed one takes its place.
