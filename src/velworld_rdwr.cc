@@ -935,6 +935,7 @@ bool karte_t::load(const char *filename)
 		snprintf(buf, sizeof(buf), "%s%s:\n%s", translator::translate("Kann Spielstand\nnicht laden.\n"), path.c_str(),
 		    reason.c_str());
 		open_news(buf, false);
+		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
 		if (torn_down) {
 			finish_load();
 		}

@@ -24,6 +24,7 @@
 #include "velconvoi.h"
 #include "velhalt.h"
 #include "velintr.h"
+#include "velmesg.h"
 #include "velsys.h"
 #include "velworld.h"
 
@@ -92,9 +93,11 @@ protected:
 		}
 	}
 
-	/// The bytes of the world in the xml form: equal for equal games.
+	/// The bytes of the world in the xml form: equal for equal games. The news of the game goes first, as every
+	/// load adds its own.
 	std::string fingerprint() const
 	{
+		world->get_message()->clear();
 		// A silent save lets the pacing run.
 		const intr_hold_t still;
 		loadsave_t file;
@@ -134,6 +137,8 @@ protected:
 		}
 		return count;
 	}
+
+	void load_each(const std::vector<fs::path> &files);
 
 	std::unique_ptr<main_view_t> view;
 };
@@ -289,6 +294,9 @@ TEST_F(load_over_game, a_file_refused_half_way_leaves_the_game_that_ran_before)
 				settle();
 				load_from_dialog("damaged");
 				EXPECT_GE(news_windows(), 1) << "the refusal says why";
+				const auto &news = world->get_message()->get_list();
+				ASSERT_FALSE(news.empty());
+				EXPECT_NE(std::string(news.front()->msg).find("damaged.sve"), std::string::npos) << news.front()->msg;
 				EXPECT_STREQ(world->get_player(0)->get_name(), "Player");
 				const std::string after = fingerprint();
 				EXPECT_TRUE(after == before) << first_differences(before, after);
@@ -298,37 +306,72 @@ TEST_F(load_over_game, a_file_refused_half_way_leaves_the_game_that_ran_before)
 	});
 }
 
-TEST_F(load_over_game, every_saved_game_of_the_fuzz_corpus_loads_or_is_refused_keeping_the_running_game)
+namespace {
+
+/// Every saved game below a folder of the sources, in a fixed order.
+std::vector<fs::path> saved_games(const std::string &folder)
 {
-	run_isolated([this] {
-		set_up_game();
-		ASSERT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
-		std::vector<fs::path> files;
-		for (const char *corpus : {"world", "loadsave"}) {
-			for (const auto &file :
-			    fs::directory_iterator(VELU_SOURCE_DIR "/tests/fuzz/corpus/" + std::string(corpus))) {
-				files.push_back(file.path());
-			}
+	std::vector<fs::path> files;
+	for (const auto &file : fs::recursive_directory_iterator(VELU_SOURCE_DIR "/" + folder)) {
+		if (file.path().extension() == ".sve") {
+			files.push_back(file.path());
 		}
-		std::sort(files.begin(), files.end());
-		ASSERT_GE(files.size(), 20u);
-		for (const fs::path &file : files) {
-			SCOPED_TRACE(file.string());
-			ASSERT_TRUE(world->load("save/running.sve"));
-			const std::string before = fingerprint();
-			fs::copy_file(file, "save/corpus.sve", fs::copy_options::overwrite_existing);
+	}
+	std::sort(files.begin(), files.end());
+	return files;
+}
+
+} // namespace
+
+/// Loads each file from the load dialog over the running game, with a frame due at every check: it either loads as
+/// a whole world, which then loads over itself again, or it is refused with news and the running game stays as it
+/// was.
+void load_over_game::load_each(const std::vector<fs::path> &files)
+{
+	set_up_game();
+	ASSERT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
+	for (const fs::path &file : files) {
+		SCOPED_TRACE(file.string());
+		intr_clock = dr_time;
+		ASSERT_TRUE(world->load("save/running.sve"));
+		const std::string before = fingerprint();
+		fs::copy_file(file, "save/loaded.sve", fs::copy_options::overwrite_existing);
+		intr_clock = racing_clock;
+		for (const char *over : {"over the running game", "over itself"}) {
+			SCOPED_TRACE(over);
 			destroy_all_win(true);
 			settle();
-			load_from_dialog("corpus");
+			load_from_dialog("loaded");
 			EXPECT_GE(news_windows(), 1) << "the game says what became of it";
-			if (world->get_settings().filename == "save/corpus.sve") {
-				EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
-			}
-			else {
+			if (world->get_settings().filename != "save/loaded.sve") {
 				EXPECT_EQ(world->get_settings().filename, "save/running.sve");
 				const std::string after = fingerprint();
 				EXPECT_TRUE(after == before) << first_differences(before, after);
+				break;
 			}
+			ASSERT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
+			// The loaded game runs on.
+			const uint32 ticks = world->get_ticks();
+			interrupt_check("test");
+			EXPECT_GT(world->get_ticks(), ticks);
 		}
+	}
+}
+
+TEST_F(load_over_game, every_saved_game_of_the_fuzz_corpus_loads_or_is_refused_keeping_the_running_game)
+{
+	run_isolated([this] {
+		const std::vector<fs::path> files = saved_games("tests/fuzz/corpus");
+		ASSERT_GE(files.size(), 29u);
+		load_each(files);
+	});
+}
+
+TEST_F(load_over_game, every_saved_game_that_players_reported_loads_or_is_refused_keeping_the_running_game)
+{
+	run_isolated([this] {
+		const std::vector<fs::path> files = saved_games("tests/saves");
+		ASSERT_GE(files.size(), 5u);
+		load_each(files);
 	});
 }
