@@ -895,9 +895,16 @@ bool karte_t::load(const char *filename)
 	}
 
 	loadsave_t file;
+	// The refusal names the file, in a news window and in the game's messages.
+	const auto tell = [&](const char *text, const char *reason) {
+		char buf[1024];
+		snprintf(buf, sizeof(buf), *reason ? "%s%s:\n%s" : "%s%s", translator::translate(text), path.c_str(), reason);
+		open_news(buf, false);
+		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
-		open_news(translator::translate(text), false);
+		tell(text, "");
 		hide_pointer();
 		is_sound = true;
 		return false;
@@ -931,11 +938,7 @@ bool karte_t::load(const char *filename)
 			settings_t fresh = env_t::default_settings;
 			init(&fresh, nullptr);
 		}
-		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s%s:\n%s", translator::translate("Kann Spielstand\nnicht laden.\n"), path.c_str(),
-		    reason.c_str());
-		open_news(buf, false);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+		tell("Kann Spielstand\nnicht laden.\n", reason.c_str());
 		if (torn_down) {
 			finish_load();
 		}
