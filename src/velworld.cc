@@ -138,8 +138,10 @@ void karte_t::init_tiles()
 
 void karte_t::init(settings_t *sets, const sint8 *heights)
 {
+	const intr_hold_t building;
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
+	network_world = false;
 	script_api::new_world();
 	settings = *sets;
 	// A timeline that only the new-world dialog distinguishes is a plain timeline in the world.
@@ -185,6 +187,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 
 void karte_t::destroy()
 {
+	const intr_hold_t tearing_down;
 	is_sound = false;
 	destroying = true;
 	dbg->message("karte_t::destroy()", "destroying world");

@@ -32,6 +32,7 @@
 #include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velinteraction.h"
 #include "velintr.h"
 #include "vellinemgmt.h"
 #include "velmesg.h"
@@ -170,6 +171,11 @@ void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y
 
 void karte_t::save(loadsave_t *file, bool silent)
 {
+	save_sections(file, silent, env_t::networkmode);
+}
+
+void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
+{
 	dbg->message("karte_t::save(loadsave_t *file)", "start");
 	(void)silent;
 	bool rotated = false;
@@ -210,7 +216,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		// City rules and speed bonus follow only in network games.
-		bool network_rules = env_t::networkmode;
+		bool network_rules = with_rules;
 		file->rdwr(network_rules);
 		if (network_rules) {
 			stadt_t::cityrules_rdwr(file);
@@ -421,6 +427,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	dbg->message("karte_t::load()", "Prepare for loading");
 	torn_down = true;
 	destroy();
+	script_api::new_world();
 	pumpe_t::new_world();
 	senke_t::new_world();
 	settings = loaded;
@@ -797,13 +804,20 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	return true;
 }
 
-bool karte_t::load(loadsave_t *file)
+bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 {
-	bool torn_down = false;
-	script_api::new_world();
+	const intr_hold_t loading;
+	torn_down = false;
 	file->set_buffered(true);
 	const bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
+	return loaded;
+}
+
+bool karte_t::load(loadsave_t *file)
+{
+	bool torn_down = false;
+	const bool loaded = load_stream(file, torn_down);
 	if (!loaded && torn_down) {
 		// Half a world is no world: a fresh one takes its place.
 		settings_t fresh = env_t::default_settings;
@@ -835,6 +849,8 @@ std::string karte_t::client_network_save_name()
 
 bool karte_t::load(const char *filename)
 {
+	// Also while the running game is kept aside: a silent save lets the pacing run.
+	const intr_hold_t loading;
 	is_sound = false;
 	display_show_load_pointer(true);
 	missing_pak_names.clear();
@@ -849,6 +865,10 @@ bool karte_t::load(const char *filename)
 
 	std::string path = filename;
 	if (strncmp(filename, "net:", 4) == 0) {
+		// The player's own game is kept as quitting keeps it, before the server's takes its place.
+		if (!env_t::networkmode && plan && !network_world) {
+			interaction_t::save_on_quit();
+		}
 		if (env_t::networkmode) {
 			network_core_shutdown();
 		}
@@ -888,9 +908,16 @@ bool karte_t::load(const char *filename)
 	}
 
 	loadsave_t file;
+	// The refusal names the file, in a news window and in the game's messages.
+	const auto tell = [&](const char *text, const char *reason) {
+		char buf[1024];
+		snprintf(buf, sizeof(buf), *reason ? "%s%s:\n%s" : "%s%s", translator::translate(text), path.c_str(), reason);
+		open_news(buf, false);
+		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
-		open_news(translator::translate(text), false);
+		tell(text, "");
 		hide_pointer();
 		is_sound = true;
 		return false;
@@ -905,17 +932,35 @@ bool karte_t::load(const char *filename)
 		return refuse("WRONGSAVE");
 	}
 	dbg->message("karte_t::load()", "Savegame version is %u", file.get_version_number());
-	const bool loaded = load(&file);
-	settings.filename = filename;
-	if (const char *error = file.close(); error || !loaded) {
-		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s: %s", path.c_str(), error ? error : "damaged");
-		dbg->error("karte_t::load()", "%s", buf);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
-		hide_pointer();
+	// A network game's own reload takes the file that this world has just written; every other load may break off
+	// half way, and the game that ran before comes back then.
+	const bool own_reload = env_t::networkmode && strncmp(filename, "net:", 4) != 0 &&
+	    (path == server_network_save_name() || path == client_network_save_name());
+	const std::unique_ptr<kept_game_t> kept = own_reload ? nullptr : keep_running_game();
+	bool torn_down = false;
+	const bool loaded = load_stream(&file, torn_down);
+	const char *close_error = file.close();
+	if (close_error || !loaded) {
+		const std::string reason = close_error ? close_error : "damaged";
+		dbg->error("karte_t::load()", "%s: %s", path.c_str(), reason.c_str());
+		if (env_t::networkmode && !env_t::server) {
+			// The server's game did not come: this machine is in no network game.
+			network_core_shutdown();
+		}
+		if (torn_down && !(kept && restore_running_game(*kept))) {
+			settings_t fresh = env_t::default_settings;
+			init(&fresh, nullptr);
+		}
+		tell("Kann Spielstand\nnicht laden.\n", reason.c_str());
+		if (torn_down) {
+			finish_load();
+		}
 		is_sound = true;
+		hide_pointer();
 		return false;
 	}
+	settings.filename = filename;
+	network_world = env_t::networkmode && !env_t::server;
 	if (env_t::networkmode) {
 		clear_command_queue();
 	}
@@ -956,6 +1001,13 @@ bool karte_t::load(const char *filename)
 		report_missing_paks();
 		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
+	finish_load();
+	hide_pointer();
+	return true;
+}
+
+void karte_t::finish_load()
+{
 	set_dirty();
 	reset_timer();
 	recalc_average_speed();
@@ -969,8 +1021,6 @@ bool karte_t::load(const char *filename)
 	}
 	// A player list that stayed open shows the companies of the game that was loaded.
 	ki_kontroll_t::update_open_list();
-	hide_pointer();
-	return true;
 }
 
 void karte_t::report_missing_paks() const

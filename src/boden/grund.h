@@ -241,8 +241,8 @@ public:
 protected:
 	static karte_t *welt();
 	void rdwr_ways(loadsave_t *file, sint8 way_owner);
-	/// A loaded ground with two crossing ways but no crossing gets one.
-	void add_missing_crossing();
+	/// A loaded ground with two crossing ways but no crossing gets one; without a kind for them the file is damaged.
+	void add_missing_crossing(loadsave_t *file);
 
 	/// A byte of the kind's own: water keeps its directions there, so that it fits the node of a plain ground.
 	uint8 get_kind_bits() const { return kind_bits; }
