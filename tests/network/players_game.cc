@@ -90,6 +90,17 @@ picture_t picture(const player_machine_t &client, scr_coord middle)
 	return p;
 }
 
+/// The tiles of a line on a client's screen, all in one.
+picture_t line_picture(const player_machine_t &client, const bus_line_t &line)
+{
+	picture_t all;
+	for (const scr_coord p : line.points) {
+		const picture_t tile = picture(client, p);
+		all.insert(all.end(), tile.begin(), tile.end());
+	}
+	return all;
+}
+
 /// The date and time at the left of the status bar.
 picture_t date_picture(const player_machine_t &client)
 {
@@ -438,19 +449,19 @@ void players_game_t::build_line(player_machine_t &client, const bus_line_t &line
 {
 	const scr_coord depot = line.points[bus_line_t::DEPOT], first = line.points[bus_line_t::FIRST_STOP],
 	                second = line.points[bus_line_t::SECOND_STOP], end = line.points[bus_line_t::TILES - 1];
-	const scr_coord middle = line.points[bus_line_t::PLAIN_ROAD[1]];
 	client.click(ROAD_TOOLS);
 	const scr_rect road_tools = client.opened("Road tools", 1, 60);
 	if (road_tools.w == 0) {
 		ADD_FAILURE() << client.name << ": the main menu's road tools open no toolbar";
 		return;
 	}
-	const picture_t land = picture(client, middle);
+	const picture_t land = line_picture(client, line);
 	client.click(toolbar_tool(road_tools, ROAD));
 	client.drag(depot, end, 12);
 	client.move_away();
-	// Every tool runs when the server has sent it back, on every machine.
-	if (!player_machine_t::wait_until([&] { return differ(land, picture(client, middle)) >= 25; }, 60)) {
+	// Every tool runs when the server has sent it back, on every machine. Trees in front of the line may hide a
+	// part of it.
+	if (!player_machine_t::wait_until([&] { return differ(land, line_picture(client, line)) >= 15; }, 60)) {
 		client.shot("4_no_road");
 		ADD_FAILURE() << client.name << ": the road it dragged never appears on its screen";
 		return;
@@ -555,7 +566,8 @@ void players_game_t::check_server_game() const
 	ASSERT_EQ(reports.size(), lines.size()) << "server: the game it saved when it was stopped does not load";
 	for (size_t i = 0; i < lines.size(); i++) {
 		const std::string who = in_game[i]->name;
-		EXPECT_EQ(reports[i].roads, bus_line_t::TILES) << "server: the road tiles of " << who << "'s line";
+		EXPECT_EQ(reports[i].roads, std::string(bus_line_t::TILES, 'r'))
+		    << "server: the road of " << who << "'s line, tile by tile from the depot";
 		EXPECT_TRUE(reports[i].depot) << "server: the depot of " << who << "'s line";
 		EXPECT_EQ(reports[i].stops, 2) << "server: the stops of " << who << "'s line";
 		EXPECT_EQ(reports[i].buses, 1) << "server: the buses with the schedule of " << who << "'s line";
@@ -570,13 +582,10 @@ void players_game_t::play_and_watch()
 	}
 	else if (plan_lines()) {
 		// What every client shows of every line before anybody built.
-		std::vector<std::vector<std::vector<picture_t>>> before(in_game.size());
+		std::vector<std::vector<picture_t>> before(in_game.size());
 		for (size_t c = 0; c < in_game.size(); c++) {
 			for (const bus_line_t &line : lines) {
-				before[c].emplace_back();
-				for (const int tile : bus_line_t::PLAIN_ROAD) {
-					before[c].back().push_back(picture(*in_game[c], line.points[tile]));
-				}
+				before[c].push_back(line_picture(*in_game[c], line));
 			}
 		}
 		std::vector<std::function<void()>> building;
@@ -585,31 +594,25 @@ void players_game_t::play_and_watch()
 		}
 		in_parallel(building);
 
-		// Each client sees the other's line as its builder does: most of its road tiles changed from the land that
-		// was there and look as on the builder's screen (a bus or a car on one of them may differ).
+		// Each client sees the other's line as its builder does: changed from the land that was there, and as on
+		// the builder's screen but for what moves on it.
 		for (size_t c = 0; c < in_game.size(); c++) {
 			for (size_t l = 0; l < lines.size(); l++) {
 				if (l == c) {
 					continue;
 				}
-				std::string numbers;
+				int changed = 0, unlike = 0;
 				const bool seen = player_machine_t::wait_until(
 				    [&] {
-					    int shown = 0;
-					    numbers.clear();
-					    for (size_t t = 0; t < std::size(bus_line_t::PLAIN_ROAD); t++) {
-						    const scr_coord p = lines[l].points[bus_line_t::PLAIN_ROAD[t]];
-						    const picture_t here = picture(*in_game[c], p), builder = picture(*in_game[l], p);
-						    const int changed = differ(before[c][l][t], here), unlike = differ(builder, here);
-						    shown += changed >= 25 && unlike <= 25;
-						    numbers += " " + std::to_string(changed) + "%/" + std::to_string(unlike) + "%";
-					    }
-					    return shown >= 3;
+					    const picture_t here = line_picture(*in_game[c], lines[l]);
+					    changed = differ(before[c][l], here);
+					    unlike = differ(line_picture(*in_game[l], lines[l]), here);
+					    return changed >= 20 && unlike <= 10;
 				    },
 				    60);
-				EXPECT_TRUE(seen) << in_game[c]->name << ": its screen does not show " << in_game[l]->name
-				                  << "'s road as " << in_game[l]->name << "'s does (per tile: changed from the land / "
-				                  << "unlike the builder's screen):" << numbers;
+				EXPECT_TRUE(seen) << in_game[c]->name << ": its screen does not show " << in_game[l]->name << "'s line as "
+				                  << in_game[l]->name << "'s does: " << changed << " % of it changed from the land, "
+				                  << unlike << " % unlike the builder's screen";
 			}
 			in_game[c]->shot("8_built");
 		}
@@ -624,20 +627,16 @@ void players_game_t::play_and_watch()
 		dates.push_back(date_picture(*client));
 		checks.push_back(client->count(COMPARED));
 	}
-	std::vector<std::vector<picture_t>> last(in_game.size() * lines.size());
+	// Nothing but the vehicles moves on a line: a change between two looks is a bus or a car on it.
+	std::vector<picture_t> last(in_game.size() * lines.size());
 	std::vector<int> moves(in_game.size() * lines.size());
 	const auto watched = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
 	while (std::chrono::steady_clock::now() < watched) {
 		for (size_t c = 0; c < in_game.size(); c++) {
 			for (size_t l = 0; l < lines.size(); l++) {
-				std::vector<picture_t> now;
-				for (const int tile : bus_line_t::PLAIN_ROAD) {
-					now.push_back(picture(*in_game[c], lines[l].points[tile]));
-				}
-				std::vector<picture_t> &was = last[c * lines.size() + l];
-				for (size_t t = 0; t < now.size() && !was.empty(); t++) {
-					moves[c * lines.size() + l] += differ(was[t], now[t]) >= 10;
-				}
+				const picture_t now = line_picture(*in_game[c], lines[l]);
+				picture_t &was = last[c * lines.size() + l];
+				moves[c * lines.size() + l] += !was.empty() && differ(was, now) >= 1;
 				was = now;
 			}
 		}

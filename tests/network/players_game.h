@@ -18,8 +18,6 @@
 /// The tiles of a bus line: a straight road of seven tiles, the depot at its dead end and two stops on it.
 struct bus_line_t {
 	static constexpr int TILES = 7, DEPOT = 0, FIRST_STOP = 2, SECOND_STOP = 5;
-	/// The tiles that hold only road: where the screens are compared.
-	static constexpr int PLAIN_ROAD[] = {1, 3, 4, 6};
 
 	koord tiles[TILES];
 	/// The middle of each tile's ground on every client's screen.
@@ -35,7 +33,8 @@ std::vector<bus_line_t> plan_bus_lines(const std::string &game, size_t count, sc
 
 /// What a saved game holds of a bus line of the first company.
 struct line_report_t {
-	int roads = 0;
+	/// For each tile, 'r' for a road of the company, '-' for none.
+	std::string roads;
 	bool depot = false;
 	int stops = 0;
 	/// The buses with the schedule of the two stops, and those of them that left the depot and drove.

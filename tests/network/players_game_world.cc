@@ -95,7 +95,8 @@ std::optional<scr_coord> editor_place(const bus_line_t &line, scr_size screen)
 	return std::nullopt;
 }
 
-/// Lines that fit on the screen below the toolbars, nearest its middle first, each at least three tiles from the
+/// Lines that fit on the screen below the toolbars and right of the bottom left corner, where the clients leave the
+/// tool's marker, nearest the middle first, each at least three tiles from the
 /// ones before.
 std::vector<bus_line_t> find_lines(const karte_t &world, size_t wanted, int strictness, scr_size screen)
 {
@@ -112,7 +113,7 @@ std::vector<bus_line_t> find_lines(const karte_t &world, size_t wanted, int stri
 					if (fits) {
 						const scr_coord p = on_screen(world, line.tiles[i]);
 						line.points[i] = p;
-						fits = p.x >= 48 && p.x < screen.w - 48 && p.y >= 150 && p.y < screen.h - 80;
+						fits = p.x >= 80 && p.x < screen.w - 48 && p.y >= 150 && p.y < screen.h - 80;
 					}
 				}
 				const std::optional<scr_coord> editor = fits ? editor_place(line, screen) : std::nullopt;
@@ -242,7 +243,7 @@ std::vector<line_report_t> report_bus_lines(
 			line_report_t r;
 			for (const koord k : line.tiles) {
 				const weg_t *road = world.lookup_kartenboden(k)->get_weg(road_wt);
-				r.roads += road && road->get_owner() == company;
+				r.roads += road && road->get_owner() == company ? 'r' : '-';
 			}
 			r.depot = world.lookup_kartenboden(line.tiles[bus_line_t::DEPOT])->get_depot() != nullptr;
 			const grund_t *a = world.lookup_kartenboden(line.tiles[bus_line_t::FIRST_STOP]),
@@ -256,7 +257,7 @@ std::vector<line_report_t> report_bus_lines(
 					r.driving += !cnv->in_depot() && cnv->get_total_distance_traveled() > 0;
 				}
 			}
-			text += std::to_string(r.roads) + " " + std::to_string(r.depot) + " " + std::to_string(r.stops) + " " +
+			text += r.roads + " " + std::to_string(r.depot) + " " + std::to_string(r.stops) + " " +
 			    std::to_string(r.buses) + " " + std::to_string(r.driving) + "\n";
 		}
 		write_file(report, text);

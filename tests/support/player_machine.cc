@@ -160,7 +160,9 @@ void player_machine_t::drag(scr_coord from, scr_coord to, int steps) const
 		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
 		    " sleep 0.15";
 	}
-	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+	// The same on the end tile before the release, which ends the drag there.
+	xdotool(actions + " sleep 0.3 mousemove " + at({to.x + 1, to.y}) + " sleep 0.3 mousemove " + at(to) +
+	    " sleep 0.5 mouseup 1 sleep 0.5");
 }
 
 void player_machine_t::type(const std::string &text) const
@@ -187,7 +189,10 @@ void player_machine_t::move_window(scr_coord grip, scr_coord to, const std::func
 
 void player_machine_t::move_away() const
 {
-	xdotool("mousemove " + at({screen.w / 2, screen.h - 6}) + " sleep 0.5");
+	// The tool's marker follows the pointer over the map and stays where it left the map: in the bottom left
+	// corner first.
+	xdotool("mousemove " + at({12, scr_coord_val(screen.h - 48)}) + " sleep 0.3 mousemove " +
+	    at({scr_coord_val(screen.w / 2), scr_coord_val(screen.h - 6)}) + " sleep 0.5");
 }
 
 void player_machine_t::shot(const std::string &picture) const

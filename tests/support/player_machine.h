@@ -63,7 +63,8 @@ public:
 	/// Moves a window by the point of its title bar to the point given, and lets go once `arrived` holds (or a
 	/// minute has passed).
 	void move_window(scr_coord grip, scr_coord to, const std::function<bool()> &arrived) const;
-	/// The pointer onto the status bar, where it marks no tile and opens no tooltip of a window.
+	/// The pointer onto the status bar, where it opens no tooltip, with the tool's marker at the bottom left corner
+	/// of the map.
 	void move_away() const;
 	void shot(const std::string &picture) const;
 	/// Where the window of the title opened for the `nth` time, and its size, as the game logs it at "-debug 3";
