@@ -581,12 +581,32 @@ void players_game_t::play_and_watch()
 		ADD_FAILURE() << "no client joined and stayed in step: nobody built";
 	}
 	else if (plan_lines()) {
-		// What every client shows of every line before anybody built.
+		// What every client shows of every line before anybody built, once Backspace has closed the windows of the
+		// join ("game loaded") and the screen has settled.
 		std::vector<std::vector<picture_t>> before(in_game.size());
 		for (size_t c = 0; c < in_game.size(); c++) {
-			for (const bus_line_t &line : lines) {
-				before[c].push_back(line_picture(*in_game[c], line));
-			}
+			player_machine_t &client = *in_game[c];
+			client.move_away();
+			client.key("BackSpace");
+			const auto all_lines = [&] {
+				std::vector<picture_t> all;
+				for (const bus_line_t &line : lines) {
+					all.push_back(line_picture(client, line));
+				}
+				return all;
+			};
+			std::vector<picture_t> was = all_lines();
+			EXPECT_TRUE(player_machine_t::wait_until(
+			    [&] {
+				    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+				    const std::vector<picture_t> now = all_lines();
+				    const bool same = now == was;
+				    was = now;
+				    return same;
+			    },
+			    30))
+			    << client.name << ": its screen never settled where the lines go";
+			before[c] = was;
 		}
 		std::vector<std::function<void()>> building;
 		for (size_t c = 0; c < in_game.size(); c++) {
