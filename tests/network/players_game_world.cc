@@ -54,14 +54,13 @@ bool only_plants(const grund_t *gr)
 	return true;
 }
 
-/// Level land at the height without a way or a building, nor one beside it, so that a road there joins no other;
-/// at `strictness` 0 without plants on it or on the tiles in front of it, which would hide it on the screen, at 1
-/// without plants in front, at 2 with plants anywhere.
+/// Level land at the height without a way or a building, nor one beside it, so that a road there joins no other.
+/// Plants hide a road on the screen, those on the tile itself and in front of it most: at `strictness` 0 none on
+/// the tile or beside it, at 1 none on it or in front of it, at 2 plants anywhere (the road takes those on its tiles).
 bool free_land(const karte_t &world, koord k, sint8 height, int strictness)
 {
 	const grund_t *gr = world.lookup_kartenboden(k);
-	if (!gr || !gr->ist_natur() || gr->get_grund_hang() != slope_t::flat || gr->get_hoehe() != height ||
-	    !only_plants(gr) || (strictness == 0 && gr->obj_count() != 0)) {
+	if (!gr || !gr->ist_natur() || gr->get_grund_hang() != slope_t::flat || gr->get_hoehe() != height) {
 		return false;
 	}
 	for (sint16 dy = -1; dy <= 1; dy++) {
@@ -69,7 +68,7 @@ bool free_land(const karte_t &world, koord k, sint8 height, int strictness)
 			const grund_t *beside = world.lookup_kartenboden(k + koord(dx, dy));
 			const bool in_front = dx >= 0 && dy >= 0;
 			if (!beside || beside->hat_wege() || !only_plants(beside) ||
-			    (in_front && strictness < 2 && beside->obj_count() != 0)) {
+			    (beside->obj_count() != 0 && (strictness == 0 || (strictness == 1 && in_front)))) {
 				return false;
 			}
 		}
@@ -96,8 +95,7 @@ std::optional<scr_coord> editor_place(const bus_line_t &line, scr_size screen)
 }
 
 /// Lines that fit on the screen below the toolbars and right of the bottom left corner, where the clients leave the
-/// tool's marker, nearest the middle first, each at least three tiles from the
-/// ones before.
+/// tool's marker, nearest the middle first, each at least three tiles from the ones before.
 std::vector<bus_line_t> find_lines(const karte_t &world, size_t wanted, int strictness, scr_size screen)
 {
 	std::vector<std::pair<int, bus_line_t>> candidates;
