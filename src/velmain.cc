@@ -531,6 +531,11 @@ void show_overlay_warning(std::string warning, bool show_overlay)
 	if (warning.empty() || !(show_overlay || is_server())) {
 		return;
 	}
+	if (dr_is_headless()) {
+		// Nobody could press a key to go on.
+		dbg->warning("velmain", "%s", warning.c_str());
+		return;
+	}
 	warning += "<p>Continue by ESC, SPACE, or BACKSPACE.<br>";
 	help_frame_t *frame = new help_frame_t();
 	frame->set_text(warning.c_str(), true);
@@ -540,12 +545,25 @@ void show_overlay_warning(std::string warning, bool show_overlay)
 
 void ask_language()
 {
+	const bool nobody_sees = display_get_width() == 0 || dr_is_headless();
 	if (translator::get_language() != -1) {
+		if (nobody_sees) {
+			dbg->message("ask_language", "Language %s (%s)", translator::get_lang()->name.c_str(),
+			    translator::get_lang()->iso.c_str());
+		}
 		return;
 	}
-	if (display_get_width() == 0) {
-		dbg->warning("ask_language", "No language selected, will use english!");
-		translator::set_language("en");
+	if (nobody_sees) {
+		// Nobody could answer the chooser, a dedicated server least of all: the configured language, else English.
+		translator::set_language(env_t::language_iso);
+		if (translator::get_language() == -1) {
+			translator::set_language("en");
+		}
+		if (translator::get_language() == -1) {
+			translator::set_language(0);
+		}
+		dbg->warning("ask_language", "No language selected, will use %s (%s)! Another one: -lang CODE",
+		    translator::get_lang()->name.c_str(), translator::get_lang()->iso.c_str());
 		return;
 	}
 	sprachengui_t *chooser = new sprachengui_t();

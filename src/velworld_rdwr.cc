@@ -16,6 +16,7 @@
 #include "display/viewport.h"
 #include "gui/help_frame.h"
 #include "gui/messagebox.h"
+#include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd_player.h"
@@ -954,6 +955,8 @@ bool karte_t::load(const char *filename)
 	if (!tool_t::general_tool.empty() && active_player) {
 		set_tool(tool_t::general_tool[0], active_player);
 	}
+	// A player list that stayed open shows the companies of the game that was loaded.
+	ki_kontroll_t::update_open_list();
 	hide_pointer();
 	return true;
 }

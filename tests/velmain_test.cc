@@ -278,6 +278,38 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
 }
 
+TEST_F(StartUp, AServerWithoutADisplayWaitsForNobody)
+{
+	const struct {
+		const char *what;
+		bool doubled_objects;
+		const char *logged;
+	} cases[] = {
+	    {"no language chosen yet", false, "No language selected, will use English (en)!"},
+	    {"a pak set that holds an object twice", true, "way::Road"},
+	};
+	for (const auto &[what, doubled_objects, logged] : cases) {
+		SCOPED_TRACE(what);
+		if (doubled_objects) {
+			std::filesystem::copy_file(dir.path("pak/base.pak"), dir.path("pak/again.pak"),
+			    std::filesystem::copy_options::overwrite_existing);
+		}
+		const int port = free_loopback_port();
+		dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+		// As an operator starts it: no display, a fresh user folder without a language, the log in that folder.
+		const std::string start = "cd " + dir.path() +
+		                          " && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+		                          "LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -objects pak -log "
+		                          "-debug 3 -server " + std::to_string(port);
+		const command_result_t result = run_until_marker(start, "Running world", 120);
+		EXPECT_EQ(result.status, 0) << result.output;
+		const std::string log = read_file(user_folder + "velu-server" + std::to_string(port) + ".log");
+		EXPECT_THAT(log, AllOf(HasSubstr(logged), HasSubstr("Starting a new world without a screen"),
+		                     HasSubstr("Running world")))
+		    << result.output;
+	}
+}
+
 TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 {
 	const int port = free_loopback_port();

@@ -11,6 +11,7 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/messagebox.h"
+#include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
@@ -55,6 +56,7 @@ const char *player_t::get_name() const
 void player_t::set_name(const char *name)
 {
 	tstrncpy(player_name_buf, name, sizeof(player_name_buf));
+	ki_kontroll_t::update_open_list();
 }
 
 void player_t::set_player_color(uint8 color1, uint8 color2)
