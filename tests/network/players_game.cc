@@ -178,9 +178,11 @@ void players_game_t::start_server(const std::string &arguments)
 {
 	port = free_loopback_port();
 	ASSERT_NE(port, 0) << "no free port";
-	// The dedicated server of the README, its log on standard error.
-	const std::string command = "-server " + std::to_string(port) + arguments + " -debug 3";
-	server->start(command);
+	// The dedicated server of the README, with its own log file in the user folder, at the level that logs the
+	// checklists.
+	const std::string command = "-server " + std::to_string(port) + arguments + " -log -debug 3";
+	const std::string own_log = "velu-server" + std::to_string(port) + ".log";
+	server->start(command, own_log);
 	player_machine_t::wait_until(
 	    [&] { return server->count(LANGUAGE_CHOOSER) > 0 || server->count(RUNNING) > 0 || !server->running(); }, 180);
 	if (server->count(LANGUAGE_CHOOSER) > 0) {
@@ -188,11 +190,14 @@ void players_game_t::start_server(const std::string &arguments)
 		              << ") on a fresh user folder without a display, it waits at the language chooser that nobody "
 		                 "can see; the game goes on with a server started with \"-lang en\" as well";
 		server->stop(10);
-		std::filesystem::rename(server->log_path(), shots + "server_at_the_language_chooser.log");
-		server->start(command + " -lang en");
+		std::filesystem::copy_file(server->log_path(), shots + "server_at_the_language_chooser.log");
+		server->start(command + " -lang en", own_log);
 	}
 	ASSERT_TRUE(server->wait_for(RUNNING, 180))
-	    << "server: its world never ran (" << server->ending() << "), see " << server->log_path();
+	    << "server: its world never ran (" << server->ending() << "), see " << shots << "server.log";
+	EXPECT_GT(server->count("No language selected, will use"), 0)
+	    << "server: a fresh user folder and no \"-lang\": it logs the language it took"
+	    << lines_with(server->log(), "anguage");
 }
 
 void players_game_t::in_parallel(const std::vector<std::function<void()>> &work)

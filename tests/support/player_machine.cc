@@ -39,10 +39,25 @@ player_machine_t::~player_machine_t()
 		kill(process, SIGKILL);
 		waitpid(process, nullptr, 0);
 	}
+	keep_own_log();
 }
 
-void player_machine_t::start(const std::string &arguments)
+void player_machine_t::keep_own_log() const
 {
+	std::error_code ignored;
+	if (!own_log.empty() && std::filesystem::exists(log_path(), ignored)) {
+		std::filesystem::copy_file(
+		    log_path(), shots + name + ".log", std::filesystem::copy_options::overwrite_existing, ignored);
+	}
+}
+
+void player_machine_t::start(const std::string &arguments, const std::string &own_log)
+{
+	keep_own_log();
+	this->own_log = own_log;
+	std::error_code ignored;
+	std::filesystem::remove(log_path(), ignored);
+	const std::string output = shots + name + (own_log.empty() ? ".log" : ".out");
 	const std::string program = dir.path("program/");
 	// A server has no display at all; a client has its own, and SDL talks to it alone.
 	const std::string display = screen.w > 0
@@ -56,7 +71,7 @@ void player_machine_t::start(const std::string &arguments)
 	status = 0;
 	process = fork();
 	if (process == 0) {
-		const int out = open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(out, STDOUT_FILENO);
 		dup2(out, STDERR_FILENO);
 		close(out);
@@ -98,9 +113,11 @@ int player_machine_t::stop(int seconds)
 			kill(process, SIGKILL);
 			waitpid(process, &status, 0);
 			ended = true;
+			keep_own_log();
 			return -1;
 		}
 	}
+	keep_own_log();
 	return ended && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

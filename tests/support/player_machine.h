@@ -35,8 +35,10 @@ public:
 	/// False when the machine wants a screen and Xvfb did not start.
 	bool has_screen() const { return screen.w == 0 || !x->get_display().empty(); }
 
-	/// Starts "velu ARGUMENTS" in the program folder's copy, standard output and error going to the log.
-	void start(const std::string &arguments);
+	/// Starts "velu ARGUMENTS" in the program folder's copy, standard output and error going to "NAME.log" in
+	/// `shots`. A program that writes a log file of its own ("-log") names it in `own_log`, relative to the user
+	/// folder: that is the log then, its copy and the output go to "NAME.log" and "NAME.out" when it ends.
+	void start(const std::string &arguments, const std::string &own_log = "");
 	bool running() const;
 	/// How the program ended: "running", "exit N" or the signal's name.
 	std::string ending() const;
@@ -45,7 +47,7 @@ public:
 	int stop(int seconds);
 
 	std::string log() const;
-	std::string log_path() const { return shots + name + ".log"; }
+	std::string log_path() const { return own_log.empty() ? shots + name + ".log" : user_folder() + own_log; }
 	int count(const std::string &text) const;
 	/// Waits at most the seconds given until the text stands in the log `times` times; false when the program
 	/// ended first or the time ran out.
@@ -82,11 +84,14 @@ public:
 private:
 	void xdotool(const std::string &actions) const;
 	static std::string at(scr_coord p);
+	/// The program's own log beside its output in `shots`, where it outlives the user folder.
+	void keep_own_log() const;
 
 	const std::string shots;
 	temp_dir_t dir;
 	std::unique_ptr<x_server_t> x;
 	pid_t process = -1;
+	std::string own_log;
 	/// The wait status once the program has ended.
 	mutable int status = 0;
 	mutable bool ended = false;
