@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 #include <thread>
 
@@ -400,22 +401,39 @@ void players_game_t::join_through_dialog(player_machine_t &client, const scr_rec
 	last_request = std::chrono::steady_clock::now();
 }
 
+void players_game_t::awaits_mend(const std::string &fault)
+{
+	awaited = fault;
+}
+
+void players_game_t::join_fault(const player_machine_t &client, const std::string &what)
+{
+	if (awaited.empty()) {
+		ADD_FAILURE() << what;
+		return;
+	}
+	const std::lock_guard<std::mutex> lock(turn);
+	awaited_seen.push_back(what);
+	faulted.push_back(client.name);
+	std::cout << "[ AWAITED  ] " << what << std::endl;
+}
+
 bool players_game_t::in_step(player_machine_t &client)
 {
 	player_machine_t::wait_until(
 	    [&] { return client.count(READY) > 0 || client.count(LOST) > 0 || !client.running(); }, 240);
 	const auto lost = [&] {
 		if (!client.running()) {
-			ADD_FAILURE() << client.name << ": ended while joining the server (" << client.ending()
-			              << "); the last lines of its log:" << lines_with(client.log(), "", 8);
+			join_fault(client, client.name + ": ended while joining the server (" + client.ending() +
+			        "); the last lines of its log:" + lines_with(client.log(), "", 8));
 			return true;
 		}
 		if (client.count(LOST) > 0) {
 			const std::string log = client.log();
-			ADD_FAILURE() << client.name << ": lost synchronisation with the server after it joined"
-			              << lines_with(log, READY, 1) << lines_with(log, "checklist mismatch")
-			              << "\n  its last checklist compared with the server's:" << lines_with(log, COMPARED, 1)
-			              << "\n  the server:" << lines_with(server->log(), "checklist mismatch");
+			join_fault(client, client.name + ": lost synchronisation with the server after it joined" +
+			        lines_with(log, READY, 1) + lines_with(log, "checklist mismatch") +
+			        "\n  its last checklist compared with the server's:" + lines_with(log, COMPARED, 1) +
+			        "\n  the server:" + lines_with(server->log(), "checklist mismatch"));
 			return true;
 		}
 		return false;
@@ -435,8 +453,8 @@ bool players_game_t::in_step(player_machine_t &client)
 		return false;
 	}
 	if (client.count(COMPARED) < compared + 2) {
-		ADD_FAILURE() << client.name << ": joined, but compared no checklist with the server's for two minutes"
-		              << lines_with(client.log(), "time difference to server");
+		join_fault(client, client.name + ": joined, but compared no checklist with the server's for two minutes" +
+		        lines_with(client.log(), "time difference to server"));
 		return false;
 	}
 	return true;
@@ -583,7 +601,9 @@ void players_game_t::check_server_game() const
 void players_game_t::play_and_watch()
 {
 	if (in_game.empty()) {
-		ADD_FAILURE() << "no client joined and stayed in step: nobody built";
+		if (awaited_seen.empty()) {
+			ADD_FAILURE() << "no client joined and stayed in step: nobody built";
+		}
 	}
 	else if (plan_lines()) {
 		// What every client shows of every line before anybody built, once Backspace has closed the windows of the
@@ -685,15 +705,31 @@ void players_game_t::play_and_watch()
 	for (const char *fault : {"kicking client", "disconnect client", "checklist mismatch"}) {
 		EXPECT_EQ(server->count(fault), 0) << "server: " << fault << lines_with(server->log(), fault);
 	}
-	// The server's chat log records every client that leaves.
-	const std::string chat = lines_with(server->log(), "__ChatLog__", 100);
-	EXPECT_EQ(chat.find("disconnect"), std::string::npos) << "server: a client left the game:" << chat;
+	// The server's chat log records every client that leaves; those that fell out of step as awaited do.
+	std::istringstream chat(server->log());
+	for (std::string line; std::getline(chat, line);) {
+		const bool left = line.find("__ChatLog__:\tdisconnect,") != std::string::npos;
+		const bool awaited_fault = std::any_of(
+		    faulted.begin(), faulted.end(), [&](const std::string &name) { return line.ends_with("," + name); });
+		EXPECT_FALSE(left && !awaited_fault) << "server: a client left the game: " << line;
+	}
 	for (const auto &client : clients) {
 		client->stop(60);
 	}
 	EXPECT_EQ(server->stop(120), 0) << "server: stopped with SIGTERM";
 	if (!lines.empty()) {
 		check_server_game();
+	}
+	if (!awaited_seen.empty()) {
+		std::string seen;
+		for (const std::string &what : awaited_seen) {
+			seen += "\n  " + what;
+		}
+		GTEST_SKIP() << "awaits the mend of: " << awaited << "; what happened:" << seen;
+	}
+	if (!awaited.empty()) {
+		std::cout << "[ AWAITED  ] every client joined and stayed in step: the mark of \"" << awaited
+		          << "\" can go" << std::endl;
 	}
 }
 

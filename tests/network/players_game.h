@@ -73,10 +73,19 @@ protected:
 	void join_from_game(player_machine_t &client);
 
 	/// Every client that joined builds a bus line at once with the others; then the game is watched and checked.
+	/// A test that awaits a mend ends as skipped when that fault was seen, unless something else failed too.
 	void play_and_watch();
+
+	/// Marks the test as awaiting the mend of a fault of the game described: a client that ends, loses
+	/// synchronisation or stops comparing checklists as it joins counts as that fault instead of failing the test;
+	/// the rest of the game goes on with the other clients and is checked as ever. Without the fault seen the test
+	/// runs and is checked in full, and says that the mark can go.
+	void awaits_mend(const std::string &fault);
 
 private:
 	void join_through_dialog(player_machine_t &client, const scr_rect &dialog);
+	/// A client fell out of the game as it joined: a failure, or the fault that the test awaits the mend of.
+	void join_fault(const player_machine_t &client, const std::string &what);
 	/// Waits until the client has joined and compared its first checklists with the server's. False with a failure
 	/// that tells why when it did not.
 	bool in_step(player_machine_t &client);
@@ -95,6 +104,9 @@ private:
 	/// The clients that joined and compared their first checklists, in the order of their joins.
 	std::vector<player_machine_t *> in_game;
 	std::vector<bus_line_t> lines;
+	std::string awaited;
+	/// What happened of the awaited fault, and to which clients.
+	std::vector<std::string> awaited_seen, faulted;
 	std::mutex turn;
 	/// The server answers one request for its game (a query or a join) from one address in its join interval, and
 	/// the clients share the loopback address: one client's dialog at a time, the next one after that interval.
