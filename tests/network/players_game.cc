@@ -24,6 +24,8 @@ constexpr scr_coord QUERY_TOOL = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 1
 constexpr int ROAD = 0, ROAD_STOP = 10, ROAD_DEPOT = 12, GAME_INFORMATION = 11;
 // In the depot window: its first vehicle, its schedule and start buttons.
 constexpr scr_coord DEPOT_FIRST_VEHICLE = {20, 274}, DEPOT_SCHEDULE = {173, 210}, DEPOT_START = {60, 210};
+// Where the depot window shows the convoy it holds, below its lines of text.
+constexpr scr_rect CONVOY_ROW = {8, 64, 460, 130};
 
 // What the game logs at "-debug 3".
 const char *const RUNNING = "Running world";
@@ -512,7 +514,23 @@ void players_game_t::build_line(player_machine_t &client, const bus_line_t &line
 		ADD_FAILURE() << client.name << ": the query tool on the depot opens no depot window";
 		return;
 	}
+	// The bus comes when the server has sent the purchase back: its picture in the window's row of convoys.
+	const auto convoy_row = [&] {
+		picture_t p;
+		for (int y = CONVOY_ROW.y; y < CONVOY_ROW.y + CONVOY_ROW.h; y += 2) {
+			for (int x = CONVOY_ROW.x; x < CONVOY_ROW.x + CONVOY_ROW.w; x += 2) {
+				p.push_back(client.pixel(window + scr_coord{scr_coord_val(x), scr_coord_val(y)}));
+			}
+		}
+		return p;
+	};
+	const picture_t empty_row = convoy_row();
 	client.click(window + DEPOT_FIRST_VEHICLE);
+	if (!player_machine_t::wait_until([&] { return differ(empty_row, convoy_row()) > 0; }, 60)) {
+		client.shot("5_no_bus");
+		ADD_FAILURE() << client.name << ": the bus it bought never appears in the depot window";
+		return;
+	}
 	client.shot("5_bus_bought");
 	client.click(window + DEPOT_SCHEDULE);
 	const scr_rect editor = client.opened("Schedule", 1, 60);

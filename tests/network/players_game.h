@@ -33,7 +33,7 @@ std::vector<bus_line_t> plan_bus_lines(const std::string &game, size_t count, sc
 
 /// What a saved game holds of a bus line of the first company.
 struct line_report_t {
-	/// For each tile, 'r' for a road of the company, '-' for none.
+	/// For each tile, 'r' for a road, '-' for none.
 	std::string roads;
 	bool depot = false;
 	int stops = 0;

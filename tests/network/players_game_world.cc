@@ -241,7 +241,8 @@ std::vector<line_report_t> report_bus_lines(
 			line_report_t r;
 			for (const koord k : line.tiles) {
 				const weg_t *road = world.lookup_kartenboden(k)->get_weg(road_wt);
-				r.roads += road && road->get_owner() == company ? 'r' : '-';
+				// A growing town may have laid a road of its own on a tile of the line before the drag reached it.
+				r.roads += road ? 'r' : '-';
 			}
 			r.depot = world.lookup_kartenboden(line.tiles[bus_line_t::DEPOT])->get_depot() != nullptr;
 			const grund_t *a = world.lookup_kartenboden(line.tiles[bus_line_t::FIRST_STOP]),
