@@ -132,9 +132,6 @@ int left_of(uint32 since, int total, int at_most)
 	return std::max(0, std::min<int>(at_most, left));
 }
 
-/// Commands other than the answer that one look at the connection passes over.
-constexpr int MAX_PASSED_COMMANDS = 64;
-
 bool expired(uint32 since, int total)
 {
 	return sint32(network_time_ms() - since) >= total;
@@ -361,14 +358,11 @@ bool gameinfo_query_t::step(int wait_ms)
 
 void gameinfo_query_t::receive_answer(int wait_ms)
 {
-	// A running server sends its steps to every connection, this one too, before and after the answer: those are
-	// passed over, a few each time, and do not lengthen the wait for the answer.
+	// Until it has answered, a server sends the asking connection what it sends every connection of its game:
+	// the steps and checks of the world, tools, chat. Those go, all that have come, within the wait for the answer.
 	std::unique_ptr<network_command_t> cmd;
-	for (int passed = 0; !cmd; passed++) {
-		if (passed == MAX_PASSED_COMMANDS) {
-			return;
-		}
-		const int wait = passed == 0 ? left_of(last_progress, network_query_times.answer_ms, wait_ms) : 0;
+	for (bool first = true;; first = false) {
+		const int wait = first ? left_of(last_progress, network_query_times.answer_ms, wait_ms) : 0;
 		if (network_wait_socket(sock, false, wait)) {
 			answer->recv();
 		}
@@ -383,14 +377,15 @@ void gameinfo_query_t::receive_answer(int wait_ms)
 			return;
 		}
 		cmd.reset(network_command_t::read_from_packet(answer.release()));
-		if (!cmd) {
-			finish("Protocol error (expected NWC_GAMEINFO)");
-			return;
+		if (!cmd || cmd->get_id() == network_command_t::NWC_GAMEINFO || passed_by >= MAX_PASSED_BY) {
+			break;
 		}
-		if (cmd->get_id() != network_command_t::NWC_GAMEINFO) {
-			cmd.reset();
-			answer = std::make_unique<packet_t>(sock);
-		}
+		passed_by++;
+		answer = std::make_unique<packet_t>(sock);
+	}
+	if (!cmd || cmd->get_id() != network_command_t::NWC_GAMEINFO) {
+		finish("Protocol error (expected NWC_GAMEINFO)");
+		return;
 	}
 	length = static_cast<const nwc_gameinfo_t *>(cmd.get())->len;
 	if (length == 0) {
