@@ -21,11 +21,13 @@
 #include "gui/components/gui_world_view.h"
 #include "gui/minimap.h"
 #include "gui/velwin.h"
+#include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "script/api_param.h"
 #include "tpl/freelist.h"
 #include "utils/log.h"
+#include "vehicle/velvehicle.h"
 #include "bauer/goods_manager.h"
 #include "velcity.h"
 #include "velfab.h"
@@ -143,7 +145,12 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	destroy();
 	network_world = false;
 	script_api::new_world();
+	// The statics that a loaded game set follow the new world's settings.
+	pumpe_t::new_world();
+	senke_t::new_world();
 	settings = *sets;
+	koord::locality_factor = settings.get_locality_factor(settings.starting_year);
+	vehicle_base_t::set_diagonal_multiplier(settings.diagonal_multiplier, settings.diagonal_multiplier);
 	// A timeline that only the new-world dialog distinguishes is a plain timeline in the world.
 	settings.use_timeline &= 1;
 	groundwater = static_cast<sint8>(settings.groundwater);

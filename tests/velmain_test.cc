@@ -356,6 +356,38 @@ TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 	EXPECT_THAT(second.output, Not(HasSubstr("Starting a new world without a screen")));
 }
 
+TEST_F(StartUp, AServerGivenAGameThatItCannotLoadSaysWhyAndServesNoOtherMap)
+{
+	const int port = free_loopback_port();
+	std::string whole;
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		ASSERT_TRUE(world.save(dir.path("whole.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	whole = read_file(dir.path("whole.sve"));
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const struct {
+		const char *name;
+		std::string content;
+	} games[] = {{"notagame", "this is no saved game\n"}, {"cut", whole.substr(0, whole.size() / 2)}};
+	for (const auto &[name, content] : games) {
+		SCOPED_TRACE(name);
+		write_file(user_folder + "save/" + name + ".sve", content);
+		// Without -debug: the log has only what a server always writes.
+		const command_result_t result = run_until_marker("cd " + dir.path() +
+		        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		        "velu' -use_workdir -lang en -objects pak -log -server " + std::to_string(port) + " -load " + name,
+		    "Running world", 120);
+		const std::string said = std::string("the server cannot load save/") + name + ".sve: ";
+		EXPECT_NE(result.status, 0) << result.output;
+		EXPECT_THAT(result.output, HasSubstr(said));
+		EXPECT_THAT(read_file(user_folder + "velu-server" + std::to_string(port) + ".log"), HasSubstr(said));
+	}
+}
+
 /// What a client sends: the company and the password it sets or tries.
 struct password_send_t {
 	uint8 company;

@@ -412,7 +412,7 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 {
 	karte_t *world = karte_t::world;
 	const uint32 v = file->get_version_number();
-	if (v <= 102001) {
+	if (v <= 102001 || file->get_company_form() >= loadsave_t::AI_AS_PERSON) {
 		player_t::rdwr(file);
 		return;
 	}
