@@ -140,8 +140,10 @@ void karte_t::init_tiles()
 
 void karte_t::init(settings_t *sets, const sint8 *heights)
 {
+	const intr_hold_t building;
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
+	network_world = false;
 	script_api::new_world();
 	// The statics that a loaded game set follow the new world's settings.
 	pumpe_t::new_world();
@@ -192,6 +194,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 
 void karte_t::destroy()
 {
+	const intr_hold_t tearing_down;
 	is_sound = false;
 	destroying = true;
 	dbg->message("karte_t::destroy()", "destroying world");
@@ -462,11 +465,19 @@ void karte_t::rotate90()
 	}
 	grund_t::finish_rotate90();
 	map_size = koord(h, w);
+	for (sint16 y = 0; y < map_size.y; y++) {
+		for (sint16 x = 0; x < map_size.x; x++) {
+			rotate_transitions(koord(x, y));
+		}
+	}
 	for (stadt_t *city : cities) {
 		city->rotate90(map_max.x);
 	}
 	for (fabrik_t *fab : fab_list) {
 		fab->rotate90(map_max.x);
+	}
+	for (fabrik_t *fab : fab_list) {
+		fab->finish_rotate90();
 	}
 	// Stations link the turned factories again, so they follow the factories.
 	for (halthandle_t halt : haltestelle_t::alle_haltestellen) {

@@ -32,6 +32,7 @@
 #include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velinteraction.h"
 #include "velintr.h"
 #include "vellinemgmt.h"
 #include "velmesg.h"
@@ -146,6 +147,8 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 	// Water looks at the square below, which the walk reaches a row later: asking the cache for the grounds of the
 	// next row now serves both.
 	const planquadrat_t *below = y + 1 < world.get_size().y ? row + world.get_size().x : nullptr;
+	// Trees of these files get their offsets from finish_rd(), after the list had ordered them.
+	const bool unsorted_trees = world.get_load_version() <= 111000;
 	for (sint16 x = x_min; x < x_max; x++) {
 		planquadrat_t::prefetch_ahead(row, x_max, x, 1);
 		if (below) {
@@ -160,6 +163,9 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 			highest = std::max(highest, gr->get_hoehe());
 			for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
 				gr->obj_bei(n)->finish_rd();
+			}
+			if (unsorted_trees && gr->ist_natur()) {
+				gr->sort_trees();
 			}
 			gr->calc_image();
 		}
@@ -194,6 +200,11 @@ void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y
 // Writing
 
 void karte_t::save(loadsave_t *file, bool silent)
+{
+	save_sections(file, silent, env_t::networkmode);
+}
+
+void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 {
 	dbg->message("karte_t::save(loadsave_t *file)", "start");
 	(void)silent;
@@ -242,7 +253,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		// City rules and speed bonus follow only in network games.
-		bool network_rules = env_t::networkmode;
+		bool network_rules = with_rules;
 		file->rdwr(network_rules);
 		if (network_rules) {
 			stadt_t::cityrules_rdwr(file);
@@ -438,6 +449,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	dbg->message("karte_t::load()", "Prepare for loading");
 	torn_down = true;
 	destroy();
+	script_api::new_world();
 	pumpe_t::new_world();
 	senke_t::new_world();
 	settings = loaded;
@@ -815,10 +827,10 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	return true;
 }
 
-bool karte_t::load(loadsave_t *file)
+bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 {
-	bool torn_down = false;
-	script_api::new_world();
+	const intr_hold_t loading;
+	torn_down = false;
 	file->set_buffered(true);
 	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
@@ -846,6 +858,13 @@ bool karte_t::load(loadsave_t *file)
 			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
 		}
 	}
+	return loaded;
+}
+
+bool karte_t::load(loadsave_t *file)
+{
+	bool torn_down = false;
+	const bool loaded = load_stream(file, torn_down);
 	if (!loaded && torn_down) {
 		// Half a world is no world: a fresh one takes its place.
 		settings_t fresh = env_t::default_settings;
@@ -877,6 +896,8 @@ std::string karte_t::client_network_save_name()
 
 bool karte_t::load(const char *filename)
 {
+	// Also while the running game is kept aside: a silent save lets the pacing run.
+	const intr_hold_t loading;
 	is_sound = false;
 	display_show_load_pointer(true);
 	missing_pak_names.clear();
@@ -892,12 +913,20 @@ bool karte_t::load(const char *filename)
 
 	std::string path = filename;
 	if (strncmp(filename, "net:", 4) == 0) {
+		// The player's own game is kept as quitting keeps it, before the server's takes its place.
+		if (!env_t::networkmode && plan && !network_world) {
+			interaction_t::save_on_quit();
+		}
 		if (env_t::networkmode) {
 			network_core_shutdown();
 		}
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
+		// A network game's clock is the main loop's alone, from the join on: the frame pacing would step the
+		// running world while the server prepares its game, and the half-loaded one while it loads.
+		const bool paced = intr_is_enabled();
+		intr_disable();
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
 			load_error = translator::translate(error);
@@ -905,6 +934,9 @@ bool karte_t::load(const char *filename)
 			hide_pointer();
 			step_mode = NORMAL;
 			is_sound = true;
+			if (paced) {
+				intr_enable();
+			}
 			return false;
 		}
 		env_t::networkmode = true;
@@ -925,10 +957,17 @@ bool karte_t::load(const char *filename)
 	}
 
 	loadsave_t file;
+	// The refusal names the file, in a news window and in the game's messages.
+	const auto tell = [&](const char *text, const char *reason) {
+		char buf[1024];
+		snprintf(buf, sizeof(buf), *reason ? "%s%s:\n%s" : "%s%s", translator::translate(text), path.c_str(), reason);
+		open_news(buf, false);
+		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
 		load_error = translator::translate(text);
-		open_news(translator::translate(text), false);
+		tell(text, "");
 		hide_pointer();
 		is_sound = true;
 		return false;
@@ -947,18 +986,36 @@ bool karte_t::load(const char *filename)
 		return refuse("WRONGSAVE");
 	}
 	dbg->message("karte_t::load()", "Savegame version is %u", file.get_version_number());
-	const bool loaded = load(&file);
-	settings.filename = filename;
-	if (const char *error = file.close(); error || !loaded) {
-		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s: %s", path.c_str(), error ? error : "damaged");
-		dbg->error("karte_t::load()", "%s", buf);
-		load_error = error ? error : "damaged";
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
-		hide_pointer();
+	// A network game's own reload takes the file that this world has just written; every other load may break off
+	// half way, and the game that ran before comes back then.
+	const bool own_reload = env_t::networkmode && strncmp(filename, "net:", 4) != 0 &&
+	    (path == server_network_save_name() || path == client_network_save_name());
+	const std::unique_ptr<kept_game_t> kept = own_reload ? nullptr : keep_running_game();
+	bool torn_down = false;
+	const bool loaded = load_stream(&file, torn_down);
+	const char *close_error = file.close();
+	if (close_error || !loaded) {
+		const std::string reason = close_error ? close_error : "damaged";
+		load_error = reason;
+		dbg->error("karte_t::load()", "%s: %s", path.c_str(), reason.c_str());
+		if (env_t::networkmode && !env_t::server) {
+			// The server's game did not come: this machine is in no network game.
+			network_core_shutdown();
+		}
+		if (torn_down && !(kept && restore_running_game(*kept))) {
+			settings_t fresh = env_t::default_settings;
+			init(&fresh, nullptr);
+		}
+		tell("Kann Spielstand\nnicht laden.\n", reason.c_str());
+		if (torn_down) {
+			finish_load();
+		}
 		is_sound = true;
+		hide_pointer();
 		return false;
 	}
+	settings.filename = filename;
+	network_world = env_t::networkmode && !env_t::server;
 	if (env_t::networkmode) {
 		clear_command_queue();
 	}
@@ -999,6 +1056,13 @@ bool karte_t::load(const char *filename)
 		report_missing_paks();
 		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
+	finish_load();
+	hide_pointer();
+	return true;
+}
+
+void karte_t::finish_load()
+{
 	set_dirty();
 	reset_timer();
 	recalc_average_speed();
@@ -1012,8 +1076,6 @@ bool karte_t::load(const char *filename)
 	}
 	// A player list that stayed open shows the companies of the game that was loaded.
 	ki_kontroll_t::update_open_list();
-	hide_pointer();
-	return true;
 }
 
 void karte_t::report_missing_paks() const

@@ -184,6 +184,7 @@ bool ai_t::create_simple_road_transport(
 	}
 	for (const koord p : {p1, p2}) {
 		if (!level_tile(this, p, world->lookup_kartenboden(p)->get_hoehe())) {
+			dbg->message("ai_t::create_simple_road_transport()", "cannot level the stop place %d,%d", p.x, p.y);
 			return false;
 		}
 	}
@@ -206,6 +207,8 @@ bool ai_t::create_simple_road_transport(
 		return true;
 	}
 	if (!can_afford(-p_cost - reserve)) {
+		dbg->message("ai_t::create_simple_road_transport()", "cannot afford %lld for the road from %d,%d to %d,%d",
+		    (long long)(p_cost + reserve), p1.x, p1.y, p2.x, p2.y);
 		return false;
 	}
 	way_builder_t terraform(this);
