@@ -92,8 +92,9 @@ private:
 	/// A line for each client in the game, found on the server's game as the clients were sent it.
 	bool plan_lines();
 	void build_line(player_machine_t &client, const bus_line_t &line) const;
-	/// What the client's log says of its checklists, its time behind the server and its connection.
-	void check_log(const player_machine_t &client) const;
+	/// What the client's log says of its checklists, its connection, and its time behind the server, which was
+	/// `behind_before` ms when the `watched_ms` of watching began.
+	void check_log(const player_machine_t &client, long long behind_before, long long watched_ms) const;
 	/// The lines and buses of every client in the game the server saved when it was stopped.
 	void check_server_game() const;
 

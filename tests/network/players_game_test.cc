@@ -44,8 +44,6 @@ TEST_F(PlayersNetworkGame, NewMapJoinedFromTheStartScreenAndFromARunningScenario
 	player_machine_t &fresh = add_client("fresh"), &scenario = add_client("scenario");
 	ASSERT_TRUE(all_screens()) << "no Xvfb";
 
-	awaits_mend("a client that joins a new map through the join dialog, from the start screen or from a running "
-	            "scenario, loses synchronisation at its first checklists");
 	start_server("");
 	ASSERT_TRUE(server.running()) << "server: " << server.ending();
 	in_parallel({
@@ -72,8 +70,6 @@ TEST_F(PlayersNetworkGame, SavedGameWithFourComputerPlayersJoinedFromItsOwnGameA
 		std::filesystem::copy_file(VELU_SOURCE_DIR "/tests/network/four-computer-players.sve",
 		    machine->user_folder() + "save/four-computer-players.sve");
 	}
-	awaits_mend("a client that joins a game with a scripted computer player ends with SIGSEGV as it loads the "
-	            "game, and a client of a saved game's server never runs on");
 	start_server(" -load four-computer-players");
 	ASSERT_TRUE(server.running()) << "server: " << server.ending();
 	in_parallel({
