@@ -283,6 +283,24 @@ void grund_t::rotate90()
 	for (uint8 i = 0; i < objlist.get_top(); i++) {
 		objlist.bei(i)->rotate90();
 	}
+	sort_trees();
+}
+
+void grund_t::sort_trees()
+{
+	if (get_typ() != boden) {
+		return;
+	}
+	uint8 trees = 0, last = 0;
+	for (uint8 i = 0; i < objlist.get_top(); i++) {
+		if (objlist.bei(i)->get_typ() == obj_t::baum) {
+			trees++;
+			last = i;
+		}
+	}
+	if (trees > 1) {
+		objlist.sort_trees(uint8(last + 1 - trees), trees);
+	}
 }
 
 void grund_t::info(cbuffer_t &buf) const

@@ -450,7 +450,7 @@ void player_t::rdwr(loadsave_t *file)
 		headquarter_level = 0;
 		headquarter_pos = koord::invalid;
 	}
-	if (v >= 88003) {
+	if (v >= 88003 && file->get_company_form() < loadsave_t::COMPANIES_WITHOUT_LINES) {
 		linemgmt->rdwr(file, this);
 	}
 	if (v >= 102003) {
