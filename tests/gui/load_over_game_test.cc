@@ -138,7 +138,7 @@ protected:
 		return count;
 	}
 
-	void load_each(const std::vector<fs::path> &files);
+	std::vector<std::string> load_each(const std::vector<fs::path> &files);
 
 	std::unique_ptr<main_view_t> view;
 };
@@ -325,15 +325,19 @@ std::vector<fs::path> saved_games(const std::string &folder)
 
 /// Loads each file from the load dialog over the running game, with a frame due at every check: it either loads as
 /// a whole world, which then loads over itself again, or it is refused with news and the running game stays as it
-/// was.
-void load_over_game::load_each(const std::vector<fs::path> &files)
+/// was. The names of those that loaded come back.
+std::vector<std::string> load_over_game::load_each(const std::vector<fs::path> &files)
 {
+	std::vector<std::string> loaded;
 	set_up_game();
-	ASSERT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
+	EXPECT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
 	for (const fs::path &file : files) {
 		SCOPED_TRACE(file.string());
 		intr_clock = dr_time;
-		ASSERT_TRUE(world->load("save/running.sve"));
+		if (!world->load("save/running.sve")) {
+			ADD_FAILURE() << "the running game does not load again";
+			break;
+		}
 		const std::string before = fingerprint();
 		fs::copy_file(file, "save/loaded.sve", fs::copy_options::overwrite_existing);
 		intr_clock = racing_clock;
@@ -349,13 +353,17 @@ void load_over_game::load_each(const std::vector<fs::path> &files)
 				EXPECT_TRUE(after == before) << first_differences(before, after);
 				break;
 			}
-			ASSERT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
+			EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
+			if (over == std::string("over itself")) {
+				loaded.push_back(file.stem().string());
+			}
 			// The loaded game runs on.
 			const uint32 ticks = world->get_ticks();
 			interrupt_check("test");
 			EXPECT_GT(world->get_ticks(), ticks);
 		}
 	}
+	return loaded;
 }
 
 TEST_F(load_over_game, every_saved_game_of_the_fuzz_corpus_loads_or_is_refused_keeping_the_running_game)
@@ -372,6 +380,10 @@ TEST_F(load_over_game, every_saved_game_that_players_reported_loads_or_is_refuse
 	run_isolated([this] {
 		const std::vector<fs::path> files = saved_games("tests/saves");
 		ASSERT_GE(files.size(), 5u);
-		load_each(files);
+		const std::vector<std::string> loaded = load_each(files);
+		// Written by the game of today: these load, over the running game and over themselves.
+		for (const char *name : {"four-computer-players", "load-dialog-firstgame", "server-made-trees"}) {
+			EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+		}
 	});
 }
