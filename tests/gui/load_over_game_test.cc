@@ -387,3 +387,31 @@ TEST_F(load_over_game, every_saved_game_that_players_reported_loads_or_is_refuse
 		}
 	});
 }
+
+TEST_F(load_over_game, a_join_over_the_servers_own_game_with_a_scripted_computer_player_loads_it)
+{
+	run_isolated([this] {
+		set_up_game();
+		// The running game is the server's, with a scripted computer player, as when a player loads it and joins.
+		fs::copy_file(VELU_SOURCE_DIR "/tests/saves/four-computer-players.sve", "save/four.sve");
+		ASSERT_TRUE(world->load("save/four.sve"));
+		drive(40);
+		karte_t::network_client_id_hook = [] { return uint32(7); };
+		karte_t::network_connect_hook = [](const char *, karte_t *) -> const char * {
+			fs::copy_file("save/four.sve", karte_t::client_network_save_name(), fs::copy_options::overwrite_existing);
+			return nullptr;
+		};
+		intr_clock = racing_clock;
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		type("net:server.example");
+		route(key_event(KEY_ENTER));
+		settle();
+		EXPECT_TRUE(env_t::networkmode);
+		EXPECT_EQ(world->get_settings().filename, "net:server.example");
+		EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0));
+		drive(40);
+		network_core_shutdown();
+		karte_t::network_connect_hook = network_connect;
+	});
+}
