@@ -82,6 +82,29 @@ size_t utf8_get_prev_char(const char *text, size_t pos)
 	return pos;
 }
 
+std::string utf8_one_line(const char *text)
+{
+	std::string line;
+	if (!text) {
+		return line;
+	}
+	while (*text) {
+		size_t length;
+		const utf32 code = utf8_decoder_t::decode(text, length);
+		if (length == 1 && code >= 0x80) {
+			line += "\xEF\xBF\xBD";
+		}
+		else if (code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0x2028 || code == 0x2029) {
+			line += ' ';
+		}
+		else {
+			line.append(text, length);
+		}
+		text += length;
+	}
+	return line;
+}
+
 int utf16_to_utf8(utf16 code, char *out)
 {
 	if (code < 0x80) {

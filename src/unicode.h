@@ -1,6 +1,8 @@
 // All text in the game is UTF-8.
 #pragma once
 
+#include <string>
+
 #include "veltypes.h"
 
 using utf16 = uint16;
@@ -34,6 +36,11 @@ inline bool utf8_is_continuation(char byte)
 size_t utf8_get_next_char(const char *text, size_t pos);
 /// The index of the character before pos; never below 0.
 size_t utf8_get_prev_char(const char *text, size_t pos);
+
+/// The text as one line of valid UTF-8, for what comes from elsewhere and may reach a log or a terminal: every
+/// control character (C0, DEL, C1 and the line and paragraph separators) becomes a space, and every byte that starts
+/// no valid sequence becomes U+FFFD. Null gives the empty text.
+std::string utf8_one_line(const char *text);
 
 /// Writes 1 to 3 bytes, without a terminator, and returns their number.
 int utf16_to_utf8(utf16 code, char *out);

@@ -87,6 +87,8 @@ struct game_choice_t {
 	uint32 quit_month = NEVER;
 	bool show_overlay = false;
 	bool restore_UI = false;
+	/// Named on the command line.
+	bool named = false;
 };
 
 void vel_new_handler()
@@ -531,6 +533,11 @@ void show_overlay_warning(std::string warning, bool show_overlay)
 	if (warning.empty() || !(show_overlay || is_server())) {
 		return;
 	}
+	if (dr_is_headless()) {
+		// Nobody could press a key to go on.
+		dbg->warning("velmain", "%s", warning.c_str());
+		return;
+	}
 	warning += "<p>Continue by ESC, SPACE, or BACKSPACE.<br>";
 	help_frame_t *frame = new help_frame_t();
 	frame->set_text(warning.c_str(), true);
@@ -540,12 +547,25 @@ void show_overlay_warning(std::string warning, bool show_overlay)
 
 void ask_language()
 {
+	const bool nobody_sees = display_get_width() == 0 || dr_is_headless();
 	if (translator::get_language() != -1) {
+		if (nobody_sees) {
+			dbg->message("ask_language", "Language %s (%s)", translator::get_lang()->name.c_str(),
+			    translator::get_lang()->iso.c_str());
+		}
 		return;
 	}
-	if (display_get_width() == 0) {
-		dbg->warning("ask_language", "No language selected, will use english!");
-		translator::set_language("en");
+	if (nobody_sees) {
+		// Nobody could answer the chooser, a dedicated server least of all: the configured language, else English.
+		translator::set_language(env_t::language_iso);
+		if (translator::get_language() == -1) {
+			translator::set_language("en");
+		}
+		if (translator::get_language() == -1) {
+			translator::set_language(0);
+		}
+		dbg->warning("ask_language", "No language selected, will use %s (%s)! Another one: -lang CODE",
+		    translator::get_lang()->name.c_str(), translator::get_lang()->iso.c_str());
 		return;
 	}
 	sprachengui_t *chooser = new sprachengui_t();
@@ -574,6 +594,7 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 			dbg->message("velmain", "loading savegame \"%s\"", game.name.c_str());
 			game.restore_UI = env_t::restore_UI;
 			game.new_world = false;
+			game.named = true;
 			return;
 		}
 	}
@@ -707,6 +728,14 @@ void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t
 			win_set_world(world);
 			open_main_toolbar(world);
 			return;
+		}
+		if (is_server() && game.named) {
+			// Another map would be served to clients as if it were the game asked for. A dedicated server has
+			// nobody to press a key under the message.
+			if (dr_is_headless()) {
+				log_t::set_fatal_display(nullptr);
+			}
+			dbg->fatal("velmain", "the server cannot load %s: %s", game.name.c_str(), world->get_load_error().c_str());
 		}
 	}
 	dbg->message("init with default map", "(failing will be a pak error!)");

@@ -292,6 +292,9 @@ public:
 	/// image follows.
 	void recalc_transitions(koord k);
 	void recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Turns the transition corners of a square with the map: each corner takes the bit of the corner that turns
+	/// onto it.
+	void rotate_transitions(koord k);
 	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
 	void mark_area(koord3d pos, koord size, bool mark) const;
 	void set_map_counter(uint32 counter);
@@ -543,6 +546,8 @@ public:
 	/// For an open stream: a failure after the running world was torn down leaves a fresh world of the default
 	/// settings.
 	bool load(loadsave_t *file);
+	/// Why the last load of a file failed, as its news message says it; empty after a success.
+	const std::string &get_load_error() const { return load_error; }
 	/// The finishing pass of the squares after a load, in two band loops with STRIPES: every row but the first of
 	/// each stripe of STRIPE_ROWS rows, then those first rows. A square's finish reaches no further than its
 	/// neighbours, and the rows that threads work on at the same time lie two apart at least; each row goes in the
@@ -591,6 +596,7 @@ private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
 	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
 	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
+	std::string load_error;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	/// The sections with the pacing held; `torn_down` tells whether the running world is gone.

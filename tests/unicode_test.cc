@@ -53,3 +53,21 @@ TEST(Unicode, StepsByCharacterAndStaysInsideTheText)
 	EXPECT_EQ(utf8_get_next_char(text, 6), 6u);
 	EXPECT_EQ(utf8_get_prev_char(text, 0), 0u);
 }
+
+TEST(Unicode, OneLineKeepsEveryCharacterButControlsAndBrokenBytes)
+{
+	const std::pair<const char *, std::string> cases[] = {
+	    {"Grüße, 東京 \xF0\x9F\x9A\x82", "Grüße, 東京 \xF0\x9F\x9A\x82"},
+	    {"a\nb\r\n\tc\x7F", "a b   c "},
+	    {"\x1B[2J\x1B]0;x\x07", " [2J ]0;x "},
+	    {"\xC2\x9B" "31m \xC2\x85 \xE2\x80\xA8 \xE2\x80\xA9", " 31m      "},
+	    {"\xFF\xC3(\xE2\x82z\xF0\x90\x80",
+	        "\xEF\xBF\xBD\xEF\xBF\xBD(\xEF\xBF\xBD\xEF\xBF\xBDz\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+	    {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+	    {"", ""},
+	};
+	for (const auto &[text, expected] : cases) {
+		EXPECT_EQ(utf8_one_line(text), expected) << text;
+	}
+	EXPECT_EQ(utf8_one_line(nullptr), "");
+}

@@ -202,6 +202,19 @@ TEST_F(StartUp, ReachesTheOuterLoopAndQuitsCleanlyOnAQuitRequest)
 	EXPECT_THAT(read_file(user_folder + "velu.log"), HasSubstr("Show banner"));
 }
 
+TEST_F(StartUp, TheLogCountsTheCityBuildingRulesRead)
+{
+	// A gap after the second house rule ends the list.
+	dir.write("pak/config/cityrules.tab", "house_1 = ... .n. ...\nhouse_2 = ... .n. ..s\nhouse_4 = ... .n. ...\n"
+	                                      "road_1 = ... .n. .s.\n");
+	const command_result_t result = run("-objects pak -log");
+	EXPECT_EQ(result.status, 0) << result.output;
+	for (const std::string &text : {result.output, read_file(user_folder + "velu.log")}) {
+		EXPECT_THAT(text, AllOf(HasSubstr("stadt_t::init():\tRead 2 house building rules"),
+		                      HasSubstr("stadt_t::init():\tRead 1 road building rules")));
+	}
+}
+
 TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 {
 	struct {
@@ -281,6 +294,38 @@ TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 	EXPECT_THAT(second.output, Not(HasSubstr("Show banner")));
 }
 
+TEST_F(StartUp, AServerWithoutADisplayWaitsForNobody)
+{
+	const struct {
+		const char *what;
+		bool doubled_objects;
+		const char *logged;
+	} cases[] = {
+	    {"no language chosen yet", false, "No language selected, will use English (en)!"},
+	    {"a pak set that holds an object twice", true, "way::Road"},
+	};
+	for (const auto &[what, doubled_objects, logged] : cases) {
+		SCOPED_TRACE(what);
+		if (doubled_objects) {
+			std::filesystem::copy_file(dir.path("pak/base.pak"), dir.path("pak/again.pak"),
+			    std::filesystem::copy_options::overwrite_existing);
+		}
+		const int port = free_loopback_port();
+		dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+		// As an operator starts it: no display, a fresh user folder without a language, the log in that folder.
+		const std::string start = "cd " + dir.path() +
+		                          " && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+		                          "LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -objects pak -log "
+		                          "-debug 3 -server " + std::to_string(port);
+		const command_result_t result = run_until_marker(start, "Running world", 120);
+		EXPECT_EQ(result.status, 0) << result.output;
+		const std::string log = read_file(user_folder + "velu-server" + std::to_string(port) + ".log");
+		EXPECT_THAT(log, AllOf(HasSubstr(logged), HasSubstr("Starting a new world without a screen"),
+		                     HasSubstr("Running world")))
+		    << result.output;
+	}
+}
+
 TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 {
 	const int port = free_loopback_port();
@@ -309,6 +354,38 @@ TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 	EXPECT_EQ(second.status, 0) << second.output;
 	EXPECT_THAT(second.output, HasSubstr("the server goes on from " + name + "-restore.sve")) << second.output;
 	EXPECT_THAT(second.output, Not(HasSubstr("Starting a new world without a screen")));
+}
+
+TEST_F(StartUp, AServerGivenAGameThatItCannotLoadSaysWhyAndServesNoOtherMap)
+{
+	const int port = free_loopback_port();
+	std::string whole;
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		ASSERT_TRUE(world.save(dir.path("whole.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	whole = read_file(dir.path("whole.sve"));
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const struct {
+		const char *name;
+		std::string content;
+	} games[] = {{"notagame", "this is no saved game\n"}, {"cut", whole.substr(0, whole.size() / 2)}};
+	for (const auto &[name, content] : games) {
+		SCOPED_TRACE(name);
+		write_file(user_folder + "save/" + name + ".sve", content);
+		// Without -debug: the log has only what a server always writes.
+		const command_result_t result = run_until_marker("cd " + dir.path() +
+		        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		        "velu' -use_workdir -lang en -objects pak -log -server " + std::to_string(port) + " -load " + name,
+		    "Running world", 120);
+		const std::string said = std::string("the server cannot load save/") + name + ".sve: ";
+		EXPECT_NE(result.status, 0) << result.output;
+		EXPECT_THAT(result.output, HasSubstr(said));
+		EXPECT_THAT(read_file(user_folder + "velu-server" + std::to_string(port) + ".log"), HasSubstr(said));
+	}
 }
 
 /// What a client sends: the company and the password it sets or tries.

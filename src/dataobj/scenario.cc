@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <string>
 
 #include "dataobj/environment.h"
 #include "dataobj/settings.h"
@@ -24,11 +26,45 @@
 
 namespace {
 
-/// The per-language text files of the running scenario, by the path asked for.
-plainstringhashtable_tpl<plainstring> &cached_text_files()
+/// The per-language text files of the running scenario, by the path asked for, with the paths in the order they
+/// were read.
+class text_file_cache_t {
+public:
+	const plainstring *access(const char *path) const { return texts.access(path); }
+	/// Drops the oldest texts until the new one fits the bounds; the new one is always kept.
+	const char *put(const std::string &path, const plainstring &text)
+	{
+		const size_t len = text.c_str() ? strlen(text.c_str()) : 0;
+		while (!order.empty() &&
+		    (order.size() >= scenario_t::MAX_CACHED_TEXT_FILES || bytes + len > scenario_t::MAX_CACHED_TEXT_BYTES)) {
+			const plainstring old = texts.remove(order.front().c_str());
+			bytes -= old.c_str() ? strlen(old.c_str()) : 0;
+			order.pop_front();
+		}
+		texts.set(path.c_str(), text);
+		order.push_back(path);
+		bytes += len;
+		return texts.access(path.c_str())->c_str();
+	}
+	void clear()
+	{
+		texts.clear();
+		order.clear();
+		bytes = 0;
+	}
+	uint32 count() const { return texts.get_count(); }
+	size_t text_bytes() const { return bytes; }
+
+private:
+	plainstringhashtable_tpl<plainstring> texts;
+	std::deque<std::string> order;
+	size_t bytes = 0;
+};
+
+text_file_cache_t &cached_text_files()
 {
-	static plainstringhashtable_tpl<plainstring> table;
-	return table;
+	static text_file_cache_t cache;
+	return cache;
 }
 
 sint32 completion_of_world_scenario(uint8 player_nr)
@@ -372,6 +408,15 @@ const char *scenario_t::load_language_file(const char *filename)
 		}
 		break;
 	}
-	cached_text_files().set(lang_path.c_str(), text);
-	return cached_text_files().access(lang_path.c_str())->c_str();
+	return cached_text_files().put(lang_path, text);
+}
+
+uint32 scenario_t::get_cached_text_count()
+{
+	return cached_text_files().count();
+}
+
+size_t scenario_t::get_cached_text_bytes()
+{
+	return cached_text_files().text_bytes();
 }

@@ -113,8 +113,15 @@ public:
 	static void koord_sq2w(koord &k);
 	/// A path that stays inside the folder it is given relative to: not absolute, no drive, no "..".
 	static bool is_safe_file_name(const char *name);
-	/// The text of the scenario's per-language file, read once per scenario and language.
+	/// The text of the scenario's per-language file, read once per scenario and language while the texts read since
+	/// stay within the cache's bounds; the oldest is dropped first, and read again when it is asked for once more.
 	const char *load_language_file(const char *filename);
+	/// The bounds of that cache, which a script asking for ever new names, missing ones as well, would grow without.
+	static constexpr uint32 MAX_CACHED_TEXT_FILES = 256;
+	static constexpr size_t MAX_CACHED_TEXT_BYTES = size_t(4) << 20;
+	/// The texts the cache holds, and their bytes.
+	static uint32 get_cached_text_count();
+	static size_t get_cached_text_bytes();
 
 	dynamic_string description_text{"get_short_description"}, info_text{"get_info_text"}, goal_text{"get_goal_text"},
 	    rule_text{"get_rule_text"}, result_text{"get_result_text"}, about_text{"get_about_text"},

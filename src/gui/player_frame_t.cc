@@ -152,7 +152,8 @@ void ki_kontroll_t::update_data()
 			}
 			else {
 				company_buttons[i].set_typ(button_t::box | button_t::flexible);
-				company_buttons[i].set_text(p->get_name());
+				company_names[i] = p->get_name();
+				company_buttons[i].set_text(company_names[i].c_str());
 			}
 			company_buttons[i].background_color = color_idx_to_rgb(PIXVAL(p->get_player_color1() + 4));
 			lock_buttons[i]->background_color = color_idx_to_rgb(lock_color(p));
@@ -187,6 +188,13 @@ void ki_kontroll_t::update_data()
 		}
 	}
 	reset_min_windowsize();
+}
+
+void ki_kontroll_t::update_open_list()
+{
+	if (auto *list = dynamic_cast<ki_kontroll_t *>(win_get_magic(magic_ki_kontroll_t))) {
+		list->update_data();
+	}
 }
 
 void ki_kontroll_t::update_income()

@@ -1,6 +1,8 @@
 // The player list: one row per company slot, to create, switch on or off, act as, inspect or unlock a company.
 #pragma once
 
+#include <string>
+
 #include "gui/components/gui_action_creator.h"
 #include "gui/components/gui_button.h"
 #include "gui/components/gui_combobox.h"
@@ -25,9 +27,12 @@ public:
 	void draw(scr_coord pos, scr_size size) override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
 
-	/// After any change of the set of companies.
+	/// After any change of the set of companies or of their names.
 	void update_data();
 	void update_income();
+	/// update_data() of the open player list, if there is one: after the world or a network command changed the
+	/// companies.
+	static void update_open_list();
 
 	/// The colours of the lock square: open, locked, unlocked here.
 	static constexpr uint8 LOCK_OPEN = 140, LOCK_LOCKED = 131, LOCK_UNLOCKED = 171;
@@ -46,6 +51,9 @@ private:
 	gui_label_buf_t *income_labels[SLOTS] = {};
 	button_t active_toggles[SLOTS - 2];
 	button_t company_buttons[SLOTS];
+	/// The texts of the company buttons: a button keeps only a pointer, and a company's name goes with its company
+	/// when the world is loaded again.
+	std::string company_names[SLOTS];
 	button_t switch_buttons[SLOTS];
 	password_button_t *lock_buttons[SLOTS] = {};
 	button_t freeplay_button;

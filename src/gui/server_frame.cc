@@ -13,6 +13,7 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_http.h"
+#include "network/network_query.h"
 #include "utils/csv.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
@@ -181,10 +182,12 @@ server_frame_t::server_frame_t() :
 	set_windowsize(get_min_windowsize());
 }
 
+server_frame_t::~server_frame_t() = default;
+
 const char *server_frame_t::chosen_address() const
 {
 	const sint32 selection = server_list.get_selection();
-	if (selection >= 0) {
+	if (list_chosen && selection >= 0) {
 		if (const auto *item = dynamic_cast<const server_scrollitem_t *>(server_list.get_element(selection))) {
 			return item->address.get_str();
 		}
@@ -203,7 +206,7 @@ void server_frame_t::update_info()
 	const bool pakset_ok = theirs.is_valid() && ours.is_valid() ? theirs == ours : theirs.is_valid() == ours.is_valid();
 
 	mismatch_button.enable(!pakset_ok);
-	if (server_list.get_selection() >= 0) {
+	if (list_chosen && server_list.get_selection() >= 0) {
 		join_button.enable(revision_ok && pakset_ok);
 	}
 	else {
@@ -251,8 +254,13 @@ void server_frame_t::update_info()
 
 void server_frame_t::update_error(const char *text)
 {
+	show_text(translator::translate(text));
+}
+
+void server_frame_t::show_text(const char *text)
+{
 	summary_buf.clear();
-	summary_buf.append(translator::translate(text));
+	summary_buf.append(text);
 	summary_area.recalc_size();
 	preview->shown_info = nullptr;
 	date_label.buf();
@@ -347,26 +355,86 @@ bool server_frame_t::update_serverlist()
 	return true;
 }
 
-void server_frame_t::query_manual_server()
+void server_frame_t::query_manual_server(bool left_field)
 {
-	if (!*newserver_name) {
+	if (!*newserver_name || (left_field && asked_address == newserver_name)) {
 		return;
 	}
 	join_button.disable();
 	// The player's own query, not a problem: a message, so that warnings keep to real ones.
 	dbg->message("action_triggered()", "newserver_name: %s", newserver_name);
-	display_show_load_pointer(true);
-	if (network_gameinfo(newserver_name, &shown_game)) {
+	list_chosen = false;
+	start_query(newserver_name, -1);
+}
+
+void server_frame_t::start_query(const char *address, int item)
+{
+	if (query && query->get_address() == address && query_item == item) {
+		return;
+	}
+	query = std::make_unique<gameinfo_query_t>(address);
+	query_item = item;
+	if (item < 0) {
+		asked_address = address;
 		manual_server_ok = false;
-		join_button.disable();
-		update_error("Server did not respond!");
 	}
-	else {
-		manual_server_ok = true;
+	shown_stage = -1;
+	show_query_progress();
+}
+
+void server_frame_t::show_query_progress()
+{
+	const int stage = int(query->get_stage());
+	const uint32 seconds = query->get_age() / 1000;
+	if (stage == shown_stage && seconds == shown_seconds) {
+		return;
+	}
+	shown_stage = stage;
+	shown_seconds = seconds;
+	const char *what = stage == gameinfo_query_t::connecting ? "Connecting to the server ..."
+	                   : stage == gameinfo_query_t::waiting  ? "Waiting for the server's answer ..."
+	                                                         : "Receiving the game description ...";
+	cbuffer_t text;
+	text.printf("%s\n%s\n%u s", translator::translate(what), query->get_address().c_str(), unsigned(seconds));
+	show_text(text.get_str());
+}
+
+void server_frame_t::finish_query()
+{
+	const std::unique_ptr<gameinfo_query_t> done = std::move(query);
+	auto *item = query_item >= 0 ? dynamic_cast<server_scrollitem_t *>(server_list.get_element(query_item)) : nullptr;
+	if (const gameinfo_t *info = done->get_info()) {
+		shown_game = *info;
+		answered_address = done->get_address();
+		manual_server_ok = manual_server_ok || query_item < 0;
+		if (item) {
+			item->set_color(gui_theme_t::gui_color_text);
+		}
 		update_info();
+		return;
 	}
-	display_show_load_pointer(false);
-	server_list.set_selection(-1);
+	if (done->is_busy() && answered_address == done->get_address()) {
+		// Asked again too soon: what the server told a moment ago still holds.
+		manual_server_ok = manual_server_ok || query_item < 0;
+		update_info();
+		const std::string summary = std::string(translator::translate("Server busy")) + "\n" + summary_buf.get_str();
+		summary_buf.clear();
+		summary_buf.append(summary.c_str());
+		summary_area.recalc_size();
+		resize(scr_coord(0, 0));
+		return;
+	}
+	if (item) {
+		item->set_color(gui_theme_t::gui_color_text_strong);
+	}
+	answered_address.clear();
+	// A server that refuses for now is not down; and a server that is down, is down for a reason.
+	std::string text = translator::translate(done->is_busy() ? "Server busy" : "Server did not respond!");
+	const char *reason = done->get_error();
+	if (!done->is_busy() && reason && strcmp(reason, "Server did not respond!") != 0) {
+		text = text + "\n" + translator::translate(reason);
+	}
+	show_text(text.c_str());
 }
 
 bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t value)
@@ -374,7 +442,12 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 	if (creator == &server_list) {
 		join_button.disable();
 		if (value.i < 0) {
+			if (query && query_item >= 0) {
+				query.reset();
+			}
+			list_chosen = false;
 			shown_game = own_game();
+			answered_address.clear();
 			update_info();
 			return true;
 		}
@@ -383,27 +456,32 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 			return true;
 		}
 		if (!item->online) {
+			if (query && query_item >= 0) {
+				query.reset();
+			}
+			list_chosen = false;
 			item->set_color(gui_theme_t::gui_color_text_strong);
 			update_error("Cannot connect to offline server!");
 			return true;
 		}
-		display_show_load_pointer(true);
-		if (network_gameinfo(item->address.get_str(), &shown_game)) {
-			item->set_color(gui_theme_t::gui_color_text_strong);
-			update_error("Server did not respond!");
-		}
-		else {
-			item->set_color(gui_theme_t::gui_color_text);
-			update_info();
-		}
-		display_show_load_pointer(false);
+		list_chosen = true;
+		start_query(item->address.get_str(), int(value.i));
 	}
-	else if (creator == &query_button || creator == &address_input) {
-		query_manual_server();
+	else if (creator == &query_button) {
+		query_manual_server(false);
+	}
+	else if (creator == &address_input) {
+		query_manual_server(value.i == 0);
 	}
 	else if (creator == &show_mismatched_box || creator == &show_offline_box) {
 		button_t &box = creator == &show_mismatched_box ? show_mismatched_box : show_offline_box;
 		box.pressed = !box.pressed;
+		if (query && query_item >= 0) {
+			// Its item goes with the list.
+			query.reset();
+			update_info();
+		}
+		list_chosen = false;
 		server_list.clear_elements();
 		update_serverlist();
 	}
@@ -411,8 +489,7 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 		if (env_t::networkmode) {
 			if (env_t::nickname != nick_buf) {
 				env_t::nickname = nick_buf;
-				nwc_nick_t change(nick_buf);
-				network_send_server(&change);
+				network_send_server(new nwc_nick_t(nick_buf));
 			}
 		}
 		else {
@@ -458,6 +535,15 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 
 void server_frame_t::draw(scr_coord pos, scr_size size)
 {
+	// The query goes on with every frame, so that the game never waits for a server.
+	if (query) {
+		if (query->step(0)) {
+			show_query_progress();
+		}
+		else {
+			finish_query();
+		}
+	}
 	if (get_focus() != &nickname_input && env_t::nickname != nick_buf) {
 		tstrncpy(nick_buf, env_t::nickname.c_str(), NICK_SIZE);
 	}

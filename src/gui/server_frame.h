@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "dataobj/gameinfo.h"
 #include "gui/components/gui_action_creator.h"
@@ -13,6 +14,8 @@
 #include "gui/components/gui_textinput.h"
 #include "gui/gui_frame.h"
 #include "utils/cbuffer_t.h"
+
+class gameinfo_query_t;
 
 /// The small map of a game description in a raised frame.
 class gui_minimap_t : public gui_component_t {
@@ -41,6 +44,7 @@ public:
 	};
 
 	server_frame_t();
+	~server_frame_t() override;
 
 	const char *get_help_filename() const override { return "server.txt"; }
 	bool infowin_event(const event_t *ev) override { return gui_frame_t::infowin_event(ev); }
@@ -58,8 +62,11 @@ public:
 	// For the tests: what the dialog shows.
 	const gui_scrolled_list_t &get_server_list() const { return server_list; }
 	const cbuffer_t &get_summary() const { return summary_buf; }
+	const gui_textarea_t &get_summary_area() const { return summary_area; }
 	const button_t &get_join_button() const { return join_button; }
 	const button_t &get_mismatch_button() const { return mismatch_button; }
+	/// Whether a server is being asked for its game now.
+	bool is_querying() const { return query != nullptr; }
 
 private:
 	gameinfo_t shown_game;
@@ -75,7 +82,28 @@ private:
 	gui_textarea_t summary_area;
 	std::unique_ptr<gui_minimap_t> preview;
 
-	/// The address of the selected list item, else of the server typed by hand when it answered; null for none.
+	/// The question to a server that goes on while the window is drawn; null when none runs.
+	std::unique_ptr<gameinfo_query_t> query;
+	/// The list item that the query asks; -1 for the address typed by hand.
+	int query_item = -1;
+	/// The address whose game shown_game describes; empty for the running game.
+	std::string answered_address;
+	/// The address typed by hand that was asked last.
+	std::string asked_address;
+	/// The server to join is the list's, not the one typed by hand.
+	bool list_chosen = false;
+	/// What the progress shows, so that it is laid out again only when it changes.
+	int shown_stage = -1;
+	uint32 shown_seconds = 0;
+
+	/// The address of the chosen list item, else of the server typed by hand when it answered; null for none.
 	const char *chosen_address() const;
-	void query_manual_server();
+	/// On leaving the address field only a changed address is asked: leaving it for the button asks once.
+	void query_manual_server(bool left_field);
+	/// One action asks once: the same question while it runs starts nothing.
+	void start_query(const char *address, int item);
+	void show_query_progress();
+	void finish_query();
+	/// The text instead of a game description, with joining disabled.
+	void show_text(const char *text);
 };

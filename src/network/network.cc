@@ -14,6 +14,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "network/network_cmd.h"
+#include "network/network_query.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 
@@ -50,21 +51,6 @@ std::string numeric_text(const addrinfo *a)
 		return {};
 	}
 	return host;
-}
-
-/// host and port of "name", "name:port", "[v6]" or "[v6]:port".
-void split_address(const std::string &address, std::string &host, std::string &port)
-{
-	const size_t colon = address.rfind(':'), close = address.rfind(']'), open = address.find('[');
-	port = std::to_string(NETWORK_DEFAULT_PORT);
-	host = address;
-	if (colon != std::string::npos && (close == std::string::npos || colon > close)) {
-		port = address.substr(colon + 1);
-		host = address.substr(0, colon);
-	}
-	if (open != std::string::npos && close != std::string::npos && open < close) {
-		host = address.substr(open + 1, close - open - 1);
-	}
 }
 
 /// The peer's IPv4 address with the first octet on top; 0 for other families.
@@ -244,73 +230,17 @@ int network_open_address(const char *address, const char *&err)
 		socket_list_t::reset();
 	}
 	network_active = true;
-	std::string host, port;
-	split_address(address, host, port);
-	for (uint32 i = 0; i < env_t::listen.get_count();) {
-		addrinfo *remote = resolve(host.c_str(), port.c_str(), false);
-		if (!remote) {
-			snprintf(error_text, sizeof(error_text), translator::translate("Bad address %s"), address);
-			err = error_text;
-			if (i + 1 >= env_t::listen.get_count()) {
-				return -1;
-			}
-			i++;
-			continue;
-		}
-		const std::string &local_name = env_t::listen[i];
-		dbg->message("network_open_address", "Preparing to bind address: %s", local_name.c_str());
-		addrinfo *local = resolve(local_name.empty() ? nullptr : local_name.c_str(), nullptr, true);
-		if (!local) {
-			dbg->warning("network_open_address", "Failed to getaddrinfo for %s, error was: %s", local_name.c_str(),
-			    "cannot resolve");
-			env_t::listen.remove_at(i);
-			freeaddrinfo(remote);
-			continue;
-		}
-		err = nullptr;
-		int connected = -1;
-		for (addrinfo *l = local; l && connected < 0; l = l->ai_next) {
-			const std::string text = numeric_text(l);
-			if (text.empty()) {
-				continue;
-			}
-			dbg->message("network_open_address", "Potential local address: %s", text.c_str());
-			const int sock = socket(l->ai_family, l->ai_socktype, l->ai_protocol);
-			if (sock < 0) {
-				dbg->message("network_open_address", "Could not create socket! Error: \"%s\"", strerror(errno));
-				continue;
-			}
-			if (sock >= FD_SETSIZE || bind(sock, l->ai_addr, l->ai_addrlen) != 0) {
-				dbg->message("network_open_address", "Unable to bind socket to local IP address! Error: \"%s\"",
-				    strerror(errno));
-				close(sock);
-				continue;
-			}
-			for (addrinfo *r = remote; r; r = r->ai_next) {
-				dbg->message("network_open_address", "Potential remote address: %s", numeric_text(r).c_str());
-				if (connect(sock, r->ai_addr, r->ai_addrlen) == 0) {
-					connected = sock;
-					break;
-				}
-				dbg->message("network_open_address", "Could not connect using this socket. Error: \"%s\"",
-				    strerror(errno));
-			}
-			if (connected < 0) {
-				close(sock);
-			}
-		}
-		freeaddrinfo(local);
-		freeaddrinfo(remote);
-		if (connected >= 0) {
-			return connected;
-		}
-		i++;
+	// Each address of the server gets its bounded time; a peer that never answers does not hold the game for the
+	// minutes the system would wait.
+	network_connector_t connector(address);
+	while (connector.step(100)) {
 	}
-	if (!err) {
-		snprintf(error_text, sizeof(error_text), translator::translate("Could not connect to %s"), address);
+	const int sock = connector.take_socket();
+	if (sock < 0) {
+		snprintf(error_text, sizeof(error_text), "%s", connector.get_error() ? connector.get_error() : "");
 		err = error_text;
 	}
-	return -1;
+	return sock;
 }
 
 bool network_init_server(int port)

@@ -13,6 +13,7 @@
 #include "unicode.h"
 #include "utils/csv.h"
 #include "utils/log.h"
+#include "utils/velstring.h"
 #include "velmesg.h"
 #include "velworld.h"
 
@@ -20,17 +21,25 @@ namespace {
 
 constexpr sint8 NO_COMPANY = 15;
 
-/// The text cut to at most max bytes, never inside a character.
-plainstring bounded(const char *text, size_t max)
+/// The text as one line of valid UTF-8 cut to at most max bytes, never inside a character; a name also without
+/// the spaces around it. Null stays null.
+plainstring one_line(const char *text, size_t max, bool name)
 {
-	if (!text || strlen(text) <= max) {
-		return plainstring(text);
+	if (!text) {
+		return plainstring();
 	}
-	size_t end = max;
-	while (end > 0 && utf8_is_continuation(text[end])) {
-		end--;
+	std::string line = utf8_one_line(text);
+	if (name) {
+		line = trim(line);
 	}
-	return plainstring(std::string(text, end).c_str());
+	if (line.size() > max) {
+		size_t end = max;
+		while (end > 0 && utf8_is_continuation(line[end])) {
+			end--;
+		}
+		line.resize(end);
+	}
+	return plainstring(line.c_str());
 }
 
 struct chat_budget_t {
@@ -64,7 +73,8 @@ const char *company_name(const karte_t *world, sint8 plnr)
 } // namespace
 
 nwc_chat_t::nwc_chat_t(const char *text, sint8 plnr, const char *name, const char *destination) :
-    network_command_t(NWC_CHAT), message(text), plnr(plnr), clientname(name), destination(destination)
+    network_command_t(NWC_CHAT), message(one_line(text, MAX_TEXT, false)), plnr(plnr),
+    clientname(one_line(name, MAX_TEXT, true)), destination(one_line(destination, MAX_TEXT, true))
 {
 }
 
@@ -77,7 +87,8 @@ void nwc_chat_t::log(std::initializer_list<const char *> fields)
 {
 	CSV_t csv;
 	for (const char *field : fields) {
-		csv.add_field(field ? field : "");
+		// A company's name is a player's text too.
+		csv.add_field(utf8_one_line(field).c_str());
 	}
 	dbg->warning("__ChatLog__", "%s", csv.get_str());
 }
@@ -90,14 +101,14 @@ void nwc_chat_t::rdwr()
 	packet->rdwr_str(clientname);
 	packet->rdwr_str(destination);
 	if (packet->is_loading()) {
-		// What arrives is cut to what a news message can show, so that nothing longer is passed on.
-		message = bounded(message, MAX_TEXT);
-		clientname = bounded(clientname, MAX_TEXT);
-		destination = bounded(destination, MAX_TEXT);
+		// What arrives is one line cut to what a news message can show, so that nothing longer is passed on and
+		// nobody writes lines of their own into a log or a terminal.
+		message = one_line(message, MAX_TEXT, false);
+		clientname = one_line(clientname, MAX_TEXT, true);
+		destination = one_line(destination, MAX_TEXT, true);
 	}
 	dbg->warning("nwc_chat_t::rdwr", "rdwr message=%s plnr=%d clientname=%s destination=%s",
-	    message ? message.c_str() : "", plnr, clientname ? clientname.c_str() : "",
-	    destination ? destination.c_str() : "");
+	    utf8_one_line(message).c_str(), plnr, utf8_one_line(clientname).c_str(), utf8_one_line(destination).c_str());
 }
 
 void nwc_chat_t::execute(karte_t *world)

@@ -18,20 +18,24 @@
 #include "display/viewport.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_cmd_chat.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
+#include "unicode.h"
 #include "utils/atomic_file.h"
-#include "utils/csv.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
+#include "utils/velstring.h"
 #include "veltool.h"
 #include "velloadingscreen.h"
 #include "velsys.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
 
-constexpr const char *NETWORK_VERSION_TEXT = "0.121.0.24";
+/// The game that a join sends is in the program's own form, which the client's load takes as it was.
+constexpr const char *NETWORK_VERSION_TEXT = SAVEGAME_VERSION;
 /// The longest nickname the server takes, in bytes.
 constexpr size_t MAX_NICKNAME_LENGTH = 255;
 /// How often a client asks a busy server to join, and how long it waits in between: longer than the join interval
@@ -111,11 +115,7 @@ void continue_random_of_saved_game(karte_t *world)
 /// One record of the chat log; a nickname cannot add fields or lines.
 void chat_log(std::initializer_list<const char *> fields)
 {
-	CSV_t csv;
-	for (const char *field : fields) {
-		csv.add_field(field ? field : "");
-	}
-	dbg->warning("__ChatLog__", "%s", csv.get_str());
+	nwc_chat_t::log(fields);
 }
 
 std::string checklists_text(const checklist_t &server, const checklist_t &client)
@@ -192,12 +192,17 @@ void nwc_nick_t::rdwr()
 {
 	network_command_t::rdwr();
 	packet->rdwr_str(nickname);
+	if (packet->is_loading() && nickname) {
+		// A name is shown and logged as one line, and spaces around it cannot make it pass for another.
+		nickname = trim(utf8_one_line(nickname)).c_str();
+	}
 }
 
 bool nwc_nick_t::check_nickname(uint32 client_id)
 {
 	// As long as the nickname field of the server window holds.
-	bool refused = !nickname || nickname == "Admin" || strlen(nickname.c_str()) > MAX_NICKNAME_LENGTH;
+	bool refused =
+	    !nickname || !*nickname.c_str() || nickname == "Admin" || strlen(nickname.c_str()) > MAX_NICKNAME_LENGTH;
 	for (uint32 i = 0; i < socket_list_t::get_count() && !refused; i++) {
 		const socket_info_t &other = socket_list_t::get_client(i);
 		if (i != client_id && (i == 0 || other.state == socket_info_t::playing) && other.nickname == nickname) {
@@ -703,47 +708,6 @@ const char *network_connect(const char *address, karte_t *world)
 	dbg->warning("network_connect", "%s", err);
 	if (!socket_list_t::remove_client(sock)) {
 		network_close_socket(sock);
-	}
-	return err;
-}
-
-const char *network_gameinfo(const char *address, gameinfo_t *info)
-{
-	const char *err = nullptr;
-	const int sock = network_open_address(address, err);
-	if (sock < 0) {
-		return err;
-	}
-	socket_list_t::add_client(sock, 0);
-	nwc_gameinfo_t request;
-	bool other = false;
-	std::unique_ptr<network_command_t> cmd;
-	if (!request.send(sock)) {
-		err = "send of NWC_GAMEINFO failed";
-	}
-	else if (!(cmd = wait_for_command(network_command_t::NWC_GAMEINFO, 1, 10000, other))) {
-		err = other ? "Protocol error (expected NWC_GAMEINFO)" : "Server did not respond!";
-	}
-	else if (const uint32 len = static_cast<const nwc_gameinfo_t *>(cmd.get())->len; len == 0) {
-		err = "Server busy";
-	}
-	else {
-		const std::string name = "client" + std::to_string(len) + "-network.sve";
-		err = network_receive_file(sock, name.c_str(), len, 10000);
-		loadsave_t file;
-		if (file.rd_open(name.c_str())) {
-			*info = gameinfo_t(&file);
-			file.close();
-		}
-		else {
-			err = file.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new"
-			                                                                       : "Server busy";
-		}
-		remove(name.c_str());
-	}
-	socket_list_t::remove_client(sock);
-	if (err) {
-		dbg->warning("network_gameinfo", "%s", err);
 	}
 	return err;
 }

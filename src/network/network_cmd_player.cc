@@ -1,6 +1,7 @@
 #include "network/network_cmd_player.h"
 
 #include "dataobj/environment.h"
+#include "gui/player_frame_t.h"
 #include "network/network.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
@@ -39,6 +40,7 @@ void nwc_auth_player_t::execute(karte_t *world)
 	const uint32 sender = env_t::server ? socket_list_t::get_client_id(get_sender()) : 0;
 	if (!env_t::server || (sender == 0 && plnr == 255)) {
 		set_locks(world, unlock);
+		ki_kontroll_t::update_open_list();
 		return;
 	}
 	if (sender >= socket_list_t::get_count()) {
@@ -72,7 +74,7 @@ void nwc_auth_player_t::execute(karte_t *world)
 		player->set_locked(!info.is_player_unlocked(plnr));
 		player->set_unlock_pending(false);
 	}
-	return;
+	ki_kontroll_t::update_open_list();
 }
 
 bool nwc_auth_player_t::check_password(socket_info_t &info, const player_t *player) const
@@ -169,6 +171,7 @@ void nwc_chg_player_t::do_command(karte_t *world)
 	if (plnr < 15 && (cmd == CREATE || (cmd == DELETE && !world->get_player(plnr)))) {
 		socket_list_t::unlock_player_all(plnr, true, uint32(-1));
 	}
+	ki_kontroll_t::update_open_list();
 }
 
 void nwc_chg_player_t::company_removed(uint8 slot)

@@ -292,6 +292,9 @@ void log_line(log_t *log, const char *tag, const char *format, ...)
 
 void script_vm_t::log_capped(const char *tag, const char *text, size_t full)
 {
+	if (logged_in_all >= LOG_BYTES_IN_ALL) {
+		return;
+	}
 	const sint32 month = karte_t::world ? karte_t::world->get_current_month() : 0;
 	if (month != log_month) {
 		log_month = month;
@@ -300,10 +303,15 @@ void script_vm_t::log_capped(const char *tag, const char *text, size_t full)
 	if (logged_this_month >= LOG_BYTES_PER_MONTH) {
 		return;
 	}
-	const size_t kept = std::min({full, LOG_BYTES_PER_CALL, LOG_BYTES_PER_MONTH - logged_this_month});
+	const size_t kept = std::min(
+	    {full, LOG_BYTES_PER_CALL, LOG_BYTES_PER_MONTH - logged_this_month, LOG_BYTES_IN_ALL - logged_in_all});
 	logged_this_month += kept;
+	logged_in_all += kept;
 	log_line(log, tag, "%.*s", int(kept), text);
-	if (logged_this_month >= LOG_BYTES_PER_MONTH) {
+	if (logged_in_all >= LOG_BYTES_IN_ALL) {
+		log_line(log, tag, "script output dropped from now on: at most %zu bytes in all", LOG_BYTES_IN_ALL);
+	}
+	else if (logged_this_month >= LOG_BYTES_PER_MONTH) {
 		log_line(log, tag, "script output dropped until next month: at most %zu bytes a month", LOG_BYTES_PER_MONTH);
 		logged_this_month = LOG_BYTES_PER_MONTH;
 	}
@@ -315,7 +323,7 @@ void script_vm_t::log_capped(const char *tag, const char *text, size_t full)
 void script_vm_t::printfunc(HSQUIRRELVM vm, const char *format, ...)
 {
 	script_vm_t *host = host_of(vm);
-	if (!host) {
+	if (!host || host->logged_in_all >= LOG_BYTES_IN_ALL) {
 		return;
 	}
 	char text[LOG_BYTES_PER_CALL + 1];

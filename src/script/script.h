@@ -68,9 +68,10 @@ public:
 	void clear_pending_callback();
 
 	/// Installed in the engine.
-	/// What one print() or error piece of a script may write to the log, and all of them in one game month; the
-	/// rest is dropped, and the log says so.
-	static constexpr size_t LOG_BYTES_PER_CALL = 4096, LOG_BYTES_PER_MONTH = size_t(1) << 20;
+	/// What one print() or error piece of a script may write to the log, all of them in one game month, and all of
+	/// them while the host lives; the rest is dropped, and the log says so.
+	static constexpr size_t LOG_BYTES_PER_CALL = 4096, LOG_BYTES_PER_MONTH = size_t(1) << 20,
+	                        LOG_BYTES_IN_ALL = size_t(16) << 20;
 	static void printfunc(HSQUIRRELVM vm, const char *format, ...);
 	static void errorfunc(HSQUIRRELVM vm, const char *format, ...);
 
@@ -102,9 +103,10 @@ private:
 	plainstring include_path;
 	/// The stack height of the main machine below the closure of a script file that suspended; -1 for none.
 	SQInteger main_suspended_top = -1;
-	/// The game month of the log budget, and what the script logged in it.
+	/// The game month of the log budget, what the script logged in it, and in all.
 	sint32 log_month = -1;
 	size_t logged_this_month = 0;
+	size_t logged_in_all = 0;
 };
 
 /// The machines that wait for an answer from outside the script (a tool run over the network), by key.

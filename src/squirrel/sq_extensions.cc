@@ -78,9 +78,13 @@ SQInteger sq_get_ops_remaing(HSQUIRRELVM v)
 	return 1;
 }
 
-SQInteger sq_native_ops_allowance(HSQUIRRELVM v)
+SQInteger sq_native_ops_allowance(HSQUIRRELVM v, SQInteger most)
 {
-	return std::max<SQInteger>(v->_ops_remaining, 0) + v->_ops_grace;
+	// The native a script called directly, in a run the host started: the same test as for suspending.
+	if (!v->_ops_strict && !v->_suspended && v->_nnativecalls == 2) {
+		return most;
+	}
+	return std::min(std::max<SQInteger>(v->_ops_remaining, 0) + v->_ops_grace, most);
 }
 
 void sq_spend_ops(HSQUIRRELVM v, SQInteger ops)

@@ -307,6 +307,14 @@ SQRESULT sq_clear(HSQUIRRELVM v, SQInteger idx);
 SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerror);
 SQRESULT sq_resume(HSQUIRRELVM v, SQBool retval, SQBool raiseerror);
 const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx);
+// sq_getlocal walks the frames from the innermost to the level; a listing of every level keeps where the last walk
+// ended, as long as no frame is entered or left in between.
+struct sq_level_cursor_t {
+	SQUnsignedInteger level = 0;
+	SQInteger stackbase = -1;
+};
+const SQChar *sq_getlocal_walking(
+    HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx, sq_level_cursor_t &cursor);
 SQRESULT sq_getcallee(HSQUIRRELVM v);
 const SQChar *sq_getfreevariable(HSQUIRRELVM v, SQInteger idx, SQUnsignedInteger nval);
 SQRESULT sq_throwerror(HSQUIRRELVM v, const SQChar *err);

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "display/velcolor.h"
+#include "display/velgraph16_internal.h"
 #include "gui/farbengui.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/settings_windows_fixture.h"
 #include "gui/password_frame.h"
 #include "gui/player_frame_t.h"
 #include "network/network_support.h"
@@ -14,6 +16,7 @@
 #include "veltool_command.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
+#include "support/pak_support.h"
 #include "support/test_support.h"
 #include "utils/sha1.h"
 #include "veltool.h"
@@ -240,4 +243,132 @@ TEST_F(player_windows_test_t, a_locked_company_asks_for_its_password_before_a_to
 	EXPECT_NE(world->get_tool(p->get_player_nr()), raise.get()) << "the tool stays unselected";
 	destroy_all_win(true);
 	p->set_locked(false);
+}
+
+namespace {
+
+/// This machine as a client of a network game whose server is the far end of a socket pair: the test sends what
+/// the server would, and the world runs it as it arrives.
+class network_player_list_test_t : public settings_windows_test_t {
+protected:
+	~network_player_list_test_t() override
+	{
+		destroy_all_win(true);
+		server.reset();
+		env_t::networkmode = false;
+	}
+
+	void join_as_client()
+	{
+		set_up();
+		server = std::make_unique<quiet_server_connection_t>();
+		env_t::networkmode = true;
+		world->set_map_counter(OLD_MAP);
+		world->network_game_set_pause(false, 10);
+	}
+
+	/// Passes of the client's main loop until the condition holds, at most a bounded number.
+	template <class F> bool run_until(F done)
+	{
+		for (int i = 0; i < 2000 && !done(); i++) {
+			world->process_network_commands(&ms);
+			if (env_t::networkmode && !world->is_paused() && world->get_sync_steps() < world->get_sync_steps_barrier()) {
+				world->network_frame(ms);
+			}
+			network_wait_socket(server->peer, false, 0);
+		}
+		return done();
+	}
+
+	/// The server's creation of a human company in the slot at the sync step.
+	void found_company(uint8 slot, uint32 step)
+	{
+		nwc_chg_player_t create(step, OLD_MAP, nwc_chg_player_t::CREATE, slot, 1);
+		create.exec = true;
+		ASSERT_TRUE(create.send(server->peer));
+		ASSERT_TRUE(nwc_step_t(step + 5, OLD_MAP).send(server->peer));
+		ASSERT_TRUE(run_until([&] { return world->get_player(slot) != nullptr; })) << "slot " << int(slot);
+	}
+
+	uint8 empty_slot() const
+	{
+		for (uint8 i = 2; i < ki_kontroll_t::SLOTS; i++) {
+			if (!world->get_player(i)) {
+				return i;
+			}
+		}
+		ADD_FAILURE() << "no empty slot";
+		return 14;
+	}
+
+	/// The pixels of the button drawn in the colour of the texts on coloured buttons.
+	static int text_pixels(const ki_kontroll_t *list, const button_t &button)
+	{
+		const scr_coord at = screen_pos(list, &button);
+		int count = 0;
+		for (scr_coord_val y = at.y; y < at.y + button.get_size().h; y++) {
+			for (scr_coord_val x = at.x; x < at.x + button.get_size().w; x++) {
+				count += *pixel_address(x, y) == gui_theme_t::gui_color_colored_button_text;
+			}
+		}
+		return count;
+	}
+
+	static constexpr uint32 OLD_MAP = 100, NEW_MAP = 200;
+	std::unique_ptr<quiet_server_connection_t> server;
+	sint32 ms = 0;
+};
+
+} // namespace
+
+TEST_F(network_player_list_test_t, an_open_list_shows_a_company_founded_over_the_network)
+{
+	run_isolated([this] {
+		join_as_client();
+		auto *list = new ki_kontroll_t();
+		create_win(10, 10, list, w_info, 9);
+		const uint8 slot = empty_slot();
+		display_all_win();
+		ASSERT_TRUE(list->get_kind_chooser(slot).is_visible());
+
+		found_company(slot, 12);
+		display_all_win();
+		EXPECT_TRUE(list->get_company_button(slot).is_visible()) << "the company's row, not the chooser";
+		EXPECT_FALSE(list->get_kind_chooser(slot).is_visible());
+		EXPECT_TRUE(list->get_lock_button(slot)->is_visible());
+		EXPECT_STREQ(list->get_company_button(slot).get_text(), world->get_player(slot)->get_name());
+		screenshot("players_network_company");
+		EXPECT_GT(text_pixels(list, list->get_company_button(slot)), 0) << "the name is drawn";
+	});
+}
+
+TEST_F(network_player_list_test_t, after_the_reload_of_another_clients_join_the_list_shows_the_names)
+{
+	run_isolated([this] {
+		join_as_client();
+		const uint8 slot = empty_slot();
+		found_company(slot, 12);
+		// Opened as a player opens it, with the companies there.
+		auto *list = new ki_kontroll_t();
+		create_win(10, 10, list, w_info, 9);
+		display_all_win();
+
+		// Another client joins: every machine saves its game and loads it again, companies and names anew.
+		ASSERT_TRUE(nwc_sync_t(world->get_sync_steps() + 1, OLD_MAP, 7, NEW_MAP).send(server->peer));
+		ASSERT_TRUE(nwc_step_t(world->get_sync_steps() + 5, OLD_MAP).send(server->peer));
+		ASSERT_TRUE(run_until([&] { return world->get_map_counter() == NEW_MAP; }));
+		ASSERT_EQ(win_get_magic(magic_ki_kontroll_t), list) << "the list stays open through the reload";
+		display_all_win();
+		int companies = 0;
+		for (uint8 i = 0; i < ki_kontroll_t::SLOTS; i++) {
+			if (const player_t *p = world->get_player(i)) {
+				companies++;
+				ASSERT_TRUE(list->get_company_button(i).is_visible()) << int(i);
+				EXPECT_STREQ(list->get_company_button(i).get_text(), p->get_name()) << int(i);
+				EXPECT_GT(text_pixels(list, list->get_company_button(i)), 0) << int(i);
+			}
+		}
+		EXPECT_GE(companies, 3);
+		screenshot("players_after_reload");
+	});
 }

@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <string>
 
+#include "display/velgraph16_internal.h"
 #include "gui/server_frame.h"
 #include "gui/settings_windows_fixture.h"
 #include "network/http_peer.h"
 #include "network/network_http.h"
+#include "network/network_query.h"
+#include "network/network_support.h"
+#include "network/pakset_info.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "utils/velstring.h"
@@ -26,6 +33,9 @@ protected:
 	void set_up_dialog_world()
 	{
 		env_t::objfilename = "pak.test/";
+		// Connections go out from the loopback address, as the game's own list of addresses would allow.
+		env_t::listen.clear();
+		env_t::listen.append("127.0.0.1");
 		set_up();
 		old_address = env_t::announce_address;
 		http_timeouts = {2000, 1000, 1000};
@@ -48,6 +58,57 @@ protected:
 		const auto *item =
 		    dynamic_cast<const server_frame_t::server_scrollitem_t *>(dialog->get_server_list().get_element(index));
 		return item ? item->get_color() : 0;
+	}
+
+	/// Types the text into the field as a player does: a click into it, all marked, then key by key.
+	static void type_into(const server_frame_t *dialog, gui_textinput_t *field, const std::string &text)
+	{
+		click(dialog, field);
+		// Ctrl+A: what was there goes with the first key.
+		route(key_event(1, MODIFIER_CONTROL));
+		for (const char c : text) {
+			route(key_event(uint64(uint8(c))));
+		}
+	}
+
+	static gui_textinput_t *address_field(const server_frame_t *dialog)
+	{
+		std::vector<gui_textinput_t *> inputs;
+		collect(dialog, inputs);
+		return inputs.empty() ? nullptr : inputs[0];
+	}
+
+	/// Draws frames, as the main loop does, until the query has ended or ten seconds have passed.
+	static bool finish_query(const server_frame_t *dialog)
+	{
+		const uint32 end = dr_time() + 10000;
+		while (dialog->is_querying() && sint32(end - dr_time()) > 0) {
+			display_all_win();
+		}
+		return !dialog->is_querying();
+	}
+
+	/// Pixels of the summary drawn in the text colour.
+	static int summary_pixels(const server_frame_t *dialog)
+	{
+		const gui_textarea_t &area = dialog->get_summary_area();
+		const scr_coord at = screen_pos(dialog, &area);
+		int count = 0;
+		for (scr_coord_val y = at.y; y < at.y + area.get_size().h; y++) {
+			for (scr_coord_val x = at.x; x < at.x + area.get_size().w; x++) {
+				count += *pixel_address(x, y) == gui_theme_t::gui_color_text;
+			}
+		}
+		return count;
+	}
+
+	static size_t count_of(const std::string &text, const std::string &part)
+	{
+		size_t n = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+			n++;
+		}
+		return n;
 	}
 
 	std::string old_address;
@@ -137,7 +198,10 @@ TEST_F(server_dialog, a_server_that_does_not_answer_disables_joining)
 			EXPECT_NE(text.find(std::string("newserver_name: ") + server_frame_t::newserver_name), std::string::npos)
 			    << text;
 		}
-		EXPECT_STREQ(dialog->get_summary().get_str(), "Server did not respond!");
+		ASSERT_TRUE(finish_query(dialog));
+		// And it says why.
+		EXPECT_EQ(std::string(dialog->get_summary().get_str()),
+		    "Server did not respond!\nCould not connect to " + std::string(server_frame_t::newserver_name));
 		EXPECT_FALSE(dialog->get_join_button().is_enabled());
 		EXPECT_FALSE(dialog->get_mismatch_button().is_enabled());
 
@@ -172,6 +236,181 @@ TEST_F(server_dialog, inside_a_network_game_it_only_informs)
 		collect(dialog, inputs);
 		ASSERT_EQ(inputs.size(), 1u);
 		EXPECT_STREQ(inputs[0]->get_text(), "Ann#2");
+		env_t::networkmode = false;
+	});
+}
+
+TEST_F(server_dialog, one_click_asks_once_and_a_refusal_for_now_is_no_silence)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		// Every question after the first is one too many for this server, however long the test takes.
+		env_t::server_join_interval = 600;
+		// The pak set of both machines, as after loading it.
+		pakset_info_t::calculate_checksum();
+		forked_server_t server(world.get());
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		type_into(dialog, address_field(dialog), server.address);
+		// The click leaves the field that was changed, and presses the button.
+		click(dialog, "Query server");
+		EXPECT_TRUE(dialog->is_querying()) << "the click comes back before the answer";
+		ASSERT_TRUE(finish_query(dialog));
+		EXPECT_TRUE(dialog->get_join_button().is_enabled()) << dialog->get_summary().get_str();
+		screenshot("join_game_answered");
+		EXPECT_GT(summary_pixels(dialog), 0);
+
+		// Asked again at once, the server refuses for now: what it told a moment ago holds.
+		click(dialog, "Query server");
+		ASSERT_TRUE(finish_query(dialog));
+		const std::string summary = dialog->get_summary().get_str();
+		EXPECT_TRUE(summary.starts_with("Server busy\n")) << summary;
+		EXPECT_EQ(summary.find("Server did not respond!"), std::string::npos) << summary;
+		EXPECT_TRUE(dialog->get_join_button().is_enabled());
+		screenshot("join_game_busy");
+
+		const std::string log = server.stop();
+		EXPECT_EQ(count_of(log, "received cmd id=1 nwc_gameinfo_t"), 2u) << "one question for each click\n" << log;
+		EXPECT_EQ(count_of(log, "asks too often"), 1u) << log;
+	});
+}
+
+TEST_F(server_dialog, a_running_server_answers_between_the_steps_it_sends)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		pakset_info_t::calculate_checksum();
+		// A running game sends its steps to every connection, the one that only asks among them.
+		forked_server_t server(world.get(), true);
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		tstrncpy(server_frame_t::newserver_name, server.address.c_str(), sizeof(server_frame_t::newserver_name));
+		click(dialog, "Query server");
+		ASSERT_TRUE(finish_query(dialog));
+		EXPECT_TRUE(dialog->get_join_button().is_enabled()) << dialog->get_summary().get_str();
+		EXPECT_NE(std::string(dialog->get_summary().get_str()).find("Towns 0"), std::string::npos)
+		    << dialog->get_summary().get_str();
+		const std::string log = server.stop();
+		EXPECT_EQ(count_of(log, "received cmd id=1 nwc_gameinfo_t"), 1u) << log;
+	});
+}
+
+TEST_F(server_dialog, a_server_that_does_not_answer_holds_neither_the_game_nor_the_window)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		const struct {
+			const char *what;
+			/// Whether the listening socket's queue is full, so that no further connection is taken.
+			bool full;
+			const char *stage;
+			const char *reason;
+		} cases[] = {
+		    {"takes no connection", true, "Connecting to the server ...", "\nCould not connect to "},
+		    {"takes the connection and never answers", false, "Waiting for the server's answer ...", nullptr},
+		};
+		for (const auto &[what, full, stage, reason] : cases) {
+			SCOPED_TRACE(what);
+			const int port = free_loopback_port();
+			const int listener = socket(AF_INET, SOCK_STREAM, 0);
+			sockaddr_in a = {};
+			a.sin_family = AF_INET;
+			a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			a.sin_port = htons(uint16_t(port));
+			ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+			ASSERT_EQ(listen(listener, full ? 0 : 8), 0);
+			// A queue of one place, taken.
+			const int filler = full ? connect_loopback(port) : -1;
+			ASSERT_TRUE(!full || filler >= 0);
+
+			// The waits are a minute long: whatever the machine's load, the time-out comes only when the test
+			// brings it.
+			network_query_times = {60000, 60000};
+			create_win(new server_frame_t(), w_info, magic_server_frame_t);
+			auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+			ASSERT_NE(dialog, nullptr);
+			const std::string address = "127.0.0.1:" + std::to_string(port);
+			type_into(dialog, address_field(dialog), address);
+			route(key_event(KEY_ENTER));
+			ASSERT_TRUE(dialog->is_querying()) << "Return comes back before the answer";
+			// The game goes on and the window is drawn again and again while the server keeps silent.
+			int frames = 0;
+			for (; frames < 200 && !std::string(dialog->get_summary().get_str()).starts_with(stage); frames++) {
+				display_all_win();
+				network_wait_socket(listener, false, 1);
+			}
+			for (int i = 0; i < 20; i++, frames++) {
+				world->sync_step(20, true, true);
+				display_all_win();
+			}
+			ASSERT_TRUE(dialog->is_querying()) << dialog->get_summary().get_str();
+			EXPECT_GE(frames, 20);
+			const std::string progress = dialog->get_summary().get_str();
+			EXPECT_TRUE(progress.starts_with(std::string(stage) + "\n" + address + "\n")) << progress;
+			EXPECT_FALSE(dialog->get_join_button().is_enabled());
+			screenshot(std::string("join_game_waiting_") + (full ? "connect" : "answer"));
+			EXPECT_GT(summary_pixels(dialog), 0) << "the progress shows";
+
+			network_query_times = {0, 0};
+			ASSERT_TRUE(finish_query(dialog));
+			const std::string said = dialog->get_summary().get_str();
+			EXPECT_EQ(said, std::string("Server did not respond!") + (reason ? reason + address : "")) << said;
+			EXPECT_FALSE(dialog->get_join_button().is_enabled());
+			screenshot(std::string("join_game_no_answer_") + (full ? "connect" : "answer"));
+			EXPECT_GT(summary_pixels(dialog), 0);
+			destroy_win(dialog);
+			network_query_times = {};
+			if (filler >= 0) {
+				close(filler);
+			}
+			close(listener);
+		}
+	});
+}
+
+TEST_F(server_dialog, in_a_network_game_a_new_nickname_goes_to_the_server_once)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		quiet_server_connection_t server;
+		env_t::networkmode = true;
+		env_t::nickname = "Ann";
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		std::vector<gui_textinput_t *> inputs;
+		collect(dialog, inputs);
+		ASSERT_EQ(inputs.size(), 1u) << "only the nickname";
+		type_into(dialog, inputs[0], "Bea");
+		route(key_event(KEY_ENTER));
+		route(key_event(KEY_ENTER));
+		EXPECT_EQ(env_t::nickname, "Bea");
+		// What reaches the server.
+		std::vector<std::string> names;
+		for (int packets = 0; packets < 2; packets++) {
+			auto *in = new packet_t(server.peer);
+			for (int i = 0; i < 20 && !in->is_ready() && !in->has_failed(); i++) {
+				network_process_send_queues(0);
+				network_wait_socket(server.peer, false, 50);
+				in->recv();
+			}
+			if (!in->is_ready()) {
+				delete in;
+				break;
+			}
+			std::unique_ptr<network_command_t> cmd(network_command_t::read_from_packet(in));
+			ASSERT_NE(cmd, nullptr);
+			ASSERT_EQ(cmd->get_id(), network_command_t::NWC_NICK);
+			names.push_back(static_cast<const nwc_nick_t *>(cmd.get())->nickname.c_str());
+		}
+		EXPECT_EQ(names, std::vector<std::string>{"Bea"}) << "once per change";
+		destroy_win(dialog);
 		env_t::networkmode = false;
 	});
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -480,4 +481,59 @@ TEST_F(ChatAdminTest, TheAdministratorClearsPasswordsRemovesCompaniesAndSynchron
 	EXPECT_EQ(sync->sync_step, world->get_sync_steps() + 1);
 	EXPECT_EQ(sync->client_id, 0xFFFFFFFFu);
 	EXPECT_NE(sync->new_map_counter, world->get_map_counter());
+}
+
+TEST_F(ChatAdminTest, NobodyWritesLinesOfTheirOwnIntoTheLogOrOntoTheScreens)
+{
+	log_capture_t capture(log_t::LEVEL_MESSAGE);
+	// What a client of its own making sends: the fields as they are, past what the game's own client cuts.
+	const auto raw_chat = [](const char *text, const char *destination) {
+		auto *chat = new nwc_chat_t("", 15, "anna");
+		chat->message = text;
+		chat->destination = destination;
+		return chat;
+	};
+	const std::string replacement = "\xEF\xBF\xBD";
+	from_client(ANNA,
+	    raw_chat("hi\nWarning: __ChatLog__:\tadminmsg,restart now\r\x1B[2J\x1B[31m\xC2\x9B" "1A\xFF\xFE", nullptr));
+	const std::string cleaned =
+	    "hi Warning: __ChatLog__: adminmsg,restart now  [2J [31m 1A" + replacement + replacement;
+	auto chat = chat_to(BERT);
+	ASSERT_NE(chat, nullptr);
+	EXPECT_EQ(std::string(chat->message), cleaned);
+	EXPECT_EQ(newest_news(), "anna: " + cleaned);
+
+	// A private message finds its addressee by the name without the bytes around it.
+	from_client(ANNA, raw_chat("psst\n", "bert\a\n"));
+	chat = chat_to(BERT);
+	ASSERT_NE(chat, nullptr);
+	EXPECT_EQ(std::string(chat->message), "psst ");
+	EXPECT_EQ(std::string(chat->destination), "bert");
+
+	// Nicknames: one line of valid text, and spaces around "Admin" do not make it another name.
+	const struct {
+		const char *sent;
+		const char *known;
+	} renames[] = {{" Admin\n", "bert"}, {"be\x1B[1mrt\xC3", "be [1mrt\xEF\xBF\xBD"}, {"\t\r\n", "be [1mrt\xEF\xBF\xBD"}};
+	for (const auto &[sent, known] : renames) {
+		from_client(BERT, new nwc_nick_t(sent));
+		EXPECT_EQ(std::string(socket_list_t::get_client(BERT).nickname), known) << sent;
+	}
+	from_client(BERT, new nwc_chat_t("me again", 15, "bert"));
+	EXPECT_EQ(newest_news(), "be [1mrt" + replacement + ": me again");
+
+	// Each line of the log is one of the log's own, in valid UTF-8.
+	const std::string log = capture.text();
+	EXPECT_THAT(log, HasSubstr("chat,1,10.0.0.5,anna,15,,\"" + cleaned + "\"\n"));
+	EXPECT_THAT(log, HasSubstr("private,1,10.0.0.5,anna,15,,bert,\"psst \"\n"));
+	EXPECT_THAT(log, HasSubstr("namechange,2,10.0.0.6,bert,be [1mrt" + replacement + "\n"));
+	std::istringstream lines(log);
+	for (std::string line; std::getline(lines, line);) {
+		EXPECT_TRUE(line.starts_with("Warning: ") || line.starts_with("Message: ")) << line;
+		EXPECT_EQ(line.find_first_of("\r\x1B\x7F"), std::string::npos) << line;
+	}
+	temp_dir_t folder;
+	const std::string written = folder.write("log.txt", log);
+	EXPECT_EQ(run_command("iconv -f UTF-8 -t UTF-8 '" + written + "' > /dev/null 2>&1").status, 0)
+	    << "the system's iconv reads the log as UTF-8";
 }

@@ -7,6 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <memory>
+
+#include "support/test_support.h"
+#include "velworld.h"
+
 void read_client_report(int fd, std::string &report)
 {
 	char buf[4096];
@@ -36,6 +42,88 @@ loopback_server_t::~loopback_server_t()
 {
 	network_core_shutdown();
 	env_t::listen = old_listen;
+}
+
+forked_server_t::forked_server_t(karte_t *world, bool stepping)
+{
+	int stop_pipe[2], report_pipe[2];
+	if (pipe(stop_pipe) != 0 || pipe(report_pipe) != 0) {
+		ADD_FAILURE() << "no pipes";
+		return;
+	}
+	fflush(nullptr);
+	child = fork();
+	if (child == 0) {
+		close(stop_pipe[1]);
+		close(report_pipe[0]);
+		std::string log;
+		{
+			log_capture_t capture(log_t::LEVEL_WARNING);
+			loopback_server_t server;
+			const std::string port_line = std::to_string(server.port) + "\n";
+			if (write(report_pipe[1], port_line.data(), port_line.size()) != ssize_t(port_line.size())) {
+				_exit(2);
+			}
+			const uint32 end = network_time_ms() + 60000;
+			for (uint32 step = 1; sint32(end - network_time_ms()) > 0 && !network_wait_socket(stop_pipe[0], false, 0);
+			     step++) {
+				network_command_t::run(std::unique_ptr<network_command_t>(network_check_activity(world, 10)), world);
+				if (stepping) {
+					network_send_all(new nwc_step_t(step, world->get_map_counter()), true);
+				}
+				network_process_send_queues(0);
+			}
+			log = capture.text();
+		}
+		const bool written = write(report_pipe[1], log.data(), log.size()) == ssize_t(log.size());
+		_exit(written ? 0 : 2);
+	}
+	close(stop_pipe[0]);
+	close(report_pipe[1]);
+	stop_fd = stop_pipe[1];
+	report_fd = report_pipe[0];
+	// The port, before anything else.
+	std::string line;
+	char c;
+	while (line.find('\n') == std::string::npos && network_wait_socket(report_fd, false, 10000) &&
+	       read(report_fd, &c, 1) == 1) {
+		line += c;
+	}
+	port = atoi(line.c_str());
+	EXPECT_GT(port, 0) << "the server started";
+	address = "127.0.0.1:" + std::to_string(port);
+}
+
+std::string forked_server_t::stop()
+{
+	if (child <= 0) {
+		return report;
+	}
+	close(stop_fd);
+	char buf[4096];
+	bool ended = false;
+	while (!ended && network_wait_socket(report_fd, false, 10000)) {
+		const ssize_t got = read(report_fd, buf, sizeof(buf));
+		ended = got <= 0;
+		if (got > 0) {
+			report.append(buf, size_t(got));
+		}
+	}
+	close(report_fd);
+	// The server has written all and ends, or it hangs and is ended.
+	int status = -1;
+	if (ended && waitpid(child, &status, 0) != child) {
+		status = -1;
+	}
+	end_unfinished_client(child, status);
+	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << report;
+	child = -1;
+	return report;
+}
+
+forked_server_t::~forked_server_t()
+{
+	stop();
 }
 
 int connect_loopback(int port)

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/types.h>
 
 #include "dataobj/environment.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+
+class karte_t;
 #include "support/loopback_port.h"
 
 
@@ -30,6 +33,28 @@ public:
 
 private:
 	vector_tpl<std::string> old_listen;
+};
+
+/// A server in a process of its own, forked from this one with its world, on a free loopback port: it answers
+/// what it receives until the object goes or a minute has passed.
+class forked_server_t {
+public:
+	/// A stepping server sends a step to every connection on each pass, as a running game does with its frames.
+	explicit forked_server_t(karte_t *world, bool stepping = false);
+	~forked_server_t();
+	forked_server_t(const forked_server_t &) = delete;
+	forked_server_t &operator=(const forked_server_t &) = delete;
+
+	/// Ends the server and gives what it logged, warnings and worse; a bounded wait.
+	std::string stop();
+
+	int port = 0;
+	std::string address;
+
+private:
+	pid_t child = -1;
+	int stop_fd = -1, report_fd = -1;
+	std::string report;
 };
 
 /// A plain TCP connection to a port on 127.0.0.1, for raw bytes; -1 on failure.

@@ -66,3 +66,51 @@ TEST_F(script_error_window, shows_the_report_of_the_last_error)
 		destroy_all_win(true);
 	});
 }
+
+// A recursion without end, run in queued calls that go on across steps, ends in the report of its stack overflow;
+// the window shows the start of the report and fits the screen. The screenshot is left as
+// script_error_overflow/screenshot/velscr00.bmp in the build folder.
+TEST_F(script_error_window, shows_the_report_of_a_stack_overflow)
+{
+	run_isolated([this] {
+		env_t::fontsize = 11;
+		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
+		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
+		const PIXVAL back = color_idx_to_rgb(160);
+		fill_screen(back);
+		temp_dir_t dir;
+		script_vm_t host(dir.path().c_str(), dir.path("script-scenario.log").c_str());
+		ASSERT_EQ(host.eval_string("function down(n) { local twice = n * 2; return 1 + down(n + 1) }"), nullptr);
+		sint32 ret = 0;
+		int calls = 0;
+		while (!host.get_error() && calls < 100) {
+			host.call_function(script_vm_t::QUEUED, "down", ret, 0);
+			calls++;
+		}
+		ASSERT_NE(host.get_error(), nullptr) << "no report after " << calls << " calls";
+		EXPECT_THAT(host.get_error(), ::testing::HasSubstr("stack overflow: more than 32768 nested calls"));
+
+		auto *window = dynamic_cast<help_frame_t *>(win_get_magic(magic_script_error));
+		ASSERT_NE(window, nullptr);
+		EXPECT_THAT(window->get_shown_text(), ::testing::HasSubstr("<st>Error: [stack overflow: more than 32768"));
+		EXPECT_THAT(window->get_shown_text(), ::testing::HasSubstr("- - - [twice] 65534<br>"));
+		display_all_win();
+		const scr_coord at = win_get_pos(window);
+		const scr_size size = window->get_windowsize();
+		EXPECT_LE(at.x + size.w, display_get_width());
+		EXPECT_LE(at.y + size.h, display_get_height());
+		const scr_coord_val th = gui_theme_t::gui_titlebar_height;
+		const pixels_t body = pixels(scr_rect(at.x, at.y + th, size.w, size.h - th));
+		const std::set<PIXVAL> colours(body.begin(), body.end());
+		EXPECT_GT(colours.size(), 2u) << "text on the window's background";
+		EXPECT_EQ(std::count(body.begin(), body.end(), back), 0) << "the window covers what lies below it";
+
+		const std::string shots = VELU_PROGRAM_DIR "../script_error_overflow/";
+		std::filesystem::remove_all(shots);
+		std::filesystem::create_directories(shots + "screenshot");
+		const scoped_chdir_t in_shots(shots);
+		ASSERT_TRUE(display_snapshot(0, 0, display_get_width(), display_get_height()));
+		EXPECT_TRUE(std::filesystem::exists("screenshot/velscr00.bmp"));
+		destroy_all_win(true);
+	});
+}

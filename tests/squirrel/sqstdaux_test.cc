@@ -81,3 +81,29 @@ TEST_F(SqErrorOutput, NativeFramesAndCompileErrors)
 	EXPECT_EQ(report("throw \"quiet\""), "");
 	EXPECT_EQ(last_error(), "quiet");
 }
+
+// The listing of a deep recursion finds the locals of every level, through frames of different sizes and a native
+// one, from the innermost outward.
+TEST_F(SqErrorOutput, ReportsTheLocalsOfEveryLevelOfADeepRecursion)
+{
+	sq_pushroottable(v);
+	sq_pushstring(v, "call_raising", -1);
+	sq_newclosure(v, call_raising, 0);
+	sq_newslot(v, -3, SQFalse);
+	sq_pop(v, 1);
+	const std::string out =
+	    report("function a(n) { local x = n * 2; if (n == 0) throw \"deep\"; return 0 + b(n - 1) }\n"
+	           "function b(n) { local p = 1, q = 2, y = n * 3\n"
+	           "  return 0 + (n == 1001 ? call_raising(function() { return a(1000) }) : a(n - 1)) }\n"
+	           "b(2001)");
+	const std::string first = out.substr(0, out.find("</error>"));
+	std::string seen, expected;
+	for (size_t at = first.find("- - - [n] "); at != std::string::npos; at = first.find("- - - [n] ", at + 1)) {
+		seen += first.substr(at + 10, first.find('\n', at) - at - 10) + " ";
+	}
+	for (int n = 0; n <= 2001; n++) {
+		expected += std::to_string(n) + " ";
+	}
+	EXPECT_EQ(seen, expected);
+	EXPECT_NE(first.find("- - - [y] 6003\n"), std::string::npos);
+}

@@ -1,5 +1,7 @@
 #include "sq_lib_fixture.h"
 
+#include <cstring>
+
 class SqLibCalls : public SqLibCases {};
 
 TEST_P(SqLibCalls, PrintsExactly)
@@ -91,3 +93,35 @@ INSTANTIATE_TEST_SUITE_P(System, SqLibCalls,
 		sq_script_case_t{"local c = clock(); local x = 0; for (local i = 0; i < 100000; i++) x += i; print(clock() >= c)", "true"},
 		sq_script_case_t{"print(typeof time() + \" \" + (time() > 1700000000))", "integer true"},
 		sq_script_case_t{"print(date(99999999999999999, 'u'))", "!crt api failure"}));
+
+// A search takes an operation for each matcher step. A run that may suspend (not strict, called by the host) has
+// the steps of a runaway match at most, whatever its budget has left, and pays for them in the runs after; a strict
+// run stops where its budget ends.
+TEST_F(SqLibTest, ASearchLongerThanTheBudgetRunsWholeWhereTheRunMaySuspend)
+{
+	const char *script = "local s = \"a\"; while (s.len() < 20000) s += s;\n"
+	                     "::found <- regexp(\"b\").search(s.slice(0, 20000) + \"b\").begin";
+	for (const bool strict : {true, false}) {
+		SCOPED_TRACE(strict ? "strict" : "may suspend");
+		ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(v, script, SQInteger(std::strlen(script)), "search", SQFalse)));
+		sq_pushroottable(v);
+		SQRESULT r = sq_call_restricted(v, 1, SQFalse, strict, 5000);
+		int rounds = 0;
+		while (SQ_SUCCEEDED(r) && sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && rounds < 100) {
+			r = sq_resumevm(v, SQFalse, 5000);
+			rounds++;
+		}
+		if (strict) {
+			EXPECT_TRUE(SQ_FAILED(r));
+			EXPECT_EQ(last_error(), "regular expression took too long");
+		}
+		else {
+			ASSERT_TRUE(SQ_SUCCEEDED(r)) << last_error();
+			EXPECT_EQ(run("print(::found)"), "20000");
+			// Its 40,002 steps in budgets of 5,000.
+			EXPECT_GE(rounds, 7);
+			EXPECT_LE(rounds, 9);
+		}
+		sq_settop(v, 0);
+	}
+}

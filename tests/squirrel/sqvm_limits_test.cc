@@ -52,6 +52,44 @@ TEST(SqMemory, EveryByteTheEngineTakesItGivesBack)
 	EXPECT_EQ(sq_vm_bytes_in_use(), before);
 }
 
+namespace {
+
+HSQUIRRELVM other_instance = nullptr;
+
+/// A host call that keeps an array in another instance while the calling one runs.
+SQInteger keep_array_in_other(HSQUIRRELVM)
+{
+	sq_pushroottable(other_instance);
+	sq_pushstring(other_instance, "kept", -1);
+	sq_newarray(other_instance, 1000);
+	sq_newslot(other_instance, -3, SQFalse);
+	sq_pop(other_instance, 1);
+	return 0;
+}
+
+} // namespace
+
+TEST(SqMemory, ValuesThatAHostCallMadeInAnotherInstanceOutliveTheCallingOne)
+{
+	const SQInteger before = sq_vm_bytes_in_use();
+	HSQUIRRELVM caller = sq_open(1024);
+	other_instance = sq_open(1024);
+	sq_pushroottable(caller);
+	sq_pushstring(caller, "keep", -1);
+	sq_newclosure(caller, keep_array_in_other, 0);
+	sq_newslot(caller, -3, SQFalse);
+	sq_pop(caller, 1);
+	const char *script = "keep()";
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(caller, script, SQInteger(std::strlen(script)), "keep", SQFalse)));
+	sq_pushroottable(caller);
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_call_restricted(caller, 1, SQFalse, SQTrue, 1000)));
+	sq_close(caller);
+	// The array, charged to the closed instance, is given back with the one that holds it.
+	sq_close(other_instance);
+	other_instance = nullptr;
+	EXPECT_EQ(sq_vm_bytes_in_use(), before);
+}
+
 TEST_F(SqMemoryTest, ScriptsGoingPastTheLimitFailAndTheMachineGoesOn)
 {
 	const sq_script_case_t cases[] = {
@@ -103,6 +141,42 @@ TEST_F(SqMemoryTest, GrowthWithoutNativesStopsInOneStrictCall)
 	};
 	for (const auto &[script, expected] : cases) {
 		EXPECT_EQ(run(script), expected) << script;
+	}
+}
+
+// Chains of small objects and deep recursion take a little at a time, outside every native function and every
+// growing table: each new object and each frame meets the limits, and the machine goes on afterwards.
+TEST_F(SqMemoryTest, ChainsOfObjectsAndDeepRecursionStopAtTheLimits)
+{
+	const char *const STACK_OVERFLOW = "!stack overflow: more than 32768 nested calls";
+	std::string fat_locals;
+	for (int i = 0; i < 40; i++) {
+		fat_locals += "local a" + std::to_string(i) + " = n; ";
+	}
+	const std::string fat = "function f(n) { " + fat_locals + "return 1 + f(n + 1) } f(0)";
+	const sq_script_case_t cases[] = {
+	    {"local a = null; while (true) a = [a]", OUT_OF_MEMORY},
+	    {"local a = null; while (true) a = {n = a}", OUT_OF_MEMORY},
+	    {"local a = null; while (true) { local b = a; a = function() { return b } }", OUT_OF_MEMORY},
+	    {"class C { n = null; constructor(x) { n = x } } local a = null; while (true) a = C(a)", OUT_OF_MEMORY},
+	    {"function g(p) { yield p } local a = null; while (true) a = g(a)", OUT_OF_MEMORY},
+	    {"function f(...) { return vargv } local a = null; while (true) a = f(a)", OUT_OF_MEMORY},
+	    {"local C = class {}; for (local i = 0; ; i++) C[i] <- i", OUT_OF_MEMORY},
+	    // Small frames meet the bound of nested calls, large ones the memory limit.
+	    {"function f(n) { return 1 + f(n + 1) } f(0)", STACK_OVERFLOW},
+	    {"function g(n) { yield f(n) } function f(n) { return resume g(n + 1) } f(0)", STACK_OVERFLOW},
+	    {fat.c_str(), OUT_OF_MEMORY},
+	    // Inside the limits nothing changes; calls in tail position do not nest.
+	    {"function f(n) { return n == 0 ? 0 : 1 + f(n - 1) } print(f(30000))", "30000"},
+	    {"function f(n, sum) { if (n == 0) return sum; return f(n - 1, sum + 1) } print(f(100000, 0))", "100000"},
+	    {"local a = null; for (local i = 0; i < 20000; i++) a = [a, {i = i}]; print(a[1].i)", "19999"},
+	};
+	const SQInteger idle = sq_getmemoryinuse(v);
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+		// What the failed script made is gone, and so is the stack its recursion grew.
+		EXPECT_EQ(run("print(\"still\")"), "still") << script;
+		EXPECT_LT(sq_getmemoryinuse(v), idle + MiB) << script;
 	}
 }
 

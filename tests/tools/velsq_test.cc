@@ -129,6 +129,47 @@ TEST_F(VelsqTest, ListsFunctionsAndInstructions)
 	EXPECT_THAT(bad.err, HasSubstr("error"));
 }
 
+// Under the engine's own memory limit (256 MiB), with no budget to stop a script: what would grow without end fails
+// with the script's error instead. The shell bounds the process far above that limit, so that a fault ends the run
+// instead of the machine.
+TEST_F(VelsqTest, ScriptsMeetTheEnginesMemoryLimitAndCallDepth)
+{
+#if defined(__SANITIZE_ADDRESS__)
+	const std::string bound = "ASAN_OPTIONS=hard_rss_limit_mb=3072${ASAN_OPTIONS:+:$ASAN_OPTIONS} ";
+#else
+	const std::string bound = "ulimit -v 3145728; ";
+#endif
+	struct case_t {
+		const char *script;
+		int status;
+		const char *out;
+		const char *err;
+	};
+	const case_t cases[] = {
+	    {"function f(n) { return 1 + f(n + 1) }\nf(0)", 1, "", "stack overflow: more than 32768 nested calls"},
+	    {"local a = null; while (true) a = [a]", 1, "", "out of memory: the limit of the scripts is 268435456 bytes"},
+	    // Deep recursion and large tables inside the limits.
+	    {"function f(n) { return n == 0 ? 0 : 1 + f(n - 1) }\nlocal t = {}\n"
+	     "for (local i = 0; i < 200000; i++) t[i] <- [i]\nprint(f(20000) + \" \" + t.len())",
+	        0, "20000 200000", ""},
+	};
+	for (const case_t &c : cases) {
+		SCOPED_TRACE(c.script);
+		const std::string file = dir.write("limits.nut", c.script);
+		const std::string err_file = dir.path("stderr.txt");
+		const command_result_t r = run_command(bound + "'" VELSQ_PROGRAM "' '" + file + "' 2>'" + err_file + "'");
+		const std::string err = read_file(err_file);
+		EXPECT_EQ(r.status, c.status);
+		EXPECT_EQ(r.output, c.out);
+		if (*c.err) {
+			EXPECT_THAT(err.substr(0, 4096), HasSubstr(c.err));
+		}
+		else {
+			EXPECT_THAT(err, IsEmpty());
+		}
+	}
+}
+
 TEST_F(VelsqTest, BadCommandLines)
 {
 	struct case_t {

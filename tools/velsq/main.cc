@@ -153,6 +153,8 @@ enum class velsq_mode_t { run, list, compile };
 
 int run_script(const char *file, velsq_mode_t mode, const char *out)
 {
+	// The report of an error in a deep recursion has lines for every call: a write for each would take seconds.
+	std::setvbuf(stderr, nullptr, _IOFBF, size_t(1) << 16);
 	HSQUIRRELVM v = sq_open(1024);
 	sq_setprintfunc(v, print_out, print_err);
 	sqstd_seterrorhandlers(v);
@@ -196,6 +198,7 @@ int run_script(const char *file, velsq_mode_t mode, const char *out)
 		}
 	}
 	std::fflush(stdout);
+	std::fflush(stderr);
 	sq_close(v);
 	return status;
 }

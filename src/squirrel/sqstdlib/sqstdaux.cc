@@ -103,6 +103,7 @@ void sqstd_printcallstack(HSQUIRRELVM v)
 	}
 	SQStackInfos si;
 	SQInteger level = 1;
+	sq_level_cursor_t cursor;
 	pf(v, "\nCALLSTACK\n");
 	while (SQ_SUCCEEDED(sq_stackinfos(v, level, &si))) {
 		pf(v, "<em>* FUNCTION [%s()] <br>* %s", si.funcname ? si.funcname : "unknown",
@@ -114,7 +115,7 @@ void sqstd_printcallstack(HSQUIRRELVM v)
 		pf(v, "- - LOCALS\n");
 		SQInteger seq = 0;
 		const SQChar *name;
-		while ((name = sq_getlocal(v, SQUnsignedInteger(level), SQUnsignedInteger(seq)))) {
+		while ((name = sq_getlocal_walking(v, SQUnsignedInteger(level), SQUnsignedInteger(seq), cursor))) {
 			seq++;
 			print_local(v, pf, name);
 			sq_pop(v, 1);

@@ -232,11 +232,12 @@ bool search_text(HSQUIRRELVM v, const SQChar *&str, const SQChar *&from)
 }
 
 // Runs the search or match with the steps the caller's budget allows, pays for them, and false with an error
-// when they ran out.
+// when they ran out. A step of the matcher takes longer than a simple instruction, so an operation for each is
+// fair; a run that may suspend has the steps of a runaway match at most and pays in the steps after.
 template <class F>
 bool budgeted(HSQUIRRELVM v, SQRex *rex, SQBool &found, F run)
 {
-	sqstd_rex_setsteplimit(rex, std::min(sq_native_ops_allowance(v), SQREX_DEFAULT_STEPS));
+	sqstd_rex_setsteplimit(rex, sq_native_ops_allowance(v, SQREX_DEFAULT_STEPS));
 	found = run();
 	sq_spend_ops(v, sqstd_rex_stepsused(rex));
 	sqstd_rex_setsteplimit(rex, SQREX_DEFAULT_STEPS);

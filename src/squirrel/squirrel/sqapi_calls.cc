@@ -21,12 +21,18 @@ SQRESULT sq_call(HSQUIRRELVM v, SQInteger params, SQBool retval, SQBool raiseerr
 		if (!v->_suspended) {
 			v->Pop(params);
 		}
+		if (may_suspend) {
+			v->ShrinkStacks();
+		}
 		if (retval) {
 			sq_aux_push(v, res);
 		}
 		return SQ_OK;
 	}
 	v->Pop(params);
+	if (may_suspend) {
+		v->ShrinkStacks();
+	}
 	return SQ_ERROR;
 }
 
@@ -69,8 +75,10 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 		v->GetAt(v->_stackbase + target).Null();
 	}
 	SQObjectPtr dummy;
-	if (!v->Execute(dummy, -1, -1, ret, raiseerror,
-			throwerror ? SQVM::EXEC_RESUME_THROW_VM : SQVM::EXEC_RESUME_VM, true)) {
+	const bool ok = v->Execute(
+	    dummy, -1, -1, ret, raiseerror, throwerror ? SQVM::EXEC_RESUME_THROW_VM : SQVM::EXEC_RESUME_VM, true);
+	v->ShrinkStacks();
+	if (!ok) {
 		return SQ_ERROR;
 	}
 	if (retval) {
@@ -81,7 +89,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 
 SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar *sourcename, SQBool raiseerror)
 {
-	const sq_memory_charge_t charge(&sq_vm_ss(v)->_memory);
+	const sq_memory_charge_t charge(sq_vm_ss(v)->_memory);
 	SQObjectPtr o;
 	if (!Compile(v, read, p, sourcename, o, raiseerror != 0, sq_vm_ss(v)->_debuginfo)) {
 		return SQ_ERROR;
@@ -129,14 +137,29 @@ SQRESULT sq_getcallee(HSQUIRRELVM v)
 
 const SQChar *sq_getlocal(HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx)
 {
+	sq_level_cursor_t cursor;
+	return sq_getlocal_walking(v, level, idx, cursor);
+}
+
+const SQChar *sq_getlocal_walking(
+    HSQUIRRELVM v, SQUnsignedInteger level, SQUnsignedInteger idx, sq_level_cursor_t &cursor)
+{
 	const SQUnsignedInteger cstksize = SQUnsignedInteger(v->_callsstacksize);
 	SQUnsignedInteger lvl = (cstksize - level) - 1;
-	SQInteger stackbase = v->_stackbase;
 	if (lvl < cstksize) {
-		for (SQUnsignedInteger i = 0; i < level; i++) {
+		// A frame knows its base only relative to the frame it was called from.
+		SQUnsignedInteger from = 0;
+		SQInteger stackbase = v->_stackbase;
+		if (cursor.stackbase >= 0 && cursor.level <= level) {
+			from = cursor.level;
+			stackbase = cursor.stackbase;
+		}
+		for (SQUnsignedInteger i = from; i < level; i++) {
 			SQVM::CallInfo &ci = v->_callsstack[(cstksize - i) - 1];
 			stackbase -= ci._prevstkbase;
 		}
+		cursor.level = level;
+		cursor.stackbase = stackbase;
 		SQVM::CallInfo &ci = v->_callsstack[lvl];
 		if (sqtype(ci._closure) != OT_CLOSURE) {
 			return nullptr;

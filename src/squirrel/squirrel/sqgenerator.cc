@@ -105,7 +105,7 @@ bool SQGenerator::Resume(SQVM *v, SQObjectPtr &dest)
 	const SQInteger target = SQInteger(&dest - &v->_stack._vals[v->_stackbase]);
 	assert(target >= 0 && target <= 255);
 	const SQInteger newbase = v->_top;
-	if (!v->EnterFrame(v->_top, v->_top + size, false)) {
+	if (!v->CanNestScriptCall() || !v->EnterFrame(v->_top, v->_top + size, false)) {
 		return false;
 	}
 	v->ci->_generator = this;

@@ -62,6 +62,12 @@ public:
 			_size = n;
 		}
 	}
+	// Drops the elements from n on and reallocates to exactly n (4 when n is 0).
+	void truncate(SQUnsignedInteger n)
+	{
+		resize(n);
+		_realloc(n);
+	}
 	// Reallocates to exactly the size, but only above 4 elements.
 	void shrinktofit()
 	{

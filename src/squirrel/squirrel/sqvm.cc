@@ -25,6 +25,7 @@ SQVM::~SQVM()
 bool SQVM::Init(SQVM *friendvm, SQInteger stacksize)
 {
 	_stack.resize(SQUnsignedInteger(stacksize));
+	_initial_stack = stacksize;
 	_alloccallsstacksize = 4;
 	_callstackdata.resize(SQUnsignedInteger(_alloccallsstacksize));
 	UpdateFastCallFrames();
@@ -134,7 +135,7 @@ bool SQVM::EnsureStack(SQInteger size)
 bool SQVM::CanAllocate(SQInteger size)
 {
 	const SQInteger limit = _sharedstate->_memory_limit;
-	if (size >= 0 && size <= limit - _sharedstate->_memory.bytes) {
+	if (size >= 0 && size <= limit - _sharedstate->_memory->bytes) {
 		return true;
 	}
 	Raise_Error("out of memory: the limit of the scripts is %lld bytes", (long long)limit);
@@ -210,6 +211,13 @@ void SQVM::Raise_ParamTypeError(SQInteger nparam, SQInteger typemask, SQInteger 
 void SQVM::CallErrorHandler(SQObjectPtr &error)
 {
 	if (sqtype(_errorhandler) != OT_NULL) {
+		// The report of a script that met the memory limit or nested too deeply still needs its frame.
+		if (_callsstacksize == _alloccallsstacksize) {
+			GrowCallStack(false);
+		}
+		if (_top + 2 + (MIN_STACK_OVERHEAD << 1) > SQInteger(_stack.size())) {
+			GrowStack(_top + 2 + MIN_STACK_OVERHEAD, false);
+		}
 		SQObjectPtr out;
 		SQObjectPtr handler = _errorhandler;
 		SQObjectPtr err = error;
@@ -246,11 +254,82 @@ void SQVM::CallDebugHook(SQInteger type, SQInteger forcedline)
 
 // Frames and calls.
 
+bool SQVM::GrowStack(SQInteger newtop, bool checked)
+{
+	const SQInteger size = SQInteger(_stack.size());
+	const SQInteger needed = newtop + (MIN_STACK_OVERHEAD << 2);
+	// Half as much again each time: deep recursion would otherwise copy the whole stack every few calls. Near the
+	// memory limit what is left, so that the frames after do not copy it for each call either.
+	SQInteger grown = std::max(needed, size + size / 2);
+	if (checked) {
+		const SQInteger room =
+		    (_sharedstate->_memory_limit - _sharedstate->_memory->bytes) / SQInteger(sizeof(SQObjectPtr));
+		grown = std::max(needed, std::min(grown, size + room));
+		if (!CanAllocate((grown - size) * SQInteger(sizeof(SQObjectPtr)))) {
+			return false;
+		}
+	}
+	_stack.resize(SQUnsignedInteger(grown));
+	RelocateOuters();
+	return true;
+}
+
+bool SQVM::GrowCallStack(bool checked)
+{
+	// Beyond the script calls only native calls nest, at most MAX_NATIVE_CALLS of them.
+	SQInteger newsize = _alloccallsstacksize * 2;
+	if (_alloccallsstacksize >= MAX_SCRIPT_CALLS) {
+		newsize = std::max(_alloccallsstacksize + 1, SQInteger(MAX_SCRIPT_CALLS + MAX_NATIVE_CALLS + 1));
+	}
+	if (checked && !CanAllocate((newsize - _alloccallsstacksize) * SQInteger(sizeof(CallInfo)))) {
+		return false;
+	}
+	_callstackdata.resize(SQUnsignedInteger(newsize));
+	_callsstack = &_callstackdata[0];
+	_alloccallsstacksize = newsize;
+	ci = _callsstacksize ? &_callsstack[_callsstacksize - 1] : nullptr;
+	UpdateFastCallFrames();
+	return true;
+}
+
+bool SQVM::CanNestScriptCall()
+{
+	if (_callsstacksize < MAX_SCRIPT_CALLS) {
+		return true;
+	}
+	Raise_Error("stack overflow: more than %d nested calls", MAX_SCRIPT_CALLS);
+	return false;
+}
+
+void SQVM::ShrinkStacks()
+{
+	if (_callsstacksize != 0 || _suspended) {
+		return;
+	}
+	// Stacks of ordinary scripts stay as they are.
+	const SQInteger kept_slots = 4096, kept_frames = 256;
+	const SQInteger keep = std::max({_initial_stack, _top + (MIN_STACK_OVERHEAD << 2), kept_slots});
+	if (SQInteger(_stack.size()) > 2 * keep) {
+		_stack.truncate(SQUnsignedInteger(keep));
+		RelocateOuters();
+	}
+	if (_alloccallsstacksize > kept_frames) {
+		_alloccallsstacksize = kept_frames;
+		_callstackdata.truncate(SQUnsignedInteger(_alloccallsstacksize));
+		_callsstack = &_callstackdata[0];
+		UpdateFastCallFrames();
+	}
+}
+
 bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall)
 {
+	// Growing comes first: a frame the limit refuses is never entered.
+	if (newtop + MIN_STACK_OVERHEAD > SQInteger(_stack.size()) && !_nmetamethodscall && !GrowStack(newtop, true)) {
+		return false;
+	}
 	if (!tailcall) {
-		if (_callsstacksize == _alloccallsstacksize) {
-			GrowCallStack();
+		if (_callsstacksize == _alloccallsstacksize && !GrowCallStack(true)) {
+			return false;
 		}
 		ci = &_callsstack[_callsstacksize++];
 		ci->_prevstkbase = SQInt32(newbase - _stackbase);
@@ -265,14 +344,8 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall)
 	_stackbase = newbase;
 	_top = newtop;
 	if (newtop + MIN_STACK_OVERHEAD > SQInteger(_stack.size())) {
-		if (_nmetamethodscall) {
-			Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
-			return false;
-		}
-		// Half as much again each time: deep recursion would otherwise copy the whole stack every few calls.
-		const SQInteger grown = SQInteger(_stack.size()) + SQInteger(_stack.size()) / 2;
-		_stack.resize(SQUnsignedInteger(std::max(newtop + (MIN_STACK_OVERHEAD << 2), grown)));
-		RelocateOuters();
+		Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
+		return false;
 	}
 	return true;
 }
@@ -324,6 +397,9 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 			_stack._vals[stackbase + fixed + n].Null();
 		}
 		_stack._vals[stackbase + fixed] = arrptr;
+		if (!CanAllocate(0)) {
+			return false;
+		}
 	} else if (paramssize != nargs) {
 		const SQInteger ndef = func->_ndefaultparams;
 		const SQInteger diff = paramssize - nargs;
@@ -340,7 +416,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 	if (closure->_env) {
 		_stack._vals[stackbase] = closure->_env->_obj;
 	}
-	if (!EnterFrame(stackbase, newtop, tailcall)) {
+	if ((!tailcall && !CanNestScriptCall()) || !EnterFrame(stackbase, newtop, tailcall)) {
 		return false;
 	}
 	ci->_closure = closure;
@@ -353,7 +429,7 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 	if (func->_bgenerator) {
 		SQGenerator *gen = SQGenerator::Create(_sharedstate, closure);
 		SQObjectPtr genptr(gen);
-		if (!gen->Yield(this, func->_stacksize)) {
+		if (!gen->Yield(this, func->_stacksize) || !CanAllocate(0)) {
 			return false;
 		}
 		LeaveFrame();
@@ -442,7 +518,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 		LeaveFrame();
 		Raise_Error(_lasterror);
 		return false;
-	} else if (_sharedstate->_memory.bytes > _sharedstate->_memory_limit) {
+	} else if (_sharedstate->_memory->bytes > _sharedstate->_memory_limit) {
 		// What a native builds is checked when it is done: it cannot be much more than what the scripts held.
 		LeaveFrame();
 		CanAllocate(0);
@@ -460,7 +536,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 	bool may_suspend)
 {
-	const sq_memory_charge_t charge(&_sharedstate->_memory);
+	const sq_memory_charge_t charge(_sharedstate->_memory);
 	switch (sqtype(closure)) {
 	case OT_CLOSURE: return Execute(closure, nparams, stackbase, outres, raiseerror, EXEC_CALL, may_suspend);
 	case OT_NATIVECLOSURE: {

@@ -10,6 +10,8 @@
 // Free slots every frame is entered with; native functions push into them without checks.
 #define MIN_STACK_OVERHEAD 15
 #define MAX_NATIVE_CALLS 100
+// Nested script calls one machine may hold; a power of two, as the call stack grows by doubling.
+#define MAX_SCRIPT_CALLS 32768
 #define SQ_SUSPEND_RESULT (-666)
 
 struct SQExceptionTrap {
@@ -133,22 +135,30 @@ struct SQVM : public SQCollectable {
 	SQObjectPtr &GetAt(SQInteger n) { return _stack._vals[n]; }
 	// Grows the stack to at least size slots; false inside a metamethod.
 	bool EnsureStack(SQInteger size);
-	void GrowCallStack()
-	{
-		SQInteger newsize = _alloccallsstacksize * 2;
-		_callstackdata.resize(SQUnsignedInteger(newsize));
-		_callsstack = &_callstackdata[0];
-		_alloccallsstacksize = newsize;
-		UpdateFastCallFrames();
-	}
+	// Room for a frame up to newtop: false with the error raised when growing would pass the memory limit, unless
+	// unchecked.
+	bool GrowStack(SQInteger newtop, bool checked);
+	// Room for one more frame; false with the error raised as GrowStack.
+	bool GrowCallStack(bool checked);
+	// False with the error raised when one more script call would nest too deeply.
+	bool CanNestScriptCall();
+	// After the outermost call: gives back what a deep recursion left of the stacks.
+	void ShrinkStacks();
 	void SetDebugHook(bool on)
 	{
 		_debughook = on;
 		UpdateFastCallFrames();
 	}
-	void UpdateFastCallFrames() { _fastcall_frames = _debughook ? 0 : _alloccallsstacksize; }
+	// Past MAX_SCRIPT_CALLS frames a call takes the slow path, which refuses it.
+	void UpdateFastCallFrames()
+	{
+		_fastcall_frames =
+		    _debughook ? 0 : (_alloccallsstacksize < MAX_SCRIPT_CALLS ? _alloccallsstacksize : MAX_SCRIPT_CALLS);
+	}
 
 	SQObjectPtrVec _stack;
+	// What the stack was opened with, and what it shrinks back to.
+	SQInteger _initial_stack = 0;
 	SQInteger _top = 0;
 	SQInteger _stackbase = 0;
 	SQOuter *_openouters = nullptr;

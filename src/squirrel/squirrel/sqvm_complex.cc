@@ -107,6 +107,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 			SQObjectPtr inst;
 			SQObjectPtr ctor;
 			_CGUARD(CreateClassInstance(_class(clo), inst, ctor));
+			_CGUARD(CanAllocate(0));
 			if (sarg0 != -1) {
 				STK(arg0) = inst;
 			}
@@ -304,17 +305,20 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		return EXEC_NEXT;
 	}
 	case SQOP_NEWOBJECT:
+		// Every new object is counted against the memory limit, so that chains of small ones meet it too.
 		switch (arg3) {
-		case OBJKIND_TABLE: TARGET = SQTable::Create(_sharedstate, arg1); return EXEC_NEXT;
+		case OBJKIND_TABLE: TARGET = SQTable::Create(_sharedstate, arg1); break;
 		case OBJKIND_ARRAY: {
 			SQArray *a = SQArray::Create(_sharedstate, 0);
 			TARGET = a;
 			a->Reserve(arg1);
-			return EXEC_NEXT;
+			break;
 		}
-		case OBJKIND_CLASS: _CGUARD(CLASS_OP(TARGET, arg1, arg2)); return EXEC_NEXT;
+		case OBJKIND_CLASS: _CGUARD(CLASS_OP(TARGET, arg1, arg2)); break;
 		default: assert(0 && "new object kind"); return EXEC_NEXT;
 		}
+		_CGUARD(CanAllocate(0));
+		return EXEC_NEXT;
 	case SQOP_ARRAYAPPEND: {
 		SQObjectPtr val;
 		switch (arg2) {
@@ -411,6 +415,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 	case SQOP_MAKECLOSURE: {
 		SQFunctionProto *fp = _closure(ci->_closure)->_function;
 		_CGUARD(CLOSURE_OP(TARGET, _funcproto(fp->_functions[arg1])));
+		_CGUARD(CanAllocate(0));
 		return EXEC_NEXT;
 	}
 	case SQOP_YIELD: {

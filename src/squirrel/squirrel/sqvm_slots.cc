@@ -351,7 +351,7 @@ bool SQVM::NewSlot(const SQObjectPtr &self, const SQObjectPtr &key, const SQObje
 			Raise_Error("the property '%s' already exists", _stringval(oval));
 			return false;
 		}
-		break;
+		return CanAllocate(0);
 	default: Raise_Error("indexing %s with %s", GetTypeName(self), GetTypeName(key)); return false;
 	}
 	return true;
