@@ -63,15 +63,15 @@ protected:
 		    VELU_SOURCE_DIR "/tests/fuzz/scenario/scenario.nut", "addons/velpak64/scenario/scenario/scenario.nut");
 		env_t::show_delete_buttons = true;
 		loadsave_frame_t::get_cache().clear();
-		world = fuzz_pakset_world();
-		fuzz_load_default_pakset();
+		karte_t &built = fuzz_pakset_world();
 		// Names that a saved game holds early, in its middle and late.
-		world->get_cities()[0]->set_name("Townname");
+		built.get_cities()[0]->set_name("Townname");
 		haltestelle_t::alle_haltestellen[0]->set_name("Stopname");
-		world->convoys()[0]->set_name("Convoyname");
-		world->get_player(0)->set_name("Player");
-		// A game as the player has it: one that was saved and loaded again.
-		ASSERT_TRUE(world->save("save/started.sve", false, SAVEGAME_VERSION, true));
+		built.convoys()[0]->set_name("Convoyname");
+		built.get_player(0)->set_name("Player");
+		// A game as the player has it, in a world of the test's own: one that was saved and loaded again.
+		ASSERT_TRUE(built.save("save/started.sve", false, SAVEGAME_VERSION, true));
+		world = std::make_unique<karte_t>();
 		ASSERT_TRUE(world->load("save/started.sve"));
 		destroy_all_win(true);
 		settle();
