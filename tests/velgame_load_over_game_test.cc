@@ -43,7 +43,7 @@ protected:
 	void save_games(const std::string &server_folder) const
 	{
 		run_isolated([&] {
-			std::unique_ptr<karte_t> world = fuzz_pakset_world();
+			karte_t *const world = &fuzz_pakset_world();
 			std::filesystem::create_directories(user_folder + "save");
 			std::filesystem::create_directories(server_folder + "save");
 			// The scenario's script where a loaded game looks for it: in the pak set of the program folder.
@@ -84,6 +84,44 @@ protected:
 		const int before = game.count("create_win():\t\"" + title + "\" at ");
 		action();
 		return opened(game, title, before + 1);
+	}
+
+	/// Joins the server at the port through the start screen's join dialog, with the address typed in, and waits
+	/// until the server's game runs; the pictures are named from `shot`.
+	void join(const game_process_t &game, int port, const std::string &shot_name) const
+	{
+		const scr_rect options = opens(game, "Settings", [&] { key("o"); });
+		const scr_rect banner = opens(game, "", [&] { click(options + OPTIONS_NEW_MAP); });
+		const int before_join = game.count("Running world");
+		const scr_rect join = opens(game, "Game information", [&] { click(banner + BANNER_JOIN); });
+		ASSERT_GT(join.w, 0) << "the join dialog opens";
+		const int answers = game.count("network_receive_file");
+		// The dialog waits for the main loop, which starts behind it.
+		ASSERT_TRUE(game.wait_for("Running world", 60, before_join + 1));
+		click(join + SERVER_ADDRESS);
+		xdotool("type --delay 100 127.0.0.1:" + std::to_string(port));
+		shot(shot_name + "_address");
+		xdotool("key Return");
+		ASSERT_TRUE(game.wait_for("network_receive_file", 60, answers + 1)) << "the server describes its game";
+		xdotool("sleep 1");
+		shot(shot_name + "_join_dialog");
+		click(join + JOIN_GAME);
+		ASSERT_TRUE(game.wait_for("nwc_ready_t::execute", 120)) << game.output();
+		xdotool("sleep 2");
+		shot(shot_name + "_joined");
+		EXPECT_NE(server.get_pixel({SCREEN.w / 2, SCREEN.h / 2}), 0u) << "the server's map is drawn";
+	}
+
+	/// A dedicated server of its own for the saved game `name` of its save folder.
+	std::unique_ptr<game_process_t> start_server(const std::string &home, int port, const std::string &name) const
+	{
+		auto started = std::make_unique<game_process_t>("cd " + dir.path() + " && exec env XDG_DATA_HOME=" + home +
+		        " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+		        "velu' -use_workdir -lang en -debug 3 -server " +
+		        std::to_string(port) + " -load " + name,
+		    dir.path("server.log"));
+		EXPECT_TRUE(started->wait_for("Running world", 120)) << started->output();
+		return started;
 	}
 
 	/// The map size of a saved game, read in a process of its own.
@@ -155,27 +193,8 @@ TEST_F(LoadOverGame, TheLoadDialogANewMapAndAJoinRunOverAGameWithConvoysOfEveryK
 	shot("4_new_map");
 	EXPECT_NE(server.get_pixel(centre), 0u) << "the new map is drawn";
 
-	// The server's game, by the address typed into the join dialog.
-	const scr_rect options_again = opens(game, "Settings", [&] { key("o"); });
-	const scr_rect banner_again = opens(game, "", [&] { click(options_again + OPTIONS_NEW_MAP); });
-	const int before_join = game.count("Running world");
-	const scr_rect join = opens(game, "Game information", [&] { click(banner_again + BANNER_JOIN); });
-	ASSERT_GT(join.w, 0) << "the join dialog opens";
-	const int answers = game.count("network_receive_file");
-	// The dialog waits for the main loop, which starts behind it.
-	ASSERT_TRUE(game.wait_for("Running world", 60, before_join + 1));
-	click(join + SERVER_ADDRESS);
-	xdotool("type --delay 100 127.0.0.1:" + std::to_string(port));
-	shot("5_address");
-	xdotool("key Return");
-	ASSERT_TRUE(game.wait_for("network_receive_file", 60, answers + 1)) << "the server describes its game";
-	xdotool("sleep 1");
-	shot("6_join_dialog");
-	click(join + JOIN_GAME);
-	ASSERT_TRUE(game.wait_for("nwc_ready_t::execute", 120)) << game.output();
-	xdotool("sleep 2");
-	shot("7_joined");
-	EXPECT_NE(server.get_pixel(centre), 0u) << "the server's map is drawn";
+	join(game, port, "5");
+	ASSERT_FALSE(HasFailure());
 	const std::string log = game.output();
 	const size_t joining = log.find("loading game from 'net:127.0.0.1:");
 	ASSERT_NE(joining, std::string::npos);
@@ -190,6 +209,32 @@ TEST_F(LoadOverGame, TheLoadDialogANewMapAndAJoinRunOverAGameWithConvoysOfEveryK
 	EXPECT_EQ(game.quit(60), 0) << game.output();
 	EXPECT_TRUE(read_file(autosave()) == own) << "the automatic save changed when the network game ended";
 	EXPECT_EQ(map_width(autosave()), 64) << "the new map, not the server's game";
+}
+
+TEST_F(LoadOverGame, AJoinFromTheServersOwnGameWithAScriptedComputerPlayerRuns)
+{
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	const std::string server_home = dir.path("server_home");
+	// The player runs the game that the server serves, one with a scripted computer player, and joins it.
+	for (const std::string &folder : {user_folder, server_home + "/velmardon/"}) {
+		std::filesystem::create_directories(folder + "save");
+		std::filesystem::copy_file(VELU_SOURCE_DIR "/tests/saves/four-computer-players.sve", folder + "save/four.sve");
+	}
+	write_file(server_home + "/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const int port = free_loopback_port();
+	const std::unique_ptr<game_process_t> network_server = start_server(server_home, port, "four");
+	ASSERT_FALSE(HasFailure());
+	const auto started = start_game("four", {SCREEN.w / 2, SCREEN.h / 2});
+	game_process_t &game = *started;
+	ASSERT_FALSE(HasFailure());
+	join(game, port, "1");
+	const std::string log = game.output();
+	write_file(shots + "scripted_game.log", log);
+	write_file(shots + "scripted_server.log", network_server->output());
+	EXPECT_NE(log.find("loading game from 'net:127.0.0.1:"), std::string::npos);
+	// The joined game runs on.
+	xdotool("sleep 3");
+	EXPECT_EQ(game.quit(60), 0) << game.output();
 }
 
 } // namespace

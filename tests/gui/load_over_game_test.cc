@@ -63,15 +63,15 @@ protected:
 		    VELU_SOURCE_DIR "/tests/fuzz/scenario/scenario.nut", "addons/velpak64/scenario/scenario/scenario.nut");
 		env_t::show_delete_buttons = true;
 		loadsave_frame_t::get_cache().clear();
-		world = fuzz_pakset_world();
-		fuzz_load_default_pakset();
+		karte_t &built = fuzz_pakset_world();
 		// Names that a saved game holds early, in its middle and late.
-		world->get_cities()[0]->set_name("Townname");
+		built.get_cities()[0]->set_name("Townname");
 		haltestelle_t::alle_haltestellen[0]->set_name("Stopname");
-		world->convoys()[0]->set_name("Convoyname");
-		world->get_player(0)->set_name("Player");
-		// A game as the player has it: one that was saved and loaded again.
-		ASSERT_TRUE(world->save("save/started.sve", false, SAVEGAME_VERSION, true));
+		built.convoys()[0]->set_name("Convoyname");
+		built.get_player(0)->set_name("Player");
+		// A game as the player has it, in a world of the test's own: one that was saved and loaded again.
+		ASSERT_TRUE(built.save("save/started.sve", false, SAVEGAME_VERSION, true));
+		world = std::make_unique<karte_t>();
 		ASSERT_TRUE(world->load("save/started.sve"));
 		destroy_all_win(true);
 		settle();
@@ -138,7 +138,7 @@ protected:
 		return count;
 	}
 
-	void load_each(const std::vector<fs::path> &files);
+	std::vector<std::string> load_each(const std::vector<fs::path> &files);
 
 	std::unique_ptr<main_view_t> view;
 };
@@ -325,15 +325,19 @@ std::vector<fs::path> saved_games(const std::string &folder)
 
 /// Loads each file from the load dialog over the running game, with a frame due at every check: it either loads as
 /// a whole world, which then loads over itself again, or it is refused with news and the running game stays as it
-/// was.
-void load_over_game::load_each(const std::vector<fs::path> &files)
+/// was. The names of those that loaded come back.
+std::vector<std::string> load_over_game::load_each(const std::vector<fs::path> &files)
 {
+	std::vector<std::string> loaded;
 	set_up_game();
-	ASSERT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
+	EXPECT_TRUE(world->save("save/running.sve", false, SAVEGAME_VERSION, false));
 	for (const fs::path &file : files) {
 		SCOPED_TRACE(file.string());
 		intr_clock = dr_time;
-		ASSERT_TRUE(world->load("save/running.sve"));
+		if (!world->load("save/running.sve")) {
+			ADD_FAILURE() << "the running game does not load again";
+			break;
+		}
 		const std::string before = fingerprint();
 		fs::copy_file(file, "save/loaded.sve", fs::copy_options::overwrite_existing);
 		intr_clock = racing_clock;
@@ -349,13 +353,17 @@ void load_over_game::load_each(const std::vector<fs::path> &files)
 				EXPECT_TRUE(after == before) << first_differences(before, after);
 				break;
 			}
-			ASSERT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
+			EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0)) << "a whole world";
+			if (over == std::string("over itself")) {
+				loaded.push_back(file.stem().string());
+			}
 			// The loaded game runs on.
 			const uint32 ticks = world->get_ticks();
 			interrupt_check("test");
 			EXPECT_GT(world->get_ticks(), ticks);
 		}
 	}
+	return loaded;
 }
 
 TEST_F(load_over_game, every_saved_game_of_the_fuzz_corpus_loads_or_is_refused_keeping_the_running_game)
@@ -372,6 +380,38 @@ TEST_F(load_over_game, every_saved_game_that_players_reported_loads_or_is_refuse
 	run_isolated([this] {
 		const std::vector<fs::path> files = saved_games("tests/saves");
 		ASSERT_GE(files.size(), 5u);
-		load_each(files);
+		const std::vector<std::string> loaded = load_each(files);
+		// Written by the game of today: these load, over the running game and over themselves.
+		for (const char *name : {"four-computer-players", "load-dialog-firstgame", "server-made-trees"}) {
+			EXPECT_NE(std::find(loaded.begin(), loaded.end(), name), loaded.end()) << name;
+		}
+	});
+}
+
+TEST_F(load_over_game, a_join_over_the_servers_own_game_with_a_scripted_computer_player_loads_it)
+{
+	run_isolated([this] {
+		set_up_game();
+		// The running game is the server's, with a scripted computer player, as when a player loads it and joins.
+		fs::copy_file(VELU_SOURCE_DIR "/tests/saves/four-computer-players.sve", "save/four.sve");
+		ASSERT_TRUE(world->load("save/four.sve"));
+		drive(40);
+		karte_t::network_client_id_hook = [] { return uint32(7); };
+		karte_t::network_connect_hook = [](const char *, karte_t *) -> const char * {
+			fs::copy_file("save/four.sve", karte_t::client_network_save_name(), fs::copy_options::overwrite_existing);
+			return nullptr;
+		};
+		intr_clock = racing_clock;
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		type("net:server.example");
+		route(key_event(KEY_ENTER));
+		settle();
+		EXPECT_TRUE(env_t::networkmode);
+		EXPECT_EQ(world->get_settings().filename, "net:server.example");
+		EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0));
+		drive(40);
+		network_core_shutdown();
+		karte_t::network_connect_hook = network_connect;
 	});
 }
