@@ -43,7 +43,7 @@ protected:
 	void save_games(const std::string &server_folder) const
 	{
 		run_isolated([&] {
-			std::unique_ptr<karte_t> world = fuzz_pakset_world();
+			std::unique_ptr<karte_t> world = fuzz_new_pakset_world();
 			std::filesystem::create_directories(user_folder + "save");
 			std::filesystem::create_directories(server_folder + "save");
 			// The scenario's script where a loaded game looks for it: in the pak set of the program folder.

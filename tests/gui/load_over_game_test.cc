@@ -63,7 +63,7 @@ protected:
 		    VELU_SOURCE_DIR "/tests/fuzz/scenario/scenario.nut", "addons/velpak64/scenario/scenario/scenario.nut");
 		env_t::show_delete_buttons = true;
 		loadsave_frame_t::get_cache().clear();
-		world = fuzz_pakset_world();
+		world = fuzz_new_pakset_world();
 		fuzz_load_default_pakset();
 		// Names that a saved game holds early, in its middle and late.
 		world->get_cities()[0]->set_name("Townname");
