@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
 #include "dataobj/environment.h"
@@ -288,10 +289,12 @@ void expect_whole(karte_t *world)
 
 } // namespace
 
-karte_t &fuzz_pakset_world()
+namespace {
+
+/// The saved game of the map, built and saved once a process, its traffic seen to run.
+const std::string &saved_map()
 {
 	fuzz_load_default_pakset();
-	// Once a process the map is built and saved, and its traffic is seen to run.
 	static const std::string saved = [] {
 		std::unique_ptr<karte_t> built = build_map();
 		const std::string path = fuzz_folder() + "pakset_world.sve";
@@ -305,17 +308,39 @@ karte_t &fuzz_pakset_world()
 		}
 		return path;
 	}();
-	// One world for the process, which every call gives the saved game again: a new world composes the ground
-	// images of the pak set, which costs more than anything else the harnesses do. It lives until the process
-	// ends, and so is never torn down after the pak set.
-	static karte_t &world = *new karte_t();
+	return saved;
+}
+
+/// Gives the world the saved map again, with its scenario running.
+void restore(karte_t &world)
+{
 	small_defaults();
-	if (!world.load(saved.c_str())) {
+	if (!world.load(saved_map().c_str())) {
 		std::abort();
 	}
 	// Loading leaves the generator as the last input left it; each input starts from the same draws.
 	setvelrand(1, KEEP_SEED);
 	start_scenario(&world);
 	expect_whole(&world);
+}
+
+} // namespace
+
+karte_t &fuzz_pakset_world()
+{
+	saved_map();
+	// One world for the process, which every call gives the saved game again: a new world composes the ground
+	// images of the pak set, which costs more than anything else the harnesses do. It lives until the process
+	// ends, and so is never torn down after the pak set.
+	static karte_t &world = *new karte_t();
+	restore(world);
+	return world;
+}
+
+std::unique_ptr<karte_t> fuzz_new_pakset_world()
+{
+	saved_map();
+	auto world = std::make_unique<karte_t>();
+	restore(*world);
 	return world;
 }

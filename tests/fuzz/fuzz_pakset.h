@@ -1,6 +1,8 @@
 // The default pak set and small worlds built with it, for the harnesses that need buildings, ways and vehicles.
 #pragma once
 
+#include <memory>
+
 class karte_t;
 
 /// Loads the default pak set and the menu once per process, as the game does at start.
@@ -10,3 +12,5 @@ void fuzz_load_default_pakset();
 /// settings become as small, so that a load that fails builds no large world. One world object for the process,
 /// which each call restores from the saved game of the map built at the first call, whatever the calls between did.
 karte_t &fuzz_pakset_world();
+/// The same world as a world object of its own, for a test that tears it down or loads over it.
+std::unique_ptr<karte_t> fuzz_new_pakset_world();
