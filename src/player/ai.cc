@@ -35,7 +35,7 @@ ai_t::ai_t(uint8 player_nr) :
 void ai_t::rdwr(loadsave_t *file)
 {
 	player_t::rdwr(file);
-	if (file->get_version_number() < 111001) {
+	if (file->get_version_number() < 111001 || file->get_company_form() >= loadsave_t::AI_AS_PERSON) {
 		return;
 	}
 	file->rdwr(construction_speed, road_transport, rail_transport, air_transport, ship_transport);

@@ -156,8 +156,7 @@ void ai_passenger_t::do_init()
 			if (demand < 11) {
 				continue;
 			}
-			consider(
-			    fab->get_pos().get_2d(), fab->get_desc()->get_building()->get_size(fab->get_rotate()), nullptr, fab);
+			consider(fab->get_pos().get_2d(), fab->get_size(), nullptr, fab);
 		}
 	}
 	if (end_pos != koord::invalid) {
@@ -413,7 +412,7 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 {
 	karte_t *world = karte_t::world;
 	const uint32 v = file->get_version_number();
-	if (v <= 102001) {
+	if (v <= 102001 || file->get_company_form() >= loadsave_t::AI_AS_PERSON) {
 		player_t::rdwr(file);
 		return;
 	}
