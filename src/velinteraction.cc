@@ -107,8 +107,13 @@ void interaction_t::move_cursor(const event_t &ev)
 	}
 	tool_t *tool = selected_tool(world);
 	player_t *player = world->get_active_player();
-	const koord3d pos =
-	    viewport->get_new_cursor_position(scr_coord(ev.mouse_x, ev.mouse_y), tool && tool->is_grid_tool());
+	const scr_coord pointer(ev.mouse_x, ev.mouse_y);
+	koord3d pos = viewport->get_new_cursor_position(pointer, tool && tool->is_grid_tool());
+	if (tool && tool->picks_stops()) {
+		if (const koord3d stop = viewport->get_stop_on_screen_coordinate(pointer); stop != koord3d::invalid) {
+			pos = stop;
+		}
+	}
 	if (pos == koord3d::invalid) {
 		cursor->change_pos(pos);
 		return;

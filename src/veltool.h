@@ -70,6 +70,8 @@ public:
 	/// The cursor is placed anew from the mouse after a successful work (the land moved under it).
 	virtual bool update_pos_after_use() const { return false; }
 	virtual waytype_t get_waytype() const { return invalid_wt; }
+	/// The map cursor takes the stop that the player sees under the pointer, its building and name included.
+	virtual bool picks_stops() const { return false; }
 
 	/// Shapes the map cursor while the tool is selected.
 	void init_cursor(zeiger_t *zeiger) const;
