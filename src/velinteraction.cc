@@ -143,6 +143,13 @@ void interaction_t::move_cursor(const event_t &ev)
 				if (is_dragging && allowed(pos)) {
 					tool->move(player, 1, pos);
 				}
+				else if (ev.event_class == EVC_MOVE && ev.buttons == 0 && allowed(pos)) {
+					// Between the two clicks of a two-click tool the preview follows the pointer.
+					if (auto *two_click = dynamic_cast<two_click_tool_t *>(tool);
+					    two_click && !two_click->is_first_click()) {
+						two_click->move(player, 0, pos);
+					}
+				}
 			}
 			tool->flags = 0;
 		}

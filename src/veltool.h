@@ -145,6 +145,7 @@ public:
 	bool init(player_t *player) override;
 	bool exit(player_t *player) override { return init(player); }
 	const char *work(player_t *player, koord3d pos) override;
+	/// buttonstate 0: the pointer moved without a button while the second click is awaited; the preview follows.
 	const char *move(player_t *player, uint16 buttonstate, koord3d pos) override;
 	bool move_has_effects() const override { return true; }
 
