@@ -20,7 +20,8 @@ test-build:
 	cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELU_TESTS=ON -DVELU_SANITIZE=ON -DVELU_WERROR=ON
 	cmake --build build/test -j $(JOBS) -- -k 0
 
-test: test-build
+# The players' network games run the release program, as players do.
+test: release test-build
 	ctest --test-dir build/test -j $(JOBS) --output-on-failure --no-tests=error --timeout 300
 
 bench:

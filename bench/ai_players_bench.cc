@@ -1,6 +1,7 @@
 // Four computer players (two passenger and two freight companies) on a 512 x 512 world of 32 towns and 100
 // factories for ten game years in fast forward, against the same world without them: the share of the world
-// step that they take, and each company's money at the end of every year, which must stay above nothing.
+// step that they take, and each company's money at the end of every year, which must stay above nothing, while
+// each builds every year and none ends more than twenty times as rich as another.
 #include <benchmark/benchmark.h>
 
 #include "bench_support.h"
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -18,12 +20,14 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
+#include "dataobj/translator.h"
 #include "descriptor/reader/obj_reader.h"
 #include "descriptor/way_desc.h"
 #include "display/velgraph16.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
+#include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "veldebug.h"
@@ -149,6 +153,11 @@ struct ai_world_t {
 		// building tools to the same registry.
 		static const bool tools = (tool_t::init_menu(), true);
 		(void)tools;
+		// The languages, as the game loads them: the towns take their names from the English list.
+		static const bool languages = translator::load("velpak64/") && (translator::set_language("en"), true);
+		if (!languages) {
+			abort();
+		}
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;
@@ -202,8 +211,8 @@ struct ai_world_t {
 		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 	}
 
-	/// Each company's money and net wealth at the end of the year, on stderr; a company gone or in the red is
-	/// counted as insolvent.
+	/// Each company's money, net wealth and what it bought and built in the year, at the end of the year, on
+	/// stderr; a company gone or in the red is counted as insolvent, one that bought and built nothing as idle.
 	void report_year(int year)
 	{
 		for (uint8 slot = 2; slot <= 5; slot++) {
@@ -215,18 +224,45 @@ struct ai_world_t {
 			}
 			const finance_t *f = player->get_finance();
 			const long long cash = (long long)(f->get_account_balance() / 100);
-			std::fprintf(stderr, "year %2d company %d (%s) money %lld net wealth %lld convoys %u\n", year, slot,
-			    player->get_ai_id() == 2 ? "freight" : "passengers", cash, (long long)(f->get_netwealth() / 100),
-			    unsigned(std::count_if(world->convoys().begin(), world->convoys().end(),
-			        [player](const convoihandle_t &cnv) { return cnv->get_owner() == player; })));
+			// At the year's last frame the world may have turned to January or not yet. Sales of vehicles book on
+			// the same account as purchases, so the convoys bought count apart.
+			const sint32 now = sint32(world->get_current_month());
+			const bool turned = now % 12 == 0;
+			const long long built =
+			    -(long long)(f->get_history_veh_year(TT_ALL, turned ? 1 : 0, ATV_CONSTRUCTION_COST) / 100);
+			const sint32 year_start = turned ? now - 12 : now - now % 12;
+			unsigned convoys = 0, bought = 0;
+			for (const convoihandle_t &cnv : world->convoys()) {
+				if (cnv->get_owner() == player) {
+					convoys++;
+					bought += cnv->front() && cnv->front()->get_purchase_month() >= year_start;
+				}
+			}
+			std::fprintf(stderr,
+			    "year %2d company %d (%s) money %lld net wealth %lld convoys %u, %u of them bought and %lld built "
+			    "in the year\n",
+			    year, slot, player->get_ai_id() == 2 ? "freight" : "passengers", cash,
+			    (long long)(f->get_netwealth() / 100), convoys, bought, built);
 			insolvent_years += cash < 0;
+			idle_years += built <= 0 && bought == 0;
+			wealth[slot - 2] = f->get_netwealth();
 		}
+	}
+
+	/// The richest company's net wealth over the poorest's at the last year's end; 0 when one has none.
+	double wealth_ratio() const
+	{
+		const auto [poorest, richest] = std::minmax_element(std::begin(wealth), std::end(wealth));
+		return *poorest > 0 ? double(*richest) / double(*poorest) : 0.0;
 	}
 
 	std::unique_ptr<karte_t> world;
 	const bool with_players;
-	/// Company-years that ended wound up or with less than nothing in the account.
-	int insolvent_years = 0;
+	/// Company-years that ended wound up or with less than nothing in the account, and those without any vehicle
+	/// bought or anything built.
+	int insolvent_years = 0, idle_years = 0;
+	/// Each company's net wealth at the end of the last year reported.
+	sint64 wealth[4] = {};
 	/// The last month at whose end a computer player was still there.
 	int last_month_alive = -1;
 	/// The most convoys the computer players had at the end of a month, and their revenue summed over the months.
@@ -245,7 +281,8 @@ void four_computer_players(benchmark::State &state)
 		static uint8 verbosity = 3;
 		init_logging(log, false, true, "ai bench", nullptr, &verbosity);
 	}
-	int insolvent = 0;
+	int insolvent = 0, idle = 0;
+	double ratio = 0;
 	for (auto _ : state) {
 		// One world at a time: the game has one world.
 		{
@@ -262,6 +299,8 @@ void four_computer_players(benchmark::State &state)
 		peak = busy.peak_convoys;
 		revenue = busy.revenue;
 		insolvent = busy.insolvent_years;
+		idle = busy.idle_years;
+		ratio = busy.wealth_ratio();
 		for (uint8 slot = 2; slot <= 5; slot++) {
 			companies += busy.world->get_player(slot) != nullptr;
 		}
@@ -271,6 +310,8 @@ void four_computer_players(benchmark::State &state)
 	state.counters["share_of_step"] = with > 0 ? (with - without) / with : 0;
 	state.counters["convoys_after_ten_years"] = convoys;
 	state.counters["insolvent_company_years"] = insolvent;
+	state.counters["idle_company_years"] = idle;
+	state.counters["richest_over_poorest"] = ratio;
 	state.counters["companies_started"] = started;
 	state.counters["companies_left"] = companies;
 	state.counters["last_month_with_a_company"] = last_alive;
@@ -279,6 +320,12 @@ void four_computer_players(benchmark::State &state)
 	state.counters["revenue"] = double(revenue / 100);
 	if (started != 4 || insolvent != 0) {
 		state.SkipWithError("a computer player did not start, or ran out of money");
+	}
+	else if (idle != 0) {
+		state.SkipWithError("a computer player went a year without building");
+	}
+	else if (ratio <= 0 || ratio > 20) {
+		state.SkipWithError("a computer player ended more than twenty times as rich as another");
 	}
 }
 BENCHMARK(four_computer_players)->Iterations(1)->Unit(benchmark::kSecond);

@@ -413,6 +413,11 @@ void stadt_t::rdwr(loadsave_t *file)
 	}
 	factories_pax.rdwr(file);
 	factories_mail.rdwr(file);
+	// The bounds grow with each building by rules that looking at the tiles again does not give back.
+	bounds_loaded = file->get_edition_number() >= 25;
+	if (bounds_loaded) {
+		file->rdwr_bool(bounds_with_margin);
+	}
 	if (file->is_loading()) {
 		const karte_t *world = karte_t::world;
 		const bool on_map = world && world->is_within_limits(townhall_pos) && world->is_within_limits(bounds_min) &&
@@ -423,9 +428,12 @@ void stadt_t::rdwr(loadsave_t *file)
 		}
 		dbg->message(
 		    "stadt_t::rdwr()", "borders (%i,%i) -> (%i,%i)", bounds_min.x, bounds_min.y, bounds_max.x, bounds_max.y);
-		if (on_map) {
+		if (on_map && !bounds_loaded) {
 			recalc_city_size();
 		}
+	}
+	else {
+		bounds_loaded = false;
 	}
 }
 
@@ -471,7 +479,10 @@ void stadt_t::finish_rd()
 			}
 		}
 	}
-	recalc_city_size();
+	if (!bounds_loaded) {
+		recalc_city_size();
+	}
+	bounds_loaded = false;
 	generation_time = growth_time = 0;
 	factories_pax.resolve_factories();
 	factories_mail.resolve_factories();

@@ -291,6 +291,8 @@ private:
 	koord bounds_min = koord(0, 0), bounds_max = koord(0, 0);
 	koord attraction_center = koord::invalid;
 	bool bounds_with_margin = false;
+	/// While loading: the file keeps the bounds as the running game had them, which the tiles do not tell.
+	bool bounds_loaded = false;
 	bool growth_enabled = true;
 	bool townhall = false;
 	uint32 generation_index = 0, generation_interval = 1, generation_time = 0, growth_time = 0;

@@ -249,7 +249,8 @@ inline bool same_entries(const stadt_t::rule_entry_t *a, const stadt_t::rule_ent
 	const size_t bytes = n * sizeof(stadt_t::rule_entry_t);
 	const char *const p = reinterpret_cast<const char *>(a), *const q = reinterpret_cast<const char *>(b);
 	if (bytes < 8) {
-		return memcmp(p, q, bytes) == 0;
+		// A rule without entries may have no storage at all, which memcmp() must not be given.
+		return bytes == 0 || memcmp(p, q, bytes) == 0;
 	}
 	uint64 x, y;
 	for (size_t at = 0; at + 8 < bytes; at += 8) {

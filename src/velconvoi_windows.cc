@@ -1,5 +1,6 @@
 // The windows that a convoy opens for the player: its own window, its schedule editor and its depot's window.
 #include "boden/grund.h"
+#include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "freight_list_sorter.h"
@@ -29,6 +30,9 @@ void convoi_t::open_info_window()
 	}
 	if (anz_vehikel == 0) {
 		return;
+	}
+	if (env_t::verbose_debug && !in_depot()) {
+		dump();
 	}
 	const ptrdiff_t magic = magic_convoi_info + self.get_id();
 	if (gui_frame_t *open = win_get_magic(magic)) {

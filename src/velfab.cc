@@ -121,6 +121,7 @@ void fabrik_t::set_selectors()
 void fabrik_t::build(sint32 rot, bool build_fields, bool force_initial_prodbase)
 {
 	rotation = uint8(rot);
+	across_layout = false;
 	karte_t *world = karte_t::world;
 	if (const grund_t *gr = world->lookup_surface(origin_pos.get_2d())) {
 		origin_pos = gr->get_pos();
@@ -223,7 +224,7 @@ void fabrik_t::get_tile_list(vector_tpl<koord> &list) const
 	if (!desc) {
 		return;
 	}
-	const koord size = desc->get_building()->get_size(rotation);
+	const koord size = get_size();
 	for (sint16 x = 0; x < size.x; x++) {
 		for (sint16 y = 0; y < size.y; y++) {
 			const koord k = pos.get_2d() + koord(x, y);
@@ -255,6 +256,15 @@ void fabrik_t::set_name(const char *new_name)
 	}
 }
 
+koord fabrik_t::get_size() const
+{
+	if (!desc) {
+		return koord(1, 1);
+	}
+	const koord size = desc->get_building()->get_size(rotation);
+	return across_layout ? koord(size.y, size.x) : size;
+}
+
 void fabrik_t::rotate90(sint16 y_size)
 {
 	if (!desc) {
@@ -262,8 +272,17 @@ void fabrik_t::rotate90(sint16 y_size)
 	}
 	const building_desc_t *building = desc->get_building();
 	const uint8 layouts = std::max<uint8>(building->layouts, 1);
+	const koord before = get_size();
 	rotation = uint8((rotation + 3) % layouts);
-	const sint16 grow = sint16(1 - building->get_size(rotation).x);
+	// A building without a layout for the turned map stands across its own until the next turn.
+	across_layout = building->get_size(rotation) != koord(before.y, before.x);
+	if (across_layout) {
+		karte_t::world->set_unclean_rotation();
+		karte_t::world->set_unsaveable();
+	}
+	// The tiles turn with the map whatever layouts there are: the north-west tile is the one that was the south-west
+	// tile, as many columns left of the turned old one as the buildings were deep.
+	const sint16 grow = sint16(1 - before.y);
 	origin_pos.rotate90(y_size);
 	origin_pos.x = sint16(origin_pos.x + grow);
 	pos.rotate90(y_size);
@@ -281,6 +300,17 @@ void fabrik_t::rotate90(sint16 y_size)
 	}
 	for (field_data_t &f : fields) {
 		turn(f.location);
+	}
+}
+
+void fabrik_t::finish_rotate90()
+{
+	for (vector_tpl<koord> *links : {&lieferziele, &suppliers}) {
+		for (koord &k : *links) {
+			if (const fabrik_t *fab = get_fab(k)) {
+				k = fab->get_pos().get_2d();
+			}
+		}
 	}
 }
 

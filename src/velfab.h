@@ -163,7 +163,14 @@ public:
 	/// The layout of its building: odd ones swap the building's sides.
 	uint8 get_rotate() const { return rotation; }
 	void set_rotate(uint8 r) { rotation = r; }
+	/// The rectangle its buildings cover on the map, from `pos`.
+	koord get_size() const;
+	/// A building with no layout for the turned map stands across its layout until the next turn; the world can
+	/// then be neither saved nor torn down, and is told so.
 	void rotate90(sint16 y_size);
+	/// Once every factory has turned: a link turned with the map names the tile that was the other factory's
+	/// position, and takes the position that factory has now, as loading gives it.
+	void finish_rotate90();
 
 	// Work
 	void step(uint32 delta_t);
@@ -311,6 +318,9 @@ private:
 	player_t *owner = nullptr;
 	const factory_desc_t *desc = nullptr;
 	uint8 rotation = 0;
+	/// The buildings stand across the layout `rotation`: a building without a turned layout after an odd number
+	/// of quarter turns. Never saved, since a world is saved only in a rotation where no building does.
+	bool across_layout = false;
 	sint32 base_production = 0;
 	sint32 prodfactor_electric = 0, prodfactor_pax = 0, prodfactor_mail = 0;
 	array_tpl<ware_production_t> input, output;

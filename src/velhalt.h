@@ -267,6 +267,8 @@ public:
 	/// One step of the pass over all stations, within its work budget.
 	static void step_all();
 	static void reset_routing();
+	/// Whether no routing pass runs or is due, so that one more would route every packet as it is routed now.
+	static bool is_routing_settled();
 	/// Returns the number of schedule entries it went through.
 	sint32 rebuild_connections();
 	void rebuild_linked_connections();

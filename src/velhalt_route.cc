@@ -363,6 +363,11 @@ void haltestelle_t::reset_routing()
 	reconnect_counter = welt() ? uint8(welt()->get_schedule_counter() - 1) : 0;
 }
 
+bool haltestelle_t::is_routing_settled()
+{
+	return status_step == 0 && (!welt() || welt()->get_schedule_counter() == reconnect_counter);
+}
+
 void haltestelle_t::step_all()
 {
 	if (!stale_convois.empty()) {

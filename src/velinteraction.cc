@@ -289,7 +289,8 @@ void interaction_t::save_on_quit()
 		env_t::restore_UI = restore_ui;
 		return;
 	}
-	if (!env_t::reload_and_save_on_quit || env_t::networkmode) {
+	// A server's game that stays after its network game ended is not the player's own.
+	if (!env_t::reload_and_save_on_quit || env_t::networkmode || world->is_network_world()) {
 		return;
 	}
 	const std::string name = "autosave-" +

@@ -22,6 +22,8 @@ constexpr unsigned MIN_FRAME_TIME = 160, MAX_FRAME_TIME = 4080;
 karte_t *welt_modell = nullptr;
 main_view_t *welt_ansicht = nullptr;
 bool enabled = false;
+/// The holds that live.
+int holds = 0;
 unsigned last_time = 0;
 unsigned last_ms = 0;
 
@@ -31,6 +33,8 @@ const char *const seasons[] = {"q2", "q3", "q4", "q1"};
 char time_text[64];
 
 } // namespace
+
+unsigned (*intr_clock)() = dr_time;
 
 unsigned get_frame_time()
 {
@@ -65,7 +69,7 @@ void intr_set(karte_t *world, main_view_t *view)
 {
 	welt_modell = world;
 	welt_ansicht = view;
-	last_time = dr_time();
+	last_time = intr_clock();
 	enabled = true;
 }
 
@@ -89,15 +93,25 @@ bool intr_is_enabled()
 	return enabled;
 }
 
+intr_hold_t::intr_hold_t()
+{
+	holds++;
+}
+
+intr_hold_t::~intr_hold_t()
+{
+	holds--;
+}
+
 void interrupt_check(const char *)
 {
-	if (!enabled || !welt_modell) {
+	if (!enabled || holds > 0 || !welt_modell) {
 		return;
 	}
 	if (welt_modell->is_fast_forward() && welt_modell->get_ticks() == last_ms) {
 		return;
 	}
-	const unsigned now = dr_time();
+	const unsigned now = intr_clock();
 	const unsigned elapsed = now - last_time;
 	if (elapsed * 16 < frame_time) {
 		return;

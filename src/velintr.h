@@ -14,10 +14,22 @@ bool reduce_frame_time();
 bool increase_frame_time();
 
 void intr_set(karte_t *world, main_view_t *view);
+/// The clock that the pacing reads, in milliseconds. A test may run one ahead so that every check steps.
+extern unsigned (*intr_clock)();
 void intr_set_last_time(unsigned time);
 void intr_disable();
 void intr_enable();
 bool intr_is_enabled();
+
+/// Keeps the pacing from stepping and drawing the world while it lives, whatever enables it meanwhile: while a map
+/// is torn down, built or loaded, it is no world to step. Holds nest.
+class intr_hold_t {
+public:
+	intr_hold_t();
+	~intr_hold_t();
+	intr_hold_t(const intr_hold_t &) = delete;
+	intr_hold_t &operator=(const intr_hold_t &) = delete;
+};
 
 /// Runs one synchronous step when a frame's time has passed. Long computations call it now and then.
 void interrupt_check(const char *caller = nullptr);

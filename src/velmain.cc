@@ -87,6 +87,8 @@ struct game_choice_t {
 	uint32 quit_month = NEVER;
 	bool show_overlay = false;
 	bool restore_UI = false;
+	/// Named on the command line.
+	bool named = false;
 };
 
 void vel_new_handler()
@@ -592,6 +594,7 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 			dbg->message("velmain", "loading savegame \"%s\"", game.name.c_str());
 			game.restore_UI = env_t::restore_UI;
 			game.new_world = false;
+			game.named = true;
 			return;
 		}
 	}
@@ -725,6 +728,14 @@ void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t
 			win_set_world(world);
 			open_main_toolbar(world);
 			return;
+		}
+		if (is_server() && game.named) {
+			// Another map would be served to clients as if it were the game asked for. A dedicated server has
+			// nobody to press a key under the message.
+			if (dr_is_headless()) {
+				log_t::set_fatal_display(nullptr);
+			}
+			dbg->fatal("velmain", "the server cannot load %s: %s", game.name.c_str(), world->get_load_error().c_str());
 		}
 	}
 	dbg->message("init with default map", "(failing will be a pak error!)");

@@ -151,7 +151,7 @@ const char *tool_increase_industry_t::get_tooltip(const player_t *) const
 
 bool tool_increase_industry_t::init(player_t *)
 {
-	factory_builder_t::increase_industry_density(true);
+	factory_builder_t::increase_industry_density(false);
 	return false;
 }
 

@@ -17,6 +17,8 @@
 #include "obj/label.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
+#include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "veldebug.h"
 #include "velhalt.h"
 #include "velplan.h"
@@ -175,6 +177,13 @@ const char *tool_clear_reservation_t::work(player_t *, koord3d pos)
 		if (auto *track = dynamic_cast<schiene_t *>(way); track && track->get_reserving_convoy().is_bound()) {
 			const convoihandle_t cnv = track->get_reserving_convoy();
 			const waytype_t wt = track->get_waytype();
+			if (cnv->get_state() == convoi_t::DRIVING) {
+				cnv->suche_neue_route();
+			}
+			// Where one of the train's own kind stands, its hold on the track is no stale reservation.
+			if (cnv->get_vehicle_count() > 0 && gr->suche_obj(cnv->front()->get_typ())) {
+				continue;
+			}
 			// Collected first: unreserving may change the list of ways.
 			std::vector<schiene_t *> held;
 			for (weg_t *w : weg_t::get_alle_wege()) {

@@ -21,11 +21,13 @@
 #include "gui/components/gui_world_view.h"
 #include "gui/minimap.h"
 #include "gui/velwin.h"
+#include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "script/api_param.h"
 #include "tpl/freelist.h"
 #include "utils/log.h"
+#include "vehicle/velvehicle.h"
 #include "bauer/goods_manager.h"
 #include "velcity.h"
 #include "velfab.h"
@@ -138,10 +140,17 @@ void karte_t::init_tiles()
 
 void karte_t::init(settings_t *sets, const sint8 *heights)
 {
+	const intr_hold_t building;
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
+	network_world = false;
 	script_api::new_world();
+	// The statics that a loaded game set follow the new world's settings.
+	pumpe_t::new_world();
+	senke_t::new_world();
 	settings = *sets;
+	koord::locality_factor = settings.get_locality_factor(settings.starting_year);
+	vehicle_base_t::set_diagonal_multiplier(settings.diagonal_multiplier, settings.diagonal_multiplier);
 	// A timeline that only the new-world dialog distinguishes is a plain timeline in the world.
 	settings.use_timeline &= 1;
 	groundwater = static_cast<sint8>(settings.groundwater);
@@ -185,6 +194,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 
 void karte_t::destroy()
 {
+	const intr_hold_t tearing_down;
 	is_sound = false;
 	destroying = true;
 	dbg->message("karte_t::destroy()", "destroying world");
@@ -455,11 +465,19 @@ void karte_t::rotate90()
 	}
 	grund_t::finish_rotate90();
 	map_size = koord(h, w);
+	for (sint16 y = 0; y < map_size.y; y++) {
+		for (sint16 x = 0; x < map_size.x; x++) {
+			rotate_transitions(koord(x, y));
+		}
+	}
 	for (stadt_t *city : cities) {
 		city->rotate90(map_max.x);
 	}
 	for (fabrik_t *fab : fab_list) {
 		fab->rotate90(map_max.x);
+	}
+	for (fabrik_t *fab : fab_list) {
+		fab->finish_rotate90();
 	}
 	// Stations link the turned factories again, so they follow the factories.
 	for (halthandle_t halt : haltestelle_t::alle_haltestellen) {

@@ -292,6 +292,9 @@ public:
 	/// image follows.
 	void recalc_transitions(koord k);
 	void recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
+	/// Turns the transition corners of a square with the map: each corner takes the bit of the corner that turns
+	/// onto it.
+	void rotate_transitions(koord k);
 	/// Marks (or unmarks) the grounds of a rectangle at a height for a preview.
 	void mark_area(koord3d pos, koord size, bool mark) const;
 	void set_map_counter(uint32 counter);
@@ -424,6 +427,8 @@ public:
 	/// Ends the main loop; with quit the program ends afterwards.
 	void stop(bool quit);
 	bool is_sound_enabled() const { return is_sound; }
+	/// The map came from a server: no game of the player's own, and so not one to keep as the automatic save.
+	bool is_network_world() const { return network_world; }
 	/// Plays a sound of the map at a volume by its distance from the cursor; true when it lies within 24 tiles.
 	bool play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const;
 	/// The ambient sound of a ground, or NO_SOUND_SAMPLE.
@@ -535,11 +540,14 @@ public:
 	/// it was.
 	bool save(const char *filename, bool autosave, const char *version_str, bool silent);
 	void save(loadsave_t *file, bool silent);
-	/// False after a news message naming the file and the damage. The running world stays when the damage shows
-	/// before it is torn down; otherwise a fresh default world takes its place.
+	/// False after a news message naming the file and the damage; the game that ran before then runs on, as it
+	/// was. Only when that game cannot be put back does a fresh world of the default settings take its place.
 	bool load(const char *filename);
-	/// As above, for an open stream.
+	/// For an open stream: a failure after the running world was torn down leaves a fresh world of the default
+	/// settings.
 	bool load(loadsave_t *file);
+	/// Why the last load of a file failed, as its news message says it; empty after a success.
+	const std::string &get_load_error() const { return load_error; }
 	/// The finishing pass of the squares after a load, in two band loops with STRIPES: every row but the first of
 	/// each stripe of STRIPE_ROWS rows, then those first rows. A square's finish reaches no further than its
 	/// neighbours, and the rows that threads work on at the same time lie two apart at least; each row goes in the
@@ -588,8 +596,31 @@ private:
 	/// The most tiles a loaded game may have; larger sizes are damage.
 	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
 	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
+	std::string load_error;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
+	/// The sections with the pacing held; `torn_down` tells whether the running world is gone.
+	bool load_stream(loadsave_t *file, bool &torn_down);
+	/// With the rules of the towns and the speed bonus also outside network games.
+	void save_sections(loadsave_t *file, bool silent, bool with_rules);
+	/// The running game written aside while another is loaded over it; the file goes with the object.
+	struct kept_game_t {
+		explicit kept_game_t(std::string path) : path(std::move(path)) {}
+		~kept_game_t();
+		kept_game_t(const kept_game_t &) = delete;
+		kept_game_t &operator=(const kept_game_t &) = delete;
+		const std::string path;
+		/// What the world held beside the file.
+		std::string filename;
+		uint8 step_mode = 0;
+		bool network_world = false;
+	};
+	/// Null without a map, or when it could not be written.
+	std::unique_ptr<kept_game_t> keep_running_game();
+	/// After a refused load; false when the kept game does not load either.
+	bool restore_running_game(kept_game_t &kept);
+	/// What every load ends with, also a refused one: the timer, the speeds, the toolbars and the first tool.
+	void finish_load();
 	/// The records of all squares, row by row; bands of rows are written on env_t::num_threads threads at once.
 	void save_squares(loadsave_t *file);
 	/// With `runs`, the file is in memory and the runs of the rows' records are kept there.
@@ -658,6 +689,8 @@ private:
 	sint32 steps = 0;
 	bool is_sound = true;
 	bool finish_loop = false;
+	/// The map came from a server.
+	bool network_world = false;
 	const way_desc_t *city_road = nullptr;
 	std::unique_ptr<scenario_t> scenario;
 	std::unique_ptr<message_t> msg;

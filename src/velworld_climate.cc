@@ -188,3 +188,17 @@ void karte_t::recalc_transitions_loop(sint16 x_min, sint16 x_max, sint16 y_min, 
 		}
 	}
 }
+
+void karte_t::rotate_transitions(koord k)
+{
+	planquadrat_t *square = access(k);
+	if (!square) {
+		return;
+	}
+	// Bits 4 to 7: south-west, south-east, north-east, north-west. After a quarter turn the old south-east corner
+	// is the south-west one, and the old south-west corner the north-west one.
+	const uint8 data = square->get_climate_data();
+	if (data >= 16) {
+		square->set_climate_data(uint8((data & 15) | ((data >> 1) & 0x70) | ((data & 0x10) << 3)));
+	}
+}

@@ -32,6 +32,7 @@
 #include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velinteraction.h"
 #include "velintr.h"
 #include "vellinemgmt.h"
 #include "velmesg.h"
@@ -48,6 +49,34 @@ namespace {
 /// Rows, then the month or year statistics.
 constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
 constexpr size_t MOTD_SIZE = 32760;
+
+/// The count of waiting goods of each station. The running game counts them when convoys stop and at its routing
+/// passes, not for each new packet.
+vector_tpl<std::pair<halthandle_t, sint64>> waiting_counts()
+{
+	vector_tpl<std::pair<halthandle_t, sint64>> waiting;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		waiting.append({halt, halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)});
+	}
+	return waiting;
+}
+
+/// Runs a whole routing pass of all stations from its start, each station keeping its count of waiting goods.
+void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiting)
+{
+	haltestelle_t::reset_routing();
+	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
+	haltestelle_t::step_all();
+	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
+		haltestelle_t::step_all();
+	}
+	for (const auto &[halt, count] : waiting) {
+		if (halt.is_bound()) {
+			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
+			    haltestelle_t::HALT_STAT_WAITING);
+		}
+	}
+}
 
 /// A news window; `timed` ones close by themselves.
 void open_news(const char *text, bool timed)
@@ -118,18 +147,25 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 	// Water looks at the square below, which the walk reaches a row later: asking the cache for the grounds of the
 	// next row now serves both.
 	const planquadrat_t *below = y + 1 < world.get_size().y ? row + world.get_size().x : nullptr;
+	// Trees of these files get their offsets from finish_rd(), after the list had ordered them.
+	const bool unsorted_trees = world.get_load_version() <= 111000;
 	for (sint16 x = x_min; x < x_max; x++) {
 		planquadrat_t::prefetch_ahead(row, x_max, x, 1);
 		if (below) {
 			planquadrat_t::prefetch_row_below(below, x_max, x);
 		}
-		const planquadrat_t *pl = row + x;
+		planquadrat_t *pl = row + x;
+		// The stations joined the square in the order of the file; the nearest comes first.
+		pl->sort_haltlist();
 		for (uint8 i = 0; i < pl->get_ground_count(); i++) {
 			grund_t *gr = pl->get_ground_at(i);
 			lowest = std::min(lowest, gr->get_hoehe());
 			highest = std::max(highest, gr->get_hoehe());
 			for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
 				gr->obj_bei(n)->finish_rd();
+			}
+			if (unsorted_trees && gr->ist_natur()) {
+				gr->sort_trees();
 			}
 			gr->calc_image();
 		}
@@ -165,6 +201,11 @@ void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y
 
 void karte_t::save(loadsave_t *file, bool silent)
 {
+	save_sections(file, silent, env_t::networkmode);
+}
+
+void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
+{
 	dbg->message("karte_t::save(loadsave_t *file)", "start");
 	(void)silent;
 	bool rotated = false;
@@ -183,6 +224,13 @@ void karte_t::save(loadsave_t *file, bool silent)
 	}
 	if (unsaveable) {
 		dbg->error("karte_t::save()", "Some buildings may be broken by saving!");
+	}
+	// A load routes all waiting goods in one pass. The running game routes them a station at a time, and the file
+	// would hold a pass half done: the game that is saved finishes its pass first, so that the loaded game goes
+	// on as the saved one. Not in a network game, where a save that changed the world would part this machine
+	// from the others; every machine that loads its file takes the same pass.
+	if (!env_t::networkmode && !haltestelle_t::is_routing_settled()) {
+		route_all_stations(waiting_counts());
 	}
 	file->set_buffered(true);
 	const uint32 v = file->get_version_number();
@@ -205,7 +253,7 @@ void karte_t::save(loadsave_t *file, bool silent)
 	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		// City rules and speed bonus follow only in network games.
-		bool network_rules = env_t::networkmode;
+		bool network_rules = with_rules;
 		file->rdwr(network_rules);
 		if (network_rules) {
 			stadt_t::cityrules_rdwr(file);
@@ -353,13 +401,9 @@ constexpr sint32 max_loaded_factories = 1 << 20;
 /// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
 void finish_stations_rd()
 {
-	// The running game counts the waiting goods when convoys stop and at its routing passes, not for each new
-	// packet: each station keeps the count it was saved with over the pass below, so that the loaded game saves
-	// to the same bytes.
-	vector_tpl<std::pair<halthandle_t, sint64>> waiting;
-	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
-		waiting.append({halt, halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING)});
-	}
+	// Each station keeps the count it was saved with over the pass, so that the loaded game saves to the same
+	// bytes.
+	const vector_tpl<std::pair<halthandle_t, sint64>> waiting = waiting_counts();
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		if (halt->get_owner() && halt->existiert_in_welt()) {
 			halt->finish_rd();
@@ -375,18 +419,7 @@ void finish_stations_rd()
 		haltestelle_t::destroy(halt);
 	}
 	haltestelle_t::end_load_game();
-	haltestelle_t::reset_routing();
-	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
-	haltestelle_t::step_all();
-	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
-		haltestelle_t::step_all();
-	}
-	for (const auto &[halt, count] : waiting) {
-		if (halt.is_bound()) {
-			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
-			    haltestelle_t::HALT_STAT_WAITING);
-		}
-	}
+	route_all_stations(waiting);
 }
 
 } // namespace
@@ -416,6 +449,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	dbg->message("karte_t::load()", "Prepare for loading");
 	torn_down = true;
 	destroy();
+	script_api::new_world();
 	pumpe_t::new_world();
 	senke_t::new_world();
 	settings = loaded;
@@ -597,6 +631,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			fab_list.append(fab);
 		}
 		else {
+			dbg->error("karte_t::load()", "Unknown factory skipped!");
 			delete fab;
 		}
 	}
@@ -792,13 +827,44 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	return true;
 }
 
+bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
+{
+	const intr_hold_t loading;
+	torn_down = false;
+	file->set_buffered(true);
+	bool loaded = load_sections(file, torn_down);
+	file->set_buffered(false);
+	// The builds of the version texts before 0.121.0.25 wrote the companies in several forms, which a file does
+	// not name: one that does not read whole is read again in each older form, and it holds the first that does.
+	if (!loaded && file->may_hold_older_company_forms() && !file->get_filename().empty()) {
+		const std::string name = file->get_filename(), first_error = file->get_error_text();
+		for (uint8 form = loadsave_t::COMPANIES_AS_NOW + 1; !loaded && form <= loadsave_t::OLDEST_COMPANY_FORM;
+		     form++) {
+			if (!file->rd_open(name.c_str())) {
+				break;
+			}
+			dbg->message("karte_t::load()", "reading %s with the company records of form %i", name.c_str(), form);
+			file->set_company_form(loadsave_t::company_form_t(form));
+			file->set_buffered(true);
+			loaded = load_sections(file, torn_down);
+			file->set_buffered(false);
+		}
+		if (loaded) {
+			dbg->warning("karte_t::load()", "%s: the companies were written by an earlier build (form %i)",
+			    name.c_str(), int(file->get_company_form()));
+		}
+		else if (file->rd_open(name.c_str())) {
+			// The refusal gives the reason of the present form.
+			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
+		}
+	}
+	return loaded;
+}
+
 bool karte_t::load(loadsave_t *file)
 {
 	bool torn_down = false;
-	script_api::new_world();
-	file->set_buffered(true);
-	const bool loaded = load_sections(file, torn_down);
-	file->set_buffered(false);
+	const bool loaded = load_stream(file, torn_down);
 	if (!loaded && torn_down) {
 		// Half a world is no world: a fresh one takes its place.
 		settings_t fresh = env_t::default_settings;
@@ -830,9 +896,12 @@ std::string karte_t::client_network_save_name()
 
 bool karte_t::load(const char *filename)
 {
+	// Also while the running game is kept aside: a silent save lets the pacing run.
+	const intr_hold_t loading;
 	is_sound = false;
 	display_show_load_pointer(true);
 	missing_pak_names.clear();
+	load_error.clear();
 	dbg->message("karte_t::load()", "loading game from '%s'", filename);
 	const auto hide_pointer = [] { display_show_load_pointer(false); };
 
@@ -844,18 +913,30 @@ bool karte_t::load(const char *filename)
 
 	std::string path = filename;
 	if (strncmp(filename, "net:", 4) == 0) {
+		// The player's own game is kept as quitting keeps it, before the server's takes its place.
+		if (!env_t::networkmode && plan && !network_world) {
+			interaction_t::save_on_quit();
+		}
 		if (env_t::networkmode) {
 			network_core_shutdown();
 		}
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
+		// A network game's clock is the main loop's alone, from the join on: the frame pacing would step the
+		// running world while the server prepares its game, and the half-loaded one while it loads.
+		const bool paced = intr_is_enabled();
+		intr_disable();
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
+			load_error = translator::translate(error);
 			open_news(translator::translate(error), false);
 			hide_pointer();
 			step_mode = NORMAL;
 			is_sound = true;
+			if (paced) {
+				intr_enable();
+			}
 			return false;
 		}
 		env_t::networkmode = true;
@@ -876,9 +957,17 @@ bool karte_t::load(const char *filename)
 	}
 
 	loadsave_t file;
+	// The refusal names the file, in a news window and in the game's messages.
+	const auto tell = [&](const char *text, const char *reason) {
+		char buf[1024];
+		snprintf(buf, sizeof(buf), *reason ? "%s%s:\n%s" : "%s%s", translator::translate(text), path.c_str(), reason);
+		open_news(buf, false);
+		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
-		open_news(translator::translate(text), false);
+		load_error = translator::translate(text);
+		tell(text, "");
 		hide_pointer();
 		is_sound = true;
 		return false;
@@ -889,21 +978,44 @@ bool karte_t::load(const char *filename)
 		const uint32 v = file.get_version_number();
 		return refuse(v == 0 || v > own ? "WRONGSAVE" : "Kann Spielstand\nnicht laden.\n");
 	}
-	if (file.get_version_number() <= 84005 || file.get_version_number() > own) {
+	// A later edition of the program's version may hold records that this program reads wrongly.
+	const loadsave_t::version_t program = loadsave_t::int_version(SAVEGAME_VERSION);
+	const bool later_edition =
+	    file.get_version_number() == program.number && file.get_edition_number() > program.edition;
+	if (file.get_version_number() <= 84005 || file.get_version_number() > own || later_edition) {
 		return refuse("WRONGSAVE");
 	}
 	dbg->message("karte_t::load()", "Savegame version is %u", file.get_version_number());
-	const bool loaded = load(&file);
-	settings.filename = filename;
-	if (const char *error = file.close(); error || !loaded) {
-		char buf[1024];
-		snprintf(buf, sizeof(buf), "%s: %s", path.c_str(), error ? error : "damaged");
-		dbg->error("karte_t::load()", "%s", buf);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
-		hide_pointer();
+	// A network game's own reload takes the file that this world has just written; every other load may break off
+	// half way, and the game that ran before comes back then.
+	const bool own_reload = env_t::networkmode && strncmp(filename, "net:", 4) != 0 &&
+	    (path == server_network_save_name() || path == client_network_save_name());
+	const std::unique_ptr<kept_game_t> kept = own_reload ? nullptr : keep_running_game();
+	bool torn_down = false;
+	const bool loaded = load_stream(&file, torn_down);
+	const char *close_error = file.close();
+	if (close_error || !loaded) {
+		const std::string reason = close_error ? close_error : "damaged";
+		load_error = reason;
+		dbg->error("karte_t::load()", "%s: %s", path.c_str(), reason.c_str());
+		if (env_t::networkmode && !env_t::server) {
+			// The server's game did not come: this machine is in no network game.
+			network_core_shutdown();
+		}
+		if (torn_down && !(kept && restore_running_game(*kept))) {
+			settings_t fresh = env_t::default_settings;
+			init(&fresh, nullptr);
+		}
+		tell("Kann Spielstand\nnicht laden.\n", reason.c_str());
+		if (torn_down) {
+			finish_load();
+		}
 		is_sound = true;
+		hide_pointer();
 		return false;
 	}
+	settings.filename = filename;
+	network_world = env_t::networkmode && !env_t::server;
 	if (env_t::networkmode) {
 		clear_command_queue();
 	}
@@ -944,6 +1056,13 @@ bool karte_t::load(const char *filename)
 		report_missing_paks();
 		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
+	finish_load();
+	hide_pointer();
+	return true;
+}
+
+void karte_t::finish_load()
+{
 	set_dirty();
 	reset_timer();
 	recalc_average_speed();
@@ -957,8 +1076,6 @@ bool karte_t::load(const char *filename)
 	}
 	// A player list that stayed open shows the companies of the game that was loaded.
 	ki_kontroll_t::update_open_list();
-	hide_pointer();
-	return true;
 }
 
 void karte_t::report_missing_paks() const

@@ -1,5 +1,5 @@
 // The factory record: saved and loaded in every stream mode to the same bytes, old versions' units, and damage.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <cstring>
 
@@ -8,6 +8,8 @@
 #include "support/factory_fixture.h"
 #include "support/test_support.h"
 #include "velversion.h"
+
+using namespace testing;
 
 namespace {
 
@@ -181,6 +183,37 @@ TEST_F(FactoryRecord, AWorldWithFactoriesReadsBackAndSavesToTheSameBytes)
 		karte_t::world = world.get();
 		factory_builder_t::new_world();
 	}
+}
+
+TEST_F(FactoryRecord, AWorldLoadedWithoutAFactoryKindSkipsItsFactoriesAndSaysSo)
+{
+	factory_desc_t *works_kind = kind("works", {coal}, {steel});
+	fabrik_t *mine = place(kind("mine", {}, {coal}), koord(5, 5));
+	fabrik_t *works = place(works_kind, koord(20, 20));
+	mine->add_lieferziel(works->get_pos().get_2d());
+	loadsave_t out;
+	ASSERT_TRUE(out.wr_open(path.c_str(), loadsave_t::binary, 1, "pak/", SAVEGAME_VERSION));
+	world->save(&out, true);
+	ASSERT_STREQ(out.close(), nullptr);
+	factory_builder_t::reset();
+	ASSERT_TRUE(factory_builder_t::register_desc(works_kind));
+
+	karte_t::world = nullptr;
+	auto copy = std::make_unique<karte_t>();
+	log_capture_t log;
+	loadsave_t in;
+	ASSERT_TRUE(in.rd_open(path.c_str()));
+	EXPECT_TRUE(copy->load(&in));
+	in.close();
+	EXPECT_THAT(log.text(), HasSubstr("Pak-file for factory 'mine' missing!"));
+	EXPECT_THAT(log.text(), HasSubstr("Unknown factory skipped!"));
+	ASSERT_EQ(copy->get_fab_list().get_count(), 1u);
+	EXPECT_EQ(fabrik_t::get_fab(koord(5, 5)), nullptr);
+	EXPECT_NE(fabrik_t::get_fab(koord(20, 20)), nullptr);
+	EXPECT_EQ(karte_t::get_missing_paks().get("mine"), karte_t::MISSING_FACTORY);
+	copy.reset();
+	karte_t::world = world.get();
+	factory_builder_t::new_world();
 }
 
 TEST_F(FactoryRecord, AnImpossibleSlotCountIsRefusedWithAMessage)

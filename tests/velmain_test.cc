@@ -12,7 +12,10 @@
 #include "network/network_support.h"
 #include "network/network_cmd_player.h"
 #include "utils/sha1.h"
+#include "player/velplayer.h"
 #include "support/flat_world.h"
+#include "support/game_window.h"
+#include "support/loopback_port.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "support/x_server.h"
@@ -199,6 +202,19 @@ TEST_F(StartUp, ReachesTheOuterLoopAndQuitsCleanlyOnAQuitRequest)
 	EXPECT_THAT(read_file(user_folder + "velu.log"), HasSubstr("Show banner"));
 }
 
+TEST_F(StartUp, TheLogCountsTheCityBuildingRulesRead)
+{
+	// A gap after the second house rule ends the list.
+	dir.write("pak/config/cityrules.tab", "house_1 = ... .n. ...\nhouse_2 = ... .n. ..s\nhouse_4 = ... .n. ...\n"
+	                                      "road_1 = ... .n. .s.\n");
+	const command_result_t result = run("-objects pak -log");
+	EXPECT_EQ(result.status, 0) << result.output;
+	for (const std::string &text : {result.output, read_file(user_folder + "velu.log")}) {
+		EXPECT_THAT(text, AllOf(HasSubstr("stadt_t::init():\tRead 2 house building rules"),
+		                      HasSubstr("stadt_t::init():\tRead 1 road building rules")));
+	}
+}
+
 TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 {
 	struct {
@@ -338,6 +354,38 @@ TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 	EXPECT_EQ(second.status, 0) << second.output;
 	EXPECT_THAT(second.output, HasSubstr("the server goes on from " + name + "-restore.sve")) << second.output;
 	EXPECT_THAT(second.output, Not(HasSubstr("Starting a new world without a screen")));
+}
+
+TEST_F(StartUp, AServerGivenAGameThatItCannotLoadSaysWhyAndServesNoOtherMap)
+{
+	const int port = free_loopback_port();
+	std::string whole;
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		ASSERT_TRUE(world.save(dir.path("whole.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	whole = read_file(dir.path("whole.sve"));
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const struct {
+		const char *name;
+		std::string content;
+	} games[] = {{"notagame", "this is no saved game\n"}, {"cut", whole.substr(0, whole.size() / 2)}};
+	for (const auto &[name, content] : games) {
+		SCOPED_TRACE(name);
+		write_file(user_folder + "save/" + name + ".sve", content);
+		// Without -debug: the log has only what a server always writes.
+		const command_result_t result = run_until_marker("cd " + dir.path() +
+		        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		        "velu' -use_workdir -lang en -objects pak -log -server " + std::to_string(port) + " -load " + name,
+		    "Running world", 120);
+		const std::string said = std::string("the server cannot load save/") + name + ".sve: ";
+		EXPECT_NE(result.status, 0) << result.output;
+		EXPECT_THAT(result.output, HasSubstr(said));
+		EXPECT_THAT(read_file(user_folder + "velu-server" + std::to_string(port) + ".log"), HasSubstr(said));
+	}
 }
 
 /// What a client sends: the company and the password it sets or tries.
@@ -525,6 +573,48 @@ TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)
 		EXPECT_EQ(result.status, 0) << result.output;
 		EXPECT_TRUE(std::filesystem::exists(autosave)) << result.output;
 	}
+}
+
+TEST_F(StartUp, TheEndOfANetworkGameLeavesThePlayersOwnGameAsTheAutomaticSave)
+{
+	const int port = free_loopback_port();
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	const std::string server_folder = dir.path("server_home/velmardon/");
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		world.get_player(0)->set_name("Own");
+		std::filesystem::create_directories(user_folder);
+		ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
+		world.get_player(0)->set_name("Server's");
+		world.step_month(2);
+		std::filesystem::create_directories(server_folder + "save");
+		ASSERT_TRUE(world.save((server_folder + "save/served.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	const std::string own = read_file(autosave);
+	ASSERT_FALSE(own.empty());
+	write_file(server_folder + "veluconf.tab", "listen = 127.0.0.1\n");
+	write_file(user_folder + "veluconf.tab", "listen = 127.0.0.1\n");
+	const auto program = [&](const std::string &home, const std::string &options) {
+		return "cd " + dir.path() + " && exec env XDG_DATA_HOME=" + dir.path(home) +
+		    " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+		    "velu' -use_workdir -lang en -debug 3 -objects pak " +
+		    options;
+	};
+	auto server = std::make_unique<game_process_t>(
+	    program("server_home", "-server " + std::to_string(port) + " -load served"), dir.path("server.log"));
+	ASSERT_TRUE(server->wait_for("Running world", 120)) << server->output();
+	game_process_t client(program("home", "-load net:127.0.0.1:" + std::to_string(port)), dir.path("client.log"));
+	ASSERT_TRUE(client.wait_for("Running world", 120)) << client.output();
+	// The server goes away as a crash takes it; the client's network game ends and its start screen follows.
+	server.reset();
+	EXPECT_TRUE(client.wait_for("Show banner", 120)) << client.output();
+	EXPECT_EQ(client.quit(60), 0) << client.output();
+	EXPECT_THAT(client.output(), HasSubstr("Lost synchronisation with server."));
+	EXPECT_TRUE(read_file(autosave) == own) << "the server's game took the place of the player's own\n"
+	                                        << client.output();
 }
 
 TEST_F(StartUp, AnAbortedGameLeavesTheLastSaveOnQuitForTheNextStart)

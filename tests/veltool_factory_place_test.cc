@@ -1,10 +1,19 @@
-// The map editor's house, factory and chain tools and the factory link tool, used as a player's clicks.
+// The map editor's house, factory and chain tools, the factory link tool and the industry tool, used as a player's
+// clicks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "display/viewport.h"
 #include "network/memory_rw.h"
 #include "obj/gebaeude.h"
 #include "support/factory_fixture.h"
 #include "utils/velrandom.h"
+#include "velcity.h"
+#include "velmesg.h"
+#include "veltool_command.h"
 #include "veltool_factory_place.h"
 
 namespace {
@@ -90,6 +99,70 @@ TEST_F(FactoryToolTest, TheChainToolBuildsTheSuppliersToo)
 	EXPECT_EQ(
 	    tool_factory_base_t::get_production("0#100,works"), shift < 18 ? 100 << (18 - shift) : 100 >> (shift - 18));
 	EXPECT_EQ(tool_factory_base_t::get_production(""), -1);
+}
+
+TEST_F(FactoryToolTest, TheCityChainToolBuildsBesideTheNearestCityAndShowsWhere)
+{
+	factory_desc_t *market = kind("market", {steel}, {});
+	market->placement = factory_desc_t::city;
+	const_cast<building_desc_t *>(market->get_building())->size = koord(1, 1);
+	factory_builder_t::new_world();
+	tool_city_chain_t tool;
+	EXPECT_STREQ(click(tool, koord(5, 5), "0#100,market"), "No suitable ground!") << "no city";
+	EXPECT_TRUE(world->get_fab_list().empty());
+
+	// Far from the click: the only sites of the market lie diagonally off the city's road.
+	auto *city = new stadt_t(nullptr, koord(30, 30), 0);
+	world->add_city(city);
+	lay(30, 30, road, ribi_t::northsouth);
+	viewport_t *view = world->get_viewport();
+	view->change_world_position(koord(0, 0));
+	const sint64 before = money(company);
+	// The rotation character does not matter to this tool.
+	EXPECT_EQ(click(tool, koord(5, 5), "07100,market"), nullptr);
+	const fabrik_t *built = nullptr;
+	for (const fabrik_t *fab : world->get_fab_list()) {
+		if (fab->get_desc() == market) {
+			built = fab;
+		}
+	}
+	ASSERT_NE(built, nullptr);
+	const koord site = built->get_pos().get_2d();
+	EXPECT_EQ(std::abs(site.x - 30), 1) << site.get_str();
+	EXPECT_EQ(std::abs(site.y - 30), 1) << site.get_str();
+	EXPECT_EQ(built->get_owner(), world->get_public_player());
+	EXPECT_FALSE(built->get_suppliers().empty()) << "with its suppliers";
+	const uint32 count = world->get_fab_list().get_count();
+	EXPECT_GE(count, 3u) << "the market, works and mines";
+	EXPECT_EQ(money(company), before + sint64(count) * world->get_settings().cost_multiply_found_industry);
+	// The view shows the site, not the click.
+	const koord shown = view->get_world_position();
+	view->change_world_position(built->get_pos());
+	EXPECT_EQ(view->get_world_position(), shown);
+	view->change_world_position(at(5, 5));
+	EXPECT_NE(view->get_world_position(), shown);
+}
+
+TEST_F(FactoryToolTest, TheIndustryToolAddsAChainSilently)
+{
+	kind("shop", {tools}, {});
+	factory_builder_t::new_world();
+	const uint32 messages = world->get_message()->get_list().get_count();
+	const sint64 before = money(company);
+	std::unique_ptr<tool_t> tool(create_tool(tool_t::SIMPLE_TOOL | 3));
+	ASSERT_NE(tool, nullptr);
+	world->set_tool(tool.get(), company);
+	uint32 shops = 0, makers = 0;
+	for (const fabrik_t *fab : world->get_fab_list()) {
+		shops += fab->get_desc()->get_name() == std::string("shop");
+		makers += fab->get_desc() == long_kind;
+	}
+	EXPECT_EQ(shops, 1u);
+	EXPECT_EQ(makers, 1u) << "the shop's supplier";
+	EXPECT_EQ(world->get_fab_list().get_count(), 2u);
+	EXPECT_EQ(world->get_message()->get_list().get_count(), messages) << "the tool posts no news";
+	EXPECT_EQ(money(company), before) << "the public service founds the chain";
+	EXPECT_NE(world->get_tool(company->get_player_nr()), tool.get()) << "the tool acts once and stays unselected";
 }
 
 TEST_F(FactoryToolTest, TheLinkToolConnectsEitherWayAndCtrlUnlinks)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
 #include "obj/zeiger.h"
@@ -107,6 +108,34 @@ TEST_F(WayTool, TwoClicksBuildTheRouteAndBookItsPrice)
 		EXPECT_EQ(money(company), before - tiles * desc->get_price());
 		EXPECT_TRUE(tool->is_first_click()) << "the tool starts over for the next way";
 	}
+}
+
+TEST_F(WayTool, UndoTakesBackTheLastRouteOnlyAndSaysWhenItCannot)
+{
+	road->price = 1000;
+	auto tool = way_tool(road->get_name());
+	ASSERT_EQ(two_clicks(*tool, at(1, 2), at(4, 2)), nullptr);
+	ASSERT_EQ(two_clicks(*tool, at(1, 5), at(8, 5)), nullptr);
+	ASSERT_EQ(ways_on_row(5, road_wt), 8);
+	std::unique_ptr<tool_t> undo(create_tool(tool_t::SIMPLE_TOOL | 4));
+	ASSERT_NE(undo, nullptr);
+	destroy_all_win(true);
+	world->set_tool(undo.get(), company);
+	EXPECT_EQ(ways_on_row(5, road_wt), 0) << "the last route";
+	EXPECT_EQ(ways_on_row(2, road_wt), 4) << "the one before stays";
+	EXPECT_EQ(win_get_open_count(), 0);
+	EXPECT_NE(world->get_tool(company->get_player_nr()), undo.get()) << "the tool acts once";
+
+	// Nothing left to undo: the player who asked is told, a script is not.
+	undo->flags = 0;
+	world->set_tool(undo.get(), company);
+	EXPECT_EQ(ways_on_row(2, road_wt), 4);
+	ASSERT_EQ(win_get_open_count(), 1);
+	EXPECT_NE(dynamic_cast<news_img *>(win_get_top()), nullptr);
+	destroy_all_win(true);
+	undo->flags = tool_t::WFL_SCRIPT;
+	world->set_tool(undo.get(), company);
+	EXPECT_EQ(win_get_open_count(), 0);
 }
 
 TEST_F(WayTool, RefusedBuildsChangeNothingAndBookNothing)

@@ -48,9 +48,28 @@ function recursive_save(value)
 		}
 		return text + "]"
 	case "table":
-		local text = "{"
+		// The keys in their order, numbers first: a table hands them out in an order that follows its history,
+		// and the table that the text gives back would give another.
+		local numbers = [], words = [], others = []
 		foreach (key, element in value) {
-			text += "[" + recursive_save(key) + "] = " + recursive_save(element) + ","
+			local kind = type(key)
+			if (kind == "integer" || kind == "float") {
+				numbers.append(key)
+			}
+			else if (kind == "string") {
+				words.append(key)
+			}
+			else {
+				others.append(key)
+			}
+		}
+		numbers.sort()
+		words.sort()
+		local text = "{"
+		foreach (keys in [numbers, words, others]) {
+			foreach (key in keys) {
+				text += "[" + recursive_save(key) + "] = " + recursive_save(value.rawget(key)) + ","
+			}
 		}
 		return text + "}"
 	}

@@ -72,7 +72,7 @@ void factory_builder_t::add_factory_to_fab_map(const karte_t *world, const fabri
 	}
 	const sint32 spacing = world->get_settings().min_factory_spacing;
 	const koord pos = fab->get_pos().get_2d();
-	const koord size = fab->get_desc()->get_building()->get_size(fab->get_rotate());
+	const koord size = fab->get_size();
 	// The last row and column are never marked.
 	const sint32 x_end = std::min<sint32>(pos.x + size.x + spacing, fab_map_size.x - 1);
 	const sint32 y_end = std::min<sint32>(pos.y + size.y + spacing, fab_map_size.y - 1);

@@ -106,9 +106,9 @@ void goods_manager_t::assign_category_indices()
 
 const goods_desc_t *goods_manager_t::get_info(const char *name)
 {
-	const goods_desc_t *desc = desc_table.get(name);
+	const goods_desc_t *desc = find_by_name(desc_table, name);
 	if (!desc) {
-		desc = desc_table.get(translator::compatibility_name(name));
+		desc = find_by_name(desc_table, translator::compatibility_name(name));
 	}
 	if (!desc) {
 		dbg->warning("goods_manager_t::get_info()", "No desc for %s", name);

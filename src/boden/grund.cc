@@ -283,6 +283,24 @@ void grund_t::rotate90()
 	for (uint8 i = 0; i < objlist.get_top(); i++) {
 		objlist.bei(i)->rotate90();
 	}
+	sort_trees();
+}
+
+void grund_t::sort_trees()
+{
+	if (get_typ() != boden) {
+		return;
+	}
+	uint8 trees = 0, last = 0;
+	for (uint8 i = 0; i < objlist.get_top(); i++) {
+		if (objlist.bei(i)->get_typ() == obj_t::baum) {
+			trees++;
+			last = i;
+		}
+	}
+	if (trees > 1) {
+		objlist.sort_trees(uint8(last + 1 - trees), trees);
+	}
 }
 
 void grund_t::info(cbuffer_t &buf) const
@@ -301,16 +319,6 @@ void grund_t::open_info_window()
 	obj_infowin_t::open_once(this, [this] { return new grund_info_t(this); });
 }
 
-
-void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
-{
-	if (!is_visible()) {
-		return;
-	}
-	const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
-	const uint8 after = objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::all, true, clip_num);
-	objlist.display_obj_fg(xpos, ypos, after, clip_num);
-}
 
 void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
 {

@@ -77,7 +77,10 @@ public:
 	/// Plain ground without way or station.
 	virtual bool ist_natur() const { return false; }
 	virtual bool is_water() const { return false; }
+	/// Turns position, slope and objects a quarter turn, and sorts the trees by their turned offsets.
 	virtual void rotate90();
+	/// Puts the trees of plain ground into the order in which they are drawn; they stand in consecutive slots.
+	void sort_trees();
 	/// The common record; the kinds add theirs.
 	virtual void rdwr(loadsave_t *file);
 	/// Slopes of old saves: one bit per raised corner (1 south-west, 2 south-east, 4 north-east, 8 north-west).
@@ -144,6 +147,8 @@ public:
 	/// The slope as drawn: flat above the slice level in the sliced view.
 	slope_t::type get_disp_slope() const;
 	bool is_visible() const;
+	/// The slope that the ground's ways are drawn with: a bridge deck's ramp, flat for a portal at or above the slice.
+	slope_t::type get_disp_way_slope() const;
 	image_id get_image() const
 	{
 		const uint32 image = uint32(image_high) << 16 | image_low;
@@ -230,6 +235,8 @@ public:
 	void display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global,
 	    sint8 clip_num) const;
 	void display_overlay(sint16 xpos, sint16 ypos);
+	/// The edges at which the object pass cuts the objects behind the vehicles.
+	ribi_t::ribi object_pass_clip() const;
 
 	/// None for a ground without ways unless the player asked for ground information (env_t::ground_info).
 	void open_info_window();
@@ -237,8 +244,8 @@ public:
 protected:
 	static karte_t *welt();
 	void rdwr_ways(loadsave_t *file, sint8 way_owner);
-	/// A loaded ground with two crossing ways but no crossing gets one.
-	void add_missing_crossing();
+	/// A loaded ground with two crossing ways but no crossing gets one; without a kind for them the file is damaged.
+	void add_missing_crossing(loadsave_t *file);
 
 	/// A byte of the kind's own: water keeps its directions there, so that it fits the node of a plain ground.
 	uint8 get_kind_bits() const { return kind_bits; }

@@ -171,7 +171,7 @@ void grund_t::rdwr(loadsave_t *file)
 	rdwr_ways(file, way_owner);
 	objlist.rdwr(file, pos);
 	if (file->is_loading()) {
-		add_missing_crossing();
+		add_missing_crossing(file);
 	}
 }
 
@@ -252,7 +252,7 @@ void grund_t::rdwr_ways(loadsave_t *file, sint8 way_owner)
 			case narrowgauge_wt: weg = new narrowgauge_t(file); break;
 			case air_wt: weg = new runway_t(file); break;
 			default:
-				dbg->error("grund_t::rdwr()", "invalid waytype %i!", id);
+				file->report_corrupt("grund_t::rdwr()", "invalid waytype %i!", id);
 				return;
 		}
 		if (!weg) {
@@ -287,7 +287,7 @@ void grund_t::rdwr_ways(loadsave_t *file, sint8 way_owner)
 	set_flag(dirty);
 }
 
-void grund_t::add_missing_crossing()
+void grund_t::add_missing_crossing(loadsave_t *file)
 {
 	if (!has_two_ways() || objlist.suche(obj_t::crossing, 2)) {
 		return;
@@ -300,8 +300,9 @@ void grund_t::add_missing_crossing()
 	const crossing_desc_t *cd =
 	    crossing_logic_t::get_crossing(w1->get_waytype(), w2->get_waytype(), w1->get_max_speed(), w2->get_max_speed(), 0);
 	if (!cd) {
-		dbg->fatal("crossing_t::crossing_t()", "requested for waytypes %i and %i but nothing defined!",
+		file->report_corrupt("crossing_t::crossing_t()", "requested for waytypes %i and %i but nothing defined!",
 		    w1->get_waytype(), w2->get_waytype());
+		return;
 	}
 	const weg_t *first_kind = get_weg(static_cast<waytype_t>(cd->waytype1));
 	const bool ns = first_kind && (ribi_t::flags[first_kind->get_ribi_unmasked()] & ribi_t::straight_ns);

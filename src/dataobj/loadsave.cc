@@ -117,6 +117,7 @@ void loadsave_t::reset(bool for_saving)
 	saving = for_saving;
 	mode = binary;
 	version = {};
+	company_form = COMPANIES_AS_NOW;
 	last_error = FILE_OK;
 	error_text.clear();
 	pak_name.clear();
@@ -213,6 +214,7 @@ void loadsave_t::open_memory(const loadsave_t &like, bool for_saving)
 	saving = for_saving;
 	mode = like.mode;
 	version = like.version;
+	company_form = like.company_form;
 	depth = like.depth;
 	last_error = FILE_OK;
 	error_text.clear();

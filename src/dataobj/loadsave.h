@@ -132,6 +132,8 @@ public:
 	/// Records that the data makes no sense. A stream that is being written will be discarded.
 	[[gnu::cold, gnu::format(printf, 3, 4)]] void report_corrupt(const char *who, const char *format, ...);
 	bool has_error() const { return last_error != FILE_OK; }
+	/// What report_corrupt() or the file recorded; empty without an error.
+	const std::string &get_error_text() const { return error_text; }
 	file_error_t get_last_error() const { return last_error; }
 
 	bool is_saving() const { return saving; }
@@ -141,6 +143,29 @@ public:
 	mode_t get_mode() const { return mode; }
 	uint32 get_version_number() const { return version.number; }
 	uint8 get_edition_number() const { return version.edition; }
+	/// The forms in which the builds before the version text 0.121.0.25 wrote the records of companies, newest first:
+	/// that text and older ones stood for several of them, and a file does not say which it holds.
+	enum company_form_t : uint8 {
+		COMPANIES_AS_NOW,
+		/// A freight computer player has only the fields that every computer player has.
+		FREIGHT_AI_AS_ANY_AI,
+		/// So has a scripted computer player.
+		SCRIPTED_AI_AS_ANY_AI,
+		/// Every computer player has the record of a company of a person.
+		AI_AS_PERSON,
+		/// And no company has its line management.
+		COMPANIES_WITHOUT_LINES,
+		OLDEST_COMPANY_FORM = COMPANIES_WITHOUT_LINES
+	};
+	/// The form of the company records that the stream reads or writes; an opened stream has the present one.
+	void set_company_form(company_form_t form) { company_form = form; }
+	company_form_t get_company_form() const { return company_form; }
+	/// Whether the file's version is one of those that the older company forms were written under.
+	bool may_hold_older_company_forms() const
+	{
+		return version.number < 121000 || (version.number == 121000 && version.edition < 25);
+	}
+
 	/// After rd_open() a name that is safe to use as a folder, or UNKNOWN_PAK.
 	const char *get_pak_name() const { return pak_name.c_str(); }
 	const std::string &get_filename() const { return filename; }
@@ -391,6 +416,7 @@ private:
 	bool saving = false;
 	bool errors_fatal = false;
 	version_t version;
+	company_form_t company_form = COMPANIES_AS_NOW;
 	int depth = 0;
 	file_error_t last_error = FILE_OK;
 	std::string error_text;

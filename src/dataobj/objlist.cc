@@ -344,7 +344,9 @@ bool insert_ordered(obj_t **objs, uint8 &top, obj_t *new_obj, bool in_saved_orde
 		i++;
 	}
 	if (type == obj_t::baum) {
-		while (i < top && objs[i]->get_typ() == obj_t::baum && objlist_t::compare_trees(objs[i], new_obj)) {
+		// Behind the trees that it does not come before: a tree with the same offsets as one already there goes
+		// after it, so that a loaded list keeps the saved order.
+		while (i < top && objs[i]->get_typ() == obj_t::baum && !objlist_t::compare_trees(new_obj, objs[i])) {
 			i++;
 		}
 	}
@@ -400,7 +402,7 @@ bool objlist_t::tree_batch_t::add(obj_t *tree)
 	}
 	// insert_ordered() for a tree, with the types of the objects held asked once.
 	uint8 i = lead;
-	while (i < count && types[i] == obj_t::baum && compare_trees(objs[i], tree)) {
+	while (i < count && types[i] == obj_t::baum && !compare_trees(tree, objs[i])) {
 		i++;
 	}
 	// At most two move up, each by hand: a loop would become two calls of memmove().

@@ -71,6 +71,10 @@ public:
 
 	/// Brings the numbers of these settings and of env_t that the game cannot run with into range, with a warning.
 	void clamp_to_limits();
+	/// What a configuration file may not set, for settings read from a file: each number within the range that the
+	/// configuration keeps it in, and refused entries of the tables dropped, each with a warning from `who`.
+	/// `clearance_before` is the way height clearance that an illegal one falls back from.
+	void keep_in_configured_bounds(const char *who, sint8 clearance_before);
 
 	/// Calls visit(field of each record) for every field that a running game may change and every machine of a
 	/// network game must share, always in the same order: all but those of the built map, of the company slots

@@ -17,11 +17,11 @@ namespace {
 
 constexpr const char *WHO = "settings_t::parse_veluconf()";
 
-sint64 clamped(const std::string &key, sint64 value, sint64 min, sint64 max)
+sint64 clamped(const std::string &key, sint64 value, sint64 min, sint64 max, const char *who = WHO)
 {
 	const sint64 result = std::clamp(value, min, max);
 	if (result != value) {
-		dbg->warning(WHO, "%s of %lld is out of range, set to %lld", key.c_str(), static_cast<long long>(value),
+		dbg->warning(who, "%s of %lld is out of range, set to %lld", key.c_str(), static_cast<long long>(value),
 		    static_cast<long long>(result));
 	}
 	return result;
@@ -80,10 +80,10 @@ public:
 	}
 };
 
-/// Calls visit(key, target, min, max) for the numbers that must stay in a range, mostly because the game divides,
-/// shifts or allocates by them.
+/// Calls visit(key, target, min, max) for the numbers of the game settings that must stay in a range, mostly because
+/// the game divides, shifts or allocates by them.
 template <class visitor_t>
-void visit_limited_numbers(settings_t &s, visitor_t visit)
+void visit_limited_game_numbers(settings_t &s, visitor_t visit)
 {
 	// A diagonal tile must have at most 255 steps, and a vehicle on it some length.
 	visit("diagonal_multiplier", s.diagonal_multiplier, 513, 8192);
@@ -105,7 +105,12 @@ void visit_limited_numbers(settings_t &s, visitor_t visit)
 	visit("max_air_convoi_length", s.max_air_convoi_length, 1, 254);
 	visit("world_maximum_height", s.world_maximum_height, INT8_MIN + 1, INT8_MAX);
 	visit("world_minimum_height", s.world_minimum_height, INT8_MIN, s.world_maximum_height - 1);
+}
 
+/// The same for the user preferences.
+template <class visitor_t>
+void visit_limited_preferences(visitor_t visit)
+{
 	visit("just_in_time", env_t::just_in_time, 0, 2);
 	visit("threads", env_t::num_threads, 1, env_t::MAX_THREADS);
 	visit("script_memory_limit", env_t::script_memory_limit, 1, 65536);
@@ -493,8 +498,11 @@ void settings_t::parse_veluconf(
 {
 	config_t config(file);
 
-	visit_limited_numbers(
-	    *this, [&](const char *key, auto &target, sint32 min, sint32 max) { config.number(key, target, min, max); });
+	const auto number = [&](const char *key, auto &target, sint32 min, sint32 max) {
+		config.number(key, target, min, max);
+	};
+	visit_limited_game_numbers(*this, number);
+	visit_limited_preferences(number);
 	// One limit depends on another number, which this file may have changed alone.
 	world_minimum_height = std::min<sint8>(world_minimum_height, world_maximum_height - 1);
 
@@ -543,7 +551,51 @@ void settings_t::parse_colours(tabfile_t &file)
 
 void settings_t::clamp_to_limits()
 {
-	visit_limited_numbers(
-	    *this, [](const char *key, auto &target, sint32 min, sint32 max) { target = clamped(key, target, min, max); });
+	const auto clamp = [](const char *key, auto &target, sint32 min, sint32 max) {
+		target = static_cast<std::remove_reference_t<decltype(target)>>(clamped(key, target, min, max));
+	};
+	visit_limited_game_numbers(*this, clamp);
+	visit_limited_preferences(clamp);
 	starting_month = clamped("starting_month", starting_month + 1, 1, 12) - 1;
+}
+
+void settings_t::keep_in_configured_bounds(const char *who, sint8 clearance_before)
+{
+	visit_limited_game_numbers(*this, [who](const char *key, auto &target, sint32 min, sint32 max) {
+		target = static_cast<std::remove_reference_t<decltype(target)>>(clamped(key, target, min, max, who));
+	});
+	starting_month = sint16(clamped("starting_month", starting_month + 1, 1, 12, who) - 1);
+	just_in_time = uint8(clamped("just_in_time", just_in_time, 0, 2, who));
+	for (int player = 0; player < PLAYER_SLOTS; player++) {
+		for (uint8 &color : default_player_color[player]) {
+			if (color != NO_PLAYER_COLOR) {
+				color = uint8(clamped(indexed("player_color", player), color, 0, PLAYER_COLORS - 1, who));
+			}
+		}
+	}
+	if (way_height_clearance != 1 && way_height_clearance != 2) {
+		const sint8 illegal = way_height_clearance;
+		way_height_clearance = clearance_before != 0;
+		dbg->warning(who, "Illegal way_height_clearance of %i set to %i", illegal, way_height_clearance);
+	}
+	// The factors divide the distances of destinations: an entry without one is dropped, as the configuration
+	// drops it. A year 0 after the first entry ends the table.
+	std::vector<year_factor_t> kept;
+	bool refused = false;
+	for (size_t i = 0; i < locality_factor_table.size() && (i == 0 || locality_factor_table[i].year != 0); i++) {
+		const year_factor_t &entry = locality_factor_table[i];
+		if (entry.factor < 1 || entry.factor > uint32(INT32_MAX)) {
+			dbg->warning(who, "locality_factor[%zu] of %lld is refused", i, static_cast<long long>(sint32(entry.factor)));
+			refused = true;
+			continue;
+		}
+		kept.push_back(entry);
+	}
+	if (refused) {
+		if (kept.empty()) {
+			kept.push_back({0, DEFAULT_LOCALITY_FACTOR});
+		}
+		locality_factor_table = {};
+		std::ranges::copy(kept, locality_factor_table.begin());
+	}
 }

@@ -21,7 +21,8 @@ constexpr int PIXELS_PER_LEVEL = 16;
 class settings_record_t {
 public:
 	settings_record_t(settings_t &settings, loadsave_t *file)
-	    : s(settings), file(file), version(file->get_version_number()), edition(file->get_edition_number())
+	    : s(settings), file(file), version(file->get_version_number()), edition(file->get_edition_number()),
+	      clearance_before(settings.way_height_clearance)
 	{
 	}
 
@@ -51,6 +52,10 @@ public:
 		additions_to_102003();
 		additions_to_120006();
 		edition_additions();
+		// A saved game holds nothing that the configuration would refuse.
+		if (file->is_loading() && !file->has_error()) {
+			s.keep_in_configured_bounds(WHO, clearance_before);
+		}
 	}
 
 private:
@@ -177,6 +182,11 @@ private:
 			file->report_corrupt(WHO, "The diagonal multiplier is 0!");
 			return;
 		}
+		// The steps of a diagonal must fit their byte, as for the configured multiplier.
+		if (file->is_loading() && (stored < 513 || stored > 8192)) {
+			dbg->warning(WHO, "diagonal_multiplier of %u is out of range", stored);
+			stored = std::clamp<uint16>(stored, 513, 8192);
+		}
 		vehicle_base_t::set_diagonal_multiplier(s.diagonal_multiplier, stored);
 	}
 
@@ -297,12 +307,17 @@ private:
 		file->rdwr(s.way_max_bridge_len, s.way_leaving_road);
 	}
 
-	/// Only a network client runs at the pace stored in the game; everybody else uses the own preference.
-	void timing(uint32 &field, uint32 to_store, uint32 preference)
+	/// Only a network client runs at the pace stored in the game, within the range that its server writes;
+	/// everybody else uses the own preference.
+	void timing(const char *key, uint32 &field, uint32 to_store, uint32 preference, uint32 least, uint32 most)
 	{
 		const bool is_client = env_t::networkmode && !env_t::server;
 		uint32 value = is_client ? field : to_store;
 		file->rdwr(value);
+		if (is_client && file->is_loading() && (value < least || value > most)) {
+			dbg->warning(WHO, "%s of %u is out of range", key, value);
+			value = std::clamp(value, least, most);
+		}
 		field = is_client ? value : preference;
 	}
 
@@ -321,8 +336,9 @@ private:
 		if (since(102003)) {
 			s.random_seed = get_random_seed();
 			file->rdwr(s.random_seed);
-			timing(s.frames_per_second, std::clamp<uint32>(env_t::fps, 5, 100), env_t::fps);
-			timing(s.frames_per_step, env_t::network_frames_per_step, env_t::network_frames_per_step);
+			timing("frames_per_second", s.frames_per_second, std::clamp<uint32>(env_t::fps, 5, 100), env_t::fps, 5, 100);
+			timing("server_frames_per_step", s.frames_per_step, env_t::network_frames_per_step,
+			    env_t::network_frames_per_step, 1, INT32_MAX);
 			file->rdwr(
 			    s.allow_buying_obsolete_vehicles, s.factory_worker_minimum_towns, s.factory_worker_maximum_towns);
 			file->rdwr(s.forest_base_size, s.forest_map_size_divisor, s.forest_count_divisor);
@@ -335,7 +351,8 @@ private:
 	void additions_to_120006()
 	{
 		if (since(110000)) {
-			timing(s.server_frames_ahead, env_t::server_frames_ahead, env_t::server_frames_ahead);
+			timing("server_frames_ahead", s.server_frames_ahead, env_t::server_frames_ahead, env_t::server_frames_ahead,
+			    0, UINT32_MAX);
 			file->rdwr(s.used_vehicle_reduction);
 		}
 		rdwr_since(110001, s.random_player_colors, false);
@@ -419,6 +436,7 @@ private:
 	loadsave_t *file;
 	const uint32 version;
 	const uint8 edition;
+	const sint8 clearance_before;
 };
 
 } // namespace

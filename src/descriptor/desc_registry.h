@@ -2,8 +2,11 @@
 #pragma once
 
 #include <algorithm>
+#include <cstring>
 #include <span>
+#include <string>
 
+#include "descriptor/obj_desc.h"
 #include "tpl/stringhashtable_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "veldebug.h"
@@ -20,10 +23,15 @@ void register_by_name(stringhashtable_tpl<desc_t *> &table, const char *kind, st
 	table.put(desc->get_name(), desc);
 }
 
-/// Null for an unknown or a null name.
+/// Null for an unknown or a null name. A name too long for a descriptor is looked up as the pak reader cut it.
 template <class desc_t>
 const desc_t *find_by_name(const stringhashtable_tpl<desc_t *> &table, const char *name)
 {
+	if (name && strlen(name) > obj_named_desc_t::MAX_NAME_LENGTH) {
+		std::string cut = name;
+		obj_named_desc_t::cut_name(cut);
+		return table.get(cut.c_str());
+	}
 	return name ? table.get(name) : nullptr;
 }
 

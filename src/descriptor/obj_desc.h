@@ -80,7 +80,8 @@ public:
 
 	using obj_desc_t::obj_desc_t;
 
-	/// Cuts a name to MAX_NAME_LENGTH bytes, at the start of a UTF-8 character; whether it was cut.
+	/// Cuts a longer name to MAX_NAME_LENGTH bytes: its start, up to a UTF-8 character, and "#" with eight hex
+	/// digits of a hash of the whole name. Whether it was cut.
 	static bool cut_name(std::string &name);
 
 	// Never null.

@@ -9,6 +9,7 @@
 #include "descriptor/vehicle_desc.h"
 #include "display/font.h"
 #include "display/velgraph16.h"
+#include "display/viewport.h"
 #include "gui/convoi_filter_frame.h"
 #include "gui/convoy_item.h"
 #include "gui/gui_theme.h"
@@ -62,15 +63,25 @@ scr_coord_val images_x()
 
 gui_convoiinfo_t::gui_convoiinfo_t(convoihandle_t cnv) : cnv(cnv), images(cnv)
 {
+	loading_bar.set_base(100);
+	loading_bar.add_color_value(&loading_limit, color_idx_to_rgb(171));
+	loading_bar.add_color_value(&loading_level, color_idx_to_rgb(140));
 	set_size(get_min_size());
+}
+
+scr_rect gui_convoiinfo_t::loading_bar_area() const
+{
+	const scr_size pictures = images.get_min_size();
+	const scr_size bar = loading_bar.get_min_size();
+	return scr_rect(images_x(), 2 + pictures.h + 2, std::max(pictures.w, bar.w), bar.h);
 }
 
 scr_size gui_convoiinfo_t::get_min_size() const
 {
-	const scr_size pictures = images.get_min_size();
+	const scr_rect bar = loading_bar_area();
 	return scr_size(
-	    std::max<scr_coord_val>(gui_theme_t::gui_button_size.w * 3, images_x() + pictures.w + gui_theme_t::gui_hspace),
-	    std::max<scr_coord_val>(3 * large_font_total_height + 4, pictures.h + 4));
+	    std::max<scr_coord_val>(gui_theme_t::gui_button_size.w * 3, bar.get_right() + gui_theme_t::gui_hspace),
+	    std::max<scr_coord_val>(3 * large_font_total_height + 4, bar.get_bottom() + 2));
 }
 
 scr_size gui_convoiinfo_t::get_max_size() const
@@ -80,8 +91,17 @@ scr_size gui_convoiinfo_t::get_max_size() const
 
 bool gui_convoiinfo_t::infowin_event(const event_t *ev)
 {
-	if (ev->event_class == EVC_RELEASE && ev->event_code == BUTTON_LEFT && cnv.is_bound()) {
+	if (!cnv.is_bound() || ev->event_class != EVC_RELEASE) {
+		return false;
+	}
+	if (ev->event_code == BUTTON_LEFT) {
 		cnv->open_info_window();
+		return true;
+	}
+	if (ev->event_code == BUTTON_RIGHT) {
+		if (karte_t::world && karte_t::world->get_viewport()) {
+			karte_t::world->get_viewport()->change_world_position(cnv->get_pos());
+		}
 		return true;
 	}
 	return false;
@@ -113,12 +133,22 @@ void gui_convoiinfo_t::draw(scr_coord offset)
 	money += money_to_string(double(profit) / 100.0);
 	display_text_proportional_len_clip_rgb(p.x + w, p.y + lh, money.c_str(), align_left | text_clip,
 	    profit < 0 ? gui_theme_t::gui_color_text_minus : gui_theme_t::gui_color_text_plus, true);
-	if (cnv->get_line().is_bound()) {
+	if (cnv->in_depot()) {
+		display_text_proportional_len_clip_rgb(p.x, p.y + 2 * lh, translator::translate("(in depot)"),
+		    align_left | text_clip, gui_theme_t::gui_color_text, true);
+	}
+	else if (cnv->get_line().is_bound()) {
 		cbuffer_t buf;
 		buf.printf("%s %s", translator::translate("Line"), cnv->get_line()->get_name());
 		display_text_proportional_len_clip_rgb(p.x, p.y + 2 * lh, buf.get_str(), align_left | text_clip,
 		    cnv->get_line()->get_state_color(), true);
 	}
+	loading_limit = cnv->get_loading_limit();
+	loading_level = cnv->get_loading_level();
+	const scr_rect bar = loading_bar_area();
+	loading_bar.set_pos(pos + scr_coord(bar.x, bar.y));
+	loading_bar.set_size(scr_size(bar.w, bar.h));
+	loading_bar.draw(offset);
 }
 
 bool gui_scrolled_convoy_list_t::compare(const scrollitem_t *a, const scrollitem_t *b)

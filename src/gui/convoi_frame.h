@@ -3,6 +3,7 @@
 
 #include "gui/components/gui_button.h"
 #include "gui/components/gui_scrolled_list.h"
+#include "gui/components/gui_speedbar.h"
 #include "gui/gui_frame.h"
 #include "tpl/slist_tpl.h"
 #include "velconvoi.h"
@@ -26,14 +27,15 @@ private:
 	convoihandle_t cnv;
 };
 
-/// One convoy: its name in its state's colour, the profit of this year, its line and its vehicles.
+/// One convoy: its name in its state's colour, the profit of this year, its line or that it stands in its depot, its
+/// vehicles and a bar of its loading.
 class gui_convoiinfo_t : public gui_scrolled_list_t::scrollitem_t {
 public:
 	explicit gui_convoiinfo_t(convoihandle_t cnv);
 
 	const char *get_text() const override { return cnv.is_bound() ? cnv->get_name() : ""; }
 	bool is_valid() const override { return cnv.is_bound(); }
-	/// A release of the left button opens the convoy's window.
+	/// A release of the left button opens the convoy's window, one of the right button centres the map on it.
 	bool infowin_event(const event_t *ev) override;
 	void draw(scr_coord offset) override;
 	scr_size get_min_size() const override;
@@ -42,8 +44,14 @@ public:
 	convoihandle_t get_convoy() const { return cnv; }
 
 private:
+	/// Where the loading bar lies, below the pictures.
+	scr_rect loading_bar_area() const;
+
 	convoihandle_t cnv;
 	gui_convoi_images_t images;
+	/// The loading limit and level of the convoy in percent, read before every drawing.
+	sint32 loading_limit = 0, loading_level = 0;
+	gui_speedbar_t loading_bar;
 };
 
 class convoi_frame_t;

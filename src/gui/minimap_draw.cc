@@ -266,10 +266,7 @@ void minimap_t::draw_attractions(scr_coord pos)
 void minimap_t::draw_factories(scr_coord pos)
 {
 	for (const fabrik_t *fab : karte_t::world->get_fab_list()) {
-		koord size(1, 1);
-		if (fab->get_desc() && fab->get_desc()->get_building()) {
-			size = fab->get_desc()->get_building()->get_size(fab->get_rotate());
-		}
+		const koord size = fab->get_desc() && fab->get_desc()->get_building() ? fab->get_size() : koord(1, 1);
 		const scr_coord c = map_to_screen_coord(fab->get_pos().get_2d()) + pos;
 		const scr_coord_val w = scr_coord_val(std::max<sint32>(5, zoom_in * size.x));
 		const scr_coord_val h = scr_coord_val(std::max<sint32>(5, zoom_in * size.y));

@@ -338,7 +338,13 @@ bool savegame_frame_t::infowin_event(const event_t *ev)
 
 bool savegame_frame_t::action_triggered(gui_action_creator_t *source, value_t)
 {
+	// One action at a time, and none after the one that closed the window: the name input repeats its action when
+	// the window loses the top to what an action opens.
+	if (acted || busy) {
+		return true;
+	}
 	if (source == &file_name_input || source == &ok_button) {
+		acted = true;
 		std::string fullpath;
 		if (strncmp(file_name, "net:", 4) == 0) {
 			fullpath.assign(file_name, std::min(strlen(file_name), MAX_PATH_LENGTH - 1));
@@ -351,12 +357,13 @@ bool savegame_frame_t::action_triggered(gui_action_creator_t *source, value_t)
 		return true;
 	}
 	if (source == &cancel_button) {
+		acted = true;
 		cancel_action(file_name);
 		destroy_win(this);
 		return true;
 	}
 	for (dir_entry_t *entry : entry_list) {
-		if (entry->kind != LI_ENTRY || busy) {
+		if (entry->kind != LI_ENTRY) {
 			continue;
 		}
 		if (source == entry->file_button.get()) {
@@ -364,6 +371,7 @@ bool savegame_frame_t::action_triggered(gui_action_creator_t *source, value_t)
 			const bool close = item_action(entry->full_path.c_str());
 			busy = false;
 			if (close) {
+				acted = true;
 				destroy_win(this);
 			}
 			return true;
@@ -372,6 +380,7 @@ bool savegame_frame_t::action_triggered(gui_action_creator_t *source, value_t)
 			busy = true;
 			if (del_action(entry->full_path.c_str())) {
 				busy = false;
+				acted = true;
 				destroy_win(this);
 				return true;
 			}

@@ -77,6 +77,8 @@ protected:
 	char file_name[1024] = "";
 	std::string first_path;
 	bool busy = false;
+	/// An action closed the window.
+	bool acted = false;
 	bool folders_only;
 	bool first_path_set = false;
 

@@ -312,8 +312,9 @@ bool route_event(event_t *ev)
 		state.tooltip_register_time = 0;
 	}
 
+	// Typed text goes with the keys to the top window, wherever the pointer rests.
 	if (!tool_t::toolbar_tool.empty() && tool_t::toolbar_tool[0]->get_tool_selector() && y < win_get_menu_height() &&
-	    ev->event_class != EVC_KEY) {
+	    ev->event_class != EVC_KEY && ev->event_class != EVC_TEXT) {
 		gui_frame_t *menu = tool_t::toolbar_tool[0]->get_tool_selector();
 		{
 			event_marker_t marker(menu, true);

@@ -29,11 +29,13 @@
 #include "veltool.h"
 #include "velloadingscreen.h"
 #include "velsys.h"
+#include "velversion.h"
 #include "velworld.h"
 
 namespace {
 
-constexpr const char *NETWORK_VERSION_TEXT = "0.121.0.24";
+/// The game that a join sends is in the program's own form, which the client's load takes as it was.
+constexpr const char *NETWORK_VERSION_TEXT = SAVEGAME_VERSION;
 /// The longest nickname the server takes, in bytes.
 constexpr size_t MAX_NICKNAME_LENGTH = 255;
 /// How often a client asks a busy server to join, and how long it waits in between: longer than the join interval

@@ -358,20 +358,31 @@ bool gameinfo_query_t::step(int wait_ms)
 
 void gameinfo_query_t::receive_answer(int wait_ms)
 {
-	if (network_wait_socket(sock, false, left_of(last_progress, network_query_times.answer_ms, wait_ms))) {
-		answer->recv();
-	}
-	if (answer->has_failed()) {
-		finish("Server did not respond!");
-		return;
-	}
-	if (!answer->is_ready()) {
-		if (expired(last_progress, network_query_times.answer_ms)) {
-			finish("Server did not respond!");
+	// Until it has answered, a server sends the asking connection what it sends every connection of its game:
+	// the steps and checks of the world, tools, chat. Those go, all that have come, within the wait for the answer.
+	std::unique_ptr<network_command_t> cmd;
+	for (bool first = true;; first = false) {
+		const int wait = first ? left_of(last_progress, network_query_times.answer_ms, wait_ms) : 0;
+		if (network_wait_socket(sock, false, wait)) {
+			answer->recv();
 		}
-		return;
+		if (answer->has_failed()) {
+			finish("Server did not respond!");
+			return;
+		}
+		if (!answer->is_ready()) {
+			if (expired(last_progress, network_query_times.answer_ms)) {
+				finish("Server did not respond!");
+			}
+			return;
+		}
+		cmd.reset(network_command_t::read_from_packet(answer.release()));
+		if (!cmd || cmd->get_id() == network_command_t::NWC_GAMEINFO || passed_by >= MAX_PASSED_BY) {
+			break;
+		}
+		passed_by++;
+		answer = std::make_unique<packet_t>(sock);
 	}
-	std::unique_ptr<network_command_t> cmd(network_command_t::read_from_packet(answer.release()));
 	if (!cmd || cmd->get_id() != network_command_t::NWC_GAMEINFO) {
 		finish("Protocol error (expected NWC_GAMEINFO)");
 		return;

@@ -61,6 +61,8 @@ private:
 class gameinfo_query_t {
 public:
 	enum stage_t { connecting, waiting, receiving, finished };
+	/// How many commands of the server's game may come before its answer.
+	static constexpr int MAX_PASSED_BY = 1000;
 
 	explicit gameinfo_query_t(const char *address);
 	~gameinfo_query_t();
@@ -96,6 +98,8 @@ private:
 	FILE *file = nullptr;
 	sint64 length = 0, received = 0;
 	uint32 started = 0, last_progress = 0;
+	/// The commands of the server's game that came before its answer.
+	int passed_by = 0;
 	bool busy = false;
 	std::unique_ptr<gameinfo_t> info;
 	std::string error;

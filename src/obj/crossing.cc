@@ -123,7 +123,8 @@ void crossing_t::rdwr(loadsave_t *file)
 	north_south &= 1;
 	const uint32 v = file->get_version_number();
 	if (v < 99016) {
-		dbg->fatal("crossing_t::rdwr()", "I should be never forced to load old style crossings!");
+		file->report_corrupt("crossing_t::rdwr()", "I should be never forced to load old style crossings!");
+		return;
 	}
 	uint8 w1 = desc ? desc->waytype1 : 0, w2 = desc ? desc->waytype2 : 0;
 	file->rdwr_byte(w1);
@@ -145,7 +146,7 @@ void crossing_t::rdwr(loadsave_t *file)
 		desc = crossing_logic_t::get_crossing(a, b, speed1, speed2, 0);
 	}
 	if (!desc) {
-		dbg->fatal("crossing_t::rdwr()", "requested for waytypes %i and %i but nothing defined!", w1, w2);
+		file->report_corrupt("crossing_t::rdwr()", "requested for waytypes %i and %i but nothing defined!", w1, w2);
 	}
 	// Joining the group waits for finish_rd: the ground that will hold this crossing is not in the world yet.
 }

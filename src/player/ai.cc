@@ -35,7 +35,7 @@ ai_t::ai_t(uint8 player_nr) :
 void ai_t::rdwr(loadsave_t *file)
 {
 	player_t::rdwr(file);
-	if (file->get_version_number() < 111001) {
+	if (file->get_version_number() < 111001 || file->get_company_form() >= loadsave_t::AI_AS_PERSON) {
 		return;
 	}
 	file->rdwr(construction_speed, road_transport, rail_transport, air_transport, ship_transport);
@@ -184,6 +184,7 @@ bool ai_t::create_simple_road_transport(
 	}
 	for (const koord p : {p1, p2}) {
 		if (!level_tile(this, p, world->lookup_kartenboden(p)->get_hoehe())) {
+			dbg->message("ai_t::create_simple_road_transport()", "cannot level the stop place %d,%d", p.x, p.y);
 			return false;
 		}
 	}
@@ -206,6 +207,8 @@ bool ai_t::create_simple_road_transport(
 		return true;
 	}
 	if (!can_afford(-p_cost - reserve)) {
+		dbg->message("ai_t::create_simple_road_transport()", "cannot afford %lld for the road from %d,%d to %d,%d",
+		    (long long)(p_cost + reserve), p1.x, p1.y, p2.x, p2.y);
 		return false;
 	}
 	way_builder_t terraform(this);

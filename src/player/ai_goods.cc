@@ -190,7 +190,9 @@ void ai_goods_t::step()
 	if (!is_active() || world->get_steps() < next_construction_step) {
 		return;
 	}
-	if (get_finance()->get_account_balance() < get_finance()->get_starting_money() / 8) {
+	if (const sint64 floor = get_finance()->get_starting_money() / 8; get_finance()->get_account_balance() < floor) {
+		dbg->message(KI, "%s builds nothing: its account holds %lld, less than an eighth of the starting money (%lld)",
+		    get_name(), (long long)get_finance()->get_account_balance(), (long long)floor);
 		state = NR_CHECK_CONVOYS;
 	}
 	check_loaded_plan();
@@ -284,7 +286,8 @@ void ai_goods_t::do_init()
 		}
 	}
 	if (!root_factory) {
-		dbg->message(KI, "no end consumer has a chain with a missing link");
+		dbg->message(KI, "no end consumer has a chain with a missing link that may be built: %u links are blocked",
+		    blocked_connections.get_count());
 		state = NR_CHECK_CONVOYS;
 	}
 }
@@ -511,8 +514,17 @@ void ai_goods_t::do_build_road_route()
 	    ? 2 * sint64(stop->get_price(karte_t::world->get_settings())) + road_vehicle->get_price()
 	    : 0;
 	vector_tpl<koord3d> laid;
-	if (!stop || !road_vehicle || !can_afford(-fixed) ||
-	    !create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
+	if (!stop || !road_vehicle) {
+		dbg->message("ai_goods_t::step()", "no %s for a truck line", stop ? "truck" : "truck stop");
+		state = NR_BUILD_CLEAN_UP;
+		return;
+	}
+	if (!can_afford(-fixed)) {
+		dbg->message("ai_goods_t::step()", "cannot afford %lld for stops and a truck", (long long)fixed);
+		state = NR_BUILD_CLEAN_UP;
+		return;
+	}
+	if (!create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
 		state = NR_BUILD_CLEAN_UP;
 		return;
 	}

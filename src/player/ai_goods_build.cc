@@ -42,8 +42,7 @@ koord direction_of(koord size)
 
 koord footprint(const fabrik_t *fab)
 {
-	const koord size = fab->get_desc()->get_building()->get_size(0);
-	return fab->get_rotate() & 1 ? koord(size.y, size.x) : size;
+	return fab->get_size();
 }
 
 /// A ground where a truck stop may be built: flat, without a way or a power line.

@@ -63,6 +63,10 @@ void ai_goods_t::rdwr(loadsave_t *file)
 		player_t::rdwr(file);
 		return;
 	}
+	if (file->get_company_form() >= loadsave_t::FREIGHT_AI_AS_ANY_AI) {
+		ai_t::rdwr(file);
+		return;
+	}
 	xml_tag_t tag(file, "ai_goods_t");
 	ai_t::rdwr(file);
 	file->rdwr(state);

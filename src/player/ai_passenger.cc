@@ -57,11 +57,13 @@ void ai_passenger_t::do_init()
 	built_update_headquarter();
 	state = NR_CHECK_LINES;
 	if (!has_money_or_assets()) {
+		dbg->message(KI, "%s builds nothing: it has neither money nor assets", get_name());
 		return;
 	}
 	const weighted_vector_tpl<stadt_t *> &cities = world->get_cities();
 	const uint32 n = cities.get_count();
 	if (n == 0) {
+		dbg->message(KI, "%s builds nothing: the map has no town", get_name());
 		return;
 	}
 	uint32 i = n >= 2 ? velrand(n - 1) : 0;
@@ -154,8 +156,7 @@ void ai_passenger_t::do_init()
 			if (demand < 11) {
 				continue;
 			}
-			consider(
-			    fab->get_pos().get_2d(), fab->get_desc()->get_building()->get_size(fab->get_rotate()), nullptr, fab);
+			consider(fab->get_pos().get_2d(), fab->get_size(), nullptr, fab);
 		}
 	}
 	if (end_pos != koord::invalid) {
@@ -411,7 +412,7 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 {
 	karte_t *world = karte_t::world;
 	const uint32 v = file->get_version_number();
-	if (v <= 102001) {
+	if (v <= 102001 || file->get_company_form() >= loadsave_t::AI_AS_PERSON) {
 		player_t::rdwr(file);
 		return;
 	}

@@ -201,6 +201,16 @@ void ai_scripted_t::finish_rd()
 
 void ai_scripted_t::rdwr(loadsave_t *file)
 {
+	if (file->get_company_form() >= loadsave_t::SCRIPTED_AI_AS_ANY_AI) {
+		// Such a player never ran a script.
+		ai_t::rdwr(file);
+		if (file->is_loading()) {
+			script.reset();
+			paused = false;
+			ai_name = "";
+		}
+		return;
+	}
 	ai_t::rdwr(file);
 	script_api::coordinate_transform_t::rdwr(file);
 	file->rdwr_str(ai_name);

@@ -32,7 +32,14 @@ player_t::player_t(uint8 player_nr) : player_nr(player_nr)
 	finance = std::make_unique<finance_t>(this, world);
 	linemgmt = std::make_unique<vellinemgmt_t>();
 	const settings_t &sets = world ? world->get_settings() : env_t::default_settings;
-	const auto colors = sets.choose_player_colors(player_nr, {});
+	// Random colours keep clear of the companies there are.
+	settings_t::colors_in_use_t in_use;
+	for (uint8 slot = 0; world && slot < settings_t::PLAYER_SLOTS; slot++) {
+		if (const player_t *other = slot != player_nr ? world->get_player(slot) : nullptr) {
+			in_use[slot] = {uint8(other->player_color_1 / 8), uint8(other->player_color_2 / 8)};
+		}
+	}
+	const auto colors = sets.choose_player_colors(player_nr, in_use);
 	player_color_1 = uint8(colors[0] * 8);
 	player_color_2 = uint8(colors[1] * 8);
 	snprintf(player_name_buf, sizeof(player_name_buf), "player %i", player_nr - 1);
@@ -443,7 +450,7 @@ void player_t::rdwr(loadsave_t *file)
 		headquarter_level = 0;
 		headquarter_pos = koord::invalid;
 	}
-	if (v >= 88003) {
+	if (v >= 88003 && file->get_company_form() < loadsave_t::COMPANIES_WITHOUT_LINES) {
 		linemgmt->rdwr(file, this);
 	}
 	if (v >= 102003) {

@@ -390,7 +390,8 @@ void private_car_t::rdwr(loadsave_t *file)
 		ms_traffic_jam = 0;
 		pos_prev = koord3d::invalid;
 	}
-	current_speed = uint16(current_speed + 1);
+	// The speed is kept as it is on both sides, so that a save changes nothing and the loaded car goes on as the
+	// saved one.
 }
 
 // Small operations

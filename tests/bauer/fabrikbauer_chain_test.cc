@@ -59,8 +59,8 @@ TEST_F(SupplyChainTest, AChainThatCannotTurnIsBuiltInARotationInWhichTheWorldCan
 	factory_desc_t *long_kind = make_factory("long", koord(3, 2), {}, {});
 	long_kind->pax_demand = long_kind->mail_demand = long_kind->electric_demand = 0;
 	ASSERT_FALSE(factory_builder_t::can_factory_tree_rotate(long_kind));
-	// Whether the world can be saved before, and how often it turns. The long factory already built turns with the
-	// map, its tiles trading places, and leaves the world saveable.
+	// Whether the world can be saved before, and how often it turns. The long factory already built stands across
+	// its layout after one turn, so the new one is built two turns on, and the world turns two more back.
 	const struct {
 		bool saveable;
 		sint16 x;

@@ -67,7 +67,9 @@ ISOLATED_TEST(CityNames, TheTownsOfANewMapTakeDistinctNamesOfTheLanguagesList)
 		SCOPED_TRACE(iso);
 		translator::set_language(iso);
 		const std::set<std::string> towns = names_in(PROGRAM + "text/citylist_" + iso + ".txt");
-		ASSERT_GE(towns.size(), 64u);
+		// Room to spare beyond the 256 towns of the largest default map.
+		EXPECT_GE(towns.size(), 384u);
+		EXPECT_EQ(translator::city_name_list.get_count(), towns.size()) << "every name is read";
 		if (umlaut) {
 			bool found = false;
 			for (const std::string &town : towns) {
@@ -76,18 +78,21 @@ ISOLATED_TEST(CityNames, TheTownsOfANewMapTakeDistinctNamesOfTheLanguagesList)
 			EXPECT_TRUE(found) << "the list has names with umlauts";
 		}
 
+		// A map of 1024 x 1024 with its 128 towns: small ones on level land without roads between them, as only the
+		// names count here.
 		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 128;
-		sets.city_count = 10;
+		sets.size_x = sets.size_y = 1024;
+		sets.city_count = 128;
 		sets.mean_citizen_count = 40;
 		sets.minimum_city_distance = 16;
 		sets.factory_count = sets.tourist_attractions = 0;
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
+		env_t::intercity_road_length = 0;
 		setvelrand(5, 0);
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());
 		const auto &cities = world->get_cities();
-		ASSERT_GE(cities.get_count(), 8u);
+		ASSERT_EQ(cities.get_count(), 128u);
 		std::set<std::string> seen;
 		for (const stadt_t *city : cities) {
 			EXPECT_TRUE(towns.contains(city->get_name())) << city->get_name();

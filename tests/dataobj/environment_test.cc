@@ -5,6 +5,7 @@
 #include "display/velcolor.h"
 #include "gui/velwin.h"
 #include "support/stream_fixture.h"
+#include "velversion.h"
 
 using namespace testing;
 
@@ -61,7 +62,7 @@ TEST_F(Environment, TheSettingsFileComesBackByteForByte)
 {
 	customise();
 	const std::string first = save_settings();
-	EXPECT_THAT(first, HasSubstr("<Velmardon version=\"0.121.0.24\" pak=\"settings only\">\n <umgebung_t>\n"));
+	EXPECT_THAT(first, HasSubstr("<Velmardon version=\"" SAVEGAME_VERSION "\" pak=\"settings only\">\n <umgebung_t>\n"));
 	EXPECT_TRUE(is_well_formed(path));
 	const settings_t settings = env_t::default_settings;
 
@@ -111,7 +112,7 @@ TEST_F(Environment, ADamagedSettingsFileLeavesAllDefaults)
 TEST_F(Environment, ASettingsFileOfAnUnusableVersionIsSetAside)
 {
 	EXPECT_FALSE(env_t::load_settings_file(path.c_str()));
-	const std::pair<const char *, bool> cases[] = {{"0.121.1.24", false}, {"0.121.0.25", false}, {"0.120.6", false},
+	const std::pair<const char *, bool> cases[] = {{"0.121.1.24", false}, {"0.121.0.26", false}, {"0.121.0.25", true}, {"0.120.6", false},
 	    {"0.120.5", true}, {"0.120.6.15", true}, {"0.120.9.22", true}};
 	for (const auto &[version, usable] : cases) {
 		env_t::scroll_multi = 3;

@@ -7,6 +7,7 @@
 
 #include "dataobj/environment.h"
 #include "support/stream_fixture.h"
+#include "velversion.h"
 
 using namespace testing;
 using namespace std::string_literals;
@@ -17,7 +18,7 @@ namespace {
 using Loadsave = stream_test_t;
 using LoadsaveDeathTest = stream_test_t;
 
-const std::string HEADER = "Velmardon 0.121.0.24-pak\n";
+const std::string HEADER = "Velmardon " SAVEGAME_VERSION "-pak\n";
 constexpr size_t MIB = 1 << 20;
 
 /// One value for each primitive.
@@ -45,7 +46,7 @@ const sample_t SAMPLE{-2, 200, -3, 0xFEDC, -4, 0xF1020304, INT64_MIN + 1, true, 
 const std::string SAMPLE_BYTES = "\xFE\xC8\xFD\xFF\xDC\xFE\xFC\xFF\xFF\xFF\x04\x03\x02\xF1\x01\0\0\0\0\0\0\x80"
                                  "10\x03\0abc"s;
 const std::string SAMPLE_XML = R"(<?xml version="1.0"?>
-<Velmardon version="0.121.0.24" pak="pak">
+<Velmardon version=")" SAVEGAME_VERSION R"(" pak="pak">
  <sample>
   <i8>-2</i8>
   <i8>200</i8>
@@ -122,7 +123,7 @@ TEST_P(LoadsaveModes, ReadsWhatTheStandardToolsPack)
 		load([&](loadsave_t &file) {
 			EXPECT_EQ(file.get_mode(), tool.empty() ? mode | loadsave_t::zipped : mode);
 			EXPECT_EQ(file.get_version_number(), 121000u);
-			EXPECT_EQ(file.get_edition_number(), 24);
+			EXPECT_EQ(file.get_edition_number(), loadsave_t::int_version(SAVEGAME_VERSION).edition);
 			EXPECT_STREQ(file.get_pak_name(), "pak");
 			EXPECT_FALSE(file.is_eof());
 			sample(file);

@@ -154,6 +154,53 @@ TEST_F(Settings, ImpossibleValuesMakeTheRecordCorrupt)
 	}
 }
 
+TEST_F(Settings, ARecordHoldsNothingThatTheConfigurationRefuses)
+{
+	{
+		const log_capture_t log(log_t::LEVEL_WARNING);
+		EXPECT_TRUE(through(SAVEGAME_VERSION) == s);
+		EXPECT_EQ(log.text(), "") << "the defaults are kept without a word";
+	}
+#define SET(...) [](settings_t &s) { __VA_ARGS__; }
+#define VALUE(target) [](const settings_t &s) -> sint64 { return target; }
+	const struct {
+		const char *what;
+		std::function<void(settings_t &)> set;
+		std::function<sint64(const settings_t &)> value;
+		sint64 expected;
+	} cases[] = {
+	    {"a negative locality factor", SET(s.locality_factor_table[0] = {0, uint32(-4)}),
+	        VALUE(s.get_locality_factor(1930)), 100},
+	    {"a locality factor of 0", SET(s.locality_factor_table[0] = {1900, 50}, s.locality_factor_table[1] = {1950, 0}),
+	        VALUE(s.get_locality_factor(1990)), 50},
+	    {"factory_arrival_periods", SET(s.factory_arrival_periods = 40), VALUE(s.factory_arrival_periods), 16},
+	    {"used_vehicle_reduction", SET(s.used_vehicle_reduction = 5000), VALUE(s.used_vehicle_reduction), 1000},
+	    {"bits_per_month", SET(s.bits_per_month = 40), VALUE(s.bits_per_month), 24},
+	    {"station_coverage", SET(s.station_coverage = -3), VALUE(s.station_coverage), 0},
+	    {"spacing_shift_divisor", SET(s.spacing_shift_divisor = 0), VALUE(s.spacing_shift_divisor), 1},
+	    {"growthfactor_cities", SET(s.growthfactor_cities = 0), VALUE(s.growthfactor_cities), 1},
+	    {"max_road_convoi_length", SET(s.max_road_convoi_length = 0), VALUE(s.max_road_convoi_length), 1},
+	    {"world_minimum_height", SET(s.world_minimum_height = 40), VALUE(s.world_minimum_height), 31},
+	    {"starting_month", SET(s.starting_month = 14), VALUE(s.starting_month), 11},
+	    {"just_in_time", SET(s.just_in_time = 7), VALUE(s.just_in_time), 2},
+	    {"player_color", SET(s.default_player_color[2][0] = 99), VALUE(s.default_player_color[2][0]), 27},
+	    {"way_height_clearance", SET(s.way_height_clearance = 9), VALUE(s.way_height_clearance), 1},
+	};
+#undef SET
+#undef VALUE
+	const settings_t defaults = s;
+	for (const auto &[what, set, value, expected] : cases) {
+		SCOPED_TRACE(what);
+		s = defaults;
+		set(s);
+		const log_capture_t log(log_t::LEVEL_WARNING);
+		const settings_t loaded = through(SAVEGAME_VERSION);
+		EXPECT_EQ(value(loaded), expected);
+		EXPECT_NE(log.text(), "");
+	}
+	s = defaults;
+}
+
 TEST_F(Settings, YearTablesInterpolate)
 {
 	EXPECT_EQ(s.get_starting_money(1925), 20'000'000);

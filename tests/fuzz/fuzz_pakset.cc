@@ -11,6 +11,7 @@
 #include "display/velgraph16.h"
 #include "network/pakset_info.h"
 #include "support/flat_world.h"
+#include "utils/velrandom.h"
 #include "utils/velstring.h"
 #include "veltool.h"
 #include "bauer/hausbauer.h"
@@ -29,6 +30,7 @@
 #include "velhalt.h"
 #include "velline.h"
 #include "vellinemgmt.h"
+#include "velversion.h"
 #include "velworld.h"
 
 void fuzz_load_default_pakset()
@@ -210,8 +212,8 @@ bool every_convoy_moves(karte_t *world)
 	return moved == start.size();
 }
 
-/// The world of fuzz_pakset_world(), built afresh.
-std::unique_ptr<karte_t> build_world()
+/// Small default settings: a load that fails builds a fresh world from them, which must cost little.
+settings_t &small_defaults()
 {
 	settings_t &defaults = env_t::default_settings;
 	defaults.size_x = defaults.size_y = 24;
@@ -221,7 +223,13 @@ std::unique_ptr<karte_t> build_world()
 	defaults.tourist_attractions = 0;
 	defaults.river_number = 0;
 	defaults.no_trees = true;
-	settings_t sets = defaults;
+	return defaults;
+}
+
+/// The map of fuzz_pakset_world() with its town, factories, companies and convoys, built afresh.
+std::unique_ptr<karte_t> build_map()
+{
+	settings_t sets = small_defaults();
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, flat_grid(sets).data());
 	world->init_new_player(3, 2);
@@ -241,18 +249,28 @@ std::unique_ptr<karte_t> build_world()
 	row = add_stations(world.get(), world->get_player(0), row, "runway", 3, 6, "airport_terminal", {4}, airports);
 	row = add_stations(world.get(), world->get_player(0), row, "runway", 8, 11, "airport_terminal", {11}, airports);
 	add_station_line(world->get_player(0), velline_t::airline, "propeller_plane", airports);
-	// A running scenario, whose rules the server checks every tool command against. Its script's log goes into the
-	// harness's own folder.
+	return world;
+}
+
+/// A running scenario, whose rules the server checks every tool command against. Its script's log goes into the
+/// harness's own folder. A saved game finds its script only in the pak set's scenarios, so the script starts anew
+/// on the loaded world.
+void start_scenario(karte_t *world)
+{
 	const std::filesystem::path old_folder = std::filesystem::current_path();
 	std::filesystem::current_path(fuzz_folder());
-	auto scenario = std::make_unique<scenario_t>(world.get());
-	if (scenario->init(VELU_SOURCE_DIR "/tests/fuzz/", "scenario", world.get()) != nullptr) {
+	auto scenario = std::make_unique<scenario_t>(world);
+	if (scenario->init(VELU_SOURCE_DIR "/tests/fuzz/", "scenario", world) != nullptr) {
 		std::abort();
 	}
 	// The world has taken it.
 	(void)scenario.release();
 	std::filesystem::current_path(old_folder);
-	// Without its traffic and rules the world would fuzz less than the harnesses say.
+}
+
+/// Without its traffic and rules the world would fuzz less than the harnesses say.
+void expect_whole(karte_t *world)
+{
 	uint32 driving = 0;
 	for (const convoihandle_t &cnv : world->convoys()) {
 		const bool on_its_way = cnv->get_line().is_bound() && cnv->get_state() != convoi_t::INITIAL;
@@ -266,21 +284,38 @@ std::unique_ptr<karte_t> build_world()
 	    !world->get_scenario()->is_scripted()) {
 		std::abort();
 	}
-	return world;
 }
 
 } // namespace
 
-std::unique_ptr<karte_t> fuzz_pakset_world()
+karte_t &fuzz_pakset_world()
 {
 	fuzz_load_default_pakset();
-	// Once a process, on a world of its own: the harnesses fuzz a world whose traffic runs.
-	static const bool runs = [] {
-		std::unique_ptr<karte_t> world = build_world();
-		return every_convoy_moves(world.get());
+	// Once a process the map is built and saved, and its traffic is seen to run.
+	static const std::string saved = [] {
+		std::unique_ptr<karte_t> built = build_map();
+		const std::string path = fuzz_folder() + "pakset_world.sve";
+		if (!built->save(path.c_str(), false, SAVEGAME_VERSION, true)) {
+			std::abort();
+		}
+		start_scenario(built.get());
+		expect_whole(built.get());
+		if (!every_convoy_moves(built.get())) {
+			std::abort();
+		}
+		return path;
 	}();
-	if (!runs) {
+	// One world for the process, which every call gives the saved game again: a new world composes the ground
+	// images of the pak set, which costs more than anything else the harnesses do. It lives until the process
+	// ends, and so is never torn down after the pak set.
+	static karte_t &world = *new karte_t();
+	small_defaults();
+	if (!world.load(saved.c_str())) {
 		std::abort();
 	}
-	return build_world();
+	// Loading leaves the generator as the last input left it; each input starts from the same draws.
+	setvelrand(1, KEEP_SEED);
+	start_scenario(&world);
+	expect_whole(&world);
+	return world;
 }

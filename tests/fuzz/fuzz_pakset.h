@@ -1,13 +1,12 @@
 // The default pak set and small worlds built with it, for the harnesses that need buildings, ways and vehicles.
 #pragma once
 
-#include <memory>
-
 class karte_t;
 
 /// Loads the default pak set and the menu once per process, as the game does at start.
 void fuzz_load_default_pakset();
 /// A small flat world of the default pak set with a town, factories, two computer players, a convoy of every kind
 /// running on its line (bus, train, tram, ship, aircraft) and a scenario whose script sets rules; the default
-/// settings become as small, so that a load that fails builds no large world.
-std::unique_ptr<karte_t> fuzz_pakset_world();
+/// settings become as small, so that a load that fails builds no large world. One world object for the process,
+/// which each call restores from the saved game of the map built at the first call, whatever the calls between did.
+karte_t &fuzz_pakset_world();

@@ -58,8 +58,8 @@ void fuzz_tools(const uint8_t *data, size_t size)
 	}
 	input_t in{data, size};
 	const uint8 first = in.byte();
-	std::unique_ptr<karte_t> world = fuzz_pakset_world();
-	world->set_map_counter(0);
+	karte_t &world = fuzz_pakset_world();
+	world.set_map_counter(0);
 	// The commands' bytes as a client writes them.
 	std::string bytes;
 	int wire[2];
@@ -68,7 +68,7 @@ void fuzz_tools(const uint8_t *data, size_t size)
 	}
 	std::unique_ptr<tool_t> carrier(create_tool(tool_t::GENERAL_TOOL | 0));
 	for (size_t n = 0; n < MAX_COMMANDS && in.size > 0; n++) {
-		nwc_tool_t cmd(nullptr, carrier.get(), koord3d::invalid, world->get_sync_steps(), 0, false);
+		nwc_tool_t cmd(nullptr, carrier.get(), koord3d::invalid, world.get_sync_steps(), 0, false);
 		cmd.tool_id = uint16(in.byte() | (in.byte() << 8));
 		cmd.plnr = in.byte();
 		cmd.flags = in.byte();
@@ -91,8 +91,7 @@ void fuzz_tools(const uint8_t *data, size_t size)
 	}
 	close(wire[0]);
 	close(wire[1]);
-	fuzz_serve_client(world.get(), first & 1, uint16(first >> 1), reinterpret_cast<const uint8_t *>(bytes.data()),
-	    bytes.size());
-	world.reset();
+	fuzz_serve_client(
+	    &world, first & 1, uint16(first >> 1), reinterpret_cast<const uint8_t *>(bytes.data()), bytes.size());
 	env_t::default_settings = settings_t();
 }

@@ -1,6 +1,7 @@
 // The convoy list, its filter window and the convoy and line list entries on a world with a depot and buses.
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bauer/goods_manager.h"
@@ -228,6 +229,155 @@ TEST_F(ListWindow, ConvoyRowOpensTheConvoyWindowAndTheEntryRenames)
 		destroy_all_win(true);
 		scene.depot->disassemble_convoi(cnv, true);
 		EXPECT_FALSE(item.is_valid());
+	});
+}
+
+TEST_F(ListWindow, ConvoyRowTellsTheDepotCentresTheMapAndBarsTheLoading)
+{
+	run_isolated([this] {
+		use_game_theme();
+		list_scene_t scene;
+		const convoihandle_t cnv = scene.add_convoy("Bus 1");
+		gui_convoiinfo_t row(cnv);
+		row.set_pos(scr_coord(10, 10));
+		row.set_size(row.get_min_size());
+		const scr_coord_val lh = large_font_total_height;
+		// The third text line, left of the pictures.
+		const scr_rect line_row(10, 10 + 2 + 2 * lh, gui_theme_t::gui_button_size.w * 2, lh);
+		// The theme's text is black: a background of another colour shows it.
+		constexpr PIXVAL BACKGROUND = 0x4208;
+		const auto text_pixels = [&] {
+			fill_screen(BACKGROUND);
+			row.draw(scr_coord(0, 0));
+			int n = 0;
+			for (scr_coord_val y = line_row.y; y < line_row.get_bottom(); y++) {
+				for (scr_coord_val x = line_row.x; x < line_row.get_right(); x++) {
+					n += pixel(x, y) != BACKGROUND;
+				}
+			}
+			return n;
+		};
+		const linehandle_t line = scene.add_line("Coast");
+		const struct {
+			const char *name;
+			convoi_t::states state;
+			bool with_line;
+			bool text;
+		} cases[] = {
+		    {"in the depot", convoi_t::INITIAL, false, true},
+		    {"in the depot with a line", convoi_t::INITIAL, true, true},
+		    {"driving without a line", convoi_t::DRIVING, false, false},
+		    {"driving with a line", convoi_t::DRIVING, true, true},
+		};
+		int depot_text = 0;
+		for (const auto &[name, state, with_line, text] : cases) {
+			SCOPED_TRACE(name);
+			cnv->set_state(state);
+			if (with_line) {
+				cnv->set_line(line);
+			}
+			else {
+				cnv->unset_line();
+			}
+			ASSERT_EQ(cnv->get_line().is_bound(), with_line);
+			const int n = text_pixels();
+			EXPECT_EQ(n > 0, text) << n;
+			if (state == convoi_t::INITIAL) {
+				// The same words whether or not the convoy has a line.
+				if (depot_text) {
+					EXPECT_EQ(n, depot_text);
+				}
+				depot_text = n;
+			}
+		}
+		cnv->unset_line();
+
+		// The loading bar below the pictures fills with the loading level: an empty bus leaves it empty; a convoy
+		// that lost its last vehicle counts as full.
+		const PIXVAL level_colour = color_idx_to_rgb(140);
+		const auto bar_pixels = [&](gui_convoiinfo_t &r) {
+			fill_screen(0);
+			r.draw(scr_coord(0, 0));
+			const scr_size pictures = gui_convoi_images_t(r.get_convoy()).get_min_size();
+			int n = 0;
+			for (scr_coord_val y = 10 + pictures.h; y < 10 + r.get_size().h; y++) {
+				for (scr_coord_val x = 10; x < 10 + r.get_size().w; x++) {
+					n += pixel(x, y) == level_colour;
+				}
+			}
+			return n;
+		};
+		ASSERT_EQ(cnv->get_loading_level(), 0);
+		EXPECT_EQ(bar_pixels(row), 0);
+		const convoihandle_t emptied = scene.add_convoy("Emptied");
+		delete emptied->remove_vehikel_bei(0);
+		ASSERT_EQ(emptied->get_loading_level(), 100);
+		gui_convoiinfo_t emptied_row(emptied);
+		emptied_row.set_pos(scr_coord(10, 10));
+		emptied_row.set_size(emptied_row.get_min_size());
+		EXPECT_GE(bar_pixels(emptied_row), 8) << "a full bar";
+
+		// A right click centres the map on the convoy; for a deleted convoy it does nothing and is not consumed.
+		viewport_t *view = scene.world->get_viewport();
+		view->change_world_position(koord(15, 15));
+		const scr_coord centre(display_get_width() / 2, display_get_height() / 2);
+		const auto off_centre = [&] {
+			const scr_coord at = view->get_screen_coord(cnv->get_pos());
+			return std::max(std::abs(at.x - centre.x), std::abs(at.y - centre.y));
+		};
+		const sint16 tile = tile_raster_width;
+		ASSERT_GT(off_centre(), tile);
+		event_t right{};
+		right.event_class = EVC_RELEASE;
+		right.event_code = BUTTON_RIGHT;
+		EXPECT_TRUE(row.infowin_event(&right));
+		EXPECT_LE(off_centre(), tile);
+		EXPECT_EQ(win_get_magic(211 + cnv.get_id()), nullptr) << "no window opens";
+		const koord there = view->get_world_position();
+		scene.depot->disassemble_convoi(emptied, true);
+		view->change_world_position(koord(15, 15));
+		EXPECT_FALSE(emptied_row.infowin_event(&right));
+		EXPECT_NE(view->get_world_position(), there);
+		// The list shows the row of the convoy in its depot.
+		cnv->set_state(convoi_t::INITIAL);
+		convoi_frame_t *win = open_list(scene.player);
+		ASSERT_NE(win, nullptr);
+		screenshot(win, "convoy_list_row");
+	});
+}
+
+TEST_F(ListWindow, WithVerboseDebuggingTheConvoyWindowDumpsTheConvoyToTheLog)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		const convoihandle_t cnv = scene.add_convoy("Bus 1");
+		gui_convoiinfo_t row(cnv);
+		event_t release{};
+		release.event_class = EVC_RELEASE;
+		release.event_code = BUTTON_LEFT;
+		const struct {
+			convoi_t::states state;
+			uint8 level;
+			bool dumped;
+		} cases[] = {
+		    {convoi_t::DRIVING, log_t::LEVEL_DEBUG, true},
+		    // In its depot the convoy opens the depot's window instead.
+		    {convoi_t::INITIAL, log_t::LEVEL_DEBUG, false},
+		    {convoi_t::DRIVING, log_t::LEVEL_MESSAGE, false},
+		};
+		for (const auto &[state, level, dumped] : cases) {
+			SCOPED_TRACE(int(state) * 10 + level);
+			cnv->set_state(state);
+			const log_capture_t log(level);
+			EXPECT_TRUE(row.infowin_event(&release));
+			const std::string text = log.text();
+			EXPECT_EQ(text.find("convoi::dump()") != std::string::npos, dumped) << text;
+			if (dumped) {
+				EXPECT_THAT(text, HasSubstr("name = 'Bus 1'"));
+				EXPECT_THAT(text, HasSubstr("statename = DRIVING"));
+			}
+			destroy_all_win(true);
+		}
 	});
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "dataobj/loadsave.h"
+#include "gui/loadsave_dialog_fixture.h"
 #include "gui/loadsave_frame.h"
 #include "gui/messagebox.h"
 #include "gui/scenario_frame.h"
@@ -19,103 +20,6 @@
 #include "velversion.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-class loadsave_dialog : public settings_windows_test_t {
-protected:
-	/// A user folder of its own, as the game runs in.
-	void set_up_folder()
-	{
-		set_up();
-		fs::create_directories("save");
-		env_t::show_delete_buttons = true;
-		env_t::objfilename = "pak.alpha/";
-		loadsave_frame_t::get_cache().clear();
-	}
-
-	/// A saved game of the running world, made for a pak set and dated.
-	void save(const std::string &name, const char *pak, std::time_t when) const
-	{
-		env_t::objfilename = pak;
-		ASSERT_TRUE(world->save(("save/" + name + ".sve").c_str(), false, SAVEGAME_VERSION, true));
-		env_t::objfilename = "pak.alpha/";
-		set_time("save/" + name + ".sve", when);
-	}
-
-	static void set_time(const std::string &path, std::time_t when)
-	{
-		const auto system = std::chrono::system_clock::from_time_t(when);
-		fs::last_write_time(path, fs::file_time_type::clock::from_sys(system));
-	}
-
-	static std::string stamp(std::time_t when)
-	{
-		char text[32];
-		std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", std::localtime(&when));
-		return text;
-	}
-
-	loadsave_frame_t *open_dialog(bool loading)
-	{
-		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | (loading ? 12 : 13)));
-		world->set_tool(tool.get(), world->get_active_player());
-		auto *dialog = dynamic_cast<loadsave_frame_t *>(win_get_magic(loading ? magic_load_t : magic_save_t));
-		EXPECT_NE(dialog, nullptr);
-		display_all_win();
-		return dialog;
-	}
-
-	static const savegame_frame_t::dir_entry_t *entry(const loadsave_frame_t *dialog, const std::string &name)
-	{
-		for (const savegame_frame_t::dir_entry_t *e : dialog->get_entries()) {
-			if (e->kind == savegame_frame_t::LI_ENTRY && e->button_text == name) {
-				return e;
-			}
-		}
-		ADD_FAILURE() << "no entry " << name;
-		return nullptr;
-	}
-
-	static void type(const char *text)
-	{
-		event_t ev;
-		ev.event_class = EVC_TEXT;
-		ev.event_code = reinterpret_cast<uint64>(text);
-		route(ev);
-	}
-
-	/// The open question about overwriting or deleting; it must stand in front of the dialog that asked.
-	static gui_frame_t *question()
-	{
-		for (int i = win_get_open_count() - 1; i >= 0; i--) {
-			gui_frame_t *frame = win_get_record(i).gui;
-			if (!dynamic_cast<savegame_frame_t *>(frame)) {
-				EXPECT_EQ(frame, win_get_top()) << "in front";
-				return frame;
-			}
-		}
-		ADD_FAILURE() << "no question";
-		return nullptr;
-	}
-
-	/// Closes what waits to be deleted.
-	static void settle()
-	{
-		event_t none;
-		check_pos_win(&none);
-	}
-
-	static event_t key_event(uint64 code)
-	{
-		event_t ev;
-		ev.event_class = EVC_KEY;
-		ev.event_code = code;
-		return ev;
-	}
-};
-
-} // namespace
 
 TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_others_and_marks_damaged_files)
 {
@@ -178,6 +82,62 @@ TEST_F(loadsave_dialog, saves_under_a_typed_name_and_loads_it_back)
 		click(dialog, entry(dialog, "mine")->file_button.get());
 		settle();
 		EXPECT_STREQ(world->get_player(0)->get_name(), "Before");
+	});
+}
+
+TEST_F(loadsave_dialog, a_new_name_replaces_the_shown_one_and_is_written_once_without_a_question)
+{
+	run_isolated([this] {
+		set_up_folder();
+		save("last", "pak.alpha/", 1700000000);
+		world->get_settings().filename = "save/last.sve";
+		const auto unchanged = [] {
+			return fs::last_write_time("save/last.sve") ==
+			    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000));
+		};
+		// In turn: a new name is written at once, by the button or by Return; the name of a saved game asks before
+		// anything is written. The shown name is selected, so that the typed one takes its place.
+		const struct {
+			const char *typed;
+			bool by_button, asks;
+		} cases[] = {{"fresh", true, false}, {"again", false, false}, {"last", true, true}};
+		for (const auto &[typed, by_button, asks] : cases) {
+			SCOPED_TRACE(typed);
+			loadsave_frame_t *dialog = open_dialog(false);
+			ASSERT_NE(dialog, nullptr);
+			type(typed);
+			screenshot(std::string("save_as_") + typed);
+			if (by_button) {
+				click(dialog, "Ok");
+			}
+			else {
+				route(key_event(KEY_ENTER));
+			}
+			settle();
+			EXPECT_EQ(win_get_magic(magic_save_t), nullptr);
+			EXPECT_TRUE(unchanged()) << "nothing written over the last game";
+			gui_frame_t *asking = nullptr;
+			for (int i = 0; i < win_get_open_count(); i++) {
+				gui_frame_t *frame = win_get_record(i).gui;
+				if (!dynamic_cast<news_img *>(frame) && !dynamic_cast<savegame_frame_t *>(frame)) {
+					asking = frame;
+				}
+			}
+			EXPECT_EQ(asking != nullptr, asks);
+			if (asking) {
+				click(asking, "Cancel");
+				settle();
+			}
+			destroy_all_win(true);
+			settle();
+		}
+		EXPECT_TRUE(fs::exists("save/fresh.sve"));
+		std::vector<std::string> saved;
+		for (const auto &file : fs::directory_iterator("save")) {
+			saved.push_back(file.path().filename().string());
+		}
+		std::sort(saved.begin(), saved.end());
+		EXPECT_EQ(saved, (std::vector<std::string>{"_cached.xml", "again.sve", "fresh.sve", "last.sve"}));
 	});
 }
 

@@ -277,6 +277,28 @@ TEST_F(server_dialog, one_click_asks_once_and_a_refusal_for_now_is_no_silence)
 	});
 }
 
+TEST_F(server_dialog, a_running_server_answers_between_the_steps_it_sends)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		pakset_info_t::calculate_checksum();
+		// A running game sends its steps to every connection, the one that only asks among them.
+		forked_server_t server(world.get(), true);
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		tstrncpy(server_frame_t::newserver_name, server.address.c_str(), sizeof(server_frame_t::newserver_name));
+		click(dialog, "Query server");
+		ASSERT_TRUE(finish_query(dialog));
+		EXPECT_TRUE(dialog->get_join_button().is_enabled()) << dialog->get_summary().get_str();
+		EXPECT_NE(std::string(dialog->get_summary().get_str()).find("Towns 0"), std::string::npos)
+		    << dialog->get_summary().get_str();
+		const std::string log = server.stop();
+		EXPECT_EQ(count_of(log, "received cmd id=1 nwc_gameinfo_t"), 1u) << log;
+	});
+}
+
 TEST_F(server_dialog, a_server_that_does_not_answer_holds_neither_the_game_nor_the_window)
 {
 	run_isolated([this] {

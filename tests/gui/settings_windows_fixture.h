@@ -36,13 +36,10 @@ protected:
 	/// Run inside the test's own process: themes and fonts are program-wide.
 	void set_up()
 	{
-		// The game runs in its user folder, where the file dialogs keep "save/".
-		user_dir = folder.path();
-		env_t::user_dir = user_dir.c_str();
-		std::filesystem::current_path(user_dir);
-		env_t::fontsize = 11;
-		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
-		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
+		set_up_user_folder();
+		if (HasFatalFailure()) {
+			return;
+		}
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		sets.city_count = 0;
@@ -52,6 +49,18 @@ protected:
 		world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 		win_set_world(world.get());
+	}
+
+	/// The user folder, the font and the theme, for a test that builds its world itself.
+	void set_up_user_folder()
+	{
+		// The game runs in its user folder, where the file dialogs keep "save/".
+		user_dir = folder.path();
+		env_t::user_dir = user_dir.c_str();
+		std::filesystem::current_path(user_dir);
+		env_t::fontsize = 11;
+		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
+		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
 	}
 
 	static bool locate(const gui_container_t *container, const gui_component_t *target, scr_coord at, scr_coord &found)

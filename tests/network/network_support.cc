@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "support/test_support.h"
+#include "velworld.h"
 
 void read_client_report(int fd, std::string &report)
 {
@@ -43,7 +44,7 @@ loopback_server_t::~loopback_server_t()
 	env_t::listen = old_listen;
 }
 
-forked_server_t::forked_server_t(karte_t *world)
+forked_server_t::forked_server_t(karte_t *world, bool stepping)
 {
 	int stop_pipe[2], report_pipe[2];
 	if (pipe(stop_pipe) != 0 || pipe(report_pipe) != 0) {
@@ -64,8 +65,12 @@ forked_server_t::forked_server_t(karte_t *world)
 				_exit(2);
 			}
 			const uint32 end = network_time_ms() + 60000;
-			while (sint32(end - network_time_ms()) > 0 && !network_wait_socket(stop_pipe[0], false, 0)) {
+			for (uint32 step = 1; sint32(end - network_time_ms()) > 0 && !network_wait_socket(stop_pipe[0], false, 0);
+			     step++) {
 				network_command_t::run(std::unique_ptr<network_command_t>(network_check_activity(world, 10)), world);
+				if (stepping) {
+					network_send_all(new nwc_step_t(step, world->get_map_counter()), true);
+				}
 				network_process_send_queues(0);
 			}
 			log = capture.text();

@@ -39,7 +39,8 @@ private:
 /// what it receives until the object goes or a minute has passed.
 class forked_server_t {
 public:
-	explicit forked_server_t(karte_t *world);
+	/// A stepping server sends a step to every connection on each pass, as a running game does with its frames.
+	explicit forked_server_t(karte_t *world, bool stepping = false);
 	~forked_server_t();
 	forked_server_t(const forked_server_t &) = delete;
 	forked_server_t &operator=(const forked_server_t &) = delete;

@@ -26,7 +26,9 @@
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
+#include "support/test_support.h"
 #include "utils/velrandom.h"
+#include "veldebug.h"
 #include "velconvoi.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -290,6 +292,30 @@ TEST(FreightPlayerMoney, BuildsOnlyWithMoneyItHas)
 			}
 			EXPECT_GE(f.ai()->get_finance()->get_netwealth(), 0);
 		});
+	}
+}
+
+TEST(FreightPlayerMoney, ItsLogSaysWhyItBuildsNothing)
+{
+	// Starting money and what was spent of it, in hundredths, and what the log says.
+	const struct {
+		sint64 money, spent;
+		const char *why;
+	} cases[] = {{100, 0, "for stops and a truck"}, {200000000, 190000000, "less than an eighth of the starting money"}};
+	const std::string folder = VELU_PROGRAM_DIR "../freight_player_money_log/";
+	std::filesystem::create_directories(folder);
+	int n = 0;
+	for (const auto &[money, spent, why] : cases) {
+		const std::string log = folder + "case" + std::to_string(n++) + ".log";
+		run_isolated([&, money = money, spent = spent] {
+			static uint8 verbosity = 3;
+			init_logging(log.c_str(), true, true, "freight player money", nullptr, &verbosity);
+			mine_and_mill_t f(money);
+			player_t::book_construction_costs(f.ai(), -spent, koord(1, 1));
+			f.build_link();
+			EXPECT_TRUE(f.lines().empty());
+		});
+		EXPECT_NE(read_file(log).find(why), std::string::npos) << why;
 	}
 }
 

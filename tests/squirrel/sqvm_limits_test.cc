@@ -52,6 +52,44 @@ TEST(SqMemory, EveryByteTheEngineTakesItGivesBack)
 	EXPECT_EQ(sq_vm_bytes_in_use(), before);
 }
 
+namespace {
+
+HSQUIRRELVM other_instance = nullptr;
+
+/// A host call that keeps an array in another instance while the calling one runs.
+SQInteger keep_array_in_other(HSQUIRRELVM)
+{
+	sq_pushroottable(other_instance);
+	sq_pushstring(other_instance, "kept", -1);
+	sq_newarray(other_instance, 1000);
+	sq_newslot(other_instance, -3, SQFalse);
+	sq_pop(other_instance, 1);
+	return 0;
+}
+
+} // namespace
+
+TEST(SqMemory, ValuesThatAHostCallMadeInAnotherInstanceOutliveTheCallingOne)
+{
+	const SQInteger before = sq_vm_bytes_in_use();
+	HSQUIRRELVM caller = sq_open(1024);
+	other_instance = sq_open(1024);
+	sq_pushroottable(caller);
+	sq_pushstring(caller, "keep", -1);
+	sq_newclosure(caller, keep_array_in_other, 0);
+	sq_newslot(caller, -3, SQFalse);
+	sq_pop(caller, 1);
+	const char *script = "keep()";
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_compilebuffer(caller, script, SQInteger(std::strlen(script)), "keep", SQFalse)));
+	sq_pushroottable(caller);
+	ASSERT_TRUE(SQ_SUCCEEDED(sq_call_restricted(caller, 1, SQFalse, SQTrue, 1000)));
+	sq_close(caller);
+	// The array, charged to the closed instance, is given back with the one that holds it.
+	sq_close(other_instance);
+	other_instance = nullptr;
+	EXPECT_EQ(sq_vm_bytes_in_use(), before);
+}
+
 TEST_F(SqMemoryTest, ScriptsGoingPastTheLimitFailAndTheMachineGoesOn)
 {
 	const sq_script_case_t cases[] = {

@@ -84,14 +84,35 @@ pak_node_t way_node(std::string_view name, waytype_t waytype, uint32 topspeed, u
 	return node.add_child(skin_node(obj_cursor, "", line_images(2)));
 }
 
+namespace {
+
+/// The failed parts of the running test so far.
+int failed_parts()
+{
+	const testing::TestInfo *info = testing::UnitTest::GetInstance()->current_test_info();
+	if (!info) {
+		return 0;
+	}
+	const testing::TestResult &result = *info->result();
+	int failed = 0;
+	for (int i = 0; i < result.total_part_count(); i++) {
+		failed += result.GetTestPartResult(i).failed();
+	}
+	return failed;
+}
+
+} // namespace
+
 void run_isolated(const std::function<void()> &function)
 {
 	fflush(nullptr);
 	const pid_t child = fork();
 	if (child == 0) {
+		// The child starts with the failures of the test so far: only its own count.
+		const int failed_before = failed_parts();
 		function();
 		fflush(nullptr);
-		std::_Exit(testing::Test::HasFailure());
+		std::_Exit(failed_parts() != failed_before);
 	}
 	int status = -1;
 	ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -52,7 +52,7 @@ void stream_test_t::load(const record_t &record)
 
 void stream_test_t::write_xml(const std::string &records)
 {
-	write_file(path, "<?xml version=\"1.0\"?>\n<Velmardon version=\"0.121.0.24\" pak=\"pak\">\n" + records);
+	write_file(path, "<?xml version=\"1.0\"?>\n<Velmardon version=\"" SAVEGAME_VERSION "\" pak=\"pak\">\n" + records);
 }
 
 std::string stream_test_t::list_values(const std::string &xml)

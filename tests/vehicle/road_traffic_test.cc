@@ -315,8 +315,8 @@ TEST_F(RoadTrafficRecord, ACarComesBackAsItWasAndSavesToTheSameBytes)
 	for (const auto mode : {loadsave_t::binary, loadsave_t::xml, loadsave_t::zstd}) {
 		SCOPED_TRACE(mode);
 		const uint16 speed = c->get_current_speed();
-		save([&](loadsave_t &file) { c->rdwr(&file); }, mode);
-		EXPECT_EQ(c->get_current_speed(), speed + 1) << "saving raises the speed by one";
+		const std::string saved = save([&](loadsave_t &file) { c->rdwr(&file); }, mode);
+		EXPECT_EQ(c->get_current_speed(), speed) << "saving changes nothing";
 		const std::string expected = describe(*c);
 		private_car_t *back = nullptr;
 		load([&](loadsave_t &file) { back = new private_car_t(&file); });
@@ -326,6 +326,7 @@ TEST_F(RoadTrafficRecord, ACarComesBackAsItWasAndSavesToTheSameBytes)
 		EXPECT_EQ(describe(*back), expected);
 		EXPECT_TRUE(f->world->get_sync_list().is_contained(back));
 		const std::string again = save([&](loadsave_t &file) { c->rdwr(&file); }, mode);
+		EXPECT_EQ(again, saved);
 		EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }, mode), again);
 		delete back;
 	}

@@ -7,6 +7,7 @@
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
+#include "velintr.h"
 #include "velversion.h"
 #include "world/world_support.h"
 
@@ -75,9 +76,14 @@ TEST_F(NetworkLoadTest, AFailedJoinRefusesAndKeepsTheWorld)
 	karte_t::network_connect_hook = [](const char *address, karte_t *) -> const char * {
 		return strcmp(address, "example:1") == 0 ? nullptr : "Server did not respond!";
 	};
+	// The join stops the frame pacing of the running game; one that fails gives the game its pacing back.
+	intr_set(world.get(), nullptr);
 	EXPECT_FALSE(world->load("net:nowhere:2"));
 	EXPECT_FALSE(env_t::networkmode);
 	EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
+	EXPECT_TRUE(intr_is_enabled()) << "the game goes on as it ran";
+	intr_set(nullptr, nullptr);
+	intr_disable();
 	karte_t::network_client_id_hook = [] { return uint32(3); };
 	save_as("client3-network.sve");
 	ASSERT_TRUE(world->load("net:example:1"));

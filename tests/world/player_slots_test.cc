@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -8,6 +9,7 @@
 #include "network/network.h"
 #include "network/network_cmd_player.h"
 #include "player/velplayer.h"
+#include "utils/velrandom.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -30,6 +32,33 @@ TEST_F(PlayerSlotTest, NewPlayersNeedAFreeSlotAndAKnownKind)
 	EXPECT_EQ(world->get_player(5), nullptr);
 	EXPECT_EQ(world->init_new_player(6, 0), nullptr);
 	EXPECT_EQ(world->get_player(6), nullptr);
+}
+
+TEST_F(PlayerSlotTest, RandomColoursOfNewCompaniesDifferFromThoseOfTheOthers)
+{
+	world->get_settings().random_player_colors = true;
+	for (const uint32 seed : {1u, 7u, 42u, 1234u}) {
+		SCOPED_TRACE(seed);
+		setvelrand(seed, KEEP_SEED);
+		for (uint8 slot = 2; slot < 15; slot++) {
+			world->remove_player(slot);
+		}
+		for (uint8 slot = 2; slot < 15; slot++) {
+			world->call_change_player_tool(1, slot, 1, false);
+			ASSERT_NE(world->get_player(slot), nullptr) << int(slot);
+		}
+		std::set<uint8> first, second;
+		int companies = 0;
+		for (uint8 slot = 0; slot < 15; slot++) {
+			if (const player_t *p = world->get_player(slot)) {
+				companies++;
+				EXPECT_TRUE(first.insert(p->get_player_color1()).second) << "colour 1 of slot " << int(slot);
+				EXPECT_TRUE(second.insert(p->get_player_color2()).second) << "colour 2 of slot " << int(slot);
+				EXPECT_NE(p->get_player_color1(), p->get_player_color2()) << int(slot);
+			}
+		}
+		EXPECT_EQ(companies, 15);
+	}
 }
 
 TEST_F(PlayerSlotTest, RemovingKeepsThePublicPlayerAndRenewsTheFirst)

@@ -137,7 +137,7 @@ void schiene_t::rdwr(loadsave_t *file)
 	rdwr_track(file);
 }
 
-void schiene_t::repair_desc(waytype_t own, const char *kind_name, const char *reporter)
+void schiene_t::repair_desc(loadsave_t *file, waytype_t own, const char *kind_name, const char *reporter)
 {
 	const way_desc_t *d = get_desc();
 	if (!d || d->get_waytype() == own) {
@@ -147,7 +147,9 @@ void schiene_t::repair_desc(waytype_t own, const char *kind_name, const char *re
 	const way_desc_t *found = way_builder_t::weg_search(own, saved_speed ? saved_speed : 120, 0,
 	    d->get_styp() == type_elevated ? type_elevated : type_flat);
 	if (!found) {
-		dbg->fatal(reporter, "No %s way available", kind_name);
+		// The game cannot be played without it: the load is refused, the track keeps what it read.
+		file->report_corrupt(reporter, "No %s way available", kind_name);
+		return;
 	}
 	dbg->warning(reporter, "Unknown way replaced by %s %s (old_max_speed %i)",
 	    own == narrowgauge_wt ? "narrow gauge" : kind_name, found->get_name(), saved_speed);
@@ -161,7 +163,7 @@ void monorail_t::rdwr(loadsave_t *file)
 {
 	schiene_t::rdwr(file);
 	if (file->is_loading()) {
-		repair_desc(monorail_wt, "monorail", "monorail_t::rwdr()");
+		repair_desc(file, monorail_wt, "monorail", "monorail_t::rwdr()");
 	}
 }
 
@@ -169,7 +171,7 @@ void maglev_t::rdwr(loadsave_t *file)
 {
 	schiene_t::rdwr(file);
 	if (file->is_loading()) {
-		repair_desc(maglev_wt, "maglev", "maglev_t::rwdr()");
+		repair_desc(file, maglev_wt, "maglev", "maglev_t::rwdr()");
 	}
 }
 
@@ -177,7 +179,7 @@ void narrowgauge_t::rdwr(loadsave_t *file)
 {
 	schiene_t::rdwr(file);
 	if (file->is_loading()) {
-		repair_desc(narrowgauge_wt, "narrowgauge", "narrowgauge_t::rwdr()");
+		repair_desc(file, narrowgauge_wt, "narrowgauge", "narrowgauge_t::rwdr()");
 	}
 }
 

@@ -34,8 +34,9 @@ public:
 protected:
 	/// The record of the track kinds: the way, two obsolete fields and the descriptor's name.
 	void rdwr_track(loadsave_t *file);
-	/// Gives a loaded track of a kind a descriptor of its own way type when the saved one is of another.
-	void repair_desc(waytype_t own, const char *kind_name, const char *reporter);
+	/// Gives a loaded track of a kind a descriptor of its own way type when the saved one is of another; without
+	/// one the file is damaged.
+	void repair_desc(loadsave_t *file, waytype_t own, const char *kind_name, const char *reporter);
 
 	convoihandle_t reserved;
 };

@@ -45,7 +45,7 @@ void sq_aux_push(HSQUIRRELVM v, const SQObjectPtr &o)
 HSQUIRRELVM sq_open(SQInteger initialstacksize)
 {
 	SQSharedState *ss = sq_new<SQSharedState>();
-	const sq_memory_charge_t charge(&ss->_memory);
+	const sq_memory_charge_t charge(ss->_memory);
 	ss->Init();
 	SQVM *v = sq_new<SQVM>(ss);
 	ss->_root_vm = v;
@@ -59,7 +59,7 @@ HSQUIRRELVM sq_open(SQInteger initialstacksize)
 HSQUIRRELVM sq_newthread(HSQUIRRELVM friendvm, SQInteger initialstacksize)
 {
 	SQSharedState *ss = sq_vm_ss(friendvm);
-	const sq_memory_charge_t charge(&ss->_memory);
+	const sq_memory_charge_t charge(ss->_memory);
 	SQVM *v = sq_new<SQVM>(ss);
 	SQObjectPtr hold(v);
 	if (v->Init(friendvm, initialstacksize)) {
@@ -199,7 +199,7 @@ SQInteger sq_getmemorylimit(HSQUIRRELVM v)
 
 SQInteger sq_getmemoryinuse(HSQUIRRELVM v)
 {
-	return sq_vm_ss(v)->_memory.bytes;
+	return sq_vm_ss(v)->_memory->bytes;
 }
 
 SQRESULT sq_checkmemory(HSQUIRRELVM v, SQInteger size)

@@ -89,7 +89,7 @@ SQRESULT sq_wakeupvm(HSQUIRRELVM v, SQBool wakeupret, SQBool retval, SQBool rais
 
 SQRESULT sq_compile(HSQUIRRELVM v, SQLEXREADFUNC read, SQUserPointer p, const SQChar *sourcename, SQBool raiseerror)
 {
-	const sq_memory_charge_t charge(&sq_vm_ss(v)->_memory);
+	const sq_memory_charge_t charge(sq_vm_ss(v)->_memory);
 	SQObjectPtr o;
 	if (!Compile(v, read, p, sourcename, o, raiseerror != 0, sq_vm_ss(v)->_debuginfo)) {
 		return SQ_ERROR;

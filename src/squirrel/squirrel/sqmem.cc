@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 
 namespace {
 
@@ -38,6 +40,15 @@ block_header_t *header_of(void *p)
 }
 
 } // namespace
+
+sq_memory_account_t *sq_new_memory_account()
+{
+	// A few bytes for each instance that ever ran; a deque keeps the places of those handed out.
+	static std::mutex mutex;
+	static std::deque<sq_memory_account_t> accounts;
+	const std::lock_guard lock(mutex);
+	return &accounts.emplace_back();
+}
 
 sq_memory_charge_t::sq_memory_charge_t(sq_memory_account_t *account) : outer(charged)
 {

@@ -23,6 +23,9 @@ private:
 	sq_memory_account_t *outer;
 };
 
+/// An account that lasts as long as the program.
+sq_memory_account_t *sq_new_memory_account();
+
 void *sq_vm_malloc(SQUnsignedInteger size);
 void *sq_vm_realloc(void *p, SQUnsignedInteger oldsize, SQUnsignedInteger size);
 void sq_vm_free(void *p, SQUnsignedInteger size);

@@ -106,8 +106,9 @@ struct SQSharedState {
 	SQRELEASEHOOK _releasehook = nullptr;
 	// Scripts fail with an error where they would take the engine past this many bytes.
 	SQInteger _memory_limit = SQ_DEFAULT_MEMORY_LIMIT;
-	// What this instance holds; the state itself is charged to none, so it outlives every block charged here.
-	sq_memory_account_t _memory;
+	// What this instance holds. The account outlives the instance: a block charged here may belong to another
+	// instance, whose host pushed values into it while this one ran, and is credited back when that one frees it.
+	sq_memory_account_t *const _memory = sq_new_memory_account();
 
 private:
 	SQChar *_scratchpad = nullptr;

@@ -488,7 +488,7 @@ SQRESULT sq_writeclosure(HSQUIRRELVM v, SQWRITEFUNC w, SQUserPointer up)
 
 SQRESULT sq_readclosure(HSQUIRRELVM v, SQREADFUNC r, SQUserPointer up)
 {
-	const sq_memory_charge_t charge(&sq_vm_ss(v)->_memory);
+	const sq_memory_charge_t charge(sq_vm_ss(v)->_memory);
 	SQObjectPtr closure;
 	unsigned short tag;
 	if (r(up, &tag, 2) != 2) {

@@ -135,7 +135,7 @@ bool SQVM::EnsureStack(SQInteger size)
 bool SQVM::CanAllocate(SQInteger size)
 {
 	const SQInteger limit = _sharedstate->_memory_limit;
-	if (size >= 0 && size <= limit - _sharedstate->_memory.bytes) {
+	if (size >= 0 && size <= limit - _sharedstate->_memory->bytes) {
 		return true;
 	}
 	Raise_Error("out of memory: the limit of the scripts is %lld bytes", (long long)limit);
@@ -263,7 +263,7 @@ bool SQVM::GrowStack(SQInteger newtop, bool checked)
 	SQInteger grown = std::max(needed, size + size / 2);
 	if (checked) {
 		const SQInteger room =
-		    (_sharedstate->_memory_limit - _sharedstate->_memory.bytes) / SQInteger(sizeof(SQObjectPtr));
+		    (_sharedstate->_memory_limit - _sharedstate->_memory->bytes) / SQInteger(sizeof(SQObjectPtr));
 		grown = std::max(needed, std::min(grown, size + room));
 		if (!CanAllocate((grown - size) * SQInteger(sizeof(SQObjectPtr)))) {
 			return false;
@@ -518,7 +518,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 		LeaveFrame();
 		Raise_Error(_lasterror);
 		return false;
-	} else if (_sharedstate->_memory.bytes > _sharedstate->_memory_limit) {
+	} else if (_sharedstate->_memory->bytes > _sharedstate->_memory_limit) {
 		// What a native builds is checked when it is done: it cannot be much more than what the scripts held.
 		LeaveFrame();
 		CanAllocate(0);
@@ -536,7 +536,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 bool SQVM::Call(SQObjectPtr &closure, SQInteger nparams, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 	bool may_suspend)
 {
-	const sq_memory_charge_t charge(&_sharedstate->_memory);
+	const sq_memory_charge_t charge(_sharedstate->_memory);
 	switch (sqtype(closure)) {
 	case OT_CLOSURE: return Execute(closure, nparams, stackbase, outres, raiseerror, EXEC_CALL, may_suspend);
 	case OT_NATIVECLOSURE: {

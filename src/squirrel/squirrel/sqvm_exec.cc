@@ -77,7 +77,7 @@ const SQTable *default_methods(const SQObjectPtr &o, SQSharedState *ss)
 __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 	ExecutionType et, bool may_suspend)
 {
-	const sq_memory_charge_t charge(&_sharedstate->_memory);
+	const sq_memory_charge_t charge(_sharedstate->_memory);
 	if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
 		Raise_Error("Native stack overflow");
 		return false;
