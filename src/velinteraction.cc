@@ -262,7 +262,9 @@ void interaction_t::save_on_quit()
 	const bool restore_ui = env_t::restore_UI;
 	if (env_t::server && (env_t::server_save_game_on_quit || quit_signal_received())) {
 		env_t::server_save_game_on_quit = false;
-		dr_chdir(env_t::user_dir);
+		if (env_t::user_dir) {
+			dr_chdir(env_t::user_dir);
+		}
 		char name[64];
 		snprintf(name, sizeof(name), "server%d-pwdhash.sve", int(env_t::server));
 		loadsave_t file;
@@ -296,7 +298,9 @@ void interaction_t::save_on_quit()
 	const std::string name = "autosave-" +
 	    env_t::objfilename.substr(0, env_t::objfilename.empty() ? 0 : env_t::objfilename.size() - 1) + ".sve";
 	env_t::restore_UI = true;
-	dr_chdir(env_t::user_dir);
+	if (env_t::user_dir) {
+		dr_chdir(env_t::user_dir);
+	}
 	world->save(name.c_str(), true, SAVEGAME_VERSION, false);
 	env_t::restore_UI = restore_ui;
 }
