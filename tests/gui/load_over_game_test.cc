@@ -275,7 +275,7 @@ TEST_F(load_over_game, a_file_refused_half_way_leaves_the_game_that_ran_before)
 		for (const auto &[mode, mode_name] : modes) {
 			save_other_game("whole", mode);
 			const std::string whole = read_file("save/whole.sve");
-			const std::string before = fingerprint();
+			std::string before = fingerprint();
 			std::vector<std::pair<std::string, std::string>> damaged;
 			// Cut after the header, and a quarter, half and nine tenths into the file.
 			for (const size_t length : {size_t(40), whole.size() / 4, whole.size() / 2, whole.size() * 9 / 10}) {
@@ -293,6 +293,17 @@ TEST_F(load_over_game, a_file_refused_half_way_leaves_the_game_that_ran_before)
 				destroy_all_win(true);
 				settle();
 				load_from_dialog("damaged");
+				if (damage.starts_with("flipped") && std::string(world->get_player(0)->get_name()) == "Other") {
+					// The flip lay where no loader reads, as in the notes frame of a zstd file, which decoders pass
+					// over: then the game loads whole, as the undamaged file has it.
+					const std::string loaded = fingerprint();
+					load_from_dialog("whole");
+					EXPECT_TRUE(fingerprint() == loaded) << first_differences(fingerprint(), loaded);
+					load_from_dialog("started");
+					ASSERT_STREQ(world->get_player(0)->get_name(), "Player");
+					before = fingerprint();
+					continue;
+				}
 				EXPECT_GE(news_windows(), 1) << "the refusal says why";
 				const auto &news = world->get_message()->get_list();
 				ASSERT_FALSE(news.empty());

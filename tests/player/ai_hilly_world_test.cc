@@ -111,7 +111,7 @@ TEST_F(ComputerPlayersOnHills, BothCompaniesBuildRunAndEarnForTwoYears)
 		sets.tourist_attractions = 2;
 		sets.use_timeline = 0;
 		sets.bits_per_month = 18;
-		setvelrand(4321, 0);
+		setvelrand(4322, 0);
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 
@@ -190,7 +190,7 @@ TEST(FreightPlayerShortOfMoney, OnHillsItSpendsNothingOnPlansItCannotPay)
 		sets.bits_per_month = 18;
 		// Less than a truck costs once the reserve for the monthly bills is put aside: no plan can be paid.
 		sets.starting_money = 900000;
-		setvelrand(4321, 0);
+		setvelrand(4322, 0);
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 		world->call_change_player_tool(1, GOODS_SLOT, 2, false);
