@@ -23,6 +23,8 @@ public:
 	void set_helpfile(const char *file, bool resize);
 	/// The marked-up text last given to set_text().
 	const std::string &get_shown_text() const { return shown_text; }
+	/// The index of topics; shown only in the help window.
+	const gui_flowtext_t &get_index() const { return index_pane; }
 
 	/// Raises the open help window and shows the file there, or opens one.
 	static void open_help_on(const char *file);
