@@ -107,8 +107,13 @@ void interaction_t::move_cursor(const event_t &ev)
 	}
 	tool_t *tool = selected_tool(world);
 	player_t *player = world->get_active_player();
-	const koord3d pos =
-	    viewport->get_new_cursor_position(scr_coord(ev.mouse_x, ev.mouse_y), tool && tool->is_grid_tool());
+	const scr_coord pointer(ev.mouse_x, ev.mouse_y);
+	koord3d pos = viewport->get_new_cursor_position(pointer, tool && tool->is_grid_tool());
+	if (tool && tool->picks_stops()) {
+		if (const koord3d stop = viewport->get_stop_on_screen_coordinate(pointer); stop != koord3d::invalid) {
+			pos = stop;
+		}
+	}
 	if (pos == koord3d::invalid) {
 		cursor->change_pos(pos);
 		return;
@@ -137,6 +142,13 @@ void interaction_t::move_cursor(const event_t &ev)
 				}
 				if (is_dragging && allowed(pos)) {
 					tool->move(player, 1, pos);
+				}
+				else if (ev.event_class == EVC_MOVE && ev.buttons == 0 && allowed(pos)) {
+					// Between the two clicks of a two-click tool the preview follows the pointer.
+					if (auto *two_click = dynamic_cast<two_click_tool_t *>(tool);
+					    two_click && !two_click->is_first_click()) {
+						two_click->move(player, 0, pos);
+					}
 				}
 			}
 			tool->flags = 0;
@@ -250,7 +262,9 @@ void interaction_t::save_on_quit()
 	const bool restore_ui = env_t::restore_UI;
 	if (env_t::server && (env_t::server_save_game_on_quit || quit_signal_received())) {
 		env_t::server_save_game_on_quit = false;
-		dr_chdir(env_t::user_dir);
+		if (env_t::user_dir) {
+			dr_chdir(env_t::user_dir);
+		}
 		char name[64];
 		snprintf(name, sizeof(name), "server%d-pwdhash.sve", int(env_t::server));
 		loadsave_t file;
@@ -284,7 +298,9 @@ void interaction_t::save_on_quit()
 	const std::string name = "autosave-" +
 	    env_t::objfilename.substr(0, env_t::objfilename.empty() ? 0 : env_t::objfilename.size() - 1) + ".sve";
 	env_t::restore_UI = true;
-	dr_chdir(env_t::user_dir);
+	if (env_t::user_dir) {
+		dr_chdir(env_t::user_dir);
+	}
 	world->save(name.c_str(), true, SAVEGAME_VERSION, false);
 	env_t::restore_UI = restore_ui;
 }

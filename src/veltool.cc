@@ -236,5 +236,7 @@ void open_error_msg_win(const char *text)
 	news_window *news = k != koord::invalid
 	    ? static_cast<news_window *>(new news_loc(text, k, env_t::default_window_title_color))
 	    : static_cast<news_window *>(new news_img(text));
+	// A refusal opens above the pointer, where the player clicked, not where the last message stood.
+	win_forget_pos(magic_none);
 	create_win(-1, -1, news, w_time_delete, magic_none);
 }

@@ -70,6 +70,8 @@ public:
 	/// The cursor is placed anew from the mouse after a successful work (the land moved under it).
 	virtual bool update_pos_after_use() const { return false; }
 	virtual waytype_t get_waytype() const { return invalid_wt; }
+	/// The map cursor takes the stop that the player sees under the pointer, its building and name included.
+	virtual bool picks_stops() const { return false; }
 
 	/// Shapes the map cursor while the tool is selected.
 	void init_cursor(zeiger_t *zeiger) const;
@@ -143,6 +145,7 @@ public:
 	bool init(player_t *player) override;
 	bool exit(player_t *player) override { return init(player); }
 	const char *work(player_t *player, koord3d pos) override;
+	/// buttonstate 0: the pointer moved without a button while the second click is awaited; the preview follows.
 	const char *move(player_t *player, uint16 buttonstate, koord3d pos) override;
 	bool move_has_effects() const override { return true; }
 

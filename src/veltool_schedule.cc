@@ -25,6 +25,26 @@ const char *param_of(schedule_t *schedule)
 	return reinterpret_cast<const char *>(schedule);
 }
 
+/// A click on a tile of the stop that the schedule cannot serve, such as an extension building, takes the stop's
+/// nearest tile that it can; null when the stop has none.
+const grund_t *servable_tile_of(const grund_t *gr, const schedule_t *schedule)
+{
+	const halthandle_t halt = gr->get_halt();
+	if (!halt.is_bound()) {
+		return nullptr;
+	}
+	const grund_t *best = nullptr;
+	uint32 best_distance = 0;
+	for (const haltestelle_t::tile_t &tile : halt->get_tiles()) {
+		const uint32 distance = koord_distance(tile.grund->get_pos().get_2d(), gr->get_pos().get_2d());
+		if (schedule->is_stop_allowed(tile.grund) && (!best || distance < best_distance)) {
+			best = tile.grund;
+			best_distance = distance;
+		}
+	}
+	return best;
+}
+
 } // namespace
 
 const char *tool_schedule_insert_aux(karte_t *world, player_t *player, koord3d pos, schedule_t *schedule, bool append)
@@ -38,7 +58,10 @@ const char *tool_schedule_insert_aux(karte_t *world, player_t *player, koord3d p
 		return nullptr;
 	}
 	if (!schedule->is_stop_allowed(gr)) {
-		return schedule->get_error_msg();
+		gr = gr->is_halt() ? servable_tile_of(gr, schedule) : nullptr;
+		if (!gr) {
+			return schedule->get_error_msg();
+		}
 	}
 	if (!gr->is_halt()) {
 		// A tram runs on track that may lie on another company's road: the track decides.

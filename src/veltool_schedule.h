@@ -15,6 +15,7 @@ const char *tool_schedule_insert_aux(karte_t *world, player_t *player, koord3d p
 class tool_schedule_add_t : public tool_t {
 public:
 	tool_schedule_add_t() : tool_t(GENERAL_TOOL | 12) {}
+	bool picks_stops() const override { return true; }
 	const char *get_tooltip(const player_t *) const override;
 	bool is_init_network_save() const override { return true; }
 	bool is_work_network_save() const override { return true; }
@@ -27,6 +28,7 @@ public:
 class tool_schedule_ins_t : public tool_t {
 public:
 	tool_schedule_ins_t() : tool_t(GENERAL_TOOL | 13) {}
+	bool picks_stops() const override { return true; }
 	const char *get_tooltip(const player_t *) const override;
 	bool is_init_network_save() const override { return true; }
 	bool is_work_network_save() const override { return true; }

@@ -219,10 +219,11 @@ const char *two_click_tool_t::work(player_t *player, koord3d pos)
 const char *two_click_tool_t::move(player_t *player, uint16 buttonstate, koord3d pos)
 {
 	dbg->message("two_click_tool_t::move", "Button: %d, Pos: %s", buttonstate, pos.get_str());
-	if (buttonstate == 0) {
+	// Without a button only a start set by a first click has a preview to follow the pointer.
+	if (buttonstate == 0 && first_click) {
 		return "";
 	}
-	if (pos == start) {
+	if (buttonstate != 0 && pos == start) {
 		init(player);
 	}
 	const char *error = nullptr;

@@ -201,23 +201,30 @@ uint8 tool_build_way_t::is_valid_pos(player_t *player, const koord3d &pos, const
 {
 	karte_t *world = karte_t::world;
 	const grund_t *gr = world ? world->lookup(pos) : nullptr;
-	if (!gr || !desc) {
+	if (!desc) {
+		return 0;
+	}
+	if (!gr) {
+		error = NO_GROUND;
 		return 0;
 	}
 	const slope_t::type way_slope = gr->get_weg_hang();
 	if (way_slope != slope_t::flat && !slope_t::is_way(way_slope)) {
+		error = NO_SLOPE;
 		return 0;
 	}
 	if (gr->ist_tunnel() && !gr->ist_karten_boden()) {
 		const weg_t *first = gr->hat_wege() ? static_cast<const weg_t *>(gr->obj_bei(0)) : nullptr;
 		if (desc->get_waytype() != track_wt || desc->get_styp() != type_tram || !first ||
 		    first->get_waytype() != road_wt) {
+			error = NOT_IN_TUNNEL;
 			return 0;
 		}
 	}
 	if (is_elevated()) {
 		if (gr->is_water() && desc->get_waytype() != water_wt &&
 		    world->get_grid_hgt(pos.get_2d()) < world->get_water_hgt(pos.get_2d())) {
+			error = NO_ELEVATED_OVER_SEA;
 			return 0;
 		}
 		const grund_t *above = world->lookup(pos + koord3d(0, 0, world->get_settings().way_height_clearance));
@@ -225,11 +232,13 @@ uint8 tool_build_way_t::is_valid_pos(player_t *player, const koord3d &pos, const
 			return VALID_TWO;
 		}
 		if (above->get_typ() != grund_t::monorailboden) {
+			error = NO_ROOM_ABOVE;
 			return 0;
 		}
 		gr = above;
 	}
 	else if (gr->is_water() && desc->get_waytype() != water_wt) {
+		error = NOT_ON_WATER;
 		return 0;
 	}
 	if (weg_t *way = gr->get_weg(desc->get_waytype())) {

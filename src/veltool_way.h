@@ -16,6 +16,13 @@ public:
 	static inline const way_desc_t *defaults[17] = {};
 	/// The refusal of a drag between two points that no route joins: a player sees why nothing was built.
 	static constexpr const char *NO_ROUTE = "No route for the way!";
+	/// The refusals of a start or end tile, each telling what the player can do about it.
+	static constexpr const char *NO_GROUND = "No suitable ground!";
+	static constexpr const char *NO_SLOPE = "No way on this slope!";
+	static constexpr const char *NOT_IN_TUNNEL = "Only tram track on a road in a tunnel!";
+	static constexpr const char *NO_ELEVATED_OVER_SEA = "The sea is too deep for an elevated way!";
+	static constexpr const char *NO_ROOM_ABOVE = "No room for an elevated way here!";
+	static constexpr const char *NOT_ON_WATER = "No way on water!";
 
 	tool_build_way_t() : two_click_tool_t(GENERAL_TOOL | 14) {}
 
@@ -88,6 +95,8 @@ protected:
 
 /// The ground at pos when it carries a way (or power line) of the type that the player may remove; else null.
 grund_t *tool_intern_koord_to_weg_grund(const player_t *player, const karte_t *world, koord3d pos, waytype_t wt);
+/// Why that finds no ground there: the way's own refusal, or that the tile has no such way.
+const char *tool_intern_way_refusal(const player_t *player, const karte_t *world, koord3d pos, waytype_t wt);
 
 /// Removes the ways of one type along the route between two clicks, with bridges met at their start.
 class tool_wayremover_t : public two_click_tool_t {

@@ -81,6 +81,19 @@ grund_t *tool_intern_koord_to_weg_grund(const player_t *player, const karte_t *w
 	return way && !way->is_deletable(player) ? gr : nullptr;
 }
 
+const char *tool_intern_way_refusal(const player_t *player, const karte_t *world, koord3d pos, waytype_t wt)
+{
+	grund_t *gr = world ? world->lookup(pos) : nullptr;
+	obj_t *way = nullptr;
+	if (gr) {
+		way = wt == tram_wt      ? static_cast<obj_t *>(gr->get_weg(track_wt))
+		    : wt == powerline_wt ? static_cast<obj_t *>(gr->get_objlist().get_leitung())
+		                         : static_cast<obj_t *>(gr->get_weg(wt));
+	}
+	const char *refusal = way ? way->is_deletable(player) : nullptr;
+	return refusal ? refusal : "No suitable way on the ground!";
+}
+
 waytype_t tool_wayremover_t::get_waytype() const
 {
 	return default_param ? waytype_t(atoi(default_param)) : invalid_wt;
@@ -127,6 +140,7 @@ uint8 tool_wayremover_t::is_valid_pos(player_t *player, const koord3d &pos, cons
 	const grund_t *gr = tool_intern_koord_to_weg_grund(player, world, pos, get_waytype());
 	if (!gr) {
 		dbg->message("tool_wayremover_t::is_valid_pos()", "no ground on %i,%i", pos.x, pos.y);
+		err = tool_intern_way_refusal(player, world, pos, get_waytype());
 		return 0;
 	}
 	if (gr->get_depot()) {

@@ -129,10 +129,14 @@ void tool_build_wayobj_t::rdwr_custom_data(memory_rw_t *packet)
 	spacing = s >= 1 && s <= 50 ? s : 1;
 }
 
-uint8 tool_build_wayobj_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&, const koord3d &)
+uint8 tool_build_wayobj_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &)
 {
-	if ((build && !desc) || !tool_intern_koord_to_weg_grund(player, karte_t::world, pos, wt)) {
+	if (build && !desc) {
+		return 0;
+	}
+	if (!tool_intern_koord_to_weg_grund(player, karte_t::world, pos, wt)) {
 		dbg->message("tool_build_wayobj_t::is_valid_pos()", "no ground on %s", pos.get_str());
+		error = tool_intern_way_refusal(player, karte_t::world, pos, wt);
 		return 0;
 	}
 	return VALID_TWO;

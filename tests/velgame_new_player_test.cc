@@ -1,6 +1,7 @@
 // A new player's first game, played through the real window with the mouse and keys only: a road between two
-// villages, a bus stop in each, a depot, a bus bought there and sent between the stops, two months in fast
-// forward, and the passengers and the income in the game saved on quitting.
+// villages, a bus stop in each, a depot, a bus bought there and sent between the stops (chosen by a click on what
+// the player sees of them: a roof, a name), two months in fast forward, and the stops, the passengers and the
+// income in the game saved on quitting.
 #include <gmock/gmock.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -32,8 +34,10 @@ constexpr scr_size SCREEN = {704, 560};
 /// Where the test clicks, found from the saved world's own view.
 struct layout_t {
 	scr_coord depot, road_a, road_b;
+	/// On the first stop's roof where it hangs over the tile behind, and on the second stop's name above it.
+	scr_coord roof_a, name_b;
 	sint16 road_dx = 0, road_dy = 0;
-	int tiles = 0;
+	koord stop_a, stop_b;
 };
 
 class NewPlayer : public game_window_test_t {
@@ -96,18 +100,31 @@ protected:
 				return scr_coord(top.x + 32, top.y + 48);
 			};
 			const scr_coord d = on_tile(depot), ra = on_tile(road_a), rb = on_tile(road_b);
+			// A stop's shelter stands on the side of its road and its roof reaches over the tile behind: the one
+			// to the west beside an east-west road, to the north beside a north-south one. Its name is drawn above
+			// the tile, over the tile north-west of it.
+			const scr_coord top_a = view->get_screen_coord(world.lookup_kartenboden(road_a)->get_pos());
+			const scr_coord top_b = view->get_screen_coord(world.lookup_kartenboden(road_b)->get_pos());
+			const scr_coord roof = road_a.y == depot.y ? scr_coord(11, 29) : scr_coord(53, 29);
+			const scr_coord ta(top_a.x + roof.x, top_a.y + roof.y), nb(top_b.x + 32, top_b.y + 2);
 			write_file(dir.path("layout.txt"),
 			    std::to_string(d.x) + " " + std::to_string(d.y) + " " + std::to_string(ra.x) + " " +
 			        std::to_string(ra.y) + " " + std::to_string(rb.x) + " " + std::to_string(rb.y) + " " +
-			        std::to_string(road_b.x - road_a.x) + " " + std::to_string(road_b.y - road_a.y));
+			        std::to_string(road_b.x - road_a.x) + " " + std::to_string(road_b.y - road_a.y) + " " +
+			        std::to_string(ta.x) + " " + std::to_string(ta.y) + " " + std::to_string(nb.x) + " " +
+			        std::to_string(nb.y) + " " + std::to_string(road_a.x) + " " + std::to_string(road_a.y) + " " +
+			        std::to_string(road_b.x) + " " + std::to_string(road_b.y));
 		});
 		layout_t out;
-		int dx = 0, dy = 0;
-		EXPECT_EQ(sscanf(read_file(dir.path("layout.txt")).c_str(), "%d %d %d %d %d %d %d %d", &out.depot.x,
-		              &out.depot.y, &out.road_a.x, &out.road_a.y, &out.road_b.x, &out.road_b.y, &dx, &dy),
-		    8);
+		int dx = 0, dy = 0, ax = 0, ay = 0, bx = 0, by = 0;
+		EXPECT_EQ(sscanf(read_file(dir.path("layout.txt")).c_str(), "%d %d %d %d %d %d %d %d %d %d %d %d %d %d %d %d",
+		              &out.depot.x, &out.depot.y, &out.road_a.x, &out.road_a.y, &out.road_b.x, &out.road_b.y, &dx, &dy,
+		              &out.roof_a.x, &out.roof_a.y, &out.name_b.x, &out.name_b.y, &ax, &ay, &bx, &by),
+		    16);
 		out.road_dx = sint16(dx);
 		out.road_dy = sint16(dy);
+		out.stop_a = koord(sint16(ax), sint16(ay));
+		out.stop_b = koord(sint16(bx), sint16(by));
 		return out;
 	}
 };
@@ -139,6 +156,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 
 	// A bus stop in each village on the town hall's road, and the depot at the road's dead end.
 	// The toolbar holds the four road builders, the five road signs, a gap, then the stop, loading bay and depot.
+	const uint32 behind_a = server.get_pixel(where.roof_a), above_b = server.get_pixel(where.name_b);
 	click(road_tool(10));
 	click(where.road_a);
 	click(where.road_b);
@@ -177,8 +195,12 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	const uint32 beside = server.get_pixel(close_button(there));
 	move_window({grip_x, grip_y}, {scr_coord_val(grip_x + moved), grip_y},
 	    [&] { return moved == 0 || server.get_pixel(close_button(there)) != beside; });
-	click(where.road_a);
-	click(where.road_b);
+	// The player clicks what the stops look like: the first one's roof, where it covers the depot behind it, and
+	// the second one's name.
+	EXPECT_NE(server.get_pixel(where.roof_a), behind_a) << "the stop's roof is drawn there";
+	EXPECT_NE(server.get_pixel(where.name_b), above_b) << "the stop's name is drawn there";
+	click(where.roof_a);
+	click(where.name_b);
 	xdotool("mousemove 600 500 sleep 0.5");
 	shot("8_schedule");
 	click(close_button(there));
@@ -220,6 +242,15 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 				}
 			}
 		}
+		std::string stops;
+		for (const convoihandle_t cnv : world.convoys()) {
+			if (cnv->get_owner() == player) {
+				for (const schedule_entry_t &entry : cnv->get_schedule()->get_entries()) {
+					stops += std::to_string(entry.pos.x) + "," + std::to_string(entry.pos.y) + ";";
+				}
+			}
+		}
+		write_file(dir.path("stops.txt"), stops);
 		const finance_t *finance = player->get_finance();
 		sint64 income = 0;
 		for (int month = 0; month < 3; month++) {
@@ -231,6 +262,10 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	long long buses = 0, carried = 0, income = 0;
 	const std::string numbers = read_file(dir.path("result.txt"));
 	ASSERT_EQ(sscanf(numbers.c_str(), "%lld %lld %lld", &buses, &carried, &income), 3) << numbers;
+	EXPECT_EQ(read_file(dir.path("stops.txt")),
+	    std::to_string(where.stop_a.x) + "," + std::to_string(where.stop_a.y) + ";" + std::to_string(where.stop_b.x) +
+	        "," + std::to_string(where.stop_b.y) + ";")
+	    << "the schedule calls at the two stops";
 	EXPECT_EQ(buses, 1) << numbers;
 	EXPECT_GT(carried, 0) << "passengers rode the bus: " << numbers;
 	EXPECT_GT(income, 0) << "their fares were booked: " << numbers;

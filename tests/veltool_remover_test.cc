@@ -404,12 +404,12 @@ TEST_F(RemovalTools, TheWayRemoverRefusesWhatItMayNotRemove)
 	} cases[] = {
 	    // Not connected.
 	    {"1", {2, 2}, {7, 2}, "Ways not connected"},
-	    // Another company's road: the click is refused without a word.
-	    {"1", {3, 5}, {3, 5}, ""},
+	    // Another company's road: its owner's refusal.
+	    {"1", {3, 5}, {3, 5}, "Der Besitzer erlaubt das Entfernen nicht"},
 	    // No track there.
-	    {"2", {2, 2}, {3, 2}, ""},
+	    {"2", {2, 2}, {3, 2}, "No suitable way on the ground!"},
 	    // Tram track is not track of the tram kind.
-	    {"7", {2, 6}, {3, 6}, ""},
+	    {"7", {2, 6}, {3, 6}, "No suitable way on the ground!"},
 	};
 	for (const auto &[param, from, to, message] : cases) {
 		SCOPED_TRACE(testing::Message() << param << " " << from.x << "," << from.y);
@@ -526,8 +526,8 @@ TEST_F(RemovalTools, UnconnectedWayObjectClicksSayWaysNotConnected)
 	click(*tool, at(2, 3));
 	EXPECT_STREQ(click(*tool, at(7, 3)), "Ways not connected");
 	EXPECT_EQ(money(company), before);
-	// A tile without track refuses the click silently.
-	EXPECT_STREQ(click(*tool, at(4, 3)), "");
+	// A tile without track refuses the click and says why.
+	EXPECT_STREQ(click(*tool, at(4, 3)), "No suitable way on the ground!");
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
 #include "dataobj/environment.h"
+#include "display/velcolor.h"
 #include "display/viewport.h"
+#include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/finance.h"
@@ -18,6 +20,7 @@
 #include "support/way_fixture.h"
 #include "velevent.h"
 #include "velinteraction.h"
+#include "velsys.h"
 #include "veltool.h"
 #include "veltool_way.h"
 #include "world/world_support.h"
@@ -26,6 +29,12 @@ using namespace testing;
 
 namespace {
 
+/// Reaches the text a message window shows.
+struct text_of_t : base_infowin_t {
+	using base_infowin_t::info_text;
+};
+constexpr cbuffer_t base_infowin_t::*shown_text = &text_of_t::info_text;
+
 class WayInput : public display_test_t {
 protected:
 	WayInput()
@@ -33,7 +42,18 @@ protected:
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = 16;
 		use_temperate_lowland(sets);
-		world.init(&sets, flat_grid(sets).data());
+		// Level land with a pond in the south-east and a raised corner in the north-east, where no way goes.
+		std::vector<sint8> grid = flat_grid(sets);
+		const auto corner = [&](int x, int y) -> sint8 & {
+			return grid[size_t(y) * size_t(sets.size_x + 1) + size_t(x)];
+		};
+		for (int y = 12; y <= 15; y++) {
+			for (int x = 12; x <= 15; x++) {
+				corner(x, y) = sint8(sets.groundwater);
+			}
+		}
+		corner(14, 3)++;
+		world.init(&sets, grid.data());
 		win_set_world(&world);
 		viewport = world.get_viewport();
 		viewport->change_world_position(koord3d(8, 8, 0));
@@ -64,6 +84,8 @@ protected:
 		ev->click_x = click.x < 0 ? at.x : click.x;
 		ev->click_y = click.y < 0 ? at.y : click.y;
 		ev->buttons = buttons;
+		sys_event.mouse_x = at.x;
+		sys_event.mouse_y = at.y;
 		queue_event(ev);
 		interaction->check_events();
 	}
@@ -205,6 +227,99 @@ TEST_F(WayInput, ADragThatNoRouteJoinsBuildsNothingAndSaysWhy)
 	EXPECT_EQ(win_get_open_count(), 1) << "the refusal opens a message";
 	EXPECT_EQ(markers_on_map(), 0);
 	destroy_all_win(true);
+}
+
+TEST_F(WayInput, BetweenTheTwoClicksThePreviewFollowsThePointerWithLengthAndCost)
+{
+	select(road->builder);
+	const sint64 before = balance();
+	click(koord(3, 7));
+	ASSERT_EQ(markers_on_map(), 1) << "the start";
+	env_t::tooltip_color = color_idx_to_rgb(COL_WHITE);
+	for (const sint16 x : {6, 9, 8}) {
+		// The pointer wanders without a button: the route from the start to it is shown, and nothing is built.
+		send(EVC_MOVE, 0, on_tile(koord(x, 7)));
+		EXPECT_EQ(markers_on_map(), x - 3 + 1 + 1) << x;
+		EXPECT_EQ(roads_on_row(7), 0);
+	}
+	EXPECT_EQ(balance(), before);
+	// The estimate beside the pointer: six tiles of road at 10.00 each.
+	const scr_coord pointer = on_tile(koord(8, 7));
+	sys_event.mouse_x = pointer.x;
+	sys_event.mouse_y = pointer.y;
+	world_frame(&world, 640, 480);
+	win_display_flush(0);
+	world_view_screenshot("way_preview_between_clicks", 640, 480);
+	EXPECT_EQ(pixel(scr_coord_val(pointer.x + 17), scr_coord_val(pointer.y - 16)), color_idx_to_rgb(COL_WHITE))
+	    << "the tooltip with length and cost";
+	const auto *tool = dynamic_cast<tool_build_way_t *>(road->builder);
+	ASSERT_NE(tool, nullptr);
+	EXPECT_STREQ(tooltip_with_price_length("Building costs estimates", -6 * road->get_price(), 6), tool_t::toolstr);
+	click(koord(8, 7));
+	EXPECT_EQ(roads_on_row(7), 6);
+	EXPECT_EQ(markers_on_map(), 0);
+	EXPECT_EQ(balance() - before, -6 * road->get_price());
+}
+
+TEST_F(WayInput, ARefusedStartOrEndSaysWhyWhereThePlayerClicked)
+{
+	// Another company's track and road in the south-west, the player's own road in the middle.
+	way_desc_t *track = descs.way("track", track_wt, 100);
+	descs.add_cursor(track, 5);
+	way_builder_t::register_desc(track);
+	for (const auto &[desc, tile] : {std::pair{track, koord(2, 12)}, std::pair{road, koord(4, 12)}}) {
+		weg_t *way = weg_t::alloc(desc->get_waytype());
+		way->set_desc(desc);
+		world.lookup_kartenboden(tile)->neuen_weg_bauen(way, ribi_t::northsouth, nullptr);
+		way->set_owner_nr(3);
+	}
+	select(road->builder);
+	drag({koord(6, 10), koord(7, 10), koord(8, 10), koord(9, 10)});
+	ASSERT_EQ(roads_on_row(10), 4);
+	tool_t *remover = create_tool(0x1011);
+	remover->default_param = "1";
+	tool_t::general_tool.append(remover);
+	constexpr const char *not_theirs = "Der Besitzer erlaubt das Entfernen nicht";
+	const struct {
+		tool_t *tool;
+		koord tile;
+		const char *why;
+		koord start; // a valid start for the refused tile as an end
+	} cases[] = {
+	    {road->builder, koord(14, 3), tool_build_way_t::NO_SLOPE, koord(8, 1)},
+	    {road->builder, koord(13, 3), tool_build_way_t::NO_SLOPE, koord(8, 1)},
+	    {road->builder, koord(13, 13), tool_build_way_t::NOT_ON_WATER, koord(8, 1)},
+	    {track->builder, koord(2, 12), not_theirs, koord(8, 1)},
+	    {remover, koord(8, 12), "No suitable way on the ground!", koord(6, 10)},
+	    {remover, koord(4, 12), not_theirs, koord(6, 10)},
+	};
+	// The texts of the message windows, each checked to open just above the pointer.
+	const auto told = [](scr_coord pointer) {
+		std::vector<std::string> texts;
+		while (auto *news = dynamic_cast<news_window *>(win_get_top())) {
+			texts.emplace_back((news->*shown_text).get_str());
+			const scr_coord at = win_get_pos(news);
+			const scr_size size = news->get_windowsize();
+			EXPECT_TRUE(std::abs(at.x + size.w / 2 - pointer.x) <= 1 && at.y + size.h <= pointer.y)
+			    << at.x << "," << at.y << " " << size.w << "x" << size.h << " for " << pointer.x << "," << pointer.y;
+			destroy_win(news);
+		}
+		return texts;
+	};
+	for (const auto &[tool, tile, why, from] : cases) {
+		select(tool);
+		const log_capture_t log;
+		click(tile);
+		EXPECT_THAT(log.text(), HasSubstr("valid=0")) << tile.get_str();
+		EXPECT_EQ(told(on_tile(tile)), std::vector<std::string>{why}) << "as a start: " << tile.get_str();
+		click(from);
+		EXPECT_EQ(told(on_tile(from)), std::vector<std::string>{}) << "the start: " << from.get_str();
+		click(tile);
+		EXPECT_EQ(told(on_tile(tile)), std::vector<std::string>{why}) << "as an end: " << tile.get_str();
+		EXPECT_EQ(roads_on_row(1), 0);
+		EXPECT_EQ(roads_on_row(10), 4);
+		EXPECT_EQ(markers_on_map(), 0);
+	}
 }
 
 TEST_F(WayInput, TheRemoverAndTheWayRemoverWorkByClicksAndDrags)

@@ -304,17 +304,18 @@ TEST_F(WayTool, ElevatedWaysOverTheSeaNeedTheCornerAboveTheWater)
 	const struct {
 		const char *param;
 		koord where;
-		bool start; ///< the click is taken as the start, else refused silently
+		bool start; ///< the click is taken as the start, else refused with the reason
+		const char *reason;
 	} cases[] = {
-	    {"monorail", {10, 3}, false},
-	    {"monorail", {5, 3}, true},
-	    {"road", {10, 3}, false},
-	    {"canal", {10, 3}, true},
+	    {"monorail", {10, 3}, false, tool_build_way_t::NO_ELEVATED_OVER_SEA},
+	    {"monorail", {5, 3}, true, ""},
+	    {"road", {10, 3}, false, tool_build_way_t::NOT_ON_WATER},
+	    {"canal", {10, 3}, true, ""},
 	};
-	for (const auto &[param, where, start] : cases) {
+	for (const auto &[param, where, start, reason] : cases) {
 		SCOPED_TRACE(testing::Message() << param << " " << where.x);
 		auto tool = way_tool(param);
-		EXPECT_STREQ(click(*tool, at(where.x, where.y)), "");
+		EXPECT_STREQ(click(*tool, at(where.x, where.y)), reason);
 		EXPECT_EQ(tool->is_first_click(), !start);
 	}
 	(void)monorail;

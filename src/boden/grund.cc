@@ -381,6 +381,28 @@ void grund_t::display_text(sint16 xpos, sint16 ypos) const
 	}
 }
 
+scr_rect grund_t::get_text_area(sint16 xpos, sint16 ypos) const
+{
+	if (!(flags & has_text) || !(env_t::show_names & 1)) {
+		return {};
+	}
+	const char *text = get_text();
+	const scr_coord_val tw = display_calc_proportional_string_len_width(text ? text : "undef", 0x7fff);
+	const scr_coord_val x0 = scr_coord_val(xpos - (tw - tile_raster_width + 7) / 2);
+	const scr_coord_val h = scr_coord_val(large_font_total_height);
+	switch (env_t::show_names >> 2) {
+	case 0:
+		return {scr_coord_val(x0 - 2), scr_coord_val(ypos - h / 2 - 2), scr_coord_val(tw + 7),
+		    scr_coord_val(h / 2 * 2 + 4)};
+	case 1:
+		return {x0, scr_coord_val(ypos - h / 2), tw, h};
+	case 2:
+		return {x0, scr_coord_val(ypos - h / 2), scr_coord_val(h + gui_theme_t::gui_hspace + tw), h};
+	default:
+		return {};
+	}
+}
+
 void grund_t::display_overlay(sint16 xpos, sint16 ypos)
 {
 	objlist.display_obj_overlay(xpos, ypos);

@@ -3,6 +3,7 @@
 #include "dataobj/koord3d.h"
 #include "dataobj/objlist.h"
 #include "dataobj/ribi.h"
+#include "display/scr_coord.h"
 #include "display/velcolor.h"
 #include "display/velimg.h"
 #include "tpl/quickstone_tpl.h"
@@ -107,6 +108,8 @@ public:
 	FLAGGED_PIXVAL text_farbe() const;
 	/// The ground's text as a label in the style of the display settings.
 	void display_text(sint16 xpos, sint16 ypos) const;
+	/// Where display_text() draws the label for a ground drawn at (xpos, ypos); empty when no label is shown.
+	scr_rect get_text_area(sint16 xpos, sint16 ypos) const;
 
 	halthandle_t get_halt() const;
 	void set_halt(halthandle_t halt);

@@ -108,6 +108,8 @@ image_id get_image_count();
 void display_get_image_offset(image_id n, scr_coord_val *x, scr_coord_val *y, scr_coord_val *w, scr_coord_val *h);
 void display_get_base_image_offset(image_id n, scr_coord_val *x, scr_coord_val *y, scr_coord_val *w, scr_coord_val *h);
 void display_mark_img_dirty(image_id n, scr_coord_val x, scr_coord_val y);
+/// Whether the image, drawn at (0, 0) at the current zoom, paints the pixel at (x, y).
+bool display_img_covers(image_id n, scr_coord_val x, scr_coord_val y);
 
 // Zoom. Level 0 doubles the images, ZOOM_NEUTRAL shows them as they are, MAX_ZOOM_FACTOR at an eighth.
 

@@ -151,6 +151,25 @@ void display_get_base_image_offset(image_id n, scr_coord_val *x, scr_coord_val *
 	}
 }
 
+bool display_img_covers(image_id n, scr_coord_val x, scr_coord_val y)
+{
+	const image_record_t *image = find_image(n);
+	if (!image) {
+		return false;
+	}
+	rezoom_img(n);
+	const scr_rect &box = image->box;
+	if (box.h <= 0 || x < box.x || x >= box.get_right() || y < box.y || y >= box.get_bottom()) {
+		return false;
+	}
+	const int column = x - box.x;
+	bool covered = false;
+	for_each_run(skip_image_lines(image->current_data(), y - box.y), [&](int first, const PIXVAL *, int count) {
+		covered = covered || (column >= first && column < first + count);
+	});
+	return covered;
+}
+
 void display_mark_img_dirty(image_id n, scr_coord_val x, scr_coord_val y)
 {
 	if (const image_record_t *image = find_image(n)) {

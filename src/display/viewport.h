@@ -33,6 +33,9 @@ public:
 	grund_t *get_ground_on_screen_coordinate(scr_coord sp, sint32 &i, sint32 &j, bool grid) const;
 	/// The map cursor's position for a screen position, on the grid corners for a grid tool; invalid for none.
 	koord3d get_new_cursor_position(scr_coord sp, bool grid) const;
+	/// The tile of the stop that the player sees at a screen position: the stop ground under it, else the stop
+	/// whose building, sign or name is drawn over that point (the frontmost one); invalid for none.
+	koord3d get_stop_on_screen_coordinate(scr_coord sp) const;
 
 	koord get_world_position() const { return ij_offset; }
 	sint16 get_x_off() const { return x_offset; }

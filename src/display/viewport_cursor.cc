@@ -4,6 +4,7 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/objlist.h"
+#include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "obj/zeiger.h"
 #include "velplan.h"
@@ -115,4 +116,81 @@ koord3d viewport_t::get_new_cursor_position(scr_coord sp, bool grid) const
 		               : slope_t::corner_nw(s);
 	}
 	return koord3d(sint16(i), sint16(j), sint8(height));
+}
+
+namespace {
+
+/// Whether one of the object's images, drawn as obj_t::display() and display_after() draw them for a tile drawn
+/// at `tile`, paints the screen point.
+bool paints(const obj_t *obj, scr_coord tile, scr_coord sp, sint32 raster)
+{
+	const sint32 x = sp.x - tile.x - ((obj->get_xoff() * raster) >> 6);
+	const sint32 y = sp.y - tile.y - ((obj->get_yoff() * raster) >> 6);
+	if (display_img_covers(obj->get_front_image(), scr_coord_val(x), scr_coord_val(y))) {
+		return true;
+	}
+	image_id image = obj->get_image();
+	for (int layer = 1; image != IMG_EMPTY; image = obj->get_image(layer++)) {
+		if (display_img_covers(image, scr_coord_val(x), scr_coord_val(y + (layer - 1) * raster))) {
+			return true;
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+koord3d viewport_t::get_stop_on_screen_coordinate(scr_coord sp) const
+{
+	const koord3d under = get_new_cursor_position(sp, false);
+	if (under == koord3d::invalid) {
+		return koord3d::invalid;
+	}
+	if (const grund_t *gr = world->lookup(under); gr && gr->is_halt()) {
+		return under;
+	}
+	// Whatever is drawn over the point stands on a tile in front of it: further south or east on the map, and
+	// drawn later. Buildings rise a few tiles at most.
+	constexpr sint16 REACH = 6;
+	const sint32 raster = cached_tile_size;
+	koord3d found = koord3d::invalid;
+	sint32 best = -1;
+	for (sint16 dy = -1; dy <= REACH; dy++) {
+		for (sint16 dx = -1; dx <= REACH; dx++) {
+			const planquadrat_t *plan = world->access(koord(sint16(under.x + dx), sint16(under.y + dy)));
+			if (!plan) {
+				continue;
+			}
+			for (uint8 i = 0; i < plan->get_boden_count(); i++) {
+				const grund_t *gr = plan->get_boden_bei(i);
+				if (!gr->is_halt() || !gr->is_visible()) {
+					continue;
+				}
+				const scr_coord tile = get_screen_coord(gr->get_pos());
+				// Names are drawn over everything else; further down the screen is drawn later.
+				const sint32 row = dx + dy + REACH + 2;
+				const scr_rect name = gr->get_text_area(sint16(tile.x), sint16(tile.y));
+				if (name.w > 0 && sp.x >= name.x && sp.x < name.get_right() && sp.y >= name.y &&
+				    sp.y < name.get_bottom()) {
+					if (1000 + row > best) {
+						best = 1000 + row;
+						found = gr->get_pos();
+					}
+					continue;
+				}
+				if (row <= best) {
+					continue;
+				}
+				for (uint8 n = 0; n < gr->get_objlist().get_top(); n++) {
+					const obj_t *obj = gr->obj_bei(n);
+					if (obj && !obj->is_moving() && obj->get_typ() != obj_t::zeiger && paints(obj, tile, sp, raster)) {
+						best = row;
+						found = gr->get_pos();
+						break;
+					}
+				}
+			}
+		}
+	}
+	return found;
 }

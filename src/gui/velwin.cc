@@ -501,6 +501,11 @@ const velwin_t &win_get_record(int index)
 	return win_state().wins[uint32(index)];
 }
 
+void win_forget_pos(ptrdiff_t magic)
+{
+	win_state().positions.remove(magic);
+}
+
 void win_set_world(karte_t *world)
 {
 	win_state().world = world;

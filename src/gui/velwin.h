@@ -157,6 +157,8 @@ bool win_is_open(gui_frame_t *gui);
 /// (-1, -1) when not open.
 scr_coord win_get_pos(const gui_frame_t *gui);
 void win_set_pos(gui_frame_t *gui, int x, int y);
+/// Forgets the position remembered under the identifier: its next window opens at the automatic position.
+void win_forget_pos(ptrdiff_t magic);
 /// Forgets the remembered positions.
 void win_set_world(karte_t *world);
 void win_redraw_world();
