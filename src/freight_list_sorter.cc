@@ -171,7 +171,12 @@ void freight_list_sorter_t::sort_freight(const vector_tpl<ware_t> &packets, cbuf
 		const bool via = packet.zwischenziel.is_bound() && packet.zwischenziel != packet.ziel;
 		if (mode == sort_by_via_sum) {
 			if (via) {
-				buf.printf(translator::translate("via %s\n"), packet.zwischenziel->get_name());
+				// The translation starts with the blank that parts it from a target name; here "> " precedes it.
+				const char *format = translator::translate("via %s\n");
+				while (*format == ' ') {
+					format++;
+				}
+				buf.printf(format, packet.zwischenziel->get_name());
 			}
 			else {
 				buf.printf("%s\n", ziel_name);

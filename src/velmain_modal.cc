@@ -127,7 +127,7 @@ void modal_dialogue(gui_frame_t *frame, long magic, karte_t *world, bool (*test)
 		env_t::quit_velmardon = true;
 		return;
 	}
-	const sint32 autosave = std::exchange(env_t::autosave, 0);
+	const bool suspended = std::exchange(env_t::autosave_suspended, true);
 	const scr_size size = frame->get_windowsize();
 	create_win((display_get_width() - size.w) / 2, (display_get_height() - size.h) / 2, frame, w_info, magic);
 
@@ -144,5 +144,5 @@ void modal_dialogue(gui_frame_t *frame, long magic, karte_t *world, bool (*test)
 			display_get_event(&ev);
 		} while (!(ev.event_class == EVC_RELEASE && ev.event_code == BUTTON_LEFT) && ev.event_class != EVC_SYSTEM);
 	}
-	env_t::autosave = autosave;
+	env_t::autosave_suspended = suspended;
 }

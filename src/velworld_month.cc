@@ -224,7 +224,7 @@ void karte_t::new_month()
 
 	// Not while the player is choosing a file to save or load.
 	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
-	if (!env_t::networkmode && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir &&
+	if (!env_t::networkmode && !env_t::autosave_suspended && env_t::autosave > 0 && last_month % env_t::autosave == 0 && env_t::user_dir &&
 	    !file_dialog_open) {
 		char name[64];
 		snprintf(name, sizeof(name), "save/autosave%02i.sve", last_month + 1);

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "freight_list_sorter.h"
+#include "dataobj/environment.h"
+#include "dataobj/translator.h"
+#include "utils/velstring.h"
 #include "support/goods_fixture.h"
 #include "support/test_support.h"
 #include "utils/cbuffer_t.h"
@@ -148,3 +151,41 @@ TEST_F(FreightListTest, TheOrderOfEachMode)
 }
 
 } // namespace
+
+namespace {
+
+/// The shipped languages, loaded as the game loads them.
+class FreightListTranslated : public FreightListTest {
+protected:
+	FreightListTranslated() { tstrncpy(env_t::program_dir, VELU_SOURCE_DIR "/data/", sizeof(env_t::program_dir)); }
+
+	~FreightListTranslated() override
+	{
+		translator::load("");
+		env_t::program_dir[0] = '\0';
+	}
+
+	scoped_chdir_t in_dir{VELU_SOURCE_DIR};
+};
+
+} // namespace
+
+TEST_F(FreightListTranslated, ATransferStationIsSetApartFromTheTarget)
+{
+	ASSERT_TRUE(translator::load("pak/"));
+	const struct {
+		const char *iso, *by_target, *by_via_sum;
+	} cases[] = {
+	    {"en", "Bravo via Alpha\n", "> via Bravo\n"},
+	    {"de", "Bravo über Alpha\n", "> über Bravo\n"},
+	};
+	for (const auto &c : cases) {
+		translator::set_language(c.iso);
+		EXPECT_THAT(list({packet(passengers, 3, bravo, alpha)}, freight_list_sorter_t::sort_by_target),
+		    HasSubstr(c.by_target))
+		    << c.iso;
+		EXPECT_THAT(list({packet(passengers, 3, alpha, bravo)}, freight_list_sorter_t::sort_by_via_sum),
+		    HasSubstr(c.by_via_sum))
+		    << c.iso;
+	}
+}

@@ -14,6 +14,7 @@
 #include "support/x_server.h"
 #include "utils/velstring.h"
 #include "velevent.h"
+#include "velversion.h"
 
 using testing::HasSubstr;
 
@@ -304,6 +305,16 @@ TEST_F(HeadlessWindow, BufferWidthIsRoundedWhenTheWindowOpens)
 		EXPECT_EQ(dr_os_open(asked, 30, false), given);
 		EXPECT_EQ(scr_size(display_get_width(), display_get_height()), scr_size(given, 30));
 	}
+}
+
+TEST_F(HeadlessWindow, TheTitleNamesTheBuildAsTheStartScreenDoes)
+{
+	SDL_Window *window = nullptr;
+	for (Uint32 id = 1; id < 1000 && !window; id++) {
+		window = SDL_GetWindowFromID(id);
+	}
+	ASSERT_NE(window, nullptr);
+	EXPECT_STREQ(SDL_GetWindowTitle(window), "Velmardon " VERSION_NUMBER " " VERSION_DATE " r8943");
 }
 
 TEST_F(HeadlessWindow, ScreenshotShowsABufferOfOddWidth)

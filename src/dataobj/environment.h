@@ -161,6 +161,8 @@ public:
 	static inline uint8 river_types;
 	/// Months between automatic saves; 0 is off.
 	static inline sint32 autosave;
+	/// Set while a modal dialogue runs the world: no automatic saves then, and `autosave` still shows the setting.
+	static inline bool autosave_suspended;
 	static inline uint8 just_in_time;
 	static inline uint32 default_ai_construction_speed;
 

@@ -226,7 +226,7 @@ banner_t::banner_t() : gui_frame_t("")
 	auto shadowed = [&](gui_label_t *label) { label->set_shadow(shadow, true); };
 
 	shadowed(new_component<gui_label_t>("This is Velmardon Nightly", gui_theme_t::gui_color_text_title));
-	shadowed(new_component<gui_label_t>("Version " VERSION_NUMBER " " VERSION_DATE " r8943" BUILD_KIND,
+	shadowed(new_component<gui_label_t>("Version " VERSION_TEXT BUILD_KIND,
 	    gui_theme_t::gui_color_text_highlight));
 
 	add_table(5, 0);

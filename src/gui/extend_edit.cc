@@ -163,8 +163,9 @@ gui_aligned_container_t *extend_edit_gui_t::add_rotation_row()
 void extend_edit_gui_t::clear_building()
 {
 	building_preview.init(nullptr, 0);
+	// Selected, so that the chooser does not show an empty box.
 	const uint8 random = gui_rotation_item_t::RANDOM;
-	fill_rotations(&random, 1, -1);
+	fill_rotations(&random, 1, 0);
 }
 
 bool extend_edit_gui_t::toggle_kind(gui_action_creator_t *creator, std::initializer_list<button_t *> boxes)

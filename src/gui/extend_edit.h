@@ -48,6 +48,7 @@ public:
 
 	// For the tests.
 	const gui_scrolled_list_t &get_object_list() const { return object_list; }
+	const gui_combobox_t &get_rotation_choice() const { return rotation_choice; }
 	const cbuffer_t &get_info() const { return info_buf; }
 
 	/// Inserts after every element that `item` is not less than, so that equal ones keep their order.

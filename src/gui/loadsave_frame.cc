@@ -132,6 +132,11 @@ loadsave_frame_t::cache_t &loadsave_frame_t::get_cache()
 	return cached_info;
 }
 
+namespace {
+const char *const OLD_DATA_TOOLTIP =
+    "Tick for a game saved by the edition's versions 12 or 13, so that their extra data are read.";
+} // namespace
+
 loadsave_frame_t::loadsave_frame_t(bool loading)
     : savegame_frame_t(".sve", false, SAVE_FOLDER, env_t::show_delete_buttons), loading(loading)
 {
@@ -140,6 +145,7 @@ loadsave_frame_t::loadsave_frame_t(bool loading)
 		server_button.init(button_t::square_automatic, "Start this as a server");
 		button_column->add_component(&server_button);
 		old_data_button.init(button_t::square_automatic, "This is a data of MELQ v12 or v13.");
+		old_data_button.set_tooltip(OLD_DATA_TOOLTIP);
 		button_column->add_component(&old_data_button);
 	}
 	else {
@@ -233,6 +239,7 @@ const char *loadsave_frame_t::get_info(const char *fullpath)
 	}
 	const sint64 modified = sint64(info.st_mtime);
 	const sint64 size = sint64(info.st_size);
+	described_modified = modified;
 	std::string pak;
 	cache_t &cache = get_cache();
 	std::unique_ptr<sve_info_t> *cached = cache.access(fullpath);
@@ -265,7 +272,11 @@ const char *loadsave_frame_t::get_info(const char *fullpath)
 
 bool loadsave_frame_t::compare_items(const dir_entry_t &entry, const char *info, const char *)
 {
-	return strcmp(entry.info_text.c_str(), info) < 0;
+	if (const int order = strcmp(entry.info_text.c_str(), info)) {
+		return order < 0;
+	}
+	const std::unique_ptr<sve_info_t> *cached = get_cache().access(entry.full_path.c_str());
+	return cached && (*cached)->modified < described_modified;
 }
 
 bool loadsave_frame_t::load_game(const char *fullpath)

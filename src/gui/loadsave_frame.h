@@ -59,6 +59,9 @@ private:
 	bool load_game(const char *fullpath);
 
 	bool loading;
+	/// Modification time of the file that get_info described last: the shown minute does not order games saved
+	/// within one minute, such as automatic saves at fast speed.
+	sint64 described_modified = 0;
 	button_t server_button;
 	button_t old_data_button;
 	button_t standard_button;

@@ -681,6 +681,10 @@ void gebaeude_t::info(cbuffer_t &buf) const
 		buf.append("\n");
 		buf.printf(translator::translate("Constructed by %s"), desc->get_author_text());
 	}
+	// For the developer only: a player's window has no use for layout numbers.
+	if (env_t::verbose_debug < log_t::LEVEL_DEBUG) {
+		return;
+	}
 	// A window asks: the answer must not draw from the synchronous generator.
 	const koord origin = get_pos().get_2d() - tile->get_offset();
 	buf.printf("\n\nrotation %i best layout %i\n", tile->get_layout(),

@@ -32,7 +32,11 @@ number_text_t format_number(double value, int decimals)
 	number_text_t text;
 	const char *next = printed.c_str();
 	if (*next == '-') {
-		text.whole += *next++;
+		// A small loss that rounds to nothing is shown as nothing, not as "-0.00".
+		if (printed.find_first_of("123456789") != std::string::npos) {
+			text.whole += '-';
+		}
+		next++;
 	}
 	for (size_t left = strspn(next, "0123456789"); left > 0;) {
 		text.whole += *next++;
@@ -112,7 +116,10 @@ std::string money_to_string(double value, bool with_decimals)
 		return format_number(value / large_number_factor, 1).whole + large_number_string + "$";
 	}
 	const number_text_t text = format_number(value, 2);
-	return (with_decimals ? text.full() : text.whole) + "$";
+	if (!with_decimals) {
+		return (text.whole == "-0" ? "0" : text.whole) + "$";
+	}
+	return text.full() + "$";
 }
 
 char *tstrncpy(char *dst, const char *src, size_t n)

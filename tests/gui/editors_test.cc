@@ -141,6 +141,7 @@ TEST_F(editors, city_building_editor_lists_by_kind_and_places_with_its_rotation)
 		ASSERT_NE(editor, nullptr);
 		const size_t residential_and_commercial = listed(editor).size();
 		EXPECT_EQ(residential_and_commercial, 6u) << "industry is not ticked at first";
+		EXPECT_EQ(editor->get_rotation_choice().get_selection(), 0) << "the rotation chooser shows random";
 		click(editor, "industrial building");
 		EXPECT_EQ(listed(editor).size(), 9u);
 
@@ -162,6 +163,7 @@ TEST_F(editors, city_building_editor_lists_by_kind_and_places_with_its_rotation)
 		// Unticking the kind of the shown building leaves the list without it and gives the tool up.
 		click(editor, "residential house");
 		EXPECT_EQ(editor->get_object_list().get_selection(), -1);
+		EXPECT_EQ(editor->get_rotation_choice().get_selection(), 0) << "random stays shown";
 		EXPECT_EQ(world->get_tool(0), tool_t::general_tool[0]);
 		EXPECT_NE(std::string(editor->get_info().get_str()).find("residential house"), std::string::npos)
 		    << "the text of the building shown last stays";

@@ -1,6 +1,6 @@
 // The load and save dialogs over the saved games of "save/": the list with its order and descriptions, the cache of
 // descriptions, saving with the question before an overwrite, deleting with its question, and loading.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +58,38 @@ TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_o
 		EXPECT_EQ(win_get_magic(magic_load_t), nullptr) << "the dialog closes";
 		EXPECT_GE(win_get_open_count(), before) << "a message window took its place";
 		EXPECT_STREQ(world->get_player(0)->get_name(), "Kept");
+	});
+}
+
+TEST_F(loadsave_dialog, games_saved_within_one_minute_are_listed_newest_first_too)
+{
+	run_isolated([this] {
+		set_up_folder();
+		const std::time_t minute = 1700000040; // 22:14:00
+		for (const auto &[name, second] : {std::pair{"b", 3}, {"d", 2}, {"a", 1}, {"c", 0}}) {
+			save(name, "pak.alpha/", minute + second);
+		}
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		std::vector<std::string> names;
+		for (const savegame_frame_t::dir_entry_t *e : dialog->get_entries()) {
+			if (e->kind == savegame_frame_t::LI_ENTRY) {
+				names.push_back(e->button_text);
+			}
+		}
+		EXPECT_EQ(names, (std::vector<std::string>{"b", "d", "a", "c"}));
+	});
+}
+
+TEST_F(loadsave_dialog, the_box_for_old_edition_data_explains_itself)
+{
+	run_isolated([this] {
+		set_up_folder();
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		const char *tip = dialog->get_old_data_button().get_tooltip();
+		ASSERT_NE(tip, nullptr);
+		EXPECT_THAT(tip, testing::HasSubstr("12 or 13"));
 	});
 }
 

@@ -212,7 +212,29 @@ TEST_F(start_windows_test_t, help_files_are_found_by_language_and_converted)
 
 namespace {
 bool always() { return true; }
+
+sint32 autosave_seen;
+bool suspended_seen;
+bool note_autosave()
+{
+	autosave_seen = env_t::autosave;
+	suspended_seen = env_t::autosave_suspended;
+	return true;
+}
 } // namespace
+
+TEST_F(start_windows_test_t, a_modal_dialogue_holds_automatic_saves_but_shows_their_setting)
+{
+	const sint32 before = std::exchange(env_t::autosave, 1);
+	pakselector_t *chooser = new pakselector_t();
+	modal_dialogue(chooser, magic_none, nullptr, note_autosave);
+	destroy_win(chooser);
+	EXPECT_EQ(autosave_seen, 1) << "a settings window opened in the dialogue shows the real setting";
+	EXPECT_TRUE(suspended_seen);
+	EXPECT_FALSE(env_t::autosave_suspended);
+	EXPECT_EQ(env_t::autosave, 1);
+	env_t::autosave = before;
+}
 
 TEST_F(start_windows_test_t, a_modal_dialogue_whose_test_holds_returns_at_once_with_its_window_open)
 {

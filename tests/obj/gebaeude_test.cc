@@ -1,16 +1,19 @@
 #include <gmock/gmock.h>
 
 #include <functional>
+#include <utility>
 
 #include "bauer/hausbauer.h"
 #include "boden/fundament.h"
 #include "boden/grund.h"
 #include "player/velplayer.h"
+#include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/objlist.h"
 #include "obj/gebaeude.h"
 #include "obj/scenery_fixture.h"
 #include "support/test_support.h"
+#include "utils/log.h"
 #include "utils/cbuffer_t.h"
 #include "velcity.h"
 #include "velfab.h"
@@ -450,7 +453,12 @@ TEST_F(BuildingTest, TheInformationTellsTheBuildingYearsAndLayout)
 	EXPECT_THAT(buf.get_str(), HasSubstr("\nBauzeit von1950\n"));
 	EXPECT_THAT(buf.get_str(), Not(HasSubstr("Bauzeit bis")));
 	EXPECT_THAT(buf.get_str(), HasSubstr("Wert: 4000$"));
+	EXPECT_THAT(buf.get_str(), Not(HasSubstr("rotation"))) << "the layout line is for debugging only";
 	// No road near the hall and smaller than the extent of 3 x 3: no layout fits.
+	const uint8 level = std::exchange(env_t::verbose_debug, uint8(log_t::LEVEL_DEBUG));
+	buf.clear();
+	b->info(buf);
+	env_t::verbose_debug = level;
 	EXPECT_THAT(buf.get_str(), EndsWith("\n\nrotation 1 best layout -1\n"));
 	hall->retire_date = 1960 * 12;
 	buf.clear();

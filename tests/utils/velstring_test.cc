@@ -46,7 +46,7 @@ TEST_F(NumberFormat, Money)
 	set_large_amout("M", 1e6);
 	const std::tuple<double, bool, const char *> cases[] = {{0.5, true, "0.50$"}, {1234.5, true, "1,234.50$"},
 	    {-1234.5, false, "-1,234$"}, {1e9, false, "1,000,000,000$"}, {1234.56e6, true, "1,234M$"},
-	    {-2e9, false, "-2,000,000,000$"}};
+	    {-2e9, false, "-2,000,000,000$"}, {-0.001, true, "0.00$"}, {-0.0, true, "0.00$"}, {-0.4, false, "0$"}, {-0.01, true, "-0.01$"}};
 	for (const auto &[value, with_decimals, text] : cases) {
 		EXPECT_EQ(money_to_string(value, with_decimals), text);
 	}

@@ -50,6 +50,7 @@ public:
 	const char *get_text() const { return no_translate ? nullptr : text; }
 	/// Null clears it.
 	void set_tooltip(const char *text);
+	const char *get_tooltip() const { return tooltip; }
 
 	void set_targetpos(koord k) { target = k; }
 	koord get_targetpos() const { return target; }
