@@ -1,7 +1,9 @@
 // Every window that the menu bar, its toolbars, the dialog tools and the inspection tool open, in a world of the
-// default pak set in English and in German: each is opened as the game opens it, drawn, resized by its corner,
-// drawn again and closed, and left as a screenshot under windows/every_window_<language>/. What the windows write
-// is read as it is drawn and checked for keys that reached the screen untranslated.
+// default pak set in English and in German, on the game's default 704 x 560 window, on 1024 x 768 and on 1920 x 1080:
+// each is opened as the game opens it, checked to lie whole between the menu bar and the status bar with nothing
+// cut off inside it, drawn, resized by its corner, drawn again and closed, and left as a screenshot under
+// windows/every_window_<language>_<size>/. What the windows write is read as it is drawn and checked for keys that
+// reached the screen untranslated.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -64,7 +67,22 @@
 
 namespace {
 
-constexpr scr_coord_val WIDTH = 1024, HEIGHT = 768;
+/// A language of the game and the screen that its windows are opened on.
+struct screen_case_t {
+	const char *language;
+	scr_coord_val width, height;
+};
+
+void PrintTo(const screen_case_t &screen, std::ostream *out)
+{
+	*out << screen.language << " at " << screen.width << " x " << screen.height;
+}
+
+std::string case_name(const testing::TestParamInfo<screen_case_t> &info)
+{
+	return std::string(info.param.language) + "_" + std::to_string(info.param.width) + "x" +
+	    std::to_string(info.param.height);
+}
 
 /// The lines drawn since the last clear.
 std::set<std::string> &drawn_lines()
@@ -133,17 +151,19 @@ bool looks_like_key(const std::string &line)
 	return false;
 }
 
-class EveryWindow : public window_test_t {
+class EveryWindow : public window_test_t, public testing::WithParamInterface<screen_case_t> {
 protected:
-	EveryWindow() : window_test_t({WIDTH, HEIGHT}) {}
+	EveryWindow() : window_test_t({GetParam().width, GetParam().height}) {}
 
-	void run(const char *language, const char *table)
+	void run()
 	{
+		const char *language = GetParam().language;
+		const std::string table = std::string(language) + ".tab";
 		run_isolated([&] {
 			env_t::fontsize = 11;
 			ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
 			ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
-			folder = VELU_PROGRAM_DIR "../windows/every_window_" + std::string(language) + "/";
+			folder = VELU_PROGRAM_DIR "../windows/every_window_" + case_name({GetParam(), 0}) + "/";
 			std::filesystem::remove_all(folder);
 			std::filesystem::create_directories(folder + "user/save");
 			const std::string user = folder + "user/";
@@ -151,7 +171,7 @@ protected:
 			env_t::user_dir = user.c_str();
 			env_t::objfilename = "velpak64/";
 			game_scene_t scene(language);
-			for (const std::string &key : table_keys(VELU_PROGRAM_DIR "text/" + std::string(table))) {
+			for (const std::string &key : table_keys(VELU_PROGRAM_DIR "text/" + table)) {
 				if (key != translator::translate(key.c_str())) {
 					untranslated.insert(key);
 				}
@@ -237,8 +257,9 @@ private:
 				query->work(player, scene.surface(at.x, at.y)->get_pos());
 			});
 		}
-		// The depot's convoy chooser shows its convoys in their status colours; the first bus stands on the depot's
-		// tile, so the depot opens its window as the inspection of the depot does.
+		// The first bus stands on the depot's tile, so the depot opens its window as the inspection of the depot does.
+		check("depot", false, [&] { scene.depot->show_info(); });
+		// The depot's convoy chooser shows its convoys in their status colours.
 		scene.depot->show_info();
 		auto *depot_window = dynamic_cast<depot_frame_t *>(win_get_top());
 		ASSERT_NE(depot_window, nullptr);
@@ -250,7 +271,7 @@ private:
 		drawn_lines().clear();
 		fill_screen(0);
 		display_all_win();
-		shoot("depot", depot_window);
+		shoot("depot_convoys", depot_window);
 		char cars[64];
 		snprintf(cars, sizeof cars, translator::translate("%i car(s),"), 2);
 		EXPECT_TRUE(drawn_lines().contains(std::string(cars) + " " + translator::translate("Station tiles:") + " 1"))
@@ -335,6 +356,15 @@ private:
 			find_squeezed(child, "", squeezed);
 		}
 		EXPECT_THAT(squeezed, testing::IsEmpty()) << "controls with less room than their texts need";
+		const scr_coord at = win_get_pos(frame);
+		const scr_size shown = frame->get_windowsize();
+		EXPECT_TRUE(at.x >= 0 && at.y >= env_t::iconsize.h && at.x + shown.w <= width() &&
+		    at.y + shown.h <= height() - win_get_statusbar_height())
+		    << "the window at " << at.x << "," << at.y << " of " << shown.w << "x" << shown.h
+		    << " reaches beyond the screen between the menu bar and the status bar";
+		std::vector<std::string> cut;
+		find_cut(frame, shown - scr_size(0, frame->get_pos().y), "", cut);
+		EXPECT_THAT(cut, testing::IsEmpty()) << "controls that reach beyond what holds them";
 		shoot(name, frame);
 		const scr_size size = frame->get_windowsize();
 		EXPECT_GT(size.w, 0);
@@ -404,9 +434,13 @@ private:
 			}
 			return;
 		}
-		const bool fixed_text = dynamic_cast<gui_label_t *>(component) || dynamic_cast<gui_combobox_t *>(component);
+		// An empty label draws nothing that could be cut.
+		const auto *label = dynamic_cast<gui_label_t *>(component);
+		const bool blank = label && (!label->get_text_pointer() || !*label->get_text_pointer());
+		const bool fixed_text = (label && !blank) || dynamic_cast<gui_combobox_t *>(component);
 		if (fixed_text && min.w < scr_size::inf.w && min.h < scr_size::inf.h && (size.w < min.w || size.h < min.h)) {
-			squeezed.push_back(here + " " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
+			const char *text = label ? label->get_text_pointer() : "";
+			squeezed.push_back(here + " \"" + text + "\" " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
 			    std::to_string(min.w) + "x" + std::to_string(min.h));
 			return;
 		}
@@ -433,6 +467,40 @@ private:
 		}
 	}
 
+	/// The visible components inside the container, as the window shows it now, that reach beyond its room of the
+	/// given size: they are drawn cut off or not at all. What a scroll pane holds may be larger than the pane.
+	static void find_cut(gui_container_t *container, scr_size room, const std::string &path, std::vector<std::string> &cut)
+	{
+		for (gui_component_t *child : container->get_components()) {
+			find_cut_in(child, room, path, cut);
+		}
+	}
+
+	static void find_cut_in(gui_component_t *child, scr_size room, const std::string &path, std::vector<std::string> &cut)
+	{
+		if (!child->is_visible()) {
+			return;
+		}
+		const scr_coord at = child->get_pos();
+		const scr_size size = child->get_size();
+		const std::string here = path + "/" + typeid(*child).name();
+		if (size.w > 0 && size.h > 0 &&
+		    (at.x < 0 || at.y < 0 || at.x + size.w > room.w || at.y + size.h > room.h)) {
+			cut.push_back(here + " at " + std::to_string(at.x) + "," + std::to_string(at.y) + " of " +
+			    std::to_string(size.w) + "x" + std::to_string(size.h) + " in " + std::to_string(room.w) + "x" +
+			    std::to_string(room.h));
+			return;
+		}
+		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(child)) {
+			if (panel->get_count() > 0) {
+				find_cut_in(panel->get_active_tab(), size, here, cut);
+			}
+		}
+		else if (auto *container = dynamic_cast<gui_container_t *>(child)) {
+			find_cut(container, size, here, cut);
+		}
+	}
+
 	static void find_tab_panels(gui_component_t *component, std::vector<gui_tab_panel_t *> &panels)
 	{
 		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(component)) {
@@ -453,12 +521,12 @@ private:
 	/// Keeps the screen as NAME.bmp in the test's folder; the window shows the theme's background #A8B0BE.
 	void shoot(const std::string &name, gui_frame_t *frame)
 	{
-		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", WIDTH, HEIGHT)) << name;
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", width(), height())) << name;
 		const scr_coord at = win_get_pos(frame);
 		const scr_size size = frame->get_windowsize();
 		int themed = 0, all = 0;
-		for (scr_coord_val y = at.y + gui_theme_t::gui_titlebar_height; y < at.y + size.h && y < HEIGHT; y++) {
-			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w && x < WIDTH; x++) {
+		for (scr_coord_val y = at.y + gui_theme_t::gui_titlebar_height; y < at.y + size.h && y < height(); y++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w && x < width(); x++) {
 				const PIXVAL p = pixel(x, y);
 				themed += std::abs((p >> 11) - 168 / 8) <= 1 && std::abs((p >> 6 & 31) - 176 / 8) <= 1 &&
 				    std::abs((p & 31) - 190 / 8) <= 1;
@@ -470,7 +538,7 @@ private:
 			// The title bar's top row, in the colour that the game derives from the preferences when it opens the
 			// display; it was black when the tests opened the display by hand.
 			int titled = 0;
-			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < WIDTH; x++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < width(); x++) {
 				titled += pixel(x, at.y + 1) == PIXVAL(env_t::default_window_title_color);
 			}
 			EXPECT_GT(titled, size.w / 4) << "the title bar is drawn in the title colour";
@@ -478,18 +546,22 @@ private:
 		}
 	}
 
+	static scr_coord_val width() { return GetParam().width; }
+	static scr_coord_val height() { return GetParam().height; }
+
 	std::string folder;
 	std::set<std::string> untranslated, file_names;
 };
 
-TEST_F(EveryWindow, OpensDrawsResizesAndClosesInEnglish)
+TEST_P(EveryWindow, OpensDrawsResizesAndCloses)
 {
-	run("en", "en.tab");
+	run();
 }
 
-TEST_F(EveryWindow, OpensDrawsResizesAndClosesInGerman)
-{
-	run("de", "de.tab");
-}
+// The default window of the game, the screen the windows were laid out on, and a large screen.
+INSTANTIATE_TEST_SUITE_P(Screens, EveryWindow,
+    testing::Values(screen_case_t{"en", 704, 560}, screen_case_t{"de", 704, 560}, screen_case_t{"en", 1024, 768},
+        screen_case_t{"de", 1024, 768}, screen_case_t{"en", 1920, 1080}, screen_case_t{"de", 1920, 1080}),
+    case_name);
 
 } // namespace
