@@ -49,6 +49,7 @@
 #include "gui/help_frame.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
+#include "gui/tool_selector.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
@@ -208,6 +209,7 @@ private:
 		EXPECT_GT(drawn_lines().size(), 20u) << "a line for every key";
 		destroy_all_win(true);
 		tool_t::update_toolbars();
+		check_menu_bar("menu_bar");
 		for (toolbar_t *bar : tool_t::toolbar_tool) {
 			if (bar->get_id() != tool_t::TOOLBAR_TOOL && strcmp(bar->get_title(), "EDITTOOLS") != 0) {
 				check("toolbar_" + std::string(bar->get_title()), false, [&] { world->set_tool(bar, player); });
@@ -231,6 +233,7 @@ private:
 			offered |= bar && strcmp(bar->get_title(), "EDITTOOLS") == 0 && bar->get_icon(public_service) != IMG_EMPTY;
 		}
 		EXPECT_TRUE(offered) << "the menu bar shows the map editor's toolbar";
+		check_menu_bar("menu_bar_public_service");
 		for (toolbar_t *bar : tool_t::toolbar_tool) {
 			if (strcmp(bar->get_title(), "EDITTOOLS") == 0) {
 				check("toolbar_EDITTOOLS", false, [&] { world->set_tool(bar, public_service); });
@@ -319,6 +322,24 @@ private:
 		ASSERT_NE(managed, nullptr) << "the line management opens";
 		EXPECT_EQ(managed->get_line(), scene.line);
 		destroy_all_win(true);
+	}
+
+	/// The menu bar, one row of icons, holds every tool of the main menu for the active player within the screen.
+	void check_menu_bar(const std::string &name)
+	{
+		SCOPED_TRACE(name);
+		destroy_all_win(true);
+		auto *bar = dynamic_cast<tool_selector_t *>(tool_t::toolbar_tool[0]->get_tool_selector());
+		ASSERT_NE(bar, nullptr);
+		EXPECT_GT(bar->get_tool_count(), 10u);
+		EXPECT_EQ(bar->get_end_shown(), bar->get_tool_count()) << "every tool has its cell";
+		EXPECT_LE(scr_coord_val(bar->get_tool_count()) * env_t::iconsize.w, width())
+		    << bar->get_tool_count() << " icons reach beyond the screen's right edge";
+		EXPECT_LE(scr_coord_val(tool_t::toolbar_tool[0]->get_tools().get_count()) * env_t::iconsize.w, width())
+		    << "with every toolbar and the last used tools shown";
+		fill_screen(0);
+		win_display_flush(0);
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", width(), height())) << name;
 	}
 
 	/// Opens a window by the action given and checks it; `none` says the action opens nothing here.
