@@ -466,6 +466,9 @@ private:
 			return;
 		}
 		if (auto *combo = dynamic_cast<gui_combobox_t *>(component); combo && !combo->is_open()) {
+			if (combo->count_elements() > 0 && combo->get_selection() < 0) {
+				squeezed.push_back(here + " shows none of its " + std::to_string(combo->count_elements()) + " entries");
+			}
 			// The field between the arrows shows every entry whole, with the two pixels it keeps at each side.
 			const scr_coord_val field = size.w - gui_theme_t::gui_arrow_left_size.w -
 			    gui_theme_t::gui_arrow_right_size.w - gui_theme_t::gui_hspace;
