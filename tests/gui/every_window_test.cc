@@ -34,6 +34,7 @@
 #include "display/text_observer.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_button.h"
 #include "gui/components/gui_combobox.h"
 #include "gui/components/gui_label.h"
 #include "gui/components/gui_scrollpane.h"
@@ -463,6 +464,27 @@ private:
 			const char *text = label ? label->get_text_pointer() : "";
 			squeezed.push_back(here + " \"" + text + "\" " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
 			    std::to_string(min.w) + "x" + std::to_string(min.h));
+			return;
+		}
+		if (auto *button = dynamic_cast<button_t *>(component)) {
+			// The room that the button's kind leaves its text, which it would shorten with an ellipsis.
+			const char *text = button->get_shown_text();
+			const int kind = button->get_type() & button_t::type_mask;
+			scr_coord_val room = -1;
+			if (kind == button_t::checkbox) {
+				room = size.w - gui_theme_t::gui_hspace - gui_theme_t::gui_checkbox_size.w;
+			}
+			else if (kind == button_t::box) {
+				room = size.w - gui_theme_t::gui_color_button_text_offset.w -
+				    gui_theme_t::gui_color_button_text_offset_right.w;
+			}
+			else if (kind == button_t::round_box) {
+				room = size.w - gui_theme_t::gui_button_text_offset.w - gui_theme_t::gui_button_text_offset_right.w;
+			}
+			const scr_coord_val need = text && *text ? display_calc_proportional_string_len_width(text, strlen(text)) : 0;
+			if (room >= 0 && need > room) {
+				squeezed.push_back(here + " \"" + text + "\" in " + std::to_string(room) + " < " + std::to_string(need));
+			}
 			return;
 		}
 		if (auto *combo = dynamic_cast<gui_combobox_t *>(component); combo && !combo->is_open()) {
