@@ -215,9 +215,14 @@ void PowerPlant::feed_a_mine()
 
 ISOLATED_TEST(PowerPlantWorlds, NewMapsPlaceThePlantWithTheCoalMinesThatSupplyIt)
 {
-	for (const uint32 seed : {1u, 42u}) {
-		SCOPED_TRACE("seed " + std::to_string(seed));
-		std::unique_ptr<karte_t> world = generated_world(128, seed, env_t::default_settings.factory_count);
+	// The default size and a small one, with the default number of factories.
+	const struct {
+		sint16 size;
+		uint32 seed;
+	} maps[] = {{256, 1}, {128, 42}};
+	for (const auto &[size, seed] : maps) {
+		SCOPED_TRACE(std::to_string(size) + " seed " + std::to_string(seed));
+		std::unique_ptr<karte_t> world = generated_world(size, seed, env_t::default_settings.factory_count);
 		int plants = 0, supplied = 0;
 		for (const fabrik_t *fab : world->get_fab_list()) {
 			if (fab->get_desc()->is_electricity_producer()) {
@@ -231,7 +236,7 @@ ISOLATED_TEST(PowerPlantWorlds, NewMapsPlaceThePlantWithTheCoalMinesThatSupplyIt
 		}
 		EXPECT_GT(plants, 0);
 		EXPECT_GE(supplied, plants) << "each plant has a coal mine";
-		std::fprintf(stderr, "seed %u: %u factories, %d power plants, %d coal mines supplying them\n", seed,
+		std::fprintf(stderr, "%d seed %u: %u factories, %d power plants, %d coal mines supplying them\n", size, seed,
 		    world->get_fab_list().get_count(), plants, supplied);
 		world.reset();
 	}
@@ -264,10 +269,28 @@ ISOLATED_TEST(PowerPlantSaves, AGameSavedWithTheOldPowerStationLoadsWithThePlant
 			EXPECT_STREQ(tile->get_tile()->building->get_name(), PLANT);
 		}
 	}
-	// The demand transformer that the old station had stays, and draws nothing from a plant.
+	// The demand transformer that the old station had stays, and draws nothing from a plant; once the company has
+	// taken it away, the transformer tool builds the plant's supply transformer there.
 	const koord beside = plant->get_pos().get_2d() + koord(-1, 0);
-	EXPECT_NE(world->lookup_kartenboden(beside)->suche_obj(obj_t::senke), nullptr);
+	grund_t *gr = world->lookup_kartenboden(beside);
+	EXPECT_NE(gr->suche_obj(obj_t::senke), nullptr);
 	EXPECT_EQ(plant->get_power(), 0);
+	player_t *company = world->get_player(0);
+	const auto click = [&](tool_t &tool) {
+		tool.init(company);
+		bool suspended = false;
+		const char *error = world->call_work(&tool, company, gr->get_pos(), suspended);
+		tool.exit(company);
+		return std::string(error ? error : "");
+	};
+	tool_transformer_t transformer;
+	EXPECT_EQ(click(transformer), "Only one transformer per factory!");
+	tool_remover_t remover;
+	EXPECT_EQ(click(remover), "");
+	EXPECT_EQ(gr->suche_obj(obj_t::senke), nullptr);
+	EXPECT_EQ(click(transformer), "");
+	EXPECT_NE(gr->suche_obj(obj_t::pumpe), nullptr);
+	EXPECT_EQ(plant->get_transformer_connected(), gr->suche_obj(obj_t::pumpe));
 	world.reset();
 }
 
