@@ -246,6 +246,11 @@ ISOLATED_TEST(PowerPlantSaves, AGameSavedWithTheOldPowerStationLoadsWithThePlant
 {
 	load_shipped_game();
 	ASSERT_EQ(factory_builder_t::get_desc("power_station"), nullptr) << "the pak set has only the new name";
+	for (const auto &[iso, text] : {std::pair{"en", "Coal power station"}, {"de", "Kohlekraftwerk"}}) {
+		translator::set_language(iso);
+		EXPECT_STREQ(translator::translate(PLANT), text) << iso;
+	}
+	translator::set_language("en");
 	temp_dir_t dir;
 	const std::string name = dir.path("old.sve");
 	std::filesystem::copy_file(VELU_SOURCE_DIR "/tests/saves/power-station-before-plant.sve", name);
