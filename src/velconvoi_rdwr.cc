@@ -335,11 +335,11 @@ void convoi_t::rdwr(loadsave_t *file)
 		const sint8 shift = e.waiting_time_shift;
 		uint32 left = 0xFFFFFFFFu;
 		if (file->is_saving() && schedule && shift > 0) {
-			left = arrived_time + (month_ticks >> (16 - shift)) - now;
+			left = arrived_time + e.max_waiting_ticks(month_ticks) - now;
 		}
 		file->rdwr(left);
 		if (file->is_loading()) {
-			arrived_time = schedule && shift > 0 ? now + left - (month_ticks >> (16 - shift)) : 0;
+			arrived_time = schedule && shift > 0 ? now + left - e.max_waiting_ticks(month_ticks) : 0;
 		}
 	}
 	if (v >= 100001) {

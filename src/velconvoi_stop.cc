@@ -73,7 +73,7 @@ bool can_depart(convoihandle_t cnv, halthandle_t halt, uint32 arrived_time, uint
 	for (convoihandle_t c = cnv; c.is_bound(); c = c->get_coupling_convoi()) {
 		const schedule_entry_t &e =
 		    c->get_schedule() ? c->get_schedule()->get_current_entry() : schedule_t::dummy_entry;
-		const bool timed_out = e.waiting_time_shift > 0 && now - arrived_time > (month >> (16 - e.waiting_time_shift));
+		const bool timed_out = e.waiting_time_shift > 0 && now - arrived_time > e.max_waiting_ticks(month);
 		const bool passes = c->get_no_load() || timed_out ||
 		    (!waits_for_coupling(*c.get_rep()) && cnv->get_loading_level() >= e.minimum_loading);
 		if (!passes) {

@@ -505,7 +505,7 @@ protected:
 			}
 			for (const koord target : mine->get_lieferziele()) {
 				const fabrik_t *plant = fabrik_t::get_fab(target);
-				if (!plant || strcmp(plant->get_desc()->get_name(), "power_station") != 0) {
+				if (!plant || strcmp(plant->get_desc()->get_name(), "Coal Power Plant") != 0) {
 					continue;
 				}
 				const koord towards = plant->get_pos().get_2d() - mine->get_pos().get_2d();
@@ -630,7 +630,7 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 			}
 		}
 		for (const fabrik_t *factory : world.get_fab_list()) {
-			if (strcmp(factory->get_desc()->get_name(), "power_station") == 0) {
+			if (strcmp(factory->get_desc()->get_name(), "Coal Power Plant") == 0) {
 				for (const ware_production_t &input : factory->get_input()) {
 					for (int month = 0; month < MAX_MONTH; month++) {
 						received += input.get_stat(month, GOODS_STAT_RECEIVED);

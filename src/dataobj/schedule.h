@@ -44,6 +44,12 @@ struct schedule_entry_t {
 
 	bool is_flag_set(uint8 flag) const { return stop_flags & flag; }
 	uint8 get_coupling_point() const { return stop_flags & COUPLING_MASK; }
+	/// The longest wait for the minimum load in ticks, 0 for none. A shift above 16, which only a schedule text or
+	/// a damaged file holds, waits the whole month.
+	uint32 max_waiting_ticks(uint32 month_ticks) const
+	{
+		return waiting_time_shift > 0 ? month_ticks >> (16 - std::min<sint8>(waiting_time_shift, 16)) : 0;
+	}
 
 	bool operator==(const schedule_entry_t &) const = default;
 };

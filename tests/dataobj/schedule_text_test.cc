@@ -107,6 +107,20 @@ TEST(ScheduleText, NumbersAreCutToTheirFieldsAndTheCurrentStopKeptAsRead)
 	}
 }
 
+TEST(ScheduleText, AnyWaitingShiftItHoldsWaitsAtMostAMonth)
+{
+	// The schedule window offers 0 and 7 to 16; a text or a damaged file may hold any byte.
+	const struct {
+		sint8 shift;
+		uint32 ticks;
+	} cases[] = {{-128, 0}, {-1, 0}, {0, 0}, {1, 1u << 5}, {7, 1u << 11}, {16, 1u << 20}, {17, 1u << 20},
+	    {49, 1u << 20}, {127, 1u << 20}};
+	for (const auto &[shift, ticks] : cases) {
+		const schedule_entry_t e = entry({1, 2, 3}, 50, shift);
+		EXPECT_EQ(e.max_waiting_ticks(1u << 20), ticks) << int(shift);
+	}
+}
+
 TEST(ScheduleText, RefusesMalformedTexts)
 {
 	const struct {

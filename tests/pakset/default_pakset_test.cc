@@ -284,7 +284,7 @@ ISOLATED_TEST(DefaultPakset, LoadsAndPassesEveryCheckAfterLoading)
 	    {"steel_mill", {"Coal", "Iron ore"}, {"Steel"}},
 	    {"goods_factory", {"Steel"}, {"Goods"}},
 	    {"department_store", {"Goods", "Grain"}, {}},
-	    {"power_station", {"Coal"}, {}},
+	    {"Coal Power Plant", {"Coal"}, {}},
 	};
 	for (const auto &[name, inputs, outputs] : chain) {
 		const factory_desc_t *desc = factory_builder_t::get_desc(name);
@@ -341,11 +341,12 @@ ISOLATED_TEST(DefaultPakset, EveryGoodOfTheChainsHasAVehicleAndEveryLandClimateA
 	const uint16 start = uint16(settings_t().starting_year * 12);
 
 	std::set<std::string> chain_goods;
-	const std::vector<std::string> factories = objects_of_kind("factory");
-	ASSERT_GE(factories.size(), 6u);
-	for (const std::string &name : factories) {
-		const factory_desc_t *desc = factory_builder_t::get_desc(name.c_str());
-		ASSERT_NE(desc, nullptr) << name;
+	// A factory's file name is its name with the characters a file name may not hold replaced.
+	const std::vector<std::string> files = objects_of_kind("factory");
+	ASSERT_GE(files.size(), 6u);
+	const auto &factories = factory_builder_t::get_factory_table();
+	ASSERT_EQ(factories.get_count(), files.size()) << "each factory file holds a factory that loads";
+	for (const auto &[name, desc] : factories) {
 		for (uint16 i = 0; i < desc->supplier_count; i++) {
 			chain_goods.insert(desc->get_supplier(i)->get_goods()->get_name());
 		}

@@ -254,7 +254,7 @@ public:
 		make_world(72, 24, 0, 1000);
 		// The power station at the west end, the mine 40 tiles east of it, delivering there.
 		koord3d plant_pos = ground(koord(8, 6))->get_pos();
-		factory_builder_t::build_factory(nullptr, factory_builder_t::get_desc("power_station"), -1, 0, plant_pos,
+		factory_builder_t::build_factory(nullptr, factory_builder_t::get_desc("Coal Power Plant"), -1, 0, plant_pos,
 		    world->get_public_player());
 		factory_builder_t::build_factory(&plant_pos, factory_builder_t::get_desc("coal_mine"), -1, 0,
 		    ground(koord(50, 6))->get_pos(), world->get_public_player());

@@ -244,7 +244,7 @@ TEST_P(RotationFactories, EveryFactoryStandsOnItsBuildingsAndNothingIsLostTurned
 			kinds.insert(fab->get_desc()->get_name());
 		}
 		ASSERT_THAT(kinds,
-		    ElementsAre("coal_mine", "department_store", "goods_factory", "grain_farm", "iron_mine", "power_station",
+		    ElementsAre("Coal Power Plant", "coal_mine", "department_store", "goods_factory", "grain_farm", "iron_mine",
 		        "steel_mill"))
 		    << "every kind of factory of the default pak set";
 		ASSERT_THAT(factories_off_their_buildings(*world), IsEmpty());

@@ -242,7 +242,7 @@ struct service_world_t {
 		}
 
 		// The power station feeds the steel mill over a power line between their transformers.
-		EXPECT_EQ(use<tool_build_factory_t>("000,power_station", {koord(50, 30)}), "");
+		EXPECT_EQ(use<tool_build_factory_t>("000,Coal Power Plant", {koord(50, 30)}), "");
 		EXPECT_EQ(use<tool_build_factory_t>("000,steel_mill", {koord(32, 30)}), "");
 		const fabrik_t *plant = fabrik_t::get_fab(koord(50, 30));
 		const fabrik_t *mill = fabrik_t::get_fab(koord(32, 30));

@@ -251,12 +251,15 @@ ISOLATED_TEST(SaveRoundTrip, ComputerPlayersTheirConvoysStationsAndLinesAndAScen
 	}
 	EXPECT_FALSE(world->convoys().empty()) << "the computer players bought convoys";
 	EXPECT_FALSE(haltestelle_t::alle_haltestellen.empty()) << "and built stations";
-	vector_tpl<linehandle_t> lines;
+	// Each list replaces the one before: counted company by company.
+	uint32 line_count = 0;
 	for (uint8 slot : {2, 3}) {
 		ASSERT_NE(world->get_player(slot), nullptr);
+		vector_tpl<linehandle_t> lines;
 		world->get_player(slot)->get_line_management().get_lines(0, &lines);
+		line_count += lines.get_count();
 	}
-	EXPECT_FALSE(lines.empty()) << "and run lines";
+	EXPECT_GT(line_count, 0u) << "and run lines";
 	destroy_all_win(true);
 }
 
