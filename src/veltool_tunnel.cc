@@ -148,7 +148,8 @@ const char *tool_build_tunnel_t::do_work(player_t *player, const koord3d &start,
 	if (grund_t *end_surface = world->lookup_kartenboden(end.get_2d())) {
 		end_surface->clear_flag(grund_t::marked);
 	}
-	return found ? nullptr : NO_STRAIGHT_ROUTE;
+	// Back on the start is no tunnel, as with the way tool: a silent refusal.
+	return found ? nullptr : start.get_2d() == end.get_2d() ? "" : NO_STRAIGHT_ROUTE;
 }
 
 void tool_build_tunnel_t::mark_tiles(player_t *player, const koord3d &start, const koord3d &end)

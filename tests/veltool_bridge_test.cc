@@ -341,6 +341,9 @@ TEST_F(TunnelTool, AClickAboveTheLandOrADragThatNoStraightTunnelFollowsSaysWhy)
 	EXPECT_STREQ(click(tool, at(6, 2)), tool_build_tunnel_t::NO_STRAIGHT_ROUTE);
 	EXPECT_EQ(money(company), before);
 	EXPECT_FALSE(surface(6, 2)->get_flag(grund_t::marked)) << "no mark left";
+	// Back on the start is no tunnel and no refusal to tell, as with the way tool.
+	ASSERT_EQ(click(tool, koord3d(3, 2, 1)), nullptr);
+	EXPECT_STREQ(click(tool, koord3d(3, 2, 1)), "");
 }
 
 TEST_F(TunnelTool, TheAllUndergroundViewAcceptsWhatTheNormalViewRefuses)
