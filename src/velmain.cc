@@ -955,6 +955,10 @@ int velu_main(int argc, char **argv)
 	dbg->message("velmain", "Reading menu configuration ...");
 	tool_t::init_menu();
 	const std::string overlay_warning = load_pak_set();
+	// The zoom of the last run, once the pak set's tile size can tell whether it is too small.
+	if (env_t::zoom_factor != get_zoom_factor()) {
+		set_zoom_factor_safe(env_t::zoom_factor);
+	}
 	show_overlay_warning(overlay_warning, game.show_overlay);
 	dbg->message("velmain", "Reading menu configuration ...");
 	tool_t::read_menu(env_t::objfilename);
@@ -1000,6 +1004,7 @@ int velu_main(int argc, char **argv)
 	outer_loop(world, game);
 
 	intr_disable();
+	env_t::zoom_factor = sint8(get_zoom_factor());
 	env_t::save_settings_file(settings_file.c_str());
 	repositioning_t::write_tabfile();
 	destroy_all_win(true);

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "bauer/brueckenbauer.h"
 #include "bauer/builder_tools.h"
@@ -163,18 +164,21 @@ void tool_build_bridge_t::rdwr_custom_data(memory_rw_t *packet)
 	street_flags = street & 3;
 }
 
-koord3d tool_build_bridge_t::find_end(player_t *player, koord3d start, koord3d end, sint8 &bridge_height) const
+koord3d tool_build_bridge_t::find_end(
+    player_t *player, koord3d start, koord3d end, sint8 &bridge_height, const char **why) const
 {
 	const koord delta = end.get_2d() - start.get_2d();
 	const koord zv = koord::from_ribi[ribi_type(delta)];
-	const char *msg = nullptr;
+	const char *ignored = nullptr;
+	const char *&msg = why ? *why : ignored;
+	msg = nullptr;
 	bridge_height = 0;
 	const uint32 length = uint32(std::abs(delta.x) + std::abs(delta.y));
 	return bridge_builder_t::find_end_pos(
 	    player, start, zv, get_desc(), msg, bridge_height, false, length, (flags & WFL_CTRL) != 0);
 }
 
-uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t wt)
+uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t wt, const char *&error)
 {
 	if (!gr->ist_karten_boden()) {
 		const weg_t *w = way_at(gr, 0);
@@ -183,17 +187,20 @@ uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t 
 			allowed_dirs = ribi_t::ribi(~gr->get_weg_ribi_unmasked(w->get_waytype()) & 0xFF);
 			return VALID_TWO;
 		}
+		error = NOT_ON_WAY;
 		return 0;
 	}
 	ribi_t::ribi dirs = ribi_type(gr->get_grund_hang());
 	if (wt != powerline_wt) {
 		if (gr->get_objlist().get_leitung()) {
+			error = "Tile not empty.";
 			return 0;
 		}
 		if (wt == road_wt) {
 			for (uint8 n = 0; n < 2; n++) {
 				if (const weg_t *w = way_at(gr, n)) {
 					if (!is_road_or_tram(w)) {
+						error = OTHER_WAY;
 						return 0;
 					}
 					dirs |= w->get_ribi_unmasked();
@@ -201,10 +208,12 @@ uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t 
 			}
 		}
 		else if (gr->has_two_ways()) {
+			error = ON_CROSSING;
 			return 0;
 		}
 		else if (const weg_t *w = way_at(gr, 0)) {
 			if (w->get_waytype() != wt) {
+				error = OTHER_WAY;
 				return 0;
 			}
 			dirs |= w->get_ribi_unmasked();
@@ -212,6 +221,7 @@ uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t 
 	}
 	else {
 		if (gr->hat_wege()) {
+			error = POWER_ON_WAY;
 			return 0;
 		}
 		if (const leitung_t *lt = gr->get_objlist().get_leitung()) {
@@ -223,46 +233,87 @@ uint8 tool_build_bridge_t::check_start(player_t *, const grund_t *gr, waytype_t 
 		return VALID_TWO;
 	}
 	if (!ribi_t::is_single(dirs)) {
+		error = NOT_AT_WAY_END;
 		return 0;
 	}
 	allowed_dirs = ribi_t::backward(dirs);
 	return VALID_ONE | VALID_TWO;
 }
 
+// Every refusal names its reason, as the way tools do, so that a player who clicked sees why nothing happened.
 uint8 tool_build_bridge_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&error, const koord3d &start)
 {
 	error = nullptr;
 	karte_t *world = karte_t::world;
 	const bridge_desc_t *desc = get_desc();
-	const grund_t *gr = world && desc ? world->lookup(pos) : nullptr;
+	if (!world || !desc) {
+		return 0;
+	}
+	const grund_t *gr = world->lookup(pos);
 	if (!gr) {
+		error = NO_GROUND;
 		return 0;
 	}
 	const slope_t::type slope = gr->get_grund_hang();
 	if (slope != slope_t::flat && !slope_t::is_way(slope)) {
+		error = "Bruecke muss an\neinfachem\nHang beginnen!\n";
 		return 0;
 	}
 	const waytype_t wt = desc->get_waytype();
 	const bool second = start != koord3d::invalid;
 	const ribi_t::ribi d = second ? ribi_type(pos.get_2d() - start.get_2d()) : ribi_t::none;
+	if (second && !ribi_t::is_single(d)) {
+		error = NOT_STRAIGHT;
+		return 0;
+	}
+	// A click is judged by what the player sees first: for a start the ways on its tile, for an end the direction
+	// from the start (which comes with a network command, judged as the first click was); then by the ramp's needs.
+	uint8 result = VALID_TWO;
+	if (!second) {
+		result = check_start(player, gr, wt, error);
+		if (result == 0) {
+			return 0;
+		}
+	}
+	else {
+		const grund_t *start_gr = world->lookup(start);
+		if (!start_gr) {
+			error = NO_GROUND;
+			return 0;
+		}
+		if (check_start(player, start_gr, wt, error) == 0) {
+			return 0;
+		}
+		if (!(d & allowed_dirs)) {
+			error = WRONG_DIRECTION;
+			return 0;
+		}
+	}
 	if (!bridge_builder_t::can_place_ramp(player, gr, wt, d)) {
+		const grund_t::typ typ = gr->get_typ();
+		const bool ramp_ground = typ == grund_t::boden || typ == grund_t::tunnelboden || typ == grund_t::monorailboden;
+		error = ramp_ground ? bridge_builder_t::check_tile(gr, player, wt, d) : NO_GROUND;
+		if (second && strcmp(error, NOT_ON_WAY) == 0) {
+			error = NOT_AT_END_OF_WAY;
+		}
 		return 0;
 	}
 	const planquadrat_t *plan = world->access(pos.get_2d());
 	if (plan->get_boden_in_hoehe(sint16(pos.z + 1)) ||
 	    (world->get_settings().way_height_clearance == 2 && plan->get_boden_in_hoehe(sint16(pos.z + 2)))) {
+		error = NO_ROOM_ABOVE;
 		return 0;
 	}
 	if (!second) {
-		return check_start(player, gr, wt);
+		return result;
 	}
-	// The start and its directions come with a network command; they are judged here as the first click was.
-	const grund_t *start_gr = world->lookup(start);
-	if (!start_gr || !ribi_t::is_single(d) || check_start(player, start_gr, wt) == 0 || !(d & allowed_dirs)) {
+	sint8 bridge_height = 0;
+	const char *builder_error = nullptr;
+	if (find_end(player, start, pos, bridge_height, &builder_error) != pos) {
+		error = builder_error && *builder_error ? builder_error : "End position is not valid";
 		return 0;
 	}
-	sint8 bridge_height;
-	return find_end(player, start, pos, bridge_height) == pos ? VALID_TWO : 0;
+	return VALID_TWO;
 }
 
 const char *tool_build_bridge_t::do_work(player_t *player, const koord3d &start, const koord3d &end)

@@ -14,6 +14,18 @@ class tool_build_bridge_t : public two_click_tool_t {
 public:
 	tool_build_bridge_t() : two_click_tool_t(GENERAL_TOOL | 15) {}
 
+	/// The refusals of a start or end tile that the bridge builder does not name itself.
+	static constexpr const char *NO_GROUND = "No suitable ground!";
+	static constexpr const char *NO_ROOM_ABOVE = "No room above for a bridge ramp!";
+	static constexpr const char *NOT_STRAIGHT = "A bridge runs straight north, south, east or west!";
+	static constexpr const char *WRONG_DIRECTION = "The bridge cannot leave its start that way!";
+	static constexpr const char *NOT_ON_WAY = "A bridge must start on a way!";
+	static constexpr const char *NOT_AT_END_OF_WAY = "A bridge must end on free land or where a way ends!";
+	static constexpr const char *OTHER_WAY = "This bridge does not carry the way on this tile!";
+	static constexpr const char *ON_CROSSING = "A bridge cannot start on a crossing!";
+	static constexpr const char *NOT_AT_WAY_END = "A bridge must start at the end of a way!";
+	static constexpr const char *POWER_ON_WAY = "A power line bridge cannot start on a way!";
+
 	image_id get_icon(const player_t *player) const override;
 	const char *get_tooltip(const player_t *player) const override;
 	bool is_init_network_save() const override { return true; }
@@ -38,9 +50,12 @@ protected:
 
 private:
 	const bridge_desc_t *get_desc() const;
-	uint8 check_start(player_t *player, const grund_t *gr, waytype_t wt);
-	/// The end that the builder finds from start toward end; bridge_height receives the deck's offset.
-	koord3d find_end(player_t *player, koord3d start, koord3d end, sint8 &bridge_height) const;
+	/// The directions a bridge may leave the first click's ground in; 0 with the reason when it cannot start there.
+	uint8 check_start(player_t *player, const grund_t *gr, waytype_t wt, const char *&error);
+	/// The end that the builder finds from start toward end; bridge_height receives the deck's offset, why (when
+	/// given) the builder's refusal.
+	koord3d find_end(
+	    player_t *player, koord3d start, koord3d end, sint8 &bridge_height, const char **why = nullptr) const;
 
 	/// Set by the first click: the second must lie in one of these directions from the start.
 	ribi_t::ribi allowed_dirs = ribi_t::none;
@@ -51,6 +66,11 @@ private:
 class tool_build_tunnel_t : public two_click_tool_t {
 public:
 	tool_build_tunnel_t() : two_click_tool_t(GENERAL_TOOL | 16) {}
+
+	/// A click that digs from above the land, on an elevated way or a bridge.
+	static constexpr const char *NOT_ON_SURFACE = "A tunnel starts on the surface!";
+	/// A drag whose two points no straight tunnel joins.
+	static constexpr const char *NO_STRAIGHT_ROUTE = "No straight tunnel between these points!";
 
 	const char *get_tooltip(const player_t *player) const override;
 	bool is_init_network_save() const override { return true; }

@@ -16,6 +16,9 @@ class tool_build_station_t : public two_click_tool_t {
 public:
 	tool_build_station_t() : two_click_tool_t(GENERAL_TOOL | 19) { one_click = true; }
 
+	/// A click for a harbour or station building above the land: on an elevated way or a bridge.
+	static constexpr const char *NOT_ON_SURFACE = "Only on the surface of the land!";
+
 	image_id get_icon(const player_t *player) const override;
 	bool is_init_network_save() const override { return true; }
 	const char *get_tooltip(const player_t *player) const override;

@@ -69,7 +69,7 @@ const char *tool_build_station_t::tool_station_building_aux(
 	player_t *owner = as_public ? world->get_public_player() : player;
 	const grund_t *surface = world->lookup_kartenboden(pos.get_2d());
 	if (!surface || surface->get_hoehe() != pos.z) {
-		return "";
+		return NOT_ON_SURFACE;
 	}
 	dbg->message("tool_station_building_aux()", "building mail office/station building on square %d,%d", pos.x, pos.y);
 	halthandle_t halt;

@@ -70,7 +70,7 @@ const char *tool_build_station_t::tool_station_dock_aux(player_t *player, koord3
 	karte_t *world = karte_t::world;
 	grund_t *land = world->lookup_kartenboden(pos.get_2d());
 	if (!land || land->get_hoehe() != pos.z) {
-		return "";
+		return NOT_ON_SURFACE;
 	}
 	const slope_t::type slope = land->get_grund_hang();
 	if (!slope_t::is_single(slope)) {
@@ -159,7 +159,7 @@ const char *tool_build_station_t::tool_station_flat_dock_aux(
 	karte_t *world = karte_t::world;
 	grund_t *land = world->lookup_kartenboden(pos.get_2d());
 	if (!land || land->get_hoehe() != pos.z) {
-		return "";
+		return NOT_ON_SURFACE;
 	}
 	if (!land->ist_natur() || land->get_grund_hang() != slope_t::flat) {
 		return "No suitable ground!";

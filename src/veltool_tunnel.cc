@@ -127,7 +127,7 @@ const char *tool_build_tunnel_t::do_work(player_t *player, const koord3d &start,
 	if (end == koord3d::invalid) {
 		const grund_t *surface = world->lookup_kartenboden(start.get_2d());
 		if (!surface || surface->get_hoehe() != start.z) {
-			return "";
+			return NOT_ON_SURFACE;
 		}
 		return tunnel_builder_t::build(
 		    player, start.get_2d(), desc, !(flags & WFL_CTRL), overtaking_mode, street_flags);
@@ -139,13 +139,17 @@ const char *tool_build_tunnel_t::do_work(player_t *player, const koord3d &start,
 	}
 	way_builder_t builder(player);
 	calc_route(builder, desc, start, end);
-	builder.overtaking_mode = overtaking_mode;
-	builder.street_flags = street_flags;
-	builder.build();
+	const bool found = builder.get_count() >= 2;
+	if (found) {
+		builder.overtaking_mode = overtaking_mode;
+		builder.street_flags = street_flags;
+		builder.build();
+	}
 	if (grund_t *end_surface = world->lookup_kartenboden(end.get_2d())) {
 		end_surface->clear_flag(grund_t::marked);
 	}
-	return nullptr;
+	// Back on the start is no tunnel, as with the way tool: a silent refusal.
+	return found ? nullptr : start.get_2d() == end.get_2d() ? "" : NO_STRAIGHT_ROUTE;
 }
 
 void tool_build_tunnel_t::mark_tiles(player_t *player, const koord3d &start, const koord3d &end)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bauer/wegbauer_support.h"
+#include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "network/memory_rw.h"
 #include "obj/bruecke.h"
@@ -81,6 +82,7 @@ TEST_F(BridgeTool, TheRegistryMakesTheToolOfEachBridge)
 
 TEST_F(BridgeTool, FirstClicksBuildAtOnceSetTheStartOrAreRefused)
 {
+	using T = tool_build_bridge_t;
 	const struct {
 		const char *what;
 		sint16 x, y;
@@ -88,20 +90,27 @@ TEST_F(BridgeTool, FirstClicksBuildAtOnceSetTheStartOrAreRefused)
 		bool built;
 		bool start_set;
 		sint64 cost;
+		const char *refusal;
 	} cases[] = {
-	    {"the end of a road builds away from it", 4, 2, 0, true, false, 3 * 5000},
-	    {"with Ctrl the end of a road only starts", 4, 2, tool_t::WFL_CTRL, false, true, 0},
-	    {"flat land without ways starts", 4, 4, 0, false, true, 0},
-	    {"a straight road is refused", 3, 2, 0, false, false, 0},
-	    {"the canal's own tile is refused", 5, 2, 0, false, false, 0},
+	    {"the end of a road builds away from it", 4, 2, 0, true, false, 3 * 5000, nullptr},
+	    {"with Ctrl the end of a road only starts", 4, 2, tool_t::WFL_CTRL, false, true, 0, nullptr},
+	    {"flat land without ways starts", 4, 4, 0, false, true, 0, nullptr},
+	    {"a straight road is refused", 3, 2, 0, false, false, 0, T::NOT_AT_WAY_END},
+	    {"the canal's own tile is refused", 5, 2, 0, false, false, 0, T::OTHER_WAY},
+	    {"another company's road end is refused by its owner", 10, 4, 0, false, false, 0,
+	        "Das Feld gehoert\neinem anderen Spieler\n"},
 	};
-	for (const auto &[what, x, y, flags, built, start_set, cost] : cases) {
+	for (const auto &[what, x, y, flags, built, start_set, cost, refusal] : cases) {
 		SCOPED_TRACE(what);
 		make_river();
+		lay(10, 4, road, ribi_t::west, rival);
 		tool->init(company);
 		const sint64 before = money(company);
 		const char *result = click(tool, at(x, y), flags);
 		EXPECT_EQ(result == nullptr, built || start_set) << (result ? result : "null");
+		if (refusal) {
+			EXPECT_STREQ(result, refusal) << "every refusal says why";
+		}
 		EXPECT_EQ(bridged(4, 2), built);
 		EXPECT_EQ(!tool->is_first_click(), start_set);
 		EXPECT_EQ(before - money(company), cost);
@@ -114,24 +123,35 @@ TEST_F(BridgeTool, FirstClicksBuildAtOnceSetTheStartOrAreRefused)
 
 TEST_F(BridgeTool, SecondClicksMustLieInAnAllowedDirectionWhereTheBuilderEnds)
 {
+	using T = tool_build_bridge_t;
 	const struct {
 		const char *what;
 		koord first, second;
 		bool built;
+		const char *refusal;
 	} cases[] = {
-	    {"straight over the canal from flat land", koord(4, 4), koord(6, 4), true},
-	    {"diagonal", koord(4, 4), koord(6, 5), false},
-	    {"back along the road that the start ends", koord(4, 2), koord(2, 2), false},
-	    {"onto a road that goes on, where the builder does not end", koord(4, 2), koord(8, 2), false},
+	    {"straight over the canal from flat land", koord(4, 4), koord(6, 4), true, nullptr},
+	    {"diagonal", koord(4, 4), koord(6, 5), false, T::NOT_STRAIGHT},
+	    {"back along the road that the start ends", koord(4, 2), koord(2, 2), false, T::WRONG_DIRECTION},
+	    {"onto a road that goes on", koord(4, 2), koord(8, 2), false, T::NOT_AT_END_OF_WAY},
+	    {"longer than the bridge may be", koord(4, 4), koord(10, 4), false, "Bridge is too long for this type!\n"},
+	    {"onto the canal, where no ramp can stand", koord(4, 4), koord(5, 4), false, T::NOT_AT_END_OF_WAY},
 	};
-	for (const auto &[what, first, second, built] : cases) {
+	bridge->max_length = 5;
+	for (const auto &[what, first, second, built, refusal] : cases) {
 		SCOPED_TRACE(what);
 		make_river();
 		tool->init(company);
 		const sint64 before = money(company);
 		ASSERT_EQ(click(tool, at(first.x, first.y), tool_t::WFL_CTRL), nullptr);
 		ASSERT_FALSE(tool->is_first_click());
-		click(tool, at(second.x, second.y));
+		const char *result = click(tool, at(second.x, second.y));
+		if (refusal) {
+			EXPECT_STREQ(result, refusal) << "every refusal says why";
+		}
+		else {
+			EXPECT_EQ(result, nullptr) << result;
+		}
 		EXPECT_TRUE(tool->is_first_click()) << "the tool starts over";
 		EXPECT_EQ(bridged(first.x, first.y), built);
 		EXPECT_EQ(before - money(company) > 0, built);
@@ -189,8 +209,9 @@ TEST_F(BridgeTool, ASecondGroundAboveTheStartRefusesIt)
 		auto *above = new tunnelboden_t(koord3d(4, 4, level), slope_t::flat);
 		plan->boden_hinzufuegen(above);
 		tool->init(company);
-		click(tool, at(4, 4), tool_t::WFL_CTRL);
+		const char *result = click(tool, at(4, 4), tool_t::WFL_CTRL);
 		EXPECT_EQ(tool->is_first_click(), refused);
+		EXPECT_STREQ(result, refused ? tool_build_bridge_t::NO_ROOM_ABOVE : nullptr);
 		tool->init(company);
 		plan->boden_entfernen(above);
 		delete above;
@@ -304,6 +325,25 @@ TEST_F(TunnelTool, ADragFromATunnelTileLaysAStraightTunnelWithAPositiveEstimate)
 		EXPECT_TRUE(inside(3, y)->ist_tunnel()) << y;
 		EXPECT_NE(inside(3, y)->get_weg(road_wt), nullptr) << y;
 	}
+}
+
+TEST_F(TunnelTool, AClickAboveTheLandOrADragThatNoStraightTunnelFollowsSaysWhy)
+{
+	world->access(koord(8, 4))->boden_hinzufuegen(new monorailboden_t(koord3d(8, 4, 1), slope_t::flat));
+	EXPECT_STREQ(click(tool, koord3d(8, 4, 1)), tool_build_tunnel_t::NOT_ON_SURFACE);
+	ASSERT_EQ(click(tool, at(2, 2)), nullptr);
+	grund_t::underground_mode = 1;
+	tool->init(company);
+	ASSERT_EQ(click(tool, koord3d(3, 2, 1)), nullptr);
+	ASSERT_FALSE(tool->is_first_click());
+	// Eastward the tunnel would have to pass its own portal, where the land is no higher than the tunnel.
+	const sint64 before = money(company);
+	EXPECT_STREQ(click(tool, at(6, 2)), tool_build_tunnel_t::NO_STRAIGHT_ROUTE);
+	EXPECT_EQ(money(company), before);
+	EXPECT_FALSE(surface(6, 2)->get_flag(grund_t::marked)) << "no mark left";
+	// Back on the start is no tunnel and no refusal to tell, as with the way tool.
+	ASSERT_EQ(click(tool, koord3d(3, 2, 1)), nullptr);
+	EXPECT_STREQ(click(tool, koord3d(3, 2, 1)), "");
 }
 
 TEST_F(TunnelTool, TheAllUndergroundViewAcceptsWhatTheNormalViewRefuses)

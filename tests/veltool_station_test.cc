@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boden/monorailboden.h"
 #include "boden/wasser.h"
 #include "dataobj/translator.h"
 #include "gui/velwin.h"
@@ -194,6 +195,18 @@ TEST_F(StationTool, AMailOfficeFacesTheStopItJoins)
 	EXPECT_TRUE(halt->get_mail_enabled());
 	// Its own tile is taken now.
 	EXPECT_STREQ(click(office, at(5, 5)), "Tile not empty.");
+}
+
+TEST_F(StationTool, ABuildingClickedAboveTheLandSaysWhy)
+{
+	road_at(5, 6, ribi_t::eastwest);
+	ASSERT_EQ(click(tool_of(bus_stop), at(5, 6)), nullptr);
+	// An elevated ground over the office's square, as an elevated way or a bridge's span has.
+	world->access(koord(5, 5))->boden_hinzufuegen(new monorailboden_t(koord3d(5, 5, 1), slope_t::flat));
+	const sint64 before = money(company);
+	EXPECT_STREQ(click(tool_of(mail_office), koord3d(5, 5, 1)), tool_build_station_t::NOT_ON_SURFACE);
+	EXPECT_EQ(building_at(5, 5), nullptr);
+	EXPECT_EQ(money(company), before);
 }
 
 TEST_F(StationTool, AMailOfficeBesideAPublicStopIsBuiltForThePublicService)

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "bauer/brueckenbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
@@ -22,6 +23,7 @@
 #include "velinteraction.h"
 #include "velsys.h"
 #include "veltool.h"
+#include "veltool_bridge.h"
 #include "veltool_way.h"
 #include "world/world_support.h"
 
@@ -114,6 +116,21 @@ protected:
 			send(EVC_DRAG, BUTTON_LEFT, on_tile(k), BUTTON_LEFT, from);
 		}
 		send(EVC_RELEASE, BUTTON_LEFT, on_tile(tiles.back()), 0, from);
+	}
+
+	/// The texts of the open message windows, each checked to stand just above the pointer, which it closes.
+	static std::vector<std::string> told(scr_coord pointer)
+	{
+		std::vector<std::string> texts;
+		while (auto *news = dynamic_cast<news_window *>(win_get_top())) {
+			texts.emplace_back((news->*shown_text).get_str());
+			const scr_coord at = win_get_pos(news);
+			const scr_size size = news->get_windowsize();
+			EXPECT_TRUE(std::abs(at.x + size.w / 2 - pointer.x) <= 1 && at.y + size.h <= pointer.y)
+			    << at.x << "," << at.y << " " << size.w << "x" << size.h << " for " << pointer.x << "," << pointer.y;
+			destroy_win(news);
+		}
+		return texts;
 	}
 
 	int roads_on_row(sint16 y) const
@@ -293,19 +310,6 @@ TEST_F(WayInput, ARefusedStartOrEndSaysWhyWhereThePlayerClicked)
 	    {remover, koord(8, 12), "No suitable way on the ground!", koord(6, 10)},
 	    {remover, koord(4, 12), not_theirs, koord(6, 10)},
 	};
-	// The texts of the message windows, each checked to open just above the pointer.
-	const auto told = [](scr_coord pointer) {
-		std::vector<std::string> texts;
-		while (auto *news = dynamic_cast<news_window *>(win_get_top())) {
-			texts.emplace_back((news->*shown_text).get_str());
-			const scr_coord at = win_get_pos(news);
-			const scr_size size = news->get_windowsize();
-			EXPECT_TRUE(std::abs(at.x + size.w / 2 - pointer.x) <= 1 && at.y + size.h <= pointer.y)
-			    << at.x << "," << at.y << " " << size.w << "x" << size.h << " for " << pointer.x << "," << pointer.y;
-			destroy_win(news);
-		}
-		return texts;
-	};
 	for (const auto &[tool, tile, why, from] : cases) {
 		select(tool);
 		const log_capture_t log;
@@ -320,6 +324,40 @@ TEST_F(WayInput, ARefusedStartOrEndSaysWhyWhereThePlayerClicked)
 		EXPECT_EQ(roads_on_row(10), 4);
 		EXPECT_EQ(markers_on_map(), 0);
 	}
+}
+
+TEST_F(WayInput, TheBridgeToolSaysWhyItRefusesAStartOrAnEndWhereThePlayerClicked)
+{
+	bridge_desc_t *bridge = descs.bridge("road bridge", road_wt, 100, {0}, {0});
+	descs.add_cursor(bridge, 4, "road bridge");
+	bridge_builder_t::register_desc(bridge);
+	select(road->builder);
+	drag({koord(6, 10), koord(7, 10), koord(8, 10), koord(9, 10)});
+	ASSERT_EQ(roads_on_row(10), 4);
+	using T = tool_build_bridge_t;
+	const struct {
+		koord start, end; // a start alone when the end is the start
+		const char *why;
+	} cases[] = {
+	    {koord(7, 10), koord(7, 10), T::NOT_AT_WAY_END},
+	    {koord(14, 3), koord(14, 3), "Bruecke muss an\neinfachem\nHang beginnen!\n"},
+	    {koord(3, 3), koord(5, 5), T::NOT_STRAIGHT},
+	};
+	select(bridge->builder);
+	for (const auto &[start, end, why] : cases) {
+		SCOPED_TRACE(start.get_str());
+		const sint64 before = balance();
+		click(start);
+		if (end != start) {
+			ASSERT_EQ(told(on_tile(start)), std::vector<std::string>{}) << "the start";
+			click(end);
+		}
+		EXPECT_EQ(told(on_tile(end)), std::vector<std::string>{why});
+		EXPECT_EQ(balance(), before);
+		EXPECT_EQ(markers_on_map(), 0);
+	}
+	destroy_all_win(true);
+	bridge_builder_t::reset();
 }
 
 TEST_F(WayInput, TheRemoverAndTheWayRemoverWorkByClicksAndDrags)

@@ -23,6 +23,7 @@ void env_t::set_defaults()
 
 	fps = 25;
 	max_acceleration = 50;
+	zoom_factor = 3;
 	num_threads = 4;
 	script_memory_limit = DEFAULT_SCRIPT_MEMORY_LIMIT;
 	scroll_multi = -1;

@@ -68,6 +68,8 @@ public:
 	static inline uint32 fps;
 	/// Speed factor of fast forward.
 	static inline sint16 max_acceleration;
+	/// The world view's zoom level at the last quit, taken up again at the next start.
+	static inline sint8 zoom_factor;
 	static inline uint8 num_threads;
 	/// Megabytes that scripts may make the script engine hold; the script host hands it to each machine.
 	static inline sint32 script_memory_limit;

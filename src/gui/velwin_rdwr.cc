@@ -4,6 +4,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/settings.h"
+#include "display/velgraph16.h"
 #include "gui/folder_keeper.h"
 #include "gui/gui_frame.h"
 #include "gui/velwin_internal.h"
@@ -16,6 +17,10 @@ namespace {
 
 constexpr uint32 END_OF_WINDOWS = UINT32_MAX;
 constexpr uint32 FIRST_WINDOW_VERSION = 120008;
+/// The world view's zoom, when it is not the neutral one, rides in the list of sizes as (level, 0) under the
+/// identifier that no window has: a list without it, as earlier builds wrote, leaves the neutral zoom, and those
+/// builds pass it over.
+constexpr sint64 ZOOM_ENTRY = magic_reserved;
 
 struct restorer_entry_t {
 	uint32 first;
@@ -132,11 +137,18 @@ void rdwr_win_settings(loadsave_t *file)
 			file->rdwr_as<sint64>(magic);
 			file->rdwr(size.w, size.h);
 		}
+		if (env_t::zoom_factor != ZOOM_NEUTRAL) {
+			sint64 zoom_key = ZOOM_ENTRY;
+			scr_coord_val level = env_t::zoom_factor, unused = 0;
+			file->rdwr(zoom_key);
+			file->rdwr(level, unused);
+		}
 		file->rdwr_placeholder<sint64>(magic_none);
 		return;
 	}
 
 	sizes.clear();
+	env_t::zoom_factor = ZOOM_NEUTRAL;
 	while (true) {
 		sint64 magic = magic_none;
 		file->rdwr(magic);
@@ -148,7 +160,10 @@ void rdwr_win_settings(loadsave_t *file)
 		if (file->has_error()) {
 			return;
 		}
-		if (fold_magic_number(magic) == magic) {
+		if (magic == ZOOM_ENTRY) {
+			env_t::zoom_factor = sint8(size.w >= 0 && size.w <= MAX_ZOOM_FACTOR ? size.w : ZOOM_NEUTRAL);
+		}
+		else if (fold_magic_number(magic) == magic) {
 			sizes.put(magic, size);
 		}
 	}

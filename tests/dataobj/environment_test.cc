@@ -177,4 +177,35 @@ TEST_F(Environment, WindowSizesAreKeptUnderFoldedIdentifiersOnly)
 	    "i64 189 i32 1 2 i64 -1 ");
 }
 
+TEST_F(Environment, TheZoomRidesInTheWindowSizesWhenItIsNotTheNeutralOne)
+{
+	const record_t sizes = [](loadsave_t &file) { rdwr_win_settings(&file); };
+	remembered_window_sizes().put(28, {1, 2});
+	const struct {
+		sint8 saved;
+		const char *listed;
+	} cases[] = {{3, "i64 28 i32 1 2 i64 -1 "}, {5, "i64 28 i32 1 2 i64 0 i32 5 0 i64 -1 "},
+	    {0, "i64 28 i32 1 2 i64 0 i32 0 0 i64 -1 "}};
+	for (const auto &[saved, listed] : cases) {
+		env_t::zoom_factor = saved;
+		EXPECT_EQ(list_values(save(sizes, loadsave_t::xml)), listed) << int(saved);
+		save(sizes);
+		env_t::zoom_factor = 7;
+		load(sizes);
+		EXPECT_EQ(env_t::zoom_factor, saved);
+		EXPECT_EQ(remembered_window_sizes().get_count(), 1u) << "the zoom is no window's size";
+	}
+
+	// A level that the renderer does not have leaves the neutral zoom.
+	save([](loadsave_t &file) {
+		sint64 zoom_key = 0, end = -1;
+		sint32 level = 12, unused = 0;
+		file.rdwr(zoom_key);
+		file.rdwr(level, unused);
+		file.rdwr(end);
+	});
+	load(sizes);
+	EXPECT_EQ(env_t::zoom_factor, 3);
+}
+
 } // namespace

@@ -22,6 +22,7 @@
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "velcity.h"
 #include "velversion.h"
 #include "velworld.h"
 
@@ -238,6 +239,47 @@ TEST_F(ScenarioWindowTest, TheStartScreenStartsOurOwnScenario)
 		EXPECT_NE(std::string(scenario->goal_text.get_str()).find("Passengers carried: 0 / "), std::string::npos)
 		    << scenario->goal_text.get_str();
 		EXPECT_NE(std::string(scenario->about_text.get_str()).find("A first scenario"), std::string::npos);
+	});
+}
+
+TEST_F(ScenarioWindowTest, OurOwnScenarioNamesItsTownsAsTheMapDoes)
+{
+	run_isolated([this] {
+		snprintf(env_t::program_dir, sizeof(env_t::program_dir), "%s", VELU_PROGRAM_DIR);
+		env_t::objfilename = "velpak64/";
+		// The towns of the map the scenario is started on, named as a new map names them.
+		translator::city_name_list.clear();
+		translator::city_name_list.append("Ashcombe");
+		const struct {
+			koord at;
+			const char *name;
+		} towns[] = {{koord(2, 2), "Ashcombe"}, {koord(13, 13), "velcity"}};
+		for (const auto &[at, name] : towns) {
+			auto *town = new stadt_t(world->get_public_player(), at, 0);
+			town->change_size(100, true);
+			world->add_city(town);
+			ASSERT_STREQ(town->get_name(), name);
+		}
+		auto *chooser = new scenario_frame_t();
+		create_win(chooser, w_info, magic_load_t);
+		chooser->item_action(VELU_PROGRAM_DIR "velpak64/scenario/two_towns");
+		scenario_t *scenario = world->get_scenario();
+		ASSERT_TRUE(scenario->is_scripted());
+		scenario->update_scenario_texts();
+		ASSERT_NE(scenario->info_text.get_str(), nullptr);
+		const std::string info = scenario->info_text.get_str();
+		EXPECT_NE(info.find("First town: <a href='(2,2)'>Ashcombe</a>"), std::string::npos) << info;
+		EXPECT_NE(info.find("Second town: <a href='(13,13)'>velcity</a>"), std::string::npos) << info;
+		EXPECT_EQ(info.find("town at"), std::string::npos) << "no town is named by its place: " << info;
+
+		scenario_info_t *frame = info_window();
+		ASSERT_NE(frame, nullptr);
+		frame->open_tab("info");
+		win_display_flush(0);
+		const std::string words = shown(frame->get_active_pane());
+		EXPECT_NE(words.find("First town: Ashcombe"), std::string::npos) << words;
+		EXPECT_NE(words.find("Second town: velcity"), std::string::npos) << words;
+		translator::city_name_list.clear();
 	});
 }
 

@@ -16,7 +16,7 @@ function towns()
 
 function town_link(town)
 {
-	return town == null ? "(no town)" : town.href("the town at " + town.x + "," + town.y)
+	return town == null ? "(no town)" : town.href(town.get_name())
 }
 
 function start()

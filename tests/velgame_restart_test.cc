@@ -1,0 +1,82 @@
+// What the player set in one run of the real program, played in its window, holds at the next start: the zoom.
+// The screenshots go to build/test/restart/.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/velgraph16.h"
+#include "support/flat_world.h"
+#include "support/game_window.h"
+#include "support/pak_support.h"
+#include "support/test_support.h"
+#include "velversion.h"
+#include "velworld.h"
+
+using namespace testing;
+
+namespace {
+
+constexpr scr_size SCREEN = {704, 560};
+
+class Restart : public game_window_test_t {
+protected:
+	Restart() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../restart/") {}
+
+	/// A small level world of the default pak set, saved where the game looks for it.
+	void save_world() const
+	{
+		run_isolated([&] {
+			env_t::num_threads = 1;
+			ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+			ASSERT_TRUE(obj_reader_t::finish_loading());
+			display_set_base_raster_width(64);
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = 16;
+			sets.city_count = 0;
+			sets.factory_count = 0;
+			sets.tourist_attractions = 0;
+			karte_t world;
+			world.init(&sets, flat_grid(sets).data());
+			std::filesystem::create_directories(user_folder + "save");
+			ASSERT_TRUE(world.save((user_folder + "save/level.sve").c_str(), false, SAVEGAME_VERSION, true));
+		});
+	}
+};
+
+TEST_F(Restart, TheZoomOfTheLastRunIsTakenUpAtTheNextStart)
+{
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	save_world();
+	ASSERT_FALSE(HasFailure());
+	const scr_coord centre = {SCREEN.w / 2, SCREEN.h / 2};
+	const std::string zoomed_out = "set_zoom_factor() : set 5 ";
+	{
+		const auto game = start_game("level", centre);
+		EXPECT_THAT(game->output(), Not(HasSubstr("set_zoom_factor()"))) << "a first start shows the pak's own size";
+		key("minus");
+		key("minus");
+		EXPECT_TRUE(game->wait_for(zoomed_out, 60)) << game->output();
+		shot("1_zoomed_out");
+		EXPECT_EQ(game->quit(60), 0) << game->output();
+	}
+	{
+		const auto game = start_game("level", centre);
+		const std::string output = game->output();
+		const size_t restored = output.find(zoomed_out), running = output.find("Running world");
+		ASSERT_NE(restored, std::string::npos) << output;
+		EXPECT_LT(restored, running) << "the zoom is set before the world runs";
+		shot("2_restarted");
+		// The keys step on from the restored level.
+		key("plus");
+		EXPECT_TRUE(game->wait_for("set_zoom_factor() : set 4 ", 60)) << game->output();
+		EXPECT_EQ(game->quit(60), 0) << game->output();
+	}
+	EXPECT_TRUE(std::filesystem::exists(user_folder + "settings.xml"));
+	const auto game = start_game("level", centre);
+	EXPECT_THAT(game->output(), HasSubstr("set_zoom_factor() : set 4 "));
+	EXPECT_EQ(game->quit(60), 0) << game->output();
+}
+
+} // namespace
