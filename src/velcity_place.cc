@@ -217,21 +217,24 @@ private:
 
 	/// Lays the road when the search finds one of at least two tiles; true when it joins the two. A gap whose
 	/// bridge or tunnel was refused leaves the road broken there: the search runs again, and as the laid road
-	/// offers no crossing at that gap any more, it finds another way or none.
+	/// offers no crossing at that gap any more, it finds another way or none. The log says why a road is missing.
 	bool build_road(uint32 i, uint32 j)
 	{
-		for (int attempt = 0; attempt < 3; attempt++) {
+		for (int attempt = 1; attempt <= 3; attempt++) {
 			builder.calc_route(points[i], points[j]);
 			if (builder.get_count() < 2) {
+				dbg->message("stadt_t::distribute_cities()",
+				    "no road between towns %u and %u: none found within the search limit", i, j);
 				return false;
 			}
 			builder.build();
 			if (builder.get_unbuilt_crossings() == 0 && road_joins(i, j)) {
 				return true;
 			}
-			dbg->message("stadt_t::distribute_cities()", "the road between towns %u and %u is broken, search %d",
-			    i, j, attempt + 1);
+			dbg->message("stadt_t::distribute_cities()", "the road between towns %u and %u is broken, search %d", i, j,
+			    attempt);
 		}
+		dbg->message("stadt_t::distribute_cities()", "no road between towns %u and %u: the road laid stays broken", i, j);
 		return false;
 	}
 
@@ -260,7 +263,6 @@ private:
 					settle(bi, bj, limit);
 				}
 				else {
-					dbg->message("stadt_t::distribute_cities()", "no road between towns %u and %u: no road found to build", bi, bj);
 					settle(bi, bj, limit + 1);
 					for (uint32 k = 0; k < n; k++) {
 						if (mark[k] == current && d(bj, k) < limit) {

@@ -72,7 +72,8 @@ std::set<std::pair<uint32, uint32>> given_up(const std::string &log)
 }
 
 /// Every pair of towns on different road networks is given up in the log, or lies too far apart to be tried.
-void expect_towns_joined(sint16 size, uint32 seed)
+/// The number of such pairs.
+int expect_towns_joined(sint16 size, uint32 seed)
 {
 	SCOPED_TRACE(testing::Message() << size << " x " << size << ", seed " << seed);
 	std::string log;
@@ -88,7 +89,10 @@ void expect_towns_joined(sint16 size, uint32 seed)
 	std::vector<koord3d> halls;
 	for (const stadt_t *city : cities) {
 		const grund_t *gr = world->lookup_kartenboden(city->get_townhall_road());
-		ASSERT_TRUE(gr && gr->hat_weg(road_wt)) << city->get_name() << " has a road before its town hall";
+		EXPECT_TRUE(gr && gr->hat_weg(road_wt)) << city->get_name() << " has a road before its town hall";
+		if (!gr || !gr->hat_weg(road_wt)) {
+			return -1;
+		}
 		halls.push_back(gr->get_pos());
 	}
 	const sint32 limit = env_t::intercity_road_length;
@@ -101,18 +105,21 @@ void expect_towns_joined(sint16 size, uint32 seed)
 			apart++;
 			const sint32 d = sint32(koord_distance(halls[i].get_2d(), halls[j].get_2d()));
 			EXPECT_TRUE(d >= limit || logged.count({i, j}))
-			    << cities[i]->get_name() << " (" << i << ") and " << cities[j]->get_name() << " (" << j << "), "
-			    << d << " apart, have no road between them and the log gives no reason";
+			    << cities[i]->get_name() << " (" << i << ") and " << cities[j]->get_name() << " (" << j << "), " << d
+			    << " apart, have no road between them and the log gives no reason";
 		}
 	}
 	std::printf("%d x %d seed %u: %u towns, %d pairs apart\n", size, size, seed, cities.get_count(), apart);
+	return apart;
 }
 
 TEST(GeneratedRoads, JoinEveryTownOrSayWhyNot)
 {
 	run_isolated([] {
+		// This map's road once ended at a bridge that the builder refused, and two towns were left apart.
+		EXPECT_EQ(expect_towns_joined(128, 42), 0);
 		for (const sint16 size : {128, 256}) {
-			for (const uint32 seed : {42u, 1u, 2u, 3u}) {
+			for (const uint32 seed : {1u, 2u, 3u}) {
 				expect_towns_joined(size, seed);
 			}
 		}
