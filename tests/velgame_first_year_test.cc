@@ -40,10 +40,10 @@ constexpr scr_size SCREEN = {1024, 768};
 // How long a year in fast forward may take: the sanitizer build on a machine loaded four times over can need more than
 // four minutes; the test as a whole has ten under ctest.
 constexpr int YEAR_SECONDS = 420;
-// The main menu: six dialogs (the finances fourth, the player list sixth), a separator, the query and removal
-// tools, then the toolbars of the ways.
-constexpr scr_coord FINANCES = {3 * 32 + 16, 16}, QUERY = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 16},
-                    RAIL_TOOLS = {10 * 32 + 16, 16}, PLAYER_LIST = {5 * 32 + 16, 16};
+// The main menu: six dialogs (the finances fourth, the player list sixth), the query and removal tools, then the
+// toolbars of the ways.
+constexpr scr_coord FINANCES = {3 * 32 + 16, 16}, QUERY = {6 * 32 + 16, 16}, ROAD_TOOLS = {8 * 32 + 16, 16},
+                    RAIL_TOOLS = {9 * 32 + 16, 16}, PLAYER_LIST = {5 * 32 + 16, 16};
 
 /// The n-th tool of the toolbar that the main menu opened.
 scr_coord toolbar_tool(int n)

@@ -79,9 +79,9 @@ TEST_F(GameInput, TheRaiseToolFromItsToolbarRaisesTheLandWhereThePlayerClicks)
 	save_flat_map();
 	const std::string shots = VELU_PROGRAM_DIR "../game_input/";
 	std::filesystem::create_directories(shots);
-	// The main menu's icons, 32 pixels each: six dialogs, a separator, the query and removal tools, then the
-	// toolbars of roads, rails, ships, planes and slopes.
-	const scr_coord slope_tools = {13 * 32 + 16, 16};
+	// The main menu's icons, 32 pixels each: six dialogs, the query and removal tools, then the toolbars of roads,
+	// rails, ships, planes and slopes.
+	const scr_coord slope_tools = {12 * 32 + 16, 16};
 	// The loaded view shows the middle of the map, whose land covers the middle of the screen.
 	const scr_coord land = {300, 180};
 	uint32 before_click = 0;

@@ -102,8 +102,8 @@ TEST_F(GameWayTool, ARoadDraggedAcrossTheMapIsBuiltAndPaidFor)
 	save_flat_map();
 	const std::string shots = VELU_PROGRAM_DIR "../game_input/";
 	std::filesystem::create_directories(shots);
-	// The main menu: six dialogs, a separator, the query and removal tools, then the road toolbar.
-	const scr_coord road_tools = {9 * 32 + 16, 16};
+	// The main menu: six dialogs, the query and removal tools, then the road toolbar.
+	const scr_coord road_tools = {8 * 32 + 16, 16};
 	const scr_coord first_tool = {16, 32 + 18 + 16};
 	// Five tiles along the map's y axis, which runs down to the left on the screen.
 	const scr_coord from = {300, 180}, to = {300 - 5 * 32, 180 + 5 * 16};

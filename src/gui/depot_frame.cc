@@ -109,7 +109,8 @@ void depot_frame_t::init(depot_t *dep)
 	build_layout();
 	build_vehicle_lists();
 	reset_min_windowsize();
-	set_windowsize(get_min_windowsize());
+	const scr_coord_val picture_row = scr_coord_val(depot->get_y_grid() * base_tile_raster_width / 64 + 6);
+	set_windowsize(get_min_windowsize() + scr_size(0, 2 * picture_row));
 	set_resizemode(diagonal_resize);
 	depot->command_pending = false;
 }
@@ -220,8 +221,8 @@ void depot_frame_t::build_layout()
 		lists[i]->set_fill_horizontally(true);
 		lists[i]->add_listener(this);
 		panes[i]->set_size_corner(false);
-		// Three rows of pictures unless the window is made taller.
-		panes[i]->set_min_height(3 * cell.h + 1);
+		// One row at the least, so that the window fits a short screen; it opens with three.
+		panes[i]->set_min_height(cell.h + 1);
 	}
 	add_component(&tabs);
 	tabs.add_listener(this);

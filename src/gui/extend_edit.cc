@@ -70,13 +70,13 @@ extend_edit_gui_t::extend_edit_gui_t(const char *title, player_t *player) :
 
 	list_column.set_table_layout(1, 0);
 	list_column.set_alignment(align_center_h | align_top);
-	list_column.new_component<gui_fill_t>(false, true);
+	list_column.new_component<gui_fill_t>();
 	object_list.set_selection(-1);
 	object_list.add_listener(this);
 	object_list.set_min_width(column_width());
 	list_column.add_component(&object_list);
 	list_column.add_component(&building_preview);
-	list_column.new_component<gui_fill_t>(false, true);
+	list_column.new_component<gui_fill_t>();
 
 	gui_aligned_container_t *options = add_table(1, 0);
 	add_check_box(*options, ignore_climates_button, "ignore climates", false);

@@ -96,6 +96,7 @@ factory_edit_frame_t::factory_edit_frame_t(player_t *player) :
 	// Until the first choice a plain "random", which is no rotation entry.
 	rotation_choice.new_component<gui_scrolled_list_t::const_text_scrollitem_t>(
 	    translator::translate("random"), gui_theme_t::gui_color_text);
+	rotation_choice.set_selection(0);
 	gui_aligned_container_t *table = add_rotation_row();
 	table->new_component<gui_label_t>("Produktion", gui_theme_t::gui_color_text, gui_label_t::left);
 	production_input.init(0, 0, MAX_PRODUCTION, 1, false);

@@ -67,7 +67,7 @@ sprachengui_t::sprachengui_t() : gui_frame_t(translator::translate("Sprachen")),
 		const translator::lang_info &lang = langs[i];
 		button_t *button = new button_t();
 		button->init(button_t::square_state, nullptr);
-		button->set_text(lang.name.c_str());
+		button->set_own_text(lang.name.c_str());
 
 		bool found = false;
 		for (const std::string &name : split_font_list(lang.translate("PROP_FONT_FILE"))) {

@@ -144,6 +144,14 @@ TEST_F(editors, city_building_editor_lists_by_kind_and_places_with_its_rotation)
 		EXPECT_EQ(editor->get_rotation_choice().get_selection(), 0) << "the rotation chooser shows random";
 		click(editor, "industrial building");
 		EXPECT_EQ(listed(editor).size(), 9u);
+		// The list takes the height of its column: every building in sight, none behind the scroll bar.
+		gui_scrolled_list_t &list = const_cast<gui_scrolled_list_t &>(editor->get_object_list());
+		EXPECT_FALSE(list.get_vertical_bar().is_visible()) << "the list is " << list.get_size().h << " high";
+		scr_coord_val rows = 0;
+		for (int i = 0; i < list.get_count(); i++) {
+			rows += list.get_element(i)->get_size().h;
+		}
+		EXPECT_GE(list.get_size().h, rows) << "nine rows";
 
 		choose(editor, "cottage");
 		const building_desc_t *cottage = hausbauer_t::get_desc("cottage");

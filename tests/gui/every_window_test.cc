@@ -1,7 +1,9 @@
 // Every window that the menu bar, its toolbars, the dialog tools and the inspection tool open, in a world of the
-// default pak set in English and in German: each is opened as the game opens it, drawn, resized by its corner,
-// drawn again and closed, and left as a screenshot under windows/every_window_<language>/. What the windows write
-// is read as it is drawn and checked for keys that reached the screen untranslated.
+// default pak set in English and in German, on the game's default 704 x 560 window, on 1024 x 768 and on 1920 x 1080:
+// each is opened as the game opens it, checked to lie whole between the menu bar and the status bar with nothing
+// cut off inside it, drawn, resized by its corner, drawn again and closed, and left as a screenshot under
+// windows/every_window_<language>_<size>/. What the windows write is read as it is drawn and checked for keys that
+// reached the screen untranslated.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -31,6 +34,7 @@
 #include "display/text_observer.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_button.h"
 #include "gui/components/gui_combobox.h"
 #include "gui/components/gui_label.h"
 #include "gui/components/gui_scrollpane.h"
@@ -46,6 +50,7 @@
 #include "gui/help_frame.h"
 #include "gui/player_frame_t.h"
 #include "gui/schedule_list.h"
+#include "gui/tool_selector.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
@@ -64,7 +69,22 @@
 
 namespace {
 
-constexpr scr_coord_val WIDTH = 1024, HEIGHT = 768;
+/// A language of the game and the screen that its windows are opened on.
+struct screen_case_t {
+	const char *language;
+	scr_coord_val width, height;
+};
+
+void PrintTo(const screen_case_t &screen, std::ostream *out)
+{
+	*out << screen.language << " at " << screen.width << " x " << screen.height;
+}
+
+std::string case_name(const testing::TestParamInfo<screen_case_t> &info)
+{
+	return std::string(info.param.language) + "_" + std::to_string(info.param.width) + "x" +
+	    std::to_string(info.param.height);
+}
 
 /// The lines drawn since the last clear.
 std::set<std::string> &drawn_lines()
@@ -133,17 +153,19 @@ bool looks_like_key(const std::string &line)
 	return false;
 }
 
-class EveryWindow : public window_test_t {
+class EveryWindow : public window_test_t, public testing::WithParamInterface<screen_case_t> {
 protected:
-	EveryWindow() : window_test_t({WIDTH, HEIGHT}) {}
+	EveryWindow() : window_test_t({GetParam().width, GetParam().height}) {}
 
-	void run(const char *language, const char *table)
+	void run()
 	{
+		const char *language = GetParam().language;
+		const std::string table = std::string(language) + ".tab";
 		run_isolated([&] {
 			env_t::fontsize = 11;
 			ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
 			ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
-			folder = VELU_PROGRAM_DIR "../windows/every_window_" + std::string(language) + "/";
+			folder = VELU_PROGRAM_DIR "../windows/every_window_" + case_name({GetParam(), 0}) + "/";
 			std::filesystem::remove_all(folder);
 			std::filesystem::create_directories(folder + "user/save");
 			const std::string user = folder + "user/";
@@ -151,7 +173,7 @@ protected:
 			env_t::user_dir = user.c_str();
 			env_t::objfilename = "velpak64/";
 			game_scene_t scene(language);
-			for (const std::string &key : table_keys(VELU_PROGRAM_DIR "text/" + std::string(table))) {
+			for (const std::string &key : table_keys(VELU_PROGRAM_DIR "text/" + table)) {
 				if (key != translator::translate(key.c_str())) {
 					untranslated.insert(key);
 				}
@@ -188,6 +210,7 @@ private:
 		EXPECT_GT(drawn_lines().size(), 20u) << "a line for every key";
 		destroy_all_win(true);
 		tool_t::update_toolbars();
+		check_menu_bar("menu_bar");
 		for (toolbar_t *bar : tool_t::toolbar_tool) {
 			if (bar->get_id() != tool_t::TOOLBAR_TOOL && strcmp(bar->get_title(), "EDITTOOLS") != 0) {
 				check("toolbar_" + std::string(bar->get_title()), false, [&] { world->set_tool(bar, player); });
@@ -211,6 +234,7 @@ private:
 			offered |= bar && strcmp(bar->get_title(), "EDITTOOLS") == 0 && bar->get_icon(public_service) != IMG_EMPTY;
 		}
 		EXPECT_TRUE(offered) << "the menu bar shows the map editor's toolbar";
+		check_menu_bar("menu_bar_public_service");
 		for (toolbar_t *bar : tool_t::toolbar_tool) {
 			if (strcmp(bar->get_title(), "EDITTOOLS") == 0) {
 				check("toolbar_EDITTOOLS", false, [&] { world->set_tool(bar, public_service); });
@@ -237,8 +261,9 @@ private:
 				query->work(player, scene.surface(at.x, at.y)->get_pos());
 			});
 		}
-		// The depot's convoy chooser shows its convoys in their status colours; the first bus stands on the depot's
-		// tile, so the depot opens its window as the inspection of the depot does.
+		// The first bus stands on the depot's tile, so the depot opens its window as the inspection of the depot does.
+		check("depot", false, [&] { scene.depot->show_info(); });
+		// The depot's convoy chooser shows its convoys in their status colours.
 		scene.depot->show_info();
 		auto *depot_window = dynamic_cast<depot_frame_t *>(win_get_top());
 		ASSERT_NE(depot_window, nullptr);
@@ -250,7 +275,7 @@ private:
 		drawn_lines().clear();
 		fill_screen(0);
 		display_all_win();
-		shoot("depot", depot_window);
+		shoot("depot_convoys", depot_window);
 		char cars[64];
 		snprintf(cars, sizeof cars, translator::translate("%i car(s),"), 2);
 		EXPECT_TRUE(drawn_lines().contains(std::string(cars) + " " + translator::translate("Station tiles:") + " 1"))
@@ -300,6 +325,24 @@ private:
 		destroy_all_win(true);
 	}
 
+	/// The menu bar, one row of icons, holds every tool of the main menu for the active player within the screen.
+	void check_menu_bar(const std::string &name)
+	{
+		SCOPED_TRACE(name);
+		destroy_all_win(true);
+		auto *bar = dynamic_cast<tool_selector_t *>(tool_t::toolbar_tool[0]->get_tool_selector());
+		ASSERT_NE(bar, nullptr);
+		EXPECT_GT(bar->get_tool_count(), 10u);
+		EXPECT_EQ(bar->get_end_shown(), bar->get_tool_count()) << "every tool has its cell";
+		EXPECT_LE(scr_coord_val(bar->get_tool_count()) * env_t::iconsize.w, width())
+		    << bar->get_tool_count() << " icons reach beyond the screen's right edge";
+		EXPECT_LE(scr_coord_val(tool_t::toolbar_tool[0]->get_tools().get_count()) * env_t::iconsize.w, width())
+		    << "with every toolbar and the last used tools shown";
+		fill_screen(0);
+		win_display_flush(0);
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", width(), height())) << name;
+	}
+
 	/// Opens a window by the action given and checks it; `none` says the action opens nothing here.
 	template <class F>
 	void check(const std::string &name, bool none, F open)
@@ -335,6 +378,15 @@ private:
 			find_squeezed(child, "", squeezed);
 		}
 		EXPECT_THAT(squeezed, testing::IsEmpty()) << "controls with less room than their texts need";
+		const scr_coord at = win_get_pos(frame);
+		const scr_size shown = frame->get_windowsize();
+		EXPECT_TRUE(at.x >= 0 && at.y >= env_t::iconsize.h && at.x + shown.w <= width() &&
+		    at.y + shown.h <= height() - win_get_statusbar_height())
+		    << "the window at " << at.x << "," << at.y << " of " << shown.w << "x" << shown.h
+		    << " reaches beyond the screen between the menu bar and the status bar";
+		std::vector<std::string> cut;
+		find_cut(frame, shown - scr_size(0, frame->get_pos().y), "", cut);
+		EXPECT_THAT(cut, testing::IsEmpty()) << "controls that reach beyond what holds them";
 		shoot(name, frame);
 		const scr_size size = frame->get_windowsize();
 		EXPECT_GT(size.w, 0);
@@ -404,13 +456,41 @@ private:
 			}
 			return;
 		}
-		const bool fixed_text = dynamic_cast<gui_label_t *>(component) || dynamic_cast<gui_combobox_t *>(component);
+		// An empty label draws nothing that could be cut.
+		const auto *label = dynamic_cast<gui_label_t *>(component);
+		const bool blank = label && (!label->get_text_pointer() || !*label->get_text_pointer());
+		const bool fixed_text = (label && !blank) || dynamic_cast<gui_combobox_t *>(component);
 		if (fixed_text && min.w < scr_size::inf.w && min.h < scr_size::inf.h && (size.w < min.w || size.h < min.h)) {
-			squeezed.push_back(here + " " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
+			const char *text = label ? label->get_text_pointer() : "";
+			squeezed.push_back(here + " \"" + text + "\" " + std::to_string(size.w) + "x" + std::to_string(size.h) + " < " +
 			    std::to_string(min.w) + "x" + std::to_string(min.h));
 			return;
 		}
+		if (auto *button = dynamic_cast<button_t *>(component)) {
+			// The room that the button's kind leaves its text, which it would shorten with an ellipsis.
+			const char *text = button->get_shown_text();
+			const int kind = button->get_type() & button_t::type_mask;
+			scr_coord_val room = -1;
+			if (kind == button_t::checkbox) {
+				room = size.w - gui_theme_t::gui_hspace - gui_theme_t::gui_checkbox_size.w;
+			}
+			else if (kind == button_t::box) {
+				room = size.w - gui_theme_t::gui_color_button_text_offset.w -
+				    gui_theme_t::gui_color_button_text_offset_right.w;
+			}
+			else if (kind == button_t::round_box) {
+				room = size.w - gui_theme_t::gui_button_text_offset.w - gui_theme_t::gui_button_text_offset_right.w;
+			}
+			const scr_coord_val need = text && *text ? display_calc_proportional_string_len_width(text, strlen(text)) : 0;
+			if (room >= 0 && need > room) {
+				squeezed.push_back(here + " \"" + text + "\" in " + std::to_string(room) + " < " + std::to_string(need));
+			}
+			return;
+		}
 		if (auto *combo = dynamic_cast<gui_combobox_t *>(component); combo && !combo->is_open()) {
+			if (combo->count_elements() > 0 && combo->get_selection() < 0) {
+				squeezed.push_back(here + " shows none of its " + std::to_string(combo->count_elements()) + " entries");
+			}
 			// The field between the arrows shows every entry whole, with the two pixels it keeps at each side.
 			const scr_coord_val field = size.w - gui_theme_t::gui_arrow_left_size.w -
 			    gui_theme_t::gui_arrow_right_size.w - gui_theme_t::gui_hspace;
@@ -430,6 +510,40 @@ private:
 			for (gui_component_t *child : container->get_components()) {
 				find_squeezed(child, here, squeezed);
 			}
+		}
+	}
+
+	/// The visible components inside the container, as the window shows it now, that reach beyond its room of the
+	/// given size: they are drawn cut off or not at all. What a scroll pane holds may be larger than the pane.
+	static void find_cut(gui_container_t *container, scr_size room, const std::string &path, std::vector<std::string> &cut)
+	{
+		for (gui_component_t *child : container->get_components()) {
+			find_cut_in(child, room, path, cut);
+		}
+	}
+
+	static void find_cut_in(gui_component_t *child, scr_size room, const std::string &path, std::vector<std::string> &cut)
+	{
+		if (!child->is_visible()) {
+			return;
+		}
+		const scr_coord at = child->get_pos();
+		const scr_size size = child->get_size();
+		const std::string here = path + "/" + typeid(*child).name();
+		if (size.w > 0 && size.h > 0 &&
+		    (at.x < 0 || at.y < 0 || at.x + size.w > room.w || at.y + size.h > room.h)) {
+			cut.push_back(here + " at " + std::to_string(at.x) + "," + std::to_string(at.y) + " of " +
+			    std::to_string(size.w) + "x" + std::to_string(size.h) + " in " + std::to_string(room.w) + "x" +
+			    std::to_string(room.h));
+			return;
+		}
+		if (auto *panel = dynamic_cast<gui_tab_panel_t *>(child)) {
+			if (panel->get_count() > 0) {
+				find_cut_in(panel->get_active_tab(), size, here, cut);
+			}
+		}
+		else if (auto *container = dynamic_cast<gui_container_t *>(child)) {
+			find_cut(container, size, here, cut);
 		}
 	}
 
@@ -453,12 +567,12 @@ private:
 	/// Keeps the screen as NAME.bmp in the test's folder; the window shows the theme's background #A8B0BE.
 	void shoot(const std::string &name, gui_frame_t *frame)
 	{
-		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", WIDTH, HEIGHT)) << name;
+		EXPECT_TRUE(save_screen_picture(folder + name + ".bmp", width(), height())) << name;
 		const scr_coord at = win_get_pos(frame);
 		const scr_size size = frame->get_windowsize();
 		int themed = 0, all = 0;
-		for (scr_coord_val y = at.y + gui_theme_t::gui_titlebar_height; y < at.y + size.h && y < HEIGHT; y++) {
-			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w && x < WIDTH; x++) {
+		for (scr_coord_val y = at.y + gui_theme_t::gui_titlebar_height; y < at.y + size.h && y < height(); y++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w && x < width(); x++) {
 				const PIXVAL p = pixel(x, y);
 				themed += std::abs((p >> 11) - 168 / 8) <= 1 && std::abs((p >> 6 & 31) - 176 / 8) <= 1 &&
 				    std::abs((p & 31) - 190 / 8) <= 1;
@@ -470,7 +584,7 @@ private:
 			// The title bar's top row, in the colour that the game derives from the preferences when it opens the
 			// display; it was black when the tests opened the display by hand.
 			int titled = 0;
-			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < WIDTH; x++) {
+			for (scr_coord_val x = std::max<scr_coord_val>(at.x, 0); x < at.x + size.w / 2 && x < width(); x++) {
 				titled += pixel(x, at.y + 1) == PIXVAL(env_t::default_window_title_color);
 			}
 			EXPECT_GT(titled, size.w / 4) << "the title bar is drawn in the title colour";
@@ -478,18 +592,22 @@ private:
 		}
 	}
 
+	static scr_coord_val width() { return GetParam().width; }
+	static scr_coord_val height() { return GetParam().height; }
+
 	std::string folder;
 	std::set<std::string> untranslated, file_names;
 };
 
-TEST_F(EveryWindow, OpensDrawsResizesAndClosesInEnglish)
+TEST_P(EveryWindow, OpensDrawsResizesAndCloses)
 {
-	run("en", "en.tab");
+	run();
 }
 
-TEST_F(EveryWindow, OpensDrawsResizesAndClosesInGerman)
-{
-	run("de", "de.tab");
-}
+// The default window of the game, the screen the windows were laid out on, and a large screen.
+INSTANTIATE_TEST_SUITE_P(Screens, EveryWindow,
+    testing::Values(screen_case_t{"en", 704, 560}, screen_case_t{"de", 704, 560}, screen_case_t{"en", 1024, 768},
+        screen_case_t{"de", 1024, 768}, screen_case_t{"en", 1920, 1080}, screen_case_t{"de", 1920, 1080}),
+    case_name);
 
 } // namespace

@@ -246,7 +246,9 @@ TEST_F(start_windows_test_t, a_modal_dialogue_whose_test_holds_returns_at_once_w
 
 TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font)
 {
-	folder.write("program/text/en.tab", "\xC2\xA7" "English\nPROP_FONT_FILE\nmissing.ttf;present.ttf\n");
+	// A comment that a key line lost reads as the translation of the line above: German's name, in English.
+	folder.write("program/text/en.tab",
+	    "\xC2\xA7" "English\nPROP_FONT_FILE\nmissing.ttf;present.ttf\nDeutsch\n# Pairs of lines\n");
 	folder.write("program/text/de.tab", "\xC2\xA7" "Deutsch\nPROP_FONT_FILE\nnone.ttf\n");
 	folder.write("program/font/present.ttf", "");
 	{
@@ -259,6 +261,8 @@ TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font
 	ASSERT_EQ(buttons.get_count(), 2u);
 	EXPECT_STREQ(buttons[0].button->get_text(), "Deutsch");
 	EXPECT_STREQ(buttons[1].button->get_text(), "English");
+	EXPECT_STREQ(buttons[0].button->get_shown_text(), "Deutsch") << "each language's name comes from its own file";
+	EXPECT_STREQ(buttons[1].button->get_shown_text(), "English");
 	EXPECT_FALSE(buttons[0].button->is_enabled()) << "no font of its list exists";
 	EXPECT_TRUE(buttons[1].button->is_enabled()) << "the second name of its list exists";
 	EXPECT_TRUE(buttons[1].button->pressed) << "the current language";

@@ -17,8 +17,8 @@ constexpr scr_size SCREEN = {1024, 768};
 const std::string CLIENT_ARGUMENTS =
     "-lang en -debug 3 -screensize " + std::to_string(SCREEN.w) + "x" + std::to_string(SCREEN.h);
 
-// The main menu: six dialogs, a separator, the query and removal tools, the toolbars of the ways, ..., the lists.
-constexpr scr_coord QUERY_TOOL = {7 * 32 + 16, 16}, ROAD_TOOLS = {9 * 32 + 16, 16}, LIST_TOOLS = {15 * 32 + 16, 16};
+// The main menu: six dialogs, the query and removal tools, the toolbars of the ways, ..., the lists.
+constexpr scr_coord QUERY_TOOL = {6 * 32 + 16, 16}, ROAD_TOOLS = {8 * 32 + 16, 16}, LIST_TOOLS = {14 * 32 + 16, 16};
 // The road toolbar holds the four road builders, the five road signs, a gap, then the stop, loading bay and depot;
 // the lists toolbar ends with the game information.
 constexpr int ROAD = 0, ROAD_STOP = 10, ROAD_DEPOT = 12, GAME_INFORMATION = 11;

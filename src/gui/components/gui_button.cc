@@ -21,7 +21,7 @@ button_t::button_t()
 
 void button_t::translate_texts()
 {
-	translated_text = no_translate || !text ? text : translator::translate(text);
+	translated_text = no_translate || own_text || !text ? text : translator::translate(text);
 	translated_tooltip = tooltip ? translator::translate(tooltip) : nullptr;
 }
 
@@ -37,6 +37,7 @@ void button_t::init(int new_type, const char *new_text, scr_coord new_pos, scr_s
 	tooltip = nullptr;
 	translated_tooltip = nullptr;
 	no_translate = (new_type & type_mask) == pos_button;
+	own_text = false;
 	set_typ(new_type);
 	set_text(new_text);
 	set_pos(new_pos);
@@ -93,8 +94,14 @@ void button_t::set_typ(int new_type)
 void button_t::set_text(const char *new_text)
 {
 	text = new_text;
-	translated_text = no_translate || !text ? text : translator::translate(text);
+	translated_text = no_translate || own_text || !text ? text : translator::translate(text);
 	size_checkbox_from_text();
+}
+
+void button_t::set_own_text(const char *new_text)
+{
+	own_text = true;
+	set_text(new_text);
 }
 
 void button_t::set_tooltip(const char *new_tooltip)

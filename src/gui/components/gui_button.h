@@ -47,7 +47,11 @@ public:
 	void update_focusability() { focusable = is_plain_button(); }
 
 	void set_text(const char *text);
+	/// Shown as it is given, in every language: a name rather than a key.
+	void set_own_text(const char *text);
 	const char *get_text() const { return no_translate ? nullptr : text; }
+	/// The text as the button draws it.
+	const char *get_shown_text() const { return translated_text; }
 	/// Null clears it.
 	void set_tooltip(const char *text);
 	const char *get_tooltip() const { return tooltip; }
@@ -85,6 +89,7 @@ private:
 	int type_flags = box;
 	bool enabled = true;
 	bool no_translate = false;
+	bool own_text = false;
 	const char *text = "";
 	const char *translated_text = "";
 	const char *tooltip = nullptr;
