@@ -7,6 +7,7 @@
 #include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/route.h"
 #include "dataobj/translator.h"
@@ -158,6 +159,9 @@ public:
 		points.resize(n);
 		for (uint32 i = 0; i < n; i++) {
 			points[i] = connection_point(cities[i]);
+			if (points[i] == koord3d::invalid) {
+				dbg->message("stadt_t::distribute_cities()", "town %u has no road to attach to", i);
+			}
 		}
 		dist.resize(size_t(n) * n);
 		for (uint32 i = 0; i < n; i++) {
@@ -172,6 +176,14 @@ public:
 			}
 		}
 		show_progress();
+		checker_desc.wtype = road_wt;
+		checker_desc.topspeed = 80;
+		checker_desc.price = 0;
+		checker.reset(vehicle_builder_t::build(koord3d::invalid, world->get_public_player(), nullptr, &checker_desc));
+		if (!checker) {
+			return;
+		}
+		checker->set_flag(obj_t::not_on_map);
 		mark.assign(n, 0);
 		for (uint32 i = 0; i < c0; i++) {
 			mark[i] = 1;
@@ -195,15 +207,35 @@ private:
 		show_progress();
 	}
 
-	/// Lays the road when the search finds one of at least two tiles.
+	/// Whether the roads lead from point i to point j, as the route checker drives.
+	bool road_joins(uint32 i, uint32 j)
+	{
+		route_t route;
+		return route.calc_route(world, points[i], points[j], checker.get(), 0, 0) != route_t::route_none &&
+		    route.back() == points[j];
+	}
+
+	/// Lays the road when the search finds one of at least two tiles; true when it joins the two. A gap whose
+	/// bridge or tunnel was refused leaves the road broken there: the search runs again, and as the laid road
+	/// offers no crossing at that gap any more, it finds another way or none. The log says why a road is missing.
 	bool build_road(uint32 i, uint32 j)
 	{
-		builder.calc_route(points[i], points[j]);
-		if (builder.get_count() < 2) {
-			return false;
+		for (int attempt = 1; attempt <= 3; attempt++) {
+			builder.calc_route(points[i], points[j]);
+			if (builder.get_count() < 2) {
+				dbg->message("stadt_t::distribute_cities()",
+				    "no road between towns %u and %u: none found within the search limit", i, j);
+				return false;
+			}
+			builder.build();
+			if (builder.get_unbuilt_crossings() == 0 && road_joins(i, j)) {
+				return true;
+			}
+			dbg->message("stadt_t::distribute_cities()", "the road between towns %u and %u is broken, search %d", i, j,
+			    attempt);
 		}
-		builder.build();
-		return true;
+		dbg->message("stadt_t::distribute_cities()", "no road between towns %u and %u: the road laid stays broken", i, j);
+		return false;
 	}
 
 	void join_networks()
@@ -234,6 +266,8 @@ private:
 					settle(bi, bj, limit + 1);
 					for (uint32 k = 0; k < n; k++) {
 						if (mark[k] == current && d(bj, k) < limit) {
+							dbg->message("stadt_t::distribute_cities()",
+							    "no road between towns %u and %u: given up with its nearest link", k, bj);
 							settle(bj, k, limit + 1);
 						}
 					}
@@ -249,6 +283,8 @@ private:
 			if (unjoined == n) {
 				return;
 			}
+			dbg->message("stadt_t::distribute_cities()",
+			    "town %u starts a road network of its own: every link to the others is too long or given up", unjoined);
 			mark[unjoined] = ++current;
 		}
 	}
@@ -271,16 +307,6 @@ private:
 
 	void add_shortcuts()
 	{
-		vehicle_desc_t checker_desc;
-		checker_desc.wtype = road_wt;
-		checker_desc.topspeed = 80;
-		checker_desc.price = 0;
-		const std::unique_ptr<vehicle_t> checker(
-		    vehicle_builder_t::build(koord3d::invalid, world->get_public_player(), nullptr, &checker_desc));
-		if (!checker) {
-			return;
-		}
-		checker->set_flag(obj_t::not_on_map);
 		for (;;) {
 			sint32 best = limit;
 			uint32 bi = 0, bj = 0;
@@ -320,6 +346,9 @@ private:
 	const sint32 limit;
 	loadingscreen_t &screen;
 	way_builder_t builder{karte_t::world->get_public_player()};
+	/// The route checker: a road vehicle of no price, not on the map.
+	vehicle_desc_t checker_desc;
+	std::unique_ptr<vehicle_t> checker;
 	std::vector<koord3d> points;
 	/// The distance of each pair; limit once a road joins them, limit + 1 when the pair is given up.
 	std::vector<sint32> dist;

@@ -87,9 +87,11 @@ public:
 	/// refusal of a candidate.
 	static koord3d find_end_pos(const player_t *player, koord3d pos, koord zv, const bridge_desc_t *desc,
 	    const char *&msg, sint8 &deck_offset, bool ai_bridge, uint32 min_length, bool high_bridge);
-	/// The bridge from the ground at pos away from its way; null when built, else the refusal.
-	static const char *build(
-	    player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags);
+	/// The bridge from the ground at pos away from its way; null when built, else the refusal. With an end, the
+	/// bridge must end there, found as the way builder's search finds it (at least that span, lower ends taken),
+	/// and is refused when the walk from pos ends elsewhere.
+	static const char *build(player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode,
+	    uint8 street_flags, koord3d end_wanted = koord3d::invalid);
 	/// Builds between two positions that find_end_pos() accepted, checking nothing; bridge_height is its deck offset.
 	static void build_bridge(player_t *player, koord3d start, koord3d end, koord zv, sint8 bridge_height,
 	    const bridge_desc_t *desc, const way_desc_t *way_desc, sint32 overtaking_mode, uint8 street_flags);

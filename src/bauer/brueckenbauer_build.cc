@@ -120,8 +120,8 @@ void connect_beyond(player_t *player, koord3d end, const bridge_desc_t *desc, co
 
 } // namespace
 
-const char *bridge_builder_t::build(
-    player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode, uint8 street_flags)
+const char *bridge_builder_t::build(player_t *player, koord3d pos, const bridge_desc_t *desc, sint32 overtaking_mode,
+    uint8 street_flags, koord3d end_wanted)
 {
 	static const char *const not_on_way = "A bridge must start on a way!";
 	karte_t *welt = karte_t::world;
@@ -173,10 +173,17 @@ const char *bridge_builder_t::build(
 	const koord zv = koord::from_ribi[ribi_t::backward(r)];
 	const char *msg = nullptr;
 	sint8 deck_offset = 0;
-	const koord3d end = find_end_pos(player, pos, zv, desc, msg, deck_offset, false, 0, false);
+	const bool given_end = end_wanted != koord3d::invalid;
+	const uint32 span = given_end ? uint32(std::abs(end_wanted.x - pos.x) + std::abs(end_wanted.y - pos.y)) : 0;
+	const koord3d end = find_end_pos(player, pos, zv, desc, msg, deck_offset, given_end, span, false);
 	if (end == koord3d::invalid) {
 		dbg->message("bridge_builder_t::build()", "end not ok");
-		return msg;
+		// Null would read as built.
+		return msg ? msg : "";
+	}
+	if (given_end && end != end_wanted) {
+		dbg->message("bridge_builder_t::build()", "ends at %s, not at %s", end.get_str(), end_wanted.get_fullstr());
+		return not_on_way;
 	}
 	const grund_t *end_gr = welt->lookup(end);
 	if (end_gr->kann_alle_obj_entfernen(player)) {
@@ -316,7 +323,10 @@ void bridge_builder_t::build_bridge(player_t *player, koord3d start, koord3d end
 
 	grund_t *last = welt->lookup(end);
 	const weg_t *end_way = last->get_weg(way_desc->get_waytype());
-	const bool elevated_end = end_way && end_way->get_desc() && end_way->get_desc()->get_styp() == type_elevated;
+	// Only an elevated way ground holds an elevated way: a surface way of that system type (the default pak set's
+	// town street) still needs the ramp down from the deck.
+	const bool elevated_end = last->get_typ() == grund_t::monorailboden && end_way && end_way->get_desc() &&
+	    end_way->get_desc()->get_styp() == type_elevated;
 	if (deck != end_level && !elevated_end) {
 		const slope_t::type ramp =
 		    end_slope == slope_t::flat ? static_cast<slope_t::type>(slope_type(-zv) * (deck - end.z)) : slope_t::flat;

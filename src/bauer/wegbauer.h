@@ -133,6 +133,8 @@ public:
 	/// In hundredths, positive for a cost.
 	sint64 calc_costs();
 	void build();
+	/// The gaps of the last build() whose bridge or tunnel was refused: the route is broken there.
+	uint32 get_unbuilt_crossings() const { return unbuilt_crossings; }
 
 	const koord3d_vector_t &get_route() const { return route; }
 	uint32 get_count() const { return route.get_count(); }
@@ -183,6 +185,7 @@ private:
 	koord3d_vector_t route;
 	vector_tpl<uint32> terraform_index;
 	bool route_reversed = false;
+	uint32 unbuilt_crossings = 0;
 };
 
 constexpr way_builder_t::bautyp_t operator|(way_builder_t::bautyp_t a, way_builder_t::bautyp_t b)

@@ -243,11 +243,18 @@ void way_builder_t::build_tunnel_and_bridges()
 				continue;
 			}
 			const slope_t::type slope = from->get_grund_hang();
+			const char *err;
 			if (slope != slope_t::flat && slope != slope_type(ribi_type(here - next))) {
-				tunnel_builder_t::build(player, here.get_2d(), tunnel_desc, true, overtaking_mode, street_flags);
+				err = tunnel_builder_t::build(player, here.get_2d(), tunnel_desc, true, overtaking_mode, street_flags);
 			}
 			else {
-				bridge_builder_t::build(player, next, bridge_desc, overtaking_mode, street_flags);
+				// The span the search chose, or none: another end would leave the route's ends apart.
+				err = bridge_builder_t::build(player, next, bridge_desc, overtaking_mode, street_flags, here);
+			}
+			if (err) {
+				dbg->message("way_builder_t::build_tunnel_and_bridges()", "no crossing between %s and %s: %s",
+				    here.get_str(), next.get_fullstr(), err);
+				unbuilt_crossings++;
 			}
 			interrupt_check("way_builder_t::build_tunnel_and_bridges()");
 			continue;
@@ -299,6 +306,7 @@ void way_builder_t::build_tunnel_and_bridges()
 
 void way_builder_t::build()
 {
+	unbuilt_crossings = 0;
 	if (route.get_count() < 2 || route.get_count() > maximum) {
 		dbg->message("way_builder_t::build()", "called, but no valid route.");
 		return;

@@ -84,6 +84,49 @@ TEST_F(BridgeBuilderTest, ARoadBridgeOverACanalHasRampsADeckAndItsPrice)
 	EXPECT_EQ(road_maintenance(company), 5 * 100 + 3 * 200);
 }
 
+TEST_F(BridgeBuilderTest, ABridgeOntoAStreetOfTheElevatedSystemTypeRampsDownToIt)
+{
+	// The default pak set's town street has the elevated system type, yet lies on the surface.
+	const way_desc_t *street = kind("street", road_wt, 50, type_elevated);
+	make_river();
+	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	weg_t *far = surface(6, 2)->get_weg(road_wt);
+	far->set_desc(street);
+	far->set_ribi_unmasked(ribi_t::east);
+
+	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+	const grund_t *end = surface(6, 2);
+	EXPECT_TRUE(end->ist_bruecke());
+	EXPECT_EQ(end->get_weg_hang(), slope_t::rising_west) << "the ramp down from the deck";
+	grund_t *deck = world->lookup(koord3d(5, 2, 1));
+	ASSERT_NE(deck, nullptr);
+	grund_t *beyond = nullptr;
+	EXPECT_TRUE(deck->get_neighbour(beyond, road_wt, ribi_t::east));
+	EXPECT_EQ(beyond, end);
+}
+
+TEST_F(BridgeBuilderTest, ABridgeAskedToEndAtATileEndsThereOrIsNotBuilt)
+{
+	const struct {
+		sint16 last_canal, end_x;
+		bool built;
+	} cases[] = {{5, 6, true}, {6, 7, true}, {6, 6, false}, {5, 7, false}};
+	for (const auto &[last_canal, end_x, built] : cases) {
+		SCOPED_TRACE(testing::Message() << "canal up to " << last_canal << ", end at " << end_x);
+		make_river(last_canal);
+		surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+		surface(sint16(last_canal + 1), 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+		const sint64 before = money(company);
+		const char *err = bridge_builder_t::build(company, at(4, 2), bridge, 1, 0, at(end_x, 2));
+		EXPECT_EQ(err == nullptr, built) << (err ? err : "built");
+		EXPECT_EQ(surface(4, 2)->ist_bruecke(), built);
+		EXPECT_EQ(surface(end_x, 2)->ist_bruecke(), built);
+		if (!built) {
+			EXPECT_EQ(money(company), before) << "a refused bridge costs nothing";
+		}
+	}
+}
+
 TEST_F(BridgeBuilderTest, AOneWayRoadBridgeMasksTheWayBackOnRampsAndDeck)
 {
 	const struct {

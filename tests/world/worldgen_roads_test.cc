@@ -1,0 +1,140 @@
+// The intercity roads of new maps made with the default pak set: every town reaches every other by road, unless
+// the joiner gave the pair up (too far apart, or no road to be found), and then the log says so.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "boden/grund.h"
+#include "boden/wege/weg.h"
+#include "dataobj/environment.h"
+#include "support/generated_world.h"
+#include "support/pak_support.h"
+#include "support/test_support.h"
+#include "velcity.h"
+#include "velworld.h"
+
+namespace {
+
+struct pos_order_t {
+	bool operator()(const koord3d &a, const koord3d &b) const
+	{
+		return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+	}
+};
+
+/// The road network of each road tile, by walking the roads' directions, bridges included.
+std::map<koord3d, int, pos_order_t> road_networks(karte_t &world)
+{
+	std::map<koord3d, int, pos_order_t> network;
+	int next = 0;
+	for (const weg_t *way : weg_t::get_alle_wege()) {
+		if (way->get_waytype() != road_wt || network.count(way->get_pos())) {
+			continue;
+		}
+		next++;
+		std::vector<koord3d> todo{way->get_pos()};
+		network[way->get_pos()] = next;
+		while (!todo.empty()) {
+			grund_t *gr = world.lookup(todo.back());
+			todo.pop_back();
+			const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
+			for (const ribi_t::ribi d : ribi_t::nsew) {
+				grund_t *to = nullptr;
+				if (road && (road->get_ribi_unmasked() & d) && gr->get_neighbour(to, road_wt, d) &&
+				    !network.count(to->get_pos())) {
+					network[to->get_pos()] = next;
+					todo.push_back(to->get_pos());
+				}
+			}
+		}
+	}
+	return network;
+}
+
+/// The pairs of towns that the joiner logged as given up, lower index first.
+std::set<std::pair<uint32, uint32>> given_up(const std::string &log)
+{
+	std::set<std::pair<uint32, uint32>> pairs;
+	const std::string key = "no road between towns ";
+	for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1)) {
+		unsigned a = 0, b = 0;
+		if (std::sscanf(log.c_str() + at + key.size(), "%u and %u:", &a, &b) == 2) {
+			pairs.emplace(std::min(a, b), std::max(a, b));
+		}
+	}
+	return pairs;
+}
+
+/// Every pair of towns on different road networks is given up in the log, or lies too far apart to be tried.
+/// The number of such pairs.
+int expect_towns_joined(sint16 size, uint32 seed)
+{
+	SCOPED_TRACE(testing::Message() << size << " x " << size << ", seed " << seed);
+	std::string log;
+	std::unique_ptr<karte_t> world;
+	{
+		log_capture_t capture(log_t::LEVEL_MESSAGE);
+		world = generated_world(size, seed, 0);
+		log = capture.text();
+	}
+	const auto network = road_networks(*world);
+	const auto logged = given_up(log);
+	const auto &cities = world->get_cities();
+	std::vector<koord3d> halls;
+	for (const stadt_t *city : cities) {
+		const grund_t *gr = world->lookup_kartenboden(city->get_townhall_road());
+		EXPECT_TRUE(gr && gr->hat_weg(road_wt)) << city->get_name() << " has a road before its town hall";
+		if (!gr || !gr->hat_weg(road_wt)) {
+			return -1;
+		}
+		halls.push_back(gr->get_pos());
+	}
+	const sint32 limit = env_t::intercity_road_length;
+	int apart = 0;
+	for (uint32 i = 0; i < halls.size(); i++) {
+		for (uint32 j = i + 1; j < halls.size(); j++) {
+			if (network.at(halls[i]) == network.at(halls[j])) {
+				continue;
+			}
+			apart++;
+			const sint32 d = sint32(koord_distance(halls[i].get_2d(), halls[j].get_2d()));
+			EXPECT_TRUE(d >= limit || logged.count({i, j}))
+			    << cities[i]->get_name() << " (" << i << ") and " << cities[j]->get_name() << " (" << j << "), " << d
+			    << " apart, have no road between them and the log gives no reason";
+		}
+	}
+	std::printf("%d x %d seed %u: %u towns, %d pairs apart\n", size, size, seed, cities.get_count(), apart);
+	return apart;
+}
+
+TEST(GeneratedRoads, JoinEveryTownOrSayWhyNot)
+{
+	run_isolated([] {
+		// This map's road once ended at a bridge that the builder refused, and two towns were left apart.
+		EXPECT_EQ(expect_towns_joined(128, 42), 0);
+		for (const sint16 size : {128, 256}) {
+			for (const uint32 seed : {1u, 2u, 3u}) {
+				expect_towns_joined(size, seed);
+			}
+		}
+	});
+}
+
+TEST(GeneratedRoads, DISABLED_JoinEveryTownOrSayWhyNotOverManySeeds)
+{
+	run_isolated([] {
+		for (const sint16 size : {64, 128, 256, 512}) {
+			for (uint32 seed = 1; seed <= 24; seed++) {
+				expect_towns_joined(size, seed);
+			}
+		}
+	});
+}
+
+} // namespace
