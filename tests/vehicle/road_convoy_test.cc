@@ -173,3 +173,56 @@ TEST_F(RoadConvoyTest, TheViewKeepsTheFirstVehicleOfAFollowedConvoyInItsMiddle)
 }
 
 } // namespace
+
+namespace {
+
+/// A queue of buses behind a bus that loads at B: when it leaves, the queue moves up to the stop one after the other,
+/// nearest first, each soon after the one ahead has left the stop, and no two waiting buses ever share a tile.
+TEST_F(RoadQueueTest, AJamBehindAStandingBusDissolvesInTheOrderOfTheQueue)
+{
+	convoi_t *leader = waiting_at_b();
+	ASSERT_EQ(leader->get_state(), convoi_t::LOADING);
+	// Started farthest first, so that the order of the queue is not the order of the convoy list.
+	std::vector<convoi_t *> queue;
+	for (const sint16 x : {3, 5, 7}) {
+		queue.insert(queue.begin(), bus_at(x, 5, {koord(x, 5), koord(10, 5)}));
+		queue.front()->start();
+	}
+	auto frame_step = [&] {
+		world->sync_step(64, true, false);
+		world->step();
+	};
+	for (int frame = 0; frame < 3000; frame++) {
+		frame_step();
+	}
+	for (size_t i = 0; i < queue.size(); i++) {
+		EXPECT_EQ(queue[i]->front()->get_pos().x, 9 - sint16(i)) << i;
+		EXPECT_EQ(queue[i]->get_state(), convoi_t::WAITING_FOR_CLEARANCE) << i;
+	}
+
+	leader->get_schedule()->access_entry(1).minimum_loading = 0;
+	std::vector<int> at_stop(queue.size(), -1);
+	for (int frame = 0; frame < 20000 && at_stop.back() < 0; frame++) {
+		frame_step();
+		for (size_t i = 0; i < queue.size(); i++) {
+			if (at_stop[i] < 0 && queue[i]->front()->get_pos().x == 10) {
+				at_stop[i] = frame;
+			}
+			for (size_t j = i + 1; j < queue.size(); j++) {
+				if (at_stop[i] < 0 && at_stop[j] < 0) {
+					ASSERT_NE(queue[i]->front()->get_pos(), queue[j]->front()->get_pos()) << frame;
+				}
+			}
+		}
+	}
+	ASSERT_GE(at_stop.back(), 0) << "the last bus of the queue reached the stop";
+	// Loading takes at least 2,000 ticks a bus and a waiting bus looks ahead every 500: the next one follows in
+	// well under 150 frames of 64 ticks.
+	for (size_t i = 1; i < queue.size(); i++) {
+		EXPECT_GT(at_stop[i], at_stop[i - 1]) << i;
+		EXPECT_LT(at_stop[i] - at_stop[i - 1], 150) << i;
+	}
+	EXPECT_LT(at_stop.front(), 150);
+}
+
+} // namespace
