@@ -199,6 +199,24 @@ TEST_F(RoadQueueTest, AJamBehindAStandingBusDissolvesInTheOrderOfTheQueue)
 		EXPECT_EQ(queue[i]->front()->get_pos().x, 9 - sint16(i)) << i;
 		EXPECT_EQ(queue[i]->get_state(), convoi_t::WAITING_FOR_CLEARANCE) << i;
 	}
+	// A waiting bus looks at the road ahead once its wait of 500 ticks has run out (in the eighth frame of 64
+	// ticks), not in every world step: each look sets the wait anew.
+	std::vector<int> looks(queue.size(), 0);
+	constexpr int waiting_frames = 1000, frames_per_look = (500 + 63) / 64;
+	for (int frame = 0; frame < waiting_frames; frame++) {
+		std::vector<sint32> before;
+		for (const convoi_t *cnv : queue) {
+			before.push_back(cnv->get_wait_lock());
+		}
+		frame_step();
+		for (size_t i = 0; i < queue.size(); i++) {
+			looks[i] += queue[i]->get_wait_lock() > before[i];
+		}
+	}
+	for (size_t i = 0; i < queue.size(); i++) {
+		EXPECT_EQ(queue[i]->get_state(), convoi_t::WAITING_FOR_CLEARANCE) << i;
+		EXPECT_NEAR(looks[i], waiting_frames / frames_per_look, 1) << i;
+	}
 
 	leader->get_schedule()->access_entry(1).minimum_loading = 0;
 	std::vector<int> at_stop(queue.size(), -1);
