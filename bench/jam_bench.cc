@@ -61,7 +61,10 @@ struct jam_world_t : code_world_t {
 		}
 	}
 
-	static koord town_origin(uint32 t) { return koord(sint16(t % TOWNS_PER_ROW * TOWN), sint16(t / TOWNS_PER_ROW * TOWN)); }
+	static koord town_origin(uint32 t)
+	{
+		return koord(sint16(t % TOWNS_PER_ROW * TOWN), sint16(t / TOWNS_PER_ROW * TOWN));
+	}
 
 	/// Streets on the rows and columns 0, BLOCK, ... of the town, short of its last tiles so that towns stay apart.
 	void build_town(koord o)
@@ -134,11 +137,12 @@ struct jam_world_t : code_world_t {
 		for (uint32 i = 0; i < list.get_count(); i++) {
 			const sint32 s = list[i]->get_state();
 			n += s == convoi_t::WAITING_FOR_CLEARANCE || s == convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH ||
-			     s == convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS;
+			    s == convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS;
 		}
 		return n;
 	}
 
+	/// The tiles all buses have entered.
 	uint64 distance() const
 	{
 		uint64 d = 0;
@@ -147,6 +151,12 @@ struct jam_world_t : code_world_t {
 			d += list[i]->get_total_distance_traveled();
 		}
 		return d;
+	}
+
+	/// Some buses wait for the road ahead, and the buses have driven on since the distance was taken.
+	bool in_jams_and_moving(uint64 distance_before) const
+	{
+		return waiting() > 0 && distance() >= distance_before + world->convoys().get_count();
 	}
 
 	way_desc_t *road;
@@ -176,6 +186,9 @@ void day_per_bus(benchmark::State &state)
 	if (w.world->convoys().get_count() != n) {
 		state.SkipWithError("a bus was lost");
 	}
+	else if (!w.in_jams_and_moving(distance_before)) {
+		state.SkipWithError("the buses stood still or none waited for the road ahead");
+	}
 	state.counters["us_per_bus_day"] = cpu / days / n * 1e6;
 	state.counters["waiting_share"] = waiting / days / n;
 	state.counters["tiles_per_bus_day"] = double(w.distance() - distance_before) / days / n;
@@ -198,11 +211,16 @@ void day_per_bus_ratio(benchmark::State &state)
 				for (uint32 s = 0; s < 2 * per_day; s++) {
 					w.step();
 				}
+				const uint64 distance_before = w.distance();
 				const double start = cpu_seconds();
 				for (uint32 s = 0; s < days * per_day; s++) {
 					w.step();
 				}
 				cpu[k] += cpu_seconds() - start;
+				if (!w.in_jams_and_moving(distance_before)) {
+					state.SkipWithError("the buses stood still or none waited for the road ahead");
+					return;
+				}
 			}
 		}
 		for (int k = 0; k < 2; k++) {

@@ -164,7 +164,8 @@ TEST_F(RoadConvoyTest, TheViewKeepsTheFirstVehicleOfAFollowedConvoyInItsMiddle)
 		const vehicle_t *v = cnv->front();
 		int x = 0, y = 0;
 		v->get_screen_offset(x, y, 64);
-		const scr_coord at = vp->get_screen_coord(v->get_pos(), koord(sint16(x + v->get_xoff()), sint16(y + v->get_yoff())));
+		const scr_coord at =
+		    vp->get_screen_coord(v->get_pos(), koord(sint16(x + v->get_xoff()), sint16(y + v->get_yoff())));
 		off_centre += std::abs(at.x - centre.x) > 1 || std::abs(at.y - centre.y) > 1;
 	}
 	EXPECT_EQ(off_centre, 0);
