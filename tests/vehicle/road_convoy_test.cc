@@ -164,12 +164,84 @@ TEST_F(RoadConvoyTest, TheViewKeepsTheFirstVehicleOfAFollowedConvoyInItsMiddle)
 		const vehicle_t *v = cnv->front();
 		int x = 0, y = 0;
 		v->get_screen_offset(x, y, 64);
-		const scr_coord at = vp->get_screen_coord(v->get_pos(), koord(sint16(x + v->get_xoff()), sint16(y + v->get_yoff())));
+		const scr_coord at =
+		    vp->get_screen_coord(v->get_pos(), koord(sint16(x + v->get_xoff()), sint16(y + v->get_yoff())));
 		off_centre += std::abs(at.x - centre.x) > 1 || std::abs(at.y - centre.y) > 1;
 	}
 	EXPECT_EQ(off_centre, 0);
 	EXPECT_GT(cnv->front()->get_pos().x, 4) << "it drove, and the view with it";
 	EXPECT_EQ(vp->get_follow_convoi(), cnv->self_handle());
+}
+
+} // namespace
+
+namespace {
+
+/// A queue of buses behind a bus that loads at B: when it leaves, the queue moves up to the stop one after the other,
+/// nearest first, each soon after the one ahead has left the stop, and no two waiting buses ever share a tile.
+TEST_F(RoadQueueTest, AJamBehindAStandingBusDissolvesInTheOrderOfTheQueue)
+{
+	convoi_t *leader = waiting_at_b();
+	ASSERT_EQ(leader->get_state(), convoi_t::LOADING);
+	// Started farthest first, so that the order of the queue is not the order of the convoy list.
+	std::vector<convoi_t *> queue;
+	for (const sint16 x : {3, 5, 7}) {
+		queue.insert(queue.begin(), bus_at(x, 5, {koord(x, 5), koord(10, 5)}));
+		queue.front()->start();
+	}
+	auto frame_step = [&] {
+		world->sync_step(64, true, false);
+		world->step();
+	};
+	for (int frame = 0; frame < 3000; frame++) {
+		frame_step();
+	}
+	for (size_t i = 0; i < queue.size(); i++) {
+		EXPECT_EQ(queue[i]->front()->get_pos().x, 9 - sint16(i)) << i;
+		EXPECT_EQ(queue[i]->get_state(), convoi_t::WAITING_FOR_CLEARANCE) << i;
+	}
+	// A waiting bus looks at the road ahead once its wait of 500 ticks has run out (in the eighth frame of 64
+	// ticks), not in every world step: each look sets the wait anew.
+	std::vector<int> looks(queue.size(), 0);
+	constexpr int waiting_frames = 1000, frames_per_look = (500 + 63) / 64;
+	for (int frame = 0; frame < waiting_frames; frame++) {
+		std::vector<sint32> before;
+		for (const convoi_t *cnv : queue) {
+			before.push_back(cnv->get_wait_lock());
+		}
+		frame_step();
+		for (size_t i = 0; i < queue.size(); i++) {
+			looks[i] += queue[i]->get_wait_lock() > before[i];
+		}
+	}
+	for (size_t i = 0; i < queue.size(); i++) {
+		EXPECT_EQ(queue[i]->get_state(), convoi_t::WAITING_FOR_CLEARANCE) << i;
+		EXPECT_NEAR(looks[i], waiting_frames / frames_per_look, 1) << i;
+	}
+
+	leader->get_schedule()->access_entry(1).minimum_loading = 0;
+	std::vector<int> at_stop(queue.size(), -1);
+	for (int frame = 0; frame < 20000 && at_stop.back() < 0; frame++) {
+		frame_step();
+		for (size_t i = 0; i < queue.size(); i++) {
+			if (at_stop[i] < 0 && queue[i]->front()->get_pos().x == 10) {
+				at_stop[i] = frame;
+			}
+			for (size_t j = i + 1; j < queue.size(); j++) {
+				if (at_stop[i] < 0 && at_stop[j] < 0) {
+					ASSERT_NE(queue[i]->front()->get_pos(), queue[j]->front()->get_pos()) << frame;
+				}
+			}
+		}
+	}
+	ASSERT_GE(at_stop.back(), 0) << "the last bus of the queue reached the stop";
+	// Loading takes at least 2,000 ticks a bus and a waiting bus looks ahead every 500: the next one follows in
+	// well under 150 frames of 64 ticks.
+	for (size_t i = 1; i < queue.size(); i++) {
+		EXPECT_GT(at_stop[i], at_stop[i - 1]) << i;
+		EXPECT_LT(at_stop[i] - at_stop[i - 1], 150) << i;
+	}
+	EXPECT_LT(at_stop.front(), 150);
 }
 
 } // namespace
