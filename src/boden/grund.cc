@@ -320,16 +320,6 @@ void grund_t::open_info_window()
 }
 
 
-void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
-{
-	if (!is_visible()) {
-		return;
-	}
-	const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
-	const uint8 after = objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::all, true, clip_num);
-	objlist.display_obj_fg(xpos, ypos, after, clip_num);
-}
-
 void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
 {
 	if (is_visible()) {

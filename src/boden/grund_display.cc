@@ -516,3 +516,156 @@ ribi_t::ribi grund_t::object_pass_clip() const
 	}
 	return r | ribi_type(get_grund_hang());
 }
+
+void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
+{
+	if (env_t::simple_drawing) {
+		display_obj_all_quick_and_dirty(xpos, ypos, w, is_global, clip_num);
+		return;
+	}
+	clear_all_poly_clip(clip_num);
+	if (!is_visible()) {
+		return;
+	}
+	ribi_t::ribi r = object_pass_ribi(this);
+	if (r == ribi_t::none) {
+		const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
+		objlist.display_obj_fg(xpos, ypos, objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::none, true, clip_num),
+		    clip_num);
+		return;
+	}
+
+	// Clip lines along the tile's edges, raised with the way's corners: a vehicle that reaches over an edge is drawn
+	// in parts, each with the tile it covers, so that what stands in front of a tile covers its part alone.
+	const bool water_back = back_image_nr != 0 && is_water();
+	const slope_t::type s = get_disp_way_slope();
+	const bool portal = ist_tunnel() && ist_karten_boden();
+	if (portal) {
+		r |= ribi_type(get_grund_hang());
+	}
+	const sint16 hs = sint16((env_t::pak_tile_height_step * w) >> 6);
+	const int p = (r & ribi_t::northwest) == ribi_t::northwest && back_image_nr != 0 ? 0 : POLY_CLIP_VERTICAL_ABOVE;
+	const int d1 = hs * slope_t::corner_nw(s), d2 = hs * slope_t::corner_se(s);
+	add_poly_clip(xpos + w / 2 - 1, ypos + w / 2 - d1, xpos - 1, ypos + 3 * w / 4 - d1, p | ribi_t::west, clip_num);
+	add_poly_clip(xpos + w, ypos + 3 * w / 4 - d1, xpos + w / 2, ypos + w / 2 - d1, p | ribi_t::north, clip_num);
+	add_poly_clip(xpos + w / 2, ypos + w - d2, xpos + w, ypos + 3 * w / 4 - d2, POLY_CLIP_VERTICAL_ABOVE | ribi_t::east,
+	    clip_num);
+	add_poly_clip(xpos - 1, ypos + 3 * w / 4 - d2, xpos + w / 2 - 1, ypos + w - d2,
+	    POLY_CLIP_VERTICAL_ABOVE | ribi_t::south, clip_num);
+	const bool plain_clip = !portal || s == slope_t::flat;
+	activate_ribi_clip(plain_clip ? (r & ribi_t::northwest) | POLY_CLIP_VERTICAL_ABOVE : r | POLY_CLIP_VERTICAL_ABOVE,
+	    clip_num);
+
+	uint8 start = objlist.display_obj_bg(xpos, ypos, get_first_obj_index(), clip_num);
+
+	// The neighbours' vehicles that reach over the edges, those behind first; the diagonal tiles are found through
+	// the neighbours, each once.
+	const sint8 z = get_disp_height();
+	const auto y_of = [&](const grund_t *n, int dy) { return ypos + dy - (n->get_disp_height() - z) * hs; };
+	const auto neighbour = [this](ribi_t::ribi dir) {
+		grund_t *n = nullptr;
+		return get_neighbour(n, invalid_wt, dir) ? n : nullptr;
+	};
+	// A diagonal tile is looked up only when its vehicles are drawn.
+	const auto beyond = [r](const grund_t *via, ribi_t::ribi dir, const grund_t *&to, ribi_t::ribi drawn_for) {
+		grund_t *n = nullptr;
+		if ((r & drawn_for) && via->get_neighbour(n, invalid_wt, dir)) {
+			to = n;
+		}
+	};
+	// Most tiles around hold nothing but their ways.
+	const auto vehicles_of = [&](const grund_t *n, int dx, int dy, ribi_t::ribi edge, bool ontile) {
+		if (n->objlist.get_top() > n->get_first_obj_index()) {
+			n->objlist.display_obj_vh(xpos + dx, y_of(n, dy), n->get_first_obj_index(), edge, ontile, clip_num);
+		}
+	};
+	const grund_t *nw = nullptr, *ne = nullptr, *sw = nullptr, *se = nullptr;
+	if (const grund_t *west = neighbour(ribi_t::west)) {
+		if (!portal || west->is_visible()) {
+			vehicles_of(west, -w / 2, -w / 4, ribi_t::west, false);
+		}
+		if (r & ribi_t::south) {
+			beyond(west, ribi_t::north, nw, ribi_t::northwest);
+		}
+		if (r & ribi_t::north) {
+			beyond(west, ribi_t::south, sw, ribi_t::southwest);
+		}
+	}
+	if (const grund_t *north = neighbour(ribi_t::north)) {
+		if (!portal || north->is_visible()) {
+			vehicles_of(north, w / 2, -w / 4, ribi_t::north, false);
+		}
+		if ((r & ribi_t::east) && !nw) {
+			beyond(north, ribi_t::west, nw, ribi_t::northwest);
+		}
+		if (r & ribi_t::west) {
+			beyond(north, ribi_t::east, ne, ribi_t::northeast);
+		}
+	}
+	if (nw && (r & ribi_t::northwest)) {
+		vehicles_of(nw, 0, -w / 2, ribi_t::northwest, false);
+	}
+	const grund_t *east = neighbour(ribi_t::east), *south = neighbour(ribi_t::south);
+	// What stands behind the vehicles of the tiles in front, where it reaches over this tile. A tile in front that
+	// does not cut its own background at the shared edge draws all of it over this one later: drawing it here
+	// too would change no pixel (and blend a translucent one twice).
+	const auto background = [&](const grund_t *n, int dx, ribi_t::ribi edge, int mask) {
+		const bool ways = get_flag(draw_as_obj) || n->get_flag(draw_as_obj) || !n->ist_karten_boden();
+		if (!ways && n->get_objlist().get_top() <= n->get_first_obj_index()) {
+			return;
+		}
+		if (!ways && !(n->is_visible() && (n->object_pass_clip() & edge))) {
+			return;
+		}
+		activate_ribi_clip(mask, clip_num);
+		n->objlist.display_obj_bg(xpos + dx, y_of(n, w / 4), ways ? 0 : n->get_first_obj_index(), clip_num);
+	};
+	if (east) {
+		background(east, w / 2, ribi_t::west, POLY_CLIP_VERTICAL_ABOVE | ribi_t::east);
+	}
+	if (south) {
+		background(south, -w / 2, ribi_t::north, POLY_CLIP_VERTICAL_ABOVE | ribi_t::south);
+	}
+	start = objlist.display_obj_vh(xpos, ypos, start, r, true, clip_num);
+	if (east) {
+		vehicles_of(east, w / 2, w / 4, ribi_t::east, water_back);
+		if ((r & ribi_t::south) && !ne) {
+			beyond(east, ribi_t::north, ne, ribi_t::northeast);
+		}
+		if (r & ribi_t::north) {
+			beyond(east, ribi_t::south, se, ribi_t::southeast);
+		}
+	}
+	if (south) {
+		vehicles_of(south, -w / 2, w / 4, ribi_t::south, water_back);
+		if ((r & ribi_t::east) && !sw) {
+			beyond(south, ribi_t::west, sw, ribi_t::southwest);
+		}
+		if ((r & ribi_t::west) && !se) {
+			beyond(south, ribi_t::east, se, ribi_t::southeast);
+		}
+	}
+	if (ne && (r & ribi_t::northeast)) {
+		vehicles_of(ne, w, 0, ribi_t::northeast, water_back);
+	}
+	if (sw && (r & ribi_t::southwest)) {
+		vehicles_of(sw, -w, 0, ribi_t::southwest, water_back);
+	}
+	if (se && (r & ribi_t::southeast)) {
+		vehicles_of(se, 0, w / 2, ribi_t::southeast, water_back);
+	}
+
+	// A portal's front objects stay inside its opening.
+	if (plain_clip) {
+		clear_all_poly_clip(clip_num);
+	}
+	else {
+		activate_ribi_clip(((slope_t::corner_se(s) == 0 ? ribi_t::northwest : ribi_t::southeast) & r) |
+		                       POLY_CLIP_VERTICAL_ABOVE,
+		    clip_num);
+	}
+	objlist.display_obj_fg(xpos, ypos, start, clip_num);
+	if (!plain_clip) {
+		clear_all_poly_clip(clip_num);
+	}
+}

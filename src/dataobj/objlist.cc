@@ -739,8 +739,9 @@ uint8 objlist_t::display_obj_vh(int xpos, int ypos, uint8 start, ribi_t::ribi ri
 	};
 	uint8 result;
 	if (capacity == 1) {
+		// No vehicle to draw: the front pass goes on from start, and does not draw again what the pass behind drew.
 		if (!obj.one->is_moving()) {
-			return ontile ? 0 : 1;
+			return ontile ? std::min<uint8>(start, 1) : 1;
 		}
 		if (ontile || crosses(obj.one)) {
 			draw(obj.one);

@@ -129,6 +129,32 @@ protected:
 		settle();
 	}
 
+	/// Joins "net:server.example" by its name typed into the load dialog, the server sending the saved game given,
+	/// with a frame due at every interrupt check.
+	void join_from_dialog(const std::string &server_save)
+	{
+		static std::string served;
+		served = server_save;
+		karte_t::network_client_id_hook = [] { return uint32(7); };
+		karte_t::network_connect_hook = [](const char *, karte_t *) -> const char * {
+			fs::copy_file(served, karte_t::client_network_save_name(), fs::copy_options::overwrite_existing);
+			return nullptr;
+		};
+		intr_clock = racing_clock;
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		type("net:server.example");
+		route(key_event(KEY_ENTER));
+		settle();
+		EXPECT_TRUE(env_t::networkmode);
+	}
+
+	static void leave_network_game()
+	{
+		network_core_shutdown();
+		karte_t::network_connect_hook = network_connect;
+	}
+
 	static int news_windows()
 	{
 		int count = 0;
@@ -193,24 +219,13 @@ TEST_F(load_over_game, a_join_keeps_the_players_own_game_and_loads_the_servers_w
 		setvelrand(7, 0);
 		const std::string own = fingerprint();
 		// The server's game arrives as the client's file of a network game.
-		karte_t::network_client_id_hook = [] { return uint32(7); };
-		karte_t::network_connect_hook = [](const char *, karte_t *) -> const char * {
-			fs::copy_file("save/server.sve", karte_t::client_network_save_name(), fs::copy_options::overwrite_existing);
-			return nullptr;
-		};
-		intr_clock = racing_clock;
-		loadsave_frame_t *dialog = open_dialog(true);
-		ASSERT_NE(dialog, nullptr);
-		type("net:server.example");
-		route(key_event(KEY_ENTER));
-		settle();
-		EXPECT_TRUE(env_t::networkmode);
+		join_from_dialog("save/server.sve");
+		ASSERT_FALSE(HasFatalFailure());
 		EXPECT_STREQ(world->get_player(0)->get_name(), "Other");
 		EXPECT_EQ(world->get_ticks(), server_ticks) << "a step of the world while it was torn down or loaded";
 
 		// The automatic save holds the game that ran before the join, scenario and all.
-		network_core_shutdown();
-		karte_t::network_connect_hook = network_connect;
+		leave_network_game();
 		ASSERT_TRUE(fs::exists("autosave-velpak64.sve"));
 		intr_clock = dr_time;
 		ASSERT_TRUE(world->load("autosave-velpak64.sve"));
@@ -407,22 +422,11 @@ TEST_F(load_over_game, a_join_over_the_servers_own_game_with_a_scripted_computer
 		fs::copy_file(VELU_SOURCE_DIR "/tests/saves/four-computer-players.sve", "save/four.sve");
 		ASSERT_TRUE(world->load("save/four.sve"));
 		drive(40);
-		karte_t::network_client_id_hook = [] { return uint32(7); };
-		karte_t::network_connect_hook = [](const char *, karte_t *) -> const char * {
-			fs::copy_file("save/four.sve", karte_t::client_network_save_name(), fs::copy_options::overwrite_existing);
-			return nullptr;
-		};
-		intr_clock = racing_clock;
-		loadsave_frame_t *dialog = open_dialog(true);
-		ASSERT_NE(dialog, nullptr);
-		type("net:server.example");
-		route(key_event(KEY_ENTER));
-		settle();
-		EXPECT_TRUE(env_t::networkmode);
+		join_from_dialog("save/four.sve");
+		ASSERT_FALSE(HasFatalFailure());
 		EXPECT_EQ(world->get_settings().filename, "net:server.example");
 		EXPECT_TRUE(world->lookup_surface(world->get_size_max()) && world->get_player(0));
 		drive(40);
-		network_core_shutdown();
-		karte_t::network_connect_hook = network_connect;
+		leave_network_game();
 	});
 }

@@ -224,15 +224,24 @@ void players_game_t::in_parallel(const std::vector<std::function<void()>> &work)
 	}
 }
 
-void players_game_t::join_from_start_screen(player_machine_t &client)
+scr_rect players_game_t::show_start_screen(player_machine_t &client)
 {
 	client.start(CLIENT_ARGUMENTS);
 	const scr_rect banner = client.opened("", 1, 180);
 	if (banner.w == 0) {
 		ADD_FAILURE() << client.name << ": the start screen never opened (" << client.ending() << ")";
+	} else {
+		client.shot("1_start_screen");
+	}
+	return banner;
+}
+
+void players_game_t::join_from_start_screen(player_machine_t &client)
+{
+	const scr_rect banner = show_start_screen(client);
+	if (banner.w == 0) {
 		return;
 	}
-	client.shot("1_start_screen");
 	// "join game", in the middle of the start screen's lowest row of buttons.
 	client.click({scr_coord_val(banner.x + banner.w / 2), scr_coord_val(banner.y + banner.h - 16)});
 	const scr_rect dialog = client.opened("Game information", 1, 60);
@@ -245,13 +254,10 @@ void players_game_t::join_from_start_screen(player_machine_t &client)
 
 void players_game_t::start_scenario(player_machine_t &client)
 {
-	client.start(CLIENT_ARGUMENTS);
-	const scr_rect banner = client.opened("", 1, 180);
+	const scr_rect banner = show_start_screen(client);
 	if (banner.w == 0) {
-		ADD_FAILURE() << client.name << ": the start screen never opened (" << client.ending() << ")";
 		return;
 	}
-	client.shot("1_start_screen");
 	// "Load scenario", at the right of the upper row of buttons.
 	client.click({scr_coord_val(banner.x + banner.w * 5 / 6), scr_coord_val(banner.y + banner.h - 36)});
 	const scr_rect chooser = client.opened("Load scenario", 1, 60);

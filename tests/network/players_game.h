@@ -83,6 +83,9 @@ protected:
 	void awaits_mend(const std::string &fault);
 
 private:
+	/// Starts the client and waits for its start screen; the screen's place, empty with a failure when it never
+	/// opened.
+	static scr_rect show_start_screen(player_machine_t &client);
 	void join_through_dialog(player_machine_t &client, const scr_rect &dialog);
 	/// A client fell out of the game as it joined: a failure, or the fault that the test awaits the mend of.
 	void join_fault(const player_machine_t &client, const std::string &what);

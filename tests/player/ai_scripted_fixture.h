@@ -7,11 +7,13 @@
 #include <string>
 
 #include "dataobj/environment.h"
+#include "gui/velwin.h"
 #include "player/ai_scripted.h"
 #include "script/api_param.h"
 #include "script/script.h"
 #include "support/test_support.h"
 #include "velworld.h"
+#include "world/world_support.h"
 
 /// Points the program folder at a temporary folder with the base scripts, and works in it: the add-on scripts
 /// and the script logs are found there too.
@@ -64,3 +66,30 @@ R call_ai(const ai_scripted_t *ai, const char *function)
 	}
 	return result;
 }
+
+/// A world with its windows, where a test starts scripted companies from the programs it writes.
+class scripted_world_test_t : public world_test_t {
+protected:
+	explicit scripted_world_test_t(uint8 slot) : slot(slot) { win_set_world(world.get()); }
+	~scripted_world_test_t() override
+	{
+		destroy_all_win(true);
+		win_set_world(nullptr);
+		world.reset();
+	}
+
+	/// A new company in the slot with the program's script of that name.
+	ai_scripted_t *start(const std::string &name, const std::string &code)
+	{
+		programs.write_ai(name, code);
+		ai_scripted_t *ai = new_scripted_player(world.get(), slot);
+		EXPECT_NE(ai, nullptr);
+		if (ai) {
+			EXPECT_EQ(ai->init(programs.program_ai().c_str(), name.c_str()), nullptr);
+		}
+		return ai;
+	}
+
+	const uint8 slot;
+	ai_script_folder_t programs;
+};

@@ -17,26 +17,9 @@ namespace {
 
 constexpr uint8 SLOT = 3;
 
-class AiScriptedLimitsTest : public world_test_t {
+class AiScriptedLimitsTest : public scripted_world_test_t {
 protected:
-	AiScriptedLimitsTest() { win_set_world(world.get()); }
-	~AiScriptedLimitsTest() override
-	{
-		destroy_all_win(true);
-		win_set_world(nullptr);
-		world.reset();
-	}
-
-	ai_scripted_t *start(const std::string &name, const std::string &code)
-	{
-		programs.write_ai(name, code);
-		ai_scripted_t *ai = new_scripted_player(world.get(), SLOT);
-		EXPECT_NE(ai, nullptr);
-		if (ai) {
-			EXPECT_EQ(ai->init(programs.program_ai().c_str(), name.c_str()), nullptr);
-		}
-		return ai;
-	}
+	AiScriptedLimitsTest() : scripted_world_test_t(SLOT) {}
 
 	/// World steps until the player's script has counted `done` calls or paused; the steps taken.
 	int steps_until(ai_scripted_t *ai, sint32 done, int most)
@@ -55,8 +38,6 @@ protected:
 		const char *err = ai->get_script() ? ai->get_script()->get_error() : nullptr;
 		return err ? err : "";
 	}
-
-	ai_script_folder_t programs;
 };
 
 } // namespace

@@ -36,29 +36,11 @@ function resumed() { return persistent.resumed }
 function which() { return "program" }
 )";
 
-class AiScriptedTest : public world_test_t {
+class AiScriptedTest : public scripted_world_test_t {
 protected:
-	AiScriptedTest() { win_set_world(world.get()); }
-	~AiScriptedTest() override
-	{
-		destroy_all_win(true);
-		win_set_world(nullptr);
-		world.reset();
-	}
+	AiScriptedTest() : scripted_world_test_t(SLOT) {}
 
 	ai_scripted_t *player() const { return dynamic_cast<ai_scripted_t *>(world->get_player(SLOT)); }
-
-	/// A new company with the program's script of that name.
-	ai_scripted_t *start(const std::string &name, const std::string &code)
-	{
-		programs.write_ai(name, code);
-		ai_scripted_t *ai = new_scripted_player(world.get(), SLOT);
-		EXPECT_NE(ai, nullptr);
-		if (ai) {
-			EXPECT_EQ(ai->init(programs.program_ai().c_str(), name.c_str()), nullptr);
-		}
-		return ai;
-	}
 
 	/// Saves the game and loads it into a new world.
 	void save_and_load()
@@ -72,7 +54,6 @@ protected:
 		ASSERT_TRUE(world->load(path.c_str()));
 	}
 
-	ai_script_folder_t programs;
 };
 
 } // namespace

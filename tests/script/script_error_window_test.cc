@@ -22,6 +22,36 @@ protected:
 		env_t::front_window_text_color = color_idx_to_rgb(215);
 		env_t::bottom_window_text_color = color_idx_to_rgb(209);
 	}
+
+	/// The game's font and theme, on a screen of one colour.
+	void show_theme_on(PIXVAL back)
+	{
+		env_t::fontsize = 11;
+		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
+		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
+		fill_screen(back);
+	}
+
+	/// The window's body below its title bar holds text and covers the screen's colour everywhere.
+	void expect_window_body(scr_coord at, scr_size size, PIXVAL back)
+	{
+		const scr_coord_val th = gui_theme_t::gui_titlebar_height;
+		const pixels_t body = pixels(scr_rect(at.x, at.y + th, size.w, size.h - th));
+		const std::set<PIXVAL> colours(body.begin(), body.end());
+		EXPECT_GT(colours.size(), 2u) << "text on the window's background";
+		EXPECT_EQ(std::count(body.begin(), body.end(), back), 0) << "the window covers what lies below it";
+	}
+
+	/// The game's screenshot, as "FOLDER/screenshot/velscr00.bmp" in the build folder.
+	static void snapshot_to(const std::string &folder)
+	{
+		const std::string shots = VELU_PROGRAM_DIR "../" + folder + "/";
+		std::filesystem::remove_all(shots);
+		std::filesystem::create_directories(shots + "screenshot");
+		const scoped_chdir_t in_shots(shots);
+		ASSERT_TRUE(display_snapshot(0, 0, display_get_width(), display_get_height()));
+		EXPECT_TRUE(std::filesystem::exists("screenshot/velscr00.bmp"));
+	}
 };
 
 } // namespace
@@ -29,11 +59,9 @@ protected:
 TEST_F(script_error_window, shows_the_report_of_the_last_error)
 {
 	run_isolated([this] {
-		env_t::fontsize = 11;
-		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
-		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
 		const PIXVAL back = color_idx_to_rgb(160);
-		fill_screen(back);
+		show_theme_on(back);
+		ASSERT_FALSE(HasFatalFailure());
 		temp_dir_t dir;
 		script_vm_t host(dir.path().c_str(), dir.path("script-scenario.log").c_str());
 		ASSERT_EQ(host.eval_string("function broken(n) { local table = {}; return table.missing + n }"), nullptr);
@@ -48,21 +76,13 @@ TEST_F(script_error_window, shows_the_report_of_the_last_error)
 		const scr_size size = window->get_windowsize();
 		ASSERT_GT(size.w, 100);
 		ASSERT_GT(size.h, 50);
+		expect_window_body(at, size, back);
 		const scr_coord_val th = gui_theme_t::gui_titlebar_height;
-		const pixels_t body = pixels(scr_rect(at.x, at.y + th, size.w, size.h - th));
-		const std::set<PIXVAL> colours(body.begin(), body.end());
-		EXPECT_GT(colours.size(), 2u) << "text on the window's background";
-		EXPECT_EQ(std::count(body.begin(), body.end(), back), 0) << "the window covers what lies below it";
 		EXPECT_EQ(pixel(at.x + size.w + 2, at.y + size.h + 2), back) << "nothing drawn beyond the window";
 		const pixels_t title = pixels(scr_rect(at.x, at.y, size.w / 2, th));
 		EXPECT_GT(std::count(title.begin(), title.end(), color_idx_to_rgb(215)), 20) << "the title's text";
 
-		const std::string shots = VELU_PROGRAM_DIR "../script_error/";
-		std::filesystem::remove_all(shots);
-		std::filesystem::create_directories(shots + "screenshot");
-		const scoped_chdir_t in_shots(shots);
-		ASSERT_TRUE(display_snapshot(0, 0, display_get_width(), display_get_height()));
-		EXPECT_TRUE(std::filesystem::exists("screenshot/velscr00.bmp"));
+		snapshot_to("script_error");
 		destroy_all_win(true);
 	});
 }
@@ -73,11 +93,9 @@ TEST_F(script_error_window, shows_the_report_of_the_last_error)
 TEST_F(script_error_window, shows_the_report_of_a_stack_overflow)
 {
 	run_isolated([this] {
-		env_t::fontsize = 11;
-		ASSERT_NE(display_load_font(VELU_PROGRAM_DIR "font/DejaVuSans.ttf"), 0);
-		ASSERT_TRUE(gui_theme_t::themes_init(VELU_PROGRAM_DIR "themes/themes.tab", false));
 		const PIXVAL back = color_idx_to_rgb(160);
-		fill_screen(back);
+		show_theme_on(back);
+		ASSERT_FALSE(HasFatalFailure());
 		temp_dir_t dir;
 		script_vm_t host(dir.path().c_str(), dir.path("script-scenario.log").c_str());
 		ASSERT_EQ(host.eval_string("function down(n) { local twice = n * 2; return 1 + down(n + 1) }"), nullptr);
@@ -99,18 +117,9 @@ TEST_F(script_error_window, shows_the_report_of_a_stack_overflow)
 		const scr_size size = window->get_windowsize();
 		EXPECT_LE(at.x + size.w, display_get_width());
 		EXPECT_LE(at.y + size.h, display_get_height());
-		const scr_coord_val th = gui_theme_t::gui_titlebar_height;
-		const pixels_t body = pixels(scr_rect(at.x, at.y + th, size.w, size.h - th));
-		const std::set<PIXVAL> colours(body.begin(), body.end());
-		EXPECT_GT(colours.size(), 2u) << "text on the window's background";
-		EXPECT_EQ(std::count(body.begin(), body.end(), back), 0) << "the window covers what lies below it";
+		expect_window_body(at, size, back);
 
-		const std::string shots = VELU_PROGRAM_DIR "../script_error_overflow/";
-		std::filesystem::remove_all(shots);
-		std::filesystem::create_directories(shots + "screenshot");
-		const scoped_chdir_t in_shots(shots);
-		ASSERT_TRUE(display_snapshot(0, 0, display_get_width(), display_get_height()));
-		EXPECT_TRUE(std::filesystem::exists("screenshot/velscr00.bmp"));
+		snapshot_to("script_error_overflow");
 		destroy_all_win(true);
 	});
 }

@@ -101,49 +101,27 @@ std::unique_ptr<game_process_t> game_window_test_t::start_game(const std::string
 
 void game_window_test_t::xdotool(const std::string &actions) const
 {
-	const std::string command = "DISPLAY=" + server.get_display() + " xdotool " + actions;
-	EXPECT_EQ(run_command(command).status, 0) << command;
+	hand().xdotool(actions);
 }
 
 std::string game_window_test_t::at(scr_coord p)
 {
-	return std::to_string(p.x) + " " + std::to_string(p.y);
+	return x_input_t::at(p);
 }
 
 void game_window_test_t::click(scr_coord p) const
 {
-	xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1");
+	hand().click(p);
 }
 
 void game_window_test_t::drag(scr_coord from, scr_coord to, int steps) const
 {
-	// The game takes the start from the first move with the button held, so the hand moves a few pixels on the
-	// start tile first, for over a second: a game slow to take the events still finds the pointer there. The first
-	// move goes with the press (see move_window).
-	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 mousemove " + at({from.x + 1, from.y}) +
-	    " sleep 0.2";
-	for (int i = 2; i <= 4; i++) {
-		actions += " mousemove " + at({from.x + i, from.y}) + " sleep 0.3";
-	}
-	for (int i = 1; i <= steps; i++) {
-		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
-		    " sleep 0.15";
-	}
-	xdotool(actions + " sleep 0.3 mouseup 1 sleep 0.5");
+	hand().drag(from, to, steps);
 }
 
 void game_window_test_t::move_window(scr_coord grip, scr_coord to, const std::function<bool()> &arrived) const
 {
-	// The game stamps an event with its own clock when it takes it, and a loaded machine takes the events of a slow
-	// hand in frames far apart: a move taken more than 400 ms after the press becomes a button repeat, which starts
-	// no move, and a move taken with the release gives way to it, which leaves the window short of its place. So the
-	// first move goes with the press, and the button stays down until the window has arrived: while it is held,
-	// the repeats carry the window to the pointer.
-	const scr_coord half = {(grip.x + to.x) / 2, (grip.y + to.y) / 2};
-	xdotool("mousemove " + at(grip) + " sleep 0.3 mousedown 1 mousemove " + at({grip.x + 1, grip.y}) +
-	    " sleep 0.2 mousemove " + at(half) + " sleep 0.2 mousemove " + at(to) + " sleep 0.3");
-	wait_until(arrived);
-	xdotool("mouseup 1 sleep 0.5");
+	hand().move_window(grip, to, arrived);
 }
 
 void game_window_test_t::key(const std::string &keys) const
@@ -163,29 +141,13 @@ bool game_window_test_t::wait_for_change(scr_coord where, uint32 was) const
 
 bool game_window_test_t::wait_until(const std::function<bool()> &shown)
 {
-	for (int i = 0; i < 600; i++) {
-		if (shown()) {
-			return true;
-		}
-		usleep(100000);
-	}
-	return false;
+	return ::wait_until(shown, 60);
 }
 
 scr_rect game_window_test_t::opened(const game_process_t &game, const std::string &title, int nth)
 {
 	const std::string key = "create_win():\t\"" + title + "\" at ";
-	if (!game.wait_for(key, 60, nth)) {
-		return scr_rect();
-	}
-	const std::string all = game.output();
-	size_t at = std::string::npos;
-	for (int i = 0; i < nth; i++) {
-		at = all.find(key, at == std::string::npos ? 0 : at + key.size());
-	}
-	scr_rect r;
-	EXPECT_EQ(sscanf(all.c_str() + at + key.size(), "%d,%d, %dx%d", &r.x, &r.y, &r.w, &r.h), 4) << title;
-	return r;
+	return game.wait_for(key, 60, nth) ? window_opened(game.output(), title, nth) : scr_rect();
 }
 
 scr_coord game_window_test_t::close_button(const scr_rect &window)

@@ -10,6 +10,7 @@
 
 #include "display/scr_coord.h"
 #include "support/test_support.h"
+#include "support/x_input.h"
 #include "support/x_server.h"
 
 /// The game started in the background with its output going to a file, so that a long session never blocks on a
@@ -50,6 +51,7 @@ protected:
 	/// Waits at most two minutes for it to run.
 	std::unique_ptr<game_process_t> start_game(const std::string &save_name, scr_coord shown) const;
 
+	x_input_t hand() const { return x_input_t(server.get_display()); }
 	void xdotool(const std::string &actions) const;
 	static std::string at(scr_coord p);
 	void click(scr_coord p) const;

@@ -150,66 +150,40 @@ uint32 player_machine_t::pixel(scr_coord p) const
 
 void player_machine_t::xdotool(const std::string &actions) const
 {
-	const std::string command = "DISPLAY=" + x->get_display() + " xdotool " + actions;
-	EXPECT_EQ(run_command(command).status, 0) << name << ": " << command;
-}
-
-std::string player_machine_t::at(scr_coord p)
-{
-	return std::to_string(p.x) + " " + std::to_string(p.y);
+	hand().xdotool(actions);
 }
 
 void player_machine_t::click(scr_coord p) const
 {
-	xdotool("mousemove " + at(p) + " sleep 0.4 mousedown 1 sleep 0.2 mouseup 1 sleep 1");
+	hand().click(p);
 }
 
 void player_machine_t::drag(scr_coord from, scr_coord to, int steps) const
 {
-	// As a player's hand: a few pixels on the start tile first, for over a second, so that a game slow to take the
-	// events still finds the pointer there; the first move goes with the press.
-	std::string actions = "mousemove " + at(from) + " sleep 0.3 mousedown 1 mousemove " + at({from.x + 1, from.y}) +
-	    " sleep 0.2";
-	for (int i = 2; i <= 4; i++) {
-		actions += " mousemove " + at({from.x + i, from.y}) + " sleep 0.3";
-	}
-	for (int i = 1; i <= steps; i++) {
-		actions += " mousemove " + at({from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps}) +
-		    " sleep 0.15";
-	}
-	// The same on the end tile before the release, which ends the drag there.
-	xdotool(actions + " sleep 0.3 mousemove " + at({to.x + 1, to.y}) + " sleep 0.3 mousemove " + at(to) +
-	    " sleep 0.5 mouseup 1 sleep 0.5");
+	hand().drag(from, to, steps);
 }
 
 void player_machine_t::type(const std::string &text) const
 {
-	// xdotool types everything after the text's start, so the text goes last.
-	xdotool("type --delay 120 '" + text + "'");
+	hand().type(text);
 }
 
 void player_machine_t::key(const std::string &keys) const
 {
-	xdotool("key " + keys + " sleep 0.5");
+	hand().key(keys);
 }
 
 void player_machine_t::move_window(scr_coord grip, scr_coord to, const std::function<bool()> &arrived) const
 {
-	// A move taken more than 400 ms after the press becomes a button repeat, which starts no move: the first move
-	// goes with the press, and the button stays down until the window has arrived.
-	const scr_coord half = {(grip.x + to.x) / 2, (grip.y + to.y) / 2};
-	xdotool("mousemove " + at(grip) + " sleep 0.3 mousedown 1 mousemove " + at({grip.x + 1, grip.y}) +
-	    " sleep 0.2 mousemove " + at(half) + " sleep 0.2 mousemove " + at(to) + " sleep 0.3");
-	wait_until(arrived, 60);
-	xdotool("mouseup 1 sleep 0.5");
+	hand().move_window(grip, to, arrived);
 }
 
 void player_machine_t::move_away() const
 {
 	// The tool's marker follows the pointer over the map and stays where it left the map: in the bottom left
 	// corner first.
-	xdotool("mousemove " + at({12, scr_coord_val(screen.h - 48)}) + " sleep 0.3 mousemove " +
-	    at({scr_coord_val(screen.w / 2), scr_coord_val(screen.h - 6)}) + " sleep 0.5");
+	xdotool("mousemove " + x_input_t::at({12, scr_coord_val(screen.h - 48)}) + " sleep 0.3 mousemove " +
+	    x_input_t::at({scr_coord_val(screen.w / 2), scr_coord_val(screen.h - 6)}) + " sleep 0.5");
 }
 
 void player_machine_t::shot(const std::string &picture) const
@@ -220,18 +194,7 @@ void player_machine_t::shot(const std::string &picture) const
 scr_rect player_machine_t::opened(const std::string &title, int nth, int seconds) const
 {
 	const std::string key = "create_win():\t\"" + title + "\" at ";
-	if (!wait_for(key, seconds, nth)) {
-		return scr_rect();
-	}
-	const std::string all = log();
-	size_t found = std::string::npos;
-	for (int i = 0; i < nth; i++) {
-		found = all.find(key, found == std::string::npos ? 0 : found + key.size());
-	}
-	scr_rect r;
-	EXPECT_EQ(sscanf(all.c_str() + found + key.size(), "%d,%d, %dx%d", &r.x, &r.y, &r.w, &r.h), 4)
-	    << name << ": " << title;
-	return r;
+	return wait_for(key, seconds, nth) ? window_opened(log(), title, nth) : scr_rect();
 }
 
 std::vector<std::pair<int, int>> player_machine_t::column_runs(
@@ -256,11 +219,5 @@ std::vector<std::pair<int, int>> player_machine_t::column_runs(
 
 bool player_machine_t::wait_until(const std::function<bool()> &shown, int seconds)
 {
-	for (int i = 0; i < seconds * 10; i++) {
-		if (shown()) {
-			return true;
-		}
-		usleep(100000);
-	}
-	return shown();
+	return ::wait_until(shown, seconds);
 }

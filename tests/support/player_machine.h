@@ -11,6 +11,7 @@
 
 #include "display/scr_coord.h"
 #include "support/test_support.h"
+#include "support/x_input.h"
 #include "support/x_server.h"
 
 /// The release build's program folder, ending in '/', where "make test" builds it; empty when its program is
@@ -83,7 +84,7 @@ public:
 
 private:
 	void xdotool(const std::string &actions) const;
-	static std::string at(scr_coord p);
+	x_input_t hand() const { return x_input_t(x ? x->get_display() : std::string(), name); }
 	/// The program's own log beside its output in `shots`, where it outlives the user folder.
 	void keep_own_log() const;
 

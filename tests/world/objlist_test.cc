@@ -370,4 +370,56 @@ TEST(ObjectList, SeasonCheckDeletesThoseThatAnswerFalse)
 	EXPECT_TRUE(single.empty());
 }
 
+/// Counts how often it is drawn.
+template <class base_t> class counted_t : public base_t {
+public:
+	using base_t::base_t;
+	image_id get_outline_image() const override
+	{
+		drawn++;
+		return IMG_EMPTY;
+	}
+	mutable int drawn = 0;
+};
+
+TEST(ObjectList, ATilesDrawingPassesDrawEachObjectOnce)
+{
+	using object = counted_t<test_obj_t>;
+	using vehicle = counted_t<test_vehicle_t>;
+	const struct {
+		const char *name;
+		std::vector<obj_t::typ> types;
+		/// Where the passes start: after the ways, which the ground draws itself.
+		uint8 start;
+	} cases[] = {
+	    {"a way alone", {obj_t::weg}, 1},
+	    {"a tree alone", {obj_t::baum}, 0},
+	    {"a car alone", {obj_t::road_vehicle}, 0},
+	    {"a way and a sign", {obj_t::weg, obj_t::roadsign}, 1},
+	    {"a way, a car and a sign", {obj_t::weg, obj_t::road_vehicle, obj_t::roadsign}, 1},
+	};
+	for (const auto &[name, types, start] : cases) {
+		SCOPED_TRACE(name);
+		objlist_t list;
+		std::vector<const int *> counts;
+		for (const obj_t::typ t : types) {
+			if (t == obj_t::road_vehicle) {
+				auto *v = new vehicle(t, 1, ribi_t::east);
+				counts.push_back(&v->drawn);
+				ASSERT_TRUE(list.add(v));
+			}
+			else {
+				auto *o = new object(t, 0, 0, t == obj_t::weg ? road_wt : invalid_wt);
+				counts.push_back(&o->drawn);
+				ASSERT_TRUE(list.add(o));
+			}
+		}
+		const uint8 vehicles = list.display_obj_bg(0, 0, start, 0);
+		list.display_obj_fg(0, 0, list.display_obj_vh(0, 0, vehicles, ribi_t::eastwest, true, 0), 0);
+		for (size_t i = 0; i < counts.size(); i++) {
+			EXPECT_EQ(*counts[i], i < start ? 0 : 1) << "object " << i;
+		}
+	}
+}
+
 } // namespace
