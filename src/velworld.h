@@ -347,6 +347,9 @@ public:
 	const checklist_t &get_checklist_at(uint32 step) const { return last_checklists[step % 64]; }
 	void set_checklist_at(uint32 step, const checklist_t &check) { last_checklists[step % 64] = check; }
 	uint32 get_sync_steps_barrier() const { return sync_steps_barrier; }
+	/// On a client the last sync step that the server has run, as far as its steps and checks tell; a check lets
+	/// the client run one step beyond it.
+	uint32 get_server_sync_steps() const { return server_sync_steps; }
 
 	// Network commands
 
@@ -543,6 +546,8 @@ public:
 	/// False after a news message naming the file and the damage; the game that ran before then runs on, as it
 	/// was. Only when that game cannot be put back does a fresh world of the default settings take its place.
 	bool load(const char *filename);
+	/// The main loop's pass: loads the game of a join that the join dialog has finished; false when none waits.
+	bool load_joined_game();
 	/// For an open stream: a failure after the running world was torn down leaves a fresh world of the default
 	/// settings.
 	bool load(loadsave_t *file);
@@ -676,7 +681,7 @@ private:
 	uint32 ticks = 0, last_step_ticks = 0, next_month_ticks = 0;
 	sint32 time_multiplier = 16;
 	uint8 step_mode = PAUSE_FLAG;
-	uint32 sync_steps = 0, sync_steps_barrier = 0;
+	uint32 sync_steps = 0, sync_steps_barrier = 0, server_sync_steps = 0;
 	std::array<checklist_t, 64> last_checklists = {};
 	uint8 network_frame_count = 0;
 	uint32 fix_ratio_frame_time = 200;

@@ -7,6 +7,7 @@
 #include "display/velgraph16.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_join.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 #include "utils/quit_signal.h"
@@ -66,7 +67,7 @@ bool karte_t::interactive(uint32 quit_month)
 {
 	finish_loop = false;
 	sync_steps = 0;
-	sync_steps_barrier = 0;
+	sync_steps_barrier = server_sync_steps = 0;
 	network_frame_count = 0;
 	if (scenario && scenario->has_loading_failed()) {
 		scenario->stop();
@@ -92,6 +93,9 @@ bool karte_t::interactive(uint32 quit_month)
 			quit = true;
 			env_t::quit_velmardon = true;
 			break;
+		}
+		if (load_joined_game()) {
+			continue;
 		}
 		if (env_t::networkmode) {
 			process_network_commands(&ms_difference);
@@ -149,6 +153,21 @@ bool karte_t::interactive(uint32 quit_month)
 	intr_enable();
 	display_show_pointer(true);
 	return finish_loop;
+}
+
+bool karte_t::load_joined_game()
+{
+	const char *address = network_join_t::get_joined_address();
+	if (!address) {
+		return false;
+	}
+	// The load takes the join's connection and file; a join that it did not take goes after it.
+	const std::string joined = address;
+	display_show_load_pointer(true);
+	load(("net:" + joined).c_str());
+	display_show_load_pointer(false);
+	network_join_t::take_joined(joined.c_str());
+	return true;
 }
 
 void karte_t::network_frame(sint32 &ms_difference)

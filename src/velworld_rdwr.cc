@@ -533,7 +533,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	last_step_ticks = ticks;
 	steps = 0;
 	network_frame_count = 0;
-	sync_steps = sync_steps_barrier = 0;
+	sync_steps = sync_steps_barrier = server_sync_steps = 0;
 	step_mode = PAUSE_FLAG;
 	dbg->message("karte_t::load()", "savegame loading at tick count %i", ticks);
 	recalc_average_speed();

@@ -267,6 +267,9 @@ void karte_t::adjust_to_server_step(const network_world_command_t *cmd, sint32 *
 		}
 	}
 	sync_steps_barrier = std::max(sync_steps_barrier, s);
+	// A check runs at the step after the server's own; a step command carries the server's step.
+	const uint32 reached = check ? std::min(s, static_cast<const nwc_check_t *>(cmd)->server_sync_step) : s;
+	server_sync_steps = std::max(server_sync_steps, reached);
 }
 
 void karte_t::do_network_world_command(network_world_command_t *cmd)
@@ -324,7 +327,7 @@ void karte_t::network_game_set_pause(bool pause, uint32 s)
 		return;
 	}
 	time_multiplier = 16;
-	sync_steps = sync_steps_barrier = s;
+	sync_steps = sync_steps_barrier = server_sync_steps = s;
 	const uint32 per_step = std::max<uint32>(settings.frames_per_step, 1);
 	steps = static_cast<sint32>(s / per_step);
 	network_frame_count = static_cast<uint8>(s % per_step);

@@ -13,7 +13,9 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_http.h"
+#include "network/network_join.h"
 #include "network/network_query.h"
+#include "network/pakset_compare.h"
 #include "utils/csv.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
@@ -24,6 +26,8 @@ char server_frame_t::newserver_name[2048] = "";
 namespace {
 
 constexpr const char *DEFAULT_PORT_SUFFIX = ":13353";
+/// The share of a frame that the pak set comparison takes: each question to the server waits for its answer.
+constexpr int COMPARISON_MS = 15;
 constexpr size_t NICK_SIZE = 256;
 char nick_buf[NICK_SIZE] = "";
 
@@ -440,6 +444,9 @@ void server_frame_t::finish_query()
 bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t value)
 {
 	if (creator == &server_list) {
+		if (join) {
+			return true;
+		}
 		join_button.disable();
 		if (value.i < 0) {
 			if (query && query_item >= 0) {
@@ -467,11 +474,11 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 		list_chosen = true;
 		start_query(item->address.get_str(), int(value.i));
 	}
-	else if (creator == &query_button) {
-		query_manual_server(false);
-	}
-	else if (creator == &address_input) {
-		query_manual_server(value.i == 0);
+	else if (creator == &query_button || creator == &address_input) {
+		// While a join goes on the window shows its progress; closing the window ends it.
+		if (!join) {
+			query_manual_server(creator == &address_input && value.i == 0);
+		}
 	}
 	else if (creator == &show_mismatched_box || creator == &show_offline_box) {
 		button_t &box = creator == &show_mismatched_box ? show_mismatched_box : show_offline_box;
@@ -504,11 +511,15 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 			join_button.disable();
 			return true;
 		}
-		const std::string game = std::string("net:") + address;
-		display_show_load_pointer(true);
-		destroy_win(this);
-		karte_t::world->load(game.c_str());
-		display_show_load_pointer(false);
+		if (join || comparison) {
+			return true;
+		}
+		// The join goes on with the frames; the game is loaded by the main loop once it has come.
+		query.reset();
+		join = std::make_unique<network_join_t>(address, env_t::user_dir);
+		query_button.disable();
+		shown_stage = -1;
+		show_join_progress();
 	}
 	else if (creator == &mismatch_button) {
 		if (gui_frame_t *open = win_get_magic(205)) {
@@ -522,19 +533,69 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 			mismatch_button.disable();
 			return true;
 		}
-		std::string report;
-		network_compare_pakset_with_server(address, report);
-		if (!report.empty()) {
-			auto *window = new help_frame_t();
-			window->set_text(report.c_str(), true);
-			create_win(window, w_info, 205);
+		// One question at a time: the comparison and a join read the same connections.
+		if (!comparison && !join) {
+			comparison = std::make_unique<pakset_comparison_t>(address);
+			mismatch_button.disable();
+			join_button.disable();
 		}
 	}
 	return true;
 }
 
+void server_frame_t::show_join_progress()
+{
+	const network_join_t::stage_t stage = join->get_stage();
+	const uint32 seconds = join->get_age() / 1000;
+	const sint64 length = join->get_length();
+	const int percent = stage == network_join_t::receiving && length > 0 ? int(join->get_received() * 100 / length) : 0;
+	const int shown = int(stage) * 1000 + percent;
+	if (shown == shown_stage && seconds == shown_seconds) {
+		return;
+	}
+	shown_stage = shown;
+	shown_seconds = seconds;
+	const char *what = stage == network_join_t::connecting         ? "Connecting to the server ..."
+	                   : stage == network_join_t::waiting_to_ask   ? "Server busy"
+	                   : stage == network_join_t::waiting_for_game ? "Server preparing game ..."
+	                   : stage == network_join_t::receiving        ? "Transferring game ..."
+	                                                               : "Waiting for the server's answer ...";
+	cbuffer_t text;
+	text.printf("%s\n%s\n%u s", translator::translate(what), join->get_address().c_str(), unsigned(seconds));
+	if (stage == network_join_t::receiving) {
+		text.printf("  %d%%", percent);
+	}
+	show_text(text.get_str());
+}
+
+void server_frame_t::finish_join()
+{
+	if (join->get_stage() == network_join_t::joined) {
+		network_join_t::set_joined(std::move(join));
+		destroy_win(this);
+		return;
+	}
+	const std::unique_ptr<network_join_t> done = std::move(join);
+	const char *reason = done->get_error();
+	std::string text = translator::translate(reason);
+	if (done->get_failed_stage() == network_join_t::connecting) {
+		text = std::string(translator::translate("Server did not respond!")) + "\n" + text;
+	}
+	query_button.enable();
+	show_text(text.c_str());
+}
+
 void server_frame_t::draw(scr_coord pos, scr_size size)
 {
+	// The join goes on with every frame as the query does.
+	if (join) {
+		if (join->step(0)) {
+			show_join_progress();
+		}
+		else {
+			finish_join();
+		}
+	}
 	// The query goes on with every frame, so that the game never waits for a server.
 	if (query) {
 		if (query->step(0)) {
@@ -542,6 +603,15 @@ void server_frame_t::draw(scr_coord pos, scr_size size)
 		}
 		else {
 			finish_query();
+		}
+	}
+	if (comparison && !comparison->step(COMPARISON_MS)) {
+		const std::unique_ptr<pakset_comparison_t> done = std::move(comparison);
+		update_info();
+		if (!done->get_report().empty()) {
+			auto *window = new help_frame_t();
+			window->set_text(done->get_report().c_str(), true);
+			create_win(window, w_info, 205);
 		}
 	}
 	if (get_focus() != &nickname_input && env_t::nickname != nick_buf) {

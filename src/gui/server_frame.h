@@ -16,6 +16,8 @@
 #include "utils/cbuffer_t.h"
 
 class gameinfo_query_t;
+class network_join_t;
+class pakset_comparison_t;
 
 /// The small map of a game description in a raised frame.
 class gui_minimap_t : public gui_component_t {
@@ -67,6 +69,10 @@ public:
 	const button_t &get_mismatch_button() const { return mismatch_button; }
 	/// Whether a server is being asked for its game now.
 	bool is_querying() const { return query != nullptr; }
+	/// Whether the join goes on; once it has joined, the main loop loads the game.
+	bool is_joining() const { return join != nullptr; }
+	/// Whether the pak sets are being compared now.
+	bool is_comparing() const { return comparison != nullptr; }
 
 private:
 	gameinfo_t shown_game;
@@ -84,6 +90,10 @@ private:
 
 	/// The question to a server that goes on while the window is drawn; null when none runs.
 	std::unique_ptr<gameinfo_query_t> query;
+	/// The join that goes on while the window is drawn; closing the window ends it.
+	std::unique_ptr<network_join_t> join;
+	/// The pak set comparison that goes on while the window is drawn; its report opens once it has finished.
+	std::unique_ptr<pakset_comparison_t> comparison;
 	/// The list item that the query asks; -1 for the address typed by hand.
 	int query_item = -1;
 	/// The address whose game shown_game describes; empty for the running game.
@@ -104,6 +114,8 @@ private:
 	void start_query(const char *address, int item);
 	void show_query_progress();
 	void finish_query();
+	void show_join_progress();
+	void finish_join();
 	/// The text instead of a game description, with joining disabled.
 	void show_text(const char *text);
 };

@@ -223,13 +223,18 @@ bool network_is_active()
 	return network_active;
 }
 
-int network_open_address(const char *address, const char *&err)
+void network_activate()
 {
-	err = nullptr;
 	if (!network_active) {
 		socket_list_t::reset();
 	}
 	network_active = true;
+}
+
+int network_open_address(const char *address, const char *&err)
+{
+	err = nullptr;
+	network_activate();
 	// Each address of the server gets its bounded time; a peer that never answers does not hold the game for the
 	// minutes the system would wait.
 	network_connector_t connector(address);

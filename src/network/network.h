@@ -18,6 +18,8 @@ void network_set_client_id(uint32 id);
 uint32 network_get_client_id();
 /// Whether the module is in use: after the first connect or server start, until the shutdown.
 bool network_is_active();
+/// Puts the module in use for a connection of this machine's own.
+void network_activate();
 
 /// A connection to "host", "host:port", "[v6]" or "[v6]:port" from each address of env_t::listen in turn, or -1 with
 /// err pointing to a text that holds until the next call.
@@ -55,7 +57,8 @@ bool prepare_for_server(char *address, char *alternative, int port);
 void remove_port_forwarding(int port);
 
 /// Joins the server's game: on success (null) the game is in "client<id>-network.sve" in the current folder and the
-/// server connection plays. Otherwise the error text.
+/// server connection plays. Otherwise the error text. A join that the join dialog has made for the address is taken
+/// as it is; any other waits here, each of its waits bounded.
 const char *network_connect(const char *address, karte_t *world);
 /// Asks a server for the preview of its game. Null or the error text.
 const char *network_gameinfo(const char *address, class gameinfo_t *info);

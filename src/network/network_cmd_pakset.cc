@@ -1,6 +1,7 @@
 // The pak set comparison between a client and a server, one object per request.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "dataobj/translator.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_query.h"
 #include "network/network_socket_list.h"
+#include "network/pakset_compare.h"
 #include "network/pakset_info.h"
 #include "utils/cbuffer_t.h"
 #include "veldebug.h"
@@ -20,8 +23,6 @@ namespace {
 
 /// The client stops asking after this many differences.
 constexpr uint32 MAX_REPORTED = 10;
-constexpr int WAITS = 5;
-constexpr int WAIT_MS = 10000;
 /// The client stays below the server's limit of commands per second.
 constexpr uint32 REQUEST_SPACING_MS = 6;
 /// When the connection being served last asked (network_time_ms()).
@@ -117,103 +118,134 @@ void nwc_pakset_info_t::execute(karte_t *)
 	}
 }
 
-void network_compare_pakset_with_server(const char *address, std::string &report)
+pakset_comparison_t::pakset_comparison_t(const char *address) :
+    connector(std::make_unique<network_connector_t>(address))
 {
-	const char *err = nullptr;
-	const int sock = network_open_address(address, err);
-	if (sock < 0 || err) {
-		dbg->warning("network_compare_pakset_with_server", "%s", err ? err : "cannot connect");
-		return;
+	for (const auto &entry : pakset_info_t::info) {
+		local.put(entry.key.c_str(), entry.value.get());
 	}
-	socket_list_t::add_client(sock, 0);
-	{
+	maximum = unsigned(local.get_count() + 1);
+}
+
+pakset_comparison_t::~pakset_comparison_t()
+{
+	if (sock >= 0 && !socket_list_t::remove_client(sock)) {
+		network_close_socket(sock);
+	}
+}
+
+bool pakset_comparison_t::take(nwc_pakset_info_t &answer)
+{
+	switch (answer.flag) {
+	case nwc_pakset_info_t::SV_PAKSET:
+		if (!answer.checksum || !(*answer.checksum == pakset_info_t::general)) {
+			differences++;
+		}
+		next_request = nwc_pakset_info_t::CL_WANT_NEXT;
+		progress++;
+		break;
+	case nwc_pakset_info_t::SV_DATA: {
+		const char *key = answer.name.c_str() ? answer.name.c_str() : "";
+		const checksum_t *ours = local.remove(key);
+		if (!ours) {
+			insert_sorted(missing, key);
+			differences++;
+		}
+		else {
+			if (!answer.checksum || !(*answer.checksum == *ours)) {
+				insert_sorted(different, key);
+				differences++;
+			}
+			progress++;
+		}
+		next_request = differences <= MAX_REPORTED ? nwc_pakset_info_t::CL_WANT_NEXT : nwc_pakset_info_t::CL_QUIT;
+		break;
+	}
+	default: return false;
+	}
+	return true;
+}
+
+bool pakset_comparison_t::step(int wait_ms)
+{
+	if (finished) {
+		return false;
+	}
+	if (connector) {
+		if (connector->step(wait_ms)) {
+			return true;
+		}
+		sock = connector->take_socket();
+		if (sock < 0) {
+			dbg->warning("network_compare_pakset_with_server", "%s",
+			    connector->get_error() ? connector->get_error() : "cannot connect");
+			connector.reset();
+			finished = true;
+			return false;
+		}
+		connector.reset();
+		network_activate();
+		socket_list_t::add_client(sock, 0);
 		nwc_pakset_info_t start(nwc_pakset_info_t::CL_INIT);
 		if (!start.send(sock)) {
 			dbg->warning("network_compare_pakset_with_server", "send of NWC_PAKSETINFO failed");
 			socket_list_t::remove_client(sock);
-			return;
+			sock = -1;
+			finished = true;
+			return false;
 		}
+		last_request = answer_since = dr_time();
+		return true;
 	}
-
-	// Each key the server names is taken out; what stays is not on the server. The checksums stay with the pak set.
-	plainstringhashtable_tpl<const checksum_t *> local;
-	for (const auto &entry : pakset_info_t::info) {
-		local.put(entry.key.c_str(), entry.value.get());
-	}
-
-	std::vector<std::string> different, missing;
-	uint32 differences = 0;
-	uint32 progress = 0;
-	const char *error = nullptr;
-	{
-		loadingscreen_t screen(translator::translate("Comparing pak files ..."), unsigned(local.get_count() + 1));
-		bool stop = false;
-		uint32 last_request = dr_time();
-		auto request = [&](uint8 flag) {
-			// Paced, so that a long comparison never counts as a flood on the server.
-			const uint32 since = dr_time() - last_request;
-			if (since < REQUEST_SPACING_MS) {
-				dr_sleep(REQUEST_SPACING_MS - since);
-			}
-			last_request = dr_time();
-			nwc_pakset_info_t next(flag);
+	const uint32 until = dr_time() + uint32(std::max(wait_ms, 0));
+	do {
+		// Paced, so that a long comparison never counts as a flood on the server.
+		const uint32 since_request = dr_time() - last_request;
+		if (next_request != 255 && since_request >= REQUEST_SPACING_MS) {
+			nwc_pakset_info_t next(next_request);
+			const bool quit = next_request == nwc_pakset_info_t::CL_QUIT;
+			next_request = 255;
+			last_request = answer_since = dr_time();
 			if (!next.send(sock)) {
-				stop = true;
 				error = "send of NWC_PAKSETINFO failed";
+				finish();
+				return false;
 			}
-		};
-		while (!stop && differences <= MAX_REPORTED) {
-			std::unique_ptr<nwc_pakset_info_t> answer;
-			for (int wait = 0; wait < WAITS && !answer; wait++) {
-				std::unique_ptr<network_command_t> cmd(network_check_activity(karte_t::world, WAIT_MS));
-				if (cmd && cmd->get_id() == network_command_t::NWC_PAKSETINFO) {
-					answer.reset(static_cast<nwc_pakset_info_t *>(cmd.release()));
-				}
-				if (!socket_list_t::has_client(sock)) {
-					break;
-				}
+			if (quit) {
+				finish();
+				return false;
 			}
-			if (!answer) {
-				dbg->warning("network_compare_pakset_with_server", "server did not answer");
-				if (socket_list_t::has_client(sock)) {
-					nwc_pakset_info_t quit(nwc_pakset_info_t::CL_QUIT);
-					quit.send(sock);
-				}
-				break;
-			}
-			switch (answer->flag) {
-			case nwc_pakset_info_t::SV_PAKSET:
-				if (!answer->checksum || !(*answer->checksum == pakset_info_t::general)) {
-					differences++;
-				}
-				request(nwc_pakset_info_t::CL_WANT_NEXT);
-				progress++;
-				break;
-			case nwc_pakset_info_t::SV_DATA: {
-				const char *key = answer->name.c_str() ? answer->name.c_str() : "";
-				const checksum_t *ours = local.remove(key);
-				if (!ours) {
-					insert_sorted(missing, key);
-					differences++;
-				}
-				else {
-					if (!answer->checksum || !(*answer->checksum == *ours)) {
-						insert_sorted(different, key);
-						differences++;
-					}
-					progress++;
-				}
-				request(differences <= MAX_REPORTED ? nwc_pakset_info_t::CL_WANT_NEXT : nwc_pakset_info_t::CL_QUIT);
-				break;
-			}
-			default:
-				stop = true;
-				break;
-			}
-			screen.set_progress(progress);
 		}
-	}
+		std::unique_ptr<network_command_t> cmd(network_get_received_command());
+		if (!cmd) {
+			const int left = std::max(0, sint32(until - dr_time()));
+			const int pacing = next_request != 255 ? int(REQUEST_SPACING_MS - std::min(since_request, REQUEST_SPACING_MS))
+			                                       : int(REQUEST_SPACING_MS);
+			cmd.reset(network_check_activity(karte_t::world, std::min(left, pacing)));
+		}
+		if (cmd && cmd->get_id() == network_command_t::NWC_PAKSETINFO) {
+			if (!take(*static_cast<nwc_pakset_info_t *>(cmd.get()))) {
+				finish();
+				return false;
+			}
+			continue;
+		}
+		if (!socket_list_t::has_client(sock) || dr_time() - answer_since >= answer_ms) {
+			dbg->warning("network_compare_pakset_with_server", "server did not answer");
+			if (socket_list_t::has_client(sock)) {
+				nwc_pakset_info_t quit(nwc_pakset_info_t::CL_QUIT);
+				quit.send(sock);
+			}
+			finish();
+			return false;
+		}
+	} while (sint32(until - dr_time()) > 0);
+	return true;
+}
 
+void pakset_comparison_t::finish()
+{
+	finished = true;
 	cbuffer_t text;
 	text.append("<title>");
 	text.append(translator::translate("Pakset differences"));
@@ -256,9 +288,27 @@ void network_compare_pakset_with_server(const char *address, std::string &report
 		    int(differences));
 		text.append("<br>\n");
 	}
-	report += text.get_str();
-	socket_list_t::remove_client(sock);
+	report = text.get_str();
+	if (sock >= 0) {
+		socket_list_t::remove_client(sock);
+		sock = -1;
+	}
 	if (error) {
 		dbg->warning("network_compare_pakset_with_server", "%s", error);
 	}
+}
+
+void network_compare_pakset_with_server(const char *address, std::string &report)
+{
+	pakset_comparison_t comparison(address);
+	std::optional<loadingscreen_t> screen;
+	while (comparison.step(100)) {
+		if (!comparison.is_connecting()) {
+			if (!screen) {
+				screen.emplace(translator::translate("Comparing pak files ..."), comparison.get_maximum());
+			}
+			screen->set_progress(comparison.get_progress());
+		}
+	}
+	report += comparison.get_report();
 }

@@ -81,6 +81,11 @@ nwc_tool_t::nwc_tool_t(player_t *player, tool_t *t, koord3d pos, uint32 sync_ste
 	callback_id = t->callback_id;
 	if (const karte_t *world = karte_t::world) {
 		last_sync_step = world->get_sync_steps();
+		// A client one step ahead of the server after a check names the step the server has run: the server
+		// compares the checklists of a step it has, and never takes the request for one from the future.
+		if (env_t::networkmode && !env_t::server) {
+			last_sync_step = std::min(last_sync_step, world->get_server_sync_steps());
+		}
 		last_checklist = world->get_checklist_at(last_sync_step);
 	}
 	if (player) {

@@ -13,6 +13,8 @@
 #include "gui/settings_windows_fixture.h"
 #include "network/http_peer.h"
 #include "network/network_http.h"
+#include "network/network_join.h"
+#include "network/pakset_compare.h"
 #include "network/network_query.h"
 #include "network/network_support.h"
 #include "network/pakset_info.h"
@@ -76,6 +78,13 @@ protected:
 		std::vector<gui_textinput_t *> inputs;
 		collect(dialog, inputs);
 		return inputs.empty() ? nullptr : inputs[0];
+	}
+
+	static gui_textinput_t *nickname_field(const server_frame_t *dialog)
+	{
+		std::vector<gui_textinput_t *> inputs;
+		collect(dialog, inputs);
+		return inputs.empty() ? nullptr : inputs.back();
 	}
 
 	/// Draws frames, as the main loop does, until the query has ended or ten seconds have passed.
@@ -365,6 +374,133 @@ TEST_F(server_dialog, a_server_that_does_not_answer_holds_neither_the_game_nor_t
 			EXPECT_GT(summary_pixels(dialog), 0);
 			destroy_win(dialog);
 			network_query_times = {};
+			if (filler >= 0) {
+				close(filler);
+			}
+			close(listener);
+		}
+	});
+}
+
+TEST_F(server_dialog, a_join_to_a_server_that_stops_answering_holds_neither_the_game_nor_the_window)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		pakset_info_t::calculate_checksum();
+		const struct {
+			const char *what;
+			/// Whether the listening socket's queue is full, so that no further connection is taken.
+			bool full;
+			const char *stage;
+			const char *reason;
+		} cases[] = {
+		    {"takes no connection", true, "Connecting to the server ...", "Server did not respond!\nCould not connect to "},
+		    {"takes the connection and never answers", false, "Waiting for the server's answer ...",
+		        "Server did not respond!"},
+		};
+		for (const auto &[what, full, stage, reason] : cases) {
+			SCOPED_TRACE(what);
+			// The server answers the dialog's question, then hangs: its port takes connections no more, or only
+			// into a queue that nobody reads.
+			auto server = std::make_unique<forked_server_t>(world.get());
+			const int port = server->port;
+			const std::string address = server->address;
+			create_win(new server_frame_t(), w_info, magic_server_frame_t);
+			auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+			ASSERT_NE(dialog, nullptr);
+			tstrncpy(server_frame_t::newserver_name, address.c_str(), sizeof(server_frame_t::newserver_name));
+			click(dialog, "Query server");
+			ASSERT_TRUE(finish_query(dialog));
+			ASSERT_TRUE(dialog->get_join_button().is_enabled()) << dialog->get_summary().get_str();
+			server->stop();
+			server.reset();
+			const int listener = socket(AF_INET, SOCK_STREAM, 0);
+			const int on = 1;
+			setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+			sockaddr_in a = {};
+			a.sin_family = AF_INET;
+			a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+			a.sin_port = htons(uint16_t(port));
+			ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+			ASSERT_EQ(listen(listener, full ? 0 : 8), 0);
+			const int filler = full ? connect_loopback(port) : -1;
+			ASSERT_TRUE(!full || filler >= 0);
+
+			// The waits are a minute long: whatever the machine's load, the time-out comes only when the test
+			// brings it.
+			network_query_times = {60000, 60000};
+			network_join_times.answer_ms = 60000;
+			click(dialog, &dialog->get_join_button());
+			ASSERT_TRUE(dialog->is_joining()) << "the click comes back before the server answers";
+			EXPECT_FALSE(env_t::networkmode);
+			// The game goes on, the window is drawn again and again and takes keys while the server keeps silent.
+			const uint32 ticks = world->get_ticks();
+			int frames = 0;
+			for (; frames < 200 && !std::string(dialog->get_summary().get_str()).starts_with(stage); frames++) {
+				world->sync_step(20, true, true);
+				display_all_win();
+				network_wait_socket(listener, false, 1);
+			}
+			for (int i = 0; i < 20; i++, frames++) {
+				world->sync_step(20, true, true);
+				display_all_win();
+				EXPECT_FALSE(world->load_joined_game());
+			}
+			type_into(dialog, nickname_field(dialog), "Cy");
+			ASSERT_TRUE(dialog->is_joining()) << dialog->get_summary().get_str();
+			EXPECT_GE(frames, 20);
+			EXPECT_GT(world->get_ticks(), ticks) << "the running game went on";
+			EXPECT_STREQ(nickname_field(dialog)->get_text(), "Cy");
+			const std::string progress = dialog->get_summary().get_str();
+			EXPECT_TRUE(progress.starts_with(std::string(stage) + "\n" + address + "\n")) << progress;
+			EXPECT_FALSE(dialog->get_join_button().is_enabled());
+			screenshot(std::string("join_waiting_") + (full ? "connect" : "answer"));
+			EXPECT_GT(summary_pixels(dialog), 0) << "the progress shows";
+
+			// Then the wait runs out, and the window says why.
+			network_query_times = {0, 0};
+			network_join_times.answer_ms = 0;
+			const uint32 end = dr_time() + 10000;
+			while (dialog->is_joining() && sint32(end - dr_time()) > 0) {
+				display_all_win();
+			}
+			ASSERT_FALSE(dialog->is_joining());
+			EXPECT_FALSE(world->load_joined_game());
+			EXPECT_FALSE(env_t::networkmode);
+			EXPECT_EQ(win_get_magic(magic_server_frame_t), dialog) << "the window stays";
+			const std::string said = dialog->get_summary().get_str();
+			EXPECT_EQ(said, std::string(reason) + (full ? address : "")) << said;
+			screenshot(std::string("join_no_answer_") + (full ? "connect" : "answer"));
+			EXPECT_GT(summary_pixels(dialog), 0);
+
+			// The comparison of the pak sets with the silent server goes on with the frames too.
+			network_query_times = {60000, 60000};
+			pakset_comparison_t::answer_ms = 60000;
+			auto &mismatch = const_cast<button_t &>(dialog->get_mismatch_button());
+			mismatch.enable();
+			dialog->action_triggered(&mismatch, value_t());
+			ASSERT_TRUE(dialog->is_comparing()) << "the click comes back before the server answers";
+			const uint32 ticks_comparing = world->get_ticks();
+			for (int i = 0; i < 20; i++) {
+				world->sync_step(20, true, true);
+				display_all_win();
+			}
+			EXPECT_TRUE(dialog->is_comparing());
+			EXPECT_GT(world->get_ticks(), ticks_comparing);
+			EXPECT_FALSE(dialog->get_join_button().is_enabled()) << "one question at a time";
+			network_query_times = {0, 0};
+			pakset_comparison_t::answer_ms = 0;
+			const uint32 compared_end = dr_time() + 10000;
+			while (dialog->is_comparing() && sint32(compared_end - dr_time()) > 0) {
+				display_all_win();
+			}
+			EXPECT_FALSE(dialog->is_comparing());
+			destroy_win(205);
+			destroy_win(dialog);
+			pakset_comparison_t::answer_ms = 50000;
+			network_query_times = {};
+			network_join_times = {};
 			if (filler >= 0) {
 				close(filler);
 			}

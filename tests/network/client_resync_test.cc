@@ -94,4 +94,47 @@ TEST_F(ClientResync, CommandsForTheReloadedGameThatCameBeforeTheSynchronisationR
 	EXPECT_EQ(world->get_grid_hgt(koord(3, 3)), before + 1);
 }
 
+TEST_F(ClientResync, AToolRequestNamesAStepThatTheServerHasRun)
+{
+	// A check runs at the step after the server's, so the client may stand one step ahead of the server when its
+	// player works; a request for a step the server has not run yet would be dropped there.
+	const struct {
+		const char *what;
+		/// The server step that the check names; 0 for no check after the step commands.
+		uint32 checked;
+		uint32 client_at, named;
+	} cases[] = {
+	    {"after step commands", 0, 12, 12},
+	    {"after a check", 12, 13, 12},
+	    // A server naming a step far ahead moves nothing beyond the client's own step.
+	    {"after a check that names a later step", 40, 13, 13},
+	};
+	for (const auto &[what, checked, client_at, named] : cases) {
+		SCOPED_TRACE(what);
+		quiet_server_connection_t server;
+		// The connection of the case before took the network game with it.
+		env_t::networkmode = true;
+		constexpr uint32 MAP = 100;
+		world->set_map_counter(MAP);
+		world->network_game_set_pause(false, 10);
+		ASSERT_TRUE(nwc_step_t(12, MAP).send(server.peer));
+		for (int i = 0; i < 200 && world->get_sync_steps() < 12; i++) {
+			pass();
+		}
+		ASSERT_EQ(world->get_sync_steps(), 12u);
+		if (checked) {
+			ASSERT_TRUE(nwc_check_t(13, MAP, world->get_checklist_at(12), checked).send(server.peer));
+			for (int i = 0; i < 200 && world->get_sync_steps() < 13; i++) {
+				pass();
+			}
+		}
+		ASSERT_TRUE(env_t::networkmode);
+		ASSERT_EQ(world->get_sync_steps(), client_at);
+		raise_tool_t tool;
+		const nwc_tool_t request(world->get_player(0), &tool, koord3d(3, 3, 0), client_at, MAP, false);
+		EXPECT_EQ(request.last_sync_step, named);
+		EXPECT_TRUE(request.last_checklist == world->get_checklist_at(named));
+	}
+}
+
 } // namespace

@@ -215,7 +215,17 @@ protected:
 			return err;
 		};
 		click(dialog, &dialog->get_join_button());
+		// The join goes on with the frames; the main loop's next pass loads the game that came.
+		const uint32 joining_end = dr_time() + 120000;
+		while (dialog->is_joining() && sint32(joining_end - dr_time()) > 0) {
+			display_all_win();
+		}
+		EXPECT_FALSE(dialog->is_joining()) << dialog->get_summary().get_str();
+		// The window closes with a join that has come.
+		const std::string said = dialog->get_summary().get_str();
+		const bool loaded = world->load_joined_game();
 		karte_t::network_connect_hook = network_connect;
+		EXPECT_TRUE(loaded) << said;
 		return env_t::networkmode;
 	}
 
