@@ -125,6 +125,9 @@ public:
 	static inline vector_tpl<linehandle_t> stale_lines;
 	/// From a position key to the station there, only while a game is loaded.
 	static inline inthashtable_tpl<uint32, halthandle_t> *all_koords = nullptr;
+	/// Whether the file being written or read holds the routes of a finished routing pass, which its load keeps
+	/// instead of routing the goods again.
+	static inline bool file_keeps_routes = false;
 	/// From a name given by set_name() to its station; a name is free while it maps to no existing station.
 	static inline plainstringhashtable_tpl<halthandle_t> all_names;
 
@@ -269,6 +272,9 @@ public:
 	static void reset_routing();
 	/// Whether no routing pass runs or is due, so that one more would route every packet as it is routed now.
 	static bool is_routing_settled();
+	/// The first half of a whole pass at once: every station's connections and the connected parts of the network.
+	/// The goods keep their routes, and no pass is due afterwards.
+	static void connect_all_stations();
 	/// Returns the number of schedule entries it went through.
 	sint32 rebuild_connections();
 	void rebuild_linked_connections();

@@ -63,19 +63,23 @@ void haltestelle_t::take_handle()
 
 namespace {
 
-/// The packets of a list with an amount, as a load gives them to finish_rd(): turned round and, when `merged`, each
-/// merged into the first equal one before it. Files of this edition hold them so (turned back): the running game
-/// may keep equal packets apart, which a load merges, and the loaded game would not save to the same bytes.
-std::vector<ware_t> as_loading_merges(const vector_tpl<ware_t> *list, bool merged)
+/// The packets of a list with an amount, as a load gives them to finish_rd(): turned round when `turned` and, when
+/// `merged`, each merged into the first equal one before it. Files of later editions hold them so (turned back):
+/// the running game may keep equal packets apart, which a load merges, and the loaded game would not save to the
+/// same bytes.
+std::vector<ware_t> as_loading_merges(const vector_tpl<ware_t> *list, bool merged, bool turned)
 {
 	std::vector<ware_t> packets;
 	if (!list) {
 		return packets;
 	}
-	for (uint32 i = list->get_count(); i-- > 0;) {
-		if ((*list)[i].get_amount() > 0) {
-			packets.push_back((*list)[i]);
+	for (const ware_t &w : *list) {
+		if (w.get_amount() > 0) {
+			packets.push_back(w);
 		}
+	}
+	if (turned) {
+		std::reverse(packets.begin(), packets.end());
 	}
 	for (size_t i = 0; merged && i < packets.size(); i++) {
 		ware_t &a = packets[i];
@@ -174,7 +178,12 @@ void haltestelle_t::rdwr(loadsave_t *file)
 
 	if (file->is_saving()) {
 		for (const vector_tpl<ware_t> *list : cargo) {
-			const std::vector<ware_t> packets = as_loading_merges(list, file->get_edition_number() >= 25);
+			// A load that routes the goods again turns the lists round; one that keeps the routes does not.
+			const bool turned = !file_keeps_routes;
+			std::vector<ware_t> packets = as_loading_merges(list, file->get_edition_number() >= 25, turned);
+			if (turned) {
+				std::reverse(packets.begin(), packets.end());
+			}
 			if (packets.empty()) {
 				continue;
 			}
@@ -188,8 +197,7 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				uint16 small = uint16(count);
 				file->rdwr_short(small);
 			}
-			for (auto w = packets.rbegin(); w != packets.rend(); ++w) {
-				ware_t packet = *w;
+			for (ware_t &packet : packets) {
 				packet.rdwr(file);
 			}
 		}
@@ -214,7 +222,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				count = small;
 			}
 			// The routing pass after loading turns every list round once; stored the other way round, the packets
-			// come out of it in the saved order, and the loaded game saves to the same bytes.
+			// come out of it in the saved order, and the loaded game saves to the same bytes. A file that keeps its
+			// routes has no such pass.
 			std::vector<ware_t> kept;
 			// A damaged count ends with the stream instead of running on.
 			for (uint32 i = 0; i < count && !file->has_error(); i++) {
@@ -236,8 +245,11 @@ void haltestelle_t::rdwr(loadsave_t *file)
 					}
 				}
 			}
-			for (auto w = kept.rbegin(); w != kept.rend(); ++w) {
-				add_ware_to_halt(*w);
+			if (!file_keeps_routes) {
+				std::reverse(kept.begin(), kept.end());
+			}
+			for (const ware_t &w : kept) {
+				add_ware_to_halt(w);
 			}
 		}
 	}
@@ -334,11 +346,13 @@ void haltestelle_t::finish_rd()
 void haltestelle_t::start_load_game()
 {
 	end_load_game();
+	file_keeps_routes = false;
 	all_koords = new inthashtable_tpl<uint32, halthandle_t>();
 }
 
 void haltestelle_t::end_load_game()
 {
+	file_keeps_routes = false;
 	delete all_koords;
 	all_koords = nullptr;
 }

@@ -358,6 +358,33 @@ bool haltestelle_t::reroute_goods(sint16 &budget)
 	return true;
 }
 
+namespace {
+
+void fill_all_components()
+{
+	for (uint8 c = 0; c < goods_manager_t::max_catg_index; c++) {
+		for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+			if (c < halt->get_link_count() &&
+			    halt->get_link(c).catg_connected_component == haltestelle_t::UNDECIDED_COMPONENT) {
+				halt->fill_connected_component(c, halt.get_id());
+			}
+		}
+	}
+}
+
+} // namespace
+
+void haltestelle_t::connect_all_stations()
+{
+	for (const halthandle_t &halt : alle_haltestellen) {
+		halt->rebuild_connections();
+	}
+	fill_all_components();
+	status_step = 0;
+	pass_iter = 0;
+	reconnect_counter = welt() ? welt()->get_schedule_counter() : 0;
+}
+
 void haltestelle_t::reset_routing()
 {
 	reconnect_counter = welt() ? uint8(welt()->get_schedule_counter() - 1) : 0;
@@ -408,14 +435,7 @@ void haltestelle_t::step_all()
 		}
 	}
 	if (status_step == 1) {
-		for (uint8 c = 0; c < goods_manager_t::max_catg_index; c++) {
-			for (const halthandle_t &halt : alle_haltestellen) {
-				if (c < halt->all_links.get_count() &&
-				    halt->all_links[c].catg_connected_component == UNDECIDED_COMPONENT) {
-					halt->fill_connected_component(c, halt.get_id());
-				}
-			}
-		}
+		fill_all_components();
 		status_step = 2;
 	}
 	else if (status_step == 2) {

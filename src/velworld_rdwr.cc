@@ -61,6 +61,17 @@ vector_tpl<std::pair<halthandle_t, sint64>> waiting_counts()
 	return waiting;
 }
 
+/// Gives each station back its count of waiting goods.
+void keep_waiting_counts(const vector_tpl<std::pair<halthandle_t, sint64>> &waiting)
+{
+	for (const auto &[halt, count] : waiting) {
+		if (halt.is_bound()) {
+			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
+			    haltestelle_t::HALT_STAT_WAITING);
+		}
+	}
+}
+
 /// Runs a whole routing pass of all stations from its start, each station keeping its count of waiting goods.
 void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiting)
 {
@@ -70,12 +81,7 @@ void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiti
 	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
 		haltestelle_t::step_all();
 	}
-	for (const auto &[halt, count] : waiting) {
-		if (halt.is_bound()) {
-			halt->book(count - halt->get_finance_history(0, haltestelle_t::HALT_STAT_WAITING),
-			    haltestelle_t::HALT_STAT_WAITING);
-		}
-	}
+	keep_waiting_counts(waiting);
 }
 
 /// A news window; `timed` ones close by themselves.
@@ -291,11 +297,18 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		players[0]->get_line_management().rdwr(file, players[0].get());
 	}
 	if (v > 99007) {
+		// A game whose routing pass is done keeps its routes: a load routes them again only when it was not.
+		bool keeps_routes = haltestelle_t::is_routing_settled();
+		if (file->get_edition_number() >= 26) {
+			file->rdwr_bool(keeps_routes);
+		}
+		haltestelle_t::file_keeps_routes = keeps_routes && file->get_edition_number() >= 26;
 		sint32 halt_count = sint32(haltestelle_t::alle_haltestellen.get_count());
 		file->rdwr(halt_count);
 		for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 			halt->rdwr(file);
 		}
+		haltestelle_t::file_keeps_routes = false;
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved stops");
 	if (v >= 101000) {
@@ -398,7 +411,9 @@ constexpr sint32 max_loaded_stations = 65534;
 /// Far beyond what a map holds; a bound on what a damaged count can make us read.
 constexpr sint32 max_loaded_factories = 1 << 20;
 
-/// Completes the loaded stations, drops those left without tiles or owner, and routes their goods once.
+/// Completes the loaded stations, drops those left without tiles or owner, and connects them. Their goods are
+/// routed once, unless the file holds the routes of a finished pass: routing them again would give some packets
+/// another of the equal routes than the game that was saved had.
 void finish_stations_rd()
 {
 	// Each station keeps the count it was saved with over the pass, so that the loaded game saves to the same
@@ -418,8 +433,16 @@ void finish_stations_rd()
 	for (const halthandle_t &halt : empty) {
 		haltestelle_t::destroy(halt);
 	}
+	// Goods routed over a station that the load dropped need new routes.
+	const bool keeps_routes = haltestelle_t::file_keeps_routes && empty.empty();
 	haltestelle_t::end_load_game();
-	route_all_stations(waiting);
+	if (keeps_routes) {
+		haltestelle_t::connect_all_stations();
+		keep_waiting_counts(waiting);
+	}
+	else {
+		route_all_stations(waiting);
+	}
 }
 
 } // namespace
@@ -644,6 +667,11 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	haltestelle_t::start_load_game();
 	if (v > 99007) {
+		if (file->get_edition_number() >= 26) {
+			bool keeps_routes = false;
+			file->rdwr_bool(keeps_routes);
+			haltestelle_t::file_keeps_routes = keeps_routes;
+		}
 		sint32 halt_count = 0;
 		file->rdwr(halt_count);
 		if (halt_count < 0 || halt_count > max_loaded_stations) {

@@ -4,10 +4,12 @@
 // that was saved: the towns' bounds and the stations of every square in their order included.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bauer/goods_manager.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario_fixture.h"
@@ -130,14 +132,12 @@ void expect_played_world_to_come_back(sint16 size, uint32 seed, int months)
 
 } // namespace
 
-// Not yet: after the load's routing pass a few waiting passengers of these worlds head for another of the final
-// stops that serve their destination than in the game that was saved.
-ISOLATED_TEST(SaveIdentity, DISABLED_APlayedWorldOf256TilesComesBack)
+ISOLATED_TEST(SaveIdentity, APlayedWorldOf256TilesComesBack)
 {
 	expect_played_world_to_come_back(256, 5, 3);
 }
 
-ISOLATED_TEST(SaveIdentity, DISABLED_APlayedWorldOf512TilesComesBack)
+ISOLATED_TEST(SaveIdentity, APlayedWorldOf512TilesComesBack)
 {
 	expect_played_world_to_come_back(512, 42, 2);
 }
@@ -145,6 +145,63 @@ ISOLATED_TEST(SaveIdentity, DISABLED_APlayedWorldOf512TilesComesBack)
 ISOLATED_TEST(SaveIdentity, APlayedWorldOf1024TilesComesBack)
 {
 	expect_played_world_to_come_back(1024, 2, 1);
+}
+
+ISOLATED_TEST(SaveIdentity, ALoadKeepsTheRoutesOfTheSavedGameAndRoutesThoseOfEarlierEditionsAgain)
+{
+	std::filesystem::create_directories(FOLDER);
+	load_default_game_once();
+	auto world = generated_world(256, 5, 12);
+	win_set_world(world.get());
+	world->call_change_player_tool(1, 2, 3, false);
+	run_months(*world, 2);
+	// Saving finishes the routing pass; after it none is due.
+	save_binary(*world, FOLDER + "routes_settled.sve");
+	ASSERT_TRUE(haltestelle_t::is_routing_settled());
+
+	// A waiting packet's twin for a final stop that does not serve its destination, which no routing pass gives.
+	const uint8 catg = goods_manager_t::passengers->get_catg_index();
+	halthandle_t at;
+	ware_t twin;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		const vector_tpl<ware_t> *list = halt->get_goods(catg);
+		for (uint32 i = 0; list && !at.is_bound() && i < list->get_count(); i++) {
+			if ((*list)[i].get_amount() > 0 && (*list)[i].zwischenziel.is_bound()) {
+				at = halt;
+				twin = (*list)[i];
+			}
+		}
+	}
+	ASSERT_TRUE(at.is_bound()) << "passengers wait";
+	const planquadrat_t *target = world->access(twin.zielpos);
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		if (halt != at && !target->is_connected(halt)) {
+			twin.ziel = halt;
+			break;
+		}
+	}
+	ASSERT_FALSE(target->is_connected(twin.ziel));
+	twin.set_amount(1);
+	at->add_ware_to_halt(twin);
+	const auto waits = [&] {
+		const vector_tpl<ware_t> *list = at->get_goods(catg);
+		return list && std::any_of(list->begin(), list->end(), [&](const ware_t &w) {
+			return w.get_amount() == 1 && w.ziel == twin.ziel && w.zwischenziel == twin.zwischenziel &&
+			    w.zielpos == twin.zielpos;
+		});
+	};
+	ASSERT_TRUE(waits());
+	for (const char *version : {SAVEGAME_VERSION, "0.121.0.25"}) {
+		ASSERT_TRUE(world->save((FOLDER + "routes_" + version + ".sve").c_str(), false, version, true));
+	}
+	ASSERT_TRUE(world->load((FOLDER + "routes_" SAVEGAME_VERSION ".sve").c_str())) << world->get_load_error();
+	EXPECT_TRUE(waits()) << "the loaded game keeps the route it was saved with";
+	EXPECT_TRUE(haltestelle_t::is_routing_settled());
+	ASSERT_TRUE(world->load((FOLDER + "routes_0.121.0.25.sve").c_str())) << world->get_load_error();
+	EXPECT_FALSE(waits()) << "a file of an earlier edition is routed again";
+	EXPECT_TRUE(haltestelle_t::is_routing_settled());
+	destroy_all_win(true);
+	win_set_world(nullptr);
 }
 
 ISOLATED_TEST(SaveIdentity, AGameOfADedicatedServerSavesTheSameAfterEachLoad)
