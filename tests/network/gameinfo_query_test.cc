@@ -25,13 +25,7 @@ protected:
 		env_t::listen.clear();
 		env_t::listen.append("127.0.0.1");
 		port = free_loopback_port();
-		listening = socket(AF_INET, SOCK_STREAM, 0);
-		sockaddr_in a = {};
-		a.sin_family = AF_INET;
-		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-		a.sin_port = htons(uint16_t(port));
-		EXPECT_EQ(bind(listening, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
-		EXPECT_EQ(listen(listening, 4), 0);
+		listening = listen_loopback(port);
 	}
 	~GameinfoQuery() override
 	{

@@ -126,14 +126,24 @@ forked_server_t::~forked_server_t()
 	stop();
 }
 
-int connect_loopback(int port)
+namespace {
+
+sockaddr_in loopback_address(int port)
 {
-	const int sock = socket(AF_INET, SOCK_STREAM, 0);
 	sockaddr_in a = {};
 	a.sin_family = AF_INET;
 	a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
 	a.sin_port = htons(uint16_t(port));
-	if (connect(sock, reinterpret_cast<sockaddr *>(&a), sizeof(a)) != 0) {
+	return a;
+}
+
+} // namespace
+
+int connect_loopback(int port)
+{
+	const int sock = socket(AF_INET, SOCK_STREAM, 0);
+	const sockaddr_in a = loopback_address(port);
+	if (connect(sock, reinterpret_cast<const sockaddr *>(&a), sizeof(a)) != 0) {
 		close(sock);
 		return -1;
 	}
@@ -157,4 +167,13 @@ quiet_server_connection_t::~quiet_server_connection_t()
 	if (peer >= 0) {
 		close(peer);
 	}
+}
+
+int listen_loopback(int port)
+{
+	const int listening = socket(AF_INET, SOCK_STREAM, 0);
+	const sockaddr_in a = loopback_address(port);
+	EXPECT_EQ(bind(listening, reinterpret_cast<const sockaddr *>(&a), sizeof(a)), 0);
+	EXPECT_EQ(listen(listening, 4), 0);
+	return listening;
 }

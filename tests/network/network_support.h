@@ -59,6 +59,8 @@ private:
 
 /// A plain TCP connection to a port on 127.0.0.1, for raw bytes; -1 on failure.
 int connect_loopback(int port);
+/// A socket that listens on the port of 127.0.0.1 and takes connections only when the test accepts them.
+int listen_loopback(int port);
 
 /// A client's connection to a server that is only the other end of a socket pair: it stays open and says nothing.
 class quiet_server_connection_t {

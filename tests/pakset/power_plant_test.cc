@@ -21,6 +21,7 @@
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/generated_world.h"
+#include "support/command_support.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "utils/velstring.h"
@@ -74,23 +75,7 @@ protected:
 	template <class T>
 	std::string use(const char *param, std::initializer_list<koord> clicks)
 	{
-		T tool;
-		tool.default_param = param;
-		tool.init(me);
-		size_t n = 0;
-		std::string refusal;
-		for (const koord k : clicks) {
-			const bool last = ++n == clicks.size();
-			bool suspended = false;
-			const char *error = world->call_work(&tool, me, ground(k)->get_pos(), suspended);
-			if (error && (*error || last)) {
-				refusal = std::string(param ? param : "") + " at " + std::to_string(k.x) + "," +
-				          std::to_string(k.y) + ": " + error;
-				break;
-			}
-		}
-		tool.exit(me);
-		return refusal;
+		return click_tool<T>(*world, me, param, clicks);
 	}
 
 	/// The company's power revenue over the months it keeps.

@@ -1,7 +1,10 @@
 // Finding the places of a first game in a generated town: stops, a depot's road, the nearest towns.
 #pragma once
 
+#include <map>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
@@ -57,4 +60,42 @@ inline bool free_beside(karte_t &world, const grund_t *gr, ribi_t::ribi dir)
 	const grund_t *next = world.lookup_kartenboden(gr->get_pos().get_2d() + koord::from_ribi[dir]);
 	return next && next->ist_natur() && next->get_grund_hang() == slope_t::flat &&
 	    next->get_hoehe() == gr->get_hoehe() && !next->hat_wege() && !next->suche_obj(obj_t::gebaeude);
+}
+
+struct pos_order_t {
+	bool operator()(const koord3d &a, const koord3d &b) const
+	{
+		return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
+	}
+};
+using networks_t = std::map<koord3d, int, pos_order_t>;
+
+/// The road network each road tile belongs to, numbered from 1, by walking the roads' directions, bridges
+/// included.
+inline networks_t road_networks(karte_t &world)
+{
+	networks_t network;
+	int next = 0;
+	for (const weg_t *way : weg_t::get_alle_wege()) {
+		if (way->get_waytype() != road_wt || network.count(way->get_pos())) {
+			continue;
+		}
+		next++;
+		std::vector<koord3d> todo{way->get_pos()};
+		network[way->get_pos()] = next;
+		while (!todo.empty()) {
+			grund_t *gr = world.lookup(todo.back());
+			todo.pop_back();
+			const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
+			for (const ribi_t::ribi d : ribi_t::nsew) {
+				grund_t *to = nullptr;
+				if (road && (road->get_ribi_unmasked() & d) && gr->get_neighbour(to, road_wt, d) &&
+				    !network.count(to->get_pos())) {
+					network[to->get_pos()] = next;
+					todo.push_back(to->get_pos());
+				}
+			}
+		}
+	}
+	return network;
 }

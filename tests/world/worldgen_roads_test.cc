@@ -16,46 +16,11 @@
 #include "support/generated_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "support/town_roads.h"
 #include "velcity.h"
 #include "velworld.h"
 
 namespace {
-
-struct pos_order_t {
-	bool operator()(const koord3d &a, const koord3d &b) const
-	{
-		return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-	}
-};
-
-/// The road network of each road tile, by walking the roads' directions, bridges included.
-std::map<koord3d, int, pos_order_t> road_networks(karte_t &world)
-{
-	std::map<koord3d, int, pos_order_t> network;
-	int next = 0;
-	for (const weg_t *way : weg_t::get_alle_wege()) {
-		if (way->get_waytype() != road_wt || network.count(way->get_pos())) {
-			continue;
-		}
-		next++;
-		std::vector<koord3d> todo{way->get_pos()};
-		network[way->get_pos()] = next;
-		while (!todo.empty()) {
-			grund_t *gr = world.lookup(todo.back());
-			todo.pop_back();
-			const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
-			for (const ribi_t::ribi d : ribi_t::nsew) {
-				grund_t *to = nullptr;
-				if (road && (road->get_ribi_unmasked() & d) && gr->get_neighbour(to, road_wt, d) &&
-				    !network.count(to->get_pos())) {
-					network[to->get_pos()] = next;
-					todo.push_back(to->get_pos());
-				}
-			}
-		}
-	}
-	return network;
-}
 
 /// The pairs of towns that the joiner logged as given up, lower index first.
 std::set<std::pair<uint32, uint32>> given_up(const std::string &log)

@@ -16,6 +16,7 @@
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/pak_support.h"
+#include "support/town_roads.h"
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velintr.h"
@@ -51,43 +52,6 @@ std::unique_ptr<karte_t> generated_world(sint32 median, uint32 seed)
 	world->init(&sets, nullptr);
 	intr_disable();
 	return world;
-}
-
-struct pos_order_t {
-	bool operator()(const koord3d &a, const koord3d &b) const
-	{
-		return std::tie(a.x, a.y, a.z) < std::tie(b.x, b.y, b.z);
-	}
-};
-using networks_t = std::map<koord3d, int, pos_order_t>;
-
-/// The road network each road tile belongs to, by walking the roads' directions.
-networks_t road_networks(karte_t &world)
-{
-	networks_t network;
-	int next = 0;
-	for (const weg_t *way : weg_t::get_alle_wege()) {
-		if (way->get_waytype() != road_wt || network.count(way->get_pos())) {
-			continue;
-		}
-		next++;
-		std::vector<koord3d> todo{way->get_pos()};
-		network[way->get_pos()] = next;
-		while (!todo.empty()) {
-			grund_t *gr = world.lookup(todo.back());
-			todo.pop_back();
-			const weg_t *road = gr ? gr->get_weg(road_wt) : nullptr;
-			for (const ribi_t::ribi d : ribi_t::nsew) {
-				grund_t *to = nullptr;
-				if (road && (road->get_ribi_unmasked() & d) && gr->get_neighbour(to, road_wt, d) &&
-				    !network.count(to->get_pos())) {
-					network[to->get_pos()] = next;
-					todo.push_back(to->get_pos());
-				}
-			}
-		}
-	}
-	return network;
 }
 
 koord3d hall_road(const karte_t &world, const stadt_t *city)
