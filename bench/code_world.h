@@ -10,6 +10,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "descriptor/obj_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "descriptor/way_desc.h"
 #include "velintr.h"
 #include "velworld.h"
@@ -65,6 +66,22 @@ struct code_world_t {
 		way_desc_t *way = keep(std::move(desc));
 		way_builder_t::register_desc(way);
 		return way;
+	}
+
+	/// A bus kind for road_wt, registered with the vehicle builder, which then counts as loaded.
+	vehicle_desc_t *add_bus(sint32 topspeed)
+	{
+		auto desc = std::make_unique<vehicle_desc_t>();
+		desc->children = {text("Bus"), nullptr, nullptr};
+		desc->power = 100;
+		desc->weight = 10000;
+		desc->topspeed = topspeed;
+		desc->wtype = road_wt;
+		desc->running_cost = 100;
+		vehicle_desc_t *bus = keep(std::move(desc));
+		vehicle_builder_t::register_desc(bus);
+		vehicle_builder_t::successfully_loaded();
+		return bus;
 	}
 
 	/// Lays a way of the kind on the surface at pos with the given directions.

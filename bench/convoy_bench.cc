@@ -34,16 +34,7 @@ struct convoy_world_t : code_world_t {
 	{
 		road = add_way(road_wt, 50, "road");
 		strasse_t::default_strasse = road;
-		auto bus_desc = std::make_unique<vehicle_desc_t>();
-		bus_desc->children = {text("Bus"), nullptr, nullptr};
-		bus_desc->power = 100;
-		bus_desc->weight = 10000;
-		bus_desc->topspeed = 80;
-		bus_desc->wtype = road_wt;
-		bus_desc->running_cost = 100;
-		bus = keep(std::move(bus_desc));
-		vehicle_builder_t::register_desc(bus);
-		vehicle_builder_t::successfully_loaded();
+		bus = add_bus(80);
 	}
 
 	void build_segment(sint16 x0, sint16 y)

@@ -41,17 +41,7 @@ struct jam_world_t : code_world_t {
 		setvelrand(4711, 0);
 		road = add_way(road_wt, 50, "road");
 		strasse_t::default_strasse = road;
-		auto bus_desc = std::make_unique<vehicle_desc_t>();
-		bus_desc->children = {text("Bus"), nullptr, nullptr};
-		bus_desc->power = 100;
-		bus_desc->weight = 10000;
-		bus_desc->topspeed = 60;
-		bus_desc->wtype = road_wt;
-		bus_desc->running_cost = 100;
-		bus_desc->len = 8;
-		bus = keep(std::move(bus_desc));
-		vehicle_builder_t::register_desc(bus);
-		vehicle_builder_t::successfully_loaded();
+		bus = add_bus(60);
 		const uint32 towns = (buses + BUSES_PER_TOWN - 1) / BUSES_PER_TOWN;
 		for (uint32 t = 0; t < towns; t++) {
 			build_town(town_origin(t));

@@ -20,6 +20,7 @@
 #include "dataobj/translator.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_join.h"
 #include "network/network_socket_list.h"
 #include "utils/log.h"
 
@@ -291,8 +292,8 @@ gameinfo_query_t::gameinfo_query_t(const char *address_text) :
 
 gameinfo_query_t::~gameinfo_query_t()
 {
-	if (file) {
-		fclose(file);
+	if (receiver) {
+		receiver.reset();
 		remove(file_name.c_str());
 	}
 	if (sock >= 0) {
@@ -310,9 +311,8 @@ void gameinfo_query_t::finish(const char *text)
 	stage = finished;
 	error = text ? text : "";
 	answer.reset();
-	if (file) {
-		fclose(file);
-		file = nullptr;
+	if (receiver) {
+		receiver.reset();
 		remove(file_name.c_str());
 	}
 	if (sock >= 0) {
@@ -401,68 +401,44 @@ void gameinfo_query_t::receive_answer(int wait_ms)
 	std::error_code ignored;
 	file_name =
 	    (std::filesystem::current_path(ignored) / ("client" + std::to_string(length) + "-network.sve")).string();
-	dbg->message("network_receive_file", "File size %li", long(length));
-	file = fopen(file_name.c_str(), "wb");
-	if (!file) {
+	receiver = std::make_unique<network_file_receiver_t>(
+	    sock, file_name.c_str(), length, int(network_query_times.answer_ms));
+	if (receiver->get_error()) {
 		finish("Not enough bytes transferred");
 		return;
 	}
-	last_progress = network_time_ms();
 	stage = receiving;
 }
 
 void gameinfo_query_t::receive_file(int wait_ms)
 {
-	const uint32 transfer_ms = env_t::network_transfer_timeout * 1000u;
-	if (network_wait_socket(sock, false, left_of(last_progress, network_query_times.answer_ms, wait_ms))) {
-		char buffer[4096];
-		// What the socket holds now, without waiting for more.
-		for (int pieces = 0; received < length && pieces < 64; pieces++) {
-			const ssize_t got =
-			    recv(sock, buffer, size_t(std::min<sint64>(sizeof(buffer), length - received)), MSG_DONTWAIT);
-			if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-				break;
-			}
-			if (got <= 0) {
-				if (got < 0) {
-					dbg->warning("network_receive_file", "recv failed with %i", errno);
-				}
-				finish("Not enough bytes transferred");
-				return;
-			}
-			if (fwrite(buffer, 1, size_t(got), file) != size_t(got)) {
-				finish("Not enough bytes transferred");
-				return;
-			}
-			received += got;
-			last_progress = network_time_ms();
+	if (receiver->step(wait_ms)) {
+		if (expired(started, int(env_t::network_transfer_timeout * 1000u))) {
+			dbg->warning("network_receive_file", "Timeout during transfer: %lli of %lli bytes",
+			    static_cast<long long>(receiver->get_received()), static_cast<long long>(length));
+			finish("Not enough bytes transferred");
 		}
 	}
-	if (received >= length) {
-		read_file();
-	}
-	else if (expired(last_progress, network_query_times.answer_ms) || expired(started, int(transfer_ms))) {
-		dbg->warning("network_receive_file", "Timeout during transfer: %lli of %lli bytes",
-		    static_cast<long long>(received), static_cast<long long>(length));
+	else if (receiver->get_error()) {
 		finish("Not enough bytes transferred");
+	}
+	else {
+		read_file();
 	}
 }
 
 void gameinfo_query_t::read_file()
 {
-	const bool written = fclose(file) == 0;
-	file = nullptr;
-	const char *failure = written ? nullptr : "Not enough bytes transferred";
-	if (!failure) {
-		loadsave_t in;
-		if (in.rd_open(file_name.c_str())) {
-			info = std::make_unique<gameinfo_t>(&in);
-			in.close();
-		}
-		else {
-			failure = in.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new"
-			                                                                      : "Server busy";
-		}
+	receiver.reset();
+	const char *failure = nullptr;
+	loadsave_t in;
+	if (in.rd_open(file_name.c_str())) {
+		info = std::make_unique<gameinfo_t>(&in);
+		in.close();
+	}
+	else {
+		failure =
+		    in.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new" : "Server busy";
 	}
 	remove(file_name.c_str());
 	finish(failure);

@@ -9,6 +9,7 @@
 #include "veltypes.h"
 
 class gameinfo_t;
+class network_file_receiver_t;
 class packet_t;
 
 /// How long each wait of a connection or a game information query may last, in milliseconds.
@@ -95,8 +96,8 @@ private:
 	int sock = -1;
 	std::unique_ptr<packet_t> answer;
 	std::string file_name;
-	FILE *file = nullptr;
-	sint64 length = 0, received = 0;
+	std::unique_ptr<network_file_receiver_t> receiver;
+	sint64 length = 0;
 	uint32 started = 0, last_progress = 0;
 	/// The commands of the server's game that came before its answer.
 	int passed_by = 0;
