@@ -212,11 +212,12 @@ private:
 	}
 
 	/// Whether the roads lead from point i to point j, as the route checker drives.
-	bool road_joins(uint32 i, uint32 j)
+	bool road_joins(uint32 i, uint32 j) { return road_leads(points[i], points[j]); }
+
+	bool road_leads(koord3d from, koord3d to)
 	{
 		route_t route;
-		return route.calc_route(world, points[i], points[j], checker.get(), 0, 0) != route_t::route_none &&
-		    route.back() == points[j];
+		return route.calc_route(world, from, to, checker.get(), 0, 0) != route_t::route_none && route.back() == to;
 	}
 
 	/// Lays the road when the search finds one of at least two tiles; true when it joins the two. A gap whose
@@ -378,7 +379,8 @@ private:
 		if (near.empty()) {
 			return;
 		}
-		std::stable_sort(near.begin(), near.end(), [](const pair_t &a, const pair_t &b) { return a.distance < b.distance; });
+		std::stable_sort(
+		    near.begin(), near.end(), [](const pair_t &a, const pair_t &b) { return a.distance < b.distance; });
 		const int tries = 3;
 		std::map<std::pair<uint32, uint32>, int> failed;
 		for (const pair_t &p : near) {
@@ -452,12 +454,14 @@ private:
 				return false;
 			}
 		}
-		// The houses beside the streets, nearest to the partner first, one of a single tile before a larger one.
+		// The houses beside the streets: one of a single tile before a larger one, one with a road beyond it
+		// before one with land, and then the nearest to the partner.
 		struct candidate_t {
 			sint32 score;
 			const gebaeude_t *gb;
 			koord beside;
 			const grund_t *far;
+			bool road;
 		};
 		std::vector<candidate_t> houses;
 		for (const grund_t *gr : streets) {
@@ -473,14 +477,20 @@ private:
 				sint8 z = to->get_hoehe();
 				const grund_t *far = world->lookup_surface(beside + koord::from_ribi[d]);
 				if (world->recalc_natural_slope(beside, z) != slope_t::flat || z != to->get_hoehe() || !far ||
-				    !far->ist_natur() || far->is_water() || far->suche_obj(obj_t::gebaeude) ||
 				    far->get_grund_hang() != slope_t::flat || far->get_hoehe() != z) {
+					continue;
+				}
+				// Beyond it lies another road, level and no bridge's ramp, or open land.
+				const bool road = far->hat_weg(road_wt) && !own[index(far->get_pos().get_2d())] &&
+				    far->get_weg_hang() == slope_t::flat && !far->has_two_ways();
+				if (!road && (!far->ist_natur() || far->is_water() || far->suche_obj(obj_t::gebaeude))) {
 					continue;
 				}
 				const building_tile_desc_t *tile = gb->get_tile();
 				const bool single = tile->building->get_size(tile->get_layout()) == koord(1, 1);
-				houses.push_back(candidate_t{(single ? 0 : 1024) + sint32(koord_distance(beside, points[toward].get_2d())),
-				    gb, beside, far});
+				houses.push_back(candidate_t{(single ? 0 : 1024) + (road ? 0 : 512) +
+				        sint32(koord_distance(beside, points[toward].get_2d())),
+				    gb, beside, far, road});
 			}
 		}
 		std::stable_sort(houses.begin(), houses.end(),
@@ -491,12 +501,14 @@ private:
 			std::vector<bool> seen(own);
 			seen[index(houses[k].beside)] = true;
 			seen[index(houses[k].far->get_pos().get_2d())] = true;
-			if (!leads_to_road({houses[k].far}, seen)) {
+			// A road beyond must lead to the partner; land beyond must lead to some road.
+			if (houses[k].road ? !road_leads(houses[k].far->get_pos(), points[toward])
+			                   : !leads_to_road({houses[k].far}, seen)) {
 				continue;
 			}
 			opened[i] = true;
-			dbg->message("stadt_t::distribute_cities()", "town %u has no street out: the house at %s gives way to the road",
-			    i, houses[k].gb->get_pos().get_str());
+			dbg->message("stadt_t::distribute_cities()",
+			    "town %u has no street out: the house at %s gives way to the road", i, houses[k].gb->get_pos().get_str());
 			hausbauer_t::remove(world->get_public_player(), houses[k].gb);
 			return true;
 		}
@@ -524,8 +536,12 @@ private:
 				    !builder.is_allowed_step(from, to, &cost)) {
 					continue;
 				}
+				// A bridge's ramp is reached from its own bridge only, not from the land below the bridge.
 				if (to->hat_weg(road_wt)) {
-					return true;
+					if (to->get_weg_hang() == to->get_grund_hang()) {
+						return true;
+					}
+					continue;
 				}
 				seen[size_t(beside.y) * size_t(size.x) + size_t(beside.x)] = true;
 				land.push_back(to);

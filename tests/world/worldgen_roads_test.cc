@@ -92,11 +92,14 @@ TEST(GeneratedRoads, JoinEveryTownOrSayWhyNot)
 TEST(GeneratedRoads, JoinEveryTownOfTheDefaultSizes)
 {
 	run_isolated([] {
-		// On these maps the nearest-first joining left towns apart: a town whose only streets were closed in by
-		// its houses or ran onto a shore, and networks that a first failed road cut off from each other.
+		// On most of these maps the nearest-first joining left towns apart: a town whose only streets were closed
+		// in by its houses or ran onto a shore (on 128 seed 15 under another road's bridge, beside a house with a
+		// road beyond it), and networks that a first failed road cut off from each other.
 		int second_attempts = 0, opened = 0;
-		for (const sint16 size : {128, 256}) {
-			for (uint32 seed = 1; seed <= 6; seed++) {
+		const std::pair<sint16, std::vector<uint32>> maps[] = {
+		    {128, {1, 2, 3, 4, 5, 6, 10, 15}}, {256, {1, 2, 3, 4, 5, 6}}};
+		for (const auto &[size, seeds] : maps) {
+			for (const uint32 seed : seeds) {
 				std::string log;
 				EXPECT_EQ(expect_towns_joined(size, seed, &log), 0) << size << " x " << size << ", seed " << seed;
 				second_attempts += log.find("joined on a second attempt") != std::string::npos;
