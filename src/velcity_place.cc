@@ -507,8 +507,8 @@ private:
 				continue;
 			}
 			opened[i] = true;
-			dbg->message("stadt_t::distribute_cities()", "town %u has no street out: the house at %s gives way to the road",
-			    i, houses[k].gb->get_pos().get_str());
+			dbg->message("stadt_t::distribute_cities()", "town %u has no street out: the house at %s gives way", i,
+			    houses[k].gb->get_pos().get_str());
 			hausbauer_t::remove(world->get_public_player(), houses[k].gb);
 			return true;
 		}
