@@ -177,8 +177,13 @@ ISOLATED_TEST(SaveIdentity, ALoadKeepsTheRoutesOfTheSavedGameAndRoutesThoseOfEar
 	}
 	ASSERT_TRUE(at.is_bound()) << "passengers wait";
 	const planquadrat_t *target = world->access(twin.zielpos);
+	// No packet waiting there may have the twin's final stop: a load joins packets of the same stops into one.
+	const auto final_stop_of_one = [&](halthandle_t halt) {
+		const vector_tpl<ware_t> *list = at->get_goods(catg);
+		return std::any_of(list->begin(), list->end(), [&](const ware_t &w) { return w.ziel == halt; });
+	};
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
-		if (halt != at && !target->is_connected(halt)) {
+		if (halt != at && !target->is_connected(halt) && !final_stop_of_one(halt)) {
 			twin.ziel = halt;
 			break;
 		}
