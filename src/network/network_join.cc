@@ -155,10 +155,12 @@ network_join_t::network_join_t(const char *address_text, const char *folder_text
     address(address_text ? address_text : ""), folder(folder_text ? folder_text : ""), connector(std::make_unique<network_connector_t>(address_text)),
     started(network_time_ms()), stage_started(started)
 {
+	count++;
 }
 
 network_join_t::~network_join_t()
 {
+	count--;
 	receiver.reset();
 	if (stage != joined && !file_name.empty()) {
 		remove(file_name.c_str());
