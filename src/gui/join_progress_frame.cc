@@ -76,10 +76,11 @@ void join_progress_frame_t::show(const std::string &shown)
 	text.clear();
 	text.append(shown.c_str());
 	text_area.recalc_size();
+	// Only ever wider, so that the window does not twitch as the seconds count.
+	const scr_coord_val width = get_windowsize().w;
 	reset_min_windowsize();
 	const scr_size least = get_min_windowsize();
-	// Only ever wider, so that the window does not twitch as the seconds count.
-	set_windowsize(scr_size(std::max(least.w, get_windowsize().w), least.h));
+	set_windowsize(scr_size(std::max(least.w, width), least.h));
 	set_dirty();
 }
 
@@ -103,6 +104,7 @@ void join_progress_frame_t::step_frame()
 		destroy_win(this);
 		return;
 	}
+	// Without the join dialog's address field the window names the server.
 	const std::unique_ptr<network_join_t> done = std::move(join);
-	show(join_failure_text(*done));
+	show(join_failure_text(*done) + "\n" + done->get_address());
 }

@@ -106,6 +106,7 @@ TEST_F(join_by_name, a_net_name_typed_into_the_load_dialog_joins_beside_the_game
 		frames(20);
 		ASSERT_TRUE(progress->is_joining());
 		EXPECT_TRUE(std::string(progress->get_text().get_str()).starts_with(waiting)) << progress->get_text().get_str();
+		const scr_coord_val waiting_width = progress->get_windowsize().w;
 		EXPECT_GT(world->get_ticks(), ticks) << "the running game went on";
 		screenshot("join_by_name_waiting");
 		EXPECT_GT(drawn_pixels(progress, *pixel_address(0, display_get_height() - 1)), 0);
@@ -136,7 +137,8 @@ TEST_F(join_by_name, a_net_name_typed_into_the_load_dialog_joins_beside_the_game
 		}
 		EXPECT_FALSE(progress->is_joining()) << "the join of a rolled-up window ends";
 		EXPECT_EQ(progress_window(), progress) << "the window stays";
-		EXPECT_STREQ(progress->get_text().get_str(), "Server did not respond!");
+		EXPECT_EQ(std::string(progress->get_text().get_str()), "Server did not respond!\n" + address);
+		EXPECT_GE(progress->get_windowsize().w, waiting_width) << "the window does not shrink under the pointer";
 		EXPECT_FALSE(env_t::networkmode);
 		toggle_roll(progress);
 		EXPECT_FALSE(rolled_up(progress));
