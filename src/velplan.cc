@@ -709,6 +709,21 @@ void planquadrat_t::add_to_haltlist(halthandle_t halt, bool unsorted)
 	halt_list_insert_at(halt, pos);
 }
 
+void planquadrat_t::reorder_in_haltlist(halthandle_t halt)
+{
+	const halthandle_t *const list = halt_list();
+	const auto at = std::find(list, list + halt_list_count, halt);
+	if (at == list + halt_list_count) {
+		return;
+	}
+	const sint32 distance = distance_to(this, halt);
+	const bool after_previous = at == list || distance_to(this, at[-1]) <= distance;
+	const bool before_next = at + 1 == list + halt_list_count || distance <= distance_to(this, at[1]);
+	if (!after_previous || !before_next) {
+		add_to_haltlist(halt, false);
+	}
+}
+
 void planquadrat_t::remove_from_haltlist(halthandle_t halt)
 {
 	halt_list_remove(halt);

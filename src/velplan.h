@@ -140,6 +140,9 @@ public:
 	void add_to_haltlist(halthandle_t halt, bool unsorted = false);
 	void remove_from_haltlist(halthandle_t halt);
 	void sort_haltlist();
+	/// Puts a listed station that came nearer or went farther back in its place by distance; one still in order
+	/// stays where it is.
+	void reorder_in_haltlist(halthandle_t halt);
 	bool is_connected(halthandle_t halt) const;
 	const halthandle_t *get_halt_list() const { return halt_list(); }
 	uint8 get_halt_list_count() const { return halt_list_count; }
