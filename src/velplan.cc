@@ -724,6 +724,30 @@ void planquadrat_t::reorder_in_haltlist(halthandle_t halt)
 	}
 }
 
+bool planquadrat_t::halt_order_follows_distance() const
+{
+	const halthandle_t *const list = halt_list();
+	for (uint8 i = 1; i < halt_list_count; i++) {
+		if (distance_to(this, list[i - 1]) >= distance_to(this, list[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void planquadrat_t::set_halt_order(const halthandle_t *order, size_t count)
+{
+	halthandle_t *const list = halt_list();
+	uint8 placed = 0;
+	for (size_t i = 0; i < count && placed < halt_list_count; i++) {
+		halthandle_t *const at = std::find(list + placed, list + halt_list_count, order[i]);
+		if (at != list + halt_list_count) {
+			std::rotate(list + placed, at, at + 1);
+			placed++;
+		}
+	}
+}
+
 void planquadrat_t::remove_from_haltlist(halthandle_t halt)
 {
 	halt_list_remove(halt);
