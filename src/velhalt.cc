@@ -579,8 +579,16 @@ void haltestelle_t::recalc_basis_pos()
 	const std::string name = first->get_text() ? first->get_text() : "";
 	first->set_text(nullptr);
 	nearest->set_text(name.empty() ? nullptr : name.c_str());
-	tiles.remove(tile_t{nearest, {}, {}});
-	tiles.insert(tile_t{nearest, {}, {}});
+	// The tile goes first with the convoys that hold it.
+	tile_t moved{nearest, {}, {}};
+	for (const tile_t &t : tiles) {
+		if (t.grund == nearest) {
+			moved = t;
+			break;
+		}
+	}
+	tiles.remove(moved);
+	tiles.insert(moved);
 	init_pos = nearest->get_pos().get_2d();
 	reorder_in_served_squares();
 }

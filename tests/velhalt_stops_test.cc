@@ -106,4 +106,15 @@ TEST_F(HaltStopsTest, TheFirstMatchingTileWinsAndRemovedTilesForgetTheirHolders)
 	EXPECT_EQ(halt->get_empty_lane(first, two), 1) << "back as a fresh tile";
 }
 
+TEST_F(HaltStopsTest, TheTileThatTakesTheStationsNameKeepsItsHolders)
+{
+	ASSERT_TRUE(halt->reserve_position(second, one));
+	// A large building beside it moves the station's centre onto the second tile.
+	ASSERT_TRUE(halt->add_grund(stop_tile(4, 2, stop_kind(road_wt, all_goods, 10, 6))));
+	halt->recalc_basis_pos();
+	ASSERT_EQ(halt->get_basis_pos(), koord(3, 2));
+	EXPECT_FALSE(halt->is_reservable(second, two)) << "still held by the first convoy";
+	EXPECT_TRUE(halt->is_reservable(second, one));
+}
+
 } // namespace
