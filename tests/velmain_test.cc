@@ -71,6 +71,20 @@ protected:
 		});
 	}
 
+	/// Writes a small world as the player's automatic save and returns the file's bytes.
+	std::string save_small_autosave(const std::string &autosave) const
+	{
+		run_isolated([&] {
+			settings_t sets = env_t::default_settings;
+			sets.size_x = sets.size_y = 16;
+			karte_t world;
+			world.init(&sets, flat_grid(sets).data());
+			std::filesystem::create_directories(user_folder);
+			ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
+		});
+		return read_file(autosave);
+	}
+
 	temp_dir_t dir;
 	scoped_env_t data_home{"XDG_DATA_HOME", dir.path("home").c_str()};
 	std::string user_folder = dir.path("home/velmardon/");
@@ -623,15 +637,7 @@ TEST_F(StartUp, TheEndOfANetworkGameLeavesThePlayersOwnGameAsTheAutomaticSave)
 TEST_F(StartUp, AJoinGivenAtTheStartGoesOnBesideTheStartScreenWhileTheServerIsSilent)
 {
 	const std::string autosave = user_folder + "autosave-pak.sve";
-	run_isolated([&] {
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 16;
-		karte_t world;
-		world.init(&sets, flat_grid(sets).data());
-		std::filesystem::create_directories(user_folder);
-		ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
-	});
-	const std::string own = read_file(autosave);
+	const std::string own = save_small_autosave(autosave);
 	write_file(user_folder + "veluconf.tab", "listen = 127.0.0.1\n");
 	// The server takes the connection into its queue and never answers: the join waits its whole time (50 s), which
 	// only a start that held the game for it would see run out.
@@ -661,15 +667,7 @@ TEST_F(StartUp, AJoinGivenAtTheStartGoesOnBesideTheStartScreenWhileTheServerIsSi
 TEST_F(StartUp, AnAbortedGameLeavesTheLastSaveOnQuitForTheNextStart)
 {
 	const std::string autosave = user_folder + "autosave-pak.sve";
-	run_isolated([&] {
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 16;
-		karte_t world;
-		world.init(&sets, flat_grid(sets).data());
-		std::filesystem::create_directories(user_folder);
-		ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
-	});
-	const std::string saved = read_file(autosave);
+	const std::string saved = save_small_autosave(autosave);
 	ASSERT_FALSE(saved.empty());
 	// The shell's number is the game's, which takes its place.
 	const std::string start = "cd " + dir.path() +

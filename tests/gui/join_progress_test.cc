@@ -57,6 +57,18 @@ protected:
 		route(click_event(EVC_RELEASE, title, BUTTON_RIGHT));
 	}
 
+	/// Sets the folder up and opens a loopback server that takes connections into its queue and never answers;
+	/// returns its listening socket.
+	int silent_server(std::string &address)
+	{
+		set_up_folder();
+		env_t::listen.clear();
+		env_t::listen.append("127.0.0.1");
+		const int port = free_loopback_port();
+		address = "127.0.0.1:" + std::to_string(port);
+		return listen_loopback(port);
+	}
+
 	/// The main loop's passes: a frame of the game with its windows, and the load of a game that has come.
 	void frames(int count) const
 	{
@@ -73,13 +85,8 @@ protected:
 TEST_F(join_by_name, a_net_name_typed_into_the_load_dialog_joins_beside_the_game_and_says_why_it_failed)
 {
 	run_isolated([this] {
-		set_up_folder();
-		env_t::listen.clear();
-		env_t::listen.append("127.0.0.1");
-		// The server takes the connection into its queue and never answers.
-		const int port = free_loopback_port();
-		const int listener = listen_loopback(port);
-		const std::string address = "127.0.0.1:" + std::to_string(port);
+		std::string address;
+		const int listener = silent_server(address);
 		// The waits are a minute long: whatever the machine's load, the time-out comes only when the test brings it.
 		network_query_times = {60000, 60000};
 		network_join_times.answer_ms = 60000;
@@ -151,16 +158,13 @@ TEST_F(join_by_name, a_net_name_typed_into_the_load_dialog_joins_beside_the_game
 TEST_F(join_by_name, one_join_at_a_time)
 {
 	run_isolated([this] {
-		set_up_folder();
-		env_t::listen.clear();
-		env_t::listen.append("127.0.0.1");
-		const int port = free_loopback_port();
-		const int listener = listen_loopback(port);
+		std::string address;
+		const int listener = silent_server(address);
 		network_join_times.answer_ms = 60000;
-		join_progress_frame_t *first = join_progress_frame_t::open(("127.0.0.1:" + std::to_string(port)).c_str());
+		join_progress_frame_t *first = join_progress_frame_t::open(address.c_str());
 		ASSERT_TRUE(first->is_joining());
 		// A second would take the first one's connection away.
-		join_progress_frame_t *second = join_progress_frame_t::open(("127.0.0.1:" + std::to_string(port)).c_str());
+		join_progress_frame_t *second = join_progress_frame_t::open(address.c_str());
 		EXPECT_FALSE(second->is_joining());
 		EXPECT_STREQ(second->get_text().get_str(), "Another join goes on already.");
 		frames(5);
@@ -171,7 +175,7 @@ TEST_F(join_by_name, one_join_at_a_time)
 		EXPECT_FALSE(network_join_t::exists());
 		destroy_win(second);
 		settle();
-		join_progress_frame_t *third = join_progress_frame_t::open(("127.0.0.1:" + std::to_string(port)).c_str());
+		join_progress_frame_t *third = join_progress_frame_t::open(address.c_str());
 		EXPECT_TRUE(third->is_joining());
 		close(listener);
 	});
