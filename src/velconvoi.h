@@ -469,13 +469,15 @@ private:
 	linehandle_t line;
 	schedule_t *schedule = nullptr;
 	player_t *owner = nullptr;
+	// Booked at every tile entered, beside the fields above that the booking reads.
+	sint32 sum_running_costs = 0;
+	bool is_electric = false;
 	koord3d schedule_target = koord3d::invalid;
 	sint32 loading_level = 0;
-	sint32 loading_limit = 0;
 	minivec_tpl<uint8> goods_catg_index;
-	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false, is_electric = false;
+	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false;
 	uint8 freight_info_order = 0;
-	sint32 sum_running_costs = 0;
+	sint32 loading_limit = 0;
 	sint32 sum_power = 0;
 	sint64 sum_weight = 0;
 	uint16 next_reservation_index = 0;

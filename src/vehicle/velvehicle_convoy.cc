@@ -378,7 +378,9 @@ ribi_t::ribi vehicle_t::get_next_90direction() const
 
 void vehicle_t::make_smoke() const
 {
-	if (!smoke || !desc || !desc->get_smoke() || !cnv || !karte_t::world) {
+	// The descriptor first: it lies in the vehicle's first cache line, the flag in a later one that a frame step
+	// of a vehicle without smoke does not read otherwise.
+	if (!desc || !desc->get_smoke() || !smoke || !cnv || !karte_t::world) {
 		return;
 	}
 	if (desc->engine_type != vehicle_desc_t::steam &&
