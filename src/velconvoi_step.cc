@@ -108,10 +108,10 @@ void convoi_t::set_wait_lock_by_state()
 
 void convoi_t::step()
 {
-	check_pending_updates();
 	if (wait_lock > 0) {
 		return;
 	}
+	check_pending_updates();
 	karte_t *world = karte_t::world;
 	switch (state) {
 	case EDIT_SCHEDULE:

@@ -24,11 +24,13 @@
 #include "gui/gui_theme.h"
 #include "gui/banner.h"
 #include "gui/help_frame.h"
+#include "gui/join_progress_frame.h"
 #include "gui/pakselector.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
 #include "gui/welt.h"
 #include "network/network.h"
+#include "network/network_join.h"
 #include "obj/baum.h"
 #include "obj/repositioning.h"
 #include "network/pakset_info.h"
@@ -89,6 +91,8 @@ struct game_choice_t {
 	bool restore_UI = false;
 	/// Named on the command line.
 	bool named = false;
+	/// The server that "-load net:ADDRESS" joins beside the start screen; empty for none.
+	std::string join;
 };
 
 void vel_new_handler()
@@ -363,9 +367,10 @@ bool no_language()
 	return translator::get_language() != -1;
 }
 
-bool never_quit()
+/// The start screen and the new map's dialogue end once a join has come: the main loop loads its game.
+bool joined_game_waits()
 {
-	return false;
+	return network_join_t::get_joined_address() != nullptr;
 }
 
 bool wait_for_key()
@@ -589,6 +594,12 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 		game.pause = line.has("-pause");
 		if (const char *name = line.value("-load")) {
 			dr_chdir(env_t::user_dir);
+			if (strncmp(name, "net:", 4) == 0 && !is_server()) {
+				// The join goes on beside the start screen; the player's own game stays where it is.
+				game.join = name + 4;
+				dbg->message("velmain", "joining \"%s\"", game.join.c_str());
+				return;
+			}
 			game.name = strncmp(name, "net:", 4) == 0 ? std::string(name)
 			                                          : "save/" + searchfolder_t::complete(name, "sve");
 			dbg->message("velmain", "loading savegame \"%s\"", game.name.c_str());
@@ -817,6 +828,15 @@ void finish_start_up(karte_t *world, const game_choice_t &game)
 	}
 }
 
+/// "-load net:ADDRESS": the join's window over the start screen, whose map is not the player's own game.
+void start_join(karte_t *world, const std::string &address)
+{
+	world->set_stand_in();
+	join_progress_frame_t *frame = join_progress_frame_t::open(address.c_str());
+	// Above the start screen's window in the middle.
+	win_set_pos(frame, (display_get_width() - frame->get_windowsize().w) / 2, env_t::iconsize.h);
+}
+
 void start_unattended_world(karte_t *world)
 {
 	dbg->message("velmain", "Starting a new world without a screen");
@@ -835,9 +855,9 @@ void outer_loop(karte_t *world, game_choice_t &game)
 			dbg->message("velmain", "Show banner ... ");
 			ticker::add_msg("Welcome to Velmardon", koord::invalid, color_idx_to_rgb(100) | 0x800000);
 			banner_t *banner = new banner_t();
-			modal_dialogue(banner, magic_none, world, never_quit);
+			modal_dialogue(banner, magic_none, world, joined_game_waits);
 			destroy_win(banner);
-			game.new_world = win_get_open_count() == 0;
+			game.new_world = win_get_open_count() == 0 && !joined_game_waits();
 		}
 		if (env_t::quit_velmardon) {
 			break;
@@ -854,7 +874,7 @@ void outer_loop(karte_t *world, game_choice_t &game)
 		}
 		else if (game.new_world) {
 			welt_gui_t *dialog = new welt_gui_t(&env_t::default_settings);
-			modal_dialogue(dialog, magic_welt_gui_t, world, never_quit);
+			modal_dialogue(dialog, magic_welt_gui_t, world, joined_game_waits);
 			destroy_win(dialog);
 			if (env_t::quit_velmardon) {
 				break;
@@ -1000,6 +1020,9 @@ int velu_main(int argc, char **argv)
 		world->set_fast_forward(true);
 	}
 	finish_start_up(world, game);
+	if (!game.join.empty()) {
+		start_join(world, game.join);
+	}
 
 	outer_loop(world, game);
 

@@ -432,6 +432,9 @@ public:
 	bool is_sound_enabled() const { return is_sound; }
 	/// The map came from a server: no game of the player's own, and so not one to keep as the automatic save.
 	bool is_network_world() const { return network_world; }
+	/// The map that the start runs behind a join given on its command line: no game of the player's own either.
+	bool is_stand_in() const { return stand_in; }
+	void set_stand_in() { stand_in = true; }
 	/// Plays a sound of the map at a volume by its distance from the cursor; true when it lies within 24 tiles.
 	bool play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const;
 	/// The ambient sound of a ground, or NO_SOUND_SAMPLE.
@@ -618,7 +621,7 @@ private:
 		/// What the world held beside the file.
 		std::string filename;
 		uint8 step_mode = 0;
-		bool network_world = false;
+		bool network_world = false, stand_in = false;
 	};
 	/// Null without a map, or when it could not be written.
 	std::unique_ptr<kept_game_t> keep_running_game();
@@ -696,6 +699,7 @@ private:
 	bool finish_loop = false;
 	/// The map came from a server.
 	bool network_world = false;
+	bool stand_in = false;
 	const way_desc_t *city_road = nullptr;
 	std::unique_ptr<scenario_t> scenario;
 	std::unique_ptr<message_t> msg;

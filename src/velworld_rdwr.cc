@@ -1044,6 +1044,7 @@ bool karte_t::load(const char *filename)
 	}
 	settings.filename = filename;
 	network_world = env_t::networkmode && !env_t::server;
+	stand_in = false;
 	if (env_t::networkmode) {
 		clear_command_queue();
 	}

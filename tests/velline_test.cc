@@ -252,6 +252,10 @@ TEST_F(LineTest, ALineScheduleChangeReachesEveryConvoyOfTheLine)
 	EXPECT_EQ(f->stops(line->get_schedule()), expected);
 	EXPECT_EQ(f->stops(waiting->get_schedule()), expected) << "a convoy in its depot state takes it at once";
 	EXPECT_EQ(driving->get_line_update_pending(), line);
+	driving->set_wait_lock(500);
+	driving->step();
+	EXPECT_EQ(driving->get_line_update_pending(), line) << "not while it waits";
+	driving->set_wait_lock(0);
 	driving->step();
 	EXPECT_EQ(f->stops(driving->get_schedule()), expected) << "a driving one at its next step";
 	EXPECT_FALSE(driving->get_line_update_pending().is_bound());

@@ -1,6 +1,8 @@
 // Runs the real executable, with a program folder and a user folder of its own.
 
 #include <csignal>
+#include <poll.h>
+#include <sys/socket.h>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -608,13 +610,52 @@ TEST_F(StartUp, TheEndOfANetworkGameLeavesThePlayersOwnGameAsTheAutomaticSave)
 	ASSERT_TRUE(server->wait_for("Running world", 120)) << server->output();
 	game_process_t client(program("home", "-load net:127.0.0.1:" + std::to_string(port)), dir.path("client.log"));
 	ASSERT_TRUE(client.wait_for("Running world", 120)) << client.output();
-	// The server goes away as a crash takes it; the client's network game ends and its start screen follows.
+	// The server goes away as a crash takes it; the client's network game ends and its start screen follows, the
+	// second one: the first stood beside the join.
 	server.reset();
-	EXPECT_TRUE(client.wait_for("Show banner", 120)) << client.output();
+	EXPECT_TRUE(client.wait_for("Show banner", 120, 2)) << client.output();
 	EXPECT_EQ(client.quit(60), 0) << client.output();
 	EXPECT_THAT(client.output(), HasSubstr("Lost synchronisation with server."));
 	EXPECT_TRUE(read_file(autosave) == own) << "the server's game took the place of the player's own\n"
 	                                        << client.output();
+}
+
+TEST_F(StartUp, AJoinGivenAtTheStartGoesOnBesideTheStartScreenWhileTheServerIsSilent)
+{
+	const std::string autosave = user_folder + "autosave-pak.sve";
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder);
+		ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
+	});
+	const std::string own = read_file(autosave);
+	write_file(user_folder + "veluconf.tab", "listen = 127.0.0.1\n");
+	// The server takes the connection into its queue and never answers: the join waits its whole time (50 s), which
+	// only a start that held the game for it would see run out.
+	const int port = free_loopback_port();
+	const int listener = listen_loopback(port);
+	game_process_t client("cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	                      "velu' -use_workdir -lang en -debug 3 -objects pak -load net:127.0.0.1:" +
+	                          std::to_string(port),
+	    dir.path("client.log"));
+	ASSERT_TRUE(client.wait_for("Show banner", 120)) << client.output();
+	pollfd p = {listener, POLLIN, 0};
+	ASSERT_EQ(poll(&p, 1, 60000), 1) << "the join connects";
+	const int peer = accept(listener, nullptr, nullptr);
+	ASSERT_GE(peer, 0);
+	p = {peer, POLLIN, 0};
+	EXPECT_EQ(poll(&p, 1, 60000), 1) << "the join asks";
+	// The start screen runs the game behind it and takes the window's close while the join waits.
+	EXPECT_THAT(client.output(), HasSubstr("\"Join game\" at"));
+	EXPECT_THAT(client.output(), Not(HasSubstr("Server did not respond")));
+	EXPECT_EQ(client.quit(40), 0) << client.output();
+	EXPECT_THAT(client.output(), Not(HasSubstr("Server did not respond"))) << "the quit came within the wait";
+	EXPECT_TRUE(read_file(autosave) == own) << "the map behind the start screen is not the player's own game";
+	close(peer);
+	close(listener);
 }
 
 TEST_F(StartUp, AnAbortedGameLeavesTheLastSaveOnQuitForTheNextStart)

@@ -40,6 +40,8 @@ public:
 	bool infowin_event(const event_t *ev) override;
 	/// At screen position `pos` with the window size.
 	virtual void draw(scr_coord pos, scr_size size);
+	/// Work that goes on with every frame the windows are drawn in, also while this one is rolled up to its title.
+	virtual void step_frame() {}
 	virtual void map_rotate90(sint16) {}
 	gui_component_t *get_focus() override { return gui_container_t::get_focus(); }
 

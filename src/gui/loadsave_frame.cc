@@ -10,6 +10,7 @@
 #include "dataobj/translator.h"
 #include "gui/components/gui_label.h"
 #include "gui/gui_theme.h"
+#include "gui/join_progress_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_socket_list.h"
@@ -281,6 +282,12 @@ bool loadsave_frame_t::compare_items(const dir_entry_t &entry, const char *info,
 
 bool loadsave_frame_t::load_game(const char *fullpath)
 {
+	if (strncmp(fullpath, "net:", 4) == 0) {
+		// As the join dialog's: the join goes on beside the running game, which the main loop replaces once the
+		// server's has come.
+		join_progress_frame_t::open(fullpath + 4);
+		return true;
+	}
 	karte_t *world = karte_t::world;
 	world->switch_server(server_button.pressed, true);
 	env_t::previous_MELQ_data = old_data_button.pressed;

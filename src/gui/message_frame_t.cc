@@ -89,19 +89,41 @@ message_frame_t::message_frame_t() : gui_frame_t(translator::translate("Mailbox"
 	if (chat_shown) {
 		set_transparent(env_t::chat_window_transparency, color_idx_to_rgb(COL_WHITE));
 	}
+	// Long messages would be clipped at the right: the window opens as wide as its widest message needs, as far as
+	// the screen allows. Then the messages are broken to the window's width, those that come later too.
+	const scr_coord_val widest = messages.get_min_size().w;
 	reset_min_windowsize();
 	const scr_coord_val w = scr_coord_val(gui_theme_t::gui_frame_left + gui_theme_t::gui_frame_right +
 	                                      4 * gui_theme_t::gui_button_size.w + 3 * gui_theme_t::gui_hspace);
 	const scr_coord_val h = scr_coord_val(gui_theme_t::gui_scrollbar_size.h +
 	                                      std::max<int>(56, base_tile_raster_width * 7 / 8) + 208);
 	set_windowsize(scr_size(w, h));
-	// Long messages would be clipped at the right: the window opens as wide as its widest message needs, as far as
-	// the screen allows; the rest is scrolled to.
-	const scr_coord_val bar = list_scroll.get_vertical_bar().is_visible() ? gui_theme_t::gui_scrollbar_size.w : 0;
-	const scr_coord_val lacking = scr_coord_val(messages.get_min_size().w + bar - list_scroll.get_size().w);
+	const scr_coord_val lacking = scr_coord_val(widest + gui_theme_t::gui_scrollbar_size.w - list_scroll.get_size().w);
 	if (lacking > 0) {
 		set_windowsize(scr_size(std::min<scr_coord_val>(scr_coord_val(w + lacking), display_get_width()), h));
 	}
+}
+
+void message_frame_t::fit_messages()
+{
+	if (messages.set_wrap_width(scr_coord_val(list_scroll.get_size().w - gui_theme_t::gui_scrollbar_size.w))) {
+		list_scroll.set_size(list_scroll.get_size());
+	}
+}
+
+void message_frame_t::set_windowsize(scr_size size)
+{
+	gui_frame_t::set_windowsize(size);
+	fit_messages();
+}
+
+void message_frame_t::draw(scr_coord pos, scr_size size)
+{
+	// New messages may need the vertical bar, which the pane only decides when it is sized.
+	if (messages.update_from_store()) {
+		list_scroll.set_size(list_scroll.get_size());
+	}
+	gui_frame_t::draw(pos, size);
 }
 
 sint32 message_frame_t::active_mask() const

@@ -23,6 +23,8 @@ public:
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
 	void rdwr(loadsave_t *file) override;
 	uint32 get_rdwr_id() override { return 193; }
+	void set_windowsize(scr_size size) override;
+	void draw(scr_coord pos, scr_size size) override;
 	const char *get_help_filename() const override { return "mailbox.txt"; }
 
 	gui_tab_panel_t &get_tabs() { return category_tabs; }
@@ -38,6 +40,8 @@ public:
 private:
 	/// The mask of the active tab, the index limited to the tabs there are.
 	sint32 active_mask() const;
+	/// Breaks the messages to the list's width, its vertical bar kept free, and lets the list's bars follow.
+	void fit_messages();
 
 	char chat_text[CHAT_SIZE] = {};
 	message_stats_t messages;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "dataobj/environment.h"
 #include "display/font.h"
@@ -88,8 +89,20 @@ bool message_stats_t::filter_messages(int type_mask)
 	return true;
 }
 
+bool message_stats_t::set_wrap_width(scr_coord_val width)
+{
+	width = std::max<scr_coord_val>(width, 0);
+	if (width == wrap_width) {
+		return false;
+	}
+	wrap_width = width;
+	recalc_size();
+	return true;
+}
+
 void message_stats_t::recalc_size()
 {
+	lines.clear();
 	scr_coord_val width = 0, height = 0;
 	const scr_coord_val limit = scr_coord_val(32766 - large_font_total_height);
 	for (const message_t::node *n : *shown_list) {
@@ -97,17 +110,53 @@ void message_stats_t::recalc_size()
 		date_text(date, n->time);
 		one_line(text, n->msg);
 		const scr_coord_val offset = date[0] ? display_calc_proportional_string_len_width(date) + 22 : BUTTON_WIDTH;
-		width = std::max(width, scr_coord_val(offset + display_calc_proportional_string_len_width(text)));
+		const scr_coord_val room = wrap_width > 0 ? scr_coord_val(wrap_width - offset - 4) : 32767;
+		const size_t length = strlen(text);
+		size_t start = 0;
+		do {
+			// Whole words while they fit, and at least one; widths add up, as the font has no kerning.
+			size_t end = start;
+			scr_coord_val used = 0;
+			for (size_t word = start; word <= length && end < length;) {
+				size_t word_end = word;
+				while (word_end < length && text[word_end] != ' ') {
+					word_end++;
+				}
+				const scr_coord_val piece = display_calc_proportional_string_len_width(text + end, word_end - end);
+				if (end > start && used + piece > room) {
+					break;
+				}
+				used = scr_coord_val(used + piece);
+				end = word_end;
+				word = word_end + 1;
+			}
+			width = std::max(width, scr_coord_val(offset + used));
+			if (height >= limit) {
+				break;
+			}
+			lines.push_back({n, uint16(start), uint16(end - start), offset, start == 0});
+			height = scr_coord_val(height + line_height());
+			start = end;
+			while (start < length && text[start] == ' ') {
+				start++;
+			}
+		} while (start < length);
 		if (height >= limit) {
 			break;
 		}
-		height = scr_coord_val(height + line_height());
 	}
 	computed_size = scr_size(width + 4, height);
 	set_size(computed_size);
 }
 
-void message_stats_t::update_from_store()
+std::string message_stats_t::get_line_text(uint32 line) const
+{
+	char text[256];
+	one_line(text, lines[line].node->msg);
+	return std::string(text + lines[line].start, lines[line].length);
+}
+
+bool message_stats_t::update_from_store()
 {
 	const uint32 count = store->get_list().get_count();
 	if (store->get_generation() != known_generation || count < known_count) {
@@ -119,10 +168,10 @@ void message_stats_t::update_from_store()
 		}
 		pressed_line = -1;
 		recalc_size();
-		return;
+		return true;
 	}
 	if (count == known_count) {
-		return;
+		return false;
 	}
 	if (type_filter != -1) {
 		// The new ones are at the front of the store, newest first: put them before the known ones in that order.
@@ -143,6 +192,7 @@ void message_stats_t::update_from_store()
 	}
 	known_count = count;
 	recalc_size();
+	return true;
 }
 
 bool message_stats_t::on_map(koord p) const
@@ -154,16 +204,15 @@ bool message_stats_t::on_map(koord p) const
 bool message_stats_t::infowin_event(const event_t *ev)
 {
 	const sint32 line = ev->mouse_y / line_height();
-	pressed_line = -1;
-	if (ev->buttons && ev->mouse_x >= HIT_LEFT && ev->mouse_x <= HIT_RIGHT) {
-		pressed_line = line;
-	}
-	if (ev->event_class != EVC_RELEASE || ev->mouse_y < 0 || line < 0 || uint32(line) >= shown_list->get_count()) {
+	const bool in_list = ev->mouse_y >= 0 && line >= 0 && uint32(line) < lines.size();
+	// Only a message's first line has its position button.
+	const bool on_button = in_list && lines[uint32(line)].first && ev->mouse_x >= HIT_LEFT && ev->mouse_x <= HIT_RIGHT;
+	pressed_line = ev->buttons && on_button ? line : -1;
+	if (ev->event_class != EVC_RELEASE || !in_list) {
 		return false;
 	}
-	const message_t::node &n = *shown_list->at(uint32(line));
+	const message_t::node &n = *lines[uint32(line)].node;
 	karte_t *world = karte_t::world;
-	const bool on_button = ev->mouse_x >= HIT_LEFT && ev->mouse_x <= HIT_RIGHT;
 	const bool go = on_map(n.pos) && (ev->event_code == BUTTON_RIGHT || (ev->event_code == BUTTON_LEFT && on_button));
 	if (go) {
 		if (viewport_t *vp = world->get_viewport()) {
@@ -190,36 +239,39 @@ void message_stats_t::draw(scr_coord offset)
 	const clip_dimension clip = display_get_clip_wh();
 	const scr_coord origin = offset + pos;
 	scr_coord_val y = scr_coord_val(origin.y + 2);
-	sint32 index = 0;
-	for (const message_t::node *n : *shown_list) {
+	for (size_t index = 0; index < lines.size(); index++) {
+		const line_t &line = lines[index];
+		const message_t::node *n = line.node;
 		const scr_coord_val top = y;
 		y = scr_coord_val(y + line_height());
 		if (y <= clip.y) {
-			index++;
 			continue;
 		}
 		if (top >= clip.yy) {
 			break;
 		}
-		if (n->pos != koord::invalid) {
-			bool pressed = index == pressed_line;
-			if (!pressed && on_map(n->pos) && vp && vp->get_x_off() == 0 && vp->get_y_off() == 0) {
-				pressed = world->lookup_kartenboden(n->pos) &&
-				          vp->get_world_position() == vp->get_map2d_coord(koord3d(n->pos, world->min_hgt(n->pos)));
-			}
-			display_img_aligned(gui_theme_t::pos_button_img[pressed ? 1 : 0],
-			    scr_rect(origin.x, top, BUTTON_WIDTH, large_font_total_height), align_center_h | align_center_v, true);
-		}
-		char date[32], text[256];
-		date_text(date, n->time);
-		one_line(text, n->msg);
 		const PIXVAL colour = PIXVAL(n->get_player_color(world));
-		scr_coord_val x = scr_coord_val(origin.x + BUTTON_WIDTH);
-		if (date[0]) {
-			const int flags = int(align_left | text_clip);
-			x = scr_coord_val(x + display_text_proportional_len_clip_rgb(x, top, date, flags, colour, true) + 8);
+		if (line.first) {
+			if (n->pos != koord::invalid) {
+				bool pressed = sint32(index) == pressed_line;
+				if (!pressed && on_map(n->pos) && vp && vp->get_x_off() == 0 && vp->get_y_off() == 0) {
+					pressed = world->lookup_kartenboden(n->pos) &&
+					    vp->get_world_position() == vp->get_map2d_coord(koord3d(n->pos, world->min_hgt(n->pos)));
+				}
+				display_img_aligned(gui_theme_t::pos_button_img[pressed ? 1 : 0],
+				    scr_rect(origin.x, top, BUTTON_WIDTH, large_font_total_height), align_center_h | align_center_v,
+				    true);
+			}
+			char date[32];
+			date_text(date, n->time);
+			if (date[0]) {
+				display_text_proportional_len_clip_rgb(
+				    scr_coord_val(origin.x + BUTTON_WIDTH), top, date, int(align_left | text_clip), colour, true);
+			}
 		}
-		display_text_proportional_len_clip_rgb(x, top, text, int(align_left | text_clip), colour, true);
-		index++;
+		char text[256];
+		one_line(text, n->msg);
+		display_text_proportional_len_clip_rgb(scr_coord_val(origin.x + line.x), top, text + line.start,
+		    int(align_left | text_clip), colour, true, sint32(line.length));
 	}
 }

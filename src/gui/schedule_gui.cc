@@ -726,9 +726,21 @@ bool schedule_gui_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		}
 	}
 	else if (comp == &bt_extend) {
-		extract_advanced_settings(!bt_temporary.is_visible());
+		// The settings bring their own room and take it away again: the stop list keeps the size the player gave
+		// it, as far as the screen allows.
+		const bool show = !bt_temporary.is_visible();
+		const scr_size before = get_windowsize();
+		const scr_coord_val least_before = get_min_windowsize().h;
+		extract_advanced_settings(show);
 		reset_min_windowsize();
-		set_windowsize(get_min_windowsize());
+		scr_coord_val h = scr_coord_val(before.h - settings_growth);
+		settings_growth = 0;
+		if (show) {
+			const scr_coord_val room = scr_coord_val(display_get_height() - win_get_pos(this).y);
+			h = std::max(before.h, std::min<scr_coord_val>(before.h + get_min_windowsize().h - least_before, room));
+			settings_growth = scr_coord_val(h - before.h);
+		}
+		set_windowsize(scr_size(before.w, h));
 	}
 	else if (comp == &bt_wait_for_time) {
 		toggle_entry_flag(schedule_entry_t::WAIT_FOR_TIME);

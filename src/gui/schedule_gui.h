@@ -133,4 +133,6 @@ private:
 	gui_scrollpane_t scroll;
 	uint32 last_schedule_count = 0;
 	uint32 old_line_count = 0;
+	/// What showing the advanced settings added to the window's height, taken away when they are hidden.
+	scr_coord_val settings_growth = 0;
 };

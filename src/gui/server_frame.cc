@@ -9,6 +9,7 @@
 #include "display/velgraph16.h"
 #include "gui/gui_theme.h"
 #include "gui/help_frame.h"
+#include "gui/join_progress_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
@@ -514,6 +515,10 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 		if (join || comparison) {
 			return true;
 		}
+		if (network_join_t::exists()) {
+			show_text(translator::translate("Another join goes on already."));
+			return true;
+		}
 		// The join goes on with the frames; the game is loaded by the main loop once it has come.
 		query.reset();
 		join = std::make_unique<network_join_t>(address, env_t::user_dir);
@@ -545,27 +550,14 @@ bool server_frame_t::action_triggered(gui_action_creator_t *creator, value_t val
 
 void server_frame_t::show_join_progress()
 {
-	const network_join_t::stage_t stage = join->get_stage();
+	const int shown = join_progress_key(*join);
 	const uint32 seconds = join->get_age() / 1000;
-	const sint64 length = join->get_length();
-	const int percent = stage == network_join_t::receiving && length > 0 ? int(join->get_received() * 100 / length) : 0;
-	const int shown = int(stage) * 1000 + percent;
 	if (shown == shown_stage && seconds == shown_seconds) {
 		return;
 	}
 	shown_stage = shown;
 	shown_seconds = seconds;
-	const char *what = stage == network_join_t::connecting         ? "Connecting to the server ..."
-	                   : stage == network_join_t::waiting_to_ask   ? "Server busy"
-	                   : stage == network_join_t::waiting_for_game ? "Server preparing game ..."
-	                   : stage == network_join_t::receiving        ? "Transferring game ..."
-	                                                               : "Waiting for the server's answer ...";
-	cbuffer_t text;
-	text.printf("%s\n%s\n%u s", translator::translate(what), join->get_address().c_str(), unsigned(seconds));
-	if (stage == network_join_t::receiving) {
-		text.printf("  %d%%", percent);
-	}
-	show_text(text.get_str());
+	show_text(join_progress_text(*join).c_str());
 }
 
 void server_frame_t::finish_join()
@@ -576,18 +568,13 @@ void server_frame_t::finish_join()
 		return;
 	}
 	const std::unique_ptr<network_join_t> done = std::move(join);
-	const char *reason = done->get_error();
-	std::string text = translator::translate(reason);
-	if (done->get_failed_stage() == network_join_t::connecting) {
-		text = std::string(translator::translate("Server did not respond!")) + "\n" + text;
-	}
 	query_button.enable();
-	show_text(text.c_str());
+	show_text(join_failure_text(*done).c_str());
 }
 
-void server_frame_t::draw(scr_coord pos, scr_size size)
+void server_frame_t::step_frame()
 {
-	// The join goes on with every frame as the query does.
+	// The join goes on with every frame as the query does, also while the window is rolled up.
 	if (join) {
 		if (join->step(0)) {
 			show_join_progress();
@@ -614,6 +601,10 @@ void server_frame_t::draw(scr_coord pos, scr_size size)
 			create_win(window, w_info, 205);
 		}
 	}
+}
+
+void server_frame_t::draw(scr_coord pos, scr_size size)
+{
 	if (get_focus() != &nickname_input && env_t::nickname != nick_buf) {
 		tstrncpy(nick_buf, env_t::nickname.c_str(), NICK_SIZE);
 	}

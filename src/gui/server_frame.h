@@ -51,6 +51,8 @@ public:
 	const char *get_help_filename() const override { return "server.txt"; }
 	bool infowin_event(const event_t *ev) override { return gui_frame_t::infowin_event(ev); }
 	void draw(scr_coord pos, scr_size size) override;
+	/// The query, the comparison and the join go on.
+	void step_frame() override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
 
 	void update_info();
@@ -88,11 +90,11 @@ private:
 	gui_textarea_t summary_area;
 	std::unique_ptr<gui_minimap_t> preview;
 
-	/// The question to a server that goes on while the window is drawn; null when none runs.
+	/// The question to a server that goes on with the frames; null when none runs.
 	std::unique_ptr<gameinfo_query_t> query;
-	/// The join that goes on while the window is drawn; closing the window ends it.
+	/// The join that goes on with the frames; closing the window ends it.
 	std::unique_ptr<network_join_t> join;
-	/// The pak set comparison that goes on while the window is drawn; its report opens once it has finished.
+	/// The pak set comparison that goes on with the frames; its report opens once it has finished.
 	std::unique_ptr<pakset_comparison_t> comparison;
 	/// The list item that the query asks; -1 for the address typed by hand.
 	int query_item = -1;

@@ -345,6 +345,16 @@ void display_all_win()
 	}
 
 	for (uint32 i = 0; i < state.wins.get_count(); i++) {
+		{
+			// A window rolled up to its title is not drawn, but what it waits for goes on. The step may open or
+			// close windows.
+			gui_frame_t *gui = state.wins[i].gui;
+			event_marker_t stepping(gui);
+			gui->step_frame();
+		}
+		if (i >= state.wins.get_count()) {
+			break;
+		}
 		velwin_t &win = state.wins[i];
 		event_marker_t marker(win.gui);
 		const bool is_top = i + 1 == state.wins.get_count();

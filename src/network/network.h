@@ -57,8 +57,8 @@ bool prepare_for_server(char *address, char *alternative, int port);
 void remove_port_forwarding(int port);
 
 /// Joins the server's game: on success (null) the game is in "client<id>-network.sve" in the current folder and the
-/// server connection plays. Otherwise the error text. A join that the join dialog has made for the address is taken
-/// as it is; any other waits here, each of its waits bounded.
+/// server connection plays. Otherwise the error text. A join that a window has made for the address (the join dialog,
+/// the window of a "net:" name) is taken as it is; any other waits here, each of its waits bounded.
 const char *network_connect(const char *address, karte_t *world);
 /// Asks a server for the preview of its game. Null or the error text.
 const char *network_gameinfo(const char *address, class gameinfo_t *info);

@@ -155,10 +155,12 @@ network_join_t::network_join_t(const char *address_text, const char *folder_text
     address(address_text ? address_text : ""), folder(folder_text ? folder_text : ""), connector(std::make_unique<network_connector_t>(address_text)),
     started(network_time_ms()), stage_started(started)
 {
+	count++;
 }
 
 network_join_t::~network_join_t()
 {
+	count--;
 	receiver.reset();
 	if (stage != joined && !file_name.empty()) {
 		remove(file_name.c_str());
@@ -384,7 +386,7 @@ const char *network_connect(const char *address, karte_t *world)
 {
 	std::unique_ptr<network_join_t> join = network_join_t::take_joined(address);
 	if (!join) {
-		// Without a window to show the progress, as at the start of the program: a bounded wait.
+		// A join that no window began, as a program without the game's windows makes: a bounded wait.
 		join = std::make_unique<network_join_t>(address, nullptr);
 		std::optional<loadingscreen_t> screen;
 		network_join_t::stage_t shown = network_join_t::connecting;

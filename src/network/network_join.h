@@ -84,6 +84,9 @@ public:
 	/// connection to the socket list. Null, or the error text, which holds until the next call.
 	const char *hand_over(karte_t *world);
 
+	/// Whether a join exists, going on or joined: one at a time, as each takes the socket list over.
+	static bool exists() { return count > 0; }
+
 	/// The joined join that the main loop is to load; the join dialog puts it here.
 	static void set_joined(std::unique_ptr<network_join_t> join);
 	/// The address of the joined game that waits for the main loop's load; null for none.
@@ -92,6 +95,8 @@ public:
 	static std::unique_ptr<network_join_t> take_joined(const char *address);
 
 private:
+	static inline int count = 0;
+
 	void fail(const char *text);
 	/// The wanted command when it has come; drops others, of which each after the first few costs a wait.
 	std::unique_ptr<network_command_t> poll_for(uint16 wanted, int wait_ms);

@@ -54,7 +54,9 @@ wolke_t::~wolke_t()
 	if (!get_flag(not_on_map) && cloud_nr < all_clouds.get_count()) {
 		mark_image_dirty(get_image(), 0);
 	}
-	if (age != LIFETIME && karte_t::world && !get_flag(not_on_map)) {
+	// The ground's list marks a puff off the map before it deletes it, so that flag cannot tell whether the puff
+	// is in the smoke list; taking out one that never joined does nothing.
+	if (age != LIFETIME && karte_t::world) {
 		karte_t::world->sync_eyecandy_remove(this);
 	}
 }

@@ -14,9 +14,11 @@
 #include "dataobj/scenario.h"
 #include "display/velview.h"
 #include "fuzz/fuzz_pakset.h"
+#include "gui/join_progress_frame.h"
 #include "gui/loadsave_dialog_fixture.h"
 #include "gui/messagebox.h"
 #include "network/network.h"
+#include "network/network_join.h"
 #include "player/velplayer.h"
 #include "support/pak_support.h"
 #include "utils/velrandom.h"
@@ -130,7 +132,8 @@ protected:
 	}
 
 	/// Joins "net:server.example" by its name typed into the load dialog, the server sending the saved game given,
-	/// with a frame due at every interrupt check.
+	/// with a frame due at every interrupt check: the dialog begins the join beside the game, and the main loop
+	/// loads the game once the join has come.
 	void join_from_dialog(const std::string &server_save)
 	{
 		static std::string served;
@@ -146,6 +149,15 @@ protected:
 		type("net:server.example");
 		route(key_event(KEY_ENTER));
 		settle();
+		auto *progress = dynamic_cast<join_progress_frame_t *>(win_get_top());
+		ASSERT_NE(progress, nullptr) << "the join's window";
+		EXPECT_TRUE(progress->is_joining());
+		EXPECT_FALSE(env_t::networkmode) << "the running game goes on while the join does";
+		// The join has come: the window's join hands its connection to the load, here the hook's.
+		destroy_win(progress);
+		settle();
+		network_join_t::set_joined(std::make_unique<network_join_t>("server.example", nullptr));
+		EXPECT_TRUE(world->load_joined_game());
 		EXPECT_TRUE(env_t::networkmode);
 	}
 

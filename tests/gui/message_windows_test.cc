@@ -223,6 +223,59 @@ TEST_F(message_windows_test_t, a_click_moves_the_view_or_opens_the_message_again
 	EXPECT_EQ(win_get_open_count(), before + 1);
 }
 
+TEST_F(message_windows_test_t, a_message_broken_over_lines_is_one_message_to_the_clicks)
+{
+	news().add_message("near", koord(11, 6), message_t::city);
+	news().add_message("one two three four", koord(3, 3), message_t::city);
+	news().add_message("", koord::invalid, message_t::general);
+	news().add_message(std::string(40, 'W').c_str(), koord::invalid, message_t::general);
+	message_stats_t list;
+	ASSERT_EQ(list.get_line_count(), 4u) << "unbroken, one line each";
+	// Room for "one two" after the button column, not for "one two three".
+	const scr_coord_val room = scr_coord_val(14 + display_calc_proportional_string_len_width("one two") + 4);
+	EXPECT_TRUE(list.set_wrap_width(room));
+	EXPECT_FALSE(list.set_wrap_width(room));
+	const struct {
+		const char *text;
+		scr_coord_val x;
+	} lines[] = {{"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 14}, {"", 14}, {"one two", 14}, {"three", 14},
+	    {"four", 14}, {"near", 14}};
+	ASSERT_EQ(list.get_line_count(), std::size(lines));
+	for (uint32 i = 0; i < std::size(lines); i++) {
+		EXPECT_EQ(list.get_line_text(i), lines[i].text) << i;
+		EXPECT_EQ(list.get_line_x(i), lines[i].x) << i;
+	}
+	EXPECT_EQ(list.get_min_size().h, 6 * message_stats_t::line_height());
+	EXPECT_GT(list.get_min_size().w, room) << "a word wider than the room stays whole";
+
+	// The continued lines belong to their message: a right click there moves the view to it, a left click on the
+	// button column opens it, as only its first line has the button.
+	viewport_t *vp = world->get_viewport();
+	const koord there = vp->get_map2d_coord(koord3d(3, 3, world->min_hgt(koord(3, 3))));
+	const koord place = vp->get_map2d_coord(koord3d(11, 6, world->min_hgt(koord(11, 6))));
+	const struct {
+		int button;
+		scr_coord_val x;
+		sint32 line;
+		koord view;
+		bool opens;
+	} clicks[] = {{BUTTON_RIGHT, 60, 4, there, false}, {BUTTON_LEFT, 7, 3, koord::invalid, true},
+	    {BUTTON_LEFT, 7, 2, there, false}, {BUTTON_LEFT, 7, 5, place, false},
+	    {BUTTON_LEFT, 7, 6, koord::invalid, false}};
+	for (const auto &[button, x, line, view, opens] : clicks) {
+		SCOPED_TRACE(line);
+		vp->change_world_position(koord3d(8, 8, world->min_hgt(koord(8, 8))));
+		const koord start = vp->get_world_position();
+		const int before = win_get_open_count();
+		event_t ev = release(button, x, line);
+		list.infowin_event(&ev);
+		EXPECT_EQ(vp->get_world_position(), view == koord::invalid ? start : view);
+		EXPECT_EQ(win_get_open_count(), before + (opens ? 1 : 0));
+	}
+	EXPECT_TRUE(list.set_wrap_width(0));
+	EXPECT_EQ(list.get_line_count(), 4u) << "0 breaks none";
+}
+
 TEST_F(message_windows_test_t, copying_takes_the_newest_twenty_two_of_the_tab)
 {
 	for (int i = 0; i < 30; i++) {

@@ -187,8 +187,9 @@ protected:
 		}
 	}
 
-	/// Asks the server through the dialog and joins; false when the dialog did not join.
-	bool join(karte_t *world, int port, const std::string &shot)
+	/// Asks the server through the dialog and joins, the dialog rolled up to its title from the click on Join on
+	/// when asked; false when the dialog did not join.
+	bool join(karte_t *world, int port, const std::string &shot, bool rolled_up)
 	{
 		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 28));
 		world->set_tool(tool.get(), world->get_active_player());
@@ -215,6 +216,15 @@ protected:
 			return err;
 		};
 		click(dialog, &dialog->get_join_button());
+		if (rolled_up) {
+			// A right click on the title bar.
+			const scr_coord title = win_get_pos(dialog) + scr_coord(dialog->get_windowsize().w / 2,
+			                                                 gui_theme_t::gui_titlebar_height / 2);
+			route(click_event(EVC_PRESS, title, BUTTON_RIGHT));
+			route(click_event(EVC_RELEASE, title, BUTTON_RIGHT));
+			const int index = win_get_open_count() - 1;
+			EXPECT_TRUE(index >= 0 && win_get_record(index).gui == dialog && win_get_record(index).rollup);
+		}
 		// The join goes on with the frames; the main loop's next pass loads the game that came.
 		const uint32 joining_end = dr_time() + 120000;
 		while (dialog->is_joining() && sint32(joining_end - dr_time()) > 0) {
@@ -255,7 +265,7 @@ protected:
 		return records;
 	}
 
-	void run_case(served_game served, own_game game, const std::string &name)
+	void run_case(served_game served, own_game game, const std::string &name, bool rolled_up)
 	{
 		load_pakset_once();
 		// As the game's start-up does once the pak set is loaded: the dialog compares it with the server's.
@@ -301,7 +311,7 @@ protected:
 			intr_set(world, nullptr);
 			const log_capture_t log(log_t::LEVEL_WARNING);
 			const bool started = failures() == failed_before;
-			if (started && join(world, port, "join_" + name)) {
+			if (started && join(world, port, "join_" + name, rolled_up)) {
 				const std::map<uint32, std::string> client = play(world, STEPS_AFTER_JOIN);
 				EXPECT_TRUE(env_t::networkmode) << log.text();
 				EXPECT_GE(client.size(), STEPS_AFTER_JOIN) << "the client runs after its join";
@@ -361,12 +371,15 @@ TEST_F(JoinThroughTheDialog, TheJoinedClientRunsEveryStepAsTheServerWhateverItsO
 		served_game served;
 		own_game game;
 		const char *name;
-	} cases[] = {{served_game::new_map, own_game::new_map, "new_map"},
-	    {served_game::new_map, own_game::scenario, "scenario"},
-	    {served_game::buses_and_script, own_game::new_map, "loaded_game"},
-	    {served_game::buses_and_script, own_game::same_game, "same_game"}};
-	for (const auto &[served, game, name] : cases) {
+		/// The dialog rolled up to its title while it joins.
+		bool rolled_up;
+	} cases[] = {{served_game::new_map, own_game::new_map, "new_map", false},
+	    {served_game::new_map, own_game::scenario, "scenario", false},
+	    {served_game::buses_and_script, own_game::new_map, "loaded_game", false},
+	    {served_game::buses_and_script, own_game::same_game, "same_game", false},
+	    {served_game::new_map, own_game::new_map, "rolled_up", true}};
+	for (const auto &[served, game, name, rolled_up] : cases) {
 		SCOPED_TRACE(name);
-		run_isolated([&] { run_case(served, game, name); });
+		run_isolated([&] { run_case(served, game, name, rolled_up); });
 	}
 }

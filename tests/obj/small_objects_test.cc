@@ -99,6 +99,25 @@ TEST_F(SmallObjectTest, SmokeRisesRunsThroughItsImagesAndIsDeleted)
 	EXPECT_EQ(high.get_image(), 300u);
 }
 
+TEST_F(SmallObjectTest, APuffClearedWithItsGroundLeavesTheSmokeList)
+{
+	// A bridge or way removed under a smoking vehicle clears the ground's objects, puffs included.
+	const skin_desc_t *smoke = skin("smoke", 5, 100);
+	wolke_t::register_desc(smoke);
+	for (int i = 0; i < 3; i++) {
+		auto *puff = new wolke_t(surface(2, 2)->get_pos(), sint8(i), 0, smoke);
+		ASSERT_TRUE(surface(2, 2)->obj_add(puff));
+		world->sync_eyecandy_add(puff);
+	}
+	auto *other = new wolke_t(surface(3, 2)->get_pos(), 0, 0, smoke);
+	ASSERT_TRUE(surface(3, 2)->obj_add(other));
+	world->sync_eyecandy_add(other);
+	surface(2, 2)->obj_loesche_alle(nullptr);
+	EXPECT_EQ(world->get_sync_eyecandy().get_count(), 1u);
+	world->sync_step(100, true, false);
+	EXPECT_EQ(other->get_age(), 100);
+}
+
 TEST_F(SmallObjectTest, LabelsKeepOneEntryPerTileAndClearTheirText)
 {
 	skinverwaltung_t::belegtzeiger = skin("marker", 1, 700);
