@@ -1,5 +1,8 @@
 // Cities of a new map: where they go, how big they start, and the roads that join them.
+#include <algorithm>
+#include <map>
 #include <memory>
+#include <utility>
 
 #include "bauer/brueckenbauer.h"
 #include "bauer/hausbauer.h"
@@ -193,6 +196,7 @@ public:
 		}
 		join_networks();
 		add_shortcuts();
+		join_apart();
 	}
 
 private:
@@ -208,11 +212,12 @@ private:
 	}
 
 	/// Whether the roads lead from point i to point j, as the route checker drives.
-	bool road_joins(uint32 i, uint32 j)
+	bool road_joins(uint32 i, uint32 j) { return road_leads(points[i], points[j]); }
+
+	bool road_leads(koord3d from, koord3d to)
 	{
 		route_t route;
-		return route.calc_route(world, points[i], points[j], checker.get(), 0, 0) != route_t::route_none &&
-		    route.back() == points[j];
+		return route.calc_route(world, from, to, checker.get(), 0, 0) != route_t::route_none && route.back() == to;
 	}
 
 	/// Lays the road when the search finds one of at least two tiles; true when it joins the two. A gap whose
@@ -340,6 +345,211 @@ private:
 		}
 	}
 
+	/// Networks that the rules above leave apart get a second attempt: pairs of towns of two networks, nearest
+	/// first, with twice the cost limit, so that a dear bridge or a detour round a lake still joins them, and a
+	/// town closed in by its own houses opens a street. Pairs too far apart for the limit stay apart. Maps whose
+	/// towns are all joined by the rules above do not change.
+	void join_apart()
+	{
+		std::vector<uint32> group(mark);
+		const auto merge = [&](uint32 from, uint32 to) {
+			for (uint32 &g : group) {
+				g = g == from ? to : g;
+			}
+		};
+		const sint32 second_limit = 2 * limit;
+		opened.assign(n, false);
+		// The pairs near enough for the limit, nearest first, each tried once, and at most a few times between
+		// the same two networks.
+		struct pair_t {
+			sint32 distance;
+			uint32 i, j;
+		};
+		std::vector<pair_t> near;
+		for (uint32 i = 0; i < n; i++) {
+			for (uint32 j = i + 1; j < n; j++) {
+				if (group[i] != group[j] && points[i] != koord3d::invalid && points[j] != koord3d::invalid) {
+					const sint32 distance = sint32(koord_distance(points[i].get_2d(), points[j].get_2d()));
+					if (distance < limit) {
+						near.push_back(pair_t{distance, i, j});
+					}
+				}
+			}
+		}
+		if (near.empty()) {
+			return;
+		}
+		std::stable_sort(
+		    near.begin(), near.end(), [](const pair_t &a, const pair_t &b) { return a.distance < b.distance; });
+		const int tries = 3;
+		std::map<std::pair<uint32, uint32>, int> failed;
+		for (const pair_t &p : near) {
+			const uint32 bi = p.i, bj = p.j;
+			const std::pair<uint32, uint32> networks(std::min(group[bi], group[bj]), std::max(group[bi], group[bj]));
+			if (group[bi] == group[bj] || failed[networks] >= tries) {
+				continue;
+			}
+			if (road_joins(bi, bj)) {
+				merge(group[bj], group[bi]);
+				continue;
+			}
+			builder.maximum = uint32(second_limit);
+			bool joined = build_road(bi, bj);
+			if (!joined && (open_streets(bi, bj) || open_streets(bj, bi))) {
+				joined = build_road(bi, bj);
+			}
+			if (joined) {
+				dbg->message("stadt_t::distribute_cities()", "towns %u and %u joined on a second attempt", bi, bj);
+				merge(group[bj], group[bi]);
+			}
+			else {
+				dbg->message("stadt_t::distribute_cities()",
+				    "no road between towns %u and %u: not even on a second attempt", bi, bj);
+				failed[networks]++;
+			}
+		}
+	}
+
+	/// A town whose streets lead nowhere, closed in by its own houses or ending at a shore, loses a house beside
+	/// them, the one nearest to the town the road is to reach whose ground and the level land beyond lead on to
+	/// another road. Once for each town; true when a house gave way.
+	bool open_streets(uint32 i, uint32 toward)
+	{
+		if (opened[i]) {
+			return false;
+		}
+		// The streets that the town's point reaches; a network this large is no closed-in town.
+		const uint32 most = 1024;
+		std::vector<grund_t *> streets;
+		std::vector<koord3d> seen;
+		if (grund_t *gr = world->lookup(points[i])) {
+			streets.push_back(gr);
+			seen.push_back(points[i]);
+		}
+		for (size_t at = 0; at < streets.size(); at++) {
+			grund_t *gr = streets[at];
+			const weg_t *road = gr->get_weg(road_wt);
+			for (const ribi_t::ribi d : ribi_t::nsew) {
+				grund_t *to = nullptr;
+				if (!road || !(road->get_ribi_unmasked() & d) || !gr->get_neighbour(to, road_wt, d) ||
+				    std::find(seen.begin(), seen.end(), to->get_pos()) != seen.end()) {
+					continue;
+				}
+				if (streets.size() >= most) {
+					return false;
+				}
+				streets.push_back(to);
+				seen.push_back(to->get_pos());
+			}
+		}
+		const koord size = world->get_size();
+		std::vector<bool> own(size_t(size.x) * size_t(size.y), false);
+		const auto index = [&](koord k) { return size_t(k.y) * size_t(size.x) + size_t(k.x); };
+		for (const grund_t *gr : streets) {
+			own[index(gr->get_pos().get_2d())] = true;
+		}
+		{
+			std::vector<bool> seen(own);
+			if (leads_to_road(std::vector<const grund_t *>(streets.begin(), streets.end()), seen)) {
+				return false;
+			}
+		}
+		// The houses beside the streets: one of a single tile before a larger one, one with a road beyond it
+		// before one with land, and then the nearest to the partner.
+		struct candidate_t {
+			sint32 score;
+			const gebaeude_t *gb;
+			koord beside;
+			const grund_t *far;
+			bool road;
+		};
+		std::vector<candidate_t> houses;
+		for (const grund_t *gr : streets) {
+			for (const ribi_t::ribi d : ribi_t::nsew) {
+				const koord beside = gr->get_pos().get_2d() + koord::from_ribi[d];
+				const grund_t *to = world->lookup_surface(beside);
+				const auto *gb = to ? static_cast<const gebaeude_t *>(to->suche_obj(obj_t::gebaeude)) : nullptr;
+				if (!gb || gb->get_stadt() != cities[i] || !gb->is_city_building() || gb->get_owner()) {
+					continue;
+				}
+				// The house must leave level ground at its height, so that the road crosses it onto level land
+				// beyond at that height.
+				sint8 z = to->get_hoehe();
+				const grund_t *far = world->lookup_surface(beside + koord::from_ribi[d]);
+				if (world->recalc_natural_slope(beside, z) != slope_t::flat || z != to->get_hoehe() || !far ||
+				    far->get_grund_hang() != slope_t::flat || far->get_hoehe() != z) {
+					continue;
+				}
+				// Beyond it lies another road, level and no bridge's ramp, or open land.
+				const bool road = far->hat_weg(road_wt) && !own[index(far->get_pos().get_2d())] &&
+				    far->get_weg_hang() == slope_t::flat && !far->has_two_ways();
+				if (!road && (!far->ist_natur() || far->is_water() || far->suche_obj(obj_t::gebaeude))) {
+					continue;
+				}
+				const building_tile_desc_t *tile = gb->get_tile();
+				const bool single = tile->building->get_size(tile->get_layout()) == koord(1, 1);
+				houses.push_back(candidate_t{(single ? 0 : 1024) + (road ? 0 : 512) +
+				        sint32(koord_distance(beside, points[toward].get_2d())),
+				    gb, beside, far, road});
+			}
+		}
+		std::stable_sort(houses.begin(), houses.end(),
+		    [](const candidate_t &a, const candidate_t &b) { return a.score < b.score; });
+		// A house gives way only where the land beyond it leads on to another road.
+		const size_t tries = 8;
+		for (size_t k = 0; k < houses.size() && k < tries; k++) {
+			std::vector<bool> seen(own);
+			seen[index(houses[k].beside)] = true;
+			seen[index(houses[k].far->get_pos().get_2d())] = true;
+			// A road beyond must lead to the partner; land beyond must lead to some road.
+			if (houses[k].road ? !road_leads(houses[k].far->get_pos(), points[toward])
+			                   : !leads_to_road({houses[k].far}, seen)) {
+				continue;
+			}
+			opened[i] = true;
+			dbg->message("stadt_t::distribute_cities()", "town %u has no street out: the house at %s gives way", i,
+			    houses[k].gb->get_pos().get_str());
+			hausbauer_t::remove(world->get_public_player(), houses[k].gb);
+			return true;
+		}
+		return false;
+	}
+
+	/// Whether land that a road may step on leads from the grounds to a road not yet seen, tile by tile as the
+	/// road search steps, bridges left out. Land too wide to walk to its end counts as leading on.
+	bool leads_to_road(std::vector<const grund_t *> land, std::vector<bool> &seen)
+	{
+		const size_t most = 16384;
+		const koord size = world->get_size();
+		for (size_t at = 0; at < land.size(); at++) {
+			if (land.size() >= most) {
+				return true;
+			}
+			const grund_t *from = land[at];
+			for (const ribi_t::ribi d : ribi_t::nsew) {
+				const koord beside = from->get_pos().get_2d() + koord::from_ribi[d];
+				const grund_t *to = world->lookup_surface(beside);
+				sint32 cost;
+				// Levelled only from flat ground, as the search steps.
+				if (!to || seen[size_t(beside.y) * size_t(size.x) + size_t(beside.x)] ||
+				    !(from->get_grund_hang() == slope_t::flat || builder.check_slope(from, to)) ||
+				    !builder.is_allowed_step(from, to, &cost)) {
+					continue;
+				}
+				// A bridge's ramp is reached from its own bridge only, not from the land below the bridge.
+				if (to->hat_weg(road_wt)) {
+					if (to->get_weg_hang() == to->get_grund_hang()) {
+						return true;
+					}
+					continue;
+				}
+				seen[size_t(beside.y) * size_t(size.x) + size_t(beside.x)] = true;
+				land.push_back(to);
+			}
+		}
+		return false;
+	}
+
 	karte_t *world;
 	const weighted_vector_tpl<stadt_t *> &cities;
 	const uint32 n, c0, places;
@@ -353,6 +563,8 @@ private:
 	/// The distance of each pair; limit once a road joins them, limit + 1 when the pair is given up.
 	std::vector<sint32> dist;
 	std::vector<uint32> mark;
+	/// Towns whose closed-in streets a house was taken from.
+	std::vector<bool> opened;
 	/// Pairs joined or given up, for the progress.
 	sint64 done = 0, pairs = 0;
 };

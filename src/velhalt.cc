@@ -254,6 +254,10 @@ bool haltestelle_t::add_grund(grund_t *gr, bool relink_factories)
 	if (welt()) {
 		welt()->set_schedule_counter();
 	}
+	// Loading adds the tiles unsorted; the squares are put in order once all are in.
+	if (relink_factories) {
+		reorder_in_served_squares();
+	}
 	return true;
 }
 
@@ -321,7 +325,31 @@ bool haltestelle_t::rem_grund(grund_t *gr)
 	}
 	recalc_station_type();
 	prune_registered();
+	reorder_in_served_squares();
 	return true;
+}
+
+void haltestelle_t::reorder_in_served_squares()
+{
+	if (!welt()) {
+		return;
+	}
+	const sint16 r = welt()->get_settings().station_coverage;
+	for (const tile_t &t : tiles) {
+		const koord k = t.grund->get_pos().get_2d();
+		for (sint16 dy = -r; dy <= r; dy++) {
+			for (sint16 dx = -r; dx <= r; dx++) {
+				if (planquadrat_t *plan = welt()->access(k + koord(dx, dy))) {
+					plan->reorder_in_haltlist(self);
+				}
+			}
+		}
+	}
+	for (const fabrik_t *fab : fab_list) {
+		if (planquadrat_t *plan = welt()->access(fab->get_pos().get_2d())) {
+			plan->reorder_in_haltlist(self);
+		}
+	}
 }
 
 void haltestelle_t::prune_registered()
@@ -554,6 +582,7 @@ void haltestelle_t::recalc_basis_pos()
 	tiles.remove(tile_t{nearest, {}, {}});
 	tiles.insert(tile_t{nearest, {}, {}});
 	init_pos = nearest->get_pos().get_2d();
+	reorder_in_served_squares();
 }
 
 // Factories

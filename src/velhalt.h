@@ -317,6 +317,10 @@ private:
 	void rebuild_station_type();
 	/// Whether another ground of the square still belongs to this station.
 	bool square_still_served(koord k) const;
+	/// The distance of a square to the station is that to the first of its nearest tiles, so a change of the
+	/// tiles or of their order moves the station in the lists of squares beyond the changed tile's reach too:
+	/// every square that lists it, those of the linked factories included, gets it back in its place.
+	void reorder_in_served_squares();
 	void prune_registered();
 	bool serves(koord pos) const;
 

@@ -709,6 +709,45 @@ void planquadrat_t::add_to_haltlist(halthandle_t halt, bool unsorted)
 	halt_list_insert_at(halt, pos);
 }
 
+void planquadrat_t::reorder_in_haltlist(halthandle_t halt)
+{
+	const halthandle_t *const list = halt_list();
+	const auto at = std::find(list, list + halt_list_count, halt);
+	if (at == list + halt_list_count) {
+		return;
+	}
+	const sint32 distance = distance_to(this, halt);
+	const bool after_previous = at == list || distance_to(this, at[-1]) <= distance;
+	const bool before_next = at + 1 == list + halt_list_count || distance <= distance_to(this, at[1]);
+	if (!after_previous || !before_next) {
+		add_to_haltlist(halt, false);
+	}
+}
+
+bool planquadrat_t::halt_order_follows_distance() const
+{
+	const halthandle_t *const list = halt_list();
+	for (uint8 i = 1; i < halt_list_count; i++) {
+		if (distance_to(this, list[i - 1]) >= distance_to(this, list[i])) {
+			return false;
+		}
+	}
+	return true;
+}
+
+void planquadrat_t::set_halt_order(const halthandle_t *order, size_t count)
+{
+	halthandle_t *const list = halt_list();
+	uint8 placed = 0;
+	for (size_t i = 0; i < count && placed < halt_list_count; i++) {
+		halthandle_t *const at = std::find(list + placed, list + halt_list_count, order[i]);
+		if (at != list + halt_list_count) {
+			std::rotate(list + placed, at, at + 1);
+			placed++;
+		}
+	}
+}
+
 void planquadrat_t::remove_from_haltlist(halthandle_t halt)
 {
 	halt_list_remove(halt);

@@ -140,6 +140,13 @@ public:
 	void add_to_haltlist(halthandle_t halt, bool unsorted = false);
 	void remove_from_haltlist(halthandle_t halt);
 	void sort_haltlist();
+	/// Puts a listed station that came nearer or went farther back in its place by distance; one still in order
+	/// stays where it is.
+	void reorder_in_haltlist(halthandle_t halt);
+	/// Whether a sort by distance alone gives the list back: no two listed stations are equally near.
+	bool halt_order_follows_distance() const;
+	/// Puts the listed ones of the stations first, in the order given; the others follow in their order.
+	void set_halt_order(const halthandle_t *order, size_t count);
 	bool is_connected(halthandle_t halt) const;
 	const halthandle_t *get_halt_list() const { return halt_list(); }
 	uint8 get_halt_list_count() const { return halt_list_count; }

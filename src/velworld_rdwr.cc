@@ -2,6 +2,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
@@ -205,6 +206,41 @@ void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y
 
 // Writing
 
+namespace {
+
+/// The squares whose stations a load, which sorts them by distance, could not list as they are: equally near
+/// stations keep the order in which they came. Each square by its index, with its stations by their places in
+/// the file's list of stations.
+void save_halt_orders(const karte_t &world, loadsave_t *file)
+{
+	std::vector<uint16> place_of(65536, UINT16_MAX);
+	uint16 place = 0;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		place_of[halt.get_id()] = place++;
+	}
+	const koord size = world.get_size();
+	std::vector<uint32> squares;
+	for (uint32 i = 0; i < uint32(size.x) * uint32(size.y); i++) {
+		if (!world.access_nocheck(koord(sint16(i % size.x), sint16(i / size.x)))->halt_order_follows_distance()) {
+			squares.push_back(i);
+		}
+	}
+	xml_tag_t tag(file, "halt_orders_t");
+	uint32 count = uint32(squares.size());
+	file->rdwr(count);
+	for (uint32 square : squares) {
+		const planquadrat_t *plan = world.access_nocheck(koord(sint16(square % size.x), sint16(square / size.x)));
+		uint8 listed = plan->get_halt_list_count();
+		file->rdwr(square, listed);
+		for (uint8 n = 0; n < listed; n++) {
+			uint16 at = place_of[plan->get_halt_list()[n].get_id()];
+			file->rdwr(at);
+		}
+	}
+}
+
+} // namespace
+
 void karte_t::save(loadsave_t *file, bool silent)
 {
 	save_sections(file, silent, env_t::networkmode);
@@ -309,6 +345,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 			halt->rdwr(file);
 		}
 		haltestelle_t::file_keeps_routes = false;
+		if (file->get_edition_number() >= 27) {
+			save_halt_orders(*this, file);
+		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved stops");
 	if (v >= 101000) {
@@ -442,6 +481,57 @@ void finish_stations_rd()
 	}
 	else {
 		route_all_stations(waiting);
+	}
+}
+
+/// A square's stations in the order of the saved game, by their places in the file's list of stations.
+struct halt_order_t {
+	uint32 square;
+	std::vector<uint16> places;
+};
+
+bool load_halt_orders(loadsave_t *file, uint32 squares, std::vector<halt_order_t> &orders)
+{
+	xml_tag_t tag(file, "halt_orders_t");
+	uint32 count = 0;
+	file->rdwr(count);
+	if (count > squares) {
+		file->report_corrupt("karte_t::load()", "station orders of %u squares", count);
+		return false;
+	}
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		halt_order_t order{};
+		uint8 listed = 0;
+		file->rdwr(order.square, listed);
+		if (order.square >= squares) {
+			file->report_corrupt("karte_t::load()", "station order of square %u", order.square);
+			return false;
+		}
+		order.places.resize(listed);
+		for (uint16 &place : order.places) {
+			file->rdwr(place);
+		}
+		orders.push_back(std::move(order));
+	}
+	return !file->has_error();
+}
+
+/// Gives the squares the order of their stations that the saved game had; a place that names no loaded station
+/// is passed over.
+void apply_halt_orders(
+    const karte_t &world, const std::vector<halt_order_t> &orders, const std::vector<halthandle_t> &loaded)
+{
+	const koord size = world.get_size();
+	std::vector<halthandle_t> halts;
+	for (const halt_order_t &order : orders) {
+		halts.clear();
+		for (const uint16 place : order.places) {
+			if (place < loaded.size()) {
+				halts.push_back(loaded[place]);
+			}
+		}
+		world.access_nocheck(koord(sint16(order.square % size.x), sint16(order.square / size.x)))
+		    ->set_halt_order(halts.data(), halts.size());
 	}
 }
 
@@ -666,6 +756,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 	}
 	haltestelle_t::start_load_game();
+	std::vector<halthandle_t> loaded_halts;
+	std::vector<halt_order_t> halt_orders;
 	if (v > 99007) {
 		if (file->get_edition_number() >= 26) {
 			bool keeps_routes = false;
@@ -681,12 +773,17 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		dbg->message("karte_t::load()", "%d halts loaded", halt_count);
 		for (sint32 i = 0; i < halt_count && !damaged(); i++) {
 			const halthandle_t halt = haltestelle_t::create(file);
+			loaded_halts.push_back(halt);
 			if (!halt->existiert_in_welt()) {
 				dbg->warning("karte_t::load()", "could not restore stop near %i,%i", halt->get_basis_pos().x,
 				    halt->get_basis_pos().y);
 			}
 		}
 		if (damaged()) {
+			return false;
+		}
+		if (file->get_edition_number() >= 27 &&
+		    !load_halt_orders(file, uint32(map_size.x) * uint32(map_size.y), halt_orders)) {
 			return false;
 		}
 	}
@@ -801,6 +898,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		fab->finish_rd();
 	}
 	finish_stations_rd();
+	apply_halt_orders(*this, halt_orders, loaded_halts);
 
 	if (v >= 99018) {
 		for (auto *history : {&year_history, &month_history}) {

@@ -76,6 +76,21 @@ TEST_F(HaltListTest, AStationStaysWhileAnotherOfItsTilesCoversTheSquare)
 	EXPECT_THAT(list_of(plan), ElementsAre(other));
 }
 
+TEST_F(HaltListTest, ASquareBeyondTheReachOfAChangedTileKeepsItsStationsNearestFirst)
+{
+	planquadrat_t *plan = world->access(koord(10, 10));
+	// Both tiles of the first station are three diagonal steps away: the first of them, out of reach, gives the
+	// distance of three; the second, in reach, one of four.
+	grund_t *out_of_reach = surface(13, 10);
+	const halthandle_t halt = station({{13, 10}, {12, 12}});
+	const halthandle_t other = station({{11, 12}});
+	ASSERT_THAT(list_of(plan), ElementsAre(halt, other)) << "equally near";
+	halt->rem_grund(out_of_reach);
+	EXPECT_THAT(list_of(plan), ElementsAre(other, halt)) << "the station went farther";
+	halt->add_grund(out_of_reach);
+	EXPECT_THAT(list_of(plan), ElementsAre(other, halt)) << "a later tile of equal steps does not count";
+}
+
 TEST_F(HaltListTest, StationOfAPlayerAndNextTile)
 {
 	player_t *first = world->get_player(0), *public_player = world->get_public_player();

@@ -68,9 +68,32 @@ struct kept_t {
 	}
 };
 
+/// Every square lists its stations nearest first, by the distance to the first of each one's nearest tiles.
+void expect_stations_nearest_first(const karte_t &world)
+{
+	size_t reported = 0;
+	const koord size = world.get_size();
+	for (sint16 y = 0; y < size.y; y++) {
+		for (sint16 x = 0; x < size.x && reported < 8; x++) {
+			const planquadrat_t *square = world.access_nocheck(koord(x, y));
+			std::vector<std::pair<uint16, uint32>> listed;
+			for (uint8 n = 0; n < square->get_halt_list_count(); n++) {
+				const halthandle_t halt = square->get_halt_list()[n];
+				listed.emplace_back(halt.get_id(), koord_distance(koord(x, y), halt->get_next_pos(koord(x, y))));
+			}
+			if (!std::is_sorted(listed.begin(), listed.end(), [](auto &a, auto &b) { return a.second < b.second; })) {
+				ADD_FAILURE() << "square (" << x << "," << y << ") lists the stations and distances "
+				              << PrintToString(listed);
+				reported++;
+			}
+		}
+	}
+}
+
 /// Saves the world, loads the file over it and saves again.
 void expect_same_after_loading(karte_t &world, const std::string &name)
 {
+	expect_stations_nearest_first(world);
 	const std::string first = save_binary(world, FOLDER + name + "_first.sve");
 	const kept_t before(world);
 	ASSERT_TRUE(world.load((FOLDER + name + "_first.sve").c_str())) << world.get_load_error();
@@ -132,15 +155,12 @@ void expect_played_world_to_come_back(sint16 size, uint32 seed, int months)
 
 } // namespace
 
-// Not yet: in the game that was saved, a few squares of these worlds list a station before a nearer one (the list
-// of the square was not put in order again when the nearer station grew), or equally near stations in the order
-// they came, which the file does not hold; the load lists them nearest first, in the order of the file.
-ISOLATED_TEST(SaveIdentity, DISABLED_APlayedWorldOf256TilesComesBack)
+ISOLATED_TEST(SaveIdentity, APlayedWorldOf256TilesComesBack)
 {
 	expect_played_world_to_come_back(256, 5, 3);
 }
 
-ISOLATED_TEST(SaveIdentity, DISABLED_APlayedWorldOf512TilesComesBack)
+ISOLATED_TEST(SaveIdentity, APlayedWorldOf512TilesComesBack)
 {
 	expect_played_world_to_come_back(512, 42, 2);
 }
@@ -177,8 +197,13 @@ ISOLATED_TEST(SaveIdentity, ALoadKeepsTheRoutesOfTheSavedGameAndRoutesThoseOfEar
 	}
 	ASSERT_TRUE(at.is_bound()) << "passengers wait";
 	const planquadrat_t *target = world->access(twin.zielpos);
+	// No packet waiting there may have the twin's final stop: a load joins packets of the same stops into one.
+	const auto final_stop_of_one = [&](halthandle_t halt) {
+		const vector_tpl<ware_t> *list = at->get_goods(catg);
+		return std::any_of(list->begin(), list->end(), [&](const ware_t &w) { return w.ziel == halt; });
+	};
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
-		if (halt != at && !target->is_connected(halt)) {
+		if (halt != at && !target->is_connected(halt) && !final_stop_of_one(halt)) {
 			twin.ziel = halt;
 			break;
 		}

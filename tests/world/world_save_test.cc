@@ -505,6 +505,40 @@ TEST_F(WorldSaveTest, OldFilesCountClimatesFromTheFirstClimateBorder)
 
 namespace {
 
+TEST_F(WorldSaveTest, StationOrdersOfSquaresOffTheMapAreDamageAndPlacesOfNoStationArePassedOver)
+{
+	const std::string whole = save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::xml);
+	const size_t from = whole.find("<halt_orders_t>"), to = whole.find("</halt_orders_t>");
+	ASSERT_NE(from, std::string::npos);
+	ASSERT_NE(to, std::string::npos);
+	const std::string last_square = std::to_string(W * H - 1), off_the_map = std::to_string(W * H);
+	const struct {
+		std::string orders;
+		std::string error;
+	} cases[] = {{"<i32>1</i32><i32>" + last_square + "</i32><i8>2</i8><i16>0</i16><i16>65535</i16>", ""},
+	    {"<i32>2</i32><i32>0</i32><i8>0</i8><i32>0</i32><i8>1</i8><i16>7</i16>", ""},
+	    {"<i32>1</i32><i32>" + off_the_map + "</i32><i8>0</i8>", "station order of square " + off_the_map},
+	    {"<i32>" + std::to_string(W * H + 1) + "</i32>", "station orders of " + std::to_string(W * H + 1)},
+	    {"<i32>4294967295</i32>", "station orders of 4294967295"}, {"<i32>3</i32><i32>0</i32><i8>0</i8>", "i32"}};
+	for (const auto &[orders, error] : cases) {
+		SCOPED_TRACE(orders);
+		write_file(path, whole.substr(0, from) + "<halt_orders_t>" + orders + whole.substr(to));
+		karte_t::world = nullptr;
+		auto copy = std::make_unique<karte_t>();
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			EXPECT_EQ(copy->load(&file), error.empty());
+			const char *refusal = file.close();
+			EXPECT_THAT(refusal ? refusal : "", HasSubstr(error));
+		}
+		// A refused file leaves a fresh world.
+		EXPECT_NE(copy->lookup_surface(copy->get_size_max()), nullptr);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+}
+
 TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
 {
 	// Marks that no other value of the file holds: a year with its month, and a count of city cars.

@@ -37,8 +37,8 @@ std::set<std::pair<uint32, uint32>> given_up(const std::string &log)
 }
 
 /// Every pair of towns on different road networks is given up in the log, or lies too far apart to be tried.
-/// The number of such pairs.
-int expect_towns_joined(sint16 size, uint32 seed)
+/// The number of such pairs; the log of the map in `log_out` when asked for.
+int expect_towns_joined(sint16 size, uint32 seed, std::string *log_out = nullptr)
 {
 	SCOPED_TRACE(testing::Message() << size << " x " << size << ", seed " << seed);
 	std::string log;
@@ -75,6 +75,9 @@ int expect_towns_joined(sint16 size, uint32 seed)
 		}
 	}
 	std::printf("%d x %d seed %u: %u towns, %d pairs apart\n", size, size, seed, cities.get_count(), apart);
+	if (log_out) {
+		*log_out = log;
+	}
 	return apart;
 }
 
@@ -83,11 +86,28 @@ TEST(GeneratedRoads, JoinEveryTownOrSayWhyNot)
 	run_isolated([] {
 		// This map's road once ended at a bridge that the builder refused, and two towns were left apart.
 		EXPECT_EQ(expect_towns_joined(128, 42), 0);
-		for (const sint16 size : {128, 256}) {
-			for (const uint32 seed : {1u, 2u, 3u}) {
-				expect_towns_joined(size, seed);
+	});
+}
+
+TEST(GeneratedRoads, JoinEveryTownOfTheDefaultSizes)
+{
+	run_isolated([] {
+		// On most of these maps the nearest-first joining left towns apart: a town whose only streets were closed
+		// in by its houses or ran onto a shore (on 128 seed 15 under another road's bridge, beside a house with a
+		// road beyond it), and networks that a first failed road cut off from each other.
+		int second_attempts = 0, opened = 0;
+		const std::pair<sint16, std::vector<uint32>> maps[] = {
+		    {128, {1, 2, 3, 4, 5, 6, 10, 15}}, {256, {1, 2, 3, 4, 5, 6}}};
+		for (const auto &[size, seeds] : maps) {
+			for (const uint32 seed : seeds) {
+				std::string log;
+				EXPECT_EQ(expect_towns_joined(size, seed, &log), 0) << size << " x " << size << ", seed " << seed;
+				second_attempts += log.find("joined on a second attempt") != std::string::npos;
+				opened += log.find("has no street out: the house at") != std::string::npos;
 			}
 		}
+		EXPECT_GT(second_attempts, 0);
+		EXPECT_GT(opened, 0);
 	});
 }
 
