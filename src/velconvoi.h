@@ -137,7 +137,7 @@ public:
 	bool get_no_load() const { return no_load; }
 	bool has_obsolete_vehicles() const { return has_obsolete; }
 	bool needs_electrification() const { return is_electric; }
-	sint64 get_total_distance_traveled() const { return cold->total_distance_traveled; }
+	sint64 get_total_distance_traveled() const { return total_distance_traveled; }
 	koord3d get_home_depot() const { return home_depot; }
 	void set_home_depot(koord3d pos) { home_depot = pos; }
 	bool in_depot() const { return state == INITIAL; }
@@ -425,16 +425,16 @@ private:
 		static void *operator new(size_t size);
 		static void operator delete(void *p, size_t size);
 
-		uint8 name_offset = 0;
-		char name_and_id[128] = {};
+		// What a hop books shares the first cache line with the current month's figures up to the distance.
 		sint64 jahresgewinn = 0;
-		sint64 total_distance_traveled = 0;
 		uint32 distance_since_last_stop = 0;
 		uint32 sum_speed_limit = 0;
+		sint64 financial_history[12][MAX_CONVOI_COST] = {};
+		uint8 name_offset = 0;
+		char name_and_id[128] = {};
 		sint32 speedbonus_kmh = SPEED_UNLIMITED;
 		sint32 maxspeed_average_count = 0;
 		koord max_record_pos = koord(0, 0);
-		sint64 financial_history[12][MAX_CONVOI_COST] = {};
 	};
 
 	// What the frame step reads comes first: the first cache line holds all that the world step of a driving convoy
@@ -464,21 +464,25 @@ private:
 	sint32 max_record_speed = 0;
 	sint32 yield_until_index = -1;
 
+	// The third cache line holds most of what a hop reads and books here; the statistics it books lie in the first
+	// line of the cold part.
 	std::unique_ptr<cold_t> cold = std::make_unique<cold_t>();
 	route_t route;
 	linehandle_t line;
+	koord3d schedule_target = koord3d::invalid;
 	schedule_t *schedule = nullptr;
 	player_t *owner = nullptr;
-	koord3d schedule_target = koord3d::invalid;
-	sint32 loading_level = 0;
-	sint32 loading_limit = 0;
-	minivec_tpl<uint8> goods_catg_index;
-	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false, is_electric = false;
-	uint8 freight_info_order = 0;
 	sint32 sum_running_costs = 0;
+	bool is_electric = false;
+	sint64 total_distance_traveled = 0;
+	minivec_tpl<uint8> goods_catg_index;
+	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false;
+	uint8 freight_info_order = 0;
+	sint32 loading_limit = 0;
 	sint32 sum_power = 0;
 	sint64 sum_weight = 0;
 	uint16 next_reservation_index = 0;
+	sint32 loading_level = 0;
 	vector_tpl<koord3d> reserved_tiles;
 	vector_tpl<std::pair<uint16, uint16>> crossing_reservation_index;
 	signal_t *longblock_signal = nullptr;

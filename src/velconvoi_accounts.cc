@@ -60,7 +60,7 @@ void convoi_t::add_running_cost(const weg_t *way)
 	}
 	book(sum_running_costs, CONVOI_OPERATIONS);
 	book(sum_running_costs, CONVOI_PROFIT);
-	cold->total_distance_traveled++;
+	total_distance_traveled++;
 	cold->distance_since_last_stop++;
 	cold->sum_speed_limit += uint32(speed_to_kmh(std::min(speed_limit, min_top_speed)));
 	book(1, CONVOI_DISTANCE);

@@ -305,7 +305,7 @@ void convoi_t::rdwr(loadsave_t *file)
 		}
 	}
 	if (v >= 102003) {
-		file->rdwr(cold->total_distance_traveled);
+		file->rdwr(total_distance_traveled);
 	}
 	if (v >= 84009 && v <= 99012) {
 		file->rdwr_placeholder<sint32>();

@@ -143,6 +143,18 @@ bool vehicle_t::can_enter_tile(sint32 &restart_speed, uint8 second_check_count)
 
 grund_t *vehicle_t::hop_check()
 {
+	if (const convoi_t *c = own_convoi(); c && karte_t::world) {
+		// Most reads of a hop wait for the one before; what lies at addresses known now is asked for at once, so
+		// that these fetches overlap: the flags here, the squares left and entered and the route ahead.
+		const karte_t *world = karte_t::world;
+		__builtin_prefetch(reinterpret_cast<const char *>(this) + 64);
+		__builtin_prefetch(world->access(next_pos.get_2d()));
+		__builtin_prefetch(world->access(get_pos().get_2d()));
+		const route_t *r = c->get_route();
+		if (route_index + 1u < r->get_count()) {
+			__builtin_prefetch(&r->at(route_index + 1u));
+		}
+	}
 	if (!leading) {
 		return at_route_end ? nullptr : ground_at_next();
 	}
@@ -378,7 +390,9 @@ ribi_t::ribi vehicle_t::get_next_90direction() const
 
 void vehicle_t::make_smoke() const
 {
-	if (!smoke || !desc || !desc->get_smoke() || !cnv || !karte_t::world) {
+	// The descriptor first: it lies in the vehicle's first cache line, the flag in a later one that a frame step
+	// of a vehicle without smoke does not read otherwise.
+	if (!desc || !desc->get_smoke() || !smoke || !cnv || !karte_t::world) {
 		return;
 	}
 	if (desc->engine_type != vehicle_desc_t::steam &&
