@@ -292,8 +292,7 @@ void interaction_t::save_on_quit()
 		return;
 	}
 	// A server's game that stays after its network game ended is not the player's own, nor the map behind a join.
-	if (!env_t::reload_and_save_on_quit || env_t::networkmode || world->is_network_world() ||
-	    world->is_stand_in()) {
+	if (!env_t::reload_and_save_on_quit || env_t::networkmode || world->is_foreign()) {
 		return;
 	}
 	const std::string name = "autosave-" +

@@ -143,7 +143,7 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	const intr_hold_t building;
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
 	destroy();
-	network_world = stand_in = false;
+	foreign = false;
 	script_api::new_world();
 	// The statics that a loaded game set follow the new world's settings.
 	pumpe_t::new_world();

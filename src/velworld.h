@@ -430,11 +430,10 @@ public:
 	/// Ends the main loop; with quit the program ends afterwards.
 	void stop(bool quit);
 	bool is_sound_enabled() const { return is_sound; }
-	/// The map came from a server: no game of the player's own, and so not one to keep as the automatic save.
-	bool is_network_world() const { return network_world; }
-	/// The map that the start runs behind a join given on its command line: no game of the player's own either.
-	bool is_stand_in() const { return stand_in; }
-	void set_stand_in() { stand_in = true; }
+	/// The map is no game of the player's own, and so not one to keep as the automatic save: it came from a
+	/// server, or the start runs it behind a join given on its command line.
+	bool is_foreign() const { return foreign; }
+	void set_foreign() { foreign = true; }
 	/// Plays a sound of the map at a volume by its distance from the cursor; true when it lies within 24 tiles.
 	bool play_sound_area_clipped(koord pos, uint16 sound_id, sound_type_t type) const;
 	/// The ambient sound of a ground, or NO_SOUND_SAMPLE.
@@ -621,7 +620,7 @@ private:
 		/// What the world held beside the file.
 		std::string filename;
 		uint8 step_mode = 0;
-		bool network_world = false, stand_in = false;
+		bool foreign = false;
 	};
 	/// Null without a map, or when it could not be written.
 	std::unique_ptr<kept_game_t> keep_running_game();
@@ -697,9 +696,8 @@ private:
 	sint32 steps = 0;
 	bool is_sound = true;
 	bool finish_loop = false;
-	/// The map came from a server.
-	bool network_world = false;
-	bool stand_in = false;
+	/// The map is not the player's own game.
+	bool foreign = false;
 	const way_desc_t *city_road = nullptr;
 	std::unique_ptr<scenario_t> scenario;
 	std::unique_ptr<message_t> msg;

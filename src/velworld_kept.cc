@@ -34,8 +34,7 @@ std::unique_ptr<karte_t::kept_game_t> karte_t::keep_running_game()
 	auto kept = std::make_unique<kept_game_t>(pattern);
 	kept->filename = settings.filename;
 	kept->step_mode = step_mode;
-	kept->network_world = network_world;
-	kept->stand_in = stand_in;
+	kept->foreign = foreign;
 	// Fast to write and read, on the threads of the squares. The rules of the towns and the speed bonus go with it
 	// whatever the mode, as the refused file may have replaced them before it broke off.
 	loadsave_t file;
@@ -68,7 +67,6 @@ bool karte_t::restore_running_game(kept_game_t &kept)
 	}
 	settings.filename = kept.filename;
 	step_mode = kept.step_mode;
-	network_world = kept.network_world;
-	stand_in = kept.stand_in;
+	foreign = kept.foreign;
 	return true;
 }

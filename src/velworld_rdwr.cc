@@ -1040,7 +1040,7 @@ bool karte_t::load(const char *filename)
 	std::string path = filename;
 	if (strncmp(filename, "net:", 4) == 0) {
 		// The player's own game is kept as quitting keeps it, before the server's takes its place.
-		if (!env_t::networkmode && plan && !network_world) {
+		if (!env_t::networkmode && plan && !foreign) {
 			interaction_t::save_on_quit();
 		}
 		if (env_t::networkmode) {
@@ -1141,8 +1141,7 @@ bool karte_t::load(const char *filename)
 		return false;
 	}
 	settings.filename = filename;
-	network_world = env_t::networkmode && !env_t::server;
-	stand_in = false;
+	foreign = env_t::networkmode && !env_t::server;
 	if (env_t::networkmode) {
 		clear_command_queue();
 	}
