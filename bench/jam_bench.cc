@@ -5,6 +5,7 @@
 
 #include "code_world.h"
 
+#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <vector>
@@ -185,16 +186,17 @@ void day_per_bus(benchmark::State &state)
 }
 BENCHMARK(day_per_bus)->Arg(500)->Arg(5000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
-/// Both counts in the same run, each measured twice in turn so that a change of the machine's load meets both
-/// (there is one world at a time), and the ratio of their costs per bus (a flat cost gives 1).
+/// Both counts in the same run, measured in turn in five rounds so that a change of the machine's load meets both
+/// (there is one world at a time); each count's least time of the rounds stands for it, as interference only ever
+/// adds time, and their ratio per bus is reported (a flat cost gives 1).
 void day_per_bus_ratio(benchmark::State &state)
 {
 	constexpr uint32 sizes[2] = {500, 5000};
-	constexpr uint32 days = 2;
+	constexpr uint32 days = 2, rounds = 5;
 	double per_bus[2] = {};
 	for (auto _ : state) {
-		double cpu[2] = {};
-		for (int round = 0; round < 2; round++) {
+		double least[2] = {1e30, 1e30};
+		for (uint32 round = 0; round < rounds; round++) {
 			for (int k = 0; k < 2; k++) {
 				jam_world_t w(sizes[k]);
 				const uint32 per_day = w.steps_per_day();
@@ -206,7 +208,7 @@ void day_per_bus_ratio(benchmark::State &state)
 				for (uint32 s = 0; s < days * per_day; s++) {
 					w.step();
 				}
-				cpu[k] += cpu_seconds() - start;
+				least[k] = std::min(least[k], cpu_seconds() - start);
 				if (!w.in_jams_and_moving(distance_before)) {
 					state.SkipWithError("the buses stood still or none waited for the road ahead");
 					return;
@@ -214,7 +216,7 @@ void day_per_bus_ratio(benchmark::State &state)
 			}
 		}
 		for (int k = 0; k < 2; k++) {
-			per_bus[k] = cpu[k] / (2 * days) / sizes[k] * 1e6;
+			per_bus[k] = least[k] / days / sizes[k] * 1e6;
 		}
 	}
 	state.counters["us_per_bus_day_500"] = per_bus[0];

@@ -266,6 +266,7 @@ void convoi_t::destroy()
 		vehicles[uint32(i)] = nullptr;
 	}
 	anz_vehikel = 0;
+	note_front();
 	delete this;
 }
 
@@ -287,6 +288,7 @@ bool convoi_t::add_vehikel(vehicle_t *v, bool infront)
 		vehicles[anz_vehikel] = v;
 	}
 	anz_vehikel++;
+	note_front();
 	const vehicle_desc_t *d = v->get_desc();
 	if (d) {
 		if (d->power != 0) {
@@ -298,6 +300,7 @@ bool convoi_t::add_vehikel(vehicle_t *v, bool infront)
 		sum_running_costs -= d->get_running_cost();
 		min_top_speed = std::min(min_top_speed, kmh_to_speed(d->get_topspeed()));
 		sum_total_weight = sum_weight;
+		note_friction();
 	}
 	calc_loading();
 	freight_info_resort = true;
@@ -328,6 +331,7 @@ vehicle_t *convoi_t::remove_vehikel_bei(uint16 i)
 	v->set_convoi(nullptr);
 	anz_vehikel--;
 	vehicles[anz_vehikel] = nullptr;
+	note_front();
 	recalc_sums_after_remove(v);
 	return v;
 }
@@ -344,6 +348,7 @@ void convoi_t::recalc_sums_after_remove(vehicle_t *v)
 		}
 	}
 	sum_total_weight = sum_weight;
+	note_friction();
 	if (anz_vehikel > 0) {
 		calc_loading();
 		set_erstes_letztes();

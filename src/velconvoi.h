@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -102,7 +103,14 @@ public:
 	/// Null for an index at or beyond the count.
 	vehicle_t *remove_vehikel_bei(uint16 i);
 	vehicle_t *get_vehikel(uint16 i) const { return i < anz_vehikel ? vehicles[i] : nullptr; }
-	vehicle_t *front() const { return anz_vehikel ? vehicles[0] : nullptr; }
+	vehicle_t *front() const
+	{
+#ifdef __SANITIZE_ADDRESS__
+		// The checked build tests the copy; the released game reads only the copy's cache line.
+		assert(front_vehicle == (anz_vehikel ? vehicles[0] : nullptr));
+#endif
+		return front_vehicle;
+	}
 	vehicle_t *back() const { return anz_vehikel ? vehicles[anz_vehikel - 1] : nullptr; }
 	uint8 get_vehicle_count() const { return anz_vehikel; }
 	void set_erstes_letztes();
@@ -156,7 +164,11 @@ public:
 	sint32 get_sum_gear_and_power() const { return sum_gear_and_power; }
 	sint64 get_sum_weight() const { return sum_weight; }
 	sint64 get_sum_total_weight() const { return sum_total_weight; }
-	void add_sum_friction_weight(sint64 w) { sum_friction_weight += w; }
+	void add_sum_friction_weight(sint64 w)
+	{
+		sum_friction_weight += w;
+		note_friction();
+	}
 	sint32 get_sum_running_costs() const { return sum_running_costs; }
 	uint16 get_next_stop_index() const { return next_stop_index; }
 	koord3d get_schedule_target() const { return schedule_target; }
@@ -418,6 +430,20 @@ private:
 	void check_coupling_chain();
 	convoi_t *coupled_behind() const { return coupling_convoi.is_bound() ? coupling_convoi.get_rep() : nullptr; }
 	bool vorfahren_leave_depot();
+	/// After a change of the vehicles' order or count.
+	void note_front() { front_vehicle = anz_vehikel ? vehicles[0] : nullptr; }
+	/// Counts a frame's ticks; true when the vehicles puff, every 500 ticks.
+	bool tick_smoke(uint32 delta_t)
+	{
+		const uint32 t = smoke_timer + delta_t;
+		smoke_timer = t > 500 ? 0 : uint16(t);
+		return t > 500;
+	}
+	/// After a change of either weight sum.
+	void note_friction()
+	{
+		friction_sign = sint8((sum_friction_weight > sum_total_weight) - (sum_friction_weight < sum_total_weight));
+	}
 
 	/// What the frame step does not read: the name and the statistics, kept apart so that the frame step of many
 	/// convoys touches fewer cache lines.
@@ -437,22 +463,28 @@ private:
 		koord max_record_pos = koord(0, 0);
 	};
 
-	// What the frame step reads comes first: the first cache line holds all that the world step of a driving convoy
-	// and the frame step of a waiting one read, the second the rest of the frame step of a driving one.
+	// What the frame step reads comes first: the first cache line holds all that the frame step of a waiting convoy
+	// and of one driving at its settled speed read and the world step of a driving one; the second line the rest of
+	// the frame step of an accelerating one.
 	sint32 wait_lock = 0;
 	sint32 state = INITIAL;
 	sint32 akt_speed = 0;
 	sint32 akt_speed_soll = 0;
 	sint32 sp_soll = 0;
-	uint32 smoke_timer = 0;
-	bool recalc_brake_speed = true, recalc_data = true, recalc_speed_limit = true, recalc_min_top_speed = true;
-	uint8 anz_vehikel = 0;
-	bool longblock_request = false;
+	/// Ticks since the last puff, up to 500.
+	uint16 smoke_timer = 0;
 	convoihandle_t coupling_convoi;
 	linehandle_t line_update_pending;
+	bool recalc_brake_speed = true, recalc_data = true, recalc_speed_limit = true, recalc_min_top_speed = true;
+	uint8 anz_vehikel = 0;
+	/// The sign of sum_friction_weight - sum_total_weight, for the settled speed's test without the sums' line.
+	sint8 friction_sign = 0;
+	/// vehicles[0] while there are vehicles, else null.
+	vehicle_t *front_vehicle = nullptr;
 	convoihandle_t self;
 	sint16 steps_driven = -1;
 	uint16 next_stop_index = 65535;
+	bool longblock_request = false;
 	sint64 sum_friction_weight = 0;
 	sint64 sum_total_weight = 0;
 	vector_tpl<vehicle_t *> vehicles;

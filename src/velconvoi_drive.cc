@@ -50,9 +50,7 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 			}
 		}
 		sp_soll = sint32((uint32(sp_soll) - driven) & 4095);
-		smoke_timer += delta_t;
-		if (smoke_timer > 500) {
-			smoke_timer = 0;
+		if (tick_smoke(delta_t)) {
 			for (convoihandle_t c = self; c.is_bound(); c = c->coupling_convoi) {
 				for (uint8 i = 0; i < c->anz_vehikel; i++) {
 					c->vehicles[i]->make_smoke();
@@ -86,9 +84,7 @@ convoi_t::sync_result convoi_t::sync_step(uint32 delta_t)
 			}
 			sp_soll -= sint32(driven);
 		}
-		smoke_timer += delta_t;
-		if (smoke_timer > 500) {
-			smoke_timer = 0;
+		if (tick_smoke(delta_t)) {
 			for (uint8 i = 0; i < anz_vehikel; i++) {
 				vehicles[i]->make_smoke();
 			}
@@ -111,9 +107,11 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 		recalc_min_top_speed |= c->recalc_min_top_speed;
 	}
 	if (!recalc_data && !recalc_brake_speed && !recalc_speed_limit && !recalc_min_top_speed) {
-		if ((sum_friction_weight == sum_total_weight && akt_speed >= akt_speed_soll &&
-		        akt_speed <= akt_speed_soll + 24) ||
-		    (sum_friction_weight > sum_total_weight && akt_speed == akt_speed_soll)) {
+#ifdef __SANITIZE_ADDRESS__
+		assert(friction_sign == (sum_friction_weight > sum_total_weight) - (sum_friction_weight < sum_total_weight));
+#endif
+		if ((friction_sign == 0 && akt_speed >= akt_speed_soll && akt_speed <= akt_speed_soll + 24) ||
+		    (friction_sign > 0 && akt_speed == akt_speed_soll)) {
 			akt_speed = akt_speed_soll;
 			return;
 		}
@@ -140,6 +138,7 @@ void convoi_t::calc_acceleration(uint32 delta_t)
 				}
 			}
 		}
+		note_friction();
 		for (convoihandle_t c = coupling_convoi; c.is_bound(); c = c->coupling_convoi) {
 			c->recalc_speed_limit = false;
 		}

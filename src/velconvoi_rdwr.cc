@@ -269,8 +269,10 @@ void convoi_t::rdwr(loadsave_t *file)
 				vehicles.append(nullptr);
 			}
 			vehicles[anz_vehikel++] = veh;
+			note_front();
 		}
 		sum_total_weight = sum_weight;
+		note_friction();
 	}
 
 	bool has_schedule = schedule != nullptr;
