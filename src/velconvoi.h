@@ -482,9 +482,8 @@ private:
 	/// vehicles[0] while there are vehicles, else null.
 	vehicle_t *front_vehicle = nullptr;
 	convoihandle_t self;
-	sint16 steps_driven = -1;
 	uint16 next_stop_index = 65535;
-	bool longblock_request = false;
+	sint32 yield_until_index = -1;
 	sint64 sum_friction_weight = 0;
 	sint64 sum_total_weight = 0;
 	vector_tpl<vehicle_t *> vehicles;
@@ -494,7 +493,6 @@ private:
 	sint32 brake_speed_limit = SPEED_UNLIMITED;
 	sint32 sum_gear_and_power = 0;
 	sint32 max_record_speed = 0;
-	sint32 yield_until_index = -1;
 
 	// The third cache line holds most of what a hop reads and books here; the statistics it books lie in the first
 	// line of the cold part.
@@ -506,6 +504,7 @@ private:
 	player_t *owner = nullptr;
 	sint32 sum_running_costs = 0;
 	bool is_electric = false;
+	bool longblock_request = false;
 	sint64 total_distance_traveled = 0;
 	minivec_tpl<uint8> goods_catg_index;
 	bool withdraw = false, no_load = false, freight_info_resort = true, has_obsolete = false;
@@ -514,6 +513,7 @@ private:
 	sint32 sum_power = 0;
 	sint64 sum_weight = 0;
 	uint16 next_reservation_index = 0;
+	sint16 steps_driven = -1;
 	sint32 loading_level = 0;
 	vector_tpl<koord3d> reserved_tiles;
 	vector_tpl<std::pair<uint16, uint16>> crossing_reservation_index;
