@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/loopback_port.h"
+#include "veltool.h"
 
 namespace {
 
@@ -514,7 +515,12 @@ void players_game_t::build_line(player_machine_t &client, const bus_line_t &line
 	client.click(toolbar_tool(road_tools, ROAD_DEPOT));
 	client.click(depot);
 	client.move_away();
-	if (!player_machine_t::wait_until([&] { return differ(road_end, picture(client, depot)) >= 25; }, 60)) {
+	// A tree on the tile in front or a stop's name may hide most of the depot; then its tool having run on this
+	// machine stands for it, and the query tool below finds the depot there or not.
+	const std::string own_depot_ran = "defpar=road_depot flag=" + std::to_string(int(tool_t::WFL_LOCAL));
+	const auto depot_built = [&] { return client.count(own_depot_ran) > 0; };
+	if (!player_machine_t::wait_until(
+	        [&] { return differ(road_end, picture(client, depot)) >= 25 || depot_built(); }, 60)) {
 		client.shot("4_no_depot");
 		ADD_FAILURE() << client.name << ": the depot it built never appears on its screen";
 		return;
