@@ -296,7 +296,13 @@ void convoi_t::rdwr(loadsave_t *file)
 			kind = block < 3 ? block : block - 1;
 		}
 		for (int month = 11; month >= 0; month--) {
-			file->rdwr(cold->financial_history[month][kind]);
+			sint64 &value = cold->financial_history[month][kind];
+			file->rdwr(value);
+			if (file->is_loading() && !loadsave_t::is_possible_amount(value)) {
+				file->report_corrupt(who, "impossible amount %lld in the statistics of a convoy",
+				    static_cast<long long>(value));
+				value = 0;
+			}
 		}
 	}
 	if (file->is_loading()) {
@@ -308,6 +314,11 @@ void convoi_t::rdwr(loadsave_t *file)
 	}
 	if (v >= 102003) {
 		file->rdwr(total_distance_traveled);
+		if (file->is_loading() && !loadsave_t::is_possible_amount(total_distance_traveled)) {
+			file->report_corrupt(
+			    who, "impossible distance %lld of a convoy", static_cast<long long>(total_distance_traveled));
+			total_distance_traveled = 0;
+		}
 	}
 	if (v >= 84009 && v <= 99012) {
 		file->rdwr_placeholder<sint32>();

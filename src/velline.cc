@@ -411,6 +411,11 @@ void velline_t::rdwr(loadsave_t *file)
 		for (int month = MAX_MONTHS - 1; month >= 0; month--) {
 			if (k < kinds) {
 				file->rdwr(financial_history[month][k]);
+				if (file->is_loading() && !loadsave_t::is_possible_amount(financial_history[month][k])) {
+					file->report_corrupt("velline_t::rdwr()", "impossible amount %lld in the statistics of line %s",
+					    static_cast<long long>(financial_history[month][k]), get_name());
+					financial_history[month][k] = 0;
+				}
 			}
 			else if (file->is_loading()) {
 				financial_history[month][k] = 0;

@@ -13,6 +13,8 @@
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/stream_fixture.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velplan.h"
 #include "veltool.h"
@@ -549,7 +551,13 @@ TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
 	const auto month_and_year = [](sint32 year) { return sint64(year) << 32 | 3; };
 	const sint64 cars = 0x5B7A3C1D2E;
 	world->buche(cars, karte_t::WORLD_CITYCARS);
+	// And a line's profit; the line goes once saved, as the loaded copies take its handle.
+	const sint64 profit = 0x4C6B2A1F3D;
+	vellinemgmt_t &lines = world->get_player(0)->get_line_management();
+	const linehandle_t line = lines.create_line(1, world->get_player(0));
+	line->book(profit, LINE_PROFIT);
 	const std::string whole = save([&](loadsave_t &file) { world->save(&file, true); });
+	lines.delete_line(line);
 	constexpr sint64 LIMIT = loadsave_t::MAX_AMOUNT;
 	const struct {
 		sint64 from, to;
@@ -559,7 +567,8 @@ TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
 	    {month_and_year(31111), month_and_year(INT16_MAX + 1), false},
 	    {month_and_year(31111), month_and_year(INT16_MIN - 1), false},
 	    {month_and_year(31111), month_and_year(INT32_MAX), false}, {cars, LIMIT, true}, {cars, -LIMIT, true},
-	    {cars, LIMIT + 1, false}, {cars, INT64_MIN, false}};
+	    {cars, LIMIT + 1, false}, {cars, INT64_MIN, false}, {profit, -LIMIT, true}, {profit, LIMIT + 1, false},
+	    {profit, INT64_MAX, false}};
 	for (const auto &[from, to, loads] : cases) {
 		SCOPED_TRACE(std::to_string(to));
 		std::string bytes = whole;
@@ -576,7 +585,7 @@ TEST_F(WorldSaveTest, ImpossibleYearsAndStatisticsAreDamage)
 		if (loads && from == cars) {
 			EXPECT_EQ(copy->get_finance_history_month(0, karte_t::WORLD_CITYCARS), to);
 		}
-		else if (loads) {
+		else if (loads && from == month_and_year(31111)) {
 			EXPECT_EQ(copy->get_current_month(), sint32(to >> 32) * 12 + 3);
 		}
 		else {
