@@ -625,7 +625,9 @@ baum_t::baum_t(koord3d pos, const tree_desc_t *desc) : obj_t(pos)
 
 baum_t::baum_t(koord3d pos, uint8 id, sint32 age, uint8 slope) : obj_t(pos), tree_id(id)
 {
-	planting_month = static_cast<uint16>((welt() ? welt()->get_current_month() : 0) - age);
+	// Months wrap at 16 bits: a damaged file's age wraps with them instead of overflowing.
+	const uint32 month = static_cast<uint32>(welt() ? welt()->get_current_month() : 0);
+	planting_month = static_cast<uint16>(month - static_cast<uint32>(age));
 	calc_off(slope);
 	calc_image();
 }
