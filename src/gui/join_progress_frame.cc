@@ -8,6 +8,17 @@
 #include "network/network_join.h"
 #include "velworld.h"
 
+namespace {
+
+/// The share of the game's file that has come, while it comes.
+int received_percent(const network_join_t &join)
+{
+	const sint64 length = join.get_length();
+	return join.get_stage() == network_join_t::receiving && length > 0 ? int(join.get_received() * 100 / length) : 0;
+}
+
+} // namespace
+
 std::string join_progress_text(const network_join_t &join)
 {
 	const network_join_t::stage_t stage = join.get_stage();
@@ -19,8 +30,7 @@ std::string join_progress_text(const network_join_t &join)
 	std::string text = std::string(translator::translate(what)) + "\n" + join.get_address() + "\n" +
 	                   std::to_string(join.get_age() / 1000) + " s";
 	if (stage == network_join_t::receiving) {
-		const sint64 length = join.get_length();
-		text += "  " + std::to_string(length > 0 ? join.get_received() * 100 / length : 0) + "%";
+		text += "  " + std::to_string(received_percent(join)) + "%";
 	}
 	return text;
 }
@@ -37,11 +47,7 @@ std::string join_failure_text(const network_join_t &join)
 
 int join_progress_key(const network_join_t &join)
 {
-	const sint64 length = join.get_length();
-	const int percent = join.get_stage() == network_join_t::receiving && length > 0
-	                        ? int(join.get_received() * 100 / length)
-	                        : 0;
-	return int(join.get_stage()) * 1000 + percent;
+	return int(join.get_stage()) * 1000 + received_percent(join);
 }
 
 join_progress_frame_t::join_progress_frame_t(const char *address) :
