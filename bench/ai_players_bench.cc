@@ -20,7 +20,6 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
-#include "dataobj/translator.h"
 #include "descriptor/reader/obj_reader.h"
 #include "descriptor/way_desc.h"
 #include "display/velgraph16.h"
@@ -153,11 +152,6 @@ struct ai_world_t {
 		// building tools to the same registry.
 		static const bool tools = (tool_t::init_menu(), true);
 		(void)tools;
-		// The languages, as the game loads them: the towns take their names from the English list.
-		static const bool languages = translator::load("velpak64/") && (translator::set_language("en"), true);
-		if (!languages) {
-			abort();
-		}
 		env_t::show_money_message = 0;
 		settings_t sets = env_t::default_settings;
 		sets.size_x = sets.size_y = MAP_SIZE;

@@ -7,12 +7,13 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/tabfile.h"
+#include "dataobj/translator.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "velcity.h"
 
-/// The default pak set, its city rules and its settings, read once for every run; the program folder becomes the
-/// working folder.
+/// The default pak set, its city rules, its settings and the game's texts in English (towns take their names from
+/// its list), read once for every run; the program folder becomes the working folder.
 inline void load_default_pakset()
 {
 	static const bool loaded = [] {
@@ -21,7 +22,11 @@ inline void load_default_pakset()
 		env_t::iconsize = {32, 32};
 		std::string error;
 		if (!obj_reader_t::load("velpak64/", "") || !obj_reader_t::finish_loading() ||
-		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error)) {
+		    !stadt_t::cityrules_parse("velpak64/config/cityrules.tab", error) || !translator::load("velpak64/")) {
+			abort();
+		}
+		translator::set_language("en");
+		if (translator::city_name_list.get_count() == 0) {
 			abort();
 		}
 		// The pak set's own settings, as the game reads them at start.
