@@ -7,16 +7,18 @@
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/obj_info.h"
+#include "obj/repositioning.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velstring.h"
+#include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "velplan.h"
-#include "vehicle/velvehicle.h"
 #include "velworld.h"
 
 namespace {
@@ -163,6 +165,11 @@ void obj_t::display(int xpos, int ypos, sint8 clip_num) const
 	const int raster = current_tile_raster_width;
 	if (is_moving()) {
 		static_cast<const vehicle_base_t *>(this)->get_screen_offset(xpos, ypos, raster);
+		if (const auto *vehicle = dynamic_cast<const vehicle_t *>(this); vehicle && vehicle->get_desc()) {
+			const koord shift = repositioning_t::get_offset(vehicle->get_desc()->get_name());
+			xpos += shift.x;
+			ypos += shift.y;
+		}
 	}
 	xpos += (xoff * raster) >> 6;
 	ypos += (yoff * raster) >> 6;

@@ -6,6 +6,7 @@
 #include "descriptor/image_list.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "obj/repositioning.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
 #include "vehicle/convoy_support.h"
@@ -70,6 +71,32 @@ TEST_F(RoadConvoyView, TheBusIsDrawnOnItsRoadAndMovesEastOnTheScreen)
 	EXPECT_GT(after_at.x, before_at.x + 3 * tile_raster_width);
 	EXPECT_GT(after_at.y, before_at.y + tile_raster_width);
 	EXPECT_NEAR(double(after_at.x - before_at.x) / double(after_at.y - before_at.y), 2.0, 0.3);
+}
+
+TEST_F(RoadConvoyView, TheImageOffsetOfTheBussKindMovesItsPictureByThosePixels)
+{
+	f->road_row(4, 13, 8);
+	convoi_t *cnv = f->bus_at(6, 8, {koord(6, 8), koord(12, 8)});
+	cnv->start();
+	f->run(cnv, 2, [] { return false; });
+	const auto [count, at] = colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), bus_colour, WIDTH);
+	ASSERT_GT(count, 0u) << "the bus is drawn";
+	const char *kind = cnv->front()->get_desc()->get_name();
+	for (const auto &[offset, shot] : {std::pair{koord(6, -4), "convoy_offset_up"},
+	         {koord(-5, 3), "convoy_offset_down"}, {koord(0, 0), "convoy_offset_none"}}) {
+		SCOPED_TRACE(shot);
+		repositioning_t::set_offset(kind, offset);
+		const auto [moved_count, moved_at] =
+		    colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), bus_colour, WIDTH);
+		world_view_screenshot(shot, WIDTH, HEIGHT);
+		EXPECT_EQ(moved_count, count);
+		EXPECT_EQ(moved_at, at + scr_coord(offset.x, offset.y));
+	}
+	// Another kind's offset leaves this bus where it was.
+	repositioning_t::clear();
+	repositioning_t::set_offset("another bus", koord(9, 9));
+	EXPECT_EQ(colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), bus_colour, WIDTH).second, at);
+	repositioning_t::clear();
 }
 
 } // namespace
