@@ -11,6 +11,7 @@
 #include "obj/bruecke.h"
 #include "obj/tunnel.h"
 #include "obj/zeiger.h"
+#include "utils/cbuffer_t.h"
 #include "utils/velstring.h"
 #include "velplan.h"
 #include "veltool_bridge.h"
@@ -70,6 +71,38 @@ protected:
 
 	tool_build_bridge_t *tool = nullptr;
 };
+
+TEST_F(BridgeTool, TheTextOfAGroundNamesItsWayAndOnABridgeTheBridgeAndItsMaker)
+{
+	static_cast<text_desc_t *>(bridge->children[1])->text = "Bridgewright";
+	static_cast<text_desc_t *>(road->children[1])->text = "Roadwright";
+	tool->init(company);
+	ASSERT_EQ(click(tool, at(4, 2)), nullptr);
+	const auto text_of = [](const grund_t *gr) {
+		cbuffer_t buf;
+		gr->info(buf);
+		return std::string(buf.get_str());
+	};
+	const struct {
+		const char *what;
+		const grund_t *gr;
+		const char *first_line;
+		bool bridge_maker;
+	} cases[] = {{"a road", surface(3, 2), "road", false}, {"the west ramp", surface(4, 2), "road bridge", true},
+	    {"the deck", world->lookup(koord3d(5, 2, 1)), "road bridge", true},
+	    {"the east ramp", surface(6, 2), "road bridge", true}};
+	for (const auto &[what, gr, first_line, bridge_maker] : cases) {
+		SCOPED_TRACE(what);
+		ASSERT_NE(gr, nullptr);
+		const std::string text = text_of(gr);
+		EXPECT_EQ(text.substr(0, text.find('\n')), first_line) << text;
+		EXPECT_NE(text.find("Max. speed:"), std::string::npos) << "the way's own text: " << text;
+		EXPECT_NE(text.find("Constructed by Roadwright"), std::string::npos) << text;
+		EXPECT_EQ(text.find("Constructed by Bridgewright") != std::string::npos, bridge_maker) << text;
+		EXPECT_EQ(text.find("road\nroad"), std::string::npos) << "a bridge names the bridge, not the way: " << text;
+		EXPECT_NE(text.find(gr->get_name()), std::string::npos) << "and the ground as before: " << text;
+	}
+}
 
 TEST_F(BridgeTool, TheRegistryMakesTheToolOfEachBridge)
 {
@@ -259,6 +292,21 @@ protected:
 
 	tool_build_tunnel_t *tool = nullptr;
 };
+
+TEST_F(TunnelTool, TheTextOfAPortalNamesTheTunnelAndItsMaker)
+{
+	static_cast<text_desc_t *>(tunnel->children[1])->text = "Tunnelwright";
+	tool->init(company);
+	ASSERT_EQ(click(tool, at(2, 2)), nullptr);
+	ASSERT_TRUE(surface(2, 2)->ist_tunnel());
+	cbuffer_t buf;
+	surface(2, 2)->info(buf);
+	const std::string text(buf.get_str());
+	EXPECT_EQ(text.substr(0, text.find('\n')), "road tunnel") << text;
+	EXPECT_NE(text.find("Max. speed:"), std::string::npos) << text;
+	EXPECT_NE(text.find("Constructed by Tunnelwright"), std::string::npos) << text;
+	EXPECT_NE(text.find("Tunnelboden"), std::string::npos) << text;
+}
 
 TEST_F(TunnelTool, OneClickDigsATunnelOrItsEntranceOrIsRefused)
 {

@@ -5,6 +5,8 @@
 #include "boden/wege/strasse.h"
 #include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
 #include "obj/crossing.h"
 #include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle_internal.h"
@@ -115,6 +117,16 @@ sint16 vehicle_base_t::get_hoff(sint16 raster_width) const
 	const sint64 value = -sint64(tile_height_step()) * raster_width * sum;
 	// floor division by 512
 	return sint16(value >= 0 ? value / 512 : -((-value + 511) / 512));
+}
+
+void vehicle_base_t::mark_image_dirty_at(image_id image, int x, int y) const
+{
+	const viewport_t *viewport = karte_t::world ? karte_t::world->get_viewport() : nullptr;
+	if (image == IMG_EMPTY || !viewport) {
+		return;
+	}
+	const scr_coord s = viewport->get_screen_coord(get_pos(), koord(get_xoff(), get_yoff()));
+	display_mark_img_dirty(image, s.x + x, s.y + y);
 }
 
 uint32 vehicle_base_t::do_drive(uint32 distance)

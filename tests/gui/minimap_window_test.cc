@@ -737,6 +737,50 @@ TEST_F(MinimapWindow, TheLineWindowsShowTheChosenLinesScheduleAloneUntilTheyClos
 	});
 }
 
+TEST_F(MinimapWindow, WithoutTheNetworkTheScheduleEditorsConvoyShowsItsStops)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		convoi_t *cnv = scene.bus(6, 0);
+		auto *schedule = new truck_schedule_t();
+		for (const sint16 x : {4, 16}) {
+			ASSERT_TRUE(schedule->append(scene.surface(x, 12)));
+		}
+		schedule->finish_editing();
+		cnv->set_schedule(schedule);
+		cnv->start();
+		scene.world->get_viewport()->change_world_position(koord3d(36, 27, 0));
+		map_frame_t *map = open_legend(scene.player, {});
+		ASSERT_FALSE(map->get_networks_button().pressed);
+		win_set_pos(map, 0, 20);
+		const PIXVAL stop_colour = color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 3));
+		// The filled circle of a stop around the middle of its tile.
+		const auto marked = [&](sint16 x) {
+			const scr_coord at = tile_on_screen(map, koord(x, 12));
+			return count_in(scr_rect(at.x - 2, at.y - 2, 5, 5), stop_colour);
+		};
+		display_all_win();
+		for (const sint16 x : {4, 16, 30}) {
+			EXPECT_EQ(marked(x), 0) << x << ": no stop is marked without an editor";
+		}
+
+		cnv->open_schedule_window(true);
+		gui_frame_t *editor = win_get_top();
+		ASSERT_NE(editor, nullptr);
+		win_set_pos(editor, 560, 20);
+		screenshot("editor_stops", "minimap_schedule");
+		EXPECT_GT(marked(4), 0);
+		EXPECT_GT(marked(16), 0);
+		EXPECT_EQ(marked(30), 0) << "a stop that is not in the schedule";
+
+		destroy_win(editor);
+		display_all_win();
+		EXPECT_EQ(marked(4), 0) << "the editor closed";
+	});
+}
+
 TEST_F(MinimapWindow, TheGoodsChooserOffersEveryFreightCategoryAndItsArrowFiltersTheNetwork)
 {
 	run_isolated([this] {
