@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bauer/wegbauer.h"
 #include "bauer/wegbauer_support.h"
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
@@ -101,6 +102,45 @@ TEST_F(BridgeTool, TheTextOfAGroundNamesItsWayAndOnABridgeTheBridgeAndItsMaker)
 		EXPECT_EQ(text.find("Constructed by Bridgewright") != std::string::npos, bridge_maker) << text;
 		EXPECT_EQ(text.find("road\nroad"), std::string::npos) << "a bridge names the bridge, not the way: " << text;
 		EXPECT_NE(text.find(gr->get_name()), std::string::npos) << "and the ground as before: " << text;
+	}
+}
+
+TEST_F(BridgeTool, TheTextOfAGroundWithTwoWaysNamesBothAndTheCrossingUnlessTheSecondIsATramTrack)
+{
+	const struct {
+		const char *what;
+		way_builder_t::bautyp_t kind;
+		const way_desc_t *second;
+		sint16 x;
+		bool crossing;
+	} cases[] = {{"a track across the road", way_builder_t::schiene, track, 3, true},
+	    {"a tram track along the road", way_builder_t::schiene_tram, tram, 8, false}};
+	for (const auto &[what, kind, second, x, crossing] : cases) {
+		SCOPED_TRACE(what);
+		way_builder_t builder(company);
+		builder.init_builder(kind, second);
+		if (crossing) {
+			builder.calc_straight_route(at(x, 1), at(x, 3));
+		}
+		else {
+			builder.calc_straight_route(at(x - 1, 2), at(x + 1, 2));
+		}
+		ASSERT_EQ(builder.get_count(), 3u);
+		builder.build();
+		const grund_t *gr = surface(x, 2);
+		ASSERT_TRUE(gr->has_two_ways());
+		cbuffer_t buf;
+		gr->info(buf);
+		const std::string text(buf.get_str());
+		EXPECT_EQ(text.rfind("road\n", 0), 0u) << text;
+		EXPECT_NE(text.find(std::string("\n") + second->get_name() + "\n"), std::string::npos)
+		    << "the second way: " << text;
+		// The ground of two ways is itself named "Kreuzung" in the last lines; the crossing's text comes before.
+		size_t names = 0;
+		for (size_t at = text.find("Kreuzung"); at != std::string::npos; at = text.find("Kreuzung", at + 1)) {
+			names++;
+		}
+		EXPECT_EQ(names, crossing ? 2u : 1u) << text;
 	}
 }
 
