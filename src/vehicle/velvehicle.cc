@@ -5,9 +5,11 @@
 #include "boden/wege/strasse.h"
 #include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "obj/crossing.h"
+#include "obj/repositioning.h"
 #include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
@@ -126,7 +128,10 @@ void vehicle_base_t::mark_image_dirty_at(image_id image, int x, int y) const
 		return;
 	}
 	const scr_coord s = viewport->get_screen_coord(get_pos(), koord(get_xoff(), get_yoff()));
-	display_mark_img_dirty(image, s.x + x, s.y + y);
+	const auto *vehicle = dynamic_cast<const vehicle_t *>(this);
+	const koord shift =
+	    vehicle && vehicle->get_desc() ? repositioning_t::get_offset(vehicle->get_desc()->get_name()) : koord(0, 0);
+	display_mark_img_dirty(image, s.x + x + shift.x, s.y + y + shift.y);
 }
 
 uint32 vehicle_base_t::do_drive(uint32 distance)

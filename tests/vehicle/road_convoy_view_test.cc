@@ -2,6 +2,8 @@
 // screenshots under test/world_view/convoy_*.
 #include <gmock/gmock.h>
 
+#include <algorithm>
+
 #include "descriptor/image.h"
 #include "descriptor/image_list.h"
 #include "display/velgraph16.h"
@@ -43,7 +45,11 @@ protected:
 		f->world->get_viewport()->metrics_updated();
 		f->world->get_viewport()->change_world_position(koord3d(8, 8, 0));
 	}
-	~RoadConvoyView() override { f.reset(); }
+	~RoadConvoyView() override
+	{
+		f.reset();
+		repositioning_t::clear();
+	}
 
 	const test_grounds_t grounds;
 	std::unique_ptr<convoy_fixture_t> f;
@@ -97,6 +103,50 @@ TEST_F(RoadConvoyView, TheImageOffsetOfTheBussKindMovesItsPictureByThosePixels)
 	repositioning_t::set_offset("another bus", koord(9, 9));
 	EXPECT_EQ(colour_pixels(world_frame(f->world.get(), WIDTH, HEIGHT), bus_colour, WIDTH).second, at);
 	repositioning_t::clear();
+}
+
+TEST_F(RoadConvoyView, ABusMovedByItsImageOffsetMarksThePlaceItWasDrawnIn)
+{
+	f->road_row(4, 13, 8);
+	convoi_t *cnv = f->bus_at(5, 8, {koord(5, 8), koord(12, 8)});
+	repositioning_t::set_offset(cnv->front()->get_desc()->get_name(), koord(0, 40));
+	cnv->start();
+	int moves = 0;
+	for (int frame = 0; frame < 400 && moves < 40; frame++) {
+		const pixels_t drawn = world_frame(f->world.get(), WIDTH, HEIGHT);
+		take_dirty_rects();
+		// Where the bus's pixels are on the screen.
+		scr_coord_val x0 = WIDTH, y0 = HEIGHT, x1 = -1, y1 = -1;
+		for (size_t i = 0; i < drawn.size(); i++) {
+			if (drawn[i] == bus_colour) {
+				const scr_coord_val x = scr_coord_val(i % WIDTH), y = scr_coord_val(i / WIDTH);
+				x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+			}
+		}
+		if (x1 < 0) {
+			// Not on the map before its route is found.
+			cnv->sync_step(64);
+			f->world->step();
+			continue;
+		}
+		const koord3d pos = cnv->front()->get_pos();
+		const uint8 steps = cnv->front()->get_steps();
+		cnv->sync_step(64);
+		f->world->step();
+		if (cnv->front()->get_pos() == pos && cnv->front()->get_steps() == steps) {
+			continue;
+		}
+		moves++;
+		const std::vector<scr_rect> marked = take_dirty_rects();
+		for (const scr_coord corner : {scr_coord(x0, y0), scr_coord(x1, y0), scr_coord(x0, y1), scr_coord(x1, y1)}) {
+			EXPECT_TRUE(std::any_of(marked.begin(), marked.end(),
+			    [&](const scr_rect &r) {
+				    return corner.x >= r.x && corner.x < r.get_right() && corner.y >= r.y && corner.y < r.get_bottom();
+			    }))
+			    << "frame " << frame << ": " << corner.x << "," << corner.y << " is left as it was drawn";
+		}
+	}
+	EXPECT_GE(moves, 40);
 }
 
 } // namespace
