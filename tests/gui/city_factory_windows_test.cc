@@ -234,7 +234,10 @@ TEST_F(CityFactoryWindows, ABuildingHasOneInformationWindowNoneWhenFlaggedAndThe
 			if (windows) {
 				EXPECT_NE(window_of<gui_frame_t>(tiles.front()->get_first_tile()), nullptr)
 				    << "the window of the first tile";
-				screenshot(window_of<gui_frame_t>(tiles.front()->get_first_tile()), "building_window", 0);
+				EXPECT_GT(screenshot(window_of<gui_frame_t>(tiles.front()->get_first_tile()), "building_window",
+				              gui_theme_t::gui_color_text),
+				    0)
+				    << "the window shows its text";
 			}
 			destroy_all_win(true);
 		}
