@@ -7,16 +7,18 @@
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/obj_info.h"
+#include "obj/repositioning.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velstring.h"
+#include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "velplan.h"
-#include "vehicle/velvehicle.h"
 #include "velworld.h"
 
 namespace {
@@ -36,6 +38,13 @@ constexpr std::array<uint8, 256> type_to_pri = [] {
 }();
 
 constexpr FLAGGED_PIXVAL TRANSPARENT75_OUTLINE = 0x680000;
+
+/// The image offset of a convoy vehicle's kind, in pixels; (0, 0) for every other object.
+koord kind_image_offset(const obj_t *obj)
+{
+	const auto *vehicle = dynamic_cast<const vehicle_t *>(obj);
+	return vehicle && vehicle->get_desc() ? repositioning_t::get_offset(vehicle->get_desc()->get_name()) : koord(0, 0);
+}
 constexpr uint16 HIGHLIGHT_COLOR = 131;
 
 } // namespace
@@ -163,6 +172,9 @@ void obj_t::display(int xpos, int ypos, sint8 clip_num) const
 	const int raster = current_tile_raster_width;
 	if (is_moving()) {
 		static_cast<const vehicle_base_t *>(this)->get_screen_offset(xpos, ypos, raster);
+		const koord shift = kind_image_offset(this);
+		xpos += shift.x;
+		ypos += shift.y;
 	}
 	xpos += (xoff * raster) >> 6;
 	ypos += (yoff * raster) >> 6;
@@ -240,6 +252,10 @@ void obj_t::mark_image_dirty(image_id image, sint16 yoff_px) const
 	int vx = 0, vy = 0;
 	if (is_moving()) {
 		static_cast<const vehicle_base_t *>(this)->get_screen_offset(vx, vy, raster);
+		// Where display() draws it: an image offset that only moved the picture would leave its old place behind.
+		const koord shift = kind_image_offset(this);
+		vx += shift.x;
+		vy += shift.y;
 	}
 	const viewport_t *viewport = welt()->get_viewport();
 	const scr_coord s = viewport->get_screen_coord(pos, koord(xoff, yoff));

@@ -22,7 +22,7 @@ sys_event_t sys_event;
 
 namespace {
 
-constexpr const char *WINDOW_TITLE = "Velmardon " VERSION_TEXT;
+constexpr const char *WINDOW_TITLE = "Velmardon " VERSION_NUMBER " - r8943  MELQ v24.1";
 constexpr Uint32 PIXEL_FORMAT = SDL_PIXELFORMAT_RGB565;
 constexpr int PIXEL_BITS = 16;
 constexpr int MIN_BUFFER_WIDTH = 16;

@@ -2,11 +2,12 @@
 #include <algorithm>
 #include <cassert>
 
+#include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/powernet.h"
-#include "boden/grund.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
+#include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
@@ -15,14 +16,14 @@
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
-#include "veldebug.h"
-#include "velintr.h"
-#include "velsys.h"
 #include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velintr.h"
+#include "velsys.h"
 #include "velticker.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -126,9 +127,10 @@ void karte_t::sync_step(uint32 delta_t, bool do_sync_step, bool display)
 			// The first vehicle in the middle of the view, wherever it stands within its tile.
 			int x = 0, y = 0;
 			front->get_screen_offset(x, y, 64);
-			const scr_coord shift = viewport->scale_offset(koord(sint16(x + front->get_xoff()),
-			    sint16(y + front->get_yoff() - front->get_pos().z * env_t::pak_tile_height_step)));
-			viewport->change_world_position(front->get_pos().get_2d(), sint16(-shift.x), sint16(-shift.y));
+			const sint32 dx = x + front->get_xoff();
+			const sint32 dy = y + front->get_yoff() - front->get_pos().z * env_t::pak_tile_height_step;
+			viewport->change_world_position(front->get_pos().get_2d(), sint16(-((dx * tile_raster_width) >> 6)),
+			    sint16(-((dy * tile_raster_width) >> 6)));
 		}
 		if (env_t::follow_convoi_underground && front && front->get_pos() != koord3d::invalid) {
 			const koord3d at = front->get_pos();

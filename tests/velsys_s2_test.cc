@@ -307,14 +307,14 @@ TEST_F(HeadlessWindow, BufferWidthIsRoundedWhenTheWindowOpens)
 	}
 }
 
-TEST_F(HeadlessWindow, TheTitleNamesTheBuildAsTheStartScreenDoes)
+TEST_F(HeadlessWindow, TheTitleNamesTheBuildAndTheEdition)
 {
 	SDL_Window *window = nullptr;
 	for (Uint32 id = 1; id < 1000 && !window; id++) {
 		window = SDL_GetWindowFromID(id);
 	}
 	ASSERT_NE(window, nullptr);
-	EXPECT_STREQ(SDL_GetWindowTitle(window), "Velmardon " VERSION_NUMBER " " VERSION_DATE " r8943");
+	EXPECT_STREQ(SDL_GetWindowTitle(window), "Velmardon 121.0.1 Nightly - r8943  MELQ v24.1");
 }
 
 TEST_F(HeadlessWindow, ScreenshotShowsABufferOfOddWidth)

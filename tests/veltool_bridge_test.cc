@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bauer/wegbauer.h"
 #include "bauer/wegbauer_support.h"
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
@@ -11,6 +12,7 @@
 #include "obj/bruecke.h"
 #include "obj/tunnel.h"
 #include "obj/zeiger.h"
+#include "utils/cbuffer_t.h"
 #include "utils/velstring.h"
 #include "velplan.h"
 #include "veltool_bridge.h"
@@ -70,6 +72,77 @@ protected:
 
 	tool_build_bridge_t *tool = nullptr;
 };
+
+TEST_F(BridgeTool, TheTextOfAGroundNamesItsWayAndOnABridgeTheBridgeAndItsMaker)
+{
+	static_cast<text_desc_t *>(bridge->children[1])->text = "Bridgewright";
+	static_cast<text_desc_t *>(road->children[1])->text = "Roadwright";
+	tool->init(company);
+	ASSERT_EQ(click(tool, at(4, 2)), nullptr);
+	const auto text_of = [](const grund_t *gr) {
+		cbuffer_t buf;
+		gr->info(buf);
+		return std::string(buf.get_str());
+	};
+	const struct {
+		const char *what;
+		const grund_t *gr;
+		const char *first_line;
+		bool bridge_maker;
+	} cases[] = {{"a road", surface(3, 2), "road", false}, {"the west ramp", surface(4, 2), "road bridge", true},
+	    {"the deck", world->lookup(koord3d(5, 2, 1)), "road bridge", true},
+	    {"the east ramp", surface(6, 2), "road bridge", true}};
+	for (const auto &[what, gr, first_line, bridge_maker] : cases) {
+		SCOPED_TRACE(what);
+		ASSERT_NE(gr, nullptr);
+		const std::string text = text_of(gr);
+		EXPECT_EQ(text.substr(0, text.find('\n')), first_line) << text;
+		EXPECT_NE(text.find("Max. speed:"), std::string::npos) << "the way's own text: " << text;
+		EXPECT_NE(text.find("Constructed by Roadwright"), std::string::npos) << text;
+		EXPECT_EQ(text.find("Constructed by Bridgewright") != std::string::npos, bridge_maker) << text;
+		EXPECT_EQ(text.find("road\nroad"), std::string::npos) << "a bridge names the bridge, not the way: " << text;
+		EXPECT_NE(text.find(gr->get_name()), std::string::npos) << "and the ground as before: " << text;
+	}
+}
+
+TEST_F(BridgeTool, TheTextOfAGroundWithTwoWaysNamesBothAndTheCrossingUnlessTheSecondIsATramTrack)
+{
+	const struct {
+		const char *what;
+		way_builder_t::bautyp_t kind;
+		const way_desc_t *second;
+		sint16 x;
+		bool crossing;
+	} cases[] = {{"a track across the road", way_builder_t::schiene, track, 3, true},
+	    {"a tram track along the road", way_builder_t::schiene_tram, tram, 8, false}};
+	for (const auto &[what, kind, second, x, crossing] : cases) {
+		SCOPED_TRACE(what);
+		way_builder_t builder(company);
+		builder.init_builder(kind, second);
+		if (crossing) {
+			builder.calc_straight_route(at(x, 1), at(x, 3));
+		}
+		else {
+			builder.calc_straight_route(at(x - 1, 2), at(x + 1, 2));
+		}
+		ASSERT_EQ(builder.get_count(), 3u);
+		builder.build();
+		const grund_t *gr = surface(x, 2);
+		ASSERT_TRUE(gr->has_two_ways());
+		cbuffer_t buf;
+		gr->info(buf);
+		const std::string text(buf.get_str());
+		EXPECT_EQ(text.rfind("road\n", 0), 0u) << text;
+		EXPECT_NE(text.find(std::string("\n") + second->get_name() + "\n"), std::string::npos)
+		    << "the second way: " << text;
+		// The ground of two ways is itself named "Kreuzung" in the last lines; the crossing's text comes before.
+		size_t names = 0;
+		for (size_t at = text.find("Kreuzung"); at != std::string::npos; at = text.find("Kreuzung", at + 1)) {
+			names++;
+		}
+		EXPECT_EQ(names, crossing ? 2u : 1u) << text;
+	}
+}
 
 TEST_F(BridgeTool, TheRegistryMakesTheToolOfEachBridge)
 {
@@ -259,6 +332,21 @@ protected:
 
 	tool_build_tunnel_t *tool = nullptr;
 };
+
+TEST_F(TunnelTool, TheTextOfAPortalNamesTheTunnelAndItsMaker)
+{
+	static_cast<text_desc_t *>(tunnel->children[1])->text = "Tunnelwright";
+	tool->init(company);
+	ASSERT_EQ(click(tool, at(2, 2)), nullptr);
+	ASSERT_TRUE(surface(2, 2)->ist_tunnel());
+	cbuffer_t buf;
+	surface(2, 2)->info(buf);
+	const std::string text(buf.get_str());
+	EXPECT_EQ(text.substr(0, text.find('\n')), "road tunnel") << text;
+	EXPECT_NE(text.find("Max. speed:"), std::string::npos) << text;
+	EXPECT_NE(text.find("Constructed by Tunnelwright"), std::string::npos) << text;
+	EXPECT_NE(text.find("Tunnelboden"), std::string::npos) << text;
+}
 
 TEST_F(TunnelTool, OneClickDigsATunnelOrItsEntranceOrIsRefused)
 {

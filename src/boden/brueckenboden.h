@@ -14,6 +14,8 @@ public:
 	slope_t::type get_weg_hang() const override { return weg_hang; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
 	void rdwr(loadsave_t *file) override;
+	/// The bridge's name before the text of the ground.
+	void info(cbuffer_t &buf) const override;
 
 private:
 	/// For a saved game that lost the bridge of this ground: the public service's bridge for the way here.

@@ -4,9 +4,12 @@
 #include <map>
 #include <string>
 
+#include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "descriptor/bridge_desc.h"
 #include "descriptor/ground_desc.h"
+#include "descriptor/tunnel_desc.h"
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
@@ -14,6 +17,8 @@
 #include "gui/grund_info.h"
 #include "gui/gui_theme.h"
 #include "gui/obj_info.h"
+#include "obj/bruecke.h"
+#include "obj/tunnel.h"
 #include "player/velplayer.h"
 #include "tpl/freelist.h"
 #include "utils/cbuffer_t.h"
@@ -305,6 +310,38 @@ void grund_t::sort_trees()
 
 void grund_t::info(cbuffer_t &buf) const
 {
+	if (!is_water() && (flags & has_way1)) {
+		const obj_t *way = obj_bei(0);
+		if (get_typ() != tunnelboden && get_typ() != brueckenboden) {
+			buf.printf("%s\n", translator::translate(way->get_name()));
+		}
+		way->info(buf);
+		const char *maker = nullptr;
+		if (get_typ() == tunnelboden) {
+			const auto *portal = static_cast<const tunnel_t *>(objlist.suche(obj_t::tunnel, 1));
+			maker = portal && portal->get_desc() ? portal->get_desc()->get_author_text() : nullptr;
+		}
+		else if (get_typ() == brueckenboden) {
+			const auto *bridge = static_cast<const bruecke_t *>(objlist.suche(obj_t::bruecke, 1));
+			maker = bridge && bridge->get_desc() ? bridge->get_desc()->get_author_text() : nullptr;
+		}
+		if (maker && *maker) {
+			buf.printf(translator::translate("Constructed by %s"), maker);
+			buf.append("\n");
+		}
+		buf.append("\n");
+		if (flags & has_way2) {
+			const auto *second = static_cast<const weg_t *>(obj_bei(1));
+			buf.printf("%s\n", translator::translate(second->get_name()));
+			second->info(buf);
+			buf.append("\n");
+			if (!second->get_desc() || second->get_desc()->get_styp() != type_tram) {
+				if (const obj_t *crossing = objlist.suche(obj_t::crossing, 2)) {
+					crossing->info(buf);
+				}
+			}
+		}
+	}
 	const planquadrat_t *plan = karte_t::world ? welt()->access(pos.get_2d()) : nullptr;
 	const climate cl = plan ? plan->get_climate() : water_climate;
 	buf.printf("%s\n%s", translator::translate(get_name()),

@@ -12,13 +12,18 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/translator.h"
+#include "descriptor/bridge_desc.h"
 #include "descriptor/ground_desc.h"
+#include "descriptor/tunnel_desc.h"
 #include "obj/baum.h"
 #include "obj/bruecke.h"
+#include "obj/tunnel.h"
+#include "utils/cbuffer_t.h"
 #include "utils/log.h"
-#include "velskin.h"
 #include "veldebug.h"
 #include "velplan.h"
+#include "velskin.h"
 #include "velworld.h"
 
 namespace {
@@ -151,6 +156,14 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 		return;
 	}
 	set_flag(draw_as_obj);
+}
+
+void tunnelboden_t::info(cbuffer_t &buf) const
+{
+	if (const auto *portal = static_cast<const tunnel_t *>(suche_obj(obj_t::tunnel)); portal && portal->get_desc()) {
+		buf.printf("%s\n", translator::translate(portal->get_desc()->get_name()));
+	}
+	grund_t::info(buf);
 }
 
 void tunnelboden_t::rdwr(loadsave_t *file)
@@ -349,6 +362,14 @@ sint8 brueckenboden_t::get_weg_yoff() const
 		return env_t::pak_tile_height_step * get_vmove_top();
 	}
 	return 0;
+}
+
+void brueckenboden_t::info(cbuffer_t &buf) const
+{
+	if (const auto *bridge = static_cast<const bruecke_t *>(suche_obj(obj_t::bruecke)); bridge && bridge->get_desc()) {
+		buf.printf("%s\n", translator::translate(bridge->get_desc()->get_name()));
+	}
+	grund_t::info(buf);
 }
 
 void brueckenboden_t::rdwr(loadsave_t *file)

@@ -12,4 +12,6 @@ public:
 	slope_t::type get_weg_hang() const override { return ist_karten_boden() ? slope_t::flat : slope; }
 	void calc_image_internal(bool calc_only_snowline_change) override;
 	void rdwr(loadsave_t *file) override;
+	/// At a portal, the tunnel's name before the text of the ground.
+	void info(cbuffer_t &buf) const override;
 };

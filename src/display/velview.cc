@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "boden/grund.h"
+#include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "display/font.h"
@@ -355,7 +356,12 @@ void main_view_t::display(bool force_dirty)
 		if (cursor->get_yoff() == zeiger_t::MARKS_AREA) {
 			if (const grund_t *gr = welt->lookup(cursor->get_pos()); gr && gr->is_visible()) {
 				image_id image = gr->get_image();
-				if (image == IMG_EMPTY) {
+				if (gr->is_water()) {
+					// The image field of water holds its depth.
+					image = ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(image, wasser_t::stage)
+					                           : IMG_EMPTY;
+				}
+				else if (image == IMG_EMPTY) {
 					image = gr->hat_wege() ? gr->obj_bei(0)->get_image() : ground_desc_t::get_ground_tile(gr);
 				}
 				display_rezoomed_img_blend(image, p.x, p.y, 0, env_t::cursor_overlay_color | 0x280000, false, dirty, 0);

@@ -57,8 +57,9 @@ scr_coord viewport_t::get_screen_coord(koord3d pos, koord off) const
 
 scr_coord viewport_t::scale_offset(koord v) const
 {
-	// Each axis scales its own offset.
-	return scr_coord(scale(v.x, cached_tile_size), scale(v.y, cached_tile_size));
+	// The cursor's drawing adds its own y offset; only x is scaled, for both.
+	const sint16 x = scale(v.x, cached_tile_size);
+	return scr_coord(x, x);
 }
 
 koord viewport_t::get_map2d_coord(koord3d pos) const

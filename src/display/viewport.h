@@ -21,6 +21,7 @@ public:
 	void set_viewport_ij_offset(koord k);
 	koord get_viewport_coord(koord pos) const { return pos + aggregated_offset; }
 	scr_coord get_screen_coord(koord3d pos, koord off = koord(0, 0)) const;
+	/// (scale(v.x), scale(v.x)): v.y is left to the drawing of the cursor, which adds it itself.
 	scr_coord scale_offset(koord v) const;
 	koord get_map2d_coord(koord3d pos) const;
 	void change_world_position(koord ij, sint16 x_off = 0, sint16 y_off = 0);

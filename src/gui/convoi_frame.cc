@@ -140,8 +140,8 @@ void gui_convoiinfo_t::draw(scr_coord offset)
 	else if (cnv->get_line().is_bound()) {
 		cbuffer_t buf;
 		buf.printf("%s %s", translator::translate("Line"), cnv->get_line()->get_name());
-		display_text_proportional_len_clip_rgb(p.x, p.y + 2 * lh, buf.get_str(), align_left | text_clip,
-		    cnv->get_line()->get_state_color(), true);
+		display_text_proportional_len_clip_rgb(
+		    p.x, p.y + 2 * lh, buf.get_str(), align_left | text_clip, gui_theme_t::gui_color_text, true);
 	}
 	loading_limit = cnv->get_loading_limit();
 	loading_level = cnv->get_loading_level();

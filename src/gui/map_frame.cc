@@ -10,6 +10,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/goods_desc.h"
+#include "descriptor/skin_desc.h"
 #include "display/velcolor.h"
 #include "display/viewport.h"
 #include "gui/gui_theme.h"
@@ -18,6 +19,7 @@
 #include "player/velplayer.h"
 #include "velevent.h"
 #include "velfab.h"
+#include "velskin.h"
 #include "velsys.h"
 #include "velworld.h"
 
@@ -548,6 +550,14 @@ void map_frame_t::draw(scr_coord pos, scr_size size)
 		}
 	}
 	gui_frame_t::draw(pos, size);
+
+	if (const skin_desc_t *compass = skinverwaltung_t::compass_map; compass && env_t::compass_map_position != 0) {
+		const uint32 n = uint32(4 * map->is_isometric() + welt->get_settings().rotation);
+		const scr_rect pane = scrolly->get_client();
+		const scr_coord at = pos + get_pos() + scr_coord(pane.x, pane.y);
+		display_img_aligned(compass->get_image_id(n), scr_rect(at.x + 4, at.y + 4, pane.w - 8, pane.h - 8),
+		    env_t::compass_map_position, false);
+	}
 }
 
 void map_frame_t::set_windowsize(scr_size size)

@@ -98,7 +98,8 @@ void minimap_t::draw(scr_coord pos)
 	if (mode & MAP_MODE_HALT_FLAGS) {
 		draw_stations(pos);
 	}
-	else if (mode & MAP_LINES) {
+	else {
+		// Without the network the list holds the stops of the convoy whose schedule editor is open.
 		draw_network_stations(pos);
 	}
 	draw_cities(pos, lines_drawn);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
@@ -13,6 +14,7 @@
 #include "descriptor/factory_desc.h"
 #include "display/velgraph16.h"
 #include "gui/headquarter_info.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
@@ -539,8 +541,8 @@ void gebaeude_t::rotate90()
 		new_layout = static_cast<uint8>(layout_rotate[layout & 15] % layouts);
 	}
 	koord new_offset;
-	// With one layout a building has no turned form: its tiles only trade places.
-	if (layouts == 1) {
+	// A building of one layout that cannot turn has no turned form: its tiles only trade places.
+	if (layouts == 1 && !factory_builder_t::can_rotate(desc)) {
 		new_offset = welt()->get_settings().rotation & 1 ? offset
 		                                                 : koord(desc->size.x - 1 - offset.x, desc->size.y - 1 - offset.y);
 	}
@@ -809,14 +811,39 @@ void gebaeude_t::show_info()
 {
 	if (fabrik_t *fab = get_fabrik()) {
 		fab->open_info_window();
+		return;
 	}
-	else if (stadt_t *city = is_townhall() ? get_stadt() : nullptr) {
+	const int open_windows = win_get_open_count();
+	stadt_t *city = is_townhall() ? get_stadt() : nullptr;
+	player_t *owner = is_headquarter() ? get_owner() : nullptr;
+	if (city) {
 		city->open_info_window();
 	}
-	else if (player_t *owner = is_headquarter() ? get_owner() : nullptr) {
+	else if (owner) {
 		headquarter_info_t::open(owner);
 	}
-	else {
-		obj_t::show_info();
+	if (!tile || (tile->building->flags & building_desc_t::FLAG_NO_INFO)) {
+		return;
 	}
+	if ((city || owner) && (!env_t::townhall_info || win_get_open_count() != open_windows)) {
+		return;
+	}
+	// One window for the whole building, whichever of its tiles was clicked.
+	const building_desc_t *desc = tile->building;
+	const uint8 layout = tile->get_layout();
+	const koord size = desc->get_size(layout);
+	const koord3d origin = get_pos() - tile->get_offset();
+	for (sint16 i = 0; i < size.x; i++) {
+		for (sint16 j = 0; j < size.y; j++) {
+			const building_tile_desc_t *part = desc->get_tile(layout, i, j);
+			const grund_t *gr = part->has_image() ? welt()->lookup(origin + koord(i, j)) : nullptr;
+			for (uint8 n = 0; gr && n < gr->get_objlist().get_top(); n++) {
+				const auto *building = dynamic_cast<const gebaeude_t *>(gr->obj_bei(n));
+				if (building && building->tile == part && win_get_magic(reinterpret_cast<ptrdiff_t>(building))) {
+					return;
+				}
+			}
+		}
+	}
+	get_first_tile()->obj_t::show_info();
 }

@@ -11,6 +11,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "descriptor/desc_registry.h"
+#include "display/velgraph16.h"
 #include "obj/crossing.h"
 #include "utils/cbuffer_t.h"
 #include "utils/velrandom.h"
@@ -554,6 +555,9 @@ void private_car_t::refresh(sint8 prev, sint8 current)
 	if ((prev == 0) == (current == 0)) {
 		return;
 	}
-	mark_image_dirty(get_image(), 0);
+	// The place of the lane left.
+	int x = 0, y = 0;
+	get_screen_offset(x, y, tile_raster_width, true);
+	mark_image_dirty_at(get_image(), x, y);
 	set_flag(dirty);
 }

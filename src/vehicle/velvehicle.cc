@@ -5,7 +5,11 @@
 #include "boden/wege/strasse.h"
 #include "dataobj/crossing_logic.h"
 #include "dataobj/environment.h"
+#include "descriptor/vehicle_desc.h"
+#include "display/velgraph16.h"
+#include "display/viewport.h"
 #include "obj/crossing.h"
+#include "obj/repositioning.h"
 #include "vehicle/velroadtraffic.h"
 #include "vehicle/velvehicle_internal.h"
 #include "velconvoi.h"
@@ -115,6 +119,19 @@ sint16 vehicle_base_t::get_hoff(sint16 raster_width) const
 	const sint64 value = -sint64(tile_height_step()) * raster_width * sum;
 	// floor division by 512
 	return sint16(value >= 0 ? value / 512 : -((-value + 511) / 512));
+}
+
+void vehicle_base_t::mark_image_dirty_at(image_id image, int x, int y) const
+{
+	const viewport_t *viewport = karte_t::world ? karte_t::world->get_viewport() : nullptr;
+	if (image == IMG_EMPTY || !viewport) {
+		return;
+	}
+	const scr_coord s = viewport->get_screen_coord(get_pos(), koord(get_xoff(), get_yoff()));
+	const auto *vehicle = dynamic_cast<const vehicle_t *>(this);
+	const koord shift =
+	    vehicle && vehicle->get_desc() ? repositioning_t::get_offset(vehicle->get_desc()->get_name()) : koord(0, 0);
+	display_mark_img_dirty(image, s.x + x + shift.x, s.y + y + shift.y);
 }
 
 uint32 vehicle_base_t::do_drive(uint32 distance)

@@ -93,6 +93,9 @@ public:
 	virtual uint32 do_drive(uint32 distance);
 	/// Adds the drawing offset within its tile.
 	virtual void get_screen_offset(int &xoff, int &yoff, sint16 raster_width) const;
+	/// Marks the screen area of the image dirty where it stands drawn with the screen offset (x, y) of the current
+	/// raster width, such as the place of a lane it has just left.
+	void mark_image_dirty_at(image_id image, int x, int y) const;
 	virtual bool is_stuck() { return true; }
 	/// Joins the object list of the ground; without one, of the surface ground of its square.
 	virtual void enter_tile(grund_t *gr);

@@ -14,6 +14,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/roadsign_desc.h"
 #include "descriptor/vehicle_desc.h"
+#include "display/velgraph16.h"
 #include "obj/roadsign.h"
 #include "player/velplayer.h"
 #include "vehicle/velroadtraffic.h"
@@ -370,6 +371,9 @@ void road_vehicle_t::unreserve_all_tiles()
 
 void road_vehicle_t::refresh()
 {
+	int x = 0, y = 0;
+	get_screen_offset(x, y, tile_raster_width, true);
+	mark_image_dirty_at(get_image(), x, y);
 	set_flag(dirty);
 }
 

@@ -5,17 +5,19 @@
 #include <filesystem>
 
 #include "boden/grund.h"
+#include "boden/wasser.h"
 #include "dataobj/environment.h"
+#include "descriptor/image_list.h"
 #include "display/font.h"
 #include "display/velgraph16.h"
 #include "display/velview.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
-#include "gui/velwin.h"
-#include "velticker.h"
 #include "velplan.h"
+#include "velticker.h"
 #include "velworld.h"
 
 using namespace testing;
@@ -150,6 +152,56 @@ TEST_F(WorldViewTest, HidingAroundTheCursorPausesTheOtherThreadsAndDrawsAsOneThr
 	}
 	world->get_zeiger()->change_pos(koord3d::invalid);
 	env_t::hide_under_cursor = false;
+}
+
+TEST_F(WorldViewTest, TheCursorStandsOneOffsetDownAndOutlinesTheGroundItMarks)
+{
+	constexpr PIXVAL MARK = 0x7C1F;
+	const image_id mark = add_image(std::vector<pixels_t>(4, pixels_t(4, MARK)), scr_coord(30, 20));
+	const PIXVAL mark_colour = shown_colour(mark);
+	env_t::cursor_overlay_color = color_idx_to_rgb(COL_WHITE);
+	zeiger_t *cursor = world->get_zeiger();
+	const sint8 old_yoff = cursor->get_yoff();
+	cursor->set_image(mark);
+	// No tiles marked: what the marks draw is not this case's business.
+	cursor->set_area(koord(0, 0), false);
+	const sint16 raster = tile_raster_width;
+	for (const auto &[at, yoff, shot] : {std::tuple{koord(14, 12), sint8(zeiger_t::MARKS_AREA), "cursor_marks_land"},
+	         {koord(14, 12), sint8(0), "cursor_on_land"},
+	         {koord(1, 1), sint8(zeiger_t::MARKS_AREA), "cursor_marks_water"}}) {
+		SCOPED_TRACE(shot);
+		const grund_t *gr = world->lookup_surface(at);
+		ASSERT_EQ(gr->is_water(), at == koord(1, 1));
+		cursor->set_yoff(yoff);
+		cursor->change_pos(koord3d::invalid);
+		world->get_viewport()->change_world_position(koord3d(at, 0));
+		// What the Part draws: the ground's highlight at the tile's place, then the cursor one offset lower.
+		frame(1);
+		const scr_coord p = world->get_viewport()->get_screen_coord(gr->get_pos());
+		if (yoff == zeiger_t::MARKS_AREA) {
+			const image_id ground = gr->is_water()
+			    ? ground_desc_t::sea->get_images().get_image_id(gr->get_image(), wasser_t::stage)
+			    : gr->get_image();
+			display_rezoomed_img_blend(ground, p.x, p.y, 0, env_t::cursor_overlay_color | 0x280000, false, false, 0);
+		}
+		display_color(mark, p.x, p.y + ((yoff * raster) >> 6), 0, true, false, 0);
+		const pixels_t expected = pixels({0, 0, WIDTH, HEIGHT});
+
+		cursor->change_pos(gr->get_pos());
+		const pixels_t drawn = frame(1);
+		screenshot(shot);
+		const auto [count, centre] = colour_pixels(drawn, mark_colour, WIDTH);
+		EXPECT_EQ(count, 16u);
+		EXPECT_EQ(centre, p + scr_coord(31, 21 + ((yoff * raster) >> 6)));
+		size_t differing = 0;
+		for (size_t i = 0; i < drawn.size(); i++) {
+			differing += drawn[i] != expected[i];
+		}
+		EXPECT_EQ(differing, 0u);
+	}
+	cursor->change_pos(koord3d::invalid);
+	cursor->set_yoff(old_yoff);
+	cursor->set_image(IMG_EMPTY);
 }
 
 TEST_F(WorldViewTest, AViewOffTheMapShowsOnlyTheBackground)

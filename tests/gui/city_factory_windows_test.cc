@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "bauer/fabrikbauer.h"
+#include "bauer/hausbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/translator.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
@@ -180,6 +182,85 @@ TEST_F(CityFactoryWindows, TownHallOpensTheCityWindowWithLiveFiguresGrowthAndRen
 		EXPECT_TRUE(win->curve_buttons[4].pressed);
 		city->set_name("Altstadt");
 		EXPECT_STREQ(win->get_name(), "Altstadt");
+	});
+}
+
+TEST_F(CityFactoryWindows, ABuildingHasOneInformationWindowNoneWhenFlaggedAndTheTownHallsOnlyWhenAsked)
+{
+	run_isolated([this] {
+		use_game_theme();
+		town_scene_t scene;
+		env_t::single_info = true;
+		env_t::second_open_closes_win = false;
+		const building_desc_t *ruin = hausbauer_t::get_desc("castle_ruin");
+		ASSERT_NE(ruin, nullptr);
+		ASSERT_EQ(ruin->size, koord(2, 2));
+		// The tiles of the building at k, and how many of them have a window of their own open.
+		const auto tiles_of = [&](koord k) {
+			std::vector<gebaeude_t *> tiles;
+			for (sint16 j = 0; j < 4; j++) {
+				for (sint16 i = 0; i < 4; i++) {
+					auto *b = static_cast<gebaeude_t *>(scene.surface(k.x + i, k.y + j)->suche_obj(obj_t::gebaeude));
+					if (b && b->get_first_tile() == scene.surface(k.x, k.y)->suche_obj(obj_t::gebaeude)) {
+						tiles.push_back(b);
+					}
+				}
+			}
+			return tiles;
+		};
+		const auto windows_of = [](const std::vector<gebaeude_t *> &tiles) {
+			return std::count_if(
+			    tiles.begin(), tiles.end(), [](const gebaeude_t *b) { return window_of<gui_frame_t>(b) != nullptr; });
+		};
+		const struct {
+			const char *name;
+			koord at;
+			uint32 flags;
+			long windows;
+		} cases[] = {{"a building of four tiles", koord(20, 20), 0, 1},
+		    {"a building without information window", koord(20, 40), building_desc_t::FLAG_NO_INFO, 0}};
+		for (const auto &[name, at, flags, windows] : cases) {
+			SCOPED_TRACE(name);
+			const_cast<building_desc_t *>(ruin)->flags = flags;
+			ASSERT_NE(
+			    hausbauer_t::build(scene.world->get_public_player(), scene.surface(at.x, at.y)->get_pos(), 0, ruin),
+			    nullptr);
+			const std::vector<gebaeude_t *> tiles = tiles_of(at);
+			ASSERT_EQ(tiles.size(), 4u);
+			for (const gebaeude_t *b : tiles) {
+				scene.query(b->get_pos().get_2d());
+				EXPECT_EQ(windows_of(tiles), windows) << "after a click on " << b->get_pos().get_str();
+			}
+			if (windows) {
+				EXPECT_NE(window_of<gui_frame_t>(tiles.front()->get_first_tile()), nullptr)
+				    << "the window of the first tile";
+				EXPECT_GT(screenshot(window_of<gui_frame_t>(tiles.front()->get_first_tile()), "building_window",
+				              gui_theme_t::gui_color_text),
+				    0)
+				    << "the window shows its text";
+			}
+			destroy_all_win(true);
+		}
+
+		// The town hall opens its city's window; with the preference the next click opens the building's too.
+		stadt_t *city = scene.cities[0];
+		auto *hall =
+		    static_cast<gebaeude_t *>(scene.surface(city->get_pos().x, city->get_pos().y)->suche_obj(obj_t::gebaeude));
+		ASSERT_NE(hall, nullptr);
+		ASSERT_TRUE(hall->is_townhall());
+		for (const bool preference : {false, true}) {
+			SCOPED_TRACE(preference ? "town hall information on" : "town hall information off");
+			env_t::townhall_info = preference;
+			const std::vector<gebaeude_t *> tiles = tiles_of(city->get_pos() - hall->get_tile()->get_offset());
+			ASSERT_FALSE(tiles.empty());
+			scene.query(hall->get_pos().get_2d());
+			EXPECT_NE(window_of<city_info_t>(city), nullptr);
+			EXPECT_EQ(windows_of(tiles), 0) << "the first click opens the city's window alone";
+			scene.query(hall->get_pos().get_2d());
+			EXPECT_NE(window_of<city_info_t>(city), nullptr);
+			EXPECT_EQ(windows_of(tiles), preference ? 1 : 0);
+			destroy_all_win(true);
+		}
 	});
 }
 

@@ -246,16 +246,17 @@ TEST_F(ListWindow, ConvoyRowTellsTheDepotCentresTheMapAndBarsTheLoading)
 		const scr_rect line_row(10, 10 + 2 + 2 * lh, gui_theme_t::gui_button_size.w * 2, lh);
 		// The theme's text is black: a background of another colour shows it.
 		constexpr PIXVAL BACKGROUND = 0x4208;
-		const auto text_pixels = [&] {
+		const auto text_pixels = [&](PIXVAL colour) {
 			fill_screen(BACKGROUND);
 			row.draw(scr_coord(0, 0));
-			int n = 0;
+			int n = 0, coloured = 0;
 			for (scr_coord_val y = line_row.y; y < line_row.get_bottom(); y++) {
 				for (scr_coord_val x = line_row.x; x < line_row.get_right(); x++) {
 					n += pixel(x, y) != BACKGROUND;
+					coloured += pixel(x, y) == colour;
 				}
 			}
-			return n;
+			return std::pair{n, coloured};
 		};
 		const linehandle_t line = scene.add_line("Coast");
 		const struct {
@@ -280,8 +281,13 @@ TEST_F(ListWindow, ConvoyRowTellsTheDepotCentresTheMapAndBarsTheLoading)
 				cnv->unset_line();
 			}
 			ASSERT_EQ(cnv->get_line().is_bound(), with_line);
-			const int n = text_pixels();
+			// A line that has not run yet has a state colour other than the text's: the row shows which it uses.
+			line->recalc_status();
+			ASSERT_NE(line->get_state_color(), gui_theme_t::gui_color_text);
+			const auto [n, in_text_colour] = text_pixels(gui_theme_t::gui_color_text);
 			EXPECT_EQ(n > 0, text) << n;
+			EXPECT_EQ(in_text_colour > 0, text) << in_text_colour;
+			EXPECT_EQ(text_pixels(line->get_state_color()).second, 0) << "nothing in the line's state colour";
 			if (state == convoi_t::INITIAL) {
 				// The same words whether or not the convoy has a line.
 				if (depot_text) {

@@ -341,6 +341,77 @@ TEST_F(MinimapWindow, BesideTheMapThePaneShowsTheWindowAndTheMapKeepsItsHeightWh
 	});
 }
 
+TEST_F(MinimapWindow, TheCompassStandsInTheCornerOfTheMapThatThePreferenceNames)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		const skin_desc_t *compass = skinverwaltung_t::compass_map;
+		ASSERT_NE(compass, nullptr) << "the pak set's CompassMap";
+		env_t::default_mapmode = minimap_t::MAP_TOWN;
+		map_frame_t::legend_visible = map_frame_t::scale_visible = map_frame_t::directory_visible = false;
+		map_frame_t *win = open_map(scene.player);
+		ASSERT_NE(win, nullptr);
+		win->set_windowsize(scr_size(520, 420));
+		// (preference, isometric map, the corner: 0 left or top, 1 middle, 2 right or bottom)
+		const struct {
+			sint16 position;
+			bool iso;
+			int column, row;
+		} cases[] = {{align_right | align_top, false, 2, 0}, {align_right | align_bottom, true, 2, 2},
+		    {align_left | align_center_v, false, 0, 1}, {align_center_h | align_bottom, true, 1, 2}};
+		for (const auto &[position, iso, column, row] : cases) {
+			SCOPED_TRACE(position);
+			if (minimap_t::get_instance()->is_isometric() != iso) {
+				click_on(win, &win->get_isometric_button());
+			}
+			ASSERT_EQ(minimap_t::get_instance()->is_isometric(), iso);
+			env_t::compass_map_position = 0;
+			fill_screen(0);
+			display_all_win();
+			const pixels_t without = pixels({0, 0, WIDTH, HEIGHT});
+			env_t::compass_map_position = position;
+			const std::string name = "compass_" + std::to_string(position) + (iso ? "_iso" : "");
+			screenshot(name);
+
+			// The compass image of the map's view, placed in the pane shrunk by 4 pixels; its box reaches a pixel
+			// beyond the size the image reports. The pak set has only the image of the unturned flat map.
+			const image_id image = compass->get_image_id(iso ? 4 : 0);
+			ASSERT_EQ(image == IMG_EMPTY, iso);
+			scr_coord_val ix = 0, iy = 0, w = 0, h = 0;
+			display_get_image_offset(image, &ix, &iy, &w, &h);
+			const scr_rect pane = pane_on_screen(win);
+			const scr_rect area(pane.x + 4, pane.y + 4, pane.w - 8, pane.h - 8);
+			const scr_rect box(area.x +
+			        (column == 0          ? 0
+			                : column == 1 ? (area.w - w) / 2
+			                              : area.w - w),
+			    area.y +
+			        (row == 0          ? 0
+			                : row == 1 ? (area.h - h) / 2
+			                           : area.h - h),
+			    w + 1, h + 1);
+			size_t inside = 0, outside = 0;
+			for (scr_coord_val y = 0; y < HEIGHT; y++) {
+				for (scr_coord_val x = 0; x < WIDTH; x++) {
+					if (pixel(x, y) != without[size_t(y) * WIDTH + x]) {
+						const bool in = x >= box.x && x < box.get_right() && y >= box.y && y < box.get_bottom();
+						(in ? inside : outside)++;
+					}
+				}
+			}
+			if (iso) {
+				EXPECT_EQ(inside, 0u) << name;
+			}
+			else {
+				EXPECT_GT(inside, size_t(w * h / 8)) << name;
+			}
+			EXPECT_EQ(outside, 0u) << name;
+		}
+		env_t::compass_map_position = 13;
+	});
+}
+
 TEST_F(MinimapWindow, TheFactoryOverlayJoinsTheFactoryUnderTheMouseToItsConsumersOrWithShiftItsSuppliers)
 {
 	run_isolated([this] {
@@ -663,6 +734,50 @@ TEST_F(MinimapWindow, TheLineWindowsShowTheChosenLinesScheduleAloneUntilTheyClos
 		destroy_win(lines);
 		screenshot("line_window_closed", "minimap_schedule");
 		whole_network("line window closed");
+	});
+}
+
+TEST_F(MinimapWindow, WithoutTheNetworkTheScheduleEditorsConvoyShowsItsStops)
+{
+	run_isolated([this] {
+		use_game_theme();
+		minimap_scene_t scene;
+		scene.build_stops();
+		convoi_t *cnv = scene.bus(6, 0);
+		auto *schedule = new truck_schedule_t();
+		for (const sint16 x : {4, 16}) {
+			ASSERT_TRUE(schedule->append(scene.surface(x, 12)));
+		}
+		schedule->finish_editing();
+		cnv->set_schedule(schedule);
+		cnv->start();
+		scene.world->get_viewport()->change_world_position(koord3d(36, 27, 0));
+		map_frame_t *map = open_legend(scene.player, {});
+		ASSERT_FALSE(map->get_networks_button().pressed);
+		win_set_pos(map, 0, 20);
+		const PIXVAL stop_colour = color_idx_to_rgb(PIXVAL(scene.player->get_player_color1() + 3));
+		// The filled circle of a stop around the middle of its tile.
+		const auto marked = [&](sint16 x) {
+			const scr_coord at = tile_on_screen(map, koord(x, 12));
+			return count_in(scr_rect(at.x - 2, at.y - 2, 5, 5), stop_colour);
+		};
+		display_all_win();
+		for (const sint16 x : {4, 16, 30}) {
+			EXPECT_EQ(marked(x), 0) << x << ": no stop is marked without an editor";
+		}
+
+		cnv->open_schedule_window(true);
+		gui_frame_t *editor = win_get_top();
+		ASSERT_NE(editor, nullptr);
+		win_set_pos(editor, 560, 20);
+		screenshot("editor_stops", "minimap_schedule");
+		EXPECT_GT(marked(4), 0);
+		EXPECT_GT(marked(16), 0);
+		EXPECT_EQ(marked(30), 0) << "a stop that is not in the schedule";
+
+		destroy_win(editor);
+		display_all_win();
+		EXPECT_EQ(marked(4), 0) << "the editor closed";
 	});
 }
 

@@ -242,6 +242,50 @@ TEST_F(BuildingTest, RotatingAFourLayoutBuildingMovesItsTiles)
 	EXPECT_FALSE(world->is_unsaveable());
 }
 
+TEST_F(BuildingTest, TurningTheMapMovesTheTilesOfABuildingOfOneLayoutOnlyWhenItCanTurn)
+{
+	// A square building of one layout turns with the map; a long one cannot, so its tiles keep their offsets at
+	// odd turns and trade ends at even ones.
+	const struct {
+		const char *name;
+		koord size, at;
+		bool turns;
+	} cases[] = {{"square", koord(2, 2), koord(3, 3), true}, {"long", koord(2, 1), koord(8, 8), false}};
+	for (const auto &[name, size, at, turns] : cases) {
+		SCOPED_TRACE(name);
+		const building_desc_t *desc = building(name, building_desc_t::attraction_city, size, 1, 1, 1);
+		std::vector<std::pair<gebaeude_t *, koord>> parts;
+		for (sint16 y = 0; y < size.y; y++) {
+			for (sint16 x = 0; x < size.x; x++) {
+				parts.emplace_back(place(desc, at + koord(x, y), 0, koord(x, y)), koord(x, y));
+			}
+		}
+		for (int turn = 1; turn <= 4; turn++) {
+			SCOPED_TRACE(turn);
+			world->rotate90();
+			koord corner(999, 999);
+			for (const auto &[part, first] : parts) {
+				corner = koord(std::min(corner.x, part->get_pos().x), std::min(corner.y, part->get_pos().y));
+			}
+			for (const auto &[part, first] : parts) {
+				const koord offset = part->get_tile()->get_offset();
+				if (turns) {
+					EXPECT_EQ(part->get_pos().get_2d() - corner, offset) << "each tile stands where its offset says";
+				}
+				else {
+					// Mirrored at the second turn, back at the fourth.
+					const bool mirrored = turn == 2 || turn == 3;
+					EXPECT_EQ(offset, mirrored ? koord(size.x - 1 - first.x, size.y - 1 - first.y) : first)
+					    << "from " << first.get_str();
+				}
+			}
+		}
+		for (const auto &[part, first] : parts) {
+			EXPECT_EQ(part->get_tile()->get_offset(), first) << "four turns bring every tile back";
+		}
+	}
+}
+
 TEST_F(BuildingTest, TilesOfOneBuildingFindTheirFirstTile)
 {
 	const building_desc_t *hall = building("hall", building_desc_t::attraction_city, koord(2, 2), 1, 1, 1);

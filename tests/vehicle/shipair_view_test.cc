@@ -6,6 +6,7 @@
 #include "descriptor/image_list.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/components/gui_obj_view_t.h"
 #include "support/display_fixture.h"
 #include "support/ground_fixture.h"
 #include "vehicle/shipair_support.h"
@@ -92,6 +93,36 @@ TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
 	const scr_coord below = f->world->get_viewport()->get_screen_coord(v->get_pos());
 	EXPECT_LT(air_at.y, below.y + tile_raster_width / 4 - v->get_flying_height() * tile_raster_width / 64 / 2)
 	    << "raised above its tile";
+}
+
+TEST_F(ShipAirView, TheConvoyWindowsViewOfAnAircraftInTheAirShowsTheAircraft)
+{
+	f->way_row(4, 7, 6, f->runway);
+	f->way_row(9, 12, 13, f->runway);
+	f->rail_stop({koord(5, 6)}, "A", air_wt);
+	f->rail_stop({koord(12, 13)}, "B", air_wt);
+	convoi_t *cnv = f->single_at(5, 6, f->plane, {koord(5, 6), koord(12, 13)});
+	cnv->start();
+	const air_vehicle_t *v = f->aircraft(cnv);
+	const scr_coord corner(50, 50);
+	const scr_size size(130, 114);
+	// Where the view shows the aircraft, from the middle of its inside.
+	const auto shown = [&](const char *shot) {
+		obj_view_t view(v, size);
+		fill_screen(0);
+		view.draw(corner);
+		world_view_screenshot(shot, WIDTH, HEIGHT);
+		const auto [count, at] = colour_pixels(pixels({0, 0, WIDTH, HEIGHT}), plane_colour, WIDTH);
+		EXPECT_GT(count, 0u) << "the aircraft is in the view";
+		return at - corner - scr_coord(size.w / 2, size.h / 2);
+	};
+	ASSERT_GE(f->run({cnv}, 2000, [&] { return v->get_flight_state() == air_vehicle_t::departing; }), 0);
+	const scr_coord on_ground = shown("shipair_view_on_runway");
+	ASSERT_GE(f->run({cnv}, 5000, [&] { return v->is_flying() && v->get_flying_height() >= 48; }), 0);
+	const scr_coord in_the_air = shown("shipair_view_in_the_air");
+	// The view goes up with the aircraft: it stays about where it stood on the runway.
+	EXPECT_NEAR(in_the_air.x, on_ground.x, tile_raster_width / 2);
+	EXPECT_NEAR(in_the_air.y, on_ground.y, tile_raster_width / 8) << "at height " << v->get_flying_height();
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "vehicle/velvehicle.h"
+#include "vehicle/velvehicle_air.h"
 #include "velevent.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -109,7 +110,10 @@ void world_view_t::internal_draw(scr_coord offset, const obj_t *obj)
 		return;
 	}
 	const sint32 step = env_t::pak_tile_height_step;
-	const sint32 gz = (step * raster * pos.z) >> 6;
+	sint32 gz = (step * raster * pos.z) >> 6;
+	if (const auto *aircraft = dynamic_cast<const air_vehicle_t *>(obj)) {
+		gz += ((aircraft->get_flying_height() - 2 - aircraft->get_hoff(1)) * raster) >> 6;
+	}
 
 	const scr_coord inner_pos = offset + get_pos() + scr_coord(1, 1);
 	const scr_size inner(get_size().w - 2, get_size().h - 2);
