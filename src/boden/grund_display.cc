@@ -1,10 +1,12 @@
 // How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "boden/grund.h"
 #include "boden/wasser.h"
 #include "boden/wege/weg.h"
+#include "descriptor/way_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
@@ -40,6 +42,49 @@ sint8 slice_height(sint8 z)
 /// there, each with its own corner (same order) that touches it.
 constexpr int corner_meets[4][3][2] = {
     {{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}}, {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
+
+/// The image of a slope among the grid outlines; single-height sets know only the corners' rise.
+uint32 border_index(slope_t::type s)
+{
+	if (ground_desc_t::double_grounds) {
+		return s % 3 + (s / 9) * 3u;
+	}
+	const uint8 c = ground_desc_t::slopetable[s];
+	return ((c >> 1) & 6) | (c & 1);
+}
+
+image_id image_of(const ground_desc_t *desc, uint32 n)
+{
+	return desc && n < desc->get_images().get_count() ? desc->get_images().get_image_id(n, 0) : IMG_EMPTY;
+}
+
+/// Slopes combined from a ground's and its way's may name none.
+image_id border_image(slope_t::type s)
+{
+	return s <= slope_t::max_number ? image_of(ground_desc_t::borders, border_index(s)) : IMG_EMPTY;
+}
+
+image_id back_marker(slope_t::type s)
+{
+	if (s > slope_t::max_number) {
+		return IMG_EMPTY;
+	}
+	return image_of(ground_desc_t::marker, ground_desc_t::double_grounds ? border_index(s) + 27 : border_index(s) | 8);
+}
+
+image_id front_marker(slope_t::type s)
+{
+	if (s > slope_t::max_number) {
+		return IMG_EMPTY;
+	}
+	return image_of(ground_desc_t::marker, ground_desc_t::double_grounds ? s % 27u : ground_desc_t::slopetable[s] & 7u);
+}
+
+/// The upright line between a marked ground off the surface and the surface, behind or in front of the objects.
+image_id marker_line(bool behind)
+{
+	return image_of(ground_desc_t::marker, behind ? (ground_desc_t::double_grounds ? 27 : 8) : 0);
+}
 
 constexpr sint16 wall_image_offset[2] = {0, 11};
 constexpr sint8 lookup_hgt[5] = {6, 3, 0, 1, 2};
@@ -517,6 +562,111 @@ ribi_t::ribi grund_t::object_pass_clip() const
 	return r | ribi_type(get_grund_hang());
 }
 
+sint16 grund_t::level_y(sint16 ypos, sint16 w, sint8 z) const
+{
+	return sint16(ypos - (z - pos.z) * ((env_t::pak_tile_height_step * w) >> 6));
+}
+
+sint8 grund_t::marker_top(const grund_t *surface)
+{
+	return underground_mode == ugm_level ? std::min(surface->get_hoehe(), underground_level) : surface->get_hoehe();
+}
+
+uint8 grund_t::display_obj_bg(
+    sint16 xpos, sint16 ypos, sint16 w, bool is_global, bool draw_ways, bool shown, sint8 clip_num) const
+{
+	const bool marks = is_global && get_flag(marked);
+	const bool dirty_flag = get_flag(dirty);
+	if (!shown) {
+		// The underground views keep the hidden surface as its outline.
+		const slope_t::type s = underground_mode == ugm_all ? get_grund_hang() : slope_t::flat;
+		display_normal(border_image(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		if (marks) {
+			display_normal(back_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+			display_normal(front_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		}
+		return 255;
+	}
+	if (marks) {
+		display_normal(back_marker(slice_slope(this)), xpos, ypos, 0, true, dirty_flag, clip_num);
+		const grund_t *surface = ist_karten_boden() ? nullptr : welt()->lookup_kartenboden(pos.get_2d());
+		if (surface && pos.z < marker_top(surface)) {
+			const sint8 top = marker_top(surface);
+			for (sint8 z = sint8(pos.z + 1); z < top; z++) {
+				display_normal(marker_line(true), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+			}
+			const bool hidden = underground_mode == ugm_level && surface->get_hoehe() > underground_level;
+			const slope_t::type s = hidden ? slope_t::flat : slope_t::type(surface->get_grund_hang() | surface->get_weg_hang());
+			display_normal(back_marker(s), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+		}
+	}
+	return objlist.display_obj_bg(xpos, ypos, draw_ways ? 0 : get_first_obj_index(), clip_num);
+}
+
+void grund_t::display_obj_fg(sint16 xpos, sint16 ypos, sint16 w, bool is_global, uint8 start, sint8 clip_num) const
+{
+	objlist.display_obj_fg(xpos, ypos, start, clip_num);
+	if (!is_global || !get_flag(marked)) {
+		return;
+	}
+	const bool dirty_flag = get_flag(dirty);
+	display_normal(front_marker(slice_slope(this)), xpos, ypos, 0, true, dirty_flag, clip_num);
+	const grund_t *surface = ist_karten_boden() ? nullptr : welt()->lookup_kartenboden(pos.get_2d());
+	if (surface && pos.z > marker_top(surface)) {
+		const sint8 top = marker_top(surface);
+		for (sint8 z = sint8(top + 1); z < pos.z; z++) {
+			display_normal(marker_line(false), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		display_normal(front_marker(slice_slope(surface)), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+}
+
+void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
+{
+	const bool marks = is_global && get_flag(marked);
+	const bool dirty_flag = get_flag(dirty);
+	if (ist_karten_boden() && !is_shown()) {
+		const slope_t::type s = underground_mode == ugm_all ? get_grund_hang() : slope_t::flat;
+		display_normal(border_image(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		if (marks) {
+			display_normal(back_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+			display_normal(front_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		}
+		return;
+	}
+	if (!marks) {
+		objlist.display_obj_quick_and_dirty(xpos, ypos, get_first_obj_index(), clip_num);
+		return;
+	}
+	const slope_t::type own = slice_slope(this);
+	display_normal(back_marker(own), xpos, ypos, 0, true, dirty_flag, clip_num);
+	objlist.display_obj_quick_and_dirty(xpos, ypos, get_first_obj_index(), clip_num);
+	display_normal(front_marker(own), xpos, ypos, 0, true, dirty_flag, clip_num);
+	if (ist_karten_boden()) {
+		return;
+	}
+	const grund_t *surface = welt()->lookup_kartenboden(pos.get_2d());
+	if (!surface) {
+		return;
+	}
+	if (pos.z > surface->get_hoehe()) {
+		const sint8 top = surface->get_hoehe();
+		for (sint8 z = sint8(top + 1); z < pos.z; z++) {
+			display_normal(marker_line(false), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		display_normal(front_marker(surface->get_grund_hang()), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+	else if (pos.z < surface->get_hoehe()) {
+		const sint8 top = marker_top(surface);
+		for (sint8 z = sint8(pos.z + 1); z < top; z++) {
+			display_normal(border_image(slope_t::flat), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		const bool hidden = underground_mode == ugm_level && surface->get_hoehe() > underground_level;
+		const slope_t::type s = hidden ? slope_t::flat : slope_t::type(surface->get_grund_hang() | surface->get_weg_hang());
+		display_normal(border_image(s), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+}
+
 void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
 {
 	if (env_t::simple_drawing) {
@@ -524,14 +674,14 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 		return;
 	}
 	clear_all_poly_clip(clip_num);
-	if (!is_visible()) {
-		return;
-	}
+	const bool shown = is_shown();
 	ribi_t::ribi r = object_pass_ribi(this);
 	if (r == ribi_t::none) {
-		const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
-		objlist.display_obj_fg(xpos, ypos, objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::none, true, clip_num),
-		    clip_num);
+		const uint8 vehicles = display_obj_bg(xpos, ypos, w, is_global, true, shown, clip_num);
+		if (shown) {
+			display_obj_fg(xpos, ypos, w, is_global,
+			    objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::none, true, clip_num), clip_num);
+		}
 		return;
 	}
 
@@ -556,7 +706,11 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 	activate_ribi_clip(plain_clip ? (r & ribi_t::northwest) | POLY_CLIP_VERTICAL_ABOVE : r | POLY_CLIP_VERTICAL_ABOVE,
 	    clip_num);
 
-	uint8 start = objlist.display_obj_bg(xpos, ypos, get_first_obj_index(), clip_num);
+	uint8 start = display_obj_bg(xpos, ypos, w, is_global, false, shown, clip_num);
+	if (!shown) {
+		clear_all_poly_clip(clip_num);
+		return;
+	}
 
 	// The neighbours' vehicles that reach over the edges, those behind first; the diagonal tiles are found through
 	// the neighbours, each once.
@@ -664,7 +818,7 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 		                       POLY_CLIP_VERTICAL_ABOVE,
 		    clip_num);
 	}
-	objlist.display_obj_fg(xpos, ypos, start, clip_num);
+	display_obj_fg(xpos, ypos, w, is_global, start, clip_num);
 	if (!plain_clip) {
 		clear_all_poly_clip(clip_num);
 	}
