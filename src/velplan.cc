@@ -527,7 +527,8 @@ void planquadrat_t::display_obj(sint16 xpos, sint16 ypos, sint16 raster_tile_wid
 				const sint32 dz = (gr->get_hoehe() - h0) * raster_tile_width * env_t::pak_tile_height_step;
 				const scr_coord_val y_clip = ypos + 3 * raster_tile_width / 4 - (dz >> 6);
 				const clip_dimension clip = display_get_clip_wh(clip_num);
-				if (y_clip <= clip.y) {
+				// Only a narrower clip: one that starts higher would let the objects out of the view's own.
+				if (y_clip >= clip.y) {
 					display_push_clip_wh(clip.x, y_clip, clip.w, clip.yy - y_clip, clip_num);
 					gr0->display_obj_all(xpos, ypos, raster_tile_width, is_global, clip_num);
 					display_pop_clip_wh(clip_num);

@@ -197,6 +197,8 @@ struct back_side_t {
 	bool foundation = false;
 	/// The sliced view draws the ground as an object.
 	bool as_object = false;
+	/// How many levels the neighbour rises above the side's left and right corner.
+	int rise_l = 0, rise_r = 0;
 };
 
 /// The side of `gr` towards its neighbour `n` (null for none), in the whole view (ugm_none) or any other but
@@ -233,6 +235,8 @@ template <int side, int mode>
 			nb_r = std::max(nb_r, 1);
 		}
 	}
+	out.rise_l = std::max(nb_l - own_l, 0);
+	out.rise_r = std::max(nb_r - own_r, 0);
 	if (own_l == own_r && (nb_l < own_l || nb_r < own_r)) {
 		const ribi_t::ribi dir = side == 0 ? ribi_t::west : ribi_t::north;
 		const bool way_crosses = gr->hat_wege() && (gr->get_weg_ribi_unmasked(any_wt) & dir);
@@ -259,7 +263,100 @@ template <int side, int mode>
 	return out;
 }
 
+/// Whether a way's descriptor asks for its ground to be drawn with the objects.
+bool way_drawn_with_objects(const obj_t *o)
+{
+	if (!o || o->get_typ() != obj_t::weg) {
+		return false;
+	}
+	const way_desc_t *desc = static_cast<const weg_t *>(o)->get_desc();
+	return desc && desc->ding;
+}
+
+/// The slope of a square behind as the far-row test sees it; `side` is west for the square west of the base,
+/// north for the one north of it, 0 for the diagonal one or any further row.
+slope_t::type far_slope(const grund_t *t, ribi_t::ribi side)
+{
+	const slope_t::type s = slice_slope(t);
+	if (side && s != slope_t::flat && t->ist_tunnel() && ribi_t::backward(ribi_type(s)) != side) {
+		return slope_t::flat;
+	}
+	return s;
+}
+
+/// Whether the image of a surface ground whose back corners reach up to the tops (pixels, unzoomed) reaches over
+/// the squares further back, up to five rows.
+bool reaches_over_far_rows(const karte_t *w, koord k, const sint16 top[3])
+{
+	const sint16 h0 = env_t::pak_tile_height_step;
+	for (sint16 row = 0; row < 5; row++) {
+		sint32 lim[3] = {top[0] + 1, top[1] + 1, top[2] + 1};
+		const koord base = k - koord(row, row);
+		const koord behind[3] = {base + koord(-1, 0), base + koord(-1, -1), base + koord(0, -1)};
+		for (int i = 0; i < 3; i++) {
+			const grund_t *t = w->lookup_surface(behind[i]);
+			if (!t) {
+				continue;
+			}
+			const sint32 z = h0 * slice_height(t->get_hoehe());
+			const corners_t c = corners_of(far_slope(t, row > 0 ? 0 : i == 0 ? ribi_t::west : i == 2 ? ribi_t::north : 0));
+			const int b = abs(t->get_back_image_nr());
+			const sint32 cw = b >= 1 && b <= 120 && b % 11 != 0 ? std::min(c.sw, c.nw) : 2;
+			const sint32 cn = b >= 11 && b <= 120 ? std::min(c.nw, c.ne) : 2;
+			const sint32 far = z + 32 * row;
+			const sint32 front = far + std::min<sint32>(h0 * c.se, h0 * std::min<sint32>({c.nw, cw, cn}) + 32);
+			lim[i] = std::min(lim[i], front);
+			if (i == 0) {
+				lim[1] = std::min(lim[1], far + h0 * std::min<sint32>(c.ne, cn));
+			}
+			else if (i == 1) {
+				lim[0] = std::min(lim[0], far + h0 * std::min<sint32>(c.sw, cw) + 32);
+				lim[2] = std::min(lim[2], far + h0 * std::min<sint32>(c.ne, cn) + 32);
+			}
+			else {
+				lim[1] = std::min(lim[1], far + h0 * std::min<sint32>(c.sw, cw));
+			}
+		}
+		if (lim[0] < top[0] || lim[1] < top[1] || lim[2] < top[2]) {
+			return true;
+		}
+		if (lim[0] > top[0] && lim[1] > top[1] && lim[2] > top[2]) {
+			return false;
+		}
+	}
+	return false;
+}
+
 } // namespace
+
+bool grund_t::reaches_over_front_neighbour(ribi_t::ribi dir) const
+{
+	if (!ist_karten_boden() || (dir != ribi_t::east && dir != ribi_t::south)) {
+		return false;
+	}
+	if (ist_bruecke()) {
+		if (slope != slope_type(dir)) {
+			return false;
+		}
+	}
+	else if (!ist_tunnel() || underground_mode != ugm_none || ribi_type(slope) != dir) {
+		return false;
+	}
+	return dir == ribi_t::east ? abs(back_image_nr) > 11 : get_back_image(0) != IMG_EMPTY;
+}
+
+void grund_t::mark_front_neighbours() const
+{
+	for (const ribi_t::ribi dir : {ribi_t::east, ribi_t::south}) {
+		if (!reaches_over_front_neighbour(dir)) {
+			continue;
+		}
+		if (grund_t *n = welt()->lookup_kartenboden(pos.get_2d() + koord::from_ribi[dir])) {
+			// The map-band threads compute the neighbour's own image meanwhile.
+			std::atomic_ref<uint8>(n->flags).fetch_or(draw_as_obj, std::memory_order_relaxed);
+		}
+	}
+}
 
 bool grund_t::is_shown() const
 {
@@ -318,8 +415,25 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 		sides[0] = back_side<0, ugm_level>(this, west, own, hgt, visible);
 		sides[1] = back_side<1, ugm_level>(this, north, own, hgt, visible);
 	}
-	if (sides[0].as_object || sides[1].as_object) {
+	if (sides[0].as_object || sides[1].as_object || (get_flag(has_way1) && way_drawn_with_objects(obj_bei(0))) ||
+	    (has_two_ways() && way_drawn_with_objects(obj_bei(1)))) {
 		set_flag(draw_as_obj);
+	}
+	// A portal or ramp behind marks this ground when its image is computed; the mark stays when this ground is
+	// computed after it.
+	if ((west && west->reaches_over_front_neighbour(ribi_t::east)) ||
+	    (north && north->reaches_over_front_neighbour(ribi_t::south))) {
+		set_flag(draw_as_obj);
+	}
+	if (!get_flag(draw_as_obj)) {
+		// Tops of the south-west, north-west and north-east corners, raised by the walls in front of them.
+		const sint16 h0 = env_t::pak_tile_height_step;
+		const sint16 top[3] = {sint16(h0 * (hgt + own.sw + sides[0].rise_l)),
+		    sint16(h0 * (hgt + own.nw + std::max(sides[0].rise_r, sides[1].rise_l))),
+		    sint16(h0 * (hgt + own.ne + sides[1].rise_r))};
+		if (reaches_over_far_rows(w, k, top)) {
+			set_flag(draw_as_obj);
+		}
 	}
 	int result = sides[0].code + 11 * sides[1].code;
 	const uint8 fences = uint8(sides[0].fence | sides[1].fence << 1);
@@ -414,14 +528,16 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 		display_normal(fence, xpos, static_cast<sint16>(ypos - ((h0 * w >> 6) * own.nw)), 0, true, dirty_flag, clip_num);
 	}
 
-	// The ground itself
+	// The ground itself. A ground without an image, as a bridge deck, still carries its ways.
 	if (get_image() == IMG_EMPTY) {
 		if (dirty_flag) {
 			mark_rect_dirty_clip(xpos, ypos + w / 2, xpos + w - 1, ypos + w - 1, clip_num);
 		}
-		return;
+		if (!hat_wege() || is_water() || !is_shown()) {
+			return;
+		}
 	}
-	if (is_water()) {
+	else if (is_water()) {
 		const image_id sea =
 		    ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(get_image(), wasser_t::stage) : IMG_EMPTY;
 		if (underground_mode == ugm_all) {
@@ -432,15 +548,17 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 		}
 		return;
 	}
-	if (!is_shown()) {
+	else if (!is_shown()) {
 		return;
 	}
-	display_normal(get_image(), xpos, ypos, 0, true, dirty_flag, clip_num);
-	// The square's climates belong to its surface; grounds below or above it draw their image alone.
-	if (karte_t::world && ist_karten_boden()) {
-		display_climate_overlays(this, xpos, ypos, clip_num);
+	else {
+		display_normal(get_image(), xpos, ypos, 0, true, dirty_flag, clip_num);
+		// The square's climates belong to its surface; grounds below or above it draw their image alone.
+		if (karte_t::world && ist_karten_boden()) {
+			display_climate_overlays(this, xpos, ypos, clip_num);
+		}
 	}
-	if ((show_grid || force_show_grid) && ground_desc_t::borders) {
+	if (get_image() != IMG_EMPTY && (show_grid || force_show_grid) && ground_desc_t::borders) {
 		const slope_t::type s = slice_slope(this);
 		const uint8 b = ground_desc_t::double_grounds ? uint8(s % 3 + (s / 9) * 3)
 		                                              : uint8(((ground_desc_t::slopetable[s] >> 1) & 6) |
