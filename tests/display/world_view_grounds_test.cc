@@ -343,4 +343,31 @@ TEST_F(WorldViewGrounds, ScrollingUpInTheUndergroundViewPreparesTheRowsBeyondThe
 	});
 }
 
+TEST_F(WorldViewGrounds, TheWallsOfThePakSetRiseFromTheEdgesTheyBelongTo)
+{
+	run_isolated([this] {
+		make_world(4, [](sint16, sint16) { return sint8(0); });
+		ASSERT_NE(ground_desc_t::slopes, nullptr);
+		// Rows 0 to 10 the west wall by code, 11 to 21 the north wall; 22 to 25 the lower pieces, west then north.
+		// The west edge runs from the tile's left corner (0, 48) to its top corner (32, 32), the north edge from
+		// there to the right corner (64, 48); a wall rises at most two levels above its edge.
+		for (int row = 1; row < 26; row++) {
+			if (row == 11) {
+				continue;
+			}
+			SCOPED_TRACE(row);
+			const image_id image = ground_desc_t::slopes->get_images().get_image_id(uint32(row), 0);
+			ASSERT_NE(image, IMG_EMPTY);
+			scr_coord_val x, y, w, h;
+			display_get_image_offset(image, &x, &y, &w, &h);
+			const bool west = row < 11 || row == 22 || row == 23;
+			EXPECT_GE(x, west ? 0 : 31);
+			EXPECT_LE(x + w, west ? 33 : 64);
+			EXPECT_GE(y, 32 - 2 * env_t::pak_tile_height_step);
+			EXPECT_LE(y + h, 49);
+		}
+		end_world();
+	});
+}
+
 } // namespace
