@@ -13,10 +13,16 @@
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "descriptor/factory_desc.h"
+#include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
+#include "obj/gebaeude.h"
+#include "player/velplayer.h"
 #include "utils/log.h"
 #include "veldebug.h"
+#include "velfab.h"
 #include "velhalt.h"
+#include "veltool.h"
 #include "velworld.h"
 
 void planquadrat_t::prefetch(int stage) const
@@ -521,7 +527,8 @@ void planquadrat_t::display_obj(sint16 xpos, sint16 ypos, sint16 raster_tile_wid
 				const sint32 dz = (gr->get_hoehe() - h0) * raster_tile_width * env_t::pak_tile_height_step;
 				const scr_coord_val y_clip = ypos + 3 * raster_tile_width / 4 - (dz >> 6);
 				const clip_dimension clip = display_get_clip_wh(clip_num);
-				if (y_clip <= clip.y) {
+				// Only a narrower clip: one that starts higher would let the objects out of the view's own.
+				if (y_clip >= clip.y) {
 					display_push_clip_wh(clip.x, y_clip, clip.w, clip.yy - y_clip, clip_num);
 					gr0->display_obj_all(xpos, ypos, raster_tile_width, is_global, clip_num);
 					display_pop_clip_wh(clip_num);
@@ -546,11 +553,84 @@ void planquadrat_t::display_obj(sint16 xpos, sint16 ypos, sint16 raster_tile_wid
 	}
 }
 
+namespace {
+
+/// The image by which a square's overlays tint its surface.
+image_id tinted_image(const grund_t *gr)
+{
+	if (gr->is_water()) {
+		return ground_desc_t::outside ? ground_desc_t::outside->get_images().get_image_id(0, 0) : IMG_EMPTY;
+	}
+	return gr->get_image() != IMG_EMPTY ? gr->get_image() : ground_desc_t::get_ground_tile(gr);
+}
+
+/// The palette colour that shows a factory's power supply while transformers are placed.
+uint8 power_colour(const fabrik_t *fab)
+{
+	const bool transformer = fab->get_transformer_connected() != nullptr;
+	if (fab->get_desc()->is_electricity_producer()) {
+		return transformer ? 55 : 103;
+	}
+	uint8 colour = transformer ? 155 : 131;
+	if (fab->get_prodfactor_electric() > 0) {
+		colour = 140;
+	}
+	return colour;
+}
+
+/// The factory whose power the transformer tool shows on this surface ground, or null.
+const fabrik_t *powered_factory(const grund_t *gr)
+{
+	const karte_t *world = karte_t::world;
+	const bool view = grund_t::underground_mode == grund_t::ugm_all ||
+	                  (grund_t::underground_mode == grund_t::ugm_level &&
+	                      gr->get_hoehe() == grund_t::underground_level + world->get_settings().way_height_clearance);
+	if (!view || gr->get_typ() != grund_t::fundament) {
+		return nullptr;
+	}
+	const tool_t *tool = world->get_tool(world->get_active_player_nr());
+	if (!tool || tool->get_id() != (tool_t::GENERAL_TOOL | 8)) {
+		return nullptr;
+	}
+	const auto *building = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+	return building ? building->get_fabrik() : nullptr;
+}
+
+} // namespace
+
 void planquadrat_t::display_overlay(sint16 xpos, sint16 ypos) const
 {
 	grund_t *gr0 = get_kartenboden();
 	if (!gr0) {
 		return;
+	}
+	if (const fabrik_t *fab = karte_t::world ? powered_factory(gr0) : nullptr) {
+		display_rezoomed_img_blend(tinted_image(gr0), xpos, ypos, 0, color_idx_to_rgb(power_colour(fab)) | 0x480000,
+		    false, true, 0);
+	}
+	if (env_t::station_coverage_show && halt_list_count > 0) {
+		const halthandle_t *halts = halt_list();
+		if (env_t::use_transparency_station_coverage) {
+			const image_id image = tinted_image(gr0);
+			for (uint8 i = 0; i < halt_list_count; i++) {
+				const player_t *owner = halts[i]->get_owner();
+				const int colour = (owner ? owner->get_player_color1() : 0) + 4;
+				display_rezoomed_img_blend(image, xpos, ypos, 0, color_idx_to_rgb(colour) | 0xA80000, false, false, 0);
+			}
+		}
+		else {
+			const sint16 r = tile_raster_width, side = r / 8, d = r >> 5, n = halt_list_count;
+			sint16 x = sint16(xpos + r / 2 - (n - 1) * d - side);
+			sint16 y = sint16(ypos + 3 * r / 4 - side + (n - 1) * d - (gr0->get_grund_hang() != slope_t::flat ? r >> 3 : 0));
+			const bool dirty_flag = gr0->get_flag(grund_t::dirty);
+			for (int i = n - 1; i >= 0; i--) {
+				const player_t *owner = halts[i]->get_owner();
+				const int colour = (owner ? owner->get_player_color1() : 0) + 4;
+				display_fillbox_wh_clip_rgb(x, y, side, side, color_idx_to_rgb(colour), dirty_flag);
+				x = sint16(x + d);
+				y = sint16(y - d);
+			}
+		}
 	}
 	gr0->display_overlay(xpos, ypos);
 	const sint8 h0 = gr0->get_disp_height();

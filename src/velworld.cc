@@ -379,6 +379,17 @@ void karte_t::prepare_tiles(const rect_t &new_area, const rect_t &old_area)
 	const size_t count = new_area.fragment_difference(old_area, fragments);
 	for (size_t f = 0; f < count; f++) {
 		rect_t area = fragments[f];
+		// The back walls and far rows of a square look at the squares up to five rows behind it.
+		if (area.origin.y == new_area.origin.y) {
+			const sint16 more = std::clamp<sint16>(new_area.origin.y, 0, 5);
+			area.origin.y = sint16(area.origin.y - more);
+			area.size.y = sint16(area.size.y + more);
+		}
+		if (area.origin.x == new_area.origin.x) {
+			const sint16 more = std::clamp<sint16>(new_area.origin.x, 0, 5);
+			area.origin.x = sint16(area.origin.x - more);
+			area.size.x = sint16(area.size.x + more);
+		}
 		area.mask(rect_t(koord(0, 0), map_size));
 		for (sint16 y = area.origin.y; y < area.origin.y + area.size.y; y++) {
 			for (sint16 x = area.origin.x; x < area.origin.x + area.size.x; x++) {

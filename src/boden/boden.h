@@ -17,4 +17,6 @@ public:
 
 private:
 	void rdwr_trees(loadsave_t *file);
+	/// The image of a road with a sidewalk on this ground, with snow where it lies.
+	image_id sidewalk_image(slope_t::type disp_slope) const;
 };

@@ -357,13 +357,6 @@ void grund_t::open_info_window()
 }
 
 
-void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16, bool, sint8 clip_num) const
-{
-	if (is_visible()) {
-		objlist.display_obj_quick_and_dirty(xpos, ypos, 0, clip_num);
-	}
-}
-
 namespace {
 
 /// The palette index of a label's colour, from which the styles take lighter and darker shades.

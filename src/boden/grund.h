@@ -235,6 +235,12 @@ public:
 	void display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global,
 	    sint8 clip_num) const;
 	void display_overlay(sint16 xpos, sint16 ypos);
+	/// Objects behind the vehicles, after the markers behind them; the index of the first vehicle, 255 when the
+	/// ground is not shown and only its outline is drawn.
+	uint8 display_obj_bg(
+	    sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global, bool draw_ways, bool shown, sint8 clip_num) const;
+	/// Objects in front of the vehicles from start, then the markers in front of them.
+	void display_obj_fg(sint16 xpos, sint16 ypos, sint16 raster_tile_width, bool is_global, uint8 start, sint8 clip_num) const;
 	/// The edges at which the object pass cuts the objects behind the vehicles.
 	ribi_t::ribi object_pass_clip() const;
 
@@ -243,6 +249,14 @@ public:
 
 protected:
 	static karte_t *welt();
+	/// Where the view draws the level z over this ground drawn at ypos.
+	sint16 level_y(sint16 ypos, sint16 raster_tile_width, sint8 z) const;
+	/// Whether the image of this surface portal or bridge ramp reaches over the neighbour east or south of it, so
+	/// that the neighbour is drawn with the objects, after it.
+	bool reaches_over_front_neighbour(ribi_t::ribi dir) const;
+	void mark_front_neighbours() const;
+	/// The level at which a marker off the surface meets it.
+	static sint8 marker_top(const grund_t *surface);
 	void rdwr_ways(loadsave_t *file, sint8 way_owner);
 	/// A loaded ground with two crossing ways but no crossing gets one; without a kind for them the file is damaged.
 	void add_missing_crossing(loadsave_t *file);

@@ -1,10 +1,12 @@
 // How grounds draw themselves: back walls, fences, the ground image, water, the grid and the map-edge walls.
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 
 #include "boden/grund.h"
 #include "boden/wasser.h"
 #include "boden/wege/weg.h"
+#include "descriptor/way_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
@@ -40,6 +42,49 @@ sint8 slice_height(sint8 z)
 /// there, each with its own corner (same order) that touches it.
 constexpr int corner_meets[4][3][2] = {
     {{1, 1}, {2, 2}, {3, 3}}, {{3, 2}, {4, 3}, {5, 0}}, {{5, 3}, {6, 0}, {7, 1}}, {{7, 0}, {0, 1}, {1, 2}}};
+
+/// The image of a slope among the grid outlines; single-height sets know only the corners' rise.
+uint32 border_index(slope_t::type s)
+{
+	if (ground_desc_t::double_grounds) {
+		return s % 3 + (s / 9) * 3u;
+	}
+	const uint8 c = ground_desc_t::slopetable[s];
+	return ((c >> 1) & 6) | (c & 1);
+}
+
+image_id image_of(const ground_desc_t *desc, uint32 n)
+{
+	return desc && n < desc->get_images().get_count() ? desc->get_images().get_image_id(n, 0) : IMG_EMPTY;
+}
+
+/// Slopes combined from a ground's and its way's may name none.
+image_id border_image(slope_t::type s)
+{
+	return s <= slope_t::max_number ? image_of(ground_desc_t::borders, border_index(s)) : IMG_EMPTY;
+}
+
+image_id back_marker(slope_t::type s)
+{
+	if (s > slope_t::max_number) {
+		return IMG_EMPTY;
+	}
+	return image_of(ground_desc_t::marker, ground_desc_t::double_grounds ? border_index(s) + 27 : border_index(s) | 8);
+}
+
+image_id front_marker(slope_t::type s)
+{
+	if (s > slope_t::max_number) {
+		return IMG_EMPTY;
+	}
+	return image_of(ground_desc_t::marker, ground_desc_t::double_grounds ? s % 27u : ground_desc_t::slopetable[s] & 7u);
+}
+
+/// The upright line between a marked ground off the surface and the surface, behind or in front of the objects.
+image_id marker_line(bool behind)
+{
+	return image_of(ground_desc_t::marker, behind ? (ground_desc_t::double_grounds ? 27 : 8) : 0);
+}
 
 constexpr sint16 wall_image_offset[2] = {0, 11};
 constexpr sint8 lookup_hgt[5] = {6, 3, 0, 1, 2};
@@ -152,6 +197,8 @@ struct back_side_t {
 	bool foundation = false;
 	/// The sliced view draws the ground as an object.
 	bool as_object = false;
+	/// How many levels the neighbour rises above the side's left and right corner.
+	int rise_l = 0, rise_r = 0;
 };
 
 /// The side of `gr` towards its neighbour `n` (null for none), in the whole view (ugm_none) or any other but
@@ -188,6 +235,8 @@ template <int side, int mode>
 			nb_r = std::max(nb_r, 1);
 		}
 	}
+	out.rise_l = std::max(nb_l - own_l, 0);
+	out.rise_r = std::max(nb_r - own_r, 0);
 	if (own_l == own_r && (nb_l < own_l || nb_r < own_r)) {
 		const ribi_t::ribi dir = side == 0 ? ribi_t::west : ribi_t::north;
 		const bool way_crosses = gr->hat_wege() && (gr->get_weg_ribi_unmasked(any_wt) & dir);
@@ -214,7 +263,100 @@ template <int side, int mode>
 	return out;
 }
 
+/// Whether a way's descriptor asks for its ground to be drawn with the objects.
+bool way_drawn_with_objects(const obj_t *o)
+{
+	if (!o || o->get_typ() != obj_t::weg) {
+		return false;
+	}
+	const way_desc_t *desc = static_cast<const weg_t *>(o)->get_desc();
+	return desc && desc->ding;
+}
+
+/// The slope of a square behind as the far-row test sees it; `side` is west for the square west of the base,
+/// north for the one north of it, 0 for the diagonal one or any further row.
+slope_t::type far_slope(const grund_t *t, ribi_t::ribi side)
+{
+	const slope_t::type s = slice_slope(t);
+	if (side && s != slope_t::flat && t->ist_tunnel() && ribi_t::backward(ribi_type(s)) != side) {
+		return slope_t::flat;
+	}
+	return s;
+}
+
+/// Whether the image of a surface ground whose back corners reach up to the tops (pixels, unzoomed) reaches over
+/// the squares further back, up to five rows.
+bool reaches_over_far_rows(const karte_t *w, koord k, const sint16 top[3])
+{
+	const sint16 h0 = env_t::pak_tile_height_step;
+	for (sint16 row = 0; row < 5; row++) {
+		sint32 lim[3] = {top[0] + 1, top[1] + 1, top[2] + 1};
+		const koord base = k - koord(row, row);
+		const koord behind[3] = {base + koord(-1, 0), base + koord(-1, -1), base + koord(0, -1)};
+		for (int i = 0; i < 3; i++) {
+			const grund_t *t = w->lookup_surface(behind[i]);
+			if (!t) {
+				continue;
+			}
+			const sint32 z = h0 * slice_height(t->get_hoehe());
+			const corners_t c = corners_of(far_slope(t, row > 0 ? 0 : i == 0 ? ribi_t::west : i == 2 ? ribi_t::north : 0));
+			const int b = abs(t->get_back_image_nr());
+			const sint32 cw = b >= 1 && b <= 120 && b % 11 != 0 ? std::min(c.sw, c.nw) : 2;
+			const sint32 cn = b >= 11 && b <= 120 ? std::min(c.nw, c.ne) : 2;
+			const sint32 far = z + 32 * row;
+			const sint32 front = far + std::min<sint32>(h0 * c.se, h0 * std::min<sint32>({c.nw, cw, cn}) + 32);
+			lim[i] = std::min(lim[i], front);
+			if (i == 0) {
+				lim[1] = std::min(lim[1], far + h0 * std::min<sint32>(c.ne, cn));
+			}
+			else if (i == 1) {
+				lim[0] = std::min(lim[0], far + h0 * std::min<sint32>(c.sw, cw) + 32);
+				lim[2] = std::min(lim[2], far + h0 * std::min<sint32>(c.ne, cn) + 32);
+			}
+			else {
+				lim[1] = std::min(lim[1], far + h0 * std::min<sint32>(c.sw, cw));
+			}
+		}
+		if (lim[0] < top[0] || lim[1] < top[1] || lim[2] < top[2]) {
+			return true;
+		}
+		if (lim[0] > top[0] && lim[1] > top[1] && lim[2] > top[2]) {
+			return false;
+		}
+	}
+	return false;
+}
+
 } // namespace
+
+bool grund_t::reaches_over_front_neighbour(ribi_t::ribi dir) const
+{
+	if (!ist_karten_boden() || (dir != ribi_t::east && dir != ribi_t::south)) {
+		return false;
+	}
+	if (ist_bruecke()) {
+		if (slope != slope_type(dir)) {
+			return false;
+		}
+	}
+	else if (!ist_tunnel() || underground_mode != ugm_none || ribi_type(slope) != dir) {
+		return false;
+	}
+	return dir == ribi_t::east ? abs(back_image_nr) > 11 : get_back_image(0) != IMG_EMPTY;
+}
+
+void grund_t::mark_front_neighbours() const
+{
+	for (const ribi_t::ribi dir : {ribi_t::east, ribi_t::south}) {
+		if (!reaches_over_front_neighbour(dir)) {
+			continue;
+		}
+		if (grund_t *n = welt()->lookup_kartenboden(pos.get_2d() + koord::from_ribi[dir])) {
+			// The map-band threads compute the neighbour's own image meanwhile.
+			std::atomic_ref<uint8>(n->flags).fetch_or(draw_as_obj, std::memory_order_relaxed);
+		}
+	}
+}
 
 bool grund_t::is_shown() const
 {
@@ -273,8 +415,25 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 		sides[0] = back_side<0, ugm_level>(this, west, own, hgt, visible);
 		sides[1] = back_side<1, ugm_level>(this, north, own, hgt, visible);
 	}
-	if (sides[0].as_object || sides[1].as_object) {
+	if (sides[0].as_object || sides[1].as_object || (get_flag(has_way1) && way_drawn_with_objects(obj_bei(0))) ||
+	    (has_two_ways() && way_drawn_with_objects(obj_bei(1)))) {
 		set_flag(draw_as_obj);
+	}
+	// A portal or ramp behind marks this ground when its image is computed; the mark stays when this ground is
+	// computed after it.
+	if ((west && west->reaches_over_front_neighbour(ribi_t::east)) ||
+	    (north && north->reaches_over_front_neighbour(ribi_t::south))) {
+		set_flag(draw_as_obj);
+	}
+	if (!get_flag(draw_as_obj)) {
+		// Tops of the south-west, north-west and north-east corners, raised by the walls in front of them.
+		const sint16 h0 = env_t::pak_tile_height_step;
+		const sint16 top[3] = {sint16(h0 * (hgt + own.sw + sides[0].rise_l)),
+		    sint16(h0 * (hgt + own.nw + std::max(sides[0].rise_r, sides[1].rise_l))),
+		    sint16(h0 * (hgt + own.ne + sides[1].rise_r))};
+		if (reaches_over_far_rows(w, k, top)) {
+			set_flag(draw_as_obj);
+		}
 	}
 	int result = sides[0].code + 11 * sides[1].code;
 	const uint8 fences = uint8(sides[0].fence | sides[1].fence << 1);
@@ -369,14 +528,16 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 		display_normal(fence, xpos, static_cast<sint16>(ypos - ((h0 * w >> 6) * own.nw)), 0, true, dirty_flag, clip_num);
 	}
 
-	// The ground itself
+	// The ground itself. A ground without an image, as a bridge deck, still carries its ways.
 	if (get_image() == IMG_EMPTY) {
 		if (dirty_flag) {
 			mark_rect_dirty_clip(xpos, ypos + w / 2, xpos + w - 1, ypos + w - 1, clip_num);
 		}
-		return;
+		if (!hat_wege() || is_water() || !is_shown()) {
+			return;
+		}
 	}
-	if (is_water()) {
+	else if (is_water()) {
 		const image_id sea =
 		    ground_desc_t::sea ? ground_desc_t::sea->get_images().get_image_id(get_image(), wasser_t::stage) : IMG_EMPTY;
 		if (underground_mode == ugm_all) {
@@ -387,15 +548,17 @@ void grund_t::display_boden(sint16 xpos, sint16 ypos, sint16 w, sint8 clip_num, 
 		}
 		return;
 	}
-	if (!is_shown()) {
+	else if (!is_shown()) {
 		return;
 	}
-	display_normal(get_image(), xpos, ypos, 0, true, dirty_flag, clip_num);
-	// The square's climates belong to its surface; grounds below or above it draw their image alone.
-	if (karte_t::world && ist_karten_boden()) {
-		display_climate_overlays(this, xpos, ypos, clip_num);
+	else {
+		display_normal(get_image(), xpos, ypos, 0, true, dirty_flag, clip_num);
+		// The square's climates belong to its surface; grounds below or above it draw their image alone.
+		if (karte_t::world && ist_karten_boden()) {
+			display_climate_overlays(this, xpos, ypos, clip_num);
+		}
 	}
-	if ((show_grid || force_show_grid) && ground_desc_t::borders) {
+	if (get_image() != IMG_EMPTY && (show_grid || force_show_grid) && ground_desc_t::borders) {
 		const slope_t::type s = slice_slope(this);
 		const uint8 b = ground_desc_t::double_grounds ? uint8(s % 3 + (s / 9) * 3)
 		                                              : uint8(((ground_desc_t::slopetable[s] >> 1) & 6) |
@@ -517,6 +680,111 @@ ribi_t::ribi grund_t::object_pass_clip() const
 	return r | ribi_type(get_grund_hang());
 }
 
+sint16 grund_t::level_y(sint16 ypos, sint16 w, sint8 z) const
+{
+	return sint16(ypos - (z - pos.z) * ((env_t::pak_tile_height_step * w) >> 6));
+}
+
+sint8 grund_t::marker_top(const grund_t *surface)
+{
+	return underground_mode == ugm_level ? std::min(surface->get_hoehe(), underground_level) : surface->get_hoehe();
+}
+
+uint8 grund_t::display_obj_bg(
+    sint16 xpos, sint16 ypos, sint16 w, bool is_global, bool draw_ways, bool shown, sint8 clip_num) const
+{
+	const bool marks = is_global && get_flag(marked);
+	const bool dirty_flag = get_flag(dirty);
+	if (!shown) {
+		// The underground views keep the hidden surface as its outline.
+		const slope_t::type s = underground_mode == ugm_all ? get_grund_hang() : slope_t::flat;
+		display_normal(border_image(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		if (marks) {
+			display_normal(back_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+			display_normal(front_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		}
+		return 255;
+	}
+	if (marks) {
+		display_normal(back_marker(slice_slope(this)), xpos, ypos, 0, true, dirty_flag, clip_num);
+		const grund_t *surface = ist_karten_boden() ? nullptr : welt()->lookup_kartenboden(pos.get_2d());
+		if (surface && pos.z < marker_top(surface)) {
+			const sint8 top = marker_top(surface);
+			for (sint8 z = sint8(pos.z + 1); z < top; z++) {
+				display_normal(marker_line(true), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+			}
+			const bool hidden = underground_mode == ugm_level && surface->get_hoehe() > underground_level;
+			const slope_t::type s = hidden ? slope_t::flat : slope_t::type(surface->get_grund_hang() | surface->get_weg_hang());
+			display_normal(back_marker(s), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+		}
+	}
+	return objlist.display_obj_bg(xpos, ypos, draw_ways ? 0 : get_first_obj_index(), clip_num);
+}
+
+void grund_t::display_obj_fg(sint16 xpos, sint16 ypos, sint16 w, bool is_global, uint8 start, sint8 clip_num) const
+{
+	objlist.display_obj_fg(xpos, ypos, start, clip_num);
+	if (!is_global || !get_flag(marked)) {
+		return;
+	}
+	const bool dirty_flag = get_flag(dirty);
+	display_normal(front_marker(slice_slope(this)), xpos, ypos, 0, true, dirty_flag, clip_num);
+	const grund_t *surface = ist_karten_boden() ? nullptr : welt()->lookup_kartenboden(pos.get_2d());
+	if (surface && pos.z > marker_top(surface)) {
+		const sint8 top = marker_top(surface);
+		for (sint8 z = sint8(top + 1); z < pos.z; z++) {
+			display_normal(marker_line(false), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		display_normal(front_marker(slice_slope(surface)), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+}
+
+void grund_t::display_obj_all_quick_and_dirty(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
+{
+	const bool marks = is_global && get_flag(marked);
+	const bool dirty_flag = get_flag(dirty);
+	if (ist_karten_boden() && !is_shown()) {
+		const slope_t::type s = underground_mode == ugm_all ? get_grund_hang() : slope_t::flat;
+		display_normal(border_image(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		if (marks) {
+			display_normal(back_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+			display_normal(front_marker(s), xpos, ypos, 0, true, dirty_flag, clip_num);
+		}
+		return;
+	}
+	if (!marks) {
+		objlist.display_obj_quick_and_dirty(xpos, ypos, get_first_obj_index(), clip_num);
+		return;
+	}
+	const slope_t::type own = slice_slope(this);
+	display_normal(back_marker(own), xpos, ypos, 0, true, dirty_flag, clip_num);
+	objlist.display_obj_quick_and_dirty(xpos, ypos, get_first_obj_index(), clip_num);
+	display_normal(front_marker(own), xpos, ypos, 0, true, dirty_flag, clip_num);
+	if (ist_karten_boden()) {
+		return;
+	}
+	const grund_t *surface = welt()->lookup_kartenboden(pos.get_2d());
+	if (!surface) {
+		return;
+	}
+	if (pos.z > surface->get_hoehe()) {
+		const sint8 top = surface->get_hoehe();
+		for (sint8 z = sint8(top + 1); z < pos.z; z++) {
+			display_normal(marker_line(false), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		display_normal(front_marker(surface->get_grund_hang()), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+	else if (pos.z < surface->get_hoehe()) {
+		const sint8 top = marker_top(surface);
+		for (sint8 z = sint8(pos.z + 1); z < top; z++) {
+			display_normal(border_image(slope_t::flat), xpos, level_y(ypos, w, z), 0, true, dirty_flag, clip_num);
+		}
+		const bool hidden = underground_mode == ugm_level && surface->get_hoehe() > underground_level;
+		const slope_t::type s = hidden ? slope_t::flat : slope_t::type(surface->get_grund_hang() | surface->get_weg_hang());
+		display_normal(border_image(s), xpos, level_y(ypos, w, top), 0, true, dirty_flag, clip_num);
+	}
+}
+
 void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global, sint8 clip_num) const
 {
 	if (env_t::simple_drawing) {
@@ -524,14 +792,14 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 		return;
 	}
 	clear_all_poly_clip(clip_num);
-	if (!is_visible()) {
-		return;
-	}
+	const bool shown = is_shown();
 	ribi_t::ribi r = object_pass_ribi(this);
 	if (r == ribi_t::none) {
-		const uint8 vehicles = objlist.display_obj_bg(xpos, ypos, 0, clip_num);
-		objlist.display_obj_fg(xpos, ypos, objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::none, true, clip_num),
-		    clip_num);
+		const uint8 vehicles = display_obj_bg(xpos, ypos, w, is_global, true, shown, clip_num);
+		if (shown) {
+			display_obj_fg(xpos, ypos, w, is_global,
+			    objlist.display_obj_vh(xpos, ypos, vehicles, ribi_t::none, true, clip_num), clip_num);
+		}
 		return;
 	}
 
@@ -556,7 +824,11 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 	activate_ribi_clip(plain_clip ? (r & ribi_t::northwest) | POLY_CLIP_VERTICAL_ABOVE : r | POLY_CLIP_VERTICAL_ABOVE,
 	    clip_num);
 
-	uint8 start = objlist.display_obj_bg(xpos, ypos, get_first_obj_index(), clip_num);
+	uint8 start = display_obj_bg(xpos, ypos, w, is_global, false, shown, clip_num);
+	if (!shown) {
+		clear_all_poly_clip(clip_num);
+		return;
+	}
 
 	// The neighbours' vehicles that reach over the edges, those behind first; the diagonal tiles are found through
 	// the neighbours, each once.
@@ -664,7 +936,7 @@ void grund_t::display_obj_all(sint16 xpos, sint16 ypos, sint16 w, bool is_global
 		                       POLY_CLIP_VERTICAL_ABOVE,
 		    clip_num);
 	}
-	objlist.display_obj_fg(xpos, ypos, start, clip_num);
+	display_obj_fg(xpos, ypos, w, is_global, start, clip_num);
 	if (!plain_clip) {
 		clear_all_poly_clip(clip_num);
 	}

@@ -15,6 +15,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/ground_desc.h"
+#include "descriptor/skin_desc.h"
 #include "descriptor/tunnel_desc.h"
 #include "obj/baum.h"
 #include "obj/bruecke.h"
@@ -50,9 +51,38 @@ image_id tunnel_texture(slope_t::type slope)
 	return texture && index < 255 && index < texture->get_count() ? texture->get_image_id(index) : IMG_EMPTY;
 }
 
+/// An image of the skin that it has and that is not empty.
+image_id skin_image(const skin_desc_t *skin, uint32 index)
+{
+	if (!skin || index >= skin->get_count()) {
+		return IMG_EMPTY;
+	}
+	return skin->get_image_id(index);
+}
+
 } // namespace
 
 // Plain ground
+
+image_id boden_t::sidewalk_image(slope_t::type disp_slope) const
+{
+	const skin_desc_t *skin = skinverwaltung_t::fussweg;
+	const uint32 i = slope_image_index(disp_slope);
+	if (i >= 255) {
+		return IMG_EMPTY;
+	}
+	const karte_t *w = world();
+	const sint16 snowline = w->get_snowline();
+	const planquadrat_t *plan = w->access(pos.get_2d());
+	image_id image = IMG_EMPTY;
+	if (pos.z >= snowline || (plan && plan->get_climate() == arctic_climate)) {
+		image = skin_image(skin, i + 1);
+	}
+	if (image == IMG_EMPTY && pos.z == snowline - 1 && disp_slope != slope_t::flat) {
+		image = skin_image(skin, i + 2);
+	}
+	return image != IMG_EMPTY ? image : skin_image(skin, i);
+}
 
 boden_t::boden_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 {
@@ -120,8 +150,16 @@ void boden_t::calc_image_internal(bool calc_only_snowline_change)
 	    pos.z == grund_t::underground_level) {
 		disp_slope = slope_t::flat;
 	}
-	// Roads with a sidewalk take their image from the sidewalk skin once ways exist.
-	set_image(ground_desc_t::get_ground_tile(this));
+	const obj_t *first = (flags & has_way1) ? objlist.bei(0) : nullptr;
+	const auto *road = first && first->get_typ() == obj_t::weg && static_cast<const weg_t *>(first)->get_waytype() == road_wt
+	                       ? static_cast<const weg_t *>(first)
+	                       : nullptr;
+	if (road && road->hat_gehweg()) {
+		set_image(sidewalk_image(disp_slope));
+	}
+	else {
+		set_image(ground_desc_t::get_ground_tile(this));
+	}
 	set_flag(dirty);
 	if (!calc_only_snowline_change) {
 		calc_back_image(get_disp_height(), disp_slope);
@@ -156,6 +194,7 @@ void tunnelboden_t::calc_image_internal(bool calc_only_snowline_change)
 		return;
 	}
 	set_flag(draw_as_obj);
+	mark_front_neighbours();
 }
 
 void tunnelboden_t::info(cbuffer_t &buf) const
@@ -353,6 +392,7 @@ void brueckenboden_t::calc_image_internal(bool calc_only_snowline_change)
 	if (!calc_only_snowline_change) {
 		calc_back_image(pos.z, slope);
 		set_flag(draw_as_obj);
+		mark_front_neighbours();
 	}
 }
 

@@ -17,6 +17,10 @@ zeiger_t::zeiger_t(loadsave_t *file) : obj_no_info_t()
 
 void zeiger_t::mark(bool on) const
 {
+	// Off the map the area would reach onto the tiles at its corner.
+	if (get_pos() == koord3d::invalid) {
+		return;
+	}
 	welt()->mark_area(get_pos() - offset, area, on);
 }
 

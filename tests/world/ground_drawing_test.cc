@@ -71,8 +71,55 @@ TEST_F(GroundDrawingTest, BackWallsFollowTheHigherNeighbours)
 	}
 }
 
+/// Whether the image of a ground whose back corners south-west, north-west and north-east reach up to the tops
+/// (pixels) reaches over one of the five rows of squares behind it.
+bool model_far_rows(const karte_t &world, koord k, const int top[3])
+{
+	const int h0 = env_t::pak_tile_height_step;
+	const bool sliced = grund_t::underground_mode == grund_t::ugm_level;
+	const sint8 level = grund_t::underground_level;
+	// Each square behind: where it lies, the limit its front corner lowers, and the limits that its south-west and
+	// north-east corners lower with what they add (-1 for none).
+	const struct {
+		koord offset;
+		int front, by_sw, sw_add, by_ne, ne_add;
+	} behind[] = {{{-1, 0}, 0, -1, 0, 1, 0}, {{-1, -1}, 1, 0, 32, 2, 32}, {{0, -1}, 2, 1, 0, -1, 0}};
+	for (int row = 0; row < 5; row++) {
+		int lim[3] = {top[0] + 1, top[1] + 1, top[2] + 1};
+		for (const auto &[offset, front, by_sw, sw_add, by_ne, ne_add] : behind) {
+			const grund_t *t = world.lookup_surface(k - koord(sint16(row), sint16(row)) + offset);
+			if (!t) {
+				continue;
+			}
+			slope_t::type s = t->get_grund_hang();
+			if (sliced && (t->get_hoehe() > level || (t->ist_tunnel() && t->get_hoehe() == level))) {
+				s = slope_t::flat;
+			}
+			const corners_t c(s);
+			const int z = h0 * (sliced ? std::min(t->get_hoehe(), level) : t->get_hoehe()) + 32 * row;
+			const int b = std::abs(t->get_back_image_nr());
+			const int cw = b >= 1 && b <= 120 && b % 11 ? std::min(c.sw, c.nw) : 2;
+			const int cn = b >= 11 && b <= 120 ? std::min(c.nw, c.ne) : 2;
+			lim[front] = std::min(lim[front], z + std::min(h0 * c.se, h0 * std::min({int(c.nw), cw, cn}) + 32));
+			if (by_sw >= 0) {
+				lim[by_sw] = std::min(lim[by_sw], z + h0 * std::min(int(c.sw), cw) + sw_add);
+			}
+			if (by_ne >= 0) {
+				lim[by_ne] = std::min(lim[by_ne], z + h0 * std::min(int(c.ne), cn) + ne_add);
+			}
+		}
+		if (lim[0] < top[0] || lim[1] < top[1] || lim[2] < top[2]) {
+			return true;
+		}
+		if (lim[0] > top[0] && lim[1] > top[1] && lim[2] > top[2]) {
+			return false;
+		}
+	}
+	return false;
+}
+
 /// The back image of a surface ground shown at height hgt with this slope by the walls' rules, both sides in one loop;
-/// whether the sliced view draws the ground as an object goes to `as_object`.
+/// whether the view draws the ground with the objects goes to `as_object`.
 int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t::type slope, bool &as_object)
 {
 	as_object = false;
@@ -90,6 +137,8 @@ int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t
 	const bool visible = !sliced || gr->is_visible();
 	int result = 0, fences = 0;
 	bool foundation = false;
+	// How far the neighbours rise above the back corners south-west, north-west and north-east.
+	int rise[3] = {0, 0, 0};
 	for (int side = 0; side < 2; side++) {
 		const grund_t *n = world.lookup_surface(gr->get_pos().get_2d() + (side == 0 ? koord(-1, 0) : koord(0, -1)));
 		if (!n) {
@@ -112,6 +161,8 @@ int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t
 			nb_l = std::max(nb_l, 1);
 			nb_r = std::max(nb_r, 1);
 		}
+		rise[side] = std::max(rise[side], nb_l - (left - base));
+		rise[side + 1] = std::max(rise[side + 1], nb_r - (right - base));
 		if (left == right && (nb_l < 0 || nb_r < 0) && !(gr->is_water() && n->is_water()) && (visible || n_visible)) {
 			fences |= 1 << side;
 		}
@@ -129,7 +180,13 @@ int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t
 	if (result == 0 && fences) {
 		result = 121 + fences;
 	}
-	return result != 0 && foundation ? -result : result;
+	result = result != 0 && foundation ? -result : result;
+	if (!as_object) {
+		const int h0 = env_t::pak_tile_height_step;
+		const int top[3] = {h0 * (hgt + own.sw + rise[0]), h0 * (hgt + own.nw + rise[1]), h0 * (hgt + own.ne + rise[2])};
+		as_object = model_far_rows(world, gr->get_pos().get_2d(), top);
+	}
+	return result;
 }
 
 TEST_F(GroundDrawingTest, BackWallsOfAnySlopesAndViewsFollowTheirRules)

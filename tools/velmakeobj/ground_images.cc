@@ -99,6 +99,24 @@ canvas_t light_image(int slope)
 	return canvas;
 }
 
+canvas_t pavement_image(int slope, rgb_t color)
+{
+	canvas_t canvas(TILE, TILE);
+	const corners_t c(slope);
+	paint_surface(canvas, slope, [&](double u, double v) {
+		const double dhdu = (c.ne - c.nw) * (1 - v) + (c.se - c.sw) * v;
+		const double dhdv = (c.sw - c.nw) * (1 - u) + (c.se - c.ne) * u;
+		double light = std::clamp(1.0 - 0.22 * dhdv + 0.16 * dhdu, 0.5, 1.3);
+		// Joints between slabs of an eighth of the tile.
+		const double ju = u * 8 - std::floor(u * 8), jv = v * 8 - std::floor(v * 8);
+		if (ju < 0.09 || jv < 0.09) {
+			light *= 0.82;
+		}
+		return pixel(color * light);
+	});
+	return canvas;
+}
+
 canvas_t transition_mask(int slope, bool shore)
 {
 	// Square corners: top left south-west, top right north-west, bottom left south-east, bottom right north-east.
@@ -145,8 +163,9 @@ canvas_t outside_tile(rgb_t color)
 
 canvas_t wall_piece(int row, rgb_t color, bool bricks)
 {
-	canvas_t canvas(TILE, TILE * 2);
-	const bool north = row < 11 || row == 24 || row == 25;
+	// Drawn where the tile's own image is: a wall of two levels reaches to the top of the box.
+	canvas_t canvas(TILE, TILE);
+	const bool north = (row >= 11 && row < 22) || row == 24 || row == 25;
 	int left = 1, right = 1;
 	if (row < 22) {
 		const int code = row % 11;
@@ -160,7 +179,7 @@ canvas_t wall_piece(int row, rgb_t color, bool bricks)
 		left = right = row % 2 == 0 ? 1 : 2;
 	}
 	// The edge runs from the tile's west or north corner; the wall rises from it.
-	const point_t a = north ? iso(0, 0, 0, 96) : iso(0, 1, 0, 96), b = north ? iso(1, 0, 0, 96) : iso(0, 0, 0, 96);
+	const point_t a = north ? iso(0, 0) : iso(0, 1), b = north ? iso(1, 0) : iso(0, 0);
 	const point_t c{b.x, b.y - right * HEIGHT_STEP}, d{a.x, a.y - left * HEIGHT_STEP};
 	const rgb_t face = color * face_light(north ? face_t::south : face_t::east);
 	canvas.polygon({a, b, c, d}, 0, [&](int x, int y) {

@@ -19,6 +19,8 @@ texture_t parse_texture(std::string_view name);
 
 /// 64 x 64 opaque pixels that repeat from tile to tile in both diagonal directions.
 canvas_t ground_texture(texture_t kind, rgb_t color, int seed);
+/// A sloped tile paved in slabs, lit as the ground is: the land under a town street.
+canvas_t pavement_image(int slope, rgb_t color);
 /// The shape of a sloped tile, its pixels the light: 16 in each channel leaves a texture as it is.
 canvas_t light_image(int slope);
 /// A square mask: green and blue add up to how much a tile is over its first height step at a point, blue alone
@@ -27,8 +29,8 @@ canvas_t transition_mask(int slope, bool shore);
 /// A flat tile of water: stage is the animation stage, depth darkens it.
 canvas_t water_tile(rgb_t color, int stage, int stages, int depth);
 canvas_t outside_tile(rgb_t color);
-/// The back walls: rows 0 to 10 of the north edge, 11 to 21 of the west edge by wall code; 22 to 25 the one- and
-/// two-level pieces of both edges.
+/// The back walls: rows 0 to 10 of the west edge, 11 to 21 of the north edge by wall code; 22 to 25 the one- and
+/// two-level pieces of the west edge, then of the north edge.
 canvas_t wall_piece(int row, rgb_t color, bool bricks);
 /// 0 west, 1 north, 2 both.
 canvas_t fence(int sides, rgb_t color);

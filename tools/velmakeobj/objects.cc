@@ -290,6 +290,9 @@ pak_node_t object_builder_t::skin(tabfileobj_t &block, obj_type type, const std:
 				}
 			}
 		}
+		else if (kind == "pavement") {
+			image = pavement_image(std::atoi(arg.c_str()), c);
+		}
 		else if (kind == "texture") {
 			image = ground_texture(parse_texture(arg), c, 3);
 		}
