@@ -135,7 +135,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	const layout_t where = save_world();
 	ASSERT_FALSE(HasFailure());
 	// The main menu: six dialogs, the query and removal tools, then the road toolbar.
-	const scr_coord road_tools = {8 * 32 + 16, 16};
+	const scr_coord road_tools = {8 * 32 + 16, 4};
 	const auto road_tool = [](int n) { return scr_coord{n * 32 + 16, 32 + 18 + 16}; };
 
 	const auto game_started = start_game("newplayer", where.road_a);
@@ -166,7 +166,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	shot("4_stops_and_depot");
 
 	// The query tool on the depot opens its window.
-	click({6 * 32 + 16, 16});
+	click({6 * 32 + 16, 4});
 	click(where.depot);
 	xdotool("sleep 1");
 	shot("5_depot_window");
@@ -206,7 +206,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	click(close_button(there));
 
 	// The depot window again, and its start button.
-	click({6 * 32 + 16, 16});
+	click({6 * 32 + 16, 4});
 	click(where.depot);
 	const scr_rect again = opened(game, "Road depot", 2);
 	ASSERT_GT(again.w, 0) << "the depot window opens again";

@@ -279,17 +279,6 @@ pak_node_t object_builder_t::skin(tabfileobj_t &block, obj_type type, const std:
 		else if (kind == "construction") {
 			image = construction_image(std::atoi(arg.c_str()));
 		}
-		else if (kind == "sidewalk") {
-			const int ribi = std::atoi(arg.c_str());
-			image = way_image(way_style_t::cityroad, way_kind_t::flat, ribi);
-			for (PIXVAL &code : image.pixels) {
-				// Only the pavement beside the carriageway.
-				const int red = code >> 10 & 31;
-				if (code != CLEAR_PIXEL && (red < 13 || red > 23)) {
-					code = CLEAR_PIXEL;
-				}
-			}
-		}
 		else if (kind == "pavement") {
 			image = pavement_image(std::atoi(arg.c_str()), c);
 		}
