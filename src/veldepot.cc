@@ -305,6 +305,8 @@ bool depot_t::start_convoi(convoihandle_t cnv, bool local_execution)
 	schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
 	if (schedule && !schedule->is_editing_finished()) {
 		destroy_win(reinterpret_cast<ptrdiff_t>(schedule));
+		// The closing editor hands its schedule to the convoy, which lets go of the one it had.
+		schedule = cnv->get_schedule();
 	}
 	if (!convois.is_contained(cnv)) {
 		return false;

@@ -235,4 +235,23 @@ TEST_F(DepotArrival, AStuckConvoyIsAWarningWithItsPictureAndAConvoyWithoutARoute
 	});
 }
 
+TEST_F(DepotArrival, StartingWithTheScheduleEditorOpenTakesTheEditorsSchedule)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		send_depot_command(scene.player, scene.depot, 'a', {}, "city_bus");
+		const convoihandle_t cnv = scene.depot->get_convoy_list().back();
+		convoi_t::execute_command(scene.player, ("f," + std::to_string(cnv.get_id())).c_str(), true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(cnv->get_schedule())));
+		ASSERT_NE(editor, nullptr);
+		for (const sint16 x : {8, 12}) {
+			ASSERT_TRUE(editor->get_schedule()->append(scene.surface(x, 8)));
+		}
+		send_depot_command(scene.player, scene.depot, 'b', cnv);
+		EXPECT_FALSE(win_is_open(editor));
+		ASSERT_EQ(cnv->get_schedule()->get_count(), 2);
+		EXPECT_FALSE(scene.depot->is_contained(cnv)) << "started on the schedule the editor gave it";
+	});
+}
+
 } // namespace
