@@ -12,8 +12,8 @@
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
-#include "velline.h"
 #include "veldebug.h"
+#include "velline.h"
 #include "velworld.h"
 
 using namespace convoi_detail;

@@ -17,10 +17,10 @@
 #include "obj/label.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
-#include "velline.h"
-#include "vellinemgmt.h"
 #include "veldebug.h"
 #include "velfab.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velplan.h"
 #include "velworld.h"
 

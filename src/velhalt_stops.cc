@@ -29,7 +29,8 @@ bool is_overtaking(const obj_t *obj)
 		return cnv && cnv->is_overtaking();
 	}
 	if (obj->get_typ() == obj_t::private_car) {
-		const overtaker_t *car = const_cast<vehicle_base_t *>(static_cast<const vehicle_base_t *>(obj))->get_overtaker();
+		const overtaker_t *car =
+		    const_cast<vehicle_base_t *>(static_cast<const vehicle_base_t *>(obj))->get_overtaker();
 		return car && car->is_overtaking();
 	}
 	return false;

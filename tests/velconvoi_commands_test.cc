@@ -140,8 +140,8 @@ TEST_F(ConvoyCommandTest, WithdrawingAConvoyWhoseLineChangedRemovesItAtTheNextSt
 	// The line now calls only at A: its convoys take the change at their next step.
 	tool_t *tool = create_tool(tool_change_line_t::ID);
 	ASSERT_NE(tool, nullptr);
-	const std::string param = "g," + std::to_string(line.get_id()) + ",0|1|" + surface(3, 5)->get_pos().get_str() +
-	    ",0,0,0,1,0,0|";
+	const std::string param =
+	    "g," + std::to_string(line.get_id()) + ",0|1|" + surface(3, 5)->get_pos().get_str() + ",0,0,0,1,0,0|";
 	tool->default_param = param.c_str();
 	world->set_tool(tool, player);
 	delete tool;

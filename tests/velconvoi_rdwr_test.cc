@@ -13,12 +13,12 @@ namespace {
 class convoy_fixture_t : public convoy_world_test_t {
 public:
 	void TestBody() override {}
-	using convoy_world_test_t::bus_at;
-	using convoy_world_test_t::road_row;
-	using convoy_world_test_t::run;
 	using convoy_world_test_t::bus;
+	using convoy_world_test_t::bus_at;
 	using convoy_world_test_t::passengers;
 	using convoy_world_test_t::player;
+	using convoy_world_test_t::road_row;
+	using convoy_world_test_t::run;
 	using convoy_world_test_t::surface;
 	using convoy_world_test_t::vehicle;
 	using convoy_world_test_t::world;

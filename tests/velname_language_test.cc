@@ -8,9 +8,9 @@
 #include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
-#include "descriptor/building_desc.h"
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
 #include "support/flat_world.h"
@@ -57,7 +57,8 @@ ISOLATED_TEST(NameLanguage, ConvoysAndFactoriesTakeTheGamesNameLanguage)
 
 	const int german = translator::get_language("de");
 	ASSERT_GE(german, 0);
-	ASSERT_STRNE(translator::translate("city_bus", german), translator::translate("city_bus", translator::get_language("en")));
+	ASSERT_STRNE(
+	    translator::translate("city_bus", german), translator::translate("city_bus", translator::get_language("en")));
 	// The player reads English; the game names in German when it is a network game.
 	translator::set_language("en");
 	const struct {

@@ -7,6 +7,8 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "descriptor/sound_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -14,15 +16,13 @@
 #include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "utils/velstring.h"
-#include "veldebug.h"
-#include "velmesg.h"
-#include "velticker.h"
-#include "descriptor/sound_desc.h"
-#include "descriptor/vehicle_desc.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
+#include "velmesg.h"
+#include "velticker.h"
 #include "velworld.h"
 
 std::mutex player_t::load_mutex;
@@ -521,7 +521,6 @@ bool player_t::report_vehicle_problem(convoihandle_t cnv, koord3d position)
 	const vehicle_t *front = cnv->get_vehicle_count() > 0 ? cnv->get_vehikel(0) : nullptr;
 	const image_id image =
 	    front && front->get_desc() ? front->get_desc()->get_image_id(ribi_t::dir_south, nullptr) : IMG_EMPTY;
-	world->get_message()->add_message(
-	    text, cnv->get_pos().get_2d(), type, message_t::PLAYER_FLAG | player_nr, image);
+	world->get_message()->add_message(text, cnv->get_pos().get_2d(), type, message_t::PLAYER_FLAG | player_nr, image);
 	return false;
 }

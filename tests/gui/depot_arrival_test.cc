@@ -12,8 +12,8 @@
 #include "support/command_support.h"
 #include "velconvoi.h"
 #include "velline.h"
-#include "velmesg.h"
 #include "vellinemgmt.h"
+#include "velmesg.h"
 
 using namespace testing;
 
@@ -120,8 +120,7 @@ TEST_F(DepotArrival, ACopyOfALineConvoyJoinsTheLineAndIsSelected)
 {
 	run_isolated([] {
 		depot_scene_t scene;
-		const linehandle_t line =
-		    scene.player->get_line_management().create_line(velline_t::truckline, scene.player);
+		const linehandle_t line = scene.player->get_line_management().create_line(velline_t::truckline, scene.player);
 		line->get_schedule()->append(scene.surface(8, 8));
 		line->get_schedule()->append(scene.surface(12, 8));
 		line->get_schedule()->finish_editing();
@@ -129,8 +128,8 @@ TEST_F(DepotArrival, ACopyOfALineConvoyJoinsTheLineAndIsSelected)
 		send_depot_command(scene.player, scene.depot, 'a', {}, "city_bus");
 		const convoihandle_t on_line = scene.depot->get_convoy_list().front();
 		const convoihandle_t lineless = scene.depot->get_convoy_list().back();
-		convoi_t::execute_command(
-		    scene.player, ("l," + std::to_string(on_line.get_id()) + "," + std::to_string(line.get_id()) + ",1").c_str());
+		convoi_t::execute_command(scene.player,
+		    ("l," + std::to_string(on_line.get_id()) + "," + std::to_string(line.get_id()) + ",1").c_str());
 		ASSERT_EQ(on_line->get_line(), line);
 		ASSERT_EQ(on_line->get_schedule()->get_current_stop(), 1);
 		truck_schedule_t own;

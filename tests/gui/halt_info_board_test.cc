@@ -13,9 +13,9 @@
 #include "gui/station_window_fixture.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
+#include "velintr.h"
 #include "velline.h"
 #include "vellinemgmt.h"
-#include "velintr.h"
 #include "velworld.h"
 
 namespace {
@@ -230,8 +230,8 @@ TEST_F(DepartureBoard, ConvoysOfALineCallingHereAreListedBesideThoseWithoutOne)
 	ASSERT_LT(t_own, t_line);
 	using d = gui_departure_board_t::dest_info_t;
 	EXPECT_EQ(as_list(board.get_arrivals()), (std::vector<d>{{a, t_own, lineless}, {a, t_line, on_line}}));
-	EXPECT_EQ(as_list(board.get_departures()),
-	    (std::vector<d>{{c, t_own + 2000, lineless}, {c, t_line + 2000, on_line}}));
+	EXPECT_EQ(
+	    as_list(board.get_departures()), (std::vector<d>{{c, t_own + 2000, lineless}, {c, t_line + 2000, on_line}}));
 	EXPECT_EQ(texts(board).size(), 2u + 2 * 2 * 2) << "two rows under each title";
 }
 

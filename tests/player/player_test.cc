@@ -12,9 +12,9 @@
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
 #include "sound/sound.h"
+#include "support/flat_world.h"
 #include "support/test_support.h"
 #include "velsound.h"
-#include "support/flat_world.h"
 #include "world/world_support.h"
 
 namespace {
