@@ -53,8 +53,16 @@ void stadt_t::calc_growth()
 	// End consumers among the linked factories count their inputs as the goods the city needs.
 	for (const factory_entry_t &entry : factories_pax.entries) {
 		const fabrik_t *fab = entry.factory;
-		if (fab && fab->get_lieferziele().empty() && !fab->get_suppliers().empty() && fab->get_desc()) {
-			book(COL_GOODS_NEEDED, fab->get_desc()->supplier_count);
+		if (!fab || !fab->get_lieferziele().empty() || fab->get_suppliers().empty() || !fab->get_desc()) {
+			continue;
+		}
+		const factory_desc_t *desc = fab->get_desc();
+		for (uint16 i = 0; i < desc->supplier_count; i++) {
+			book(COL_GOODS_NEEDED, 1);
+			const factory_supplier_desc_t *input = desc->get_supplier(i);
+			if (input && fab->input_vorrat_an(input->get_goods()) > 0) {
+				book(COL_GOODS_RECEIVED, 1);
+			}
 		}
 	}
 	if (!growth_enabled) {

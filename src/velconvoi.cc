@@ -13,6 +13,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
@@ -211,12 +212,16 @@ convoi_t::~convoi_t()
 		world->rem_convoi(self);
 	}
 	unregister_stops();
-	if (schedule) {
-		if (!schedule->empty() && karte_t::world && !line.is_bound()) {
+	if (schedule_t *old = schedule) {
+		// Detached first, so that its closing editor finds nothing of this convoy to change.
+		schedule = nullptr;
+		if (!old->is_editing_finished()) {
+			destroy_win(reinterpret_cast<ptrdiff_t>(old));
+		}
+		if (!old->empty() && karte_t::world && !line.is_bound()) {
 			karte_t::world->set_schedule_counter();
 		}
-		delete schedule;
-		schedule = nullptr;
+		delete old;
 	}
 	unset_line();
 	self.detach();
@@ -244,6 +249,9 @@ void convoi_t::destroy()
 		}
 	}
 	state = SELF_DESTRUCT;
+	if (schedule && !schedule->is_editing_finished()) {
+		destroy_win(reinterpret_cast<ptrdiff_t>(schedule));
+	}
 	if (owner && anz_vehikel > 0) {
 		const sint64 value = calc_restwert();
 		const vehicle_desc_t *d = vehicles[0]->get_desc();
@@ -484,7 +492,10 @@ void convoi_t::set_name(const char *name, bool with_new_id)
 	char prefix[16];
 	const int prefix_length = snprintf(prefix, sizeof(prefix), "(%i) ", self.get_id());
 	if (with_new_id) {
-		const char *translated = karte_t::world ? translator::translate(name) : name;
+		// Every machine of a network game names it alike.
+		const char *translated = karte_t::world
+		    ? translator::translate_in(name, karte_t::world->get_settings().get_name_language_id())
+		    : name;
 		snprintf(cold->name_and_id, sizeof(cold->name_and_id), "%s%s", prefix, translated ? translated : "");
 		cold->name_offset = uint8(prefix_length);
 	}

@@ -13,6 +13,7 @@
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
 #include "veldebug.h"
+#include "velline.h"
 #include "velworld.h"
 
 using namespace convoi_detail;
@@ -129,10 +130,21 @@ void convoi_t::new_month()
 	case NO_ROUTE:
 		report_vehicle_problem(*this, front()->get_pos());
 		break;
-	case WAITING_FOR_CLEARANCE_ONE_MONTH:
+	case WAITING_FOR_CLEARANCE_ONE_MONTH: {
 		state = WAITING_FOR_CLEARANCE_TWO_MONTHS;
-		report_vehicle_problem(*this, koord3d::invalid);
+		// An empty convoy queued behind one of its line that waits for its load is not stuck.
+		bool stop_busy = false;
+		if (line.is_bound() && loading_level == 0) {
+			for (const convoihandle_t &other : line->get_convoys()) {
+				stop_busy |= other.is_bound() && other != self && other->state == LOADING &&
+				    other->loading_level < other->loading_limit;
+			}
+		}
+		if (!stop_busy) {
+			report_vehicle_problem(*this, koord3d::invalid);
+		}
 		break;
+	}
 	case WAITING_FOR_CLEARANCE: {
 		state = WAITING_FOR_CLEARANCE_ONE_MONTH;
 		sint32 restart_speed = -1;

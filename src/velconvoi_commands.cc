@@ -47,9 +47,14 @@ bool convoi_t::set_schedule(schedule_t *f)
 			unregister_stops();
 			changed = true;
 		}
-		// The convoy owns its schedule; the one it gives up goes with it.
-		delete schedule;
+		// The convoy owns its schedule; the one it gives up goes with it, and so does its editor, which finds
+		// the convoy holding another schedule and so leaves it alone.
+		schedule_t *old = schedule;
 		schedule = f;
+		if (old && !old->is_editing_finished()) {
+			destroy_win(reinterpret_cast<ptrdiff_t>(old));
+		}
+		delete old;
 		if (changed) {
 			register_stops();
 			if (karte_t::world) {
@@ -308,11 +313,14 @@ void convoi_t::set_withdraw(bool w)
 			no_load = false;
 		}
 		else {
+			// A pending line update would give the convoy a route again.
+			line_update_pending = linehandle_t();
 			state = SELF_DESTRUCT;
 			wait_lock = 0;
 		}
 		return;
 	}
+	line_update_pending = linehandle_t();
 	if (state == INITIAL) {
 		destroy();
 	}

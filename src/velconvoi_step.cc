@@ -477,6 +477,7 @@ void convoi_t::betrete_depot(depot_t *dep)
 			v->set_flag(obj_t::not_on_map);
 		}
 	}
+	close_info_window();
 	cold->maxspeed_average_count = 0;
 	state = INITIAL;
 	if (dep) {

@@ -1,5 +1,6 @@
 #include "veldepot.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "bauer/hausbauer.h"
@@ -233,8 +234,24 @@ convoihandle_t depot_t::copy_convoi(convoihandle_t old, bool local_execution)
 			}
 		}
 	}
-	if (schedule_t *schedule = old->get_schedule()) {
+	if (old->get_line().is_bound()) {
+		fresh->set_line(old->get_line());
+		const schedule_t *from = old->get_schedule();
+		if (schedule_t *schedule = fresh->get_schedule()) {
+			const uint8 last = schedule->empty() ? 0 : uint8(schedule->get_count() - 1);
+			schedule->set_current_stop(std::min(from ? from->get_current_stop() : uint8(0), last));
+		}
+	}
+	else if (schedule_t *schedule = old->get_schedule()) {
 		fresh->set_schedule(schedule->copy());
+	}
+	if (auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+		if (local_execution) {
+			win->activate_convoi(fresh);
+		}
+		else {
+			win->update_data();
+		}
 	}
 	return fresh;
 }
@@ -259,7 +276,28 @@ bool depot_t::disassemble_convoi(convoihandle_t cnv, bool sell)
 
 void depot_t::remove_convoi(convoihandle_t cnv)
 {
+	auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)));
+	const convoihandle_t selected = win ? win->get_convoy() : convoihandle_t();
+	uint32 index = 0;
+	while (index < convois.get_count() && convois.at(index) != cnv) {
+		index++;
+	}
+	if (index == convois.get_count()) {
+		return;
+	}
 	convois.remove(cnv);
+	if (!win) {
+		return;
+	}
+	if (selected != cnv) {
+		win->activate_convoi(selected);
+	}
+	else if (convois.empty()) {
+		win->activate_convoi(convoihandle_t());
+	}
+	else {
+		win->activate_convoi(convois.at(std::min(index, convois.get_count() - 1)));
+	}
 }
 
 bool depot_t::start_convoi(convoihandle_t cnv, bool local_execution)
@@ -267,6 +305,8 @@ bool depot_t::start_convoi(convoihandle_t cnv, bool local_execution)
 	schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
 	if (schedule && !schedule->is_editing_finished()) {
 		destroy_win(reinterpret_cast<ptrdiff_t>(schedule));
+		// The closing editor hands its schedule to the convoy, which lets go of the one it had.
+		schedule = cnv->get_schedule();
 	}
 	if (!convois.is_contained(cnv)) {
 		return false;
@@ -345,6 +385,9 @@ void depot_t::convoi_arrived(convoihandle_t cnv, bool schedule_adjust)
 		}
 	}
 	convois.append(cnv);
+	if (auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(this)))) {
+		win->update_data();
+	}
 	cnv->set_home_depot(get_pos());
 	dbg->message("depot_t::convoi_arrived()", "convoi %d, %p entered depot", cnv.get_id(),
 	    static_cast<const void *>(cnv.get_rep()));

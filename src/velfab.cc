@@ -240,12 +240,18 @@ const char *fabrik_t::get_name() const
 	if (!name.empty()) {
 		return name.c_str();
 	}
-	return desc ? translator::translate(desc->get_name()) : "";
+	return desc ? translated_name() : "";
+}
+
+const char *fabrik_t::translated_name() const
+{
+	const int language = karte_t::world ? karte_t::world->get_settings().get_name_language_id() : -1;
+	return translator::translate_in(desc->get_name(), language);
 }
 
 void fabrik_t::set_name(const char *new_name)
 {
-	if (!new_name || (desc && strcmp(new_name, translator::translate(desc->get_name())) == 0)) {
+	if (!new_name || (desc && strcmp(new_name, translated_name()) == 0)) {
 		name.clear();
 	}
 	else {

@@ -287,6 +287,8 @@ public:
 	void open_info_window();
 
 private:
+	/// The kind's name in the game's name language, which every machine of a network game shares.
+	const char *translated_name() const;
 	/// A value that depends on the month length, for the world's ticks per month.
 	static sint64 scale_by_month(sint64 v);
 	void init_slots();

@@ -17,9 +17,10 @@
 #include "obj/label.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
-#include "velline.h"
 #include "veldebug.h"
 #include "velfab.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -220,6 +221,26 @@ bool haltestelle_t::add_grund(grund_t *gr, bool relink_factories)
 		verbinde_fabriken();
 	}
 
+	if (welt() && owner) {
+		for (uint8 slot = 0; slot < player_t::MAX_PLAYER_COUNT; slot++) {
+			const player_t *pl = welt()->get_player(slot);
+			if (!pl || (!owner->is_public_service() && pl != owner)) {
+				continue;
+			}
+			for (const linehandle_t &line : pl->get_line_management().get_line_list()) {
+				if (!line.is_bound() || !line->get_schedule() || line->count_convoys() == 0 ||
+				    registered_lines.is_contained(line)) {
+					continue;
+				}
+				for (const schedule_entry_t &e : line->get_schedule()->get_entries()) {
+					if (get_halt(e.pos, pl) == self) {
+						registered_lines.append(line);
+						break;
+					}
+				}
+			}
+		}
+	}
 	if (welt()) {
 		for (const convoihandle_t &cnv : welt()->convoys()) {
 			// A convoy on a line calls here through its line, which no longer holds it once it leaves the line.

@@ -21,12 +21,17 @@ bool held(const convoihandle_t &slot)
 	return slot.is_bound();
 }
 
-/// Road vehicles go by their convoy's overtaking, city cars by their own, which no city car has yet.
+/// Road vehicles go by their convoy's overtaking, city cars by their own.
 bool is_overtaking(const obj_t *obj)
 {
 	if (obj->get_typ() == obj_t::road_vehicle) {
 		const convoi_t *cnv = static_cast<const vehicle_t *>(obj)->get_convoi();
 		return cnv && cnv->is_overtaking();
+	}
+	if (obj->get_typ() == obj_t::private_car) {
+		const overtaker_t *car =
+		    const_cast<vehicle_base_t *>(static_cast<const vehicle_base_t *>(obj))->get_overtaker();
+		return car && car->is_overtaking();
 	}
 	return false;
 }

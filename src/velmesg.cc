@@ -124,6 +124,10 @@ void message_t::add_message(const char *text, koord pos, uint16 what, uint32 col
 	if (!is_display_init() || !((win_flags | auto_win_flags) & kind)) {
 		return;
 	}
+	// News about another company's convoys and stations stays in the list and the ticker.
+	if (type != ai && (color & PLAYER_FLAG) && world && (color & 0xFF) != world->get_active_player_nr()) {
+		return;
+	}
 	// A staying window wins over one that closes by itself.
 	const wintype how = (win_flags & kind) ? w_info : w_time_delete;
 	const FLAGGED_PIXVAL colour = n->get_player_color(world);

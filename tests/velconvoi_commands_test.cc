@@ -8,6 +8,9 @@
 #include "vehicle/convoy_support.h"
 #include "velconvoi_tool.h"
 #include "velhalt.h"
+#include "velline.h"
+#include "vellinemgmt.h"
+#include "veltool_command.h"
 
 using namespace testing;
 
@@ -121,6 +124,34 @@ TEST_F(ConvoyCommandTest, WithdrawingAnEmptyConvoyRemovesItAtTheNextStep)
 	cnv->step();
 	EXPECT_FALSE(handle.is_bound());
 	EXPECT_EQ(surface(3, 5)->get_objlist().get_convoi_vehicle(), nullptr) << "no vehicle is left on the road";
+}
+
+TEST_F(ConvoyCommandTest, WithdrawingAConvoyWhoseLineChangedRemovesItAtTheNextStep)
+{
+	const linehandle_t line = player->get_line_management().create_line(velline_t::truckline, player);
+	line->get_schedule()->append(surface(3, 5));
+	line->get_schedule()->append(surface(10, 5));
+	line->get_schedule()->finish_editing();
+	send("l," + id + "," + std::to_string(line.get_id()));
+	ASSERT_EQ(cnv->get_line(), line);
+	cnv->start();
+	run(cnv, 60, [] { return false; });
+	ASSERT_EQ(cnv->get_state(), convoi_t::DRIVING);
+	// The line now calls only at A: its convoys take the change at their next step.
+	tool_t *tool = create_tool(tool_change_line_t::ID);
+	ASSERT_NE(tool, nullptr);
+	const std::string param =
+	    "g," + std::to_string(line.get_id()) + ",0|1|" + surface(3, 5)->get_pos().get_str() + ",0,0,0,1,0,0|";
+	tool->default_param = param.c_str();
+	world->set_tool(tool, player);
+	delete tool;
+	ASSERT_EQ(line->get_schedule()->get_count(), 1);
+
+	const convoihandle_t handle = cnv->self_handle();
+	send("w," + id);
+	EXPECT_EQ(cnv->get_state(), convoi_t::SELF_DESTRUCT);
+	cnv->step();
+	EXPECT_FALSE(handle.is_bound()) << "the line's change does not bring it back";
 }
 
 TEST_F(ConvoyCommandTest, ANewSchedulePutsADrivingConvoyBackToItsDecision)

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "bauer/vehicle_builder.h"
 #include "gui/velwin.h"
 #include "support/stream_fixture.h"
 #include "support/test_support.h"
@@ -12,10 +13,14 @@ namespace {
 class convoy_fixture_t : public convoy_world_test_t {
 public:
 	void TestBody() override {}
+	using convoy_world_test_t::bus;
 	using convoy_world_test_t::bus_at;
+	using convoy_world_test_t::passengers;
+	using convoy_world_test_t::player;
 	using convoy_world_test_t::road_row;
 	using convoy_world_test_t::run;
 	using convoy_world_test_t::surface;
+	using convoy_world_test_t::vehicle;
 	using convoy_world_test_t::world;
 };
 
@@ -145,6 +150,52 @@ TEST_F(ConvoyRecord, ADamagedConvoyRecordIsRefusedAndLeavesNoVehicleBehind)
 			EXPECT_FALSE(f->world->load(&file)) << cut;
 		}
 	}
+}
+
+TEST_F(ConvoyRecord, AMissingTrailerIsReplacedByOneThatMayFollowTheVehicleInFront)
+{
+	f->road_row(2, 12, 5);
+	vehicle_desc_t *old_trailer = f->vehicle("Old trailer", 0, 2000, 80, 20, f->passengers);
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+	cnv->add_vehikel(new road_vehicle_t(f->surface(3, 5)->get_pos(), old_trailer, f->player, nullptr));
+	cnv->start();
+	f->run(cnv, 100, [] { return false; });
+	ASSERT_EQ(cnv->get_vehicle_count(), 2);
+	const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+
+	// The pak set of the next game no longer has the old trailer. Its bus pulls only its own trailer; another
+	// trailer may only stand at the front.
+	vehicle_builder_t::reset();
+	vehicle_desc_t *trailer = f->vehicle("Bus trailer", 0, 2000, 80, 20, f->passengers);
+	vehicle_desc_t *loose = f->vehicle("Loose trailer", 0, 2000, 80, 20, f->passengers);
+	const auto couple = [](vehicle_desc_t *d, const vehicle_desc_t *leader, const vehicle_desc_t *follower) {
+		d->children.resize(vehicle_desc_t::FIRST_COUPLING);
+		d->children.push_back(const_cast<vehicle_desc_t *>(leader));
+		d->prev = 1;
+		if (follower) {
+			d->children.push_back(const_cast<vehicle_desc_t *>(follower));
+			d->next = 1;
+		}
+	};
+	couple(trailer, f->bus, nullptr);
+	couple(loose, nullptr, nullptr);
+	couple(f->bus, nullptr, trailer);
+	vehicle_builder_t::register_desc(f->bus);
+	vehicle_builder_t::successfully_loaded();
+
+	write_file(path, bytes);
+	f->world.reset();
+	f->world = std::make_unique<karte_t>();
+	log_capture_t log;
+	loadsave_t file;
+	ASSERT_TRUE(file.rd_open(path.c_str()));
+	EXPECT_TRUE(f->world->load(&file));
+	ASSERT_EQ(f->world->convoys().get_count(), 1u);
+	const convoihandle_t back = f->world->convoys()[0];
+	ASSERT_EQ(back->get_vehicle_count(), 2);
+	EXPECT_EQ(back->get_vehikel(0)->get_desc(), f->bus);
+	EXPECT_EQ(back->get_vehikel(1)->get_desc(), trailer) << log.text();
+	EXPECT_THAT(log.text(), HasSubstr("replaced by Bus trailer"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "support/station_fixture.h"
+#include "vehicle/velroadtraffic.h"
 
 using namespace testing;
 
@@ -43,27 +44,41 @@ protected:
 
 TEST_F(HaltStopsTest, ARoadStopOffersItsSecondLaneOnlyInHaltMode)
 {
+	enum car_t { no_car, parked_car, passing_car };
 	const struct {
 		strasse_t::overtaking_mode_t mode;
-		bool city_car;
+		car_t car;
 		uint8 lanes;
 	} cases[] = {
-	    {strasse_t::overtaking_twoway, false, 1},
-	    {strasse_t::overtaking_twoway, true, 0},
-	    {strasse_t::overtaking_halt, false, 3},
-	    {strasse_t::overtaking_halt, true, 2},
+	    {strasse_t::overtaking_twoway, no_car, 1},
+	    {strasse_t::overtaking_twoway, parked_car, 0},
+	    {strasse_t::overtaking_twoway, passing_car, 1},
+	    {strasse_t::overtaking_halt, no_car, 3},
+	    {strasse_t::overtaking_halt, parked_car, 2},
+	    {strasse_t::overtaking_halt, passing_car, 1},
 	};
-	for (const auto &[mode, city_car, lanes] : cases) {
+	for (const auto &[mode, car, lanes] : cases) {
 		set_mode(first, mode);
-		if (city_car) {
+		private_car_t *passing = nullptr;
+		if (car == parked_car) {
 			park_city_car(first);
 		}
-		EXPECT_EQ(halt->get_empty_lane(first, one), lanes) << mode << city_car;
+		else if (car == passing_car) {
+			// A city car on its passing lane.
+			passing = new private_car_t(first, koord::invalid);
+			passing->start_passing(3);
+			first->obj_add(passing);
+		}
+		EXPECT_EQ(halt->get_empty_lane(first, one), lanes) << mode << " " << car;
 		for (test_vehicle_t *o : standing) {
 			first->obj_remove(o);
 			delete o;
 		}
 		standing.clear();
+		if (passing) {
+			first->obj_remove(passing);
+			delete passing;
+		}
 	}
 	EXPECT_EQ(halt->get_empty_lane(surface(9, 9), one), 0) << "not a tile";
 }

@@ -3,17 +3,22 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bauer/brueckenbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
+#include "descriptor/bridge_desc.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/tunnel_desc.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "obj/roadsign.h"
+#include "obj/zeiger.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
@@ -134,6 +139,18 @@ TEST_F(PaksetBridgeTool, TheRoadToolbarsBridgeToolBuildsOverACanalAndBooksItsPri
 		ASSERT_NE(bridge, nullptr);
 		tool_t *tool = bridge_builder_t::get_builder(bridge);
 		ASSERT_NE(dynamic_cast<tool_build_bridge_t *>(tool), nullptr);
+		// The bridge and tunnel tools take the first image of their cursor skin as the map cursor.
+		const tunnel_desc_t *tunnel = tunnel_builder_t::get_desc("road_tunnel");
+		ASSERT_NE(tunnel, nullptr);
+		ASSERT_NE(tunnel->builder, nullptr);
+		for (const auto &[what, builder, skin] : {std::tuple{"bridge", tool, &bridge->get_cursor()},
+		         std::tuple{"tunnel", static_cast<tool_t *>(tunnel->builder), &tunnel->get_cursor()}}) {
+			EXPECT_NE(builder->cursor, IMG_EMPTY) << what;
+			EXPECT_EQ(builder->cursor, skin->get_image_id(0)) << what;
+			EXPECT_EQ(builder->icon, skin->get_image_id(1)) << what;
+			world->set_tool(builder, player);
+			EXPECT_EQ(world->get_zeiger()->get_image(), builder->cursor) << what << ": the map cursor shows it";
+		}
 		world->set_tool(tool, player);
 		const sint64 money = player->get_finance()->get_account_balance();
 		bool suspended = false;

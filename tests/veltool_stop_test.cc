@@ -6,6 +6,8 @@
 #include "dataobj/schedule.h"
 #include "player/finance.h"
 #include "velconvoi.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "veltool_station_support.h"
 #include "veltool_stop.h"
 
@@ -209,6 +211,49 @@ TEST_F(StopTools, MergingCostsMoreTheFartherApartTheStationsAre)
 		if (!error) {
 			EXPECT_EQ(halt_at(sint16(3 + distance), 5), a);
 		}
+	}
+}
+
+TEST_F(StopTools, MergedStationsKeepTheLinesThatCallAtTheirTiles)
+{
+	// Stations made by the merge tool and by a station made private that joins its neighbour.
+	const struct {
+		const char *how;
+		bool make_private;
+	} cases[] = {{"merge tool", false}, {"made private", true}};
+	for (const auto &[how, make_private] : cases) {
+		SCOPED_TRACE(how);
+		fresh();
+		world->get_settings().allow_merge_distant_halt = 10;
+		const halthandle_t kept = bus_stop_at(3, 5, make_private ? public_player : company, ribi_t::eastwest);
+		const halthandle_t merged = bus_stop_at(make_private ? 4 : 5, 5, company, ribi_t::eastwest);
+		const halthandle_t far = bus_stop_at(10, 5, company, ribi_t::eastwest);
+		ASSERT_NE(kept, merged);
+		const linehandle_t line = company->get_line_management().create_line(velline_t::truckline, company);
+		for (const sint16 x : {sint16(make_private ? 4 : 5), sint16(10)}) {
+			ASSERT_TRUE(line->get_schedule()->append(surface(x, 5)));
+		}
+		auto *cnv = new convoi_t(company);
+		cnv->set_schedule(line->get_schedule()->copy());
+		cnv->set_line(line);
+		ASSERT_EQ(cnv->get_line(), line);
+		ASSERT_TRUE(merged->get_registered_lines().is_contained(line));
+		ASSERT_FALSE(kept->get_registered_lines().is_contained(line));
+
+		if (make_private) {
+			tool_make_stop_public_t tool;
+			ASSERT_EQ(click(tool, at(3, 5), company, tool_t::WFL_SHIFT), nullptr);
+		}
+		else {
+			tool_merge_stop_t merge;
+			const char *result = two_clicks(merge, at(3, 5), at(5, 5));
+			ASSERT_STREQ(result ? result : "", "");
+		}
+		ASSERT_FALSE(merged.is_bound());
+		ASSERT_EQ(halt_at(make_private ? 4 : 5, 5), kept);
+		EXPECT_TRUE(kept->get_registered_lines().is_contained(line));
+		EXPECT_TRUE(far->get_registered_lines().is_contained(line));
+		cnv->destroy();
 	}
 }
 

@@ -32,7 +32,7 @@ void bridge_builder_t::register_desc(bridge_desc_t *desc)
 	}
 	register_by_name(desc_table, "bridge", desc);
 	builder_tools::remove(desc->builder);
-	desc->builder = builder_tools::make(TOOL_BUILD_BRIDGE, desc->get_name(), desc->get_cursor());
+	desc->builder = builder_tools::make_with_cursor(TOOL_BUILD_BRIDGE, desc->get_name(), desc->get_cursor());
 }
 
 tool_t *bridge_builder_t::get_builder(const bridge_desc_t *desc)

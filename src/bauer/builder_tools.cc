@@ -26,6 +26,14 @@ tool_t *builder_tools::make(uint16 id, const char *desc_name, const skin_desc_t 
 	return tool;
 }
 
+tool_t *builder_tools::make_with_cursor(uint16 id, const char *desc_name, const skin_desc_t &cursor)
+{
+	tool_t *tool = make(id, desc_name, cursor);
+	const image_list_t &skin = cursor.get_images();
+	tool->cursor = skin.get_count() > 0 ? skin.get_image_id(0) : IMG_EMPTY;
+	return tool;
+}
+
 void builder_tools::remove(tool_t *&tool)
 {
 	if (!tool) {

@@ -28,7 +28,8 @@ void tunnel_builder_t::register_desc(tunnel_desc_t *desc)
 	}
 	register_by_name(tunnel_by_name, "tunnel", desc);
 	builder_tools::remove(desc->builder);
-	desc->builder = builder_tools::make(way_builder_t::TOOL_BUILD_TUNNEL, desc->get_name(), desc->get_cursor());
+	desc->builder =
+	    builder_tools::make_with_cursor(way_builder_t::TOOL_BUILD_TUNNEL, desc->get_name(), desc->get_cursor());
 }
 
 tool_t *tunnel_builder_t::get_builder(const tunnel_desc_t *desc)

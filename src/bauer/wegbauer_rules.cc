@@ -399,7 +399,11 @@ bool way_builder_t::is_allowed_step(const grund_t *from, const grund_t *to, sint
 			    to->ist_tunnel()) {
 				return false;
 			}
-			if (const auto *gb = static_cast<const gebaeude_t *>(to->suche_obj(obj_t::gebaeude))) {
+			const gebaeude_t *gb = static_cast<const gebaeude_t *>(to->suche_obj(obj_t::gebaeude));
+			if (!gb) {
+				gb = to->get_depot();
+			}
+			if (gb) {
 				if (!check_owner(gb->get_owner(), player) ||
 				    (gb->get_tile() && gb->get_tile()->get_background(0, 1, 0) != IMG_EMPTY)) {
 					return false;

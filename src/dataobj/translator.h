@@ -49,6 +49,11 @@ public:
 
 	static const char *translate(const char *text) { return current_langinfo->translate(text); }
 	static const char *translate(const char *text, int number);
+	/// The text in the language of the number, or in the chosen one when the number names none.
+	static const char *translate_in(const char *text, int number)
+	{
+		return number >= 0 && number < language_count ? translate(text, number) : translate(text);
+	}
 
 	/// A key of the station name families, "0center" to "Zextern", whose texts are patterns.
 	static bool is_name_pattern_key(std::string_view key);

@@ -94,6 +94,8 @@ public:
 	/// Null when the index is outside the depot's list.
 	convoihandle_t get_convoy() const;
 	sint32 get_selected_index() const { return icnv; }
+	/// The line that counts the convoys in the depot or names the selected one.
+	const gui_label_buf_t &get_convoy_count_label() const { return lb_convoi_count; }
 	uint8 get_click_action() const { return veh_action; }
 	linehandle_t get_selected_line() const { return selected_line; }
 	void set_selected_line(linehandle_t line) { selected_line = line; }

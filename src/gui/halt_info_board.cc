@@ -14,6 +14,7 @@
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
 #include "velintr.h"
+#include "velline.h"
 #include "velskin.h"
 #include "velworld.h"
 
@@ -204,8 +205,19 @@ void gui_departure_board_t::update_departures(halthandle_t halt)
 		}
 	}
 
-	// Stations keep no lines: every serving convoy is registered on its own.
-	for (const convoihandle_t cnv : halt->get_registered_convoys()) {
+	// The convoys of the lines that call here, then those without a line.
+	vector_tpl<convoihandle_t> serving;
+	for (const linehandle_t &line : halt->get_registered_lines()) {
+		if (line.is_bound()) {
+			for (const convoihandle_t &cnv : line->get_convoys()) {
+				serving.append(cnv);
+			}
+		}
+	}
+	for (const convoihandle_t &cnv : halt->get_registered_convoys()) {
+		serving.append(cnv);
+	}
+	for (const convoihandle_t cnv : serving) {
 		if (!cnv.is_bound() || !cnv->get_schedule() || !cnv->front() || !is_on_the_way(cnv->get_state())) {
 			continue;
 		}

@@ -793,7 +793,7 @@ void schedule_gui_t::commit()
 	update_tool(false);
 	schedule->cleanup();
 	schedule->finish_editing();
-	if (cnv.is_bound() && cnv->get_state() != convoi_t::SELF_DESTRUCT) {
+	if (cnv.is_bound() && cnv->get_state() != convoi_t::SELF_DESTRUCT && cnv->get_schedule() == old_schedule) {
 		cbuffer_t text;
 		if (!new_line.is_bound() || new_line == cnv->get_line()) {
 			schedule->sprintf_schedule(text);

@@ -7,6 +7,8 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
+#include "descriptor/sound_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
@@ -14,14 +16,13 @@
 #include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "utils/velstring.h"
-#include "veldebug.h"
-#include "velmesg.h"
-#include "velticker.h"
-#include "descriptor/vehicle_desc.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
+#include "veldebug.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
+#include "velmesg.h"
+#include "velticker.h"
 #include "velworld.h"
 
 std::mutex player_t::load_mutex;
@@ -203,7 +204,9 @@ void player_t::add_money_message(sint64 amount, koord pos)
 		return;
 	}
 	add_message(amount, pos);
-	// The cash sound rings for 100.00 and more once the world plays sounds.
+	if (amount >= 10000 && !world->is_fast_forward()) {
+		world->play_sound_area_clipped(pos, uint16(sound_desc_t::compatible_sound_id[15]), CASH_SOUND);
+	}
 }
 
 void player_t::add_message(sint64 amount, koord pos)
@@ -492,11 +495,32 @@ bool player_t::report_vehicle_problem(convoihandle_t cnv, koord3d position)
 	if (!cnv.is_bound() || !world || !world->get_message()) {
 		return false;
 	}
-	const char *key =
-	    cnv->get_state() == convoi_t::NO_ROUTE ? "Vehicle %s can't find a route!" : "Vehicle %s is stucked!";
+	const char *key = nullptr;
+	uint16 type = message_t::problems;
+	switch (cnv->get_state()) {
+	case convoi_t::NO_ROUTE:
+		dbg->message("player_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!", cnv->get_name(),
+		    position.x, position.y);
+		key = "Vehicle %s can't find a route!";
+		break;
+	// A convoy held two months is reported after its state moved on to the second month.
+	case convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH:
+	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
+	case convoi_t::CAN_START_ONE_MONTH:
+	case convoi_t::CAN_START_TWO_MONTHS:
+		dbg->message("player_t::report_vehicle_problem", "Vehicle %s stuck!", cnv->get_name());
+		key = "Vehicle %s is stucked!";
+		type = message_t::warnings;
+		break;
+	default:
+		dbg->message("player_t::report_vehicle_problem", "Vehicle %s, state %i!", cnv->get_name(), cnv->get_state());
+		return false;
+	}
 	char text[256];
 	snprintf(text, sizeof(text), translator::translate(key), cnv->get_name());
-	const koord at = position != koord3d::invalid ? position.get_2d() : cnv->get_pos().get_2d();
-	world->get_message()->add_message(text, at, message_t::problems, message_t::PLAYER_FLAG | player_nr, IMG_EMPTY);
+	const vehicle_t *front = cnv->get_vehicle_count() > 0 ? cnv->get_vehikel(0) : nullptr;
+	const image_id image =
+	    front && front->get_desc() ? front->get_desc()->get_image_id(ribi_t::dir_south, nullptr) : IMG_EMPTY;
+	world->get_message()->add_message(text, cnv->get_pos().get_2d(), type, message_t::PLAYER_FLAG | player_nr, image);
 	return false;
 }

@@ -25,6 +25,9 @@
 
 namespace {
 
+/// The descriptor of the vehicle read before, for the replacement of a missing one behind it.
+const vehicle_desc_t *previous_loaded_desc = nullptr;
+
 /// The holding circle: each position adds the next offset to the one before, and after 16 it is back.
 constexpr sint8 circle_offsets[16][2] = {{0, 1}, {0, 1}, {1, 0}, {0, 1}, {1, 0}, {1, 0}, {0, -1}, {1, 0}, {0, -1},
     {0, -1}, {-1, 0}, {0, -1}, {-1, 0}, {-1, 0}, {0, 1}, {-1, 0}};
@@ -86,7 +89,11 @@ air_vehicle_t::air_vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t *
 air_vehicle_t::air_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
 {
 	rdwr_from_convoi(file);
+	if (is_first) {
+		previous_loaded_desc = nullptr;
+	}
 	if (!file->is_loading() || desc || file->has_error()) {
+		previous_loaded_desc = desc;
 		return;
 	}
 	const goods_desc_t *goods = cargo.empty() ? goods_manager_t::passengers : cargo.front().get_desc();
@@ -94,12 +101,16 @@ air_vehicle_t::air_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
 	    !cargo.empty() && goods ? goods->get_name() : "passengers");
 	desc = vehicle_builder_t::get_best_matching(air_wt, 0, cargo.empty() ? 0 : 50, is_first ? 50 : 0,
 	    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : convoi_t::speed_to_kmh(tile_speed_limit), goods, false,
-	    nullptr, is_last);
+	    previous_loaded_desc, is_last);
 	if (desc) {
 		dbg->message("aircraft_t::aircraft_t()", "replaced by %s", desc->get_name());
 		current_weight = desc->get_weight();
 		calc_image();
 	}
+	if (!cargo.empty() && cargo.front().get_amount() == 0) {
+		cargo.remove_first();
+	}
+	previous_loaded_desc = desc;
 }
 
 air_vehicle_t::~air_vehicle_t()

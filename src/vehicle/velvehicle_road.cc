@@ -30,6 +30,9 @@ using namespace vehicle_detail;
 
 namespace {
 
+/// The descriptor of the vehicle read before, for the replacement of a missing one behind it.
+const vehicle_desc_t *previous_loaded_desc = nullptr;
+
 strasse_t *road_of(const grund_t *gr)
 {
 	if (!gr) {
@@ -50,18 +53,25 @@ road_vehicle_t::road_vehicle_t(koord3d pos, const vehicle_desc_t *desc, player_t
 road_vehicle_t::road_vehicle_t(loadsave_t *file, bool is_first, bool is_last)
 {
 	rdwr_from_convoi(file);
+	if (is_first) {
+		previous_loaded_desc = nullptr;
+	}
 	if (!desc && !file->has_error()) {
 		const goods_desc_t *goods = cargo.empty() ? goods_manager_t::passengers : cargo.front().get_desc();
 		dbg->warning("road_vehicle_t::road_vehicle_t()", "try to find a fitting vehicle for %s.",
 		    goods ? goods->get_name() : "passengers");
 		desc = vehicle_builder_t::get_best_matching(road_wt, 0, cargo.empty() ? 0 : 50, is_first ? 50 : 0,
-		    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : (tile_speed_limit * 5 + 31) >> 6, goods, false, nullptr,
-		    is_last);
+		    tile_speed_limit == convoi_t::SPEED_UNLIMITED ? 0 : (tile_speed_limit * 5 + 31) >> 6, goods, false,
+		    previous_loaded_desc, is_last);
 		if (desc) {
 			dbg->message("road_vehicle_t::road_vehicle_t()", "replaced by %s", desc->get_name());
 			calc_image();
 		}
+		if (!cargo.empty() && cargo.front().get_amount() == 0) {
+			cargo.remove_first();
+		}
 	}
+	previous_loaded_desc = desc;
 	junction_stop_pos = koord3d::invalid;
 	calc_disp_lane();
 }

@@ -311,10 +311,8 @@ bool road_vehicle_t::can_enter_tile(const grund_t *gr, sint32 &restart_speed, ui
 
 	bool answer = true;
 	if (blocker) {
-		if (!own_check) {
-			return false;
-		}
-		if (blocked_by(blocker, examined_road, k, restart_speed)) {
+		// A check on behalf of a convoy queued behind leaves the blocker alone but keeps the lane checks.
+		if (own_check && blocked_by(blocker, examined_road, k, restart_speed)) {
 			return true;
 		}
 		answer = false;

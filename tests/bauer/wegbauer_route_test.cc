@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "descriptor/building_desc.h"
 #include "gui/velwin.h"
+#include "veldepot.h"
 
 namespace {
 
@@ -251,6 +253,46 @@ TEST_F(WayRouteTest, AnElevatedWayIsSearchedAboveTheGround)
 	ASSERT_EQ(route.get_count(), 8u);
 	for (const koord3d &k : route) {
 		EXPECT_EQ(k.z, 0) << "positions stay at ground level until built";
+	}
+}
+
+TEST_F(WayRouteTest, AnElevatedWayPassesOverOnlyTheCompanysOwnDepots)
+{
+	const struct {
+		const char *what;
+		player_t *const *depot_owner; ///< null for no depot
+		bool passes;
+	} cases[] = {
+	    {"no depot", nullptr, true},
+	    {"the company's depot", &company, true},
+	    {"a rival's depot", &rival, false},
+	};
+	for (const auto &[what, depot_owner, passes] : cases) {
+		SCOPED_TRACE(what);
+		make_world(10, 6);
+		way_desc_t *monorail = kind("monorail", monorail_wt, 120, type_elevated);
+		building_desc_t depot_kind;
+		depot_kind.type = building_desc_t::depot;
+		depot_kind.extra_data = road_wt;
+		depot_kind.size = koord(1, 1);
+		depot_kind.layouts = 1;
+		building_tile_desc_t tile;
+		tile.building = &depot_kind;
+		depot_kind.children = {nullptr, nullptr, &tile};
+		depot_t *depot = nullptr;
+		if (depot_owner) {
+			depot = new strassendepot_t(surface(5, 2)->get_pos(), *depot_owner, &tile);
+			surface(5, 2)->obj_add(depot);
+		}
+		way_builder_t builder(company);
+		builder.init_builder(
+		    static_cast<way_builder_t::bautyp_t>(monorail_wt) | way_builder_t::elevated_flag, monorail);
+		builder.calc_straight_route(at(1, 2), at(8, 2));
+		EXPECT_EQ(builder.get_count(), passes ? 8u : 0u);
+		if (depot) {
+			surface(5, 2)->obj_remove(depot);
+			delete depot;
+		}
 	}
 }
 

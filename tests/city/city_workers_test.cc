@@ -2,6 +2,8 @@
 // the demand shares, send people there and back, and a growing city asks the factory builder for new industry.
 #include <gmock/gmock.h>
 
+#include <cstring>
+
 #include "bauer/fabrikbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
@@ -201,6 +203,35 @@ ISOLATED_TEST(CityWorkers, AGrowingCityAsksForNewIndustryAtItsThresholds)
 			EXPECT_EQ(world->get_fab_list().get_count(), before);
 		}
 	}
+}
+
+ISOLATED_TEST(CityWorkers, AnEndConsumerCountsTheInputsItNeedsAndThoseItHasInStock)
+{
+	load_pakset();
+	auto world = flat_map(64);
+	stadt_t *city = found(world.get(), koord(20, 20), 300);
+	fabrik_t *store = build(world.get(), "department_store", koord(26, 24));
+	fabrik_t *farm = build(world.get(), "grain_farm", koord(40, 40));
+	ASSERT_NE(store, nullptr);
+	ASSERT_NE(farm, nullptr);
+	ASSERT_NE(city->get_factories_pax().get_entry(store), nullptr);
+	if (store->get_suppliers().empty()) {
+		store->add_supplier(farm->get_pos().get_2d());
+	}
+	ASSERT_TRUE(store->get_lieferziele().empty()) << "an end consumer";
+	ASSERT_EQ(store->get_input().get_count(), 2u);
+	// Grain in stock, no goods: one of its two inputs counts as received.
+	for (ware_production_t &in : store->get_input()) {
+		in.stock = strcmp(in.type->get_name(), "Grain") == 0 ? sint32(50) << 10 : 0;
+	}
+	const auto needed = [&] { return city->get_finance_history_month(0, stadt_t::HIST_GOODS_NEEDED); };
+	for (int frame = 0; frame < 5000 && needed() == 0; frame++) {
+		world->sync_step(64, true, false);
+		world->step();
+	}
+	ASSERT_GT(needed(), 0) << "a growth step went by";
+	EXPECT_EQ(needed() % 2, 0) << "two inputs a step";
+	EXPECT_EQ(city->get_finance_history_month(0, stadt_t::HIST_GOODS_RECEIVED) * 2, needed());
 }
 
 } // namespace

@@ -11,8 +11,11 @@
 #include "display/viewport.h"
 #include "gui/halt_info.h"
 #include "gui/station_window_fixture.h"
+#include "player/velplayer.h"
 #include "velconvoi.h"
 #include "velintr.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velworld.h"
 
 namespace {
@@ -201,6 +204,35 @@ TEST_F(DepartureBoard, AConvoyThatDoesNotMoveIsLeftOut)
 	board.update_departures(b);
 	EXPECT_TRUE(board.get_departures().empty());
 	EXPECT_TRUE(board.get_arrivals().empty());
+}
+
+TEST_F(DepartureBoard, ConvoysOfALineCallingHereAreListedBesideThoseWithoutOne)
+{
+	const convoihandle_t lineless = caller(convoi_t::DRIVING, 1, a, 10);
+	const linehandle_t line = owner->get_line_management().create_line(velline_t::truckline, owner);
+	for (const halthandle_t h : {a, b, c}) {
+		ASSERT_TRUE(line->get_schedule()->append(world->lookup(h->get_basis_pos3d()), 0, 0, 0));
+	}
+	const convoihandle_t on_line = caller(convoi_t::DRIVING, 1, a, 12);
+	b->unregister_convoy(on_line);
+	const_cast<convoi_t *>(on_line.get_rep())->set_line(line);
+	ASSERT_EQ(on_line->get_line(), line);
+	const_cast<convoi_t *>(on_line.get_rep())->set_state(convoi_t::DRIVING);
+	on_line->get_schedule()->set_current_stop(1);
+	ASSERT_TRUE(b->get_registered_lines().is_contained(line));
+	ASSERT_FALSE(b->get_registered_convoys().is_contained(on_line));
+
+	gui_departure_board_t board;
+	board.update_departures(b);
+	const uint32 now = world->get_ticks() % world->get_ticks_per_world_month();
+	const sint32 t_line = sint32(now + gui_departure_board_t::calc_ticks_until_arrival(on_line));
+	const sint32 t_own = sint32(now + gui_departure_board_t::calc_ticks_until_arrival(lineless));
+	ASSERT_LT(t_own, t_line);
+	using d = gui_departure_board_t::dest_info_t;
+	EXPECT_EQ(as_list(board.get_arrivals()), (std::vector<d>{{a, t_own, lineless}, {a, t_line, on_line}}));
+	EXPECT_EQ(
+	    as_list(board.get_departures()), (std::vector<d>{{c, t_own + 2000, lineless}, {c, t_line + 2000, on_line}}));
+	EXPECT_EQ(texts(board).size(), 2u + 2 * 2 * 2) << "two rows under each title";
 }
 
 class Connections : public station_window_test_t {};

@@ -343,6 +343,33 @@ TEST_F(message_windows_test_t, the_options_decide_what_is_kept_shown_and_opened)
 	EXPECT_EQ(win_get_open_count(), before + 1);
 }
 
+TEST_F(message_windows_test_t, only_news_of_the_own_company_or_of_nobody_opens_a_window)
+{
+	news().set_message_flags(0, 1 << message_t::warnings | 1 << message_t::ai, 0, 0);
+	const uint32 own = message_t::PLAYER_FLAG | world->get_active_player_nr();
+	const uint32 other = message_t::PLAYER_FLAG | AI_SLOT;
+	const struct {
+		int type;
+		uint32 colour;
+		bool opens;
+	} cases[] = {
+	    {message_t::warnings, own, true},
+	    {message_t::warnings, other, false},
+	    {message_t::warnings | message_t::local_flag, other, false},
+	    {message_t::warnings, color_idx_to_rgb(COL_BLACK), true},
+	    {message_t::ai, other, true},
+	};
+	for (const auto &[type, colour, opens] : cases) {
+		SCOPED_TRACE(testing::Message() << type << " " << colour);
+		const uint32 kept = news().get_list().get_count();
+		const int before = win_get_open_count();
+		news().add_message("a convoy has entered a depot", koord::invalid, uint16(type), colour);
+		EXPECT_EQ(news().get_list().get_count(), kept + 1) << "the list keeps every message";
+		EXPECT_EQ(win_get_open_count(), before + (opens ? 1 : 0));
+		destroy_all_win(true);
+	}
+}
+
 TEST_F(message_windows_test_t, the_finance_window_opens_the_computer_player_options)
 {
 	ASSERT_EQ(world->init_new_player(AI_SLOT, 2), nullptr);

@@ -1,10 +1,20 @@
+#include <SDL_mixer.h>
 #include <gmock/gmock.h>
+
+#include <string>
+
+#include "dataobj/environment.h"
+#include "descriptor/sound_desc.h"
 
 #include "display/velgraph16.h"
 #include "display/viewport.h"
 #include "gui/velwin.h"
+#include "obj/zeiger.h"
 #include "player/velplayer.h"
+#include "sound/sound.h"
 #include "support/flat_world.h"
+#include "support/test_support.h"
+#include "velsound.h"
 #include "world/world_support.h"
 
 namespace {
@@ -56,6 +66,75 @@ TEST_F(PlayerTest, TextsOnlyNearTheViewAndNeverForThePublicService)
 	player_t &pub = *world->get_public_player();
 	pub.book_revenue(100, koord(10, 10), road_wt);
 	EXPECT_EQ(pub.get_message_count(), 0u);
+}
+
+/// A short mono 16-bit WAV file.
+std::string cash_wav()
+{
+	const auto put = [](std::string &out, uint32 value, int bytes) {
+		for (int i = 0; i < bytes; i++) {
+			out += char((value >> (8 * i)) & 0xFF);
+		}
+	};
+	std::string data;
+	for (int i = 0; i < 22050; i++) {
+		put(data, (i / 20) % 2 ? 0x2000 : 0xE000, 2);
+	}
+	std::string wav = "RIFF";
+	put(wav, uint32(36 + data.size()), 4);
+	wav += "WAVEfmt ";
+	put(wav, 16, 4);
+	put(wav, 1, 2);
+	put(wav, 1, 2);
+	put(wav, 22050, 4);
+	put(wav, 44100, 4);
+	put(wav, 2, 2);
+	put(wav, 16, 2);
+	wav += "data";
+	put(wav, uint32(data.size()), 4);
+	return wav + data;
+}
+
+TEST_F(PlayerTest, LargeBookingsNearTheViewRingTheCash)
+{
+	const scoped_env_t driver("SDL_AUDIODRIVER", "dummy");
+	if (!dr_init_sound()) {
+		GTEST_SKIP() << "no audio device";
+	}
+	temp_dir_t dir;
+	const int sample = dr_load_sample(dir.write("cash.wav", cash_wav()).c_str());
+	ASSERT_GE(sample, 0);
+	const sint16 saved_sound = sound_desc_t::compatible_sound_id[15];
+	const uint32 saved_scaling = env_t::sound_distance_scaling;
+	sound_desc_t::compatible_sound_id[15] = sint16(sample);
+	env_t::sound_distance_scaling = 8;
+	sound_set_global_volume(255);
+	sound_set_specific_volume(255, CASH_SOUND);
+	sound_set_mute(false);
+	world->set_sound(true);
+	world->get_zeiger()->change_pos(world->lookup_kartenboden(koord(10, 10))->get_pos());
+
+	const struct {
+		sint64 amount;
+		bool fast_forward, rings;
+	} cases[] = {
+	    {10000, false, true},
+	    {-10000, false, false},
+	    {9999, false, false},
+	    {10000, true, false},
+	};
+	for (const auto &[amount, fast_forward, rings] : cases) {
+		SCOPED_TRACE(testing::Message() << amount << (fast_forward ? " fast" : ""));
+		Mix_HaltChannel(-1);
+		world->set_fast_forward(fast_forward);
+		ASSERT_EQ(world->is_fast_forward(), fast_forward);
+		first().book_revenue(amount, koord(10, 10), road_wt);
+		EXPECT_EQ(Mix_Playing(-1) > 0, rings);
+	}
+	world->set_fast_forward(false);
+	Mix_HaltChannel(-1);
+	sound_desc_t::compatible_sound_id[15] = saved_sound;
+	env_t::sound_distance_scaling = saved_scaling;
 }
 
 TEST_F(PlayerTest, OwnersAndAffording)

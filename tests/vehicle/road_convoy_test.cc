@@ -3,6 +3,8 @@
 #include "display/viewport.h"
 #include "vehicle/convoy_support.h"
 #include "velhalt.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "velmesg.h"
 
 using namespace testing;
@@ -102,6 +104,41 @@ TEST_F(RoadQueueTest, AFollowerWaitsBehindAStandingBusAndNeverSharesItsTile)
 		return follower->front()->get_pos().x == 10;
 	});
 	EXPECT_GE(frames, 0);
+}
+
+TEST_F(RoadQueueTest, AnEmptyBusQueuedBehindOneOfItsLineWaitingForItsLoadIsNotReported)
+{
+	convoi_t *leader = waiting_at_b();
+	convoi_t *follower = bus_at(4, 5, {koord(4, 5), koord(10, 5)});
+	follower->start();
+	run(follower, 3000, [&] {
+		leader->sync_step(64);
+		leader->step();
+		return follower->get_state() == convoi_t::WAITING_FOR_CLEARANCE;
+	});
+	ASSERT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+	const linehandle_t line = player->get_line_management().create_line(velline_t::truckline, player);
+	line->get_schedule()->append(surface(4, 5));
+	line->get_schedule()->append(surface(10, 5));
+	line->get_schedule()->access_entry(1).minimum_loading = 100;
+	line->get_schedule()->set_current_stop(1);
+	line->get_schedule()->finish_editing();
+	for (convoi_t *cnv : {leader, follower}) {
+		cnv->set_line(line);
+		ASSERT_EQ(cnv->get_line(), line);
+	}
+	ASSERT_EQ(leader->get_state(), convoi_t::LOADING);
+	// The leader's stop work sets its minimum load again.
+	run(leader, 200, [&] { return leader->get_loading_limit() > 0; });
+	ASSERT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+	ASSERT_EQ(follower->get_loading_level(), 0);
+	ASSERT_LT(leader->get_loading_level(), leader->get_loading_limit()) << "the leader waits for its load";
+
+	const uint32 news = world->get_message()->get_list().get_count();
+	follower->new_month();
+	follower->new_month();
+	EXPECT_EQ(follower->get_state(), convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS);
+	EXPECT_EQ(world->get_message()->get_list().get_count(), news) << "the stop is only busy";
 }
 
 TEST_F(RoadConvoyTest, TheWorldStepsAndMovesAStartedConvoy)

@@ -310,14 +310,17 @@ TEST(RoadLanesInverted, ABusMovesOverToTheLaneTheInvertedRoadUses)
 		/// Where another bus stands on the inverted road, 0 for none, and whether it keeps to the passing lane.
 		sint16 other_x;
 		bool other_on_passing_lane;
+		/// 0 for the bus's own check, more for one made on behalf of a convoy queued behind it.
+		uint8 check;
 		bool enters;
 	};
 	const situation_t situations[] = {
-	    {"free", 0, false, true},
-	    {"blocked in the traffic lane only", 6, false, true},
-	    {"the other lane taken", 6, true, false},
+	    {"free", 0, false, 0, true},
+	    {"blocked in the traffic lane only", 6, false, 0, true},
+	    {"blocked in the traffic lane only, checked for the convoy behind", 6, false, 1, true},
+	    {"the other lane taken", 6, true, 0, false},
 	};
-	for (const auto &[name, other_x, other_passing, enters] : situations) {
+	for (const auto &[name, other_x, other_passing, check, enters] : situations) {
 		SCOPED_TRACE(name);
 		lane_world_t t(strasse_t::overtaking_twoway);
 		t.set_mode(6, 15, strasse_t::overtaking_inverted);
@@ -330,12 +333,15 @@ TEST(RoadLanesInverted, ABusMovesOverToTheLaneTheInvertedRoadUses)
 		auto *front = static_cast<road_vehicle_t *>(cnv->front());
 		ASSERT_FALSE(cnv->is_overtaking());
 		sint32 restart_speed = -1;
-		EXPECT_EQ(front->can_enter_tile(restart_speed, 0), enters);
+		EXPECT_EQ(front->can_enter_tile(restart_speed, check), enters);
 		EXPECT_EQ(front->get_next_lane(), enters ? 1 : 0) << "it asks for the passing lane";
 		EXPECT_EQ(cnv->get_next_cross_lane(), !enters) << "a lane crossing request while it waits";
 		if (!enters) {
 			EXPECT_EQ(restart_speed, 0);
 			EXPECT_EQ(cnv->get_state(), convoi_t::WAITING_FOR_CLEARANCE);
+		}
+		else if (check > 0) {
+			EXPECT_EQ(restart_speed, -1) << "a check for the convoy behind leaves the speed alone";
 		}
 	}
 }
