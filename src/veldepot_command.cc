@@ -139,7 +139,8 @@ void assemble(depot_t *depot, convoihandle_t cnv, char letter, const vehicle_des
 		if (convoihandle_t::is_exhausted()) {
 			if (shown) {
 				karte_t::world->get_message()->add_message(
-				    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings);
+				    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings,
+					    message_t::PLAYER_FLAG | depot->get_owner_nr());
 			}
 			return;
 		}
@@ -260,7 +261,8 @@ bool tool_change_depot_t::init(player_t *player)
 			if (convoihandle_t::is_exhausted()) {
 				if (shown) {
 					world->get_message()->add_message(
-					    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings);
+					    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings,
+					    message_t::PLAYER_FLAG | depot->get_owner_nr());
 				}
 				return false;
 			}

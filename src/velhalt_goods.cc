@@ -433,7 +433,7 @@ void haltestelle_t::new_month()
 		cbuffer_t text;
 		text.printf(translator::translate("%s\nis crowded."), get_name());
 		welt()->get_message()->add_message(text.get_str(), get_basis_pos(), message_t::full,
-		    color_idx_to_rgb(owner->get_player_color1()) | message_t::PLAYER_FLAG);
+		    message_t::PLAYER_FLAG | owner->get_player_nr());
 	}
 	for (int k = 0; k < MAX_HALT_COST; k++) {
 		for (int m = MAX_MONTHS - 1; m > 0; m--) {

@@ -1088,7 +1088,8 @@ bool karte_t::load(const char *filename)
 		char buf[1024];
 		snprintf(buf, sizeof(buf), *reason ? "%s%s:\n%s" : "%s%s", translator::translate(text), path.c_str(), reason);
 		open_news(buf, false);
-		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
+		msg->add_message(
+		    buf, koord::invalid, message_t::general | message_t::local_flag, message_t::PLAYER_FLAG | get_active_player_nr());
 	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
