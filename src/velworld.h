@@ -502,7 +502,8 @@ public:
 	const pwd_hash_t &get_player_password_hash(uint8 slot) const { return player_password_hash[slot]; }
 	/// Null on success, else "Id invalid/already in use!" or "Unknown AI type!".
 	const char *init_new_player(uint8 slot, uint8 kind);
-	/// Never slot 1; slot 0 gets a fresh human player. The company is wound up first.
+	/// Never slot 1; slot 0 gets a fresh human player. The company is wound up first; a company already being
+	/// wound up is left to that removal.
 	void remove_player(uint8 slot);
 	/// The network layer's connection to a server, which receives the server's game into the client's file: an
 	/// error text or null; and this client's id. Tests put stand-ins here.
@@ -656,6 +657,8 @@ private:
 	std::unique_ptr<zeiger_t> cursor;
 	uint32 mouse_rest_time = 0, sound_wait_time = 0;
 	bool unclean_rotation = false, unsaveable = false;
+	/// The slots whose companies are being wound up: what that asks (a scenario's rules) cannot remove them again.
+	uint16 players_in_removal = 0;
 	sint8 groundwater = -2;
 	sint16 snowline = 0;
 	std::array<climate, 128> height_to_climate{};

@@ -65,10 +65,13 @@ void open_bankrupt_news()
 
 void karte_t::remove_player(uint8 slot)
 {
-	if (slot == 1 || slot > LAST_SLOT || !players[slot]) {
+	if (slot == 1 || slot > LAST_SLOT || !players[slot] || (players_in_removal & (1u << slot))) {
 		return;
 	}
+	const uint16 bit = uint16(1u << slot);
+	players_in_removal |= bit;
 	players[slot]->ai_bankrupt();
+	players_in_removal &= uint16(~bit);
 	players[slot].reset();
 	settings.player_type[slot] = 0;
 	nwc_chg_player_t::company_removed(slot);
@@ -88,7 +91,7 @@ bool karte_t::change_player_tool(uint8 operation, uint8 slot, uint16 param, bool
 {
 	switch (operation) {
 		case 3:
-			if (slot > LAST_SLOT || !players[slot]) {
+			if (slot > LAST_SLOT || !players[slot] || (players_in_removal & (1u << slot))) {
 				return false;
 			}
 			if (exec) {

@@ -44,7 +44,10 @@ function is_schedule_allowed(pl, schedule)
 	}
 	return null
 }
-function is_convoy_allowed(pl, convoy, depot) { return depot.x == 2 ? "No departures from the west depot" : null }
+function is_convoy_allowed(pl, convoy, depot)
+{
+	return depot.get_waytype() == wt_road && depot.get_pos().x == 2 ? "No departures from the west depot" : null
+}
 )";
 
 /// The screen the refusals are shown on.

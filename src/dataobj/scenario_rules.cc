@@ -6,6 +6,7 @@
 #include "dataobj/scenario.h"
 #include "network/network_cmd_scenario.h"
 #include "player/velplayer.h"
+#include "script/api/api_obj.h"
 #include "script/api_param.h"
 #include "script/script.h"
 #include "utils/cbuffer_t.h"
@@ -300,7 +301,7 @@ const char *scenario_t::is_convoy_allowed(const player_t *player, convoi_t *cnv,
 	}
 	plainstring answer;
 	const char *err = script->call_function(script_vm_t::FORCE, "is_convoy_allowed", answer, player_nr_of(player),
-	    script_api::convoy_id_t{cnv->self_handle().get_id()}, depot->get_pos());
+	    script_api::convoy_id_t{cnv->self_handle().get_id()}, depot);
 	return keep_answer(convoy_answer, err, answer);
 }
 

@@ -9,13 +9,16 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/route.h"
 #include "dataobj/translator.h"
 #include "descriptor/building_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "descriptor/way_desc.h"
 #include "network/network.h"
 #include "obj/gebaeude.h"
 #include "player/finance.h"
 #include "utils/log.h"
+#include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "velconvoi.h"
 #include "velplan.h"
@@ -170,6 +173,26 @@ bool ai_t::is_connected(koord start, koord target, const goods_desc_t *goods) co
 	    haltestelle_t::search_result_none;
 }
 
+uint32 ai_t::road_route_length(koord3d from, koord3d to) const
+{
+	// A slow vehicle of its own, which no stop, sign or wire rule keeps off an ordinary road.
+	vehicle_desc_t test_desc;
+	test_desc.wtype = road_wt;
+	test_desc.topspeed = 25;
+	test_desc.engine_type = vehicle_desc_t::diesel;
+	test_desc.weight = 1;
+	test_desc.power = 1;
+	test_desc.gear = 64;
+	test_desc.len = 8;
+	road_vehicle_t driver(from, &test_desc, const_cast<ai_t *>(this), nullptr);
+	driver.set_flag(obj_t::not_on_map);
+	route_t route;
+	if (route.calc_route(karte_t::world, from, to, &driver, 0, 0) == route_t::route_none) {
+		return 0;
+	}
+	return route.get_count();
+}
+
 bool ai_t::create_simple_road_transport(
     koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid, sint64 reserve)
 {
@@ -194,18 +217,21 @@ bool ai_t::create_simple_road_transport(
 	const tunnel_desc_t *tunnel = tunnel_builder_t::get_tunnel_desc(road_wt, road->get_topspeed(), month);
 	const bridge_desc_t *bridge = bridge_builder_t::find_bridge(road_wt, road->get_topspeed(), month);
 
+	if (const uint32 driven = road_route_length(g1->get_pos(), g2->get_pos());
+	    driven > 0 && driven < 2 * uint32(koord_distance(p1, p2))) {
+		dbg->message("ai_passenger_t::create_simple_road_transport()",
+		    "Already connection between %d,%d to %d,%d is only %i", p1.x, p1.y, p2.x, p2.y, int(driven));
+		return true;
+	}
+
 	way_builder_t plain(this);
 	plain.init_builder(way_builder_t::strasse, road, tunnel, bridge);
 	plain.set_keep_existing_faster_ways(true);
+	plain.keep_city_roads = true;
+	plain.maximum = SIMPLE_ROAD_MAXIMUM;
 	plain.calc_route(g1->get_pos(), g2->get_pos());
 	const uint32 p_count = plain.get_count();
 	const sint64 p_cost = p_count >= 2 ? plain.calc_costs() : 0;
-	// A route over roads that all exist costs nothing: the places are joined already.
-	if (p_count >= 2 && p_cost == 0) {
-		dbg->message("ai_t::create_simple_road_transport()", "Already connection between %d,%d to %d,%d is only %i",
-		    p1.x, p1.y, p2.x, p2.y, int(p_count));
-		return true;
-	}
 	if (!can_afford(-p_cost - reserve)) {
 		dbg->message("ai_t::create_simple_road_transport()", "cannot afford %lld for the road from %d,%d to %d,%d",
 		    (long long)(p_cost + reserve), p1.x, p1.y, p2.x, p2.y);
@@ -214,6 +240,8 @@ bool ai_t::create_simple_road_transport(
 	way_builder_t terraform(this);
 	terraform.init_builder(way_builder_t::strasse | way_builder_t::terraform_flag, road, tunnel, bridge);
 	terraform.set_keep_existing_faster_ways(true);
+	terraform.keep_city_roads = true;
+	terraform.maximum = SIMPLE_ROAD_MAXIMUM;
 	terraform.calc_route(g1->get_pos(), g2->get_pos());
 	const uint32 t_count = terraform.get_count();
 	if (t_count >= 3 && (p_count < 3 || 10 * t_count < 9 * p_count) && can_afford(-terraform.calc_costs() - reserve)) {

@@ -86,6 +86,10 @@ public:
 	/// for. With laid, the tiles that had no road before.
 	bool create_simple_road_transport(
 	    koord p1, koord p2, const way_desc_t *road, vector_tpl<koord3d> *laid = nullptr, sint64 reserve = 0);
+	/// The tiles a road vehicle drives from one place to the other, 0 without a road route.
+	uint32 road_route_length(koord3d from, koord3d to) const;
+	/// The longest road create_simple_road_transport and the truck stop search build.
+	static constexpr uint32 SIMPLE_ROAD_MAXIMUM = 10000;
 	/// Takes this player's road off tiles that create_simple_road_transport laid, where nothing else came since.
 	void remove_laid_road(const vector_tpl<koord3d> &laid);
 

@@ -190,9 +190,11 @@ void ai_goods_t::step()
 	if (!is_active() || world->get_steps() < next_construction_step) {
 		return;
 	}
-	if (const sint64 floor = get_finance()->get_starting_money() / 8; get_finance()->get_account_balance() < floor) {
-		dbg->message(KI, "%s builds nothing: its account holds %lld, less than an eighth of the starting money (%lld)",
-		    get_name(), (long long)get_finance()->get_account_balance(), (long long)floor);
+	// Its vehicles count as money: a fleet worth more than the floor keeps it planning.
+	if (const sint64 floor = get_finance()->get_starting_money() / 8; get_finance()->get_netwealth() < floor) {
+		dbg->message(KI,
+		    "%s builds nothing: its account and vehicles hold %lld, less than an eighth of the starting money (%lld)",
+		    get_name(), (long long)get_finance()->get_netwealth(), (long long)floor);
 		state = NR_CHECK_CONVOYS;
 	}
 	check_loaded_plan();

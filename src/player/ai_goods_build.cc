@@ -150,6 +150,8 @@ bool ai_goods_t::suche_platz1_platz2(fabrik_t *supplier, fabrik_t *consumer, int
 			    tunnel_builder_t::get_tunnel_desc(road_wt, road_way->get_topspeed(), month),
 			    bridge_builder_t::find_bridge(road_wt, road_way->get_topspeed(), month));
 			builder.set_keep_existing_faster_ways(true);
+			builder.keep_city_roads = true;
+			builder.maximum = SIMPLE_ROAD_MAXIMUM;
 			builder.calc_route(ends[0], ends[1]);
 			if (builder.get_count() >= 3) {
 				koord3d a = builder.get_route().front(), b = builder.get_route().back();

@@ -6,6 +6,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/schedule.h"
 #include "dataobj/translator.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/vehicle_desc.h"
@@ -355,7 +356,15 @@ void ai_passenger_t::do_check_lines()
 		const sint64 r = capacity * 100 / (capacity + transported);
 		const convoihandle_t first = line->get_convoy(0);
 		if (r <= 9 && !convoihandle_t::is_exhausted() && first->front()) {
-			add_convoy(line, first->front()->get_desc(), nullptr, koord3d::invalid);
+			const convoihandle_t cnv = add_convoy(line, first->front()->get_desc(), nullptr, koord3d::invalid);
+			const schedule_t *line_schedule = line->get_schedule();
+			// Every second aircraft waits for a load at the other end, so that the two ends are served alike.
+			if (cnv.is_bound() && line->get_linetype() != velline_t::truckline && line_schedule->get_count() >= 2 &&
+			    line_schedule->get_entry(1).minimum_loading == 90 && line->count_convoys() % 2 == 0 &&
+			    cnv->get_schedule() && cnv->get_schedule()->get_count() >= 2) {
+				cnv->get_schedule()->access_entry(0).minimum_loading = 90;
+				cnv->get_schedule()->access_entry(1).minimum_loading = 0;
+			}
 			return;
 		}
 		if (r >= 41 && line->count_convoys() >= 2) {

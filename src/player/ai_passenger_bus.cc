@@ -244,7 +244,9 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 	if (convoihandle_t::is_exhausted() || !desc || !can_afford(-sint64(desc->get_price()))) {
 		return convoihandle_t();
 	}
-	if (!depot && line->get_schedule() && !line->get_schedule()->empty()) {
+	// Buses come from a depot near the first stop; other vehicles (aircraft) are made at the first stop itself.
+	if (!depot && line->get_linetype() == velline_t::truckline && line->get_schedule() &&
+	    !line->get_schedule()->empty()) {
 		depot = find_or_build_depot(line->get_schedule()->get_entry(0).pos.get_2d());
 	}
 	if (depot) {

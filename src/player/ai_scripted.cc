@@ -101,6 +101,8 @@ plainstring ai_scripted_t::fetch_persistent_data()
 	if (!script || script->call_function(script_vm_t::FORCEX, "save", data) || !data) {
 		data = "";
 	}
+	// A failed save costs that save only: its error is not one of the calls that pause the player.
+	note_error();
 	return data;
 }
 

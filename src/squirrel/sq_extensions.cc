@@ -84,7 +84,9 @@ SQInteger sq_native_ops_allowance(HSQUIRRELVM v, SQInteger most)
 	if (!v->_ops_strict && !v->_suspended && v->_nnativecalls == 2) {
 		return most;
 	}
-	return std::min(std::max<SQInteger>(v->_ops_remaining, 0) + v->_ops_grace, most);
+	// What stays leaves a handler of the native's error the grace: a strict run has none of its own.
+	const SQInteger left = v->_ops_strict ? v->_ops_remaining - v->_ops_grace : v->_ops_remaining;
+	return std::min(std::max<SQInteger>(left, 0), most);
 }
 
 void sq_spend_ops(HSQUIRRELVM v, SQInteger ops)

@@ -18,9 +18,10 @@ SQInteger sq_get_ops_total(HSQUIRRELVM v);
 SQInteger sq_get_ops_remaing(HSQUIRRELVM v);
 
 // Work inside a native function is otherwise free: these let one pay for itself from the budget. The allowance is
-// what is left, with the grace of a run that may not suspend, and at least 0, but never more than most. A run that
-// suspends when its budget is spent (not strict, called by the host) may spend up to most whatever is left: it
-// pays the debt in the steps after, as its next instruction suspends until later allowances have covered it.
+// what is left (less the grace in a strict run), at least 0 and never more than most: whatever the native spends,
+// a script that catches its error has the grace of instructions to handle it. A run that suspends when its budget
+// is spent (not strict, called by the host) may spend up to most whatever is left: it pays the debt in the steps
+// after, as its next instruction suspends until later allowances have covered it.
 SQInteger sq_native_ops_allowance(HSQUIRRELVM v, SQInteger most);
 void sq_spend_ops(HSQUIRRELVM v, SQInteger ops);
 

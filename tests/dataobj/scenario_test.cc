@@ -182,6 +182,39 @@ function get_info_text(pl) { return undefined_name }
 	EXPECT_NE(win_get_magic(magic_script_error), nullptr) << "the error window shows it";
 }
 
+// Winding up a company selects a tool for it, which asks the scenario; a scenario that removes the same company
+// there finds it already going, and the company goes once, at the month's change.
+TEST_F(ScenarioTest, ACompanyTheScenarioRemovesWhileItGoesIsRemovedOnce)
+{
+	tool_t::init_menu();
+	ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+	ASSERT_EQ(start("remover", R"(
+times_asked <- 0
+removed_again <- null
+function new_month() { world.remove_player(player_x(3)) }
+function is_tool_allowed(pl, tool, wt)
+{
+	if (pl == 3) {
+		::times_asked++
+		::removed_again = world.remove_player(player_x(3))
+	}
+	return true
+}
+function asked() { return ::times_asked }
+function again() { return ::removed_again }
+)"),
+	    nullptr);
+	world->step_month();
+	EXPECT_EQ(world->get_player(3), nullptr);
+	EXPECT_EQ(call<sint32>("asked"), 1);
+	EXPECT_FALSE(call<bool>("again")) << "the company is already going";
+	world->step_month();
+	EXPECT_EQ(world->get_player(3), nullptr);
+	EXPECT_NE(world->get_player(0), nullptr);
+	remake_world(16, 16);
+	tool_t::exit_menu();
+}
+
 TEST_F(ScenarioTest, StartFailuresNameTheirCause)
 {
 	folder.write("pak/scenario/map/elsewhere.sve", "not a saved game");

@@ -366,6 +366,26 @@ TEST(FreightPlayerEvents, ARemovedFactoryLeavesThePlanAndTheBlockedLinks)
 	}
 }
 
+// Below an eighth of its starting money the player only looks after its convoys; what its vehicles are worth counts
+// as money.
+TEST(FreightPlayerEvents, ItsVehiclesCountTowardsTheMoneyItNeedsToPlan)
+{
+	for (const auto &[what, fleet, plans] :
+	    {std::tuple{"a fleet worth the starting money", true, true}, {"no fleet", false, false}}) {
+		SCOPED_TRACE(what);
+		run_isolated([fleet = fleet, plans = plans] {
+			mine_and_mill_t f;
+			finance_t *finance = f.ai()->get_finance();
+			const sint64 floor = finance->get_starting_money() / 8;
+			finance->book_account(floor - 1 - finance->get_account_balance());
+			if (fleet) {
+				finance->update_assets(finance->get_starting_money(), road_wt);
+			}
+			EXPECT_EQ(f.run_until_state(ai_goods_t::NR_CHOOSE_TRANSPORT, 2000), plans);
+		});
+	}
+}
+
 TEST(FreightPlayerEvents, SwitchingOffGivesTheLinkUpAndAirStaysOff)
 {
 	run_isolated([] {

@@ -24,6 +24,7 @@
 #include "utils/log.h"
 #include "vehicle/velvehicle_air.h"
 #include "velconvoi.h"
+#include "veldepot.h"
 #include "velline.h"
 #include "vellinemgmt.h"
 #include "velplan.h"
@@ -287,6 +288,35 @@ TEST_F(PassengerFerryAir, DistantTownsGetAirportsAndAnAircraftThatFliesBetweenTh
 		EXPECT_TRUE(flew) << "the aircraft took off";
 		EXPECT_GT(f.carried(TT_AIR), 0) << "and carried passengers";
 		EXPECT_GT(f.yearly(TT_AIR, ATV_REVENUE_PASSENGER), 0) << "for money";
+	});
+}
+
+// An air line that runs full gets a second aircraft, made at its first airport, which waits for its load at the
+// other end than the first one does.
+TEST_F(PassengerFerryAir, ASecondAircraftIsMadeAtTheAirportAndWaitsAtTheOtherEnd)
+{
+	run_isolated([] {
+		shore_world_t f(distant_towns());
+		ai_passenger_t *ai = f.ai();
+		ai->set_road_transport(false);
+		ai->set_ship_transport(false);
+		ASSERT_TRUE(f.run_until_line(velline_t::airline, 20000)) << "state " << ai->get_state();
+		const linehandle_t line = f.line_of(velline_t::airline);
+		// The seats of this month nearly all taken.
+		line->book(100000, LINE_TRANSPORTED_GOODS);
+		for (int i = 0; i < 20000 && line->count_convoys() < 2; i++) {
+			f.run(1);
+		}
+		ASSERT_EQ(line->count_convoys(), 2u);
+		const convoihandle_t second = line->get_convoy(1);
+		EXPECT_EQ(second->front()->get_desc()->get_waytype(), air_wt);
+		ASSERT_EQ(second->get_schedule()->get_count(), 2u);
+		EXPECT_EQ(second->get_schedule()->get_entry(0).minimum_loading, 90);
+		EXPECT_EQ(second->get_schedule()->get_entry(1).minimum_loading, 0);
+		EXPECT_EQ(line->get_convoy(0)->get_schedule()->get_entry(1).minimum_loading, 90) << "the first one as before";
+		for (const depot_t *depot : depot_t::get_depot_list()) {
+			EXPECT_NE(depot->get_owner(), ai) << "no depot is built for an aircraft";
+		}
 	});
 }
 

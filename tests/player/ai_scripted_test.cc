@@ -185,6 +185,34 @@ function steps() { return persistent.steps }
 	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 4);
 }
 
+// A save whose "save" fails (it never returns, throws, or is missing) writes the empty data and costs nothing more:
+// the player steps on in the world's steps.
+TEST_F(AiScriptedTest, AFailedSaveCostsThatSaveOnly)
+{
+	const char *const saves[] = {
+	    "function save() { local i = 0; while (true) { i++ } }",
+	    "function save() { throw \"cannot save\" }",
+	    "",
+	};
+	uint8 slot = SLOT;
+	for (const char *save : saves) {
+		SCOPED_TRACE(save);
+		programs.write_ai("saver", std::string(counting_script) + save + "\n");
+		ai_scripted_t *ai = new_scripted_player(world.get(), slot++);
+		ASSERT_NE(ai, nullptr);
+		ASSERT_EQ(ai->init(programs.program_ai().c_str(), "saver"), nullptr);
+		world->step();
+		const sint32 before = call_ai<sint32>(ai, "steps");
+		const std::string path = programs.folder.path("game.sve");
+		ASSERT_TRUE(world->save(path.c_str(), false, SAVEGAME_VERSION, true));
+		for (int i = 0; i < 3; i++) {
+			world->step();
+		}
+		EXPECT_FALSE(ai->is_paused());
+		EXPECT_EQ(call_ai<sint32>(ai, "steps"), before + 3);
+	}
+}
+
 TEST_F(AiScriptedTest, AnErrorInStartPausesTheScriptButTheChoiceStands)
 {
 	programs.write_ai("nostart", "function start(nr) { throw \"no start\" }\nfunction step() { throw \"never\" }");

@@ -8,6 +8,7 @@
 
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
+#include "boden/wege/strasse.h"
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/building_desc.h"
@@ -22,15 +23,37 @@ using namespace testing;
 
 namespace {
 
-/// A road of the given owner along row y from x0 to x1.
-void lay_road(const two_towns_t &f, sint16 y, sint16 x0, sint16 x1, player_t *owner)
+/// A road of the given owner along row y from x0 to x1; a town's road has sidewalks.
+void lay_road(const two_towns_t &f, sint16 y, sint16 x0, sint16 x1, player_t *owner, bool town = false)
 {
-	const way_desc_t *road = way_builder_t::get_desc("road");
+	const way_desc_t *road = way_builder_t::get_desc(town ? "city_road" : "road");
 	for (sint16 x = x0; x <= x1; x++) {
 		weg_t *w = weg_t::alloc(road_wt);
 		w->set_desc(road);
+		if (town) {
+			static_cast<strasse_t *>(w)->set_gehweg(true);
+		}
 		f.world->lookup_kartenboden(koord(x, y))
 		    ->neuen_weg_bauen(w, (x > x0 ? ribi_t::west : 0) | (x < x1 ? ribi_t::east : 0), owner);
+	}
+}
+
+/// A road of the owner from (x0, y0) south to row y1, along it to x1 and north again to (x1, y0).
+void lay_detour(const two_towns_t &f, sint16 y0, sint16 y1, sint16 x0, sint16 x1, player_t *owner)
+{
+	const way_desc_t *road = way_builder_t::get_desc("road");
+	const auto lay = [&](koord k, ribi_t::ribi dirs) {
+		weg_t *w = weg_t::alloc(road_wt);
+		w->set_desc(road);
+		f.world->lookup_kartenboden(k)->neuen_weg_bauen(w, dirs, owner);
+	};
+	for (sint16 y = y0; y <= y1; y++) {
+		const ribi_t::ribi along = (y < y1 ? ribi_t::south : 0) | (y > y0 ? ribi_t::north : 0);
+		lay(koord(x0, y), along | (y == y1 ? ribi_t::east : 0));
+		lay(koord(x1, y), along | (y == y1 ? ribi_t::west : 0));
+	}
+	for (sint16 x = sint16(x0 + 1); x < x1; x++) {
+		lay(koord(x, y1), ribi_t::east | ribi_t::west);
 	}
 }
 
@@ -81,15 +104,21 @@ TEST(AiBase, InANetworkGameEveryMachineWorksTheComputerPlayersToolItself)
 
 TEST(AiBase, ASimpleRoadIsBuiltOnlyWhereNoRoadJoinsThePlacesAndOnlyWhenPaidFor)
 {
-	// Whether a road runs between the places first, the starting money, and what comes of it.
-	for (const auto &[joined, money, result, builds] : {std::tuple{true, sint64(0), true, false},
-	         {false, sint64(0), true, true}, {false, sint64(100), false, false}}) {
+	enum joined_t { NONE, STRAIGHT, TOWN, DETOUR };
+	// What road runs between the places first, the starting money, and what comes of it. A road that a vehicle
+	// drives in less than twice the distance joins them, a town's road too, which stays as it is.
+	for (const auto &[joined, money, result, builds] :
+	    {std::tuple{STRAIGHT, sint64(0), true, false}, {TOWN, sint64(0), true, false}, {DETOUR, sint64(0), true, false},
+	        {NONE, sint64(0), true, true}, {NONE, sint64(100), false, false}}) {
 		run_isolated([joined = joined, money = money, result = result, builds = builds] {
 			two_towns_t f(money);
 			ai_passenger_t *ai = f.ai();
 			ai->set_active(false);
-			if (joined) {
-				lay_road(f, 12, 3, 26, f.world->get_public_player());
+			if (joined == STRAIGHT || joined == TOWN) {
+				lay_road(f, 12, 3, 26, f.world->get_public_player(), joined == TOWN);
+			}
+			if (joined == DETOUR) {
+				lay_detour(f, 12, 15, 3, 26, f.world->get_public_player());
 			}
 			const way_desc_t *road = way_builder_t::get_desc("road");
 			const sint64 before = balance(ai);
@@ -104,6 +133,14 @@ TEST(AiBase, ASimpleRoadIsBuiltOnlyWhereNoRoadJoinsThePlacesAndOnlyWhenPaidFor)
 			EXPECT_EQ(own > 0, builds) << own;
 			EXPECT_EQ(balance(ai) < before, builds);
 			EXPECT_GE(ai->get_finance()->get_netwealth(), 0);
+			if (joined == TOWN) {
+				for (sint16 x = 3; x <= 26; x++) {
+					const auto *w =
+					    static_cast<const strasse_t *>(f.world->lookup_kartenboden(koord(x, 12))->get_weg(road_wt));
+					ASSERT_NE(w, nullptr);
+					EXPECT_TRUE(w->hat_gehweg()) << x;
+				}
+			}
 		});
 	}
 	run_isolated([] {

@@ -1,6 +1,10 @@
 // The text functions of every script and the scenario's rules, debug and gui classes, through a scenario's host.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "gui/scenario_info.h"
@@ -79,4 +83,23 @@ TEST_F(ScriptScenarioTest, TheWindowOpensOnTheNamedTabAndMessagesArePosted)
 	EXPECT_EQ(node->type & 0xff, int(message_t::scenario));
 	EXPECT_EQ(node->pos, koord(2, 3));
 	EXPECT_EQ(node->color, message_t::PLAYER_FLAG | world->get_active_player_nr());
+}
+
+// The scenario's message for a company goes through the message tool, whose call the script gets back.
+TEST_F(ScriptScenarioTest, AMessageForACompanyIsAToolCallWithItsResult)
+{
+	ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+	message_t *messages = world->get_message();
+	ASSERT_NE(messages, nullptr);
+	for (const auto &[call, text, player_nr] : std::vector<std::tuple<std::string, const char *, int>>{
+	         {"gui.add_message(player_x(3), \"For three\")", "For three", 3},
+	         {"gui.add_message(player_x(0), \"For the first\")", "For the first", 0}}) {
+		messages->clear();
+		EXPECT_EQ(evaluate(call), "true") << call;
+		ASSERT_EQ(messages->get_list().get_count(), 1u) << call;
+		const message_t::node *node = messages->get_list().front();
+		EXPECT_STREQ(node->msg, text) << call;
+		EXPECT_EQ(node->type & 0xff, int(message_t::scenario)) << call;
+		EXPECT_EQ(node->color, message_t::PLAYER_FLAG | player_nr) << call;
+	}
 }

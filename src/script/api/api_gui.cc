@@ -1,5 +1,4 @@
 // The scenario window and news messages for scripts.
-#include <memory>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -9,6 +8,7 @@
 #include "script/api/api.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
+#include "script/api_tool.h"
 #include "velmesg.h"
 #include "veltool.h"
 #include "velworld.h"
@@ -50,20 +50,15 @@ void scenario_add_message_at(const char *text, koord pos)
 	post_message(text, pos, message_t::scenario, karte_t::world->get_active_player_nr());
 }
 
-/// Through the message tool, so that every machine of a network game shows it.
-const char *scenario_add_message(player_t *player, const char *text)
+/// Through the message tool, so that every machine of a network game shows it; the script gets the tool call's
+/// result.
+call_tool_init scenario_add_message(player_t *player, const char *text)
 {
 	if (!player) {
 		player = karte_t::world->get_active_player();
 	}
-	std::unique_ptr<tool_t> tool(create_tool(tool_add_message_t::ID));
-	if (!tool || !player) {
-		return "Called tool with player == null";
-	}
-	tool->default_param = (std::to_string(int(message_t::scenario)) + "," + (text ? text : "")).c_str();
-	tool->flags = tool_t::WFL_SCRIPT | tool_t::WFL_NO_CHK;
-	karte_t::world->set_tool(tool.get(), player);
-	return nullptr;
+	const std::string param = std::to_string(int(message_t::scenario)) + "," + (text ? text : "");
+	return call_tool_init(tool_add_message_t::ID, param.c_str(), 0, player);
 }
 
 void player_add_message_at(player_t *player, const char *text, koord pos)

@@ -434,7 +434,14 @@ SQRESULT sq_setdelegate(HSQUIRRELVM v, SQInteger idx)
 	case OT_TABLE:
 	case OT_USERDATA:
 		if (sqtype(mt) == OT_TABLE) {
-			if (!_delegable(self)->SetDelegate(_table(mt))) {
+			// The check for a cycle walks the new delegate's chain: each table past the first costs an operation,
+			// as a lookup through the chain does.
+			SQInteger walked = 0;
+			const bool set = _delegable(self)->SetDelegate(_table(mt), &walked);
+			if (walked > 1) {
+				v->_ops_remaining -= walked - 1;
+			}
+			if (!set) {
 				return sq_throwerror(v, "delegate cycle");
 			}
 			v->Pop();

@@ -191,7 +191,7 @@ void SQClass::Mark(SQCollectable **chain)
 		_members->Mark(chain);
 	}
 	if (_base) {
-		_base->Mark(chain);
+		SQSharedState::MarkCollectable(_base, chain);
 	}
 	SQSharedState::MarkObject(_attributes, chain);
 	for (SQUnsignedInteger i = 0; i < _defaultvalues.size(); i++) {
@@ -354,7 +354,7 @@ void SQInstance::Mark(SQCollectable **chain)
 	}
 	_uiRef |= MARK_FLAG;
 	if (_class) {
-		_class->Mark(chain);
+		SQSharedState::MarkCollectable(_class, chain);
 	}
 	for (SQInteger i = 0; i < _nvalues; i++) {
 		SQSharedState::MarkObject(_values[i], chain);

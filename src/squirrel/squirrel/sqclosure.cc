@@ -80,7 +80,7 @@ void SQClosure::Mark(SQCollectable **chain)
 	}
 	_uiRef |= MARK_FLAG;
 	if (_base) {
-		_base->Mark(chain);
+		SQSharedState::MarkCollectable(_base, chain);
 	}
 	_function->Mark(chain);
 	for (SQInteger i = 0; i < _function->_noutervalues + _function->_ndefaultparams; i++) {

@@ -152,6 +152,15 @@ bool thread_check_suspended(HSQUIRRELVM v, HSQUIRRELVM thread)
 	}
 }
 
+// After a failed resume the thread holds only its function again; one refused before it ran (nested too deeply)
+// is still suspended in its frames, which keep their values.
+void thread_reset_after_failure(HSQUIRRELVM thread)
+{
+	if (sq_getvmstate(thread) != SQ_VMSTATE_SUSPENDED) {
+		sq_settop(thread, 1);
+	}
+}
+
 } // namespace
 
 SQInteger thread_call(HSQUIRRELVM v)
@@ -186,7 +195,7 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
 	if (SQ_SUCCEEDED(sq_wakeupvm(thread, wakeupret, SQTrue, SQTrue, SQFalse))) {
 		return thread_result(v, thread);
 	}
-	sq_settop(thread, 1);
+	thread_reset_after_failure(thread);
 	v->_lasterror = thread->_lasterror;
 	return SQ_ERROR;
 }
@@ -207,7 +216,7 @@ SQInteger thread_wakeupthrow(HSQUIRRELVM v)
 	if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQFalse, SQTrue, SQTrue, SQTrue))) {
 		return thread_result(v, thread);
 	}
-	sq_settop(thread, 1);
+	thread_reset_after_failure(thread);
 	if (propagate) {
 		v->_lasterror = thread->_lasterror;
 		return SQ_ERROR;

@@ -117,18 +117,33 @@ SQDelegable::~SQDelegable()
 	SetDelegate(nullptr);
 }
 
-bool SQDelegable::SetDelegate(SQTable *mt)
+bool SQDelegable::SetDelegate(SQTable *mt, SQInteger *walked)
 {
-	for (SQTable *t = mt; t; t = t->_delegate) {
+	// Past its first table a chain holds only delegates: an object that is no delegate closes a cycle only with
+	// itself. (Dropping the delegate, also from the destructor, asks nothing.)
+	SQInteger n = 0;
+	const bool is_delegate = mt && GetType() == OT_TABLE && static_cast<SQTable *>(this)->_delegated_by > 0;
+	for (SQTable *t = mt; t; t = is_delegate ? t->_delegate : nullptr) {
+		n++;
 		if (t == this) {
+			if (walked) {
+				*walked = n;
+			}
 			return false;
 		}
 	}
+	if (walked) {
+		*walked = n;
+	}
 	if (mt) {
 		mt->_uiRef++;
+		mt->_delegated_by++;
 	}
 	SQTable *old = _delegate;
 	_delegate = mt;
+	if (old) {
+		old->_delegated_by--;
+	}
 	if (old && --old->_uiRef == 0) {
 		sq_release_object(old);
 	}

@@ -324,8 +324,9 @@ struct SQDelegable : public SQCollectable {
 	explicit SQDelegable(SQSharedState *ss) : SQCollectable(ss) {}
 	// Drops the delegate.
 	~SQDelegable() override;
-	// False, changing nothing, when the delegate chain of the table leads back to this object.
-	bool SetDelegate(SQTable *m);
+	// False, changing nothing, when the delegate chain of the table leads back to this object; walked counts the
+	// tables of the chain that were checked.
+	bool SetDelegate(SQTable *m, SQInteger *walked = nullptr);
 	// Looks the metamethod up in the delegate alone (its own delegate is not consulted).
 	virtual bool GetMetaMethod(SQVM *v, SQMetaMethod mm, SQObjectPtr &res);
 	SQTable *_delegate = nullptr;

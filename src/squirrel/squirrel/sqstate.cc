@@ -248,34 +248,35 @@ void SQSharedState::MarkObject(SQObjectPtr &o, SQCollectable **chain)
 	case OT_FUNCPROTO:
 	case OT_CLASS:
 	case OT_INSTANCE:
-	case OT_OUTER: {
-		SQCollectable *c = static_cast<SQCollectable *>(_refcounted(o));
-		if (c->_uiRef & MARK_FLAG) {
-			return;
-		}
-		if (mark_depth >= SQ_MARK_DEPTH) {
-			if (!pending_marks) {
-				pending_marks = sq_new<sqvector<SQCollectable *>>();
-			}
-			pending_marks->push_back(c);
-			return;
-		}
-		mark_depth++;
-		c->Mark(chain);
-		mark_depth--;
-		if (mark_depth == 0 && pending_marks) {
-			while (!pending_marks->empty()) {
-				SQCollectable *q = pending_marks->back();
-				pending_marks->pop_back();
-				mark_depth++;
-				q->Mark(chain);
-				mark_depth--;
-			}
-			sq_delete(pending_marks);
-			pending_marks = nullptr;
-		}
-		break;
-	}
+	case OT_OUTER: MarkCollectable(static_cast<SQCollectable *>(_refcounted(o)), chain); break;
 	default: break;
+	}
+}
+
+void SQSharedState::MarkCollectable(SQCollectable *c, SQCollectable **chain)
+{
+	if (c->_uiRef & MARK_FLAG) {
+		return;
+	}
+	if (mark_depth >= SQ_MARK_DEPTH) {
+		if (!pending_marks) {
+			pending_marks = sq_new<sqvector<SQCollectable *>>();
+		}
+		pending_marks->push_back(c);
+		return;
+	}
+	mark_depth++;
+	c->Mark(chain);
+	mark_depth--;
+	if (mark_depth == 0 && pending_marks) {
+		while (!pending_marks->empty()) {
+			SQCollectable *q = pending_marks->back();
+			pending_marks->pop_back();
+			mark_depth++;
+			q->Mark(chain);
+			mark_depth--;
+		}
+		sq_delete(pending_marks);
+		pending_marks = nullptr;
 	}
 }

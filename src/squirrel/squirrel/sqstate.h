@@ -58,6 +58,9 @@ struct SQSharedState {
 	SQInteger GetMetaMethodIdxByName(const SQObjectPtr &name);
 	// Calls the object's Mark when it is collectable.
 	static void MarkObject(SQObjectPtr &o, SQCollectable **chain);
+	// The same for an object a collectable holds by pointer (a delegate, a base class): however long such a chain,
+	// marking does not recurse along it without bound.
+	static void MarkCollectable(SQCollectable *c, SQCollectable **chain);
 	// Marks everything reachable from the roots into chain.
 	void RunMark(SQVM *vm, SQCollectable **chain);
 	// Finalises every unreachable collectable; the number finalised.
@@ -102,6 +105,9 @@ struct SQSharedState {
 	SQPRINTFUNCTION _errorfunc = nullptr;
 	bool _debuginfo = false;
 	bool _notifyallexceptions = false;
+	// Interpreter runs and native calls nested on the C stack, over all machines of this state: a thread runs
+	// inside the call that started or woke it, so the limit of native nesting holds across threads.
+	SQInteger _nnativecalls = 0;
 	SQUserPointer _foreignptr = nullptr;
 	SQRELEASEHOOK _releasehook = nullptr;
 	// Scripts fail with an error where they would take the engine past this many bytes.

@@ -246,7 +246,7 @@ void SQTable::Mark(SQCollectable **chain)
 	}
 	_uiRef |= MARK_FLAG;
 	if (_delegate) {
-		_delegate->Mark(chain);
+		SQSharedState::MarkCollectable(_delegate, chain);
 	}
 	for (SQInteger i = 0; i < _numofnodes; i++) {
 		SQSharedState::MarkObject(_nodes[i].key, chain);

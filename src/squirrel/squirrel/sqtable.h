@@ -56,6 +56,8 @@ struct SQTable : public SQDelegable {
 	_HashNode *_nodes = nullptr;
 	SQInteger _numofnodes = 0;
 	SQInteger _usednodes = 0;
+	// The tables and user data that have this table as their delegate.
+	SQInteger _delegated_by = 0;
 
 private:
 	void AllocNodes(SQInteger nSize);

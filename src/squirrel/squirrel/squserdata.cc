@@ -48,7 +48,7 @@ void SQUserData::Mark(SQCollectable **chain)
 	}
 	_uiRef |= MARK_FLAG;
 	if (_delegate) {
-		_delegate->Mark(chain);
+		SQSharedState::MarkCollectable(_delegate, chain);
 	}
 	RemoveFromChain(&_sharedstate->_gc_chain, this);
 	AddToChain(chain, this);

@@ -472,7 +472,7 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 {
 	const SQInteger nparamscheck = nclosure->_nparamscheck;
 	const SQInteger newtop = newbase + nargs + nclosure->_noutervalues;
-	if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
+	if (_sharedstate->_nnativecalls + 1 > MAX_NATIVE_CALLS) {
 		Raise_Error("Native stack overflow");
 		return false;
 	}
@@ -509,7 +509,9 @@ bool SQVM::CallNative(SQNativeClosure *nclosure, SQInteger nargs, SQInteger newb
 		_stack._vals[newbase + nargs + i] = nclosure->_outervalues[i];
 	}
 	_nnativecalls++;
+	_sharedstate->_nnativecalls++;
 	const SQInteger ret = (nclosure->_function)(this);
+	_sharedstate->_nnativecalls--;
 	_nnativecalls--;
 	suspend = false;
 	if (ret == SQ_SUSPEND_RESULT) {

@@ -71,6 +71,9 @@ struct SQVM : public SQCollectable {
 	bool Get(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest, SQUnsignedInteger getflags,
 		SQInteger selfidx);
 	SQInteger FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest);
+	// The "_get" and "_set" handlers of the object's delegate, as a fallback result.
+	SQInteger MetaGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest);
+	SQInteger MetaSet(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val);
 	bool InvokeDefaultDelegate(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest);
 	bool Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, SQInteger selfidx);
 	SQInteger FallBackSet(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val);

@@ -78,11 +78,12 @@ __attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObj
 	ExecutionType et, bool may_suspend)
 {
 	const sq_memory_charge_t charge(_sharedstate->_memory);
-	if (_nnativecalls + 1 > MAX_NATIVE_CALLS) {
+	if (_sharedstate->_nnativecalls + 1 > MAX_NATIVE_CALLS) {
 		Raise_Error("Native stack overflow");
 		return false;
 	}
 	native_depth_guard_t depth(&_nnativecalls);
+	native_depth_guard_t shared_depth(&_sharedstate->_nnativecalls);
 	static const void *labels[256];
 	static bool labels_ready = false;
 	if (!labels_ready) {

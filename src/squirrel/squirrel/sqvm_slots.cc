@@ -115,40 +115,94 @@ bool SQVM::InvokeDefaultDelegate(const SQObjectPtr &self, const SQObjectPtr &key
 	return ddel->Get(key, dest);
 }
 
+namespace {
+
+// The delegates below an object, nearest first, held while metamethods run: a handler may change the chain.
+class delegate_chain_t {
+public:
+	void push(SQTable *t)
+	{
+		if (n_ < NEAR) {
+			near_[n_] = SQObjectPtr(t);
+		} else {
+			far_.push_back(SQObjectPtr(t));
+		}
+		n_++;
+	}
+	SQInteger size() const { return n_; }
+	const SQObjectPtr &at(SQInteger i) const { return i < NEAR ? near_[i] : far_[SQUnsignedInteger(i - NEAR)]; }
+
+private:
+	static constexpr SQInteger NEAR = 4;
+	SQObjectPtr near_[NEAR];
+	sqvector<SQObjectPtr> far_;
+	SQInteger n_ = 0;
+};
+
+} // namespace
+
+SQInteger SQVM::MetaGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest)
+{
+	SQObjectPtr closure;
+	if (!_delegable(self)->GetMetaMethod(this, MT_GET, closure)) {
+		return FALLBACK_NO_MATCH;
+	}
+	Push(self);
+	Push(key);
+	_nmetamethodscall++;
+	const bool ok = Call(closure, 2, _top - 2, dest, SQFalse, false);
+	_nmetamethodscall--;
+	Pop(2);
+	if (ok) {
+		return FALLBACK_OK;
+	}
+	return sqtype(_lasterror) == OT_NULL ? FALLBACK_NO_MATCH : FALLBACK_ERROR;
+}
+
 SQInteger SQVM::FallBackGet(const SQObjectPtr &self, const SQObjectPtr &key, SQObjectPtr &dest)
 {
 	switch (sqtype(self)) {
 	case OT_TABLE:
-	case OT_USERDATA:
-		if (_delegable(self)->_delegate) {
-			if (Get(SQObjectPtr(_delegable(self)->_delegate), key, dest, 0, 666)) {
-				return FALLBACK_OK;
-			}
-		} else {
-			return FALLBACK_NO_MATCH;
-		}
-		[[fallthrough]];
-	case OT_INSTANCE: {
-		SQObjectPtr closure;
-		if (_delegable(self)->GetMetaMethod(this, MT_GET, closure)) {
-			Push(self);
-			Push(key);
-			_nmetamethodscall++;
-			const bool ok = Call(closure, 2, _top - 2, dest, SQFalse, false);
-			_nmetamethodscall--;
-			Pop(2);
-			if (ok) {
-				return FALLBACK_OK;
-			}
-			if (sqtype(_lasterror) != OT_NULL) {
-				return FALLBACK_ERROR;
-			}
-		}
-		break;
+	case OT_USERDATA: break;
+	case OT_INSTANCE: return MetaGet(self, key, dest);
+	default: return FALLBACK_NO_MATCH;
 	}
-	default: break;
+	if (!_delegable(self)->_delegate) {
+		return FALLBACK_NO_MATCH;
 	}
-	return FALLBACK_NO_MATCH;
+	// A full lookup in the delegate, which looks in its own delegate first: the chain is walked down for the
+	// slots, then up again for each level's "_get" and default methods, without a C frame for each level.
+	delegate_chain_t chain;
+	for (SQTable *t = _delegable(self)->_delegate; t; t = t->_delegate) {
+		if (t->Get(key, dest)) {
+			_ops_remaining -= chain.size();
+			return FALLBACK_OK;
+		}
+		chain.push(t);
+	}
+	// Every level past the first costs an operation, as the lookup of one more slot would.
+	_ops_remaining -= chain.size() - 1;
+	const SQInteger deepest = chain.size() - 1;
+	if (InvokeDefaultDelegate(chain.at(deepest), key, dest)) {
+		return FALLBACK_OK;
+	}
+	bool failed = false;
+	for (SQInteger i = deepest - 1; i >= 0; i--) {
+		const SQObjectPtr t = chain.at(i);
+		switch (MetaGet(t, key, dest)) {
+		case FALLBACK_OK: return FALLBACK_OK;
+		case FALLBACK_ERROR: failed = i == 0; continue;
+		default: break;
+		}
+		if (InvokeDefaultDelegate(t, key, dest)) {
+			return FALLBACK_OK;
+		}
+	}
+	// The lookup in the nearest delegate leaves its own error, as a silent lookup shows.
+	if (!failed) {
+		Raise_IdxError(key);
+	}
+	return MetaGet(self, key, dest);
 }
 
 bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val, SQInteger selfidx)
@@ -191,40 +245,52 @@ bool SQVM::Set(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPt
 	return false;
 }
 
+SQInteger SQVM::MetaSet(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val)
+{
+	SQObjectPtr closure;
+	SQObjectPtr t;
+	if (!_delegable(self)->GetMetaMethod(this, MT_SET, closure)) {
+		return FALLBACK_NO_MATCH;
+	}
+	Push(self);
+	Push(key);
+	Push(val);
+	_nmetamethodscall++;
+	const bool ok = Call(closure, 3, _top - 3, t, SQFalse, false);
+	_nmetamethodscall--;
+	Pop(3);
+	if (ok) {
+		return FALLBACK_OK;
+	}
+	return sqtype(_lasterror) == OT_NULL ? FALLBACK_NO_MATCH : FALLBACK_ERROR;
+}
+
 SQInteger SQVM::FallBackSet(const SQObjectPtr &self, const SQObjectPtr &key, const SQObjectPtr &val)
 {
 	switch (sqtype(self)) {
-	case OT_TABLE:
-		if (_table(self)->_delegate) {
-			if (Set(SQObjectPtr(_table(self)->_delegate), key, val, 666)) {
-				return FALLBACK_OK;
-			}
-		}
-		[[fallthrough]];
+	case OT_TABLE: break;
 	case OT_INSTANCE:
-	case OT_USERDATA: {
-		SQObjectPtr closure;
-		SQObjectPtr t;
-		if (_delegable(self)->GetMetaMethod(this, MT_SET, closure)) {
-			Push(self);
-			Push(key);
-			Push(val);
-			_nmetamethodscall++;
-			const bool ok = Call(closure, 3, _top - 3, t, SQFalse, false);
-			_nmetamethodscall--;
-			Pop(3);
-			if (ok) {
-				return FALLBACK_OK;
-			}
-			if (sqtype(_lasterror) != OT_NULL) {
-				return FALLBACK_ERROR;
-			}
+	case OT_USERDATA: return MetaSet(self, key, val);
+	default: return FALLBACK_NO_MATCH;
+	}
+	// As a lookup: the delegates' own slots down the chain, then each level's "_set" from the deepest up.
+	delegate_chain_t chain;
+	for (SQTable *t = _table(self)->_delegate; t; t = t->_delegate) {
+		if (t->Set(key, val)) {
+			_ops_remaining -= chain.size();
+			return FALLBACK_OK;
 		}
-		break;
+		chain.push(t);
 	}
-	default: break;
+	if (chain.size() > 1) {
+		_ops_remaining -= chain.size() - 1;
 	}
-	return FALLBACK_NO_MATCH;
+	for (SQInteger i = chain.size() - 2; i >= 0; i--) {
+		if (MetaSet(chain.at(i), key, val) == FALLBACK_OK) {
+			return FALLBACK_OK;
+		}
+	}
+	return MetaSet(self, key, val);
 }
 
 bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
