@@ -1038,7 +1038,9 @@ bool karte_t::load(const char *filename)
 	}
 
 	std::string path = filename;
-	if (strncmp(filename, "net:", 4) == 0) {
+	const bool joining = strncmp(filename, "net:", 4) == 0;
+	bool paced = intr_is_enabled();
+	if (joining) {
 		// The player's own game is kept as quitting keeps it, before the server's takes its place.
 		if (!env_t::networkmode && plan && !foreign) {
 			interaction_t::save_on_quit();
@@ -1051,7 +1053,7 @@ bool karte_t::load(const char *filename)
 		}
 		// A network game's clock is the main loop's alone, from the join on: the frame pacing would step the
 		// running world while the server prepares its game, and the half-loaded one while it loads.
-		const bool paced = intr_is_enabled();
+		paced = intr_is_enabled();
 		intr_disable();
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
@@ -1090,9 +1092,24 @@ bool karte_t::load(const char *filename)
 		open_news(buf, false);
 		msg->add_message(buf, koord::invalid, message_t::general | message_t::local_flag);
 	};
+	// The server's game that does not load leaves no network game: its connection would hold this machine at
+	// the server's next step for as long as the server keeps it open. The own game goes on as it ran.
+	const auto leave_join = [&] {
+		if (!joining) {
+			return;
+		}
+		dbg->warning("karte_t::load()", "left the network game of %s: its game did not load", filename + 4);
+		network_core_shutdown();
+		remove(path.c_str());
+		step_mode = NORMAL;
+		if (paced) {
+			intr_enable();
+		}
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
 		load_error = translator::translate(text);
+		leave_join();
 		tell(text, "");
 		hide_pointer();
 		is_sound = true;
@@ -1128,6 +1145,7 @@ bool karte_t::load(const char *filename)
 			// The server's game did not come: this machine is in no network game.
 			network_core_shutdown();
 		}
+		leave_join();
 		if (torn_down && !(kept && restore_running_game(*kept))) {
 			settings_t fresh = env_t::default_settings;
 			init(&fresh, nullptr);
