@@ -139,10 +139,16 @@ sockaddr_in loopback_address(int port)
 
 } // namespace
 
-int connect_loopback(int port)
+int connect_loopback(int port, const char *from)
 {
 	const int sock = socket(AF_INET, SOCK_STREAM, 0);
 	const sockaddr_in a = loopback_address(port);
+	sockaddr_in source = loopback_address(0);
+	if (from && inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+	    bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof(source)) != 0) {
+		close(sock);
+		return -1;
+	}
 	if (connect(sock, reinterpret_cast<const sockaddr *>(&a), sizeof(a)) != 0) {
 		close(sock);
 		return -1;

@@ -57,8 +57,9 @@ private:
 	std::string report;
 };
 
-/// A plain TCP connection to a port on 127.0.0.1, for raw bytes; -1 on failure.
-int connect_loopback(int port);
+/// A plain TCP connection to a port on 127.0.0.1, for raw bytes, from another loopback address when one is given;
+/// -1 on failure.
+int connect_loopback(int port, const char *from = nullptr);
 /// A socket that listens on the port of 127.0.0.1 and takes connections only when the test accepts them.
 int listen_loopback(int port);
 

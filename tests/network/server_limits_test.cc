@@ -240,6 +240,91 @@ TEST_F(ServerLimitsTest, AFloodIsTakenAtTheBudgetOfEachStepAndThenDropped)
 	EXPECT_TRUE(closed_by_peer(flooder));
 }
 
+/// The connections' clock for the life of the object: it stands until the test moves it.
+class forced_clock_t {
+public:
+	forced_clock_t()
+	{
+		now = 1000000;
+		network_clock = [] { return now; };
+	}
+	~forced_clock_t() { network_clock = nullptr; }
+	forced_clock_t(const forced_clock_t &) = delete;
+	forced_clock_t &operator=(const forced_clock_t &) = delete;
+
+	static inline uint32 now = 0;
+};
+
+TEST_F(ServerLimitsTest, TheCommandRateCountsNoTimeTheServerSpentOnAJoin)
+{
+	setting_t per_step(env_t::server_commands_per_step, 8u);
+	setting_t per_second(env_t::server_commands_per_second, 200u);
+	const struct {
+		uint32 rate;
+		bool dropped;
+	} cases[] = {{190, false}, {400, true}};
+	for (const auto &[rate, dropped] : cases) {
+		SCOPED_TRACE(rate);
+		forced_clock_t clock;
+		int sock = -1;
+		const uint32 client = connect(sock);
+		ASSERT_LT(client, socket_list_t::get_count());
+		socket_list_t::change_state(client, socket_info_t::playing);
+		const std::vector<char> packet = nick_packet("steady");
+		log_capture_t capture;
+		uint32 sent = 0, taken = 0;
+		const uint32 start = forced_clock_t::now;
+		const auto send_due = [&] {
+			for (; sent < uint64(forced_clock_t::now - start) * rate / 1000; sent++) {
+				ASSERT_EQ(write(sock, packet.data(), packet.size()), ssize_t(packet.size()));
+			}
+		};
+		// Thirteen seconds in frames of 10 ms; every four seconds another player joins, and for two seconds the
+		// server saves and sends its game and reads nothing while the client's commands wait in the socket.
+		for (uint32 ms = 0; ms < 13000 && socket_list_t::get_client(client).socket >= 0; ms += 10) {
+			if (ms % 4000 == 2000) {
+				forced_clock_t::now += 2000;
+				send_due();
+				ms += 2000;
+			}
+			forced_clock_t::now += 10;
+			send_due();
+			network_new_step();
+			for (int call = 0; call < 20; call++) {
+				std::unique_ptr<network_command_t> cmd(network_check_activity(nullptr, 0));
+				taken += cmd != nullptr;
+			}
+		}
+		EXPECT_EQ(socket_list_t::get_client(client).socket < 0, dropped) << taken << " of " << sent << " taken";
+		EXPECT_EQ(capture.text().find("commands in a second") != std::string::npos, dropped);
+		if (!dropped) {
+			EXPECT_GE(taken + 200, sent) << "the client is not left behind";
+		}
+		network_reset_server();
+	}
+}
+
+TEST_F(ServerLimitsTest, AConnectionThatNeitherAsksNorJoinsGoesWithinAFewSeconds)
+{
+	forced_clock_t clock;
+	int silent = -1, player = -1;
+	const uint32 silent_client = connect(silent);
+	const uint32 playing_client = connect(player);
+	ASSERT_LT(playing_client, socket_list_t::get_count());
+	socket_list_t::change_state(playing_client, socket_info_t::playing);
+	log_capture_t capture;
+	// Seven seconds, looked at twice a second; far from the idle time-out.
+	for (int look = 0; look < 14; look++) {
+		forced_clock_t::now += 500;
+		network_process_send_queues(0);
+	}
+	EXPECT_LT(socket_list_t::get_client(silent_client).socket, 0);
+	EXPECT_THAT(capture.text(), HasSubstr("it asked nothing"));
+	EXPECT_TRUE(closed_by_peer(silent));
+	EXPECT_GE(socket_list_t::get_client(playing_client).socket, 0);
+	network_reset_server();
+}
+
 TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEverything)
 {
 	const struct {
@@ -425,11 +510,14 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 	const struct {
 		const char *what;
 		uint32 in_all, per_address;
+		bool joined, refused;
+		const char *logged;
 	} cases[] = {
-	    {"in all", 2, 10},
-	    {"per address", 10, 2},
+	    {"in all, every place joined", 2, 10, true, true, "too many connections"},
+	    {"in all, the oldest that has not joined gives way", 2, 10, false, false, "gives way to a new one"},
+	    {"per address", 10, 2, false, true, "too many connections"},
 	};
-	for (const auto &[what, in_all, per_address] : cases) {
+	for (const auto &[what, in_all, per_address, joined, refused, logged] : cases) {
 		SCOPED_TRACE(what);
 		setting_t all(env_t::server_max_connections, in_all);
 		setting_t address(env_t::server_max_connections_per_address, per_address);
@@ -438,14 +526,19 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 		uint32 ids[3];
 		for (int i = 0; i < 3; i++) {
 			ids[i] = connect(socks[i]);
+			if (joined && i < 2) {
+				ASSERT_LT(ids[i], socket_list_t::get_count());
+				socket_list_t::change_state(ids[i], socket_info_t::playing);
+			}
 		}
 		EXPECT_LT(ids[0], socket_list_t::get_count());
 		EXPECT_LT(ids[1], socket_list_t::get_count());
-		EXPECT_EQ(ids[2], socket_list_t::get_count());
+		EXPECT_EQ(ids[2] == socket_list_t::get_count(), refused);
 		EXPECT_EQ(socket_list_t::count_connections(), 2u);
-		EXPECT_THAT(capture.text(), HasSubstr("too many connections"));
-		EXPECT_TRUE(closed_by_peer(socks[2]));
-		EXPECT_FALSE(closed_by_peer(socks[0], 0));
+		EXPECT_THAT(capture.text(), HasSubstr(logged));
+		// The new one is refused, or the oldest goes.
+		EXPECT_TRUE(closed_by_peer(socks[refused ? 2 : 0]));
+		EXPECT_FALSE(closed_by_peer(socks[1], 0));
 		network_reset_server();
 	}
 }
