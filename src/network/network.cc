@@ -103,7 +103,8 @@ void accept_clients(const fd_set &set)
 		}
 		if (client >= FD_SETSIZE) {
 			// Beyond what the waits can watch.
-			dbg->warning("network_check_activity", "refused connection: socket %d is too high", client);
+			network_log_peer(peer_key(peer), peer_log_t::connection, "refused connection: socket %d is too high",
+			    client);
 			network_close_socket(client);
 			continue;
 		}
@@ -118,14 +119,15 @@ void accept_clients(const fd_set &set)
 			// Connections that only take a place must not keep players out.
 			if (const uint32 old = socket_list_t::find_giving_way(); old < socket_list_t::get_count()) {
 				socket_info_t &entry = socket_list_t::get_client(old);
-				dbg->warning("network_check_activity", "dropping client %u [%d] from %s: it gives way to a new one",
-				    old, entry.socket, entry.address.get_str());
+				network_log_peer(entry.peer_key, peer_log_t::drop,
+				    "dropping client %u [%d] from %s: it gives way to a new one", old, entry.socket,
+				    entry.address.get_str());
 				socket_list_t::remove_client(entry.socket);
 			}
 		}
 		if (socket_list_t::count_connections() >= env_t::server_max_connections ||
 		    socket_list_t::count_connections(key) >= env_t::server_max_connections_per_address) {
-			dbg->warning("network_check_activity", "refused connection from %s: too many connections",
+			network_log_peer(key, peer_log_t::connection, "refused connection from %s: too many connections",
 			    net_address_t(ip, 0).get_str());
 			network_close_socket(client);
 			continue;
@@ -171,8 +173,9 @@ bool count_command(socket_info_t &entry, uint32 client, uint32 now)
 		entry.rate_credit_ms = 0;
 	}
 	if (entry.rate_tokens < 1000) {
-		dbg->warning("network_check_activity", "dropping client %u [%d] from %s: more than %u commands in a second",
-		    client, entry.socket, entry.address.get_str(), env_t::server_commands_per_second);
+		network_log_peer(entry.peer_key, peer_log_t::drop,
+		    "dropping client %u [%d] from %s: more than %u commands in a second", client, entry.socket,
+		    entry.address.get_str(), env_t::server_commands_per_second);
 		socket_list_t::remove_client(entry.socket);
 		return false;
 	}
@@ -211,8 +214,9 @@ void receive_from(uint32 client)
 		}
 		if (env_t::server) {
 			if (!network_command_allowed(state, cmd->get_id())) {
-				dbg->warning("network_check_activity", "dropping client %u [%d] from %s: %s not allowed in state %u",
-				    client, sock, entry.address.get_str(), cmd->get_name(), state);
+				network_log_peer(entry.peer_key, peer_log_t::drop,
+				    "dropping client %u [%d] from %s: %s not allowed in state %u", client, sock,
+				    entry.address.get_str(), cmd->get_name(), state);
 				socket_list_t::remove_client(sock);
 				return;
 			}
@@ -221,7 +225,7 @@ void receive_from(uint32 client)
 			}
 			entry.has_asked = true;
 		}
-		dbg->warning("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
+		dbg->message("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
 		    cmd->get_name(), sock);
 		received_command_queue.push_back(std::move(cmd));
 	}
@@ -354,12 +358,14 @@ bool network_init_server(int port)
 	clear_received_commands();
 	socket_list_t::reset_clients();
 	address_records_t::clear();
+	network_forget_peer_logs();
 	nwc_ready_t::clear_map_counters();
 	return true;
 }
 
 void network_reset_server()
 {
+	network_forget_peer_logs();
 	clear_received_commands();
 	socket_list_t::reset_clients();
 	nwc_ready_t::clear_map_counters();
@@ -504,6 +510,7 @@ void network_core_shutdown()
 	clear_received_commands();
 	socket_list_t::reset();
 	address_records_t::clear();
+	network_forget_peer_logs();
 	network_active = false;
 	env_t::networkmode = false;
 	network_server_port = 0;

@@ -14,6 +14,7 @@
 #include "network/network_cmd.h"
 #include "network/network_cmd_player.h"
 #include "utils/log.h"
+#include "utils/velstring.h"
 
 // Addresses
 
@@ -113,6 +114,56 @@ address_record_t &address_records_t::get(uint64 ip)
 	return records[ip];
 }
 
+namespace {
+
+/// The lines of one peer and kind in the interval that began at `since`, and those held back in it.
+struct peer_log_record_t {
+	uint32 since = 0, lines = 0, held_back = 0;
+};
+
+std::map<std::pair<uint64, peer_log_t>, peer_log_record_t> peer_logs;
+
+} // namespace
+
+void network_forget_peer_logs()
+{
+	peer_logs.clear();
+}
+
+void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
+{
+	constexpr uint32 INTERVAL_MS = 10000, LINES = 8;
+	constexpr size_t MAX_RECORDS = 4096;
+	const auto key = std::make_pair(peer_key, kind);
+	if (peer_logs.size() >= MAX_RECORDS && !peer_logs.contains(key)) {
+		peer_logs.clear();
+	}
+	const uint32 now = network_time_ms();
+	auto [at, fresh] = peer_logs.try_emplace(key);
+	peer_log_record_t &record = at->second;
+	if (fresh || sint32(now - record.since) >= sint32(INTERVAL_MS)) {
+		record.since = now;
+		record.lines = 0;
+	}
+	else if (record.lines >= LINES) {
+		record.held_back++;
+		return;
+	}
+	record.lines++;
+	va_list args;
+	va_start(args, format);
+	const std::string text = vformat_string(format, args);
+	va_end(args);
+	if (record.held_back > 0) {
+		dbg->warning("network", "%s (and %u more of this kind from there before, not logged)", text.c_str(),
+		    record.held_back);
+		record.held_back = 0;
+	}
+	else {
+		dbg->warning("network", "%s", text.c_str());
+	}
+}
+
 void socket_info_t::reset()
 {
 	packet.reset();
@@ -172,8 +223,8 @@ void socket_info_t::send_queue_append(packet_t *p, bool bounded)
 	const uint32 bytes = bounded ? owned->get_capacity() : 0;
 	owned->unbounded = !bounded;
 	if (bounded && env_t::server && queued_bytes + bytes > env_t::server_send_queue_kib * 1024u) {
-		dbg->warning("socket_info_t::send_queue_append", "dropping client [%d] from %s: its send queue is full",
-		    socket, address.get_str());
+		network_log_peer(peer_key, peer_log_t::drop, "dropping client [%d] from %s: its send queue is full", socket,
+		    address.get_str());
 		socket_list_t::remove_client(socket);
 		return;
 	}
@@ -500,8 +551,8 @@ void socket_list_t::drop_timed_out(uint32 now)
 		}
 		entry.watch_kernel_queue(now);
 		if (const char *reason = entry.timed_out(now)) {
-			dbg->warning("socket_list_t::drop_timed_out", "dropping client %u [%d] from %s: %s", i, entry.socket,
-			    entry.address.get_str(), reason);
+			network_log_peer(entry.peer_key, peer_log_t::drop, "dropping client %u [%d] from %s: %s", i,
+			    entry.socket, entry.address.get_str(), reason);
 			remove_client(entry.socket);
 		}
 	}

@@ -114,6 +114,9 @@ uint32 network_time_ms();
 /// The clock of network_time_ms() when set; a test runs one of its own to force the timing.
 inline uint32 (*network_clock)() = nullptr;
 
+/// What a server logs about a peer: a refused connection, a dropped one, a command it did not take.
+enum class peer_log_t : uint8 { connection, drop, command, count };
+
 /// What a server remembers of one peer address across its connections.
 struct address_record_t {
 	/// The last join or game information request.
@@ -136,6 +139,12 @@ private:
 	/// Addresses in the order they were first seen, for forgetting.
 	static inline std::deque<uint64> order;
 };
+
+/// A warning about the peer, of which a few per address and kind are logged in an interval, so that a hostile peer
+/// cannot fill the log; the first line of the next interval counts those held back.
+[[gnu::format(printf, 3, 4)]] void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...);
+/// A new game or server: every peer's lines are logged again.
+void network_forget_peer_logs();
 
 /// Listening sockets first, client connections behind them. A connection's index is its client id and never changes
 /// meaning: entries are only reset, never removed.

@@ -58,7 +58,7 @@ forked_server_t::forked_server_t(karte_t *world, bool stepping)
 		close(report_pipe[0]);
 		std::string log;
 		{
-			log_capture_t capture(log_t::LEVEL_WARNING);
+			log_capture_t capture(log_t::LEVEL_MESSAGE);
 			loopback_server_t server;
 			const std::string port_line = std::to_string(server.port) + "\n";
 			if (write(report_pipe[1], port_line.data(), port_line.size()) != ssize_t(port_line.size())) {

@@ -45,7 +45,7 @@ public:
 	forked_server_t(const forked_server_t &) = delete;
 	forked_server_t &operator=(const forked_server_t &) = delete;
 
-	/// Ends the server and gives what it logged, warnings and worse; a bounded wait.
+	/// Ends the server and gives what it logged, messages and worse; a bounded wait.
 	std::string stop();
 
 	int port = 0;

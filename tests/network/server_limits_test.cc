@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "support/test_support.h"
 #include "velsys.h"
 #include "veltool.h"
+#include "veltool_general.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -637,6 +639,64 @@ TEST_F(ServerWorldTest, TheWorldKeepsSteppingWhileOneClientFloods)
 	EXPECT_GE(socket_list_t::get_client(other_client).socket, 0);
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);
+}
+
+TEST_F(ServerWorldTest, ToolCommandsFromAClientAddFewLinesToTheServersLog)
+{
+	// Only the count of lines is looked at here, not the rate.
+	setting_t per_second(env_t::server_commands_per_second, 100000u);
+	ASSERT_NE(world->get_player(1), nullptr);
+	int sock = -1;
+	const uint32 client = connect(sock);
+	ASSERT_LT(client, socket_list_t::get_count());
+	socket_list_t::change_state(client, socket_info_t::playing);
+	socket_list_t::get_client(client).player_unlocked = 1 << 0;
+	tool_add_message_t message;
+	message.default_param = "0,hello";
+	tool_raise_t raise;
+	const struct {
+		const char *what;
+		tool_t *tool;
+		koord3d pos;
+		uint8 plnr;
+		bool init;
+	} kinds[] = {
+	    {"a notice", &message, koord3d::invalid, 255, true},
+	    {"raising land, again and again on one corner", &raise, koord3d(2, 2, 0), 0, false},
+	    {"a position outside the map", &raise, koord3d(100, 100, 0), 0, false},
+	    {"a slot without a company", &raise, koord3d(2, 2, 0), 3, false},
+	    {"a company that is not unlocked", &raise, koord3d(2, 2, 0), 1, false},
+	};
+	constexpr int EACH = 60;
+	const sint8 height = world->get_grid_hgt(koord(2, 2));
+	log_capture_t capture(log_t::LEVEL_WARNING);
+	int sent = 0;
+	for (int i = 0; i < EACH; i++) {
+		for (const auto &[what, tool, pos, plnr, init] : kinds) {
+			nwc_tool_t cmd(nullptr, tool, pos, world->get_sync_steps(), world->get_map_counter(), init);
+			cmd.plnr = plnr;
+			ASSERT_TRUE(cmd.send(sock)) << what;
+			sent++;
+		}
+	}
+	std::vector<char> buffer(1 << 16);
+	sint32 ms = 0;
+	const uint32 start = world->get_sync_steps();
+	for (int pass = 0; pass < 100000 && world->get_sync_steps() < start + 200; pass++) {
+		world->process_network_commands(&ms);
+		if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+			world->network_frame(ms);
+		}
+		while (recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+		}
+	}
+	EXPECT_GT(world->get_grid_hgt(koord(2, 2)), height) << "the server ran the client's work";
+	EXPECT_GE(socket_list_t::get_client(client).socket, 0);
+	const std::string text = capture.text();
+	const size_t lines = size_t(std::count(text.begin(), text.end(), '\n'));
+	EXPECT_LT(lines, size_t(sent / 10)) << text.substr(0, 4000);
+	// The refusals are there, once.
+	EXPECT_THAT(text, HasSubstr("a position outside the map"));
 }
 
 TEST_F(ServerWorldTest, AfterAStallTheServerMakesUpOnlyAFewFrames)
