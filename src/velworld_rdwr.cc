@@ -957,6 +957,8 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 {
 	const intr_hold_t loading;
 	torn_down = false;
+	const bool other_forms = file->may_hold_older_company_forms() && !file->get_filename().empty();
+	file->set_quiet(other_forms);
 	file->set_buffered(true);
 	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
@@ -975,6 +977,7 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 			loaded = load_sections(file, torn_down);
 			file->set_buffered(false);
 		}
+		file->set_quiet(false);
 		if (loaded) {
 			dbg->warning("karte_t::load()", "%s: the companies were written by an earlier build (form %i)",
 			    name.c_str(), int(file->get_company_form()));
@@ -984,6 +987,7 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
 		}
 	}
+	file->set_quiet(false);
 	return loaded;
 }
 
