@@ -645,6 +645,8 @@ TEST_F(ServerWorldTest, ToolCommandsFromAClientAddFewLinesToTheServersLog)
 {
 	// Only the count of lines is looked at here, not the rate.
 	setting_t per_second(env_t::server_commands_per_second, 100000u);
+	// The game's own tools, whatever a test before has left.
+	setting_t<tool_t *(*)(int)> tools(nwc_tool_t::tool_factory, create_tool);
 	ASSERT_NE(world->get_player(1), nullptr);
 	int sock = -1;
 	const uint32 client = connect(sock);
