@@ -622,6 +622,9 @@ void choose_game(const command_line_t &line, game_choice_t &game)
 		                           (!std::filesystem::exists(network_game, none) || restore_time >= network_time);
 		for (const std::string &server_game :
 		    restore_first ? std::vector{restore_game, network_game} : std::vector{network_game}) {
+			if (!std::filesystem::exists(server_game, none)) {
+				continue;
+			}
 			loadsave_t file;
 			const bool fits = file.rd_open(server_game.c_str()) && env_t::objfilename.starts_with(file.get_pak_name());
 			file.close();

@@ -957,6 +957,8 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 {
 	const intr_hold_t loading;
 	torn_down = false;
+	const bool other_forms = file->may_hold_older_company_forms() && !file->get_filename().empty();
+	file->set_quiet(other_forms);
 	file->set_buffered(true);
 	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
@@ -975,6 +977,7 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 			loaded = load_sections(file, torn_down);
 			file->set_buffered(false);
 		}
+		file->set_quiet(false);
 		if (loaded) {
 			dbg->warning("karte_t::load()", "%s: the companies were written by an earlier build (form %i)",
 			    name.c_str(), int(file->get_company_form()));
@@ -984,6 +987,7 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
 		}
 	}
+	file->set_quiet(false);
 	return loaded;
 }
 
@@ -1038,7 +1042,9 @@ bool karte_t::load(const char *filename)
 	}
 
 	std::string path = filename;
-	if (strncmp(filename, "net:", 4) == 0) {
+	const bool joining = strncmp(filename, "net:", 4) == 0;
+	bool paced = intr_is_enabled();
+	if (joining) {
 		// The player's own game is kept as quitting keeps it, before the server's takes its place.
 		if (!env_t::networkmode && plan && !foreign) {
 			interaction_t::save_on_quit();
@@ -1051,7 +1057,7 @@ bool karte_t::load(const char *filename)
 		}
 		// A network game's clock is the main loop's alone, from the join on: the frame pacing would step the
 		// running world while the server prepares its game, and the half-loaded one while it loads.
-		const bool paced = intr_is_enabled();
+		paced = intr_is_enabled();
 		intr_disable();
 		const char *error = network_connect_hook(filename + 4, this);
 		if (error) {
@@ -1091,9 +1097,24 @@ bool karte_t::load(const char *filename)
 		msg->add_message(
 		    buf, koord::invalid, message_t::general | message_t::local_flag, message_t::PLAYER_FLAG | get_active_player_nr());
 	};
+	// The server's game that does not load leaves no network game: its connection would hold this machine at
+	// the server's next step for as long as the server keeps it open. The own game goes on as it ran.
+	const auto leave_join = [&] {
+		if (!joining) {
+			return;
+		}
+		dbg->warning("karte_t::load()", "left the network game of %s: its game did not load", filename + 4);
+		network_core_shutdown();
+		remove(path.c_str());
+		step_mode = NORMAL;
+		if (paced) {
+			intr_enable();
+		}
+	};
 	const auto refuse = [&](const char *text) {
 		dbg->warning("karte_t::load()", "%s: %s", path.c_str(), translator::translate(text));
 		load_error = translator::translate(text);
+		leave_join();
 		tell(text, "");
 		hide_pointer();
 		is_sound = true;
@@ -1129,6 +1150,7 @@ bool karte_t::load(const char *filename)
 			// The server's game did not come: this machine is in no network game.
 			network_core_shutdown();
 		}
+		leave_join();
 		if (torn_down && !(kept && restore_running_game(*kept))) {
 			settings_t fresh = env_t::default_settings;
 			init(&fresh, nullptr);

@@ -166,7 +166,9 @@ bool accept_tool_request(karte_t *world, const nwc_tool_t *cmd)
 {
 	const uint32 steps_now = world->get_sync_steps();
 	if (cmd->last_sync_step > steps_now) {
-		dbg->warning("karte_t::process_network_commands", "client was too fast (skipping command)");
+		const uint32 client = socket_list_t::get_client_id(cmd->get_sender());
+		network_log_peer(client < socket_list_t::get_count() ? socket_list_t::get_client(client).peer_key : 0,
+		    peer_log_t::command, "client %u was too fast (skipping command)", client);
 		return false;
 	}
 	if (steps_now < cmd->last_sync_step + 64 && !(cmd->last_checklist == world->get_checklist_at(cmd->last_sync_step))) {

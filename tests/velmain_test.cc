@@ -342,6 +342,26 @@ TEST_F(StartUp, AServerWithoutADisplayWaitsForNobody)
 	}
 }
 
+TEST_F(StartUp, AServerAndAGameStartedOnAnEmptyUserFolderLogNoError)
+{
+	const int port = free_loopback_port();
+	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\n");
+	const std::string server = "cd " + dir.path() +
+	                           " && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER SDL_AUDIODRIVER=dummy "
+	                           "LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -objects pak -log "
+	                           "-debug 3 -server " + std::to_string(port);
+	const command_result_t served = run_until_marker(server, "Running world", 120);
+	EXPECT_EQ(served.status, 0) << served.output;
+	const std::string log = read_file(user_folder + "velu-server" + std::to_string(port) + ".log");
+	EXPECT_THAT(log, HasSubstr("Running world"));
+	EXPECT_THAT(log, Not(HasSubstr("ERROR"))) << log;
+	std::filesystem::remove_all(user_folder);
+	const command_result_t played = run("-objects pak");
+	EXPECT_EQ(played.status, 0) << played.output;
+	EXPECT_THAT(played.output, HasSubstr("Show banner"));
+	EXPECT_THAT(played.output, Not(HasSubstr("ERROR"))) << played.output;
+}
+
 TEST_F(StartUp, AServerStoppedBySigtermGoesOnFromThereAtItsNextStart)
 {
 	const int port = free_loopback_port();

@@ -103,11 +103,38 @@ loadsave_t::version_t loadsave_t::int_version(const char *text, std::string *pak
 
 loadsave_t::loadsave_t() = default;
 
+namespace {
+
+const char *error_reason(loadsave_t::file_error_t error)
+{
+	switch (error) {
+	case loadsave_t::FILE_OK: return "no error";
+	case loadsave_t::FILE_ERROR_OPEN: return "it cannot be opened";
+	case loadsave_t::FILE_ERROR_SETUP: return "it is too short or its compression is unknown";
+	case loadsave_t::FILE_ERROR_UNREADABLE: return "it cannot be read";
+	case loadsave_t::FILE_ERROR_NO_VERSION: return "it is no saved game";
+	case loadsave_t::FILE_ERROR_FUTURE_VERSION: return "it comes from a later version";
+	case loadsave_t::FILE_ERROR_CORRUPT: return "it is damaged";
+	case loadsave_t::FILE_ERROR_WRITE: return "it could not be written whole";
+	}
+	return "unknown error";
+}
+
+} // namespace
+
 loadsave_t::~loadsave_t()
 {
 	close();
-	if (has_error()) {
-		dbg->error("loadsave_t()", "failed %s with error %i", saving ? "saving" : "reading", last_error);
+	if (!has_error()) {
+		return;
+	}
+	// A file that cannot be read is the file's fault, and its reader says so to the player; a game that cannot be
+	// written loses what the player did.
+	if (saving) {
+		dbg->error("loadsave_t()", "%s was not saved: %s", filename.c_str(), error_reason(last_error));
+	}
+	else {
+		dbg->warning("loadsave_t()", "%s was not read: %s", filename.c_str(), error_reason(last_error));
 	}
 }
 
@@ -135,6 +162,7 @@ bool loadsave_t::fail_open(file_error_t error)
 bool loadsave_t::rd_open(const char *name)
 {
 	reset(false);
+	filename = name ? name : "";
 	if (const file_error_t error = file->open_for_reading(name)) {
 		return fail_open(error);
 	}
@@ -182,6 +210,7 @@ loadsave_t::file_error_t loadsave_t::read_header()
 bool loadsave_t::wr_open(const char *name, mode_t new_mode, int level, const char *pak_path, const char *version_text)
 {
 	reset(true);
+	filename = name ? name : "";
 	mode = new_mode;
 	version = int_version(version_text);
 	if (version.number == 0) {
@@ -374,7 +403,12 @@ void loadsave_t::report_corrupt(const char *who, const char *format, ...)
 	if (errors_fatal) {
 		dbg->fatal(who, "%s", error_text.c_str());
 	}
-	dbg->error(who, "%s: %s", filename.c_str(), error_text.c_str());
+	if (quiet) {
+		dbg->message(who, "%s: %s", filename.c_str(), error_text.c_str());
+	}
+	else {
+		dbg->error(who, "%s: %s", filename.c_str(), error_text.c_str());
+	}
 }
 
 bool loadsave_t::refill()

@@ -129,6 +129,8 @@ public:
 
 	/// For games, whose loading cannot be undone halfway: bad data in a record ends the program.
 	void set_errors_fatal(bool on) { errors_fatal = on; }
+	/// While a reader tries a file in several forms, a record that does not read is no error yet.
+	void set_quiet(bool on) { quiet = on; }
 	/// Records that the data makes no sense. A stream that is being written will be discarded.
 	[[gnu::cold, gnu::format(printf, 3, 4)]] void report_corrupt(const char *who, const char *format, ...);
 	bool has_error() const { return last_error != FILE_OK; }
@@ -415,6 +417,7 @@ private:
 	mode_t mode = binary;
 	bool saving = false;
 	bool errors_fatal = false;
+	bool quiet = false;
 	version_t version;
 	company_form_t company_form = COMPANIES_AS_NOW;
 	int depth = 0;

@@ -1,5 +1,6 @@
 // The scenario's block in saved games: kind, masks, name, the script's own data and the rules.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -76,7 +77,8 @@ void scenario_t::rdwr(loadsave_t *file)
 			const std::string pak_scenarios = env_t::objfilename + "scenario/" + scenario_name + "/";
 			if (env_t::default_settings.with_private_paks) {
 				scenario_path = "addons/" + pak_scenarios;
-				loading_failed = !load_script((scenario_path + "scenario.nut").c_str());
+				loading_failed = !std::filesystem::exists(scenario_path + "scenario.nut") ||
+				                 !load_script((scenario_path + "scenario.nut").c_str());
 			}
 			if (loading_failed) {
 				scenario_path = std::string(env_t::program_dir) + pak_scenarios;

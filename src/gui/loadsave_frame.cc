@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "dataobj/environment.h"
@@ -176,6 +177,10 @@ loadsave_frame_t::~loadsave_frame_t()
 void loadsave_frame_t::read_cache()
 {
 	dr_rename(CACHE_FILE, CACHE_READING);
+	std::error_code none;
+	if (!std::filesystem::exists(CACHE_READING, none)) {
+		return;
+	}
 	loadsave_t file;
 	if (!file.rd_open(CACHE_READING)) {
 		return;

@@ -433,10 +433,15 @@ void server_frame_t::finish_query()
 		item->set_color(gui_theme_t::gui_color_text_strong);
 	}
 	answered_address.clear();
-	// A server that refuses for now is not down; and a server that is down, is down for a reason.
-	std::string text = translator::translate(done->is_busy() ? "Server busy" : "Server did not respond!");
+	// A server that refuses for now is not down; a server that answered with what this program cannot read has
+	// answered; and a server that is down, is down for a reason.
 	const char *reason = done->get_error();
-	if (!done->is_busy() && reason && strcmp(reason, "Server did not respond!") != 0) {
+	const bool answered = reason && (strcmp(reason, "Unreadable game information") == 0 ||
+	                                    strcmp(reason, "Server version too new") == 0);
+	std::string text = translator::translate(done->is_busy() ? "Server busy"
+	                                         : answered      ? reason
+	                                                         : "Server did not respond!");
+	if (!done->is_busy() && !answered && reason && strcmp(reason, "Server did not respond!") != 0) {
 		text = text + "\n" + translator::translate(reason);
 	}
 	show_text(text.c_str());

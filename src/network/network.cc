@@ -103,7 +103,8 @@ void accept_clients(const fd_set &set)
 		}
 		if (client >= FD_SETSIZE) {
 			// Beyond what the waits can watch.
-			dbg->warning("network_check_activity", "refused connection: socket %d is too high", client);
+			network_log_peer(peer_key(peer), peer_log_t::connection, "refused connection: socket %d is too high",
+			    client);
 			network_close_socket(client);
 			continue;
 		}
@@ -113,9 +114,20 @@ void accept_clients(const fd_set &set)
 			continue;
 		}
 		const uint64 key = peer_key(peer);
+		if (socket_list_t::count_connections(key) < env_t::server_max_connections_per_address &&
+		    socket_list_t::count_connections() >= env_t::server_max_connections) {
+			// Connections that only take a place must not keep players out.
+			if (const uint32 old = socket_list_t::find_giving_way(); old < socket_list_t::get_count()) {
+				socket_info_t &entry = socket_list_t::get_client(old);
+				network_log_peer(entry.peer_key, peer_log_t::drop,
+				    "dropping client %u [%d] from %s: it gives way to a new one", old, entry.socket,
+				    entry.address.get_str());
+				socket_list_t::remove_client(entry.socket);
+			}
+		}
 		if (socket_list_t::count_connections() >= env_t::server_max_connections ||
 		    socket_list_t::count_connections(key) >= env_t::server_max_connections_per_address) {
-			dbg->warning("network_check_activity", "refused connection from %s: too many connections",
+			network_log_peer(key, peer_log_t::connection, "refused connection from %s: too many connections",
 			    net_address_t(ip, 0).get_str());
 			network_close_socket(client);
 			continue;
@@ -146,17 +158,43 @@ uint32 receive_budget(const socket_info_t &entry)
 bool count_command(socket_info_t &entry, uint32 client, uint32 now)
 {
 	entry.step_commands++;
-	if (sint32(now - entry.second_start) >= 1000) {
-		entry.second_start = now;
-		entry.second_commands = 0;
+	const uint64 rate = env_t::server_commands_per_second, second = rate * 1000;
+	if (!entry.rate_started) {
+		entry.rate_started = true;
+		entry.rate_tokens = second;
+		entry.rate_tokens_at = now;
 	}
-	if (++entry.second_commands > env_t::server_commands_per_second) {
-		dbg->warning("network_check_activity", "dropping client %u [%d] from %s: more than %u commands in a second",
-		    client, entry.socket, entry.address.get_str(), env_t::server_commands_per_second);
+	const uint64 bound = second + uint64(entry.rate_credit_ms) * rate;
+	const uint32 elapsed = uint32(std::max<sint32>(sint32(now - entry.rate_tokens_at), 0));
+	entry.rate_tokens = std::max(entry.rate_tokens, std::min(bound, entry.rate_tokens + uint64(elapsed) * rate));
+	entry.rate_tokens_at = now;
+	if (entry.rate_tokens <= second) {
+		// What waited during the absence has come.
+		entry.rate_credit_ms = 0;
+	}
+	if (entry.rate_tokens < 1000) {
+		network_log_peer(entry.peer_key, peer_log_t::drop,
+		    "dropping client %u [%d] from %s: more than %u commands in a second", client, entry.socket,
+		    entry.address.get_str(), env_t::server_commands_per_second);
 		socket_list_t::remove_client(entry.socket);
 		return false;
 	}
+	entry.rate_tokens -= 1000;
 	return true;
+}
+
+/// When the server last looked at the sockets, for the time it was away from them (a long step, a join's save).
+uint32 last_look = 0;
+bool has_looked = false;
+
+void note_absence(uint32 now)
+{
+	// A pass of the main loop comes back within a few milliseconds; a step of a large map takes tens.
+	constexpr uint32 ABSENT_MS = 100;
+	const uint32 absent = has_looked ? now - last_look : 0;
+	if (env_t::server && sint32(absent) > sint32(ABSENT_MS)) {
+		socket_list_t::credit_absence(absent);
+	}
 }
 
 /// Takes the complete commands of one readable connection, as many as its budget allows.
@@ -169,20 +207,25 @@ void receive_from(uint32 client)
 		const uint8 state = entry.state;
 		std::unique_ptr<network_command_t> cmd(entry.receive_nwc());
 		if (!cmd) {
+			// Nothing waits any more: what came during an absence has all been taken.
+			entry.rate_credit_ms = 0;
+			entry.rate_tokens = std::min<uint64>(entry.rate_tokens, uint64(env_t::server_commands_per_second) * 1000);
 			return;
 		}
 		if (env_t::server) {
 			if (!network_command_allowed(state, cmd->get_id())) {
-				dbg->warning("network_check_activity", "dropping client %u [%d] from %s: %s not allowed in state %u",
-				    client, sock, entry.address.get_str(), cmd->get_name(), state);
+				network_log_peer(entry.peer_key, peer_log_t::drop,
+				    "dropping client %u [%d] from %s: %s not allowed in state %u", client, sock,
+				    entry.address.get_str(), cmd->get_name(), state);
 				socket_list_t::remove_client(sock);
 				return;
 			}
 			if (!count_command(entry, client, now)) {
 				return;
 			}
+			entry.has_asked = true;
 		}
-		dbg->warning("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
+		dbg->message("network_check_activity()", "received cmd id=%d %s from socket[%d]", cmd->get_id(),
 		    cmd->get_name(), sock);
 		received_command_queue.push_back(std::move(cmd));
 	}
@@ -311,15 +354,18 @@ bool network_init_server(int port)
 	printf("Server started, added %d server sockets\n", socket_list_t::server_sockets);
 	network_server_port = uint16(port);
 	client_id = 0;
+	has_looked = false;
 	clear_received_commands();
 	socket_list_t::reset_clients();
 	address_records_t::clear();
+	network_forget_peer_logs();
 	nwc_ready_t::clear_map_counters();
 	return true;
 }
 
 void network_reset_server()
 {
+	network_forget_peer_logs();
 	clear_received_commands();
 	socket_list_t::reset_clients();
 	nwc_ready_t::clear_map_counters();
@@ -350,8 +396,12 @@ network_command_t *network_check_activity(karte_t *, int timeout_ms)
 			highest = std::max(highest, entry.socket);
 		}
 	}
+	note_absence(network_time_ms());
 	timeval tv = {std::max(timeout_ms, 0) / 1000, std::max(timeout_ms, 0) % 1000 * 1000};
-	if (select(highest + 1, &set, nullptr, nullptr, &tv) > 0) {
+	const int ready = select(highest + 1, &set, nullptr, nullptr, &tv);
+	last_look = network_time_ms();
+	has_looked = true;
+	if (ready > 0) {
 		accept_clients(set);
 		uint32 position = socket_list_t::server_sockets;
 		for (int sock; (sock = socket_list_t::fd_isset(&set, false, position)) != -1;) {
@@ -460,6 +510,7 @@ void network_core_shutdown()
 	clear_received_commands();
 	socket_list_t::reset();
 	address_records_t::clear();
+	network_forget_peer_logs();
 	network_active = false;
 	env_t::networkmode = false;
 	network_server_port = 0;

@@ -107,7 +107,7 @@ void nwc_chat_t::rdwr()
 		clientname = one_line(clientname, MAX_TEXT, true);
 		destination = one_line(destination, MAX_TEXT, true);
 	}
-	dbg->warning("nwc_chat_t::rdwr", "rdwr message=%s plnr=%d clientname=%s destination=%s",
+	dbg->message("nwc_chat_t::rdwr", "rdwr message=%s plnr=%d clientname=%s destination=%s",
 	    utf8_one_line(message).c_str(), plnr, utf8_one_line(clientname).c_str(), utf8_one_line(destination).c_str());
 }
 
@@ -122,18 +122,18 @@ void nwc_chat_t::execute(karte_t *world)
 		return;
 	}
 	const uint32 sender = socket_list_t::get_client_id(get_sender());
-	dbg->warning("nwc_chat_t::execute", "server, client id: %d", sender);
+	dbg->message("nwc_chat_t::execute", "server, client id: %d", sender);
 	if (sender >= socket_list_t::get_count()) {
 		return;
 	}
 	socket_info_t &info = socket_list_t::get_client(sender);
 	if (sender != 0 && !take_budget(sender, network_time_ms())) {
-		dbg->warning("nwc_chat_t::execute", "client %u sends too many messages: dropped", sender);
+		network_log_peer(info.peer_key, peer_log_t::command, "client %u sends too many messages: dropped", sender);
 		return;
 	}
 	sint8 checked = plnr;
 	if ((plnr >= 0 && plnr < 15 && !info.is_player_unlocked(uint8(plnr))) || plnr < 0) {
-		dbg->warning("nwc_chat_t::execute",
+		network_log_peer(info.peer_key, peer_log_t::command,
 		    "attempt to send message as locked company by client %d, redirecting to PLAYER_UNOWNED", sender);
 		checked = NO_COMPANY;
 	}

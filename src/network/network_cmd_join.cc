@@ -146,7 +146,7 @@ void nwc_gameinfo_t::execute(karte_t *world)
 	// The connection closes once the answer is out; the time-outs bound how long that may take.
 	entry.close_when_sent = true;
 	if (!request_allowed(entry.peer_key)) {
-		dbg->warning("nwc_gameinfo_t::execute", "%s asks too often", entry.address.get_str());
+		network_log_peer(entry.peer_key, peer_log_t::connection, "%s asks too often", entry.address.get_str());
 		nwc_gameinfo_t busy;
 		network_send_to(sock, busy);
 		return;

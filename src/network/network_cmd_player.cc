@@ -83,8 +83,8 @@ bool nwc_auth_player_t::check_password(socket_info_t &info, const player_t *play
 	address_record_t &record = address_records_t::get(info.peer_key);
 	const auto before = [now](uint32 until) { return until != 0 && sint32(now - until) < 0; };
 	if (before(info.auth_retry_at) || before(record.auth_locked_until)) {
-		dbg->warning("nwc_auth_player_t::execute", "password for %d from %s not checked: too soon after a wrong one",
-		    plnr, info.address.get_str());
+		network_log_peer(info.peer_key, peer_log_t::command,
+		    "password for %d from %s not checked: too soon after a wrong one", plnr, info.address.get_str());
 		return false;
 	}
 	if (player && hash == player->get_password_hash()) {

@@ -138,7 +138,7 @@ void nwc_tool_t::rdwr()
 		custom_data_size = uint16(std::min<uint32>(rest, CUSTOM_DATA_SIZE));
 		packet->rdwr(custom_data, custom_data_size);
 	}
-	dbg->warning("nwc_tool_t::rdwr", "rdwr id=%d client=%d plnr=%d pos=%s tool_id=%d defpar=%s init=%d flags=%d", id,
+	dbg->message("nwc_tool_t::rdwr", "rdwr id=%d client=%d plnr=%d pos=%s tool_id=%d defpar=%s init=%d flags=%d", id,
 	    client, plnr, pos.get_str(), tool_id, defpar ? defpar.c_str() : "", init, flags);
 }
 
@@ -173,11 +173,12 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 	if (sender >= socket_list_t::get_count()) {
 		return nullptr;
 	}
+	const uint64 peer = socket_list_t::get_client(sender).peer_key;
 	if (sender != 0) {
 		// Only the server may issue scenario tools.
 		flags &= ~tool_t::WFL_NO_CHK;
 		if (const char *fault = check_client_request(world)) {
-			dbg->warning("nwc_tool_t::clone", "refused tool %d from client %d: %s", tool_id, sender, fault);
+			network_log_peer(peer, peer_log_t::command, "refused tool %d from client %d: %s", tool_id, sender, fault);
 			return nullptr;
 		}
 	}
@@ -190,8 +191,8 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 			// An empty or wound-up slot: every machine would run the tool without a player. No tool founds a
 			// company (that is the company command's), so only a notice may still go out, as from no company.
 			if (tool_id != TOOL_ADD_MESSAGE) {
-				dbg->warning("nwc_tool_t::clone", "client %d: tool %d for slot %d, which holds no company", sender,
-				    tool_id, plnr);
+				network_log_peer(peer, peer_log_t::command, "client %d: tool %d for slot %d, which holds no company",
+				    sender, tool_id, plnr);
 				return nullptr;
 			}
 			plnr = 15;
@@ -209,7 +210,8 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 				plnr = 15;
 			}
 			else {
-				dbg->warning("nwc_tool_t::clone", "client %d not allowed to act as player %d", sender, plnr);
+				network_log_peer(
+				    peer, peer_log_t::command, "client %d not allowed to act as player %d", sender, plnr);
 				return nullptr;
 			}
 		}
@@ -217,7 +219,8 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 			const scenario_t *scenario = world->get_scenario();
 			player_t *player = plnr < 15 ? world->get_player(plnr) : nullptr;
 			if (!scenario->is_tool_allowed(player, tool_id, sint16(wt))) {
-				dbg->warning("nwc_tool_t::clone", "tool_id=%d  wt=%d tool not allowed", tool_id, wt);
+				network_log_peer(peer, peer_log_t::command, "client %d: tool_id=%d  wt=%d tool not allowed", sender,
+				    tool_id, wt);
 				return nullptr;
 			}
 			if (!init) {
@@ -234,7 +237,7 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 					refusal->custom_data_size = 0;
 					refusal->last_sync_step = world->get_sync_steps();
 					refusal->last_checklist = world->get_checklist_at(refusal->last_sync_step);
-					dbg->warning("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d  error=%s",
+					dbg->message("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d  error=%s",
 					    refusal->last_sync_step, tool_id, err);
 					return refusal;
 				}
@@ -244,7 +247,7 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 	auto *copy = new nwc_tool_t(*this);
 	copy->last_sync_step = world->get_sync_steps();
 	copy->last_checklist = world->get_checklist_at(copy->last_sync_step);
-	dbg->warning("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d %s", copy->last_sync_step, tool_id,
+	dbg->message("nwc_tool_t::clone", "send sync_steps=%d  tool_id=%d %s", copy->last_sync_step, tool_id,
 	    init ? "init" : "work");
 	return copy;
 }
@@ -295,7 +298,7 @@ void nwc_tool_t::do_command(karte_t *world)
 	else if (init_ok) {
 		err = tool->work(player, pos);
 		if (err) {
-			dbg->warning("nwc_tool_t::do_command", "failed with '%s'", err);
+			dbg->message("nwc_tool_t::do_command", "failed with '%s'", err);
 		}
 		if (local && callback_id == 0 && player) {
 			player->tell_tool_result(tool, pos, err);

@@ -437,8 +437,8 @@ void gameinfo_query_t::read_file()
 		in.close();
 	}
 	else {
-		failure =
-		    in.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new" : "Server busy";
+		failure = in.get_last_error() == loadsave_t::FILE_ERROR_FUTURE_VERSION ? "Server version too new"
+		                                                                       : "Unreadable game information";
 	}
 	remove(file_name.c_str());
 	finish(failure);

@@ -14,6 +14,7 @@
 #include "network/network_cmd.h"
 #include "network/network_cmd_player.h"
 #include "utils/log.h"
+#include "utils/velstring.h"
 
 // Addresses
 
@@ -84,8 +85,18 @@ void address_list_t::rdwr(memory_rw_t *packet)
 
 // Entries
 
+namespace {
+
+/// Seconds within which a new connection asks or joins.
+constexpr uint32 REQUEST_TIMEOUT = 5;
+
+} // namespace
+
 uint32 network_time_ms()
 {
+	if (network_clock) {
+		return network_clock();
+	}
 	using namespace std::chrono;
 	return uint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
@@ -103,6 +114,56 @@ address_record_t &address_records_t::get(uint64 ip)
 	return records[ip];
 }
 
+namespace {
+
+/// The lines of one peer and kind in the interval that began at `since`, and those held back in it.
+struct peer_log_record_t {
+	uint32 since = 0, lines = 0, held_back = 0;
+};
+
+std::map<std::pair<uint64, peer_log_t>, peer_log_record_t> peer_logs;
+
+} // namespace
+
+void network_forget_peer_logs()
+{
+	peer_logs.clear();
+}
+
+void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
+{
+	constexpr uint32 INTERVAL_MS = 10000, LINES = 8;
+	constexpr size_t MAX_RECORDS = 4096;
+	const auto key = std::make_pair(peer_key, kind);
+	if (peer_logs.size() >= MAX_RECORDS && !peer_logs.contains(key)) {
+		peer_logs.clear();
+	}
+	const uint32 now = network_time_ms();
+	auto [at, fresh] = peer_logs.try_emplace(key);
+	peer_log_record_t &record = at->second;
+	if (fresh || sint32(now - record.since) >= sint32(INTERVAL_MS)) {
+		record.since = now;
+		record.lines = 0;
+	}
+	else if (record.lines >= LINES) {
+		record.held_back++;
+		return;
+	}
+	record.lines++;
+	va_list args;
+	va_start(args, format);
+	const std::string text = vformat_string(format, args);
+	va_end(args);
+	if (record.held_back > 0) {
+		dbg->warning("network", "%s (and %u more of this kind from there before, not logged)", text.c_str(),
+		    record.held_back);
+		record.held_back = 0;
+	}
+	else {
+		dbg->warning("network", "%s", text.c_str());
+	}
+}
+
 void socket_info_t::reset()
 {
 	packet.reset();
@@ -116,8 +177,12 @@ void socket_info_t::reset()
 		state = inactive;
 	}
 	last_received = packet_started = queued_bytes = send_progress_at = transfer_deadline = kernel_held = 0;
-	close_when_sent = false;
-	step_commands = second_commands = second_start = auth_failures = auth_retry_at = 0;
+	connected_at = 0;
+	close_when_sent = has_asked = false;
+	step_commands = auth_failures = auth_retry_at = 0;
+	rate_tokens = 0;
+	rate_tokens_at = rate_credit_ms = 0;
+	rate_started = false;
 }
 
 network_command_t *socket_info_t::receive_nwc()
@@ -158,8 +223,8 @@ void socket_info_t::send_queue_append(packet_t *p, bool bounded)
 	const uint32 bytes = bounded ? owned->get_capacity() : 0;
 	owned->unbounded = !bounded;
 	if (bounded && env_t::server && queued_bytes + bytes > env_t::server_send_queue_kib * 1024u) {
-		dbg->warning("socket_info_t::send_queue_append", "dropping client [%d] from %s: its send queue is full",
-		    socket, address.get_str());
+		network_log_peer(peer_key, peer_log_t::drop, "dropping client [%d] from %s: its send queue is full", socket,
+		    address.get_str());
 		socket_list_t::remove_client(socket);
 		return;
 	}
@@ -213,6 +278,10 @@ const char *socket_info_t::timed_out(uint32 now) const
 	}
 	if (state == connected && send_queue.empty() && past(last_received, env_t::server_idle_timeout)) {
 		return "it idled without joining";
+	}
+	// A player's program asks at once; a connection that only takes a place goes first.
+	if (state == connected && !has_asked && past(connected_at, REQUEST_TIMEOUT)) {
+		return "it asked nothing";
 	}
 	return nullptr;
 }
@@ -330,7 +399,8 @@ void socket_list_t::add_client(int sock, uint32 ip)
 	entry.socket = sock;
 	entry.address = net_address_t(ip, 0);
 	entry.peer_key = ip;
-	entry.last_received = network_time_ms();
+	entry.last_received = entry.connected_at = network_time_ms();
+	entry.has_asked = false;
 	entry.state = socket_info_t::connected;
 	book_state_change(entry.state, +1);
 	entry.player_unlocked = 0;
@@ -442,6 +512,25 @@ uint32 socket_list_t::count_connections(uint64 peer_key)
 	return count;
 }
 
+uint32 socket_list_t::find_giving_way()
+{
+	uint32 found = uint32(list.size());
+	const auto before = [](const socket_info_t &a, const socket_info_t &b) {
+		return a.has_asked != b.has_asked ? !a.has_asked : sint32(a.connected_at - b.connected_at) < 0;
+	};
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		const socket_info_t &entry = *list[i];
+		const bool joining = entry.socket == nwc_join_t::pending_join_client || entry.transfer_deadline != 0;
+		if (entry.state != socket_info_t::connected || entry.socket < 0 || joining) {
+			continue;
+		}
+		if (found == list.size() || before(entry, *list[found])) {
+			found = i;
+		}
+	}
+	return found;
+}
+
 void socket_list_t::drop_timed_out(uint32 now)
 {
 	// The server looks every pass of its loop; a longer absence was its own, and the peers' clocks skip it.
@@ -458,11 +547,12 @@ void socket_list_t::drop_timed_out(uint32 now)
 			skip(entry.send_progress_at);
 			skip(entry.packet_started);
 			skip(entry.last_received);
+			skip(entry.connected_at);
 		}
 		entry.watch_kernel_queue(now);
 		if (const char *reason = entry.timed_out(now)) {
-			dbg->warning("socket_list_t::drop_timed_out", "dropping client %u [%d] from %s: %s", i, entry.socket,
-			    entry.address.get_str(), reason);
+			network_log_peer(entry.peer_key, peer_log_t::drop, "dropping client %u [%d] from %s: %s", i,
+			    entry.socket, entry.address.get_str(), reason);
 			remove_client(entry.socket);
 		}
 	}
@@ -472,6 +562,15 @@ void socket_list_t::new_step()
 {
 	for (uint32 i = server_sockets; i < list.size(); i++) {
 		list[i]->step_commands = 0;
+	}
+}
+
+void socket_list_t::credit_absence(uint32 absent_ms)
+{
+	// Beyond a minute the client has long been dropped for not reading.
+	const uint32 credit = std::min<uint32>(absent_ms, 60000);
+	for (uint32 i = server_sockets; i < list.size(); i++) {
+		list[i]->rate_credit_ms = std::max(list[i]->rate_credit_ms, credit);
 	}
 }
 

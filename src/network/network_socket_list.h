@@ -87,6 +87,9 @@ public:
 	uint64 peer_key = 0;
 	/// When a byte last arrived (or the connection was made), and when the packet under way began.
 	uint32 last_received = 0, packet_started = 0;
+	/// When the connection was made, and whether a command has come on it since.
+	uint32 connected_at = 0;
+	bool has_asked = false;
 	/// The bytes of the send queue but the game file's, and when it last took bytes or became non-empty.
 	uint32 queued_bytes = 0, send_progress_at = 0;
 	/// The bytes the kernel held for the peer when last looked at.
@@ -94,14 +97,25 @@ public:
 	/// When the game file to this client must be out; 0 when none is going.
 	uint32 transfer_deadline = 0;
 	bool close_when_sent = false;
-	/// Commands taken in this sync step, and in the second that began at second_start.
-	uint32 step_commands = 0, second_commands = 0, second_start = 0;
+	/// Commands taken in this sync step.
+	uint32 step_commands = 0;
+	/// The commands per second a client may send, as thousandths of a command that fill up with the time: at most
+	/// a second's worth, and beyond it what the client may have sent while the server did not look (rate_credit_ms,
+	/// the last such absence). Set when the first command comes.
+	uint64 rate_tokens = 0;
+	uint32 rate_tokens_at = 0, rate_credit_ms = 0;
+	bool rate_started = false;
 	/// Wrong passwords so far, and the time before which the next attempt is not checked.
 	uint32 auth_failures = 0, auth_retry_at = 0;
 };
 
 /// Monotonic milliseconds, for the time-outs of the connections.
 uint32 network_time_ms();
+/// The clock of network_time_ms() when set; a test runs one of its own to force the timing.
+inline uint32 (*network_clock)() = nullptr;
+
+/// What a server logs about a peer: a refused connection, a dropped one, a command it did not take.
+enum class peer_log_t : uint8 { connection, drop, command, count };
 
 /// What a server remembers of one peer address across its connections.
 struct address_record_t {
@@ -125,6 +139,12 @@ private:
 	/// Addresses in the order they were first seen, for forgetting.
 	static inline std::deque<uint64> order;
 };
+
+/// A warning about the peer, of which a few per address and kind are logged in an interval, so that a hostile peer
+/// cannot fill the log; the first line of the next interval counts those held back.
+[[gnu::format(printf, 3, 4)]] void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...);
+/// A new game or server: every peer's lines are logged again.
+void network_forget_peer_logs();
 
 /// Listening sockets first, client connections behind them. A connection's index is its client id and never changes
 /// meaning: entries are only reset, never removed.
@@ -161,11 +181,16 @@ public:
 	/// Entries in use that are connections, not listening sockets: in all, or from one address.
 	static uint32 count_connections();
 	static uint32 count_connections(uint64 peer_key);
+	/// The connection that gives way to a new one when all are taken: the oldest that has not joined, one that has
+	/// asked nothing first; never a join under way. The list's length when there is none.
+	static uint32 find_giving_way();
 	/// Drops every connection that a time-out says to drop, with a log line each. A time in which the server
 	/// itself did not look (a step that took long) counts against no peer.
 	static void drop_timed_out(uint32 now);
 	/// A new sync step: every client may send its commands again.
 	static void new_step();
+	/// The server did not look at the sockets for this long: what waited meanwhile counts against no client's rate.
+	static void credit_absence(uint32 absent_ms);
 	/// The next socket of the range in the set from position on, or -1.
 	static int fd_isset(const fd_set *set, bool server_range, uint32 &position);
 	/// The client list record: the count, every state, and address of the playing ones.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -243,11 +244,12 @@ void ai_scripted_t::rdwr(loadsave_t *file)
 		dbg->warning("ai_scripted_t::rdwr", "refused script name %s", ai_name.c_str());
 		return;
 	}
+	// The user's own copy goes first, where there is one.
 	ai_path = std::string("addons/ai/") + ai_name.c_str() + "/";
-	if (!load_script((ai_path + "ai.nut").c_str())) {
+	if (!std::filesystem::exists(ai_path + "ai.nut") || !load_script((ai_path + "ai.nut").c_str())) {
 		script.reset();
 		ai_path = std::string(env_t::program_dir) + "ai/" + ai_name.c_str() + "/";
-		if (!load_script((ai_path + "ai.nut").c_str())) {
+		if (!std::filesystem::exists(ai_path + "ai.nut") || !load_script((ai_path + "ai.nut").c_str())) {
 			dbg->warning("ai_scripted_t::rdwr", "could not load script file %s", (ai_path + "ai.nut").c_str());
 			script.reset();
 			return;

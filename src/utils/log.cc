@@ -32,6 +32,9 @@ log_t::log_t(const char *filename, bool flush_each_line, bool debug_allowed, boo
 		if (!main_stream) {
 			fprintf(stderr, "log_t::log_t: can't open file '%s' for writing\n", filename);
 		}
+		else {
+			file_name = filename;
+		}
 		echo_stream = console ? stderr : nullptr;
 	}
 	if (greeting) {
@@ -60,9 +63,33 @@ bool log_t::shows(level_t level) const
 	return verbosity && *verbosity >= level;
 }
 
+void log_t::rotate()
+{
+	const std::string old = file_name + ".old";
+	fprintf(main_stream, "Message: log_t:\tthe log reached %llu bytes; it goes on in %s, this file becomes %s\n",
+	    static_cast<unsigned long long>(file_bytes), file_name.c_str(), old.c_str());
+	fclose(main_stream);
+	remove(old.c_str());
+	rename(file_name.c_str(), old.c_str());
+	main_stream = dr_fopen(file_name.c_str(), "wb");
+	file_bytes = 0;
+	if (!main_stream) {
+		fprintf(stderr, "log_t::log_t: can't open file '%s' for writing\n", file_name.c_str());
+		file_name.clear();
+		return;
+	}
+	const std::string first = "Message: log_t:\tthe lines before these are in " + old + "\n";
+	fputs(first.c_str(), main_stream);
+	file_bytes = first.size();
+}
+
 void log_t::write(const std::string &text)
 {
+	if (main_stream && !file_name.empty() && file_bytes + text.size() > file_limit) {
+		rotate();
+	}
 	if (main_stream) {
+		file_bytes += text.size();
 		fputs(text.c_str(), main_stream);
 		if (flush_each_line) {
 			fflush(main_stream);

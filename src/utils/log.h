@@ -42,15 +42,25 @@ public:
 
 	void close();
 
+	/// A log file that grows beyond this many bytes goes on in a new file, the lines before it in the file's name
+	/// with ".old"; a line in each file says so.
+	static constexpr uint64 FILE_LIMIT = uint64(32) << 20;
+	void set_file_limit(uint64 bytes) { file_limit = bytes; }
+
 private:
 	bool shows(level_t level) const;
 	void write(const std::string &text);
+	/// Moves a full file aside and begins a new one.
+	void rotate();
 	void write_line(
 	    level_t level, const char *what, const char *who, const char *format, va_list args, const char *trailer = "");
 
 	static inline fatal_display_fn fatal_display = nullptr;
 
 	FILE *main_stream = nullptr;
+	/// The file's name, empty for a standard stream, and the bytes written to it.
+	std::string file_name;
+	uint64 file_bytes = 0, file_limit = FILE_LIMIT;
 	FILE *echo_stream = nullptr;
 	const uint8 *verbosity;
 	bool flush_each_line;

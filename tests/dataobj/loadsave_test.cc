@@ -651,7 +651,7 @@ TEST_F(Loadsave, TheFirstErrorIsKeptAndMakesAllValuesNeutral)
 			EXPECT_EQ(file.rd_obj_id(), -1);
 			EXPECT_STREQ(file.close(), c.error);
 		}
-		EXPECT_THAT(log.text(), AllOf(HasSubstr(c.error), HasSubstr("failed reading with error 6")));
+		EXPECT_THAT(log.text(), AllOf(HasSubstr(c.error), HasSubstr("was not read: it is damaged")));
 	}
 }
 

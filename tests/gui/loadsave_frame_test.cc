@@ -61,6 +61,23 @@ TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_o
 	});
 }
 
+TEST_F(loadsave_dialog, the_dialogs_of_a_fresh_user_folder_log_no_error)
+{
+	for (const bool loading : {false, true}) {
+		SCOPED_TRACE(loading ? "load" : "save");
+		run_isolated([this, loading] {
+			set_up_folder();
+			// A file that is no saved game is listed as damaged, which is no error of the program.
+			write_file("save/broken.sve", "this is no saved game");
+			const log_capture_t log;
+			loadsave_frame_t *dialog = open_dialog(loading);
+			ASSERT_NE(dialog, nullptr);
+			destroy_win(dialog);
+			EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+		});
+	}
+}
+
 TEST_F(loadsave_dialog, games_saved_within_one_minute_are_listed_newest_first_too)
 {
 	run_isolated([this] {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <string>
 
+#include "dataobj/translator.h"
 #include "display/velgraph16_internal.h"
 #include "gui/server_frame.h"
 #include "gui/settings_windows_fixture.h"
@@ -305,6 +306,55 @@ TEST_F(server_dialog, a_running_server_answers_between_the_steps_it_sends)
 		    << dialog->get_summary().get_str();
 		const std::string log = server.stop();
 		EXPECT_EQ(count_of(log, "received cmd id=1 nwc_gameinfo_t"), 1u) << log;
+	});
+}
+
+TEST_F(server_dialog, game_information_that_cannot_be_read_is_called_so_and_not_silence)
+{
+	run_isolated([this] {
+		set_up_dialog_world();
+		env_t::announce_address = closed_address();
+		const int port = free_loopback_port();
+		const int listener = listen_loopback(port);
+		create_win(new server_frame_t(), w_info, magic_server_frame_t);
+		auto *dialog = dynamic_cast<server_frame_t *>(win_get_magic(magic_server_frame_t));
+		ASSERT_NE(dialog, nullptr);
+		const std::string address = "127.0.0.1:" + std::to_string(port);
+		type_into(dialog, address_field(dialog), address);
+		route(key_event(KEY_ENTER));
+		ASSERT_TRUE(dialog->is_querying());
+		// The server answers the question with bytes that are no game information.
+		int peer = -1;
+		for (int frames = 0; frames < 500 && peer < 0; frames++) {
+			display_all_win();
+			if (network_wait_socket(listener, false, 10)) {
+				peer = accept(listener, nullptr, nullptr);
+			}
+		}
+		ASSERT_GE(peer, 0);
+		// The question goes out as the window is drawn.
+		bool asked = false;
+		for (int frames = 0; frames < 500 && !asked; frames++) {
+			display_all_win();
+			asked = network_wait_socket(peer, false, 10);
+		}
+		char request[64];
+		ASSERT_TRUE(asked);
+		ASSERT_GT(recv(peer, request, sizeof(request), 0), 0);
+		const std::string bytes(2000, 'x');
+		nwc_gameinfo_t answer;
+		answer.len = uint32(bytes.size());
+		ASSERT_TRUE(answer.send(peer));
+		ASSERT_EQ(write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+		ASSERT_TRUE(finish_query(dialog));
+		const std::string said = dialog->get_summary().get_str();
+		EXPECT_EQ(said, translator::translate("Unreadable game information")) << said;
+		EXPECT_FALSE(dialog->get_join_button().is_enabled());
+		screenshot("join_game_unreadable_answer");
+		EXPECT_GT(summary_pixels(dialog), 0);
+		destroy_win(dialog);
+		close(peer);
+		close(listener);
 	});
 }
 

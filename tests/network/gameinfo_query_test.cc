@@ -15,6 +15,7 @@
 #include "network/network_cmd_chat.h"
 #include "network/network_query.h"
 #include "network/network_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -117,6 +118,30 @@ TEST_F(GameinfoQuery, TheCommandsOfTheServersGameBeforeItsAnswerPassBy)
 		ASSERT_NE(query->get_error(), nullptr);
 		EXPECT_STREQ(query->get_error(), c.error);
 		EXPECT_EQ(query->is_busy(), c.busy);
+	}
+}
+
+TEST_F(GameinfoQuery, GameInformationThatCannotBeReadIsCalledSoAndIsNoErrorOfTheProgram)
+{
+	const struct {
+		const char *what;
+		std::string bytes;
+	} cases[] = {
+	    {"no saved game", std::string(2000, 'x')},
+	    {"too short for a header", "VEL"},
+	};
+	for (const auto &[what, bytes] : cases) {
+		SCOPED_TRACE(what);
+		const log_capture_t log;
+		const std::unique_ptr<gameinfo_query_t> query = ask([&](int peer) {
+			nwc_gameinfo_t answer;
+			answer.len = uint32(bytes.size());
+			EXPECT_TRUE(answer.send(peer));
+			EXPECT_EQ(write(peer, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+		});
+		EXPECT_STREQ(query->get_error(), "Unreadable game information");
+		EXPECT_FALSE(query->is_busy()) << "the server answered";
+		EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
 	}
 }
 

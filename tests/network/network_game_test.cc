@@ -129,6 +129,8 @@ enum class client_fault {
 	random_seed,
 	random_seed_then_tool,
 	gameinfo_query,
+	/// Asks for the game information and then joins.
+	query_then_join,
 	extra_line,
 	extra_convoy,
 	empty_slots,
@@ -175,6 +177,10 @@ protected:
 		client_report_t report;
 		// The server's sockets belong to the parent.
 		network_core_shutdown();
+		if (!client_address.empty()) {
+			env_t::listen.clear();
+			env_t::listen.append(client_address);
+		}
 		log_capture_t capture;
 		const int code = client_steps(address, fault, report);
 		if (capture.text().find("disconnecting due to checklist mismatch") != std::string::npos) {
@@ -210,6 +216,13 @@ protected:
 			}
 			report.add("info " + std::to_string(info.get_map_width()) + "x" + std::to_string(info.get_map_height()));
 			return 0;
+		}
+		if (fault == client_fault::query_then_join) {
+			gameinfo_t info(world.get());
+			const char *err = network_gameinfo(address.c_str(), &info);
+			report.add(err ? std::string("query error ") + err
+			               : "info " + std::to_string(info.get_map_width()) + "x" +
+			                     std::to_string(info.get_map_height()));
 		}
 		if (fault == client_fault::lines_before_join) {
 			// The game this machine played before it joined had lines that the server never saw.
@@ -356,6 +369,9 @@ protected:
 		int status = -1;
 		while (dr_time() < deadline) {
 			world->process_network_commands(&ms);
+			if (each_pass) {
+				each_pass();
+			}
 			if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
 				world->network_frame(ms);
 				const uint32 now = world->get_sync_steps();
@@ -418,6 +434,10 @@ protected:
 
 	/// Runs on the server once the client plays.
 	std::function<void()> when_joined;
+	/// Runs on the server at every pass of its loop.
+	std::function<void()> each_pass;
+	/// The loopback address the client connects from; empty for the default.
+	std::string client_address;
 	/// In the client: the pipe on which the server says it has run when_joined, -1 when there is nothing to wait for.
 	int server_joined_fd = -1;
 
@@ -526,6 +546,51 @@ TEST_F(NetworkGameTest, AClientThatFindsTheServerBusyAsksAgainAndJoins)
 	ASSERT_THAT(report, HasSubstr("exit 0")) << report << "server:\n" << warnings(capture.text());
 	EXPECT_THAT(lines_with(report, "received "), ElementsAre("1"));
 	EXPECT_THAT(capture.text(), HasSubstr("active=0"));
+}
+
+TEST_F(NetworkGameTest, ConnectionsThatOnlyTakeAPlaceGiveWayToAPlayerWhoAsksAndJoins)
+{
+	const uint32 join_interval = env_t::server_join_interval;
+	env_t::server_join_interval = 0;
+	log_capture_t capture;
+	// Sixteen addresses hold four connections each, which say nothing and come back at once when dropped.
+	std::vector<std::pair<std::string, int>> holders;
+	int returned = 0;
+	client_address = "127.0.0.17";
+	const std::string report = serve(client_fault::query_then_join, [&](int port) {
+		sint32 ms = 0;
+		for (int a = 1; a <= 16; a++) {
+			for (int i = 0; i < 4; i++) {
+				const std::string from = "127.0.0." + std::to_string(a);
+				holders.emplace_back(from, connect_loopback(port, from.c_str()));
+				ASSERT_GE(holders.back().second, 0) << from;
+				for (int pass = 0; pass < 100 && socket_list_t::count_connections() < holders.size(); pass++) {
+					world->process_network_commands(&ms);
+				}
+			}
+		}
+		ASSERT_EQ(socket_list_t::count_connections(), env_t::server_max_connections);
+		each_pass = [&, port] {
+			char byte;
+			for (auto &[from, sock] : holders) {
+				if (sock >= 0 && recv(sock, &byte, 1, MSG_DONTWAIT) == 0) {
+					close(sock);
+					sock = connect_loopback(port, from.c_str());
+					returned++;
+				}
+			}
+		};
+	});
+	each_pass = nullptr;
+	for (const auto &[from, sock] : holders) {
+		close(sock);
+	}
+	env_t::server_join_interval = join_interval;
+	EXPECT_THAT(lines_with(report, "info "), ElementsAre("8x8")) << report;
+	EXPECT_THAT(lines_with(report, "received "), ElementsAre("1")) << report;
+	EXPECT_THAT(report, HasSubstr("exit 0"));
+	EXPECT_GE(returned, 2) << "the query and the join each took the place of one";
+	EXPECT_THAT(capture.text(), HasSubstr("gives way to a new one"));
 }
 
 TEST_F(NetworkGameTest, GameInformationOfARunningServer)

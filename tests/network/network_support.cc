@@ -58,7 +58,7 @@ forked_server_t::forked_server_t(karte_t *world, bool stepping)
 		close(report_pipe[0]);
 		std::string log;
 		{
-			log_capture_t capture(log_t::LEVEL_WARNING);
+			log_capture_t capture(log_t::LEVEL_MESSAGE);
 			loopback_server_t server;
 			const std::string port_line = std::to_string(server.port) + "\n";
 			if (write(report_pipe[1], port_line.data(), port_line.size()) != ssize_t(port_line.size())) {
@@ -139,10 +139,16 @@ sockaddr_in loopback_address(int port)
 
 } // namespace
 
-int connect_loopback(int port)
+int connect_loopback(int port, const char *from)
 {
 	const int sock = socket(AF_INET, SOCK_STREAM, 0);
 	const sockaddr_in a = loopback_address(port);
+	sockaddr_in source = loopback_address(0);
+	if (from && inet_pton(AF_INET, from, &source.sin_addr) == 1 &&
+	    bind(sock, reinterpret_cast<const sockaddr *>(&source), sizeof(source)) != 0) {
+		close(sock);
+		return -1;
+	}
 	if (connect(sock, reinterpret_cast<const sockaddr *>(&a), sizeof(a)) != 0) {
 		close(sock);
 		return -1;

@@ -45,7 +45,7 @@ public:
 	forked_server_t(const forked_server_t &) = delete;
 	forked_server_t &operator=(const forked_server_t &) = delete;
 
-	/// Ends the server and gives what it logged, warnings and worse; a bounded wait.
+	/// Ends the server and gives what it logged, messages and worse; a bounded wait.
 	std::string stop();
 
 	int port = 0;
@@ -57,8 +57,9 @@ private:
 	std::string report;
 };
 
-/// A plain TCP connection to a port on 127.0.0.1, for raw bytes; -1 on failure.
-int connect_loopback(int port);
+/// A plain TCP connection to a port on 127.0.0.1, for raw bytes, from another loopback address when one is given;
+/// -1 on failure.
+int connect_loopback(int port, const char *from = nullptr);
 /// A socket that listens on the port of 127.0.0.1 and takes connections only when the test accepts them.
 int listen_loopback(int port);
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "support/test_support.h"
 #include "velsys.h"
 #include "veltool.h"
+#include "veltool_general.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -240,6 +242,91 @@ TEST_F(ServerLimitsTest, AFloodIsTakenAtTheBudgetOfEachStepAndThenDropped)
 	EXPECT_TRUE(closed_by_peer(flooder));
 }
 
+/// The connections' clock for the life of the object: it stands until the test moves it.
+class forced_clock_t {
+public:
+	forced_clock_t()
+	{
+		now = 1000000;
+		network_clock = [] { return now; };
+	}
+	~forced_clock_t() { network_clock = nullptr; }
+	forced_clock_t(const forced_clock_t &) = delete;
+	forced_clock_t &operator=(const forced_clock_t &) = delete;
+
+	static inline uint32 now = 0;
+};
+
+TEST_F(ServerLimitsTest, TheCommandRateCountsNoTimeTheServerSpentOnAJoin)
+{
+	setting_t per_step(env_t::server_commands_per_step, 8u);
+	setting_t per_second(env_t::server_commands_per_second, 200u);
+	const struct {
+		uint32 rate;
+		bool dropped;
+	} cases[] = {{190, false}, {400, true}};
+	for (const auto &[rate, dropped] : cases) {
+		SCOPED_TRACE(rate);
+		forced_clock_t clock;
+		int sock = -1;
+		const uint32 client = connect(sock);
+		ASSERT_LT(client, socket_list_t::get_count());
+		socket_list_t::change_state(client, socket_info_t::playing);
+		const std::vector<char> packet = nick_packet("steady");
+		log_capture_t capture;
+		uint32 sent = 0, taken = 0;
+		const uint32 start = forced_clock_t::now;
+		const auto send_due = [&] {
+			for (; sent < uint64(forced_clock_t::now - start) * rate / 1000; sent++) {
+				ASSERT_EQ(write(sock, packet.data(), packet.size()), ssize_t(packet.size()));
+			}
+		};
+		// Thirteen seconds in frames of 10 ms; every four seconds another player joins, and for two seconds the
+		// server saves and sends its game and reads nothing while the client's commands wait in the socket.
+		for (uint32 ms = 0; ms < 13000 && socket_list_t::get_client(client).socket >= 0; ms += 10) {
+			if (ms % 4000 == 2000) {
+				forced_clock_t::now += 2000;
+				send_due();
+				ms += 2000;
+			}
+			forced_clock_t::now += 10;
+			send_due();
+			network_new_step();
+			for (int call = 0; call < 20; call++) {
+				std::unique_ptr<network_command_t> cmd(network_check_activity(nullptr, 0));
+				taken += cmd != nullptr;
+			}
+		}
+		EXPECT_EQ(socket_list_t::get_client(client).socket < 0, dropped) << taken << " of " << sent << " taken";
+		EXPECT_EQ(capture.text().find("commands in a second") != std::string::npos, dropped);
+		if (!dropped) {
+			EXPECT_GE(taken + 200, sent) << "the client is not left behind";
+		}
+		network_reset_server();
+	}
+}
+
+TEST_F(ServerLimitsTest, AConnectionThatNeitherAsksNorJoinsGoesWithinAFewSeconds)
+{
+	forced_clock_t clock;
+	int silent = -1, player = -1;
+	const uint32 silent_client = connect(silent);
+	const uint32 playing_client = connect(player);
+	ASSERT_LT(playing_client, socket_list_t::get_count());
+	socket_list_t::change_state(playing_client, socket_info_t::playing);
+	log_capture_t capture;
+	// Seven seconds, looked at twice a second; far from the idle time-out.
+	for (int look = 0; look < 14; look++) {
+		forced_clock_t::now += 500;
+		network_process_send_queues(0);
+	}
+	EXPECT_LT(socket_list_t::get_client(silent_client).socket, 0);
+	EXPECT_THAT(capture.text(), HasSubstr("it asked nothing"));
+	EXPECT_TRUE(closed_by_peer(silent));
+	EXPECT_GE(socket_list_t::get_client(playing_client).socket, 0);
+	network_reset_server();
+}
+
 TEST_F(ServerLimitsTest, APeerThatDoesNotReadIsDroppedAndTheOthersStillHearEverything)
 {
 	const struct {
@@ -425,11 +512,14 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 	const struct {
 		const char *what;
 		uint32 in_all, per_address;
+		bool joined, refused;
+		const char *logged;
 	} cases[] = {
-	    {"in all", 2, 10},
-	    {"per address", 10, 2},
+	    {"in all, every place joined", 2, 10, true, true, "too many connections"},
+	    {"in all, the oldest that has not joined gives way", 2, 10, false, false, "gives way to a new one"},
+	    {"per address", 10, 2, false, true, "too many connections"},
 	};
-	for (const auto &[what, in_all, per_address] : cases) {
+	for (const auto &[what, in_all, per_address, joined, refused, logged] : cases) {
 		SCOPED_TRACE(what);
 		setting_t all(env_t::server_max_connections, in_all);
 		setting_t address(env_t::server_max_connections_per_address, per_address);
@@ -438,14 +528,19 @@ TEST_F(ServerLimitsTest, ConnectionsAreCappedInAllAndPerAddress)
 		uint32 ids[3];
 		for (int i = 0; i < 3; i++) {
 			ids[i] = connect(socks[i]);
+			if (joined && i < 2) {
+				ASSERT_LT(ids[i], socket_list_t::get_count());
+				socket_list_t::change_state(ids[i], socket_info_t::playing);
+			}
 		}
 		EXPECT_LT(ids[0], socket_list_t::get_count());
 		EXPECT_LT(ids[1], socket_list_t::get_count());
-		EXPECT_EQ(ids[2], socket_list_t::get_count());
+		EXPECT_EQ(ids[2] == socket_list_t::get_count(), refused);
 		EXPECT_EQ(socket_list_t::count_connections(), 2u);
-		EXPECT_THAT(capture.text(), HasSubstr("too many connections"));
-		EXPECT_TRUE(closed_by_peer(socks[2]));
-		EXPECT_FALSE(closed_by_peer(socks[0], 0));
+		EXPECT_THAT(capture.text(), HasSubstr(logged));
+		// The new one is refused, or the oldest goes.
+		EXPECT_TRUE(closed_by_peer(socks[refused ? 2 : 0]));
+		EXPECT_FALSE(closed_by_peer(socks[1], 0));
 		network_reset_server();
 	}
 }
@@ -544,6 +639,66 @@ TEST_F(ServerWorldTest, TheWorldKeepsSteppingWhileOneClientFloods)
 	EXPECT_GE(socket_list_t::get_client(other_client).socket, 0);
 	kill(child, SIGKILL);
 	waitpid(child, nullptr, 0);
+}
+
+TEST_F(ServerWorldTest, ToolCommandsFromAClientAddFewLinesToTheServersLog)
+{
+	// Only the count of lines is looked at here, not the rate.
+	setting_t per_second(env_t::server_commands_per_second, 100000u);
+	// The game's own tools, whatever a test before has left.
+	setting_t<tool_t *(*)(int)> tools(nwc_tool_t::tool_factory, create_tool);
+	ASSERT_NE(world->get_player(1), nullptr);
+	int sock = -1;
+	const uint32 client = connect(sock);
+	ASSERT_LT(client, socket_list_t::get_count());
+	socket_list_t::change_state(client, socket_info_t::playing);
+	socket_list_t::get_client(client).player_unlocked = 1 << 0;
+	tool_add_message_t message;
+	message.default_param = "0,hello";
+	tool_raise_t raise;
+	const struct {
+		const char *what;
+		tool_t *tool;
+		koord3d pos;
+		uint8 plnr;
+		bool init;
+	} kinds[] = {
+	    {"a notice", &message, koord3d::invalid, 255, true},
+	    {"raising land, again and again on one corner", &raise, koord3d(2, 2, 0), 0, false},
+	    {"a position outside the map", &raise, koord3d(100, 100, 0), 0, false},
+	    {"a slot without a company", &raise, koord3d(2, 2, 0), 3, false},
+	    {"a company that is not unlocked", &raise, koord3d(2, 2, 0), 1, false},
+	};
+	constexpr int EACH = 60;
+	const sint8 height = world->get_grid_hgt(koord(2, 2));
+	log_capture_t capture(log_t::LEVEL_WARNING);
+	int sent = 0;
+	for (int i = 0; i < EACH; i++) {
+		for (const auto &[what, tool, pos, plnr, init] : kinds) {
+			nwc_tool_t cmd(nullptr, tool, pos, world->get_sync_steps(), world->get_map_counter(), init);
+			cmd.plnr = plnr;
+			ASSERT_TRUE(cmd.send(sock)) << what;
+			sent++;
+		}
+	}
+	std::vector<char> buffer(1 << 16);
+	sint32 ms = 0;
+	const uint32 start = world->get_sync_steps();
+	for (int pass = 0; pass < 100000 && world->get_sync_steps() < start + 200; pass++) {
+		world->process_network_commands(&ms);
+		if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+			world->network_frame(ms);
+		}
+		while (recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+		}
+	}
+	EXPECT_GT(world->get_grid_hgt(koord(2, 2)), height) << "the server ran the client's work";
+	EXPECT_GE(socket_list_t::get_client(client).socket, 0);
+	const std::string text = capture.text();
+	const size_t lines = size_t(std::count(text.begin(), text.end(), '\n'));
+	EXPECT_LT(lines, size_t(sent / 10)) << text.substr(0, 4000);
+	// The refusals are there, once.
+	EXPECT_THAT(text, HasSubstr("a position outside the map"));
 }
 
 TEST_F(ServerWorldTest, AfterAStallTheServerMakesUpOnlyAFewFrames)

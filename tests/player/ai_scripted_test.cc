@@ -270,7 +270,12 @@ function text() { return persistent.text + persistent.list[1][1] + persistent.li
 	for (int i = 0; i < 4; i++) {
 		ai->step();
 	}
-	save_and_load();
+	{
+		// The user folder has no copy of the script: the program's is no error.
+		const log_capture_t log;
+		save_and_load();
+		EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+	}
 	ai = player();
 	ASSERT_NE(ai, nullptr);
 	ASSERT_TRUE(ai->has_script());

@@ -39,6 +39,30 @@ TEST(Log, EchoesAFileToStandardErrorAndHoldsBackDebugLines)
 	EXPECT_EQ(internal::GetCapturedStderr(), read_file(dir.path("velu.log")));
 }
 
+TEST(Log, AFileBeyondItsLimitGoesOnInANewOneAndEachSaysSo)
+{
+	const log_capture_t highest_level;
+	const temp_dir_t dir;
+	const std::string name = dir.path("velu.log");
+	{
+		log_t log(name.c_str(), true, false, false, nullptr, nullptr, &env_t::verbose_debug);
+		log.set_file_limit(2000);
+		// 50 bytes a line, 10,000 in all.
+		for (int i = 0; i < 200; i++) {
+			log.warning("who", "line %03d %s", i, std::string(24, 'x').c_str());
+		}
+	}
+	const std::string now = read_file(name), before = read_file(name + ".old");
+	for (const std::string *file : {&now, &before}) {
+		EXPECT_LE(file->size(), 2000u + 200u);
+	}
+	EXPECT_THAT(before, HasSubstr("the log reached"));
+	EXPECT_THAT(before, EndsWith("this file becomes " + name + ".old\n"));
+	EXPECT_THAT(now, StartsWith("Message: log_t:\tthe lines before these are in " + name + ".old\n"));
+	EXPECT_THAT(now, HasSubstr("line 199 "));
+	EXPECT_THAT(before, Not(HasSubstr("line 000 "))) << "only one earlier file is kept";
+}
+
 TEST(Log, FallsBackToStandardErrorWhenItsFileCannotBeCreated)
 {
 	const log_capture_t highest_level;

@@ -79,7 +79,12 @@ ISOLATED_TEST(EarlierBuilds, TheCompaniesOfEveryEarlierFormLoadAndSaveAsTheyWere
 		world->get_player(0)->get_line_management().create_line(1, world->get_player(0));
 		const std::string path = FOLDER + "form" + std::to_string(form) + ".sve";
 		const std::string saved = save_in_form(*world, path, form);
-		ASSERT_TRUE(world->load(path.c_str())) << world->get_load_error();
+		{
+			// The forms tried before the file's own are no errors.
+			const log_capture_t log;
+			ASSERT_TRUE(world->load(path.c_str())) << world->get_load_error();
+			EXPECT_EQ(log.text().find("ERROR"), std::string::npos) << log.text();
+		}
 		for (const uint8 slot : {0, 1, 3, 4, 6}) {
 			EXPECT_NE(world->get_player(slot), nullptr) << int(slot);
 		}

@@ -1,13 +1,23 @@
 #include <gmock/gmock.h>
 
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "display/viewport.h"
 #include "gui/gui_frame.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_cmd.h"
+#include "network/network_support.h"
 #include "network/network_socket_list.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
 #include "velintr.h"
+#include "velmesg.h"
+#include "velsys.h"
 #include "velversion.h"
 #include "world/world_support.h"
 
@@ -164,6 +174,113 @@ TEST_F(NetworkLoadTest, TheMessageOfTheDayShowsOnClientsOnly)
 			EXPECT_STREQ(motd->get_name(), "Welcome");
 		}
 	}
+	env_t::user_dir = old_user_dir;
+}
+
+/// A server on a loopback port that answers one join with the game given and then keeps the connection open and
+/// says nothing, until the client closes it or ten seconds have passed. Its process ends with 0 when the client
+/// closed the connection.
+class silent_server_t {
+public:
+	explicit silent_server_t(const std::string &game) : port(free_loopback_port())
+	{
+		const int listening = listen_loopback(port);
+		nwc_join_t answer("Ann");
+		answer.answer = 1;
+		answer.client_id = 7;
+		nwc_sync_t sync(11, 1, 7, 2);
+		nwc_game_t announce(uint32(game.size()));
+		fflush(nullptr);
+		child = fork();
+		if (child == 0) {
+			const int peer = network_wait_socket(listening, false, 10000) ? accept(listening, nullptr, nullptr) : -1;
+			char buffer[4096];
+			// The join request.
+			const bool asked = peer >= 0 && network_wait_socket(peer, false, 10000) && recv(peer, buffer, 6, 0) > 0;
+			if (!asked || !answer.send(peer) || !sync.send(peer) || !announce.send(peer) ||
+			    write(peer, game.data(), game.size()) != ssize_t(game.size())) {
+				_exit(2);
+			}
+			for (int waited = 0; waited < 10000; waited += 100) {
+				if (network_wait_socket(peer, false, 100) && recv(peer, buffer, sizeof(buffer), 0) <= 0) {
+					_exit(0);
+				}
+			}
+			_exit(1);
+		}
+		close(listening);
+	}
+	~silent_server_t() { closed(); }
+
+	/// Whether the client closed the connection; a bounded wait for the server's end.
+	bool closed()
+	{
+		if (child <= 0) {
+			return status == 0;
+		}
+		for (int waited = 0; waited < 12000 && waitpid(child, &status, WNOHANG) == 0; waited += 10) {
+			dr_sleep(10);
+		}
+		if (waitpid(child, &status, WNOHANG) == 0) {
+			kill(child, SIGKILL);
+			waitpid(child, &status, 0);
+		}
+		child = -1;
+		status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+		return status == 0;
+	}
+
+	int port;
+
+private:
+	pid_t child = -1;
+	int status = -1;
+};
+
+TEST_F(NetworkLoadTest, AServersGameThatDoesNotLoadEndsTheJoinAtOnceAndTheOwnGameGoesOn)
+{
+	const std::string user = dir.path();
+	const char *old_user_dir = env_t::user_dir;
+	env_t::user_dir = user.c_str();
+	const vector_tpl<std::string> old_listen = env_t::listen;
+	env_t::listen.clear();
+	env_t::listen.append("127.0.0.1");
+	save_as("whole.sve");
+	const std::string whole = read_file(user + "whole.sve");
+	ASSERT_GT(whole.size(), 200u);
+	const struct {
+		const char *what;
+		std::string game;
+	} cases[] = {
+	    {"no saved game at all", std::string(5000, 'x')},
+	    {"a saved game cut short", whole.substr(0, whole.size() / 2)},
+	};
+	for (const auto &[what, game] : cases) {
+		SCOPED_TRACE(what);
+		silent_server_t server(game);
+		intr_set(world.get(), nullptr);
+		world->get_message()->clear();
+		const uint32 ticks = world->get_ticks();
+		const uint32 start = dr_time();
+		EXPECT_FALSE(world->load(("net:127.0.0.1:" + std::to_string(server.port)).c_str()));
+		EXPECT_TRUE(server.closed()) << "the client left the server's game";
+		EXPECT_LT(dr_time() - start, 10000u);
+		EXPECT_FALSE(env_t::networkmode);
+		EXPECT_EQ(world->get_step_mode(), karte_t::NORMAL);
+		EXPECT_TRUE(intr_is_enabled()) << "the own game is paced again";
+		EXPECT_FALSE(std::filesystem::exists(user + "client7-network.sve"));
+		// It says why.
+		EXPECT_FALSE(world->get_load_error().empty());
+		ASSERT_FALSE(world->get_message()->get_list().empty());
+		EXPECT_THAT(std::string(world->get_message()->get_list().front()->msg), HasSubstr("client7-network.sve"));
+		// The own game steps on a frame of the pacing.
+		intr_set_last_time(dr_time() - 1000);
+		interrupt_check();
+		EXPECT_GT(world->get_ticks(), ticks);
+		intr_set(nullptr, nullptr);
+		intr_disable();
+	}
+	env_t::listen = old_listen;
 	env_t::user_dir = old_user_dir;
 }
 
