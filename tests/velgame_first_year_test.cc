@@ -568,13 +568,13 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	drag(depot, plan["track_a"], 3);
 	drag(stop_b, plan["track_b"], 2);
 	drag(plan["track_a"], plan["track_b"], 16);
-	// The toolbar holds the track, the overhead line and the bridge, six signals, a gap, the station and the
-	// depot.
-	click(toolbar_tool(10));
+	// The toolbar holds the track, the overhead line, the bridge and the tunnel, six signals, a gap, the station
+	// and the depot.
+	click(toolbar_tool(11));
 	for (const char *tile : {"stop_a", "station_a", "stop_b", "station_b"}) {
 		click(plan[tile]);
 	}
-	click(toolbar_tool(11));
+	click(toolbar_tool(12));
 	click(depot);
 	xdotool("mousemove " + at({SCREEN.w / 2, SCREEN.h - 8}) + " sleep 0.5");
 	shot("3_track_stations_depot");
