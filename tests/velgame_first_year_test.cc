@@ -221,12 +221,12 @@ protected:
 		click(window + DEPOT_CLOSE);
 		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
-		const uint32 before = server.get_pixel(to);
-		// Arrived when the window's far end covers the place of its close box there.
+		// Arrived when the window's far end covers the place of its close box there. The title bar's own place
+		// may have shown the title of the depot window just closed.
 		const scr_coord close_box = editor_place + scr_coord{EDITOR_WINDOW.w - 9, 8};
 		const uint32 beside = server.get_pixel(close_box);
 		move_window(from, to, [&] { return editor == editor_place || server.get_pixel(close_box) != beside; });
-		EXPECT_TRUE(editor == editor_place || wait_for_change(to, before)) << "the editor stands at its place";
+		EXPECT_TRUE(editor == editor_place || wait_for_change(close_box, beside)) << "the editor stands at its place";
 		for (size_t i = 0; i < stops.size(); i++) {
 			click(stops[i]);
 			if (i == 0 && at_first) {
