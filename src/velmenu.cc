@@ -23,17 +23,20 @@
 #include "gui/tool_selector.h"
 #include "gui/velwin.h"
 #include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "player/velplayer.h"
 #include "unicode.h"
 #include "veldebug.h"
 #include "velskin.h"
 #include "veltool.h"
+#include "veltool_way.h"
 #include "velworld.h"
 
 namespace {
 
 constexpr uint16 NO_KEY = 0xFFFF;
 constexpr uint16 MAIN_TOOLBAR = tool_t::TOOLBAR_TOOL;
+constexpr uint16 TOOL_BUILD_WAYOBJ = tool_t::GENERAL_TOOL | 18;
 
 /// The metatools and the texts that the menu made; the toolbars and tools only point at them.
 struct menu_store_t {
@@ -195,6 +198,13 @@ tool_t *entry_tool(vector_tpl<tool_t *> &registry, int n, bool plain, int count,
 	copy_tool_fields(tool, standard);
 	if (general && !param.empty()) {
 		set_defaults_general_tool(tool, param.c_str());
+	}
+	// The options that a player sets at the descriptor's own button count for the copy too.
+	if (auto *way = dynamic_cast<tool_build_way_t *>(tool); way && n == 14) {
+		way->take_settings_from_builder = true;
+	}
+	if (auto *wayobj = dynamic_cast<tool_build_wayobj_t *>(tool); wayobj && n == 18) {
+		wayobj->take_spacing_from_builder = true;
 	}
 	registry.append(tool);
 	return tool;
@@ -411,6 +421,7 @@ void tool_t::exit_menu()
 	bridge_builder_t::forget_builders();
 	tunnel_builder_t::forget_builders();
 	roadsign_t::forget_builders();
+	wayobj_t::forget_builders();
 	hausbauer_t::forget_builders();
 	for (vector_tpl<tool_t *> *registry : {&general_tool, &simple_tool, &dialog_tool}) {
 		for (tool_t *tool : *registry) {
@@ -502,10 +513,18 @@ void toolbar_t::update(player_t *player)
 						selector->add_tool_selector(desc->builder);
 					}
 					break;
+				case metatool_t::wayobjs:
+					if (!scenario ||
+					    scenario->is_tool_allowed(world->get_active_player(), TOOL_BUILD_WAYOBJ, sint16(meta.first))) {
+						for (const way_obj_desc_t *desc : wayobj_t::get_menu_wayobjs(waytype_t(meta.first))) {
+							selector->add_tool_selector(desc->builder);
+						}
+					}
+					break;
 				case metatool_t::buildings:
 					hausbauer_t::fill_menu(selector, building_desc_t::btype(meta.first), waytype_t(meta.second), 0);
 					break;
-				default: break; // way objects bring their tools with their own builder
+				default: break;
 				}
 			}
 			continue;

@@ -148,34 +148,52 @@ void general_tool_get_desc_builder(uint16 id, const char *param, const obj_desc_
 		return;
 	}
 	const obj_desc_timelined_t *found = nullptr;
+	tool_t *builder = nullptr;
 	switch (id & ~tool_t::GENERAL_TOOL) {
 	case 14:
-		found = way_builder_t::get_desc(param, 0);
+		if (const way_desc_t *way = way_builder_t::get_desc(param, 0)) {
+			found = way;
+			builder = way->builder;
+		}
 		break;
 	case 15:
-		found = bridge_builder_t::get_desc(param);
+		if (const bridge_desc_t *bridge = bridge_builder_t::get_desc(param)) {
+			found = bridge;
+			builder = bridge_builder_t::get_builder(bridge);
+		}
 		break;
 	case 16:
-		found = tunnel_builder_t::get_desc(param);
+		if (const tunnel_desc_t *tunnel = tunnel_builder_t::get_desc(param)) {
+			found = tunnel;
+			builder = tunnel_builder_t::get_builder(tunnel);
+		}
 		break;
 	case 18:
-		found = wayobj_t::find_desc(param);
+		if (const way_obj_desc_t *wayobj = wayobj_t::find_desc(param)) {
+			found = wayobj;
+			builder = wayobj->builder;
+		}
 		break;
 	case 20:
-		found = roadsign_t::find_desc(param);
+		if (const roadsign_desc_t *sign = roadsign_t::find_desc(param)) {
+			found = sign;
+			builder = sign->builder;
+		}
 		break;
 	case 19:
 	case 21:
 	case 27:
-		found = hausbauer_t::get_desc(param);
+		if (const building_desc_t *building = hausbauer_t::get_desc(param)) {
+			found = building;
+			builder = hausbauer_t::get_builder(building);
+		}
 		break;
 	default:
 		break;
 	}
 	if (found) {
 		desc = found;
-		// The descriptors carry no builder tools of their own yet.
-		tool = nullptr;
+		tool = builder;
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
 #include "dataobj/translator.h"
+#include "gui/minimap.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -65,6 +66,10 @@ const char *tool_add_city_t::work(player_t *player, koord3d pos)
 	city->finish_rd();
 	city->verbinde_fabriken();
 	player_t::book_construction_costs(player, cost, k, ignore_wt);
+	// The town's area and roads show on an open map at once.
+	if (minimap_t::is_visible) {
+		minimap_t::get_instance()->calc_map();
+	}
 	return nullptr;
 }
 

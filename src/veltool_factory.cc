@@ -121,7 +121,13 @@ public:
 	{
 		const bool client = env_t::networkmode && !env_t::server;
 		const bool public_service = player && player->is_public_service();
-		if ((n == 24 && env_t::networkmode) || ((n == 26 || n == 27) && client) || (n == 3 && public_service)) {
+		const karte_t *world = karte_t::world;
+		const player_t *active = world ? world->get_active_player() : nullptr;
+		const bool active_public_service = active && active->is_public_service();
+		const scenario_t *scenario = world ? world->get_scenario() : nullptr;
+		if ((n == 24 && env_t::networkmode) || ((n == 26 || n == 27) && client) || (n == 3 && public_service) ||
+		    ((n == 15 || n == 32) && active_public_service) || (n == 23 && baum_t::tree_list.get_count() < 2) ||
+		    (n == 31 && !(scenario && scenario->is_scripted()))) {
 			return IMG_EMPTY;
 		}
 		return icon;

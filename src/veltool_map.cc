@@ -10,6 +10,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/translator.h"
 #include "descriptor/ground_desc.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
@@ -348,6 +349,7 @@ const char *tool_set_climate_t::do_work(player_t *player, const koord3d &a, cons
 				plan->correct_water();
 				world->set_climate(k, water_climate, true);
 			}
+			minimap_t::get_instance()->calc_map_pixel(k);
 			count++;
 		}
 	}

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
@@ -22,6 +23,7 @@
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "veltool_way.h"
+#include "veltool_way_drivers.h"
 #include "velworld.h"
 
 namespace {
@@ -224,7 +226,7 @@ uint8 tool_build_roadsign_t::is_valid_pos(
 	return error ? 0 : VALID_ONE | VALID_TWO;
 }
 
-bool tool_build_roadsign_t::calc_route(route_t &route, player_t *, koord3d start, koord3d end)
+bool tool_build_roadsign_t::calc_route(route_t &route, player_t *player, koord3d start, koord3d end)
 {
 	karte_t *world = karte_t::world;
 	if (!desc || !world) {
@@ -236,8 +238,12 @@ bool tool_build_roadsign_t::calc_route(route_t &route, player_t *, koord3d start
 		return true;
 	}
 	const waytype_t wt = carrying_waytype();
-	sign_route_driver_t driver(wt);
-	if (route.calc_route(world, start, end, &driver, 0, 0) == route_t::route_none) {
+	// The drag's route keeps out of the places where the scenario forbids signs.
+	std::unique_ptr<test_driver_t> driver = std::make_unique<sign_route_driver_t>(wt);
+	if (const scenario_t *scenario = world->get_scenario(); scenario && scenario->is_scripted()) {
+		driver = std::make_unique<way_tool_drivers::scenario_checker_t>(std::move(driver), scenario, get_id(), player);
+	}
+	if (route.calc_route(world, start, end, driver.get(), 0, 0) == route_t::route_none) {
 		return false;
 	}
 	const koord delta = end.get_2d() - start.get_2d();

@@ -9,7 +9,9 @@
 #include "dataobj/environment.h"
 #include "descriptor/ground_desc.h"
 #include "descriptor/way_desc.h"
+#include "gui/minimap.h"
 #include "obj/baum.h"
+#include "obj/groundobj.h"
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "velplan.h"
@@ -323,9 +325,20 @@ const char *tool_setslope_t::tool_set_slope_work(player_t *player, koord3d pos, 
 		return nullptr;
 	}
 	if (s != slope_t::flat) {
-		if (obj_t *ground_obj = gr->suche_obj(obj_t::groundobj)) {
+		// Scenery with an image for each slope stays on the new slope.
+		auto *ground_obj = static_cast<groundobj_t *>(gr->suche_obj(obj_t::groundobj));
+		if (ground_obj && !(ground_obj->get_desc() && ground_obj->get_desc()->get_images().get_count() == 16)) {
 			ground_obj->cleanup(player);
 			delete ground_obj;
+		}
+		// A canal or river that now runs down to the water joins it.
+		if (gr->hat_weg(water_wt) && gr->get_hoehe() == w1) {
+			const ribi_t::ribi down = ribi_t::backward(ribi_type(s));
+			grund_t *below = world->lookup_kartenboden(k + koord::from_ribi[down]);
+			if (below && below->is_water()) {
+				gr->weg_erweitern(water_wt, down);
+				below->calc_image();
+			}
 		}
 	}
 	for (sint16 y = -1; y <= 1; y++) {
@@ -341,6 +354,7 @@ const char *tool_setslope_t::tool_set_slope_work(player_t *player, koord3d pos, 
 	else {
 		world->set_grid_hgt(k, sint8(gr->get_hoehe() + slope_t::corner_nw(gr->get_grund_hang())));
 	}
+	minimap_t::get_instance()->calc_map_pixel(k);
 	world->calc_climate(k, true);
 	player_t::book_construction_costs(player, cost, k, ignore_wt);
 	world->update_min_max_height(gr->get_hoehe());

@@ -7,6 +7,8 @@
 #include "dataobj/translator.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
+#include "velline.h"
+#include "vellinemgmt.h"
 #include "veldebug.h"
 #include "veltool_station.h"
 #include "velworld.h"
@@ -157,25 +159,30 @@ bool tool_stop_mover_t::move_entries(player_t *player, waytype_t t, const grund_
 		}
 	}
 	const halthandle_t new_halt = haltestelle_t::get_halt(target, player);
-	for (const convoihandle_t cnv : karte_t::world->convoys()) {
-		schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
-		if (!schedule || cnv->get_owner() != player || schedule->empty() || !schedule->is_stop_allowed(gr)) {
-			continue;
-		}
+	// Whether an entry moved; the stations are looked up for the schedule's owner.
+	const auto move_stops = [&](schedule_t *schedule, const player_t *owner) {
 		bool moved = false;
 		for (uint8 i = 0; i < schedule->get_count(); i++) {
 			schedule_entry_t &entry = schedule->access_entry(i);
-			const bool match = station_mode ? haltestelle_t::get_halt(entry.pos, cnv->get_owner()) == start_halt
+			const bool match = station_mode ? haltestelle_t::get_halt(entry.pos, owner) == start_halt
 			                                : old_positions.is_contained(entry.pos);
 			if (match) {
 				entry.pos = target;
 				moved = true;
 			}
 		}
-		if (!moved) {
+		if (moved) {
+			schedule->cleanup();
+		}
+		return moved;
+	};
+	// A line's convoys take its schedule from the line below.
+	for (const convoihandle_t cnv : karte_t::world->convoys()) {
+		schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
+		if (!schedule || cnv->get_line().is_bound() || cnv->get_owner() != player || schedule->empty() ||
+		    !schedule->is_stop_allowed(gr) || !move_stops(schedule, cnv->get_owner())) {
 			continue;
 		}
-		schedule->cleanup();
 		if (start_halt.is_bound()) {
 			start_halt->unregister_convoy(cnv);
 		}
@@ -185,6 +192,20 @@ bool tool_stop_mover_t::move_entries(player_t *player, waytype_t t, const grund_
 		if (!schedule->is_editing_finished()) {
 			cnv->set_schedule(schedule);
 		}
+	}
+	vellinemgmt_t &lines = player->get_line_management();
+	vector_tpl<linehandle_t> own_lines;
+	lines.get_lines(0, &own_lines);
+	for (const linehandle_t line : own_lines) {
+		schedule_t *schedule = line->get_schedule();
+		if (!schedule || schedule->empty() || !schedule->is_stop_allowed(gr) ||
+		    !move_stops(schedule, line->get_owner())) {
+			continue;
+		}
+		if (start_halt.is_bound()) {
+			start_halt->unregister_line(line);
+		}
+		lines.update_line(line);
 	}
 	return true;
 }

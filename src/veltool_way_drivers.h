@@ -41,9 +41,9 @@ public:
 };
 
 /// Another driver that also refuses the grounds where a scenario forbids the tool's work.
-class scenario_guard_t : public test_driver_t {
+class scenario_checker_t : public test_driver_t {
 public:
-	scenario_guard_t(
+	scenario_checker_t(
 	    std::unique_ptr<test_driver_t> inner, const scenario_t *scenario, uint16 tool_id, const player_t *player)
 	    : inner(std::move(inner)), scenario(scenario), tool_id(tool_id), player(player)
 	{
@@ -80,7 +80,7 @@ inline std::unique_ptr<test_driver_t> make_driver(waytype_t wt, uint16 tool_id, 
 	}
 	const scenario_t *scenario = karte_t::world ? karte_t::world->get_scenario() : nullptr;
 	if (scenario && scenario->is_scripted()) {
-		driver = std::make_unique<scenario_guard_t>(std::move(driver), scenario, tool_id, player);
+		driver = std::make_unique<scenario_checker_t>(std::move(driver), scenario, tool_id, player);
 	}
 	return driver;
 }

@@ -156,14 +156,25 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	groundwater = static_cast<sint8>(settings.groundwater);
 	ticks = 0;
 	last_step_ticks = 0;
-	current_month = settings.starting_year * 12 + settings.starting_month;
-	last_month = settings.starting_month;
+	// A new world starts in January; its creator steps it on to the starting month.
+	current_month = settings.starting_year * 12;
+	last_month = 0;
 	last_year = settings.starting_year;
 	steps = 0;
 	ticks_per_world_month_shift = settings.bits_per_month;
 	ticks_per_world_month = 1u << ticks_per_world_month_shift;
 	next_month_ticks = ticks_per_world_month;
+	// The cities are founded with the city road, city cars and pedestrians of their time.
+	recalc_average_speed();
 	init_height_to_climate();
+	// Beginner mode pays more for every good, and factories deliver without waiting for demand.
+	if (settings.first_beginner) {
+		goods_manager_t::set_multiplier(settings.beginner_price_factor);
+		settings.just_in_time = 0;
+	}
+	else {
+		goods_manager_t::set_multiplier(1000);
+	}
 	recalc_season_snowline(false);
 	dbg->message("karte_t::init()", "hausbauer_t::new_world()");
 	hausbauer_t::new_world();
@@ -175,6 +186,8 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	cursor = std::make_unique<zeiger_t>(koord3d::invalid, nullptr);
 	enlarge_map(&settings, heights);
 	populate_new_world();
+	// The tiles of the new map set the speed bonus back to the defaults.
+	recalc_average_speed();
 	// The searches for the places of towns and factories held hundreds of thousands of small nodes for a while.
 	freelist_t::release_free_chunks();
 	// Map creation shows the first city; a map without cities opens at its centre.
@@ -199,6 +212,7 @@ void karte_t::destroy()
 	destroying = true;
 	dbg->message("karte_t::destroy()", "destroying world");
 	unsaveable = false;
+	announced_month = -1;
 	for (int i = 0; unclean_rotation && i < 4; i++) {
 		dbg->message("karte_t::destroy()", "rotating");
 		rotate90();

@@ -593,8 +593,11 @@ public:
 	void update_history();
 	/// Recomputes the older rows after loading; with player_only only the transported goods.
 	void restore_history(bool player_only);
-	/// The reference speeds and the city road for the date; announces the vehicles that appear or retire now.
+	/// The reference speeds, the city cars and pedestrians and the city road for the date; announces the vehicles
+	/// that appear or retire now, once a month however often it runs.
 	void recalc_average_speed();
+	/// The screenshot the command line asked for, of the whole screen at its place and zoom; then the program quits.
+	void take_commandline_snapshot();
 	/// The reference speed of the speed bonus: 0 road, 1 track, 2 water, 3 air, 4 monorail, 5 maglev, 6 tram,
 	/// 7 narrow gauge.
 	sint32 get_average_speed(uint8 index) const { return average_speed[index & 7]; }
@@ -705,6 +708,8 @@ private:
 	std::unique_ptr<scenario_t> scenario;
 	std::unique_ptr<message_t> msg;
 	std::array<sint32, 8> average_speed = {};
+	/// The month whose new and retired vehicles were announced; -1 on a new or loaded map.
+	sint32 announced_month = -1;
 	uint32 tile_counter = 0;
 	uint32 map_counter = 0;
 	uint32 server_last_announce_time = 0;

@@ -15,6 +15,8 @@
 #include "obj/groundobj.h"
 #include "utils/velrandom.h"
 #include "vehicle/movingobj.h"
+#include "vehicle/velpeople.h"
+#include "vehicle/velroadtraffic.h"
 #include "velcity.h"
 #include "velloadingscreen.h"
 #include "veldebug.h"
@@ -324,11 +326,16 @@ void karte_t::distribute_groundobjs_cities(int new_cities, int mean_citizens, si
 
 void karte_t::populate_new_world()
 {
-	distribute_industry();
+	// Trees first: the factories clear their sites of them, and the trees draw their places from the generator
+	// before the factories do.
 	dbg->message("karte_t::init()", "distributing trees");
 	if (!settings.no_trees && !given_landscape) {
 		baum_t::distribute_trees(3);
 	}
+	dbg->message("karte_t::init()", "built timeline");
+	private_car_t::build_timeline_list(this);
+	pedestrian_t::build_timeline_list(this);
+	distribute_industry();
 }
 
 void karte_t::distribute_industry()

@@ -5,6 +5,8 @@
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
 #include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_join.h"
@@ -63,6 +65,19 @@ constexpr sint64 MAX_TIME_MULTIPLIER = 256;
 
 } // namespace
 
+void karte_t::take_commandline_snapshot()
+{
+	env_t::commandline_snapshot = false;
+	destroy_all_win(true);
+	set_zoom_factor_safe(env_t::commandline_snapshot_zoom_factor);
+	viewport->metrics_updated();
+	viewport->change_world_position(env_t::commandline_snapshot_world_position);
+	sync_step(0, false, true);
+	display_snapshot(0, 0, display_get_width(), display_get_height());
+	env_t::quit_velmardon = true;
+	finish_loop = true;
+}
+
 bool karte_t::interactive(uint32 quit_month)
 {
 	finish_loop = false;
@@ -112,7 +127,10 @@ bool karte_t::interactive(uint32 quit_month)
 		}
 		const uint32 now = dr_time();
 		if (sint32(now - next_step_time) >= 0) {
-			if (step_mode & PAUSE_FLAG) {
+			if (env_t::commandline_snapshot) {
+				take_commandline_snapshot();
+			}
+			else if (step_mode & PAUSE_FLAG) {
 				sync_step(0, false, true);
 				idle_time = 100;
 			}

@@ -263,7 +263,8 @@ void karte_t::recalc_average_speed()
 	for (int i = 0; i < 8; i++) {
 		average_speed[i] = vehicle_builder_t::get_speedbonus(now, bonus_kinds[i]);
 	}
-	if (timeline && msg) {
+	if (timeline && msg && announced_month != current_month) {
+		announced_month = current_month;
 		static const struct {
 			waytype_t wt;
 			const char *kind;

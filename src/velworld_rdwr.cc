@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "bauer/fabrikbauer.h"
+#include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "boden/grund.h"
@@ -582,6 +583,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		settings.use_timeline = env_t::default_settings.use_timeline;
 		dbg->message("karte_t::load()", "timeline: reset to %i", settings.use_timeline);
 	}
+	goods_manager_t::set_multiplier(settings.first_beginner ? settings.beginner_price_factor : 1000);
 	groundwater = sint8(settings.groundwater);
 	min_height = max_height = groundwater;
 	dbg->message("karte_t::load()", "groundwater %i", groundwater);

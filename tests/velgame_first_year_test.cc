@@ -221,12 +221,12 @@ protected:
 		click(window + DEPOT_CLOSE);
 		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
-		const uint32 before = server.get_pixel(to);
-		// Arrived when the window's far end covers the place of its close box there.
+		// Arrived when the window's far end covers the place of its close box there. The title bar's own place
+		// may have shown the title of the depot window just closed.
 		const scr_coord close_box = editor_place + scr_coord{EDITOR_WINDOW.w - 9, 8};
 		const uint32 beside = server.get_pixel(close_box);
 		move_window(from, to, [&] { return editor == editor_place || server.get_pixel(close_box) != beside; });
-		EXPECT_TRUE(editor == editor_place || wait_for_change(to, before)) << "the editor stands at its place";
+		EXPECT_TRUE(editor == editor_place || wait_for_change(close_box, beside)) << "the editor stands at its place";
 		for (size_t i = 0; i < stops.size(); i++) {
 			click(stops[i]);
 			if (i == 0 && at_first) {
@@ -568,13 +568,13 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 	drag(depot, plan["track_a"], 3);
 	drag(stop_b, plan["track_b"], 2);
 	drag(plan["track_a"], plan["track_b"], 16);
-	// The toolbar holds the track, the overhead line and the bridge, six signals, a gap, the station and the
-	// depot.
-	click(toolbar_tool(10));
+	// The toolbar holds the track, the overhead line, the bridge and the tunnel, six signals, a gap, the station
+	// and the depot.
+	click(toolbar_tool(11));
 	for (const char *tile : {"stop_a", "station_a", "stop_b", "station_b"}) {
 		click(plan[tile]);
 	}
-	click(toolbar_tool(11));
+	click(toolbar_tool(12));
 	click(depot);
 	xdotool("mousemove " + at({SCREEN.w / 2, SCREEN.h - 8}) + " sleep 0.5");
 	shot("3_track_stations_depot");

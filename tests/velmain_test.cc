@@ -282,6 +282,45 @@ TEST_F(StartUp, ASavedGameIsLoadedAndItsLoopEndsInTheGivenMonth)
 	EXPECT_THAT(result.output, Not(HasSubstr("init with default map")));
 }
 
+TEST_F(StartUp, ASnapshotAskedOnTheCommandLineIsTakenOfTheLoadedGameAndEndsTheProgram)
+{
+	run_isolated([&] {
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder + "save");
+		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
+	// Without the snapshot the game would run for ten years.
+	const command_result_t result = run_until_marker("cd " + dir.path() +
+	        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -objects pak -screensize 320x240 -load mini -snapshot 8,8,0,3 -until 1940.1",
+	    "no such marker", 60);
+	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, HasSubstr("-snapshot x,y,z,f=8,8,0,3"));
+	const std::string shot = user_folder + "screenshot/velscr00.bmp";
+	ASSERT_TRUE(std::filesystem::exists(shot)) << result.output;
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../test/command_line_snapshot/");
+	std::filesystem::copy_file(shot, VELU_PROGRAM_DIR "../test/command_line_snapshot/snapshot.bmp",
+	    std::filesystem::copy_options::overwrite_existing);
+	// The whole screen, with the map in it.
+	const std::string bmp = read_file(shot);
+	ASSERT_GT(bmp.size(), 54u);
+	ASSERT_EQ(bmp.substr(0, 2), "BM");
+	const auto word = [&](size_t at) {
+		return uint32(uint8(bmp[at])) | uint32(uint8(bmp[at + 1])) << 8 | uint32(uint8(bmp[at + 2])) << 16 |
+		    uint32(uint8(bmp[at + 3])) << 24;
+	};
+	EXPECT_EQ(word(18), 320u);
+	EXPECT_EQ(sint32(word(22)) < 0 ? uint32(-sint32(word(22))) : word(22), 240u);
+	size_t lit = 0;
+	for (size_t i = word(10); i < bmp.size(); i++) {
+		lit += bmp[i] != 0;
+	}
+	EXPECT_GT(lit, (bmp.size() - word(10)) / 4) << "the ground of the map fills the picture";
+}
+
 TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 {
 	run_isolated([&] {

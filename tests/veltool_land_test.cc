@@ -8,16 +8,22 @@
 #include <unistd.h>
 
 #include "boden/grund.h"
+#include "boden/wege/weg.h"
 #include "descriptor/ground_desc.h"
+#include "display/velcolor.h"
+#include "display/velgraph16_internal.h"
+#include "gui/minimap.h"
 #include "network/memory_rw.h"
 #include "network/network_cmd.h"
 #include "network/network_packet.h"
 #include "obj/baum.h"
+#include "obj/groundobj.h"
 #include "obj/label.h"
 #include "obj/scenery_fixture.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/network_command_support.h"
+#include "support/way_fixture.h"
 #include "veltool.h"
 #include "veltool_general.h"
 
@@ -463,6 +469,102 @@ TEST_F(LandTool, ANetworkCommandChangesTheWorldAsTheClickDoes)
 		EXPECT_EQ(spent[0], spent[1]);
 		EXPECT_NE(spent[0], 0);
 	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(LandTool, SlopeAndClimateChangesShowOnAnOpenMapAtOnce)
+{
+	init_colors();
+	minimap_t *map = minimap_t::get_instance();
+	map->init();
+	map->set_display_mode(minimap_t::MAP_TOWN);
+	map->calc_map_size();
+	map->set_wanted(scr_coord(0, 0), map->get_size());
+	map->calc_map();
+	const auto pixel = [&](sint16 x, sint16 y) {
+		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
+	};
+	tool_setslope_t raise;
+	raise.default_param = "16";
+	tool_set_climate_t water;
+	water.default_param = "0";
+	const struct {
+		tool_t *tool;
+		int clicks;
+		koord at;
+	} cases[] = {{&raise, 1, {5, 5}}, {&water, 2, {8, 8}}};
+	for (const auto &[tool, clicks, at] : cases) {
+		SCOPED_TRACE(tool->get_id());
+		const PIXVAL before = pixel(at.x, at.y);
+		for (int i = 0; i < clicks; i++) {
+			click(*tool, tile(at.x, at.y));
+		}
+		const grund_t *gr = surface(at.x, at.y);
+		EXPECT_NE(pixel(at.x, at.y), before);
+		EXPECT_EQ(pixel(at.x, at.y), map->calc_ground_color(gr));
+	}
+	minimap_t::is_visible = false;
+}
+
+TEST_F(LandTool, ASlopeKeepsSceneryWithSlopeImagesAndRunsACanalDownIntoTheWater)
+{
+	const auto scenery = [&](const char *name, uint16 rows) {
+		auto *desc = named<groundobj_desc_t>(name);
+		desc->allowed_climates = climate_bits(0xFF);
+		desc->seasons = 1;
+		add_images(desc, rows, 1, 3000);
+		groundobj_t::register_desc(desc);
+		return desc;
+	};
+	const groundobj_desc_t *sloped = scenery("sloped rock", 16), *flat_only = scenery("flat rock", 1);
+	groundobj_t::successfully_loaded();
+	tool_setslope_t slope;
+	slope.default_param = "1";
+	const struct {
+		const groundobj_desc_t *desc;
+		bool stays;
+	} cases[] = {{sloped, true}, {flat_only, false}};
+	for (const auto &[desc, stays] : cases) {
+		SCOPED_TRACE(desc->get_name());
+		make_world(12, 12);
+		player = world->get_player(0);
+		grund_t *gr = surface(5, 5);
+		gr->obj_add(new groundobj_t(gr->get_pos(), desc));
+		ASSERT_EQ(click(slope, tile(5, 5)), nullptr);
+		EXPECT_EQ(surface(5, 5)->suche_obj(obj_t::groundobj) != nullptr, stays);
+	}
+
+	// A canal that ends on land given back by the sea: lowered, it runs down into the water south of it.
+	make_world(12, 12);
+	player = world->get_player(0);
+	const sint8 h = surface(5, 6)->get_hoehe();
+	tool_set_climate_t climate;
+	climate.default_param = "0";
+	click(climate, tile(5, 6));
+	click(climate, tile(5, 7));
+	climate.default_param = "1";
+	click(climate, tile(5, 6));
+	click(climate, tile(5, 6));
+	ASSERT_TRUE(surface(5, 7)->is_water());
+	ASSERT_FALSE(surface(5, 6)->is_water());
+	desc_factory_t descs;
+	const way_desc_t *canal = descs.way("canal", water_wt, 10);
+	for (const auto &[y, ribi] : {std::pair<sint16, ribi_t::ribi>{5, ribi_t::south}, {6, ribi_t::north}}) {
+		weg_t *w = weg_t::alloc(water_wt);
+		w->set_desc(canal);
+		surface(5, y)->neuen_weg_bauen(w, ribi, player);
+	}
+	tool_setslope_t lower;
+	lower.default_param = "17";
+	ASSERT_EQ(click(lower, tile(5, 6)), nullptr);
+	EXPECT_EQ(surface(5, 6)->get_hoehe(), h - 1);
+	EXPECT_EQ(surface(5, 6)->get_grund_hang(), slope_type(ribi_t::north));
+	EXPECT_EQ(surface(5, 6)->get_weg(water_wt)->get_ribi_unmasked(), ribi_t::northsouth) << "joined to the water";
+	// The canal's kind goes before the map that holds it.
+	world.reset();
 }
 
 } // namespace

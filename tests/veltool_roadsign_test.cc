@@ -7,6 +7,7 @@
 
 #include "bauer/wegbauer_support.h"
 #include "dataobj/route.h"
+#include "dataobj/scenario_fixture.h"
 #include "network/memory_rw.h"
 #include "obj/roadsign.h"
 #include "obj/signal.h"
@@ -391,3 +392,29 @@ TEST_F(RoadsignTool, NeighboursJoinedByTheTrackButReachedOnlyByADetourAreRefused
 }
 
 } // namespace
+
+TEST_F(RoadsignTool, ADragUnderAScenarioGoesAroundWhereItForbidsSigns)
+{
+	// A loop east of the line from (3, 3) to (3, 7) around the rows that the scenario closes.
+	surface(3, 3)->weg_erweitern(track_wt, ribi_t::east);
+	lay(4, 3, track, ribi_t::eastwest, company);
+	lay(5, 3, track, ribi_t::west | ribi_t::south, company);
+	for (sint16 y = 4; y <= 6; y++) {
+		lay(5, y, track, ribi_t::northsouth, company);
+	}
+	lay(5, 7, track, ribi_t::north | ribi_t::west, company);
+	lay(4, 7, track, ribi_t::eastwest, company);
+	surface(3, 7)->weg_erweitern(track_wt, ribi_t::east);
+	scenario_folder_t programs;
+	ASSERT_EQ(programs.start(world.get(), "closed", R"(
+function start() {}
+function is_work_allowed_here(pl, tool, pos) { return pos.x == 3 && pos.y >= 4 && pos.y <= 6 ? "Closed for works" : null }
+)"),
+	    nullptr);
+	auto tool = tool_for(signal, 1);
+	EXPECT_EQ(drag(tool.get(), koord(3, 1), koord(3, 10)), nullptr);
+	EXPECT_EQ(rows_with(signal), (std::vector<sint16>{1, 2, 8, 9, 10})) << "none in the closed rows";
+	for (sint16 y = 4; y <= 6; y++) {
+		EXPECT_NE(sign_at(5, y), nullptr) << "the loop takes them, row " << y;
+	}
+}

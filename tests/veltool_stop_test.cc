@@ -5,6 +5,7 @@
 
 #include "dataobj/schedule.h"
 #include "player/finance.h"
+#include "player/velplayer.h"
 #include "velconvoi.h"
 #include "velline.h"
 #include "vellinemgmt.h"
@@ -81,6 +82,32 @@ TEST_F(StopTools, MovingABusStopChangesOnlyTheEntriesAtTheClickedTile)
 	EXPECT_EQ(stops_of(revisit), (std::vector<koord>{{9, 3}})) << "the repeated stop goes";
 	EXPECT_EQ(stops_of(rivals), (std::vector<koord>{{5, 3}, {12, 3}})) << "another company's schedule stays";
 	EXPECT_TRUE(b->get_registered_convoys().is_contained(own));
+}
+
+TEST_F(StopTools, MovingAStopChangesTheLinesThatCallThereAndTheirConvoysKeepIt)
+{
+	bus_stop_at(5, 3);
+	const halthandle_t a = halt_at(5, 3);
+	const halthandle_t b = bus_stop_at(9, 3);
+	bus_stop_at(12, 3);
+	const convoihandle_t cnv = convoy(company, new truck_schedule_t(), {{5, 3}, {12, 3}});
+	vellinemgmt_t &lines = company->get_line_management();
+	const linehandle_t line = lines.create_line(velline_t::truckline, company, cnv->get_schedule());
+	cnv->set_line(line);
+	ASSERT_EQ(cnv->get_line(), line);
+	ASSERT_TRUE(a->get_registered_lines().is_contained(line));
+	tool_stop_mover_t mover;
+	ASSERT_EQ(two_clicks(mover, at(5, 3), at(9, 3)), nullptr);
+	std::vector<koord> line_stops;
+	for (const schedule_entry_t &e : line->get_schedule()->get_entries()) {
+		line_stops.push_back(e.pos.get_2d());
+	}
+	EXPECT_EQ(line_stops, (std::vector<koord>{{9, 3}, {12, 3}}));
+	EXPECT_FALSE(a->get_registered_lines().is_contained(line));
+	EXPECT_TRUE(b->get_registered_lines().is_contained(line));
+	// The line's next update of its convoys brings them the moved stop, not the old one.
+	cnv->check_pending_updates();
+	EXPECT_EQ(stops_of(cnv), (std::vector<koord>{{9, 3}, {12, 3}}));
 }
 
 TEST_F(StopTools, MovingAPlatformChangesEntriesAtAnyTileOfItsRun)

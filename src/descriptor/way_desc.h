@@ -53,6 +53,8 @@ public:
 	way_obj_desc_t() : obj_desc_transport_related_t(TYPE) {}
 
 	uint8 own_wtype = ignore_wt; ///< the way type of the object itself
+	/// Its building tool, set by the way-object registry; null without a menu icon.
+	tool_t *builder = nullptr;
 
 	bool is_overhead_line() const { return own_wtype == overheadlines_wt; }
 	const image_list_t &get_images(way_images_t list, bool front) const;

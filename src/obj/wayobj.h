@@ -31,6 +31,8 @@ public:
 
 	/// The kinds along ways of the type that have a building tool and are available now, in the toolbar's order.
 	static vector_tpl<const way_obj_desc_t *> get_menu_wayobjs(waytype_t wt);
+	/// The tools went with the menu; the descriptors let go of them.
+	static void forget_builders();
 
 	/// Forgets every kind, for the next pak set.
 	static void reset();

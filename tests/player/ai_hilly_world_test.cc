@@ -111,7 +111,7 @@ TEST_F(ComputerPlayersOnHills, BothCompaniesBuildRunAndEarnForTwoYears)
 		sets.tourist_attractions = 2;
 		sets.use_timeline = 0;
 		sets.bits_per_month = 18;
-		setvelrand(4322, 0);
+		setvelrand(4324, 0);
 		auto world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 

@@ -180,7 +180,7 @@ ISOLATED_TEST(SaveBands, TheAutomaticSaveOfARunningGameOnSeveralThreadsIsWhole)
 	sets.map_number = 5;
 	sets.city_count = 6;
 	sets.factory_count = 6;
-	setvelrand(4321, 0);
+	setvelrand(4322, 0);
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, nullptr);
 	intr_disable();

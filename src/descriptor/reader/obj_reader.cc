@@ -10,6 +10,7 @@
 #include "tpl/inthashtable_tpl.h"
 #include "utils/searchfolder.h"
 #include "velio.h"
+#include "velloadingscreen.h"
 #include "velsys.h"
 
 namespace {
@@ -64,36 +65,50 @@ struct open_xref_t {
 std::map<xref_key_t, obj_desc_t *> loaded;
 std::vector<open_xref_t> unresolved;
 
-/// The logo and the tile size are needed before everything else.
-void read_first_files(const std::string &folder)
+/// The logo and the tile size are needed before everything else; the outside ground names the pak set's authors.
+void read_first_files(const std::string &folder, loadingscreen_t *screen)
 {
 	const char *const who = "obj_reader_t::load()";
-	if (is_display_init() && !skinverwaltung_t::biglogosymbol) {
-		display_fillbox_wh_rgb(0, 0, display_get_width(), display_get_height(), color_idx_to_rgb(COL_BLACK), true);
-		obj_reader_t::read_file((folder + "symbol.BigLogo.pak").c_str());
-		dbg->message(who, "big logo %p", static_cast<const void *>(skinverwaltung_t::biglogosymbol));
-	}
 	if (!ground_desc_t::outside) {
 		obj_reader_t::read_file((folder + "ground.Outside.pak").c_str());
 	}
 	if (!ground_desc_t::outside) {
 		dbg->warning(who, "ground.Outside.pak not found, cannot guess tile size! (driving on left will not work!)");
 	}
+	else if (const char *authors = ground_desc_t::outside->get_author_text(); *authors) {
+		screen->set_detail(authors);
+	}
 }
 
-bool load_folder(const std::string &folder)
+bool load_folder(const std::string &folder, const char *message)
 {
 	searchfolder_t search;
 	search.search(folder, "pak");
 	std::vector<std::string> files(search.begin(), search.end());
-	std::ranges::sort(files);
-
-	read_first_files(folder);
-	dbg->message("obj_reader_t::load()", "reading from '%s'", folder.c_str());
-	for (const std::string &file : files) {
-		obj_reader_t::read_file(file.c_str());
+	const uint32 count = uint32(files.size());
+	// The bar moves about 64 times at most, however many files there are.
+	uint32 bits = 0;
+	while ((uint64(1) << bits) < count) {
+		bits++;
 	}
-	return !files.empty();
+	const uint32 step_mask = (1u << (std::max<uint32>(bits, 7) - 7 + 1)) - 1;
+	if (is_display_init() && !skinverwaltung_t::biglogosymbol) {
+		display_fillbox_wh_rgb(0, 0, display_get_width(), display_get_height(), color_idx_to_rgb(COL_BLACK), true);
+		obj_reader_t::read_file((folder + "symbol.BigLogo.pak").c_str());
+		dbg->message("obj_reader_t::load()", "big logo %p", static_cast<const void *>(skinverwaltung_t::biglogosymbol));
+	}
+	loadingscreen_t screen(message ? message : "", count, true, false);
+	read_first_files(folder, &screen);
+	dbg->message("obj_reader_t::load()", "reading from '%s'", folder.c_str());
+	std::ranges::sort(files);
+	for (uint32 i = 0; i < count; i++) {
+		obj_reader_t::read_file(files[i].c_str());
+		if (is_display_init() && (i & step_mask) == 0) {
+			screen.set_progress(i);
+		}
+	}
+	screen.set_progress(count);
+	return count > 0;
 }
 
 bool load_list(const std::string &path)
@@ -139,10 +154,10 @@ obj_reader_t *obj_reader_t::find_reader(obj_type type)
 	return get_readers().get(type).get();
 }
 
-bool obj_reader_t::load(const char *path, const char *)
+bool obj_reader_t::load(const char *path, const char *message)
 {
 	const std::string name = searchfolder_t::complete(path, "dat");
-	return name.ends_with('/') ? load_folder(name) : load_list(name);
+	return name.ends_with('/') ? load_folder(name, message) : load_list(name);
 }
 
 bool obj_reader_t::read_file(const char *path)
