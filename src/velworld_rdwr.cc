@@ -85,6 +85,16 @@ void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiti
 	keep_waiting_counts(waiting);
 }
 
+/// Every selected two-click tool takes its marks off the map.
+void drop_tool_marks(const karte_t &world)
+{
+	for (uint8 slot = 0; slot < karte_t::MAX_PLAYER_COUNT; slot++) {
+		if (auto *two_click = dynamic_cast<two_click_tool_t *>(world.get_tool(slot))) {
+			two_click->cleanup(true);
+		}
+	}
+}
+
 /// A news window; `timed` ones close by themselves.
 void open_news(const char *text, bool timed)
 {
@@ -243,6 +253,8 @@ void save_halt_orders(const karte_t &world, loadsave_t *file)
 
 void karte_t::save(loadsave_t *file, bool silent)
 {
+	// A preview's marks and temporary grounds are no part of the game.
+	drop_tool_marks(*this);
 	save_sections(file, silent, env_t::networkmode);
 }
 
@@ -560,6 +572,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 
 	dbg->message("karte_t::load()", "Prepare for loading");
+	// The marks go with the map: the tools must not keep them.
+	drop_tool_marks(*this);
 	torn_down = true;
 	destroy();
 	script_api::new_world();
@@ -758,13 +772,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 		// A depot keeps no list of its convoys in the file; without a place in it the convoy could never be
 		// started or sold. Its cargo and schedule were settled when it entered, so it only rejoins the list.
-		// One that stands in no depot is kept as it was saved.
+		// One that stands in no depot could be neither, and goes.
 		const grund_t *gr = file->has_error() ? nullptr : lookup(cnv->get_pos());
 		if (depot_t *depot = gr ? gr->get_depot() : nullptr) {
 			depot->convoi_arrived(cnv->self_handle(), false);
 		}
 		else if (!file->has_error()) {
-			dbg->warning("karte_t::load()", "no depot for convoi %s", cnv->get_name());
+			dbg->error("karte_t::load()", "no depot for convoi, blocks may now be wrongly reserved!");
+			cnv->destroy();
 		}
 	};
 	if (v >= 101000) {
