@@ -772,14 +772,13 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 		// A depot keeps no list of its convoys in the file; without a place in it the convoy could never be
 		// started or sold. Its cargo and schedule were settled when it entered, so it only rejoins the list.
-		// One that stands in no depot could be neither, and goes.
+		// One that stands in no depot is kept as it was saved.
 		const grund_t *gr = file->has_error() ? nullptr : lookup(cnv->get_pos());
 		if (depot_t *depot = gr ? gr->get_depot() : nullptr) {
 			depot->convoi_arrived(cnv->self_handle(), false);
 		}
 		else if (!file->has_error()) {
-			dbg->error("karte_t::load()", "no depot for convoi, blocks may now be wrongly reserved!");
-			cnv->destroy();
+			dbg->warning("karte_t::load()", "no depot for convoi %s", cnv->get_name());
 		}
 	};
 	if (v >= 101000) {

@@ -421,4 +421,5 @@ TEST_F(WayInput, ASaveOrALoadDuringADragTakesThePreviewAwayAndTheSavedGameHoldsN
 		send(EVC_RELEASE, BUTTON_LEFT, on_tile(koord(7, 9)), 0, from);
 		EXPECT_EQ(markers_on_map(), 0);
 	}
+	destroy_all_win(true);
 }
