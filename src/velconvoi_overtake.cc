@@ -19,8 +19,6 @@ using road_detail::is_junction;
 using road_detail::road_on;
 using road_detail::sign_on;
 using vehicle_detail::is_crossing_ground;
-using vehicle_detail::rotate_ccw;
-using vehicle_detail::rotate_cw;
 
 namespace {
 

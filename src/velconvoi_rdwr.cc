@@ -433,13 +433,36 @@ void convoi_t::rdwr(loadsave_t *file)
 			file->rdwr(departure_ticks);
 		}
 	}
+	// What the acceleration carries from frame to frame: the part of the speed below one unit, and the sums and
+	// limits it keeps until something asks for them again. A load that computed them afresh would drive otherwise.
+	const bool keeps_physics = file->get_edition_number() >= 28;
+	if (keeps_physics) {
+		file->rdwr(speed_fraction);
+		uint8 pending = uint8(recalc_brake_speed | recalc_data << 1 | recalc_speed_limit << 2 | recalc_min_top_speed << 3);
+		file->rdwr(pending, sum_total_weight, sum_friction_weight, speed_limit, brake_speed_limit);
+		if (file->is_loading()) {
+			speed_fraction &= 4095;
+			recalc_brake_speed = pending & 1;
+			recalc_data = pending & 2;
+			recalc_speed_limit = pending & 4;
+			recalc_min_top_speed = pending & 8;
+			// Downhill friction is negative.
+			if (!loadsave_t::is_possible_amount(sum_total_weight) || sum_total_weight < 0 ||
+			    !loadsave_t::is_possible_amount(sum_friction_weight)) {
+				file->report_corrupt(who, "impossible weights %lld and %lld of a convoy",
+				    static_cast<long long>(sum_total_weight), static_cast<long long>(sum_friction_weight));
+				sum_total_weight = sum_friction_weight = 0;
+			}
+			note_friction();
+		}
+	}
 	file->end_tag("convoi_t");
 	if (file->is_loading()) {
 		if (!file->has_error()) {
 			reserve_route();
 		}
 		recalc_catg_index();
-		recalc_data = true;
+		recalc_data |= !keeps_physics;
 		loading_limit = 0;
 	}
 }
@@ -548,7 +571,10 @@ void convoi_t::finish_rd()
 	if (coupling_convoi.is_bound()) {
 		back()->set_last(false);
 	}
+	// The cargo is the one that was saved: its sums stand as the file has them.
+	const bool pending_data = recalc_data;
 	check_freight();
+	recalc_data = pending_data;
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();
 	}

@@ -80,8 +80,14 @@ obj_t::~obj_t()
 		return;
 	}
 	dbg->warning("obj_t::~obj_t()", "couldn't remove %p from %d,%d,%d", static_cast<void *>(this), pos.x, pos.y, pos.z);
-	// Only the square of its position: an object that strayed further was never placed by the rules.
-	if (grund_t *holder = world->access(pos.get_2d())->get_boden_von_obj(this)) {
+	// A ground that kept the object would keep a pointer to freed memory: its own square first, then every other.
+	grund_t *holder = world->access(pos.get_2d())->get_boden_von_obj(this);
+	for (sint16 y = 0; !holder && y < world->get_size().y; y++) {
+		for (sint16 x = 0; !holder && x < world->get_size().x; x++) {
+			holder = world->access_nocheck(koord(x, y))->get_boden_von_obj(this);
+		}
+	}
+	if (holder) {
 		holder->obj_remove(this);
 		const koord3d at = holder->get_pos();
 		dbg->warning("obj_t::~obj_t()", "removed %p from %d,%d,%d, but it should have been on %d,%d,%d",

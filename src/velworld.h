@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
@@ -612,6 +613,14 @@ private:
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	/// The sections with the pacing held; `torn_down` tells whether the running world is gone.
 	bool load_stream(loadsave_t *file, bool &torn_down);
+	/// The heights, slopes and climates that files of earlier versions hold apart from the squares.
+	void load_earlier_ground(loadsave_t *file);
+	/// The first company's lines, which files of some earlier versions hold here; false when damaged.
+	bool load_earlier_line_management(loadsave_t *file);
+	/// The convoys of files before the count was written: a list closed by its end mark.
+	void load_earlier_convoy_list(loadsave_t *file, const std::function<void()> &add_loaded_convoy);
+	/// The file read again with each earlier form of the company records; true when one reads whole.
+	bool load_earlier_company_forms(loadsave_t *file, bool &torn_down);
 	/// With the rules of the towns and the speed bonus also outside network games.
 	void save_sections(loadsave_t *file, bool silent, bool with_rules);
 	/// The running game written aside while another is loaded over it; the file goes with the object.

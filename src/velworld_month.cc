@@ -13,6 +13,7 @@
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
+#include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "vehicle/velpeople.h"
@@ -23,6 +24,7 @@
 #include "velfab.h"
 #include "velintr.h"
 #include "velmesg.h"
+#include "velskin.h"
 #include "veltool.h"
 #include "velversion.h"
 #include "veldepot.h"
@@ -204,10 +206,15 @@ void karte_t::new_month()
 			remove_player(i);
 		}
 	}
+	// A company that went shows no longer in an open player list.
+	ki_kontroll_t::update_open_list();
 	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
 		halt->new_month();
 	}
 	depot_t::new_month();
+	if (scenario) {
+		scenario->new_month();
+	}
 	if (last_month == 0) {
 		new_year();
 		interrupt_check("karte_t::new_month() new year");
@@ -218,9 +225,6 @@ void karte_t::new_month()
 	recalc_average_speed();
 	interrupt_check("karte_t::new_month() average speed");
 	tool_t::update_toolbars();
-	if (scenario) {
-		scenario->new_month();
-	}
 
 	// Not while the player is choosing a file to save or load.
 	const bool file_dialog_open = win_get_magic(magic_load_t) || win_get_magic(magic_save_t);
@@ -242,8 +246,12 @@ void karte_t::new_year()
 	    average_speed[7]);
 	char buf[256];
 	snprintf(buf, sizeof(buf), translator::translate("Year %i has started."), last_year);
-	msg->add_message(buf, koord::invalid, message_t::general, color_idx_to_rgb(240));
-	// Convoys keep their yearly figures once they have them.
+	const skin_desc_t *skin = skinverwaltung_t::neujahrsymbol;
+	msg->add_message(buf, koord::invalid, message_t::general, color_idx_to_rgb(240),
+	    skin ? skin->get_image_id(0) : IMG_EMPTY);
+	for (const convoihandle_t &cnv : convoi_array) {
+		cnv->new_year();
+	}
 	for (auto &player : players) {
 		if (player) {
 			player->new_year();

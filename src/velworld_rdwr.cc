@@ -86,6 +86,16 @@ void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiti
 	keep_waiting_counts(waiting);
 }
 
+/// Every selected two-click tool takes its marks off the map.
+void drop_tool_marks(const karte_t &world)
+{
+	for (uint8 slot = 0; slot < karte_t::MAX_PLAYER_COUNT; slot++) {
+		if (auto *two_click = dynamic_cast<two_click_tool_t *>(world.get_tool(slot))) {
+			two_click->cleanup(true);
+		}
+	}
+}
+
 /// A news window; `timed` ones close by themselves.
 void open_news(const char *text, bool timed)
 {
@@ -244,6 +254,8 @@ void save_halt_orders(const karte_t &world, loadsave_t *file)
 
 void karte_t::save(loadsave_t *file, bool silent)
 {
+	// A preview's marks and temporary grounds are no part of the game.
+	drop_tool_marks(*this);
 	save_sections(file, silent, env_t::networkmode);
 }
 
@@ -561,6 +573,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 
 	dbg->message("karte_t::load()", "Prepare for loading");
+	// The marks go with the map: the tools must not keep them.
+	drop_tool_marks(*this);
 	torn_down = true;
 	destroy();
 	script_api::new_world();
@@ -689,44 +703,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (!load_squares(file)) {
 		return false;
 	}
-	if (v <= 102001) {
-		dbg->message("karte_t::load()", "loading grid for older versions");
-		for (sint16 y = 0; y <= map_size.y; y++) {
-			for (sint16 x = 0; x <= map_size.x; x++) {
-				if (v <= 99004) {
-					sint32 h = 0;
-					file->rdwr(h);
-					set_grid_hgt(koord(x, y), sint8(h / 16));
-				}
-				else {
-					sint8 h = 0;
-					file->rdwr(h);
-					set_grid_hgt(koord(x, y), h);
-				}
-			}
-		}
-	}
-	if (v <= 88008) {
-		dbg->message("karte_t::load()", "loading slopes from older version");
-		for (sint16 y = 0; y < map_size.y; y++) {
-			for (sint16 x = 0; x < map_size.x; x++) {
-				uint8 old = 0;
-				file->rdwr(old);
-				const slope_t::type slope = (old & 1) + 3 * ((old >> 1) & 1) + 9 * ((old >> 2) & 1) + 27 * ((old >> 3) & 1);
-				if (grund_t *gr = lookup_surface(koord(x, y))) {
-					gr->set_grund_hang(slope_t::type(slope * env_t::pak_height_conversion_factor));
-				}
-			}
-		}
-	}
-
-	if (v <= 112006) {
-		for (sint16 y = 0; y < map_size.y; y++) {
-			for (sint16 x = 0; x < map_size.x; x++) {
-				calc_climate(koord(x, y), false);
-			}
-		}
-	}
+	load_earlier_ground(file);
 
 	sint32 fab_count = 0;
 	file->rdwr(fab_count);
@@ -750,12 +727,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			delete fab;
 		}
 	}
-	if (v >= 82004 && v < 88003) {
-		dbg->message("karte_t::load()", "load linemanagement");
-		players[0]->get_line_management().rdwr(file, players[0].get());
-		if (damaged()) {
-			return false;
-		}
+	if (!load_earlier_line_management(file)) {
+		return false;
 	}
 	haltestelle_t::start_load_game();
 	std::vector<halthandle_t> loaded_halts;
@@ -818,19 +791,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 	}
 	else {
-		// At most as many convoys as there are handles; a file that never ends the list is damaged.
-		for (uint32 i = 0;; i++) {
-			char id[64] = {};
-			file->rd_obj_id(id, sizeof(id));
-			if (damaged() || strcmp(id, "Ende Convois") == 0) {
-				break;
-			}
-			if (strcmp(id, "Convoi") != 0 || i >= 0xFFFF) {
-				file->report_corrupt("karte_t::load()", "'%s' in the list of convoys", id);
-				break;
-			}
-			add_loaded_convoy();
-		}
+		load_earlier_convoy_list(file, add_loaded_convoy);
 	}
 	dbg->message("karte_t::load()", "%d convois/trains loaded", convoi_array.get_count());
 	if (damaged()) {
@@ -964,30 +925,8 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 	file->set_buffered(true);
 	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
-	// The builds of the version texts before 0.121.0.25 wrote the companies in several forms, which a file does
-	// not name: one that does not read whole is read again in each older form, and it holds the first that does.
-	if (!loaded && file->may_hold_older_company_forms() && !file->get_filename().empty()) {
-		const std::string name = file->get_filename(), first_error = file->get_error_text();
-		for (uint8 form = loadsave_t::COMPANIES_AS_NOW + 1; !loaded && form <= loadsave_t::OLDEST_COMPANY_FORM;
-		     form++) {
-			if (!file->rd_open(name.c_str())) {
-				break;
-			}
-			dbg->message("karte_t::load()", "reading %s with the company records of form %i", name.c_str(), form);
-			file->set_company_form(loadsave_t::company_form_t(form));
-			file->set_buffered(true);
-			loaded = load_sections(file, torn_down);
-			file->set_buffered(false);
-		}
-		file->set_quiet(false);
-		if (loaded) {
-			dbg->warning("karte_t::load()", "%s: the companies were written by an earlier build (form %i)",
-			    name.c_str(), int(file->get_company_form()));
-		}
-		else if (file->rd_open(name.c_str())) {
-			// The refusal gives the reason of the present form.
-			file->report_corrupt("karte_t::load()", "%s", first_error.c_str());
-		}
+	if (!loaded && other_forms) {
+		loaded = load_earlier_company_forms(file, torn_down);
 	}
 	file->set_quiet(false);
 	return loaded;

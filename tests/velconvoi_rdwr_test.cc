@@ -17,6 +17,7 @@ public:
 	using convoy_world_test_t::bus_at;
 	using convoy_world_test_t::passengers;
 	using convoy_world_test_t::player;
+	using convoy_world_test_t::road_column;
 	using convoy_world_test_t::road_row;
 	using convoy_world_test_t::run;
 	using convoy_world_test_t::surface;
@@ -199,3 +200,52 @@ TEST_F(ConvoyRecord, AMissingTrailerIsReplacedByOneThatMayFollowTheVehicleInFron
 }
 
 } // namespace
+
+TEST_F(ConvoyRecord, TheYearsProfitStartsAgainWithTheYearAndALoadGivesTheSameFigure)
+{
+	f->road_row(2, 12, 5);
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+	cnv->start();
+	f->run(cnv, 100, [] { return false; });
+	ASSERT_NE(cnv->get_jahresgewinn(), 0) << "driving costs money";
+	f->world->step_month(sint16(12 - f->world->get_last_month()));
+	ASSERT_EQ(f->world->get_last_month(), 0);
+	EXPECT_EQ(cnv->get_jahresgewinn(), 0) << "a new year";
+	const sint64 running = cnv->get_jahresgewinn();
+	save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+	f->world.reset();
+	f->world = std::make_unique<karte_t>();
+	load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+	ASSERT_EQ(f->world->convoys().get_count(), 1u);
+	EXPECT_EQ(f->world->convoys()[0]->get_jahresgewinn(), running);
+}
+
+TEST_F(ConvoyRecord, ALoadedConvoyDrivesOnAsTheSavedOneWould)
+{
+	f->road_row(2, 12, 5);
+	f->road_column(12, 5, 10);
+	f->road_row(4, 12, 10);
+	convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(5, 10)});
+	cnv->start();
+	// Each frame as the world steps it: what the convoy does, where and how fast.
+	const auto record = [&](int frames) {
+		std::string out;
+		for (int i = 0; i < frames; i++) {
+			f->world->sync_step(64, true, false);
+			f->world->step();
+			out += std::to_string(i) + ": " + describe(*f->world);
+		}
+		return out;
+	};
+	// Saved while it starts, accelerates, takes the bend and brakes for the stop.
+	for (const int before : {2, 9, 30, 45, 70}) {
+		SCOPED_TRACE(before);
+		record(before);
+		const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+		const std::string ran = record(40);
+		f->world.reset();
+		f->world = std::make_unique<karte_t>();
+		load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+		EXPECT_EQ(record(40), ran);
+	}
+}

@@ -25,6 +25,7 @@
 #include "veltool.h"
 #include "veltool_bridge.h"
 #include "veltool_way.h"
+#include "velversion.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -397,3 +398,28 @@ TEST_F(WayInput, TheRemoverAndTheWayRemoverWorkByClicksAndDrags)
 }
 
 } // namespace
+
+TEST_F(WayInput, ASaveOrALoadDuringADragTakesThePreviewAwayAndTheSavedGameHoldsNone)
+{
+	select(road->builder);
+	const temp_dir_t dir;
+	const std::string path = dir.path("dragging.sve");
+	for (const bool load : {false, true}) {
+		SCOPED_TRACE(load ? "load" : "save");
+		const scr_coord from = on_tile(koord(3, 9));
+		send(EVC_MOVE, 0, from);
+		send(EVC_PRESS, BUTTON_LEFT, from, BUTTON_LEFT);
+		send(EVC_DRAG, BUTTON_LEFT, on_tile(koord(7, 9)), BUTTON_LEFT, from);
+		ASSERT_GT(markers_on_map(), 0) << "the drag shows its preview";
+		if (load) {
+			ASSERT_TRUE(world.load(path.c_str()));
+		}
+		else {
+			ASSERT_TRUE(world.save(path.c_str(), false, SAVEGAME_VERSION, true));
+		}
+		EXPECT_EQ(markers_on_map(), 0);
+		send(EVC_RELEASE, BUTTON_LEFT, on_tile(koord(7, 9)), 0, from);
+		EXPECT_EQ(markers_on_map(), 0);
+	}
+	destroy_all_win(true);
+}

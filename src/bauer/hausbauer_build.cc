@@ -1,6 +1,9 @@
 // Putting buildings on the map and taking them off again.
 #include "bauer/hausbauer.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "boden/boden.h"
 #include "boden/fundament.h"
 #include "boden/wasser.h"
@@ -30,6 +33,60 @@ void recalc_surface_image(karte_t &world, koord k)
 	if (grund_t *gr = world.lookup_kartenboden(k)) {
 		gr->calc_image();
 	}
+}
+
+/// The ground and building object of each tile of gb's building, rows first. A quarter turn moves the tiles of a
+/// building with one layout without giving them turned ones, so the footprint is laid over the map in each of the
+/// four turns and the one that finds most of its tiles counts; the parts of a factory are all those that belong to it.
+std::vector<std::pair<grund_t *, gebaeude_t *>> building_parts(karte_t &world, const gebaeude_t *gb)
+{
+	const building_tile_desc_t *tile = gb->get_tile();
+	const building_desc_t *desc = tile->building;
+	const uint8 layout = tile->get_layout();
+	const koord size = desc->get_size(layout);
+	const sint8 h = gb->get_pos().z;
+	const auto part_on = [&](koord k) -> std::pair<grund_t *, gebaeude_t *> {
+		const planquadrat_t *plan = world.access(k);
+		grund_t *gr = plan ? plan->get_boden_in_hoehe(h) : nullptr;
+		return {gr, gr ? static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr};
+	};
+	std::vector<std::pair<grund_t *, gebaeude_t *>> parts;
+	if (const fabrik_t *fab = gb->get_fabrik()) {
+		const sint16 reach = sint16(std::max(size.x, size.y) - 1);
+		for (sint16 y = sint16(-reach); y <= reach; y++) {
+			for (sint16 x = sint16(-reach); x <= reach; x++) {
+				const auto found = part_on(gb->get_pos().get_2d() + koord(x, y));
+				if (found.second && found.second->get_fabrik() == fab) {
+					parts.push_back(found);
+				}
+			}
+		}
+		return parts;
+	}
+	const auto turned = [size](int turn, koord k) {
+		switch (turn) {
+		case 0: return k;
+		case 1: return koord(sint16(size.y - 1 - k.y), k.x);
+		case 2: return koord(sint16(size.x - 1 - k.x), sint16(size.y - 1 - k.y));
+		default: return koord(k.y, sint16(size.x - 1 - k.x));
+		}
+	};
+	for (int turn = 0; turn < 4; turn++) {
+		const koord origin = gb->get_pos().get_2d() - turned(turn, tile->get_offset());
+		std::vector<std::pair<grund_t *, gebaeude_t *>> found;
+		for (sint16 y = 0; y < size.y; y++) {
+			for (sint16 x = 0; x < size.x; x++) {
+				const auto on = part_on(origin + turned(turn, koord(x, y)));
+				if (on.second && on.second->get_tile() == desc->get_tile(layout, x, y)) {
+					found.push_back(on);
+				}
+			}
+		}
+		if (found.size() > parts.size()) {
+			parts = std::move(found);
+		}
+	}
+	return parts;
 }
 
 /// Builds one tile on the surface of k; null when the list of the ground is full.
@@ -329,10 +386,6 @@ void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
 		return;
 	}
 	const building_desc_t *desc = tile->building;
-	const uint8 layout = tile->get_layout();
-	const koord size = desc->get_size(layout);
-	const koord origin = gb->get_pos().get_2d() - tile->get_offset();
-	const sint8 h = gb->get_pos().z;
 	if (desc->get_type() == building_desc_t::headquarter) {
 		if (player_t *owner = gb->get_owner()) {
 			owner->set_headquarter(0, koord::invalid);
@@ -341,39 +394,21 @@ void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
 	if (desc->get_type() == building_desc_t::monument && !unbuilt_monuments.is_contained(desc)) {
 		unbuilt_monuments.append(desc);
 	}
-	const auto part_at = [&](sint16 x, sint16 y) -> std::pair<grund_t *, gebaeude_t *> {
-		const planquadrat_t *plan = world->access(origin + koord(x, y));
-		grund_t *gr = plan ? plan->get_boden_in_hoehe(h) : nullptr;
-		auto *part = gr ? static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr;
-		if (!part || part->get_tile() != desc->get_tile(layout, x, y)) {
-			return {gr, nullptr};
-		}
-		return {gr, part};
-	};
+	const std::vector<std::pair<grund_t *, gebaeude_t *>> parts = building_parts(*world, gb);
 	if (fabrik_t *fab = gb->get_fabrik()) {
-		for (sint16 y = 0; y < size.y; y++) {
-			for (sint16 x = 0; x < size.x; x++) {
-				if (gebaeude_t *part = part_at(x, y).second) {
-					part->set_fab(nullptr);
-				}
-			}
+		for (const auto &[gr, part] : parts) {
+			part->set_fab(nullptr);
 		}
 		world->rem_fab(fab);
 	}
-	for (sint16 y = 0; y < size.y; y++) {
-		for (sint16 x = 0; x < size.x; x++) {
-			auto [gr, part] = part_at(x, y);
-			if (!part) {
-				continue;
-			}
-			part->cleanup(player);
-			delete part;
-			if (gr->get_typ() == grund_t::fundament) {
-				restore_natural_ground(*world, gr);
-			}
-			else if (gr->is_water()) {
-				static_cast<wasser_t *>(gr)->recalc_water_neighbours();
-			}
+	for (const auto &[gr, part] : parts) {
+		part->cleanup(player);
+		delete part;
+		if (gr->get_typ() == grund_t::fundament) {
+			restore_natural_ground(*world, gr);
+		}
+		else if (gr->is_water()) {
+			static_cast<wasser_t *>(gr)->recalc_water_neighbours();
 		}
 	}
 }

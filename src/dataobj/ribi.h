@@ -101,6 +101,18 @@ public:
 	}
 };
 
+/// Each direction turned clockwise by 90 degrees.
+constexpr ribi_t::ribi rotate_cw(ribi_t::ribi set)
+{
+	return ribi_t::ribi(((set << 1) | (set >> 3)) & ribi_t::all);
+}
+
+/// Each direction turned counter-clockwise by 90 degrees.
+constexpr ribi_t::ribi rotate_ccw(ribi_t::ribi set)
+{
+	return ribi_t::ribi(((set >> 1) | (set << 3)) & ribi_t::all);
+}
+
 /// By direction set: the single slope that rises toward a single direction.
 inline constexpr slope_t::type slope_from_ribi[16] = {slope_t::flat, slope_t::rising_north, slope_t::rising_east,
     slope_t::flat, slope_t::rising_south, slope_t::flat, slope_t::flat, slope_t::flat, slope_t::rising_west};

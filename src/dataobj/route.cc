@@ -56,11 +56,11 @@ uint32 estimated_turns(ribi_t::ribi toward_target, ribi_t::ribi passage)
 	ribi_t::ribi t = toward_target;
 	if (ribi_t::is_single(t) != ribi_t::is_single(passage)) {
 		turns = 1;
-		t = ribi_t::is_single(t) ? ribi_t::ribi(t | route_detail::rotate_cw(t))
-		                         : ribi_t::ribi(t & route_detail::rotate_cw(t));
+		t = ribi_t::is_single(t) ? ribi_t::ribi(t | rotate_cw(t))
+		                         : ribi_t::ribi(t & rotate_cw(t));
 	}
 	for (int i = 0; i < 4 && t != passage; i++) {
-		t = route_detail::rotate_cw(t);
+		t = rotate_cw(t);
 		turns += 2;
 	}
 	return turns > 4 ? 8 - turns : turns;

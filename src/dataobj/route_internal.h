@@ -12,12 +12,6 @@ constexpr ribi_t::ribi opposite(ribi_t::ribi r)
 	return ribi_t::ribi(((r << 2) | (r >> 2)) & ribi_t::all);
 }
 
-/// Each direction turned clockwise by 90 degrees.
-constexpr ribi_t::ribi rotate_cw(ribi_t::ribi r)
-{
-	return ribi_t::ribi(((r << 1) | (r >> 3)) & ribi_t::all);
-}
-
 /// The cost of passing from the current node into another passage: 13 when the current node changed passage
 /// itself, else 3, or 28 between two bends that cross.
 uint32 turn_cost(const route_t::ANode *current, ribi_t::ribi new_passage);

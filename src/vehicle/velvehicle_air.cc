@@ -775,6 +775,11 @@ void air_vehicle_t::reserve_held_runway()
 			landing_held = runway_at(i);
 		}
 	}
+	if (loaded_hold >= 0) {
+		takeoff_held = loaded_hold == 1;
+		landing_held = loaded_hold == 2;
+		loaded_hold = -1;
+	}
 	if (takeoff_held) {
 		block_reserver(takeoff, takeoff + 100, true);
 	}
@@ -807,4 +812,20 @@ void air_vehicle_t::rdwr_from_convoi(loadsave_t *file)
 	file->rdwr(search_for_stop);
 	file->rdwr(touchdown);
 	file->rdwr(takeoff);
+	if (file->get_edition_number() >= 28) {
+		sint8 hold = 0;
+		if (file->is_saving()) {
+			const convoi_t *c = own_convoi();
+			const route_t *r = c ? c->get_route() : nullptr;
+			const auto held = [&](uint32 i) {
+				const runway_t *w = r && i < r->get_count() ? air_way_of(ground(r->at(i))) : nullptr;
+				return w && w->get_reserving_convoy() == c->self_handle();
+			};
+			hold = held(takeoff) ? 1 : held(touchdown) ? 2 : 0;
+		}
+		file->rdwr(hold);
+		if (file->is_loading()) {
+			loaded_hold = hold >= 0 && hold <= 2 ? hold : 0;
+		}
+	}
 }

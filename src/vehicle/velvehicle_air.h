@@ -90,6 +90,9 @@ private:
 	sint16 flying_height = 0;
 	sint16 target_height = 0;
 	uint32 search_for_stop = UNSET, touchdown = UNSET, takeoff = UNSET;
+	/// The runway that a loaded aircraft held when it was saved: 1 the take-off one, 2 the landing one, 0 none; -1
+	/// for a file that does not say, whose holds are told from the flight state.
+	sint8 loaded_hold = -1;
 	/// The friction that hop() chose for the tile being entered.
 	sint16 hop_friction = 16;
 };

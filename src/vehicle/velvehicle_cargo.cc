@@ -450,6 +450,10 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 	else if (file->is_loading()) {
 		has_driven = false;
 	}
+	// The friction of the last hop, which the convoy's sum of friction counts until it is summed again.
+	if (file->get_edition_number() >= 28) {
+		file->rdwr(current_friction);
+	}
 
 	if (file->is_loading()) {
 		if (v < 99018) {

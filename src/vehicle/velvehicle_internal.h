@@ -7,17 +7,6 @@
 
 namespace vehicle_detail {
 
-/// Turned 90 degrees clockwise.
-constexpr ribi_t::ribi rotate_cw(ribi_t::ribi d)
-{
-	return ribi_t::ribi(((d << 1) | (d >> 3)) & 15);
-}
-
-constexpr ribi_t::ribi rotate_ccw(ribi_t::ribi d)
-{
-	return ribi_t::ribi(((d >> 1) | (d << 3)) & 15);
-}
-
 /// A diagonal pair such as north-east.
 constexpr bool is_diagonal(ribi_t::ribi d)
 {

@@ -50,18 +50,18 @@ inline bool drive_left()
 /// The side across the oncoming lane: left with right-hand traffic.
 inline ribi_t::ribi far_side(ribi_t::ribi d)
 {
-	return drive_left() ? vehicle_detail::rotate_cw(d) : vehicle_detail::rotate_ccw(d);
+	return drive_left() ? rotate_cw(d) : rotate_ccw(d);
 }
 
 inline ribi_t::ribi near_side(ribi_t::ribi d)
 {
-	return drive_left() ? vehicle_detail::rotate_ccw(d) : vehicle_detail::rotate_cw(d);
+	return drive_left() ? rotate_ccw(d) : rotate_cw(d);
 }
 
 /// -1 a turn to the right of the entry direction, 1 to its left, 0 anything else.
 inline int turn_class(ribi_t::ribi entry, ribi_t::ribi exit)
 {
-	return exit == vehicle_detail::rotate_cw(entry) ? -1 : exit == vehicle_detail::rotate_ccw(entry) ? 1 : 0;
+	return exit == rotate_cw(entry) ? -1 : exit == rotate_ccw(entry) ? 1 : 0;
 }
 
 /// Where a mover goes next: toward its next tile, else its heading.

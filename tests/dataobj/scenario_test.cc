@@ -380,3 +380,18 @@ TEST_F(ScenarioTest, AddOnScenariosComeBeforeThoseOfTheProgramFolder)
 		EXPECT_EQ(std::string(call<plainstring>("which").c_str()), expected) << add_ons;
 	}
 }
+
+TEST_F(ScenarioTest, TheMonthOfTheScenarioComesBeforeTheYearThatItStarts)
+{
+	ASSERT_EQ(start("calendar", R"(
+persistent.calls <- ""
+function new_month() { persistent.calls += "m" }
+function new_year() { persistent.calls += "y" }
+function calls() { return persistent.calls }
+)"),
+	    nullptr);
+	world->step_month(sint16(12 - world->get_last_month()));
+	ASSERT_EQ(world->get_last_month(), 0);
+	const std::string calls = call<plainstring>("calls").c_str();
+	EXPECT_TRUE(calls.ends_with("my")) << calls;
+}

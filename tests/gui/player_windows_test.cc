@@ -372,3 +372,26 @@ TEST_F(network_player_list_test_t, after_the_reload_of_another_clients_join_the_
 		screenshot("players_after_reload");
 	});
 }
+
+TEST_F(player_windows_test_t, the_open_player_list_drops_a_company_that_the_month_removed)
+{
+	world->call_change_player_tool(1, 3, 1, false);
+	player_t *broke = world->get_player(3);
+	ASSERT_NE(broke, nullptr);
+	broke->get_finance()->book_account(-broke->get_finance()->get_netwealth() - 1);
+	auto *list = new ki_kontroll_t();
+	create_win(10, 10, list, w_info, 9);
+	ASSERT_TRUE(list->get_company_button(3).is_visible());
+	world->get_settings().freeplay = false;
+	world->step_month(sint16(12 - world->get_last_month()));
+	ASSERT_EQ(world->get_player(3), nullptr) << "a bankrupt company goes in January";
+	EXPECT_FALSE(list->get_company_button(3).is_visible());
+	EXPECT_TRUE(list->get_kind_chooser(3).is_visible()) << "the slot is free again";
+	win_display_flush(0);
+	const std::string shots = VELU_PROGRAM_DIR "../windows/players_removed/";
+	std::filesystem::create_directories(shots);
+	const scoped_chdir_t in_shots(shots);
+	std::filesystem::remove_all("screenshot");
+	std::filesystem::create_directories("screenshot");
+	ASSERT_TRUE(display_snapshot(0, 0, 800, 600));
+}

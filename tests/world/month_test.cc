@@ -3,10 +3,14 @@
 #include <filesystem>
 
 #include "bauer/vehicle_builder.h"
+#include "descriptor/image.h"
+#include "descriptor/image_list.h"
+#include "descriptor/skin_desc.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/velplayer.h"
 #include "support/test_support.h"
 #include "velmesg.h"
+#include "velskin.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -137,3 +141,29 @@ TEST_F(MonthTest, AYearAheadBringsTheVehiclesOfThatMonthAndTheirSpeedBonus)
 }
 
 } // namespace
+
+TEST_F(MonthTest, TheNewsOfTheNewYearShowsTheNewYearSymbol)
+{
+	constexpr image_id SYMBOL = 700;
+	skin_desc_t skin;
+	text_desc_t name, copyright;
+	name.text = "NewYear";
+	image_list_t images;
+	image_t image;
+	image.imageid = SYMBOL;
+	images.count = 1;
+	images.children.push_back(&image);
+	skin.children = {&name, &copyright, &images};
+	const skin_desc_t *kept = skinverwaltung_t::neujahrsymbol;
+	skinverwaltung_t::neujahrsymbol = &skin;
+	world->step_month(sint16(12 - world->get_last_month()));
+	skinverwaltung_t::neujahrsymbol = kept;
+	const message_t::node *news = nullptr;
+	for (const message_t::node *n : world->get_message()->get_list()) {
+		if (strstr(n->msg, "has started")) {
+			news = n;
+		}
+	}
+	ASSERT_NE(news, nullptr);
+	EXPECT_EQ(news->image, SYMBOL);
+}

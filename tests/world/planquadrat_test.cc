@@ -338,3 +338,32 @@ TEST_F(SquareTest, InformationTextNamesTheGroundAndItsClimate)
 }
 
 } // namespace
+
+TEST_F(SquareTest, ADeletedObjectLeavesTheGroundThatHoldsItWhereverItsPositionPointsTo)
+{
+	const sint8 z = surface(3, 3)->get_hoehe();
+	world->access(koord(3, 3))->boden_hinzufuegen(new monorailboden_t(koord3d(3, 3, z + 2), slope_t::flat));
+	const struct {
+		const char *where;
+		koord3d held_by;
+		koord3d said;
+	} cases[] = {
+	    {"on its own ground", koord3d(3, 3, z), koord3d(3, 3, z)},
+	    {"on another ground of its square", koord3d(3, 3, z + 2), koord3d(3, 3, z)},
+	    {"on another square", koord3d(6, 2, surface(6, 2)->get_hoehe()), koord3d(3, 3, z)},
+	    {"on the last square of the map", koord3d(world->get_size().x - 1, world->get_size().y - 1,
+	                                          surface(world->get_size().x - 1, world->get_size().y - 1)->get_hoehe()),
+	        koord3d(0, 0, surface(0, 0)->get_hoehe())},
+	};
+	for (const auto &[where, held_by, said] : cases) {
+		SCOPED_TRACE(where);
+		grund_t *gr = world->lookup(held_by);
+		ASSERT_NE(gr, nullptr);
+		const uint8 before = gr->get_objlist().get_top();
+		auto *obj = new test_obj_t(obj_t::baum);
+		ASSERT_TRUE(gr->obj_add(obj));
+		obj->set_pos(said);
+		delete obj;
+		EXPECT_EQ(gr->get_objlist().get_top(), before) << "no ground keeps the deleted object";
+	}
+}

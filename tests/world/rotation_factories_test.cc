@@ -29,6 +29,8 @@
 #include "velfab.h"
 #include "velplan.h"
 #include "velversion.h"
+#include "veltool.h"
+#include "veltool_remover.h"
 
 using namespace testing;
 
@@ -300,6 +302,101 @@ TEST_P(RotationFactories, EveryFactoryStandsOnItsBuildingsAndNothingIsLostTurned
 }
 
 INSTANTIATE_TEST_SUITE_P(OneToFour, RotationFactories, Values(1, 2, 3, 4));
+
+namespace {
+
+/// The building tiles that still point to a factory the world no longer has, and the bare foundations, as text.
+std::vector<std::string> tiles_of_gone_factories(const karte_t &world)
+{
+	std::vector<std::string> stale;
+	for (sint16 y = 0; y < world.get_size().y; y++) {
+		for (sint16 x = 0; x < world.get_size().x; x++) {
+			const planquadrat_t *plan = world.access(koord(x, y));
+			for (uint8 g = 0; g < plan->get_ground_count(); g++) {
+				const grund_t *gr = plan->get_ground_at(g);
+				const auto *gb = static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
+				if (gb && gb->get_fabrik() && !world.get_fab_list().is_contained(gb->get_fabrik())) {
+					stale.push_back("a building at " + at(koord(x, y)) + " of a removed factory");
+				}
+				if (gr->get_typ() == grund_t::fundament && gr->obj_count() == 0) {
+					stale.push_back("bare foundation at " + at(koord(x, y)));
+				}
+			}
+		}
+	}
+	return stale;
+}
+
+/// The removal tool as the player uses it, `area` from the factory's corner to the opposite one.
+const char *remove_with(karte_t &world, player_t *player, uint8 flags, bool area, const fabrik_t *fab)
+{
+	tool_remover_t tool;
+	tool.flags = tool_t::WFL_LOCAL;
+	tool.init(player);
+	const koord from = fab->get_pos().get_2d(), to = from + fab->get_size() - koord(1, 1);
+	bool suspended = false;
+	const char *result = nullptr;
+	tool.flags = flags;
+	if (area) {
+		result = world.call_work(&tool, player, world.lookup_kartenboden(from)->get_pos(), suspended);
+		tool.flags = flags & ~tool_t::WFL_CTRL;
+		if (!result) {
+			result = world.call_work(&tool, player, world.lookup_kartenboden(to)->get_pos(), suspended);
+		}
+	}
+	else {
+		// A tile inside, away from the corner where the factory stands.
+		result = world.call_work(&tool, player, world.lookup_kartenboden(to)->get_pos(), suspended);
+	}
+	tool.exit(player);
+	return result;
+}
+
+} // namespace
+
+ISOLATED_TEST(RotationFactories, RemovingAFactoryOnATurnedMapTakesEveryOneOfItsBuildings)
+{
+	std::filesystem::create_directories(FOLDER);
+	const struct {
+		const char *form;
+		uint8 flags;
+		bool area;
+	} forms[] = {{"click", 0, false}, {"repeated click", tool_t::WFL_SHIFT, false}, {"area", tool_t::WFL_CTRL, true},
+	    {"area of everything", tool_t::WFL_CTRL | tool_t::WFL_SHIFT, true}};
+	for (const int turns : {1, 2, 3}) {
+		for (const auto &[form, flags, area] : forms) {
+			SCOPED_TRACE(std::to_string(turns) + " turns, " + form);
+			std::unique_ptr<karte_t> world = generated_world(128, 1, 8);
+			player_t *player = world->get_public_player();
+			for (int i = 1; i <= turns; i++) {
+				world->set_tool(tool_t::simple_tool[16], player);
+			}
+			std::set<std::string> removed;
+			// One factory of each kind at a time, whatever the removal takes beside it.
+			for (bool found = true; found;) {
+				found = false;
+				for (fabrik_t *fab : world->get_fab_list()) {
+					const std::string name = fab->get_desc()->get_name();
+					if (removed.count(name)) {
+						continue;
+					}
+					removed.insert(name);
+					found = true;
+					const koord where = fab->get_pos().get_2d();
+					const char *refusal = remove_with(*world, player, flags, area, fab);
+					const bool gone = !world->get_fab_list().is_contained(fab);
+					if (!area) {
+						EXPECT_TRUE(gone || refusal) << name << " at " << at(where) << " stays without a word";
+					}
+					EXPECT_THAT(tiles_of_gone_factories(*world), IsEmpty()) << name << " at " << at(where);
+					break;
+				}
+			}
+			EXPECT_EQ(removed.size(), 7u) << "every kind of factory of the default pak set";
+			EXPECT_THAT(factories_off_their_buildings(*world), IsEmpty());
+		}
+	}
+}
 
 /// Industry grown with the tool before and after a turn on the world of the fuzz harnesses, in which the fault was
 /// found, from states of the generator in which the turn took a grain farm off the map: the factories that the turn
