@@ -134,7 +134,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
 	const layout_t where = save_world();
 	ASSERT_FALSE(HasFailure());
-	// The main menu: six dialogs, the query and removal tools, then the road toolbar.
+	// The main menu: six dialogs, the query and removal tools, then the road toolbar; clicked in their upper half.
 	const scr_coord road_tools = {8 * 32 + 16, 16};
 	const auto road_tool = [](int n) { return scr_coord{n * 32 + 16, 32 + 18 + 16}; };
 
