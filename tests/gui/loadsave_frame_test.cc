@@ -183,10 +183,19 @@ TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
 		// Saving over an existing game waits for the answer; "Cancel" keeps the file.
 		loadsave_frame_t *dialog = open_dialog(false);
 		ASSERT_NE(dialog, nullptr);
+		const scr_coord dialog_at = win_get_pos(dialog);
+		const scr_size dialog_size = dialog->get_windowsize();
 		click(dialog, entry(dialog, "kept")->file_button.get());
 		settle();
 		gui_frame_t *asking = question();
 		ASSERT_NE(asking, nullptr);
+		// The question stands where the dialog stood.
+		const scr_coord asked_at = win_get_pos(asking);
+		EXPECT_TRUE(asked_at.x >= dialog_at.x && asked_at.y >= dialog_at.y &&
+		    asked_at.x + asking->get_windowsize().w <= dialog_at.x + std::max(dialog_size.w, asking->get_windowsize().w) &&
+		    asked_at.y + asking->get_windowsize().h <= dialog_at.y + dialog_size.h)
+		    << "the question at " << asked_at.x << "," << asked_at.y << ", the dialog at " << dialog_at.x << ","
+		    << dialog_at.y << " of " << dialog_size.w << "x" << dialog_size.h;
 		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
 		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
 		screenshot("save_overwrite");
