@@ -183,6 +183,8 @@ TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
 		// Saving over an existing game waits for the answer; "Cancel" keeps the file.
 		loadsave_frame_t *dialog = open_dialog(false);
 		ASSERT_NE(dialog, nullptr);
+		// Moved away from where windows open by themselves.
+		win_set_pos(dialog, display_get_width() - dialog->get_windowsize().w, display_get_height() / 3);
 		const scr_coord dialog_at = win_get_pos(dialog);
 		const scr_size dialog_size = dialog->get_windowsize();
 		click(dialog, entry(dialog, "kept")->file_button.get());
