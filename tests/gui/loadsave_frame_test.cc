@@ -345,3 +345,34 @@ TEST_F(loadsave_dialog, a_server_keeps_its_windows_and_is_warned_that_loading_en
 		network_server_port = 0;
 	});
 }
+
+TEST_F(loadsave_dialog, a_file_is_listed_by_its_own_name_in_every_language)
+{
+	run_isolated([this] {
+		set_up_folder();
+		{
+			const scoped_chdir_t in_program_folder(VELU_PROGRAM_DIR);
+			ASSERT_TRUE(translator::load("velpak64/"));
+		}
+		std::filesystem::current_path(user_dir);
+		// Names that are also keys of the game's texts.
+		for (const char *name : {"Farbe", "Setting"}) {
+			save(name, "pak.alpha/", 1700000000);
+		}
+		for (const char *language : {"en", "de"}) {
+			SCOPED_TRACE(language);
+			translator::set_language(language);
+			ASSERT_STRNE(translator::translate("Farbe"), "Farbe") << "the key is translated";
+			for (const bool loading : {true, false}) {
+				loadsave_frame_t *dialog = open_dialog(loading);
+				ASSERT_NE(dialog, nullptr);
+				for (const char *name : {"Farbe", "Setting"}) {
+					const savegame_frame_t::dir_entry_t *e = entry(dialog, name);
+					ASSERT_NE(e, nullptr);
+					EXPECT_STREQ(e->file_button->get_shown_text(), name) << "the file button shows another name";
+				}
+				destroy_all_win(true);
+			}
+		}
+	});
+}
