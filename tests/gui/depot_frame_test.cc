@@ -685,3 +685,32 @@ TEST_F(DepotWindow, TheNameFilterStandsOnTheFilterRowAndTheSortOrderInTheRightCo
 		EXPECT_EQ(win->bt_action.get_pos().x, name.get_pos().x) << "so does the action";
 	});
 }
+
+TEST_F(DepotWindow, TheFirstScheduleEditorOfANewConvoyGivesItsStopsTheWindowsWidth)
+{
+	run_isolated([this] {
+		use_game_theme();
+		depot_scene_t scene;
+		auto *schedule = new truck_schedule_t();
+		auto *cnv = new convoi_t(scene.player);
+		cnv->add_vehikel(vehicle_builder_t::build(
+		    scene.depot->get_pos(), scene.player, nullptr, vehicle_builder_t::get_info("city_bus")));
+		cnv->set_schedule(schedule);
+		cnv->set_home_depot(scene.depot->get_pos());
+		cnv->open_schedule_window(true);
+		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(schedule)));
+		ASSERT_NE(editor, nullptr);
+		fill_screen(0);
+		display_all_win();
+		// The stops, added by clicks of the schedule tool on the map, come after the window was laid out.
+		tool_t *add = tool_t::general_tool[12];
+		for (const halthandle_t &stop : scene.stops) {
+			EXPECT_EQ(add->work(scene.player, stop->get_basis_pos3d()), nullptr);
+		}
+		EXPECT_GT(screenshot(editor, "schedule_editor_new_convoy"), 0);
+		gui_scrollpane_t &pane = editor->get_scroll();
+		EXPECT_GE(pane.get_size().w, editor->get_windowsize().w - 2 * gui_theme_t::gui_frame_left - 8)
+		    << "the stop list is " << pane.get_size().w << " of the window's " << editor->get_windowsize().w;
+		EXPECT_FALSE(pane.get_horizontal_bar().is_visible()) << "the stops' names fit";
+	});
+}
