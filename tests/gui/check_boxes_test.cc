@@ -152,10 +152,13 @@ protected:
 		if (control) {
 			push_key(SDL_KEYDOWN, KMOD_LCTRL);
 		}
-		SDL_Event motion = {SDL_MOUSEMOTION};
-		motion.motion.x = at.x;
-		motion.motion.y = at.y;
-		push(motion);
+		// The pointer comes to the place from beside it, as a player's does.
+		for (const scr_coord p : {at + scr_coord(1, 1), at}) {
+			SDL_Event motion = {SDL_MOUSEMOTION};
+			motion.motion.x = p.x;
+			motion.motion.y = p.y;
+			push(motion);
+		}
 		for (const Uint32 type : {Uint32(SDL_MOUSEBUTTONDOWN), Uint32(SDL_MOUSEBUTTONUP)}) {
 			SDL_Event button = {type};
 			button.button.button = SDL_BUTTON_LEFT;
