@@ -139,6 +139,10 @@ void interaction_t::move_cursor(const event_t &ev)
 				else if (ev.event_class == EVC_DRAG && !is_dragging && prev != koord3d::invalid &&
 				    tool->check_pos(player, prev) == nullptr) {
 					is_dragging = allowed(prev);
+					// The drag starts on the pressed tile, which the pointer has left already.
+					if (is_dragging && prev != pos) {
+						tool->move(player, 1, prev);
+					}
 				}
 				if (is_dragging && allowed(pos)) {
 					tool->move(player, 1, pos);

@@ -233,7 +233,10 @@ void vellinemgmt_t::show_lineinfo(player_t *player, linehandle_t line)
 	}
 	else {
 		win = new schedule_list_gui_t(player);
-		create_win(win, w_info, magic);
+		// A full window stack refuses the window and deletes it.
+		if (create_win(win, w_info, magic) < 0) {
+			return;
+		}
 	}
 	win->show_lineinfo(line);
 }

@@ -835,9 +835,10 @@ void finish_start_up(karte_t *world, const game_choice_t &game)
 void start_join(karte_t *world, const std::string &address)
 {
 	world->set_foreign();
-	join_progress_frame_t *frame = join_progress_frame_t::open(address.c_str());
 	// Above the start screen's window in the middle.
-	win_set_pos(frame, (display_get_width() - frame->get_windowsize().w) / 2, env_t::iconsize.h);
+	if (join_progress_frame_t *frame = join_progress_frame_t::open(address.c_str())) {
+		win_set_pos(frame, (display_get_width() - frame->get_windowsize().w) / 2, env_t::iconsize.h);
+	}
 }
 
 void start_unattended_world(karte_t *world)

@@ -129,7 +129,10 @@ void modal_dialogue(gui_frame_t *frame, long magic, karte_t *world, bool (*test)
 	}
 	const bool suspended = std::exchange(env_t::autosave_suspended, true);
 	const scr_size size = frame->get_windowsize();
-	create_win((display_get_width() - size.w) / 2, (display_get_height() - size.h) / 2, frame, w_info, magic);
+	if (create_win((display_get_width() - size.w) / 2, (display_get_height() - size.h) / 2, frame, w_info, magic) < 0) {
+		env_t::autosave_suspended = suspended;
+		return; // refused and deleted by a full window stack
+	}
 
 	event_t ev;
 	if (world) {

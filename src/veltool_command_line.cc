@@ -8,6 +8,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
+#include "gui/line_management_gui.h"
 #include "gui/schedule_gui.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
@@ -214,8 +215,18 @@ bool tool_change_line_t::init(player_t *player)
 			if (editor) {
 				editor->init_line_selector();
 			}
-			if (!editor || win_get_magic(109 + player->get_player_nr())) {
+			if (win_get_magic(109 + player->get_player_nr())) {
 				vellinemgmt_t::show_lineinfo(player, created);
+			}
+			// A line made by the line window gets its own schedule editor.
+			if (!editor) {
+				const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(created.get_rep());
+				if (gui_frame_t *open = win_get_magic(magic)) {
+					top_win(open);
+				}
+				else {
+					create_win(new line_management_gui_t(created, player), w_info, magic);
+				}
 			}
 		}
 		return false;

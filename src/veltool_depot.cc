@@ -148,25 +148,35 @@ const char *tool_build_depot_t::tool_depot_aux(player_t *player, koord3d pos, co
 	if (!gr) {
 		gr = tool_intern_koord_to_weg_grund(player, world, pos, wt);
 	}
-	if (!gr || gr->has_two_ways()) {
-		return "Cannot built depot here!";
+	if (!gr) {
+		return "A depot needs a way of its kind here that you may use.";
+	}
+	if (gr->has_two_ways()) {
+		return "A depot cannot be built on a crossing.";
 	}
 	if (desc->extra_data == uint32(air_wt)) {
 		const weg_t *first = station_tool_way(gr, 0), *second = station_tool_way(gr, 1);
 		const weg_t *air = first && first->get_waytype() == air_wt ? first : second;
 		if (!air || air->get_waytype() != air_wt || air->get_desc()->get_styp() != type_flat) {
-			return "Cannot built depot here!";
+			return "An air depot is built on a taxiway.";
 		}
 	}
 	if (const char *error = gr->kann_alle_obj_entfernen(player)) {
 		return error;
 	}
-	if (gr->is_halt() || gr->get_depot()) {
-		return "Cannot built depot here!";
+	if (gr->is_halt()) {
+		return "A depot cannot be built on a stop.";
+	}
+	if (gr->get_depot()) {
+		return "There is a depot here already.";
 	}
 	const ribi_t::ribi d = gr->is_water() && !gr->hat_wege() ? ribi_t::south : gr->get_weg_ribi_unmasked(wt);
-	if (!ribi_t::is_single(d) || gr->get_weg_hang() != slope_t::flat) {
-		return "Cannot built depot here!";
+	if (gr->get_weg_hang() != slope_t::flat) {
+		return "A depot cannot be built on a slope.";
+	}
+	if (!ribi_t::is_single(d)) {
+		// Beside a platform's last tile, too: the way goes on into the stop.
+		return "A depot is built where its way ends, not where the way goes on.";
 	}
 	const uint8 layout = d == ribi_t::north ? 2 : d == ribi_t::west ? 3 : d == ribi_t::east ? 1 : 0;
 	depot_t *depot = new_depot(gr->get_pos(), player, desc->get_tile(desc->adjust_layout(layout), 0, 0));

@@ -258,7 +258,7 @@ void karte_t::step()
 		if (tool_t *tool = create_tool(tool_add_message_t::ID)) {
 			cbuffer_t text;
 			text.printf("%d,", 32768);
-			const char *master = "Now %u clients connected.";
+			const char *master = last_clients == 1 ? "Now %u client connected." : "Now %u clients connected.";
 			const int language = settings.get_name_language_id();
 			const char *format = language >= 0 && language < translator::get_language_count()
 			    ? translator::translate(master, language)

@@ -134,8 +134,8 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
 	const layout_t where = save_world();
 	ASSERT_FALSE(HasFailure());
-	// The main menu: six dialogs, the query and removal tools, then the road toolbar.
-	const scr_coord road_tools = {8 * 32 + 16, 4};
+	// The main menu: six dialogs, the query and removal tools, then the road toolbar; clicked in their upper half.
+	const scr_coord road_tools = {8 * 32 + 16, 16};
 	const auto road_tool = [](int n) { return scr_coord{n * 32 + 16, 32 + 18 + 16}; };
 
 	const auto game_started = start_game("newplayer", where.road_a);
@@ -166,7 +166,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	shot("4_stops_and_depot");
 
 	// The query tool on the depot opens its window.
-	click({6 * 32 + 16, 4});
+	click({6 * 32 + 16, 16});
 	click(where.depot);
 	xdotool("sleep 1");
 	shot("5_depot_window");
@@ -206,7 +206,7 @@ TEST_F(NewPlayer, BuildsABusServiceBetweenTwoTownsThatCarriesPassengersAndEarns)
 	click(close_button(there));
 
 	// The depot window again, and its start button.
-	click({6 * 32 + 16, 4});
+	click({6 * 32 + 16, 16});
 	click(where.depot);
 	const scr_rect again = opened(game, "Road depot", 2);
 	ASSERT_GT(again.w, 0) << "the depot window opens again";

@@ -34,15 +34,21 @@ TEST_F(DepotTool, ADepotStandsAtTheDeadEndOfItsWayFacingAlongIt)
 	    {"road leading west", road_wt, road_way, ribi_t::west, nullptr, 3, obj_t::strassendepot},
 	    {"road leading east", road_wt, road_way, ribi_t::east, nullptr, 1, obj_t::strassendepot},
 	    {"road leading south", road_wt, road_way, ribi_t::south, nullptr, 0, obj_t::strassendepot},
-	    {"middle of a road", road_wt, road_way, ribi_t::northsouth, "Cannot built depot here!", -1, obj_t::undefined},
-	    {"another company's road", road_wt, rival_road, ribi_t::north, "Cannot built depot here!", -1,
+	    {"middle of a road", road_wt, road_way, ribi_t::northsouth,
+	        "A depot is built where its way ends, not where the way goes on.", -1, obj_t::undefined},
+	    {"another company's road", road_wt, rival_road, ribi_t::north,
+	        "A depot needs a way of its kind here that you may use.", -1,
 	        obj_t::undefined},
-	    {"road depot on track", road_wt, track_way, ribi_t::north, "Cannot built depot here!", -1, obj_t::undefined},
+	    {"road depot on track", road_wt, track_way, ribi_t::north,
+	        "A depot needs a way of its kind here that you may use.", -1, obj_t::undefined},
 	    {"train depot", track_wt, track_way, ribi_t::east, nullptr, 1, obj_t::bahndepot},
+	    {"track running on into a platform's last tile", track_wt, track_way, ribi_t::eastwest,
+	        "A depot is built where its way ends, not where the way goes on.", -1, obj_t::undefined},
 	    {"tram depot on plain track", tram_wt, track_way, ribi_t::east, nullptr, 1, obj_t::tramdepot},
 	    {"tram depot on tram track", tram_wt, tram_way, ribi_t::south, nullptr, 0, obj_t::tramdepot},
 	    {"ship depot at a canal end", water_wt, canal_way, ribi_t::west, nullptr, 3, obj_t::schiffdepot},
-	    {"ship depot on land", water_wt, water, ribi_t::none, "Cannot built depot here!", -1, obj_t::undefined},
+	    {"ship depot on land", water_wt, water, ribi_t::none, "A depot needs a way of its kind here that you may use.", -1,
+	        obj_t::undefined},
 	};
 	for (const auto &[what, kind_wt, way, ribi, error, layout, type] : cases) {
 		SCOPED_TRACE(what);
@@ -84,7 +90,7 @@ TEST_F(DepotTool, ADepotStandsAtTheDeadEndOfItsWayFacingAlongIt)
 		EXPECT_EQ(built->get_owner(), company);
 		EXPECT_EQ(built->get_tile()->get_layout(), layout);
 		EXPECT_EQ(before - money(company), PRICE);
-		EXPECT_STREQ(click(tool, at(5, 5)), "Cannot built depot here!") << "one depot a tile";
+		EXPECT_STREQ(click(tool, at(5, 5)), "There is a depot here already.") << "one depot a tile";
 	}
 }
 

@@ -201,6 +201,26 @@ TEST_F(WayInput, ADragPreviewsTheRoadAndTheReleaseBuildsIt)
 	EXPECT_EQ(markers_on_map(), 0);
 }
 
+TEST_F(WayInput, ADragWhoseFirstMoveIsOnTheNextTilePreviewsWhatTheReleaseBuilds)
+{
+	// A real pointer's first drag event comes from the tile after the pressed one.
+	select(road->builder);
+	const sint64 before = balance();
+	const scr_coord from = on_tile(koord(4, 6));
+	send(EVC_MOVE, 0, from);
+	send(EVC_PRESS, BUTTON_LEFT, from, BUTTON_LEFT);
+	for (sint16 y = 7; y <= 11; y++) {
+		send(EVC_DRAG, BUTTON_LEFT, on_tile(koord(4, y)), BUTTON_LEFT, from);
+		// The preview reaches from the pressed tile to the pointer's tile.
+		EXPECT_EQ(markers_on_map(), (y - 6 + 1) + 1) << "the route to " << y << " and the start";
+	}
+	send(EVC_RELEASE, BUTTON_LEFT, on_tile(koord(4, 11)), 0, from);
+	for (sint16 y = 0; y < 16; y++) {
+		EXPECT_EQ(world.lookup_kartenboden(koord(4, y))->hat_weg(road_wt), y >= 6 && y <= 11) << y;
+	}
+	EXPECT_EQ(balance() - before, -6 * road->get_price());
+}
+
 TEST_F(WayInput, ThePreviewMarkersLeaveTheMapWithoutATrace)
 {
 	select(road->builder);

@@ -260,7 +260,7 @@ banner_t::banner_t() : gui_frame_t("")
 
 	gui_aligned_container_t *buttons = add_table(3, 2);
 	buttons->set_force_equal_columns(true);
-	const int kind = button_t::box | button_t::flexible;
+	const int kind = button_t::round_box | button_t::flexible;
 	struct {
 		button_t &button;
 		const char *text;

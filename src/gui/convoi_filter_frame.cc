@@ -22,8 +22,8 @@ const uint32 convoi_filter_frame_t::filter_buttons_types[FILTER_BUTTONS] = {name
 bool convoi_filter_frame_t::ware_item_t::infowin_event(const event_t *ev)
 {
 	const bool answer = button_t::infowin_event(ev);
+	// The box has ticked itself already.
 	if (ev->event_class == EVC_RELEASE && ev->event_code == BUTTON_LEFT && getroffen(ev->mouse_x, ev->mouse_y)) {
-		pressed = !pressed;
 		parent->sort_list();
 		return true;
 	}
@@ -105,8 +105,8 @@ bool convoi_filter_frame_t::action_triggered(gui_action_creator_t *comp, value_t
 {
 	for (int i = 0; i < FILTER_BUTTONS; i++) {
 		if (comp == &filter_buttons[i]) {
-			filter_buttons[i].pressed = !filter_buttons[i].pressed;
-			filter_flags ^= filter_buttons_types[i];
+			filter_flags = filter_buttons[i].pressed ? filter_flags | filter_buttons_types[i]
+			                                         : filter_flags & ~filter_buttons_types[i];
 			sort_list();
 			return true;
 		}

@@ -46,9 +46,9 @@ gui_settings_t::gui_settings_t()
 	set_table_layout(1, 0);
 	set_alignment(align_left | align_top);
 	add_component(
-	    &shared_button(IDBUTTON_SELECT_THEME, button_t::box_state | button_t::flexible, "Select a theme for display"));
+	    &shared_button(IDBUTTON_SELECT_THEME, button_t::roundbox_state | button_t::flexible, "Select a theme for display"));
 	add_component(
-	    &shared_button(IDBUTTON_SELECT_FONT, button_t::box_state | button_t::flexible, "Select display font"));
+	    &shared_button(IDBUTTON_SELECT_FONT, button_t::roundbox_state | button_t::flexible, "Select display font"));
 	add_table(2, 0);
 	struct {
 		const char *name;

@@ -18,7 +18,7 @@ headquarter_info_t::headquarter_info_t(player_t *player)
     : base_infowin_t(player->get_name(), player), player(player), view(koord3d::invalid, obj_infowin_t::view_size())
 {
 	set_embedded(&view);
-	upgrade.init(button_t::box, "upgrade HQ");
+	upgrade.init(button_t::round_box, "upgrade HQ");
 	upgrade.add_listener(this);
 	add_component(&upgrade);
 	update();

@@ -196,8 +196,9 @@ void help_frame_t::add_helpfile(
 			title = file;
 		}
 	}
+	// Indented by no-break spaces: a mark here would read as one of the legend's.
 	for (int i = 0; i < indent; i++) {
-		section.append("+");
+		section.append("&#160;&#160;&#160;&#160;");
 	}
 	if (found == 2) {
 		section.printf("<a href=\"%s\">%s%s</a><br>\n", file, "*", title.c_str());

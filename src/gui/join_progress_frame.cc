@@ -73,8 +73,8 @@ join_progress_frame_t *join_progress_frame_t::open(const char *address)
 		karte_t::world->switch_server(false, true);
 	}
 	auto *frame = new join_progress_frame_t(address);
-	create_win(frame, w_info, magic_none);
-	return frame;
+	// A full window stack deletes the frame.
+	return create_win(frame, w_info, magic_none) < 0 ? nullptr : frame;
 }
 
 void join_progress_frame_t::show(const std::string &shown)

@@ -26,6 +26,7 @@ public:
 	~join_progress_frame_t() override;
 
 	/// Opens the window over the running game: a network game that runs ends first, as one machine joins one game.
+	/// Null when a full window stack refused it.
 	static join_progress_frame_t *open(const char *address);
 
 	void step_frame() override;

@@ -14,7 +14,7 @@
 load_relief_frame_t::load_relief_frame_t(settings_t *game_settings)
     : savegame_frame_t(nullptr, false, "maps/", env_t::show_delete_buttons), game_settings(game_settings)
 {
-	levels_button.init(button_t::square_automatic, "Maximize height levels");
+	levels_button.init(button_t::square_state, "Maximize height levels");
 	levels_button.pressed = env_t::new_height_map_conversion;
 	button_column->add_component(&levels_button);
 	add_path((std::string(env_t::program_dir) + env_t::objfilename + "maps/").c_str());

@@ -101,7 +101,7 @@ void loadfont_frame_t::fill_list()
 			}
 			FT_Done_Face(face);
 		}
-		entry->file_button->set_text(entry->button_text.c_str());
+		entry->file_button->set_own_text(entry->button_text.c_str());
 	}
 	if (freetype) {
 		FT_Done_FreeType(freetype);

@@ -1,5 +1,7 @@
 #include "gui/loadsave_frame.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -144,14 +146,14 @@ loadsave_frame_t::loadsave_frame_t(bool loading)
 {
 	if (loading) {
 		set_name(translator::translate("Laden"));
-		server_button.init(button_t::square_automatic, "Start this as a server");
+		server_button.init(button_t::square_state, "Start this as a server");
 		button_column->add_component(&server_button);
-		old_data_button.init(button_t::square_automatic, "This is a data of MELQ v12 or v13.");
+		old_data_button.init(button_t::square_state, "This is a data of MELQ v12 or v13.");
 		old_data_button.set_tooltip(OLD_DATA_TOOLTIP);
 		button_column->add_component(&old_data_button);
 	}
 	else {
-		standard_button.init(button_t::square_automatic, "Readable by standard.");
+		standard_button.init(button_t::square_state, "Readable by standard.");
 		button_column->add_component(&standard_button);
 		env_t::previous_MELQ_data = false;
 		if (karte_t::world) {
@@ -334,9 +336,11 @@ bool loadsave_frame_t::item_action(const char *fullpath)
 		return load_game(fullpath);
 	}
 	if (file_exists(fullpath)) {
-		// The dialog closes; the question saves when it is answered.
-		create_win(new loadsave_confirm_t(loadsave_confirm_t::overwrite, fullpath, standard_button.pressed, false),
-		    w_info, magic_none);
+		// The dialog closes; the question saves when it is answered. It opens over the dialog, where the player looks.
+		auto *question = new loadsave_confirm_t(loadsave_confirm_t::overwrite, fullpath, standard_button.pressed, false);
+		const scr_coord at = win_get_pos(this);
+		const scr_size room = get_windowsize() - question->get_windowsize();
+		create_win(at.x + std::max(0, room.w / 2), at.y + std::max(0, room.h / 2), question, w_info, magic_none);
 		return true;
 	}
 	save_game(fullpath, standard_button.pressed);

@@ -89,6 +89,14 @@ void legend_entry_t::draw(scr_coord offset)
 	label.draw(p);
 }
 
+namespace {
+
+/// Saved map windows are rebuilt and read their record.
+const bool restorer_registered =
+    (register_window_restorer(6, 6, [](uint32) -> gui_frame_t * { return new map_frame_t(); }), true);
+
+} // namespace
+
 map_frame_t::map_frame_t() : gui_frame_t(translator::translate("Reliefkarte"))
 {
 	karte_t *welt = karte_t::world;

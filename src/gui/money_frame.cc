@@ -109,6 +109,19 @@ void money_frame_label_t::update(const money_frame_t *frame)
 	gui_label_buf_t::update();
 }
 
+namespace {
+
+/// Saved finance windows are rebuilt for their player and read their record.
+const bool restorer_registered =
+    (register_window_restorer(magic_finances_t, magic_finances_t + settings_t::PLAYER_SLOTS - 1,
+         [](uint32 id) -> gui_frame_t * {
+	         player_t *player = karte_t::world ? karte_t::world->get_player(uint8(id - magic_finances_t)) : nullptr;
+	         return player ? new money_frame_t(player) : nullptr;
+         }),
+        true);
+
+} // namespace
+
 money_frame_t::money_frame_t(player_t *player)
     : gui_frame_t(translator::translate("Finanzen"), player), maintenance_label(gui_theme_t::gui_color_text_plus, gui_label_t::money_right),
       warning_label(gui_theme_t::gui_color_text_strong, gui_label_t::left),

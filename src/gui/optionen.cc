@@ -37,7 +37,7 @@ optionen_gui_t::optionen_gui_t() : gui_frame_t(translator::translate("Einstellun
 	for (int i = 0; i < OPTION_COUNT; i++) {
 		button_t &button = option_buttons[i];
 		add_component(&button);
-		button.init(button_t::box | button_t::flexible, option_buttons_text[i]);
+		button.init(button_t::round_box | button_t::flexible, option_buttons_text[i]);
 		button.add_listener(this);
 		if (i == SCENARIO) {
 			const scenario_t *scenario = karte_t::world->get_scenario();

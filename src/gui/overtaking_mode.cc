@@ -76,9 +76,8 @@ bool overtaking_mode_frame_t::action_triggered(gui_action_creator_t *comp, value
 			handled = true;
 		}
 	}
+	// The boxes tick themselves when clicked.
 	if (comp == &avoid_cityroad_button || comp == &citycar_no_entry_button) {
-		auto *b = static_cast<button_t *>(comp);
-		b->pressed = !b->pressed;
 		handled = true;
 	}
 	else if (comp == &height_offset && tool_kind == 0) {

@@ -59,6 +59,14 @@ scr_size password_button_t::get_min_size() const
 	return scr_size(gui_theme_t::gui_button_size.h, gui_theme_t::gui_button_size.h);
 }
 
+namespace {
+
+/// A saved player list is rebuilt; it keeps no record of its own.
+const bool restorer_registered =
+    (register_window_restorer(9, 9, [](uint32) -> gui_frame_t * { return new ki_kontroll_t(); }), true);
+
+} // namespace
+
 ki_kontroll_t::ki_kontroll_t() : gui_frame_t(translator::translate("Spielerliste"))
 {
 	karte_t *welt = world();

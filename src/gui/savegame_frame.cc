@@ -246,7 +246,8 @@ void savegame_frame_t::add_file(const char *fullpath, const char *filename, cons
 	entry->info_text = info;
 	entry->file_button = std::make_unique<button_t>();
 	entry->file_button->init(button_t::round_box | button_t::flexible, nullptr);
-	entry->file_button->set_text(entry->button_text.c_str());
+	// A file is named by its player: "Farbe.sve" stays "Farbe" whatever the language translates that word to.
+	entry->file_button->set_own_text(entry->button_text.c_str());
 	entry->info_label = std::make_unique<gui_label_t>(nullptr, gui_theme_t::gui_color_text);
 	entry->info_label->set_text_pointer(entry->info_text.c_str());
 	entry->delete_button = std::make_unique<del_button_t>();

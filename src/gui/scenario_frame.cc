@@ -27,7 +27,7 @@ scenario_frame_t::scenario_frame_t() : savegame_frame_t(nullptr, true, nullptr, 
 		add_path(addons_scenario.c_str());
 	}
 	add_path(pakset_scenario.c_str());
-	server_button.init(button_t::square_automatic, "Start this as a server");
+	server_button.init(button_t::square_state, "Start this as a server");
 	button_column->add_component(&server_button);
 	set_name(translator::translate("Load scenario"));
 	reset_min_windowsize();

@@ -49,6 +49,8 @@ public:
 	void highlight_schedule(bool marking);
 	void draw(scr_coord offset) override;
 	bool action_triggered(gui_action_creator_t *creator, value_t value) override;
+	/// As wide as the window: stops added after the window was laid out still find the room of its width.
+	scr_size get_max_size() const override { return scr_size(scr_size::inf.w, gui_aligned_container_t::get_max_size().h); }
 
 	static inline cbuffer_t buf;
 

@@ -253,7 +253,13 @@ void server_frame_t::update_info()
 	date_label.buf().append(translator::get_date(uint16(month / 12), uint16(month % 12)));
 	date_label.update();
 
+	fit_layout();
+}
+
+void server_frame_t::fit_layout()
+{
 	set_dirty();
+	reset_min_windowsize();
 	resize(scr_coord(0, 0));
 }
 
@@ -277,8 +283,7 @@ void server_frame_t::show_text(const char *text)
 	pakset_label.set_text_pointer("", false);
 	join_button.disable();
 	mismatch_button.disable();
-	set_dirty();
-	resize(scr_coord(0, 0));
+	fit_layout();
 }
 
 bool server_frame_t::update_serverlist()
@@ -355,8 +360,7 @@ bool server_frame_t::update_serverlist()
 
 	server_list.set_selection(-1);
 	server_list.set_size(server_list.get_size());
-	set_dirty();
-	resize(scr_coord(0, 0));
+	fit_layout();
 	return true;
 }
 
@@ -426,7 +430,7 @@ void server_frame_t::finish_query()
 		summary_buf.clear();
 		summary_buf.append(summary.c_str());
 		summary_area.recalc_size();
-		resize(scr_coord(0, 0));
+		fit_layout();
 		return;
 	}
 	if (item) {

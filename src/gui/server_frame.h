@@ -120,4 +120,6 @@ private:
 	void finish_join();
 	/// The text instead of a game description, with joining disabled.
 	void show_text(const char *text);
+	/// Lays the window out again for lines that came or went: its least size is the layout's.
+	void fit_layout();
 };

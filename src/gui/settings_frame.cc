@@ -72,7 +72,7 @@ settings_frame_t::settings_frame_t(settings_t *settings)
 	set_table_layout(1, 0);
 	add_table(2, 1);
 	for (button_t *button : {&reload_config_button, &reload_default_button}) {
-		button->init(button_t::box, button == &reload_config_button ? "Veluconf.tab" : "Default.sve");
+		button->init(button_t::round_box, button == &reload_config_button ? "Veluconf.tab" : "Default.sve");
 		button->add_listener(this);
 		add_component(button);
 	}

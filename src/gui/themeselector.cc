@@ -58,7 +58,7 @@ void themeselector_t::fill_list()
 		}
 		entry->button_text = entry->info_text;
 		entry->file_button->init(button_t::roundbox_state | button_t::flexible, nullptr);
-		entry->file_button->set_text(entry->button_text.c_str());
+		entry->file_button->set_own_text(entry->button_text.c_str());
 		entry->file_button->pressed = current && entry->full_path == current;
 	}
 	resize(scr_coord(0, 0));

@@ -306,7 +306,6 @@ bool vehiclelist_frame_t::action_triggered(gui_action_creator_t *comp, value_t)
 		scrolly.sort(0);
 	}
 	else if (comp == &bt_obsolete || comp == &bt_future) {
-		static_cast<button_t *>(comp)->pressed = !static_cast<button_t *>(comp)->pressed;
 		fill_list();
 	}
 	else if (comp == &tabs) {

@@ -228,8 +228,16 @@ void draw_statusbar(double money)
 	}
 
 	cbuffer_t info;
+	const koord3d cursor = world->get_cursor_pos();
+	if (cursor != koord3d::invalid) {
+		info.printf("(%s)", cursor.get_str());
+	}
 	if (!skinverwaltung_t::timelinesymbol) {
 		info.printf(" %s", translator::translate(timeline ? "timeline" : "no timeline"));
+	}
+	// The extent of a two-click tool's drag, from its first click.
+	if (const koord3d start = world->get_tool_start(); start != koord3d::invalid && start != cursor) {
+		info.printf("-(%d,%d)", start.x - cursor.x, start.y - cursor.y);
 	}
 	if (!env_t::networkmode) {
 		if (world->get_step_mode() == karte_t::FAST_FORWARD) {

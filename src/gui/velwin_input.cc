@@ -316,9 +316,13 @@ bool route_event(event_t *ev)
 	if (!tool_t::toolbar_tool.empty() && tool_t::toolbar_tool[0]->get_tool_selector() && y < win_get_menu_height() &&
 	    ev->event_class != EVC_KEY && ev->event_class != EVC_TEXT) {
 		gui_frame_t *menu = tool_t::toolbar_tool[0]->get_tool_selector();
+		// The bar is drawn with its title bar above the screen, so its frame sees the screen shifted by that height.
+		event_t shifted = *ev;
+		shifted.mouse_y += gui_theme_t::gui_titlebar_height;
+		shifted.click_y += gui_theme_t::gui_titlebar_height;
 		{
 			event_marker_t marker(menu, true);
-			menu->infowin_event(ev);
+			menu->infowin_event(&shifted);
 		}
 		return true;
 	}

@@ -6,6 +6,7 @@
 
 #include "bauer/goods_manager.h"
 #include "descriptor/goods_desc.h"
+#include "gui/gui_test_parts.h"
 #include "gui/convoi_filter_frame.h"
 #include "gui/convoi_frame.h"
 #include "gui/convoi_info_t.h"
@@ -121,7 +122,7 @@ TEST_F(ListWindow, ConvoyFilterActsOnlyWhileOnAndHandsItsSettingsOver)
 		auto tick = [&](const char *text) {
 			for (button_t &b : filter->filter_buttons) {
 				if (std::strcmp(b.get_text(), text) == 0) {
-					filter->action_triggered(&b, value_t(sint64(0)));
+					click_on(b);
 					return;
 				}
 			}

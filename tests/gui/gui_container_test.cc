@@ -106,9 +106,6 @@ TEST(gui_container, first_added_gets_click_first_and_events_are_translated)
 		p->set_size(scr_size(20, 20));
 		c.add_component(p);
 	}
-	event_t warm = click_event(EVC_MOVE, {0, 0});
-	c.infowin_event(&warm); // clears list_changed left by the adds
-
 	event_t ev = click_event(EVC_PRESS, {15, 12});
 	EXPECT_FALSE(c.infowin_event(&ev));
 	ASSERT_EQ(a.events.size(), 1u);
@@ -122,17 +119,22 @@ TEST(gui_container, first_added_gets_click_first_and_events_are_translated)
 	EXPECT_EQ(b.events.size(), 1u);
 }
 
-TEST(gui_container, change_outside_delivery_stops_the_next_scan)
+TEST(gui_container, change_before_the_event_loses_no_click)
 {
-	gui_container_t c;
+	// A freshly built window, nested containers included, takes its first press and release.
+	gui_container_t outer, inner;
 	probe_t a("a");
 	a.set_size(scr_size(20, 20));
-	c.add_component(&a);
-	event_t ev = click_event(EVC_PRESS, {1, 1});
-	c.infowin_event(&ev);
-	EXPECT_TRUE(a.events.empty());
-	c.infowin_event(&ev);
-	EXPECT_EQ(a.events.size(), 1u);
+	inner.set_size(scr_size(20, 20));
+	inner.add_component(&a);
+	outer.add_component(&inner);
+	for (const event_class_t c : {EVC_PRESS, EVC_RELEASE}) {
+		event_t ev = click_event(c, {1, 1});
+		outer.infowin_event(&ev);
+	}
+	ASSERT_EQ(a.events.size(), 2u);
+	EXPECT_EQ(a.events[0].event_class, EVC_PRESS);
+	EXPECT_EQ(a.events[1].event_class, EVC_RELEASE);
 }
 
 TEST(gui_container, tab_moves_focus_forward_and_back)

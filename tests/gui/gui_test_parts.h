@@ -79,3 +79,13 @@ inline event_t key_event(uint64 code, sint32 modifiers = 0)
 	ev.modifiers = modifiers;
 	return ev;
 }
+
+/// A press and a release of the left button on the control, in its own coordinates: a check box ticks itself and
+/// tells its listeners, as under the pointer.
+inline void click_on(gui_component_t &control)
+{
+	for (const event_class_t c : {EVC_PRESS, EVC_RELEASE}) {
+		event_t ev = click_event(c, {2, 2});
+		control.infowin_event(&ev);
+	}
+}

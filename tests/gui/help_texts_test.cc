@@ -173,6 +173,8 @@ TEST_F(help_texts_test_t, every_named_file_ships_in_both_languages_and_opens_in_
 		// The legend "*: only english" aside, no entry carries the star of a text found only in English.
 		for (const auto &node : help->get_index().get_inner().get_nodes()) {
 			EXPECT_TRUE(node.text.starts_with("*:") || node.text.find('*') == std::string::npos) << iso << ": marked as English only: " << node.text;
+			// The legend names the only mark; an indented entry carries none.
+			EXPECT_EQ(node.text.find('+'), std::string::npos) << iso << ": a mark the legend does not name: " << node.text;
 		}
 		destroy_all_win(true);
 	}

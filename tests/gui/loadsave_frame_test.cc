@@ -200,10 +200,21 @@ TEST_F(loadsave_dialog, overwriting_and_deleting_ask_first)
 		// Saving over an existing game waits for the answer; "Cancel" keeps the file.
 		loadsave_frame_t *dialog = open_dialog(false);
 		ASSERT_NE(dialog, nullptr);
+		// Moved away from where windows open by themselves.
+		win_set_pos(dialog, display_get_width() - dialog->get_windowsize().w, display_get_height() / 3);
+		const scr_coord dialog_at = win_get_pos(dialog);
+		const scr_size dialog_size = dialog->get_windowsize();
 		click(dialog, entry(dialog, "kept")->file_button.get());
 		settle();
 		gui_frame_t *asking = question();
 		ASSERT_NE(asking, nullptr);
+		// The question stands where the dialog stood.
+		const scr_coord asked_at = win_get_pos(asking);
+		EXPECT_TRUE(asked_at.x >= dialog_at.x && asked_at.y >= dialog_at.y &&
+		    asked_at.x + asking->get_windowsize().w <= dialog_at.x + std::max(dialog_size.w, asking->get_windowsize().w) &&
+		    asked_at.y + asking->get_windowsize().h <= dialog_at.y + dialog_size.h)
+		    << "the question at " << asked_at.x << "," << asked_at.y << ", the dialog at " << dialog_at.x << ","
+		    << dialog_at.y << " of " << dialog_size.w << "x" << dialog_size.h;
 		EXPECT_EQ(fs::last_write_time("save/kept.sve"),
 		    fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(1700000000)));
 		screenshot("save_overwrite");
@@ -349,5 +360,36 @@ TEST_F(loadsave_dialog, a_server_keeps_its_windows_and_is_warned_that_loading_en
 			settle();
 		}
 		network_server_port = 0;
+	});
+}
+
+TEST_F(loadsave_dialog, a_file_is_listed_by_its_own_name_in_every_language)
+{
+	run_isolated([this] {
+		set_up_folder();
+		{
+			const scoped_chdir_t in_program_folder(VELU_PROGRAM_DIR);
+			ASSERT_TRUE(translator::load("velpak64/"));
+		}
+		std::filesystem::current_path(user_dir);
+		// Names that are also keys of the game's texts.
+		for (const char *name : {"Farbe", "Setting"}) {
+			save(name, "pak.alpha/", 1700000000);
+		}
+		for (const char *language : {"en", "de"}) {
+			SCOPED_TRACE(language);
+			translator::set_language(language);
+			ASSERT_STRNE(translator::translate("Farbe"), "Farbe") << "the key is translated";
+			for (const bool loading : {true, false}) {
+				loadsave_frame_t *dialog = open_dialog(loading);
+				ASSERT_NE(dialog, nullptr);
+				for (const char *name : {"Farbe", "Setting"}) {
+					const savegame_frame_t::dir_entry_t *e = entry(dialog, name);
+					ASSERT_NE(e, nullptr);
+					EXPECT_STREQ(e->file_button->get_shown_text(), name) << "the file button shows another name";
+				}
+				destroy_all_win(true);
+			}
+		}
 	});
 }

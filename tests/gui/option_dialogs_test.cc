@@ -1,6 +1,7 @@
 // The option dialogs of the sign, road, bridge, tunnel, way-object and way tools: each writes into its tool.
 #include <gmock/gmock.h>
 
+#include "gui/gui_test_parts.h"
 #include "gui/list_windows_scene.h"
 #include "gui/overtaking_mode.h"
 #include "gui/signal_spacing.h"
@@ -102,9 +103,9 @@ TEST_F(ListWindow, RoadOptionsOfferWhatTheToolKindTakes)
 			EXPECT_EQ(has_height, height) << what;
 			EXPECT_TRUE(win->mode_buttons[2].pressed) << "twoway, the tools' default";
 			// Choosing "halt mode" stores -1; both flags are ticked where they are offered.
-			win->action_triggered(&win->mode_buttons[0], value_t(sint64(0)));
-			win->action_triggered(&win->avoid_cityroad_button, value_t(sint64(0)));
-			win->action_triggered(&win->citycar_no_entry_button, value_t(sint64(0)));
+			click_on(win->mode_buttons[0]);
+			click_on(win->avoid_cityroad_button);
+			click_on(win->citycar_no_entry_button);
 			EXPECT_EQ(overtaking_mode_frame_t::overtaking_mode, -1);
 			for (int i = 0; i < overtaking_mode_frame_t::MODE_COUNT; i++) {
 				EXPECT_EQ(win->mode_buttons[i].pressed, i == 0) << what << " " << i;

@@ -67,10 +67,25 @@ TEST_F(ListWindow, LineManagementSendsEveryChangeAsALineCommand)
 		// "New Line" on the truck tab creates a road line with an empty schedule and selects it.
 		choose_tab(win, truck);
 		ASSERT_TRUE(win->bt_new_line.is_enabled());
-		win->action_triggered(&win->bt_new_line, value_t(sint64(0)));
+		draw_all();
+		{
+			// Clicked as a player clicks it.
+			const scr_coord at = win_get_pos(win) + win->get_pos() + win->bt_new_line.get_pos() +
+			    scr_coord(win->bt_new_line.get_size().w / 2, win->bt_new_line.get_size().h / 2);
+			set_mouse(at.x, at.y);
+			route(click_event(EVC_PRESS, at));
+			route(click_event(EVC_RELEASE, at));
+		}
 		const auto &lines = scene.player->get_line_management().get_line_list();
 		ASSERT_EQ(lines.get_count(), 1u);
 		const linehandle_t line = lines[0];
+		// The new line's own schedule editor opens beside the list.
+		auto *editor = dynamic_cast<line_management_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(line.get_rep())));
+		ASSERT_NE(editor, nullptr) << "the new line gets its schedule editor";
+		EXPECT_EQ(win_get_top(), editor);
+		screenshot(editor, "new_line_editor");
+		destroy_win(editor);
+		draw_all();
 		EXPECT_EQ(line->get_linetype(), velline_t::truckline);
 		EXPECT_EQ(win->get_line(), line);
 		EXPECT_TRUE(win->inp_name.is_visible());

@@ -280,6 +280,16 @@ TEST_F(server_dialog, one_click_asks_once_and_a_refusal_for_now_is_no_silence)
 		EXPECT_EQ(summary.find("Server did not respond!"), std::string::npos) << summary;
 		EXPECT_TRUE(dialog->get_join_button().is_enabled());
 		screenshot("join_game_busy");
+		// The line that came grows the window: its buttons stand whole inside it, drawn over the black screen.
+		const scr_coord at = win_get_pos(dialog);
+		const scr_size size = dialog->get_windowsize();
+		for (const button_t *b : {&dialog->get_join_button(), &dialog->get_mismatch_button()}) {
+			const scr_coord p = screen_pos(dialog, b);
+			EXPECT_LE(p.y + b->get_size().h, at.y + size.h) << b->get_text() << " is cut by the window's edge";
+			EXPECT_NE(*pixel_address(p.x + b->get_size().w / 2, p.y + b->get_size().h - 2), PIXVAL(0))
+			    << b->get_text() << "'s lower edge is drawn";
+		}
+		EXPECT_GE(size.h, dialog->get_min_windowsize().h);
 
 		const std::string log = server.stop();
 		EXPECT_EQ(count_of(log, "received cmd id=1 nwc_gameinfo_t"), 2u) << "one question for each click\n" << log;

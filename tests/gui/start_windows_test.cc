@@ -12,6 +12,7 @@
 #include "gui/sprachen.h"
 #include "gui/welt.h"
 #include "gui/velwin.h"
+#include "support/test_support.h"
 #include "utils/velstring.h"
 #include "velmain.h"
 #include "velworld.h"
@@ -273,6 +274,26 @@ TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font
 	EXPECT_EQ(translator::get_language(), german);
 	EXPECT_TRUE(buttons[0].button->pressed);
 	EXPECT_FALSE(buttons[1].button->pressed);
+}
+
+TEST_F(start_windows_test_t, the_language_chooser_tells_of_a_language_that_needs_a_bitmap_font_of_its_own)
+{
+	folder.write("program/text/en.tab", "\xC2\xA7" "English\nPROP_FONT_FILE\npresent.ttf\n");
+	folder.write("program/text/ja.tab", "\xC2\xA7" "Nihongo\nPROP_FONT_FILE\nmissing.ttf;wide.bdf\n");
+	folder.write("program/font/present.ttf", "");
+	folder.write("program/font/wide.bdf", "");
+	{
+		const scoped_chdir_t in_program(env_t::program_dir);
+		ASSERT_TRUE(translator::load(""));
+	}
+	translator::set_language("en");
+	const log_capture_t log(log_t::LEVEL_WARNING);
+	sprachengui_t chooser;
+	const std::string text = log.text();
+	EXPECT_NE(text.find("Unicode language Nihongo needs BDF fonts with most likely more than 256 characters!"),
+	    std::string::npos)
+	    << text;
+	EXPECT_EQ(text.find("Unicode language English"), std::string::npos) << "an outline font holds every character";
 }
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include "bauer/goods_manager.h"
 #include "descriptor/goods_desc.h"
+#include "gui/gui_test_parts.h"
 #include "gui/list_windows_scene.h"
 #include "gui/vehiclelist_frame.h"
 
@@ -78,11 +79,11 @@ TEST_F(ListWindow, VehicleListShowsTheCatalogueByDateGoodsAndTab)
 		EXPECT_TRUE(intro_sorted(rows(win), true)) << "reversed at once, without a rebuild";
 		win->action_triggered(&win->sorteddir, value_t(sint64(0)));
 
-		win->action_triggered(&win->bt_obsolete, value_t(sint64(0)));
+		click_on(win->bt_obsolete);
 		EXPECT_EQ(rows(win).size(), all.size());
-		win->action_triggered(&win->bt_future, value_t(sint64(0)));
+		click_on(win->bt_future);
 		EXPECT_EQ(rows(win).size(), count_if([&](const vehicle_desc_t *v) { return v->intro_date <= month; }));
-		win->action_triggered(&win->bt_future, value_t(sint64(0)));
+		click_on(win->bt_future);
 
 		// Name colours follow the date.
 		for (int i = 0; i < win->scrolly.get_count(); i++) {

@@ -58,7 +58,8 @@ TEST_F(velwin_events, main_menu_gets_everything_above_the_menu_bar_but_keys)
 
 	EXPECT_TRUE(route(click_event(EVC_PRESS, {100, 10})));
 	ASSERT_EQ(menu.events.size(), 1u);
-	EXPECT_EQ(menu.events[0].click_y, 10) << "screen coordinates";
+	EXPECT_EQ(menu.events[0].click_y, 10 + gui_theme_t::gui_titlebar_height)
+	    << "the bar's frame lies with its title bar above the screen";
 	below->swallow = true;
 	EXPECT_TRUE(route(key_event('k')));
 	EXPECT_TRUE(below->saw(EVC_KEY, 'k'));

@@ -1,9 +1,18 @@
 // The parts of the window layer that need a world: the status bar, the ticker line and the input method.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "display/font.h"
+#include "display/text_observer.h"
+#include "support/flat_world.h"
+#include "support/screen_picture.h"
+#include "support/test_fonts.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/velwin_internal.h"
+#include "obj/zeiger.h"
 #include "velticker.h"
 #include "velworld.h"
 
@@ -86,4 +95,67 @@ TEST_F(velwin_world, ticker_line_swallows_clicks_while_it_shows)
 	win_display_flush(0);
 	EXPECT_TRUE(route(click_event(EVC_PRESS, {300, y})));
 	ticker::clear_messages();
+}
+
+namespace {
+
+std::vector<std::string> &status_lines()
+{
+	static std::vector<std::string> lines;
+	return lines;
+}
+
+void remember_status_line(const char *text, size_t len)
+{
+	status_lines().emplace_back(text, len);
+}
+
+} // namespace
+
+TEST_F(velwin_world, status_bar_shows_the_cursors_tile_and_a_drags_extent)
+{
+	env_t::fontsize = 11;
+	ASSERT_NE(display_load_font(TRUETYPE_FONT), 0);
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 16;
+	sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
+	world.init(&sets, flat_grid(sets).data());
+	ASSERT_NE(world.get_zeiger(), nullptr);
+	const struct {
+		koord3d cursor, start;
+		const char *tile, *extent;
+	} cases[] = {
+	    {koord3d(3, 4, 0), koord3d::invalid, "(3,4,0)", nullptr},
+	    {koord3d(3, 4, 0), koord3d(7, 2, 0), "(3,4,0)", "-(4,-2)"},
+	    {koord3d(7, 2, 0), koord3d(7, 2, 0), "(7,2,0)", nullptr},
+	};
+	for (const auto &[cursor, start, tile, extent] : cases) {
+		SCOPED_TRACE(tile);
+		// As the pointer's move puts the cursor there and a two-click tool's first click keeps its start.
+		world.get_zeiger()->change_pos(cursor);
+		world.set_tool_start(start);
+		status_lines().clear();
+		display_text_observer = remember_status_line;
+		win_display_flush(0);
+		display_text_observer = nullptr;
+		const std::string *info = nullptr;
+		for (const std::string &line : status_lines()) {
+			info = line.starts_with(tile) ? &line : info;
+		}
+		ASSERT_NE(info, nullptr) << "the status bar does not show the tile " << tile;
+		if (extent) {
+			EXPECT_NE(info->find(extent), std::string::npos) << *info;
+			std::filesystem::create_directories(VELU_PROGRAM_DIR "../status_bar/");
+			EXPECT_TRUE(save_screen_picture(VELU_PROGRAM_DIR "../status_bar/drag_extent.bmp", 800, 600));
+			int text = 0;
+			for (scr_coord_val x = 400; x < 800; x++) {
+				text += pixel(x, 600 - win_get_statusbar_height() / 2) == gui_theme_t::gui_color_statusbar_text;
+			}
+			EXPECT_GT(text, 0) << "the right half of the status bar shows its text";
+		}
+		else {
+			EXPECT_EQ(info->find("-("), std::string::npos) << *info;
+		}
+	}
+	world.set_tool_start(koord3d::invalid);
 }

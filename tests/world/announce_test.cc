@@ -137,7 +137,7 @@ TEST_F(AnnounceTest, TheWorldStepAnnouncesAndTellsOnceWhenTheClientCountChanges)
 	world->step();
 	world->step();
 	EXPECT_THAT(news(), Contains("Now 2 clients connected.").Times(1));
-	EXPECT_THAT(news(), Contains("Now 1 clients connected.").Times(1));
+	EXPECT_THAT(news(), Contains("Now 1 client connected.").Times(1));
 	const std::vector<std::string> requests = list.requests();
 	ASSERT_EQ(requests.size(), 2u);
 	EXPECT_THAT(body_of(requests[1]), HasSubstr("&clients=2&"));

@@ -17,7 +17,7 @@ gallery_frame_t::gallery_frame_t(FILE *output) : gui_frame_t("Gallery"), out(out
 
 	box_button.init(button_t::box, "Box");
 	round_button.init(button_t::roundbox_state, "Round");
-	check_button.init(button_t::square_automatic, "Check me");
+	check_button.init(button_t::square_state, "Check me");
 	left_arrow.init(button_t::repeat_arrow_left, nullptr);
 	right_arrow.init(button_t::repeat_arrow_right, nullptr);
 	pos_button.init(button_t::pos_button, nullptr);

@@ -30,7 +30,6 @@ public:
 		flexible = 0x200,
 
 		square_state = checkbox | keeps_state | automatic,
-		square_automatic = checkbox | automatic,
 		box_state = box | keeps_state,
 		box_state_automatic = box | keeps_state | automatic,
 		roundbox_state = round_box | keeps_state,

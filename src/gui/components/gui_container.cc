@@ -99,6 +99,8 @@ void gui_container_t::draw(scr_coord offset)
 bool gui_container_t::infowin_event(const event_t *ev)
 {
 	delivering = true;
+	// A change of the list before this event stops nothing: only one made while the event is delivered does.
+	list_changed = false;
 	gui_component_t *new_focus = focused_component;
 	bool swallowed = false;
 

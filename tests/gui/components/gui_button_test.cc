@@ -39,7 +39,7 @@ TEST_F(Button, TogglesAndNotifiesByKind)
 		int type;
 		bool pressed_after_click;
 	} const cases[] = {
-	    {button_t::square_automatic, true},
+	    {button_t::checkbox | button_t::automatic, true},
 	    {button_t::square_state, true},
 	    {button_t::box_state, false},
 	    {button_t::box, false},
