@@ -16,6 +16,7 @@
 #include "network/network_cmd_player.h"
 #include "veltool_command.h"
 #include "player/velplayer.h"
+#include "script/script_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
@@ -451,5 +452,47 @@ TEST_F(network_player_list_test_t, the_public_service_switching_to_a_locked_comp
 		}
 		target->set_locked(false);
 		target->set_unlock_pending(false);
+	});
+}
+
+namespace {
+
+/// The player list under the game's own font and theme, in a world of its own.
+class player_list_test_t : public settings_windows_test_t {};
+
+} // namespace
+
+TEST_F(player_list_test_t, a_company_that_a_scenario_removes_leaves_the_open_list)
+{
+	run_isolated([this] {
+		set_up();
+		temp_dir_t dir;
+		test_host_t scenario(dir);
+		ASSERT_TRUE(scenario.load_ok);
+		auto *list = new ki_kontroll_t();
+		create_win(10, 10, list, w_info, 9);
+		// A computer player and a human company, each removed by the scenario while the list is open.
+		const struct {
+			uint8 slot;
+			uint8 kind;
+		} cases[] = {{5, 2}, {6, 1}};
+		for (const auto &[slot, kind] : cases) {
+			SCOPED_TRACE(testing::Message() << "slot " << int(slot));
+			ASSERT_EQ(world->init_new_player(slot, kind), nullptr);
+			list->update_data();
+			display_all_win();
+			const button_t &company = list->get_company_button(slot);
+			ASSERT_TRUE(company.is_visible());
+			const scr_coord at = screen_pos(list, &company) + scr_coord(company.get_size().w / 2, company.get_size().h / 2);
+			const PIXVAL shown = *pixel_address(at.x, at.y);
+
+			EXPECT_EQ(scenario.evaluate("world.remove_player(player_x(" + std::to_string(slot) + "))"), "true");
+			ASSERT_EQ(world->get_player(slot), nullptr);
+			screenshot("players_removed_by_scenario");
+			EXPECT_FALSE(company.is_visible()) << "the row of a company that is gone";
+			EXPECT_TRUE(list->get_kind_chooser(slot).is_visible());
+			EXPECT_FALSE(list->get_lock_button(slot)->is_visible());
+			EXPECT_NE(*pixel_address(at.x, at.y), shown) << "the company's box is still drawn";
+		}
 	});
 }
