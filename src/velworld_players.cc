@@ -4,6 +4,7 @@
 #include "dataobj/translator.h"
 #include "display/velgraph16.h"
 #include "gui/messagebox.h"
+#include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "network/network.h"
 #include "network/network_cmd_player.h"
@@ -134,6 +135,8 @@ void karte_t::call_change_player_tool(uint8 operation, uint8 slot, uint16 param,
 	}
 	const player_t *pub = get_public_player();
 	change_player_tool(operation, slot, param, scripted_call || !pub || !pub->is_locked(), true);
+	// A company that came or went, whoever asked for it, shows in the open player list at once.
+	ki_kontroll_t::update_open_list();
 }
 
 void karte_t::switch_active_player(uint8 slot, bool silent)

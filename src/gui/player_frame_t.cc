@@ -13,6 +13,9 @@
 #include "gui/money_frame.h"
 #include "gui/password_frame.h"
 #include "gui/velwin.h"
+#include "network/network.h"
+#include "network/network_cmd_player.h"
+#include "network/pwd_hash.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -295,7 +298,17 @@ bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 			return true;
 		}
 		if (comp == &switch_buttons[i]) {
+			const player_t *before = welt->get_active_player();
 			welt->switch_active_player(uint8(i), false);
+			player_t *now = welt->get_active_player();
+			// The public service without a password may act for a locked company: the server is asked to
+			// unlock it for this client with the empty password.
+			if (env_t::networkmode && before && before->get_player_nr() == 1 && !before->is_locked() && now &&
+			    now != before && now->is_locked()) {
+				now->set_locked(true);
+				now->set_unlock_pending(true);
+				network_send_server(new nwc_auth_player_t(now->get_player_nr(), pwd_hash_t()));
+			}
 			return true;
 		}
 		if (comp == lock_buttons[i]) {

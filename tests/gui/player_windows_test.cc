@@ -13,8 +13,10 @@
 #include "network/network_support.h"
 #include "network/pwd_hash.h"
 #include "network/network_packet.h"
+#include "network/network_cmd_player.h"
 #include "veltool_command.h"
 #include "player/velplayer.h"
+#include "script/script_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
@@ -394,4 +396,126 @@ TEST_F(player_windows_test_t, the_open_player_list_drops_a_company_that_the_mont
 	std::filesystem::remove_all("screenshot");
 	std::filesystem::create_directories("screenshot");
 	ASSERT_TRUE(display_snapshot(0, 0, 800, 600));
+}
+
+TEST_F(network_player_list_test_t, the_public_service_switching_to_a_locked_company_asks_the_server_to_unlock_it)
+{
+	run_isolated([this] {
+		join_as_client();
+		const uint8 slot = empty_slot();
+		found_company(slot, 12);
+		player_t *target = world->get_player(slot);
+		player_t *pub = world->get_public_player();
+		ASSERT_NE(target, nullptr);
+		ASSERT_NE(pub, nullptr);
+		auto *list = new ki_kontroll_t();
+		create_win(10, 10, list, w_info, 9);
+
+		// Who switches, and whether the company has a password this machine has not matched.
+		const struct {
+			uint8 from;
+			bool locked;
+			bool asks;
+		} cases[] = {
+		    {1, true, true},
+		    {1, false, false},
+		    {0, true, false},
+		};
+		for (const auto &[from, locked, asks] : cases) {
+			SCOPED_TRACE(testing::Message() << "from " << int(from) << " locked " << locked);
+			world->switch_active_player(from, true);
+			ASSERT_EQ(world->get_active_player_nr(), from);
+			target->set_locked(locked);
+			target->set_unlock_pending(false);
+			display_all_win();
+			const scr_coord lock_at = screen_pos(list, list->get_lock_button(slot));
+			const scr_size lock_size = list->get_lock_button(slot)->get_size();
+			const PIXVAL locked_square = *pixel_address(lock_at.x + lock_size.w / 2, lock_at.y + lock_size.h / 2);
+			click(list, &list->get_switch_button(slot));
+			ASSERT_EQ(world->get_active_player_nr(), slot);
+			EXPECT_EQ(target->is_locked(), locked);
+			EXPECT_EQ(target->is_unlock_pending(), asks);
+			if (asks) {
+				// What reaches the server: the company's number with the empty password.
+				std::unique_ptr<network_command_t> cmd;
+				for (int tries = 0; tries < 20 && !cmd; tries++) {
+					auto *in = new packet_t(server->peer);
+					for (int i = 0; i < 50 && !in->is_ready(); i++) {
+						network_process_send_queues(0);
+						network_wait_socket(server->peer, false, 20);
+						in->recv();
+					}
+					if (!in->is_ready()) {
+						delete in;
+						break;
+					}
+					std::unique_ptr<network_command_t> got(network_command_t::read_from_packet(in));
+					// Answers about unlocked companies name none; the request names one.
+					if (got && got->get_id() == network_command_t::NWC_AUTH_PLAYER &&
+					    static_cast<const nwc_auth_player_t *>(got.get())->plnr != 255) {
+						cmd = std::move(got);
+					}
+				}
+				ASSERT_NE(cmd, nullptr) << "no request to unlock";
+				const auto *auth = static_cast<const nwc_auth_player_t *>(cmd.get());
+				EXPECT_EQ(auth->plnr, slot);
+				EXPECT_TRUE(auth->hash.empty());
+				EXPECT_EQ(auth->unlock, 0);
+				// The lock square shows the company unlocked on this machine.
+				screenshot("players_public_service_unlocks");
+				const scr_coord at = screen_pos(list, list->get_lock_button(slot));
+				const scr_size size = list->get_lock_button(slot)->get_size();
+				const PIXVAL now = *pixel_address(at.x + size.w / 2, at.y + size.h / 2);
+				EXPECT_NE(now, locked_square) << "the square still shows the lock";
+				// Yellow: strong red and green, little blue (16-bit screen colours: 5, 6, 5 bits).
+				EXPECT_GT((now >> 11) & 31, 20);
+				EXPECT_GT((now >> 5) & 63, 40);
+				EXPECT_LT(now & 31, 12);
+			}
+		}
+		target->set_locked(false);
+		target->set_unlock_pending(false);
+	});
+}
+
+namespace {
+
+/// The player list under the game's own font and theme, in a world of its own.
+class player_list_test_t : public settings_windows_test_t {};
+
+} // namespace
+
+TEST_F(player_list_test_t, a_company_that_a_scenario_removes_leaves_the_open_list)
+{
+	run_isolated([this] {
+		set_up();
+		temp_dir_t dir;
+		test_host_t scenario(dir);
+		ASSERT_TRUE(scenario.load_ok);
+		auto *list = new ki_kontroll_t();
+		create_win(10, 10, list, w_info, 9);
+		// A computer player and a human company, each removed by the scenario while the list is open.
+		const struct {
+			uint8 slot;
+			uint8 kind;
+		} cases[] = {{5, 2}, {6, 1}};
+		for (const auto &[slot, kind] : cases) {
+			SCOPED_TRACE(testing::Message() << "slot " << int(slot));
+			ASSERT_EQ(world->init_new_player(slot, kind), nullptr);
+			list->update_data();
+			display_all_win();
+			const button_t &company = list->get_company_button(slot);
+			ASSERT_TRUE(company.is_visible());
+			const scr_coord at = screen_pos(list, &company) + scr_coord(company.get_size().w / 2, company.get_size().h / 2);
+			const PIXVAL shown = *pixel_address(at.x, at.y);
+
+			EXPECT_EQ(scenario.evaluate("world.remove_player(player_x(" + std::to_string(slot) + "))"), "true");
+			ASSERT_EQ(world->get_player(slot), nullptr);
+			screenshot("players_removed_by_scenario");
+			EXPECT_FALSE(company.is_visible()) << "the row of a company that is gone";
+			EXPECT_TRUE(list->get_kind_chooser(slot).is_visible());
+			EXPECT_FALSE(list->get_lock_button(slot)->is_visible());
+			EXPECT_NE(*pixel_address(at.x, at.y), shown) << "the company's box is still drawn";
+		}
+	});
 }
