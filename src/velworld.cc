@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cassert>
 #include <mutex>
+#include <optional>
 
 #include "boden/boden.h"
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "dataobj/powernet.h"
+#include "dataobj/translator.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/records.h"
 #include "bauer/fabrikbauer.h"
@@ -35,6 +37,7 @@
 #include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velintr.h"
+#include "velloadingscreen.h"
 #include "velmesg.h"
 #include "velsys.h"
 #include "veltool.h"
@@ -220,6 +223,22 @@ void karte_t::destroy()
 	if (unclean_rotation) {
 		dbg->fatal("karte_t::destroy()", "Map cannot be cleanly destroyed in any rotation!");
 	}
+	// The squares count twice, as their objects and grounds go on the bands and then here.
+	const sint64 squares = plan ? sint64(map_size.x) * map_size.y : 0;
+	const sint64 city_count_before = sint64(cities.get_count()), convoy_count = sint64(convoi_array.get_count());
+	const unsigned total =
+	    unsigned(std::min<sint64>(squares * 2 + 10 * city_count_before + convoy_count + 256, UINT32_MAX));
+	std::optional<loadingscreen_t> screen;
+	if (plan) {
+		screen.emplace(translator::translate("Destroying map ..."), total);
+	}
+	unsigned done = 0;
+	const auto advance = [&](sint64 by) {
+		done = unsigned(std::min<sint64>(done + by, total));
+		if (screen) {
+			screen->set_progress(done);
+		}
+	};
 	goods_in_game.clear();
 	labels.clear();
 	dbg->message("karte_t::destroy()", "label clear");
@@ -234,6 +253,7 @@ void karte_t::destroy()
 	while (!convoi_array.empty()) {
 		convoi_array.back()->destroy();
 	}
+	advance(convoy_count);
 	dbg->message("karte_t::destroy()", "convois destroyed");
 	haltestelle_t::destroy_all();
 	dbg->message("karte_t::destroy()", "stops destroyed");
@@ -245,6 +265,7 @@ void karte_t::destroy()
 		remove_city(cities[0]);
 	}
 	settings.city_count = city_count;
+	advance(10 * city_count_before);
 	dbg->message("karte_t::destroy()", "towns destroyed");
 	if (plan) {
 		// The map's pool starts again below, so its trees and plain grounds need no call each, unless a window
@@ -262,6 +283,9 @@ void karte_t::destroy()
 				continue;
 			}
 			planquadrat_t::prefetch_ahead(plan.get(), count, i, -1);
+			if (screen && i % map_size.x == 0) {
+				screen->set_progress(unsigned(done + sint64(count - i) * 2));
+			}
 			if (drop) {
 				dropped += plan[i].drop_for_restart();
 			}
@@ -274,6 +298,7 @@ void karte_t::destroy()
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);
 	plan.reset();
+	advance(squares * 2);
 	dbg->message("karte_t::destroy()", "planquadrat destroyed");
 	// The lines went with their grounds without splitting their nets.
 	powernet_t::new_world();
@@ -295,6 +320,7 @@ void karte_t::destroy()
 	if (!freelist_t::restart_map_nodes()) {
 		dbg->message("karte_t::destroy()", "map nodes still in use outside the map");
 	}
+	advance(256);
 	dbg->message("karte_t::destroy()", "world destroyed");
 	destroying = false;
 }

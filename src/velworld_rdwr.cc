@@ -1,6 +1,8 @@
 // Saving and loading whole worlds.
+#include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@
 #include "velhalt.h"
 #include "velinteraction.h"
 #include "velintr.h"
+#include "velloadingscreen.h"
 #include "vellinemgmt.h"
 #include "velmesg.h"
 #include "velobj.h"
@@ -262,7 +265,17 @@ void karte_t::save(loadsave_t *file, bool silent)
 void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 {
 	dbg->message("karte_t::save(loadsave_t *file)", "start");
-	(void)silent;
+	// The rows of the map count the progress; what follows the squares fills the last tenth.
+	const unsigned rows = unsigned(std::max<sint16>(map_size.y, 1));
+	std::optional<loadingscreen_t> screen;
+	if (!silent) {
+		screen.emplace(translator::translate("Saving map ..."), rows + rows / 10);
+	}
+	const auto progress = [&screen](unsigned done) {
+		if (screen) {
+			screen->set_progress(done);
+		}
+	};
 	bool rotated = false;
 	for (int i = 0; i < 4 && unsaveable; i++) {
 		rotate90();
@@ -325,6 +338,7 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved cities ok");
 	save_squares(file);
+	progress(rows);
 	dbg->message("karte_t::save(loadsave_t *file)", "saved tiles");
 	if (v <= 102001) {
 		for (sint16 y = 0; y <= map_size.y; y++) {
@@ -341,6 +355,7 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		fab->rdwr(file);
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved fabs");
+	progress(rows + rows / 40);
 	// Before the lines went with their companies, the first company's were saved here.
 	if (v >= 82004 && v < 88003) {
 		players[0]->get_line_management().rdwr(file, players[0].get());
@@ -363,6 +378,7 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved stops");
+	progress(rows + rows / 20);
 	if (v >= 101000) {
 		file->rdwr_placeholder<uint16>(uint16(convoi_array.get_count()));
 	}
@@ -383,6 +399,7 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved players");
+	progress(rows + rows / 10);
 	if (v > 102004) {
 		msg->rdwr(file);
 	}
@@ -577,6 +594,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	drop_tool_marks(*this);
 	torn_down = true;
 	destroy();
+	// The squares fill the first half of the bar, finishing them and the lists the second.
+	const unsigned rows = unsigned(loaded.size_y);
+	loadingscreen_t screen(translator::translate("Loading map ..."), 2 * rows);
 	script_api::new_world();
 	pumpe_t::new_world();
 	senke_t::new_world();
@@ -703,6 +723,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (!load_squares(file)) {
 		return false;
 	}
+	screen.set_progress(rows);
 	load_earlier_ground(file);
 
 	sint32 fab_count = 0;
@@ -746,6 +767,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			return false;
 		}
 		dbg->message("karte_t::load()", "%d halts loaded", halt_count);
+		screen.set_progress(rows + rows / 4);
 		for (sint32 i = 0; i < halt_count && !damaged(); i++) {
 			const halthandle_t halt = haltestelle_t::create(file);
 			loaded_halts.push_back(halt);
@@ -794,6 +816,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		load_earlier_convoy_list(file, add_loaded_convoy);
 	}
 	dbg->message("karte_t::load()", "%d convois/trains loaded", convoi_array.get_count());
+	screen.set_progress(rows + rows / 3);
 	if (damaged()) {
 		return false;
 	}
@@ -833,6 +856,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
 	}
 	dbg->message("karte_t::load()", "laden_abschliesen for tiles finished");
+	screen.set_progress(rows + rows * 3 / 4);
 	{
 		weighted_vector_tpl<stadt_t *> reweighted(cities.get_count());
 		for (stadt_t *city : cities) {
@@ -846,6 +870,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		cities = std::move(reweighted);
 	}
 	dbg->message("karte_t::load()", "cities initialized");
+	screen.set_progress(rows + rows * 7 / 8);
 	// A broken convoy destroys itself here; the list is walked from its end so that this removes nothing unseen.
 	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
 		if (i < convoi_array.get_count()) {
@@ -910,6 +935,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (damaged()) {
 		return false;
 	}
+	screen.set_progress(2 * rows);
 	load_version = env_t::savegame_version_str ? loadsave_t::int_version(env_t::savegame_version_str).number : 0;
 	dbg->warning("karte_t::load()", "loaded savegame from %i/%i, next month=%i, ticks=%i (per month=1<<%i)", last_month,
 	    last_year, next_month_ticks, ticks, ticks_per_world_month_shift);
