@@ -578,7 +578,10 @@ void convoi_t::finish_rd()
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();
 	}
-	register_stops();
+	// A line's stations know it by its line.
+	if (!line.is_bound()) {
+		register_stops();
+	}
 	check_electrification();
 	calc_min_top_speed();
 	calc_speedbonus_kmh();

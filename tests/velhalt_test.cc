@@ -178,6 +178,22 @@ TEST_F(HaltTilesTest, APublicStationRegistersEveryonesConvoysAPrivateOneOnlyItsO
 	EXPECT_THAT(priv->get_registered_convoys(), Not(Contains(visitor->self_handle())));
 }
 
+TEST_F(HaltTilesTest, ALoadedConvoyOnALineIsKnownAtItsStationsByItsLineOnly)
+{
+	const halthandle_t a = stop({{2, 2}}), b = stop({{6, 2}});
+	const convoihandle_t on_line = convoy({{a}, {b}}, coal), alone = convoy({{a}, {b}}, coal);
+	on_line->set_line(owner->get_line_management().create_line(velline_t::truckline, owner, on_line->get_schedule()));
+	ASSERT_THAT(a->get_registered_convoys(), Not(Contains(on_line)));
+	// The finishing pass of a load.
+	on_line->finish_rd();
+	alone->finish_rd();
+	for (const halthandle_t &halt : {a, b}) {
+		EXPECT_THAT(halt->get_registered_convoys(), Not(Contains(on_line)));
+		EXPECT_THAT(halt->get_registered_convoys(), Contains(alone));
+		EXPECT_THAT(halt->get_registered_lines(), Contains(on_line->get_line()));
+	}
+}
+
 TEST_F(HaltTilesTest, ATileAddedLaterLeavesAConvoyOnALineToItsLine)
 {
 	const halthandle_t a = stop({{2, 2}}), b = stop({{6, 2}}), c = stop({{10, 2}});
