@@ -29,13 +29,8 @@ protected:
 	void save_world()
 	{
 		run_isolated([&] {
-			env_t::iconsize = {32, 32};
-			env_t::num_threads = 1;
-			ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-			ASSERT_TRUE(obj_reader_t::finish_loading());
-			display_set_base_raster_width(64);
-			display_set_actual_width(SCREEN.w);
-			display_set_height(SCREEN.h);
+			load_default_pakset();
+			ASSERT_FALSE(HasFailure());
 			const way_desc_t *road = way_builder_t::get_desc("city_road");
 			ASSERT_NE(road, nullptr);
 			settings_t sets = env_t::default_settings;

@@ -438,11 +438,9 @@ bool gebaeude_t::is_same_building(const gebaeude_t *other) const
 	return a == b;
 }
 
-gebaeude_t *gebaeude_t::get_first_tile()
+template <class F>
+gebaeude_t *gebaeude_t::first_tile_where(F &&wanted) const
 {
-	if (!tile || !welt()) {
-		return this;
-	}
 	const building_desc_t *desc = tile->building;
 	const uint8 layout = tile->get_layout();
 	const koord size = desc->get_size(layout);
@@ -456,13 +454,22 @@ gebaeude_t *gebaeude_t::get_first_tile()
 			const grund_t *gr = welt()->lookup(origin + koord(i, j));
 			for (uint8 n = 0; gr && n < gr->get_objlist().get_top(); n++) {
 				auto *building = dynamic_cast<gebaeude_t *>(gr->obj_bei(n));
-				if (building && building->tile == part) {
+				if (building && building->tile == part && wanted(building)) {
 					return building;
 				}
 			}
 		}
 	}
-	return this;
+	return nullptr;
+}
+
+gebaeude_t *gebaeude_t::get_first_tile()
+{
+	if (!tile || !welt()) {
+		return this;
+	}
+	gebaeude_t *first = first_tile_where([](const gebaeude_t *) { return true; });
+	return first ? first : this;
 }
 
 void gebaeude_t::add_alter(uint32 months_as_ticks)
@@ -829,21 +836,9 @@ void gebaeude_t::show_info()
 		return;
 	}
 	// One window for the whole building, whichever of its tiles was clicked.
-	const building_desc_t *desc = tile->building;
-	const uint8 layout = tile->get_layout();
-	const koord size = desc->get_size(layout);
-	const koord3d origin = get_pos() - tile->get_offset();
-	for (sint16 i = 0; i < size.x; i++) {
-		for (sint16 j = 0; j < size.y; j++) {
-			const building_tile_desc_t *part = desc->get_tile(layout, i, j);
-			const grund_t *gr = part->has_image() ? welt()->lookup(origin + koord(i, j)) : nullptr;
-			for (uint8 n = 0; gr && n < gr->get_objlist().get_top(); n++) {
-				const auto *building = dynamic_cast<const gebaeude_t *>(gr->obj_bei(n));
-				if (building && building->tile == part && win_get_magic(reinterpret_cast<ptrdiff_t>(building))) {
-					return;
-				}
-			}
-		}
+	if (first_tile_where(
+	        [](const gebaeude_t *building) { return win_get_magic(reinterpret_cast<ptrdiff_t>(building)); })) {
+		return;
 	}
 	get_first_tile()->obj_t::show_info();
 }

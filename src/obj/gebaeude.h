@@ -70,6 +70,9 @@ public:
 	bool is_city_building() const { return tile && tile->building->is_city_building(); }
 
 private:
+	/// The first tile of the building with an image, in the order of its layout, that `wanted` accepts; null if none.
+	template <class F>
+	gebaeude_t *first_tile_where(F &&wanted) const;
 	bool type_is(building_desc_t::btype t) const { return tile && tile->building->get_type() == t; }
 	/// The image of an image list at a layer for the current frame, rule of the frame image.
 	image_id frame_image(bool background, int layer) const;

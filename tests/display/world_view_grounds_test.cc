@@ -49,17 +49,8 @@ protected:
 	template <class F>
 	void make_world(sint16 size, F &&height)
 	{
-		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-		ASSERT_TRUE(obj_reader_t::finish_loading());
-		env_t::iconsize = {32, 32};
-		env_t::background_color = color_idx_to_rgb(COL_BLACK);
-		env_t::num_threads = 1;
-		env_t::show_money_message = 0;
-		env_t::draw_earth_border = false;
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = size;
-		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-		sets.groundwater = -2;
+		settings_t sets = default_pakset_view(size);
+		ASSERT_FALSE(HasFailure());
 		std::vector<sint8> grid(size_t(size + 1) * (size + 1));
 		for (sint16 y = 0; y <= size; y++) {
 			for (sint16 x = 0; x <= size; x++) {

@@ -74,17 +74,8 @@ protected:
 	/// A flat map at height 0 of the default pak set, with the view on its middle and the player's input.
 	void make_world()
 	{
-		ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-		ASSERT_TRUE(obj_reader_t::finish_loading());
-		env_t::iconsize = {32, 32};
-		env_t::background_color = color_idx_to_rgb(COL_BLACK);
-		env_t::num_threads = 1;
-		env_t::show_money_message = 0;
-		env_t::draw_earth_border = false;
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = MAP;
-		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-		sets.groundwater = -2;
+		settings_t sets = default_pakset_view(MAP);
+		ASSERT_FALSE(HasFailure());
 		world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());
 		win_set_world(world.get());

@@ -5,9 +5,12 @@
 
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "dataobj/settings.h"
+#include "descriptor/reader/obj_reader.h"
 #include "descriptor/image_list.h"
 #include "descriptor/vehicle_desc.h"
 #include "display/image_format.h"
+#include "display/velcolor.h"
 #include "display/velview.h"
 #include "display/viewport.h"
 #include "velmain.h"
@@ -185,4 +188,20 @@ void display_test_t::world_view_screenshot(const std::string &name, scr_coord_va
 	ASSERT_TRUE(display_snapshot(0, 0, w, h));
 	// The snapshot counter runs on through the program, so any picture will do.
 	EXPECT_FALSE(std::filesystem::is_empty("screenshot"));
+}
+
+settings_t display_test_t::default_pakset_view(sint16 size)
+{
+	EXPECT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+	EXPECT_TRUE(obj_reader_t::finish_loading());
+	env_t::iconsize = {32, 32};
+	env_t::background_color = color_idx_to_rgb(COL_BLACK);
+	env_t::num_threads = 1;
+	env_t::show_money_message = 0;
+	env_t::draw_earth_border = false;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = size;
+	sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
+	sets.groundwater = -2;
+	return sets;
 }

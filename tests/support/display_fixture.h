@@ -14,6 +14,7 @@
 
 class image_list_t;
 class karte_t;
+class settings_t;
 class koord;
 class map_picture_t;
 class vehicle_desc_t;
@@ -45,6 +46,10 @@ protected:
 	static std::vector<scr_rect> take_dirty_rects();
 	/// Writes the screen's top left w x h pixels as a picture into test/world_view/NAME/screenshot/ of the build.
 	static void world_view_screenshot(const std::string &name, scr_coord_val w, scr_coord_val h);
+	/// Loads the default pak set and sets up the view as the world view tests draw it: small icons, a black
+	/// background, one thread, no money texts and no earth border. The settings of a square map of `size` tiles
+	/// without towns, factories or attractions, its ground water at -2.
+	static settings_t default_pakset_view(sint16 size);
 	/// Draws the world's main view on a black screen; the top left w x h pixels.
 	static pixels_t world_frame(karte_t *world, scr_coord_val w, scr_coord_val h);
 	/// How many pixels differ between two frames of world_frame(w, h) in the 48 x 48 box around centre.

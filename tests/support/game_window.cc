@@ -7,6 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
+#include "display/velgraph16.h"
+
 game_process_t::game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
 {
 	process = fork();
@@ -97,6 +101,17 @@ std::unique_ptr<game_process_t> game_window_test_t::start_game(const std::string
 	}
 	usleep(500000);
 	return game;
+}
+
+void game_window_test_t::load_default_pakset() const
+{
+	env_t::iconsize = {32, 32};
+	env_t::num_threads = 1;
+	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	display_set_base_raster_width(64);
+	display_set_actual_width(screen.w);
+	display_set_height(screen.h);
 }
 
 void game_window_test_t::xdotool(const std::string &actions) const

@@ -51,6 +51,9 @@ protected:
 	/// Waits at most two minutes for it to run.
 	std::unique_ptr<game_process_t> start_game(const std::string &save_name, scr_coord shown) const;
 
+	/// Loads the default pak set on one thread, with the display of the window's size, as the game has it.
+	void load_default_pakset() const;
+
 	x_input_t hand() const { return x_input_t(server.get_display()); }
 	void xdotool(const std::string &actions) const;
 	static std::string at(scr_coord p);
