@@ -109,7 +109,15 @@ protected:
 		ASSERT_TRUE(game.wait_for("nwc_ready_t::execute", 120)) << game.output();
 		xdotool("sleep 2");
 		shot(shot_name + "_joined");
-		EXPECT_NE(server.get_pixel({SCREEN.w / 2, SCREEN.h / 2}), 0u) << "the server's map is drawn";
+		// A black screen is no map; a single point may fall on the black text of a station's name.
+		int drawn = 0;
+		for (int i = 0; i < 9; i++) {
+			for (int j = 0; j < 9; j++) {
+				drawn += server.get_pixel({scr_coord_val(SCREEN.w / 2 + (i - 4) * 24),
+				             scr_coord_val(SCREEN.h / 2 + (j - 4) * 24)}) != 0u;
+			}
+		}
+		EXPECT_GE(drawn, 72) << "the server's map is drawn";
 	}
 
 	/// A dedicated server of its own for the saved game `name` of its save folder.
