@@ -71,17 +71,23 @@ protected:
 		});
 	}
 
-	/// Writes a small world as the player's automatic save and returns the file's bytes.
-	std::string save_small_autosave(const std::string &autosave) const
+	/// Writes a small world to the path, as an automatic save or as a saved game.
+	static void save_small_world(const std::string &path, bool autosave)
 	{
 		run_isolated([&] {
 			settings_t sets = env_t::default_settings;
 			sets.size_x = sets.size_y = 16;
 			karte_t world;
 			world.init(&sets, flat_grid(sets).data());
-			std::filesystem::create_directories(user_folder);
-			ASSERT_TRUE(world.save(autosave.c_str(), true, SAVEGAME_VERSION, true));
+			std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+			ASSERT_TRUE(world.save(path.c_str(), autosave, SAVEGAME_VERSION, true));
 		});
+	}
+
+	/// Writes a small world as the player's automatic save and returns the file's bytes.
+	std::string save_small_autosave(const std::string &autosave) const
+	{
+		save_small_world(autosave, true);
 		return read_file(autosave);
 	}
 
@@ -284,14 +290,7 @@ TEST_F(StartUp, ASavedGameIsLoadedAndItsLoopEndsInTheGivenMonth)
 
 TEST_F(StartUp, ASnapshotAskedOnTheCommandLineIsTakenOfTheLoadedGameAndEndsTheProgram)
 {
-	run_isolated([&] {
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 16;
-		karte_t world;
-		world.init(&sets, flat_grid(sets).data());
-		std::filesystem::create_directories(user_folder + "save");
-		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
-	});
+	save_small_world(user_folder + "save/mini.sve", false);
 	// Without the snapshot the game would run for ten years.
 	const command_result_t result = run_until_marker("cd " + dir.path() +
 	        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
@@ -323,14 +322,7 @@ TEST_F(StartUp, ASnapshotAskedOnTheCommandLineIsTakenOfTheLoadedGameAndEndsThePr
 
 TEST_F(StartUp, QuittingARunningGameSavesItForTheNextStart)
 {
-	run_isolated([&] {
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 16;
-		karte_t world;
-		world.init(&sets, flat_grid(sets).data());
-		std::filesystem::create_directories(user_folder + "save");
-		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
-	});
+	save_small_world(user_folder + "save/mini.sve", false);
 	const std::string autosave = user_folder + "autosave-pak.sve";
 	const command_result_t first = run_until_marker("cd " + dir.path() +
 	        " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
@@ -552,14 +544,7 @@ TEST_F(StartUp, APasswordSetDuringAServerRunHoldsAfterSigtermAndARestart)
 {
 	const int port = free_loopback_port();
 	const std::string name = "server" + std::to_string(port);
-	run_isolated([&] {
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = 16;
-		karte_t world;
-		world.init(&sets, flat_grid(sets).data());
-		std::filesystem::create_directories(user_folder + "save");
-		ASSERT_TRUE(world.save((user_folder + "save/mini.sve").c_str(), false, SAVEGAME_VERSION, true));
-	});
+	save_small_world(user_folder + "save/mini.sve", false);
 	// Wrong passwords are answered at once, so that the right one that follows is checked.
 	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\nserver_auth_delay_ms = 0\n");
 	const std::string start = "cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR

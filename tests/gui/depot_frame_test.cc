@@ -231,14 +231,8 @@ TEST_F(DepotWindow, ScheduleEditorInsertsRemovesAndReordersStops)
 {
 	run_isolated([] {
 		depot_scene_t scene;
-		auto *schedule = new truck_schedule_t();
-		auto *cnv = new convoi_t(scene.player);
-		cnv->add_vehikel(vehicle_builder_t::build(
-		    scene.depot->get_pos(), scene.player, nullptr, vehicle_builder_t::get_info("city_bus")));
-		cnv->set_schedule(schedule);
-		cnv->set_home_depot(scene.depot->get_pos());
-		cnv->open_schedule_window(true);
-		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(schedule)));
+		convoi_t *cnv = nullptr;
+		schedule_gui_t *editor = scene.bus_in_schedule_editor(&cnv);
 		ASSERT_NE(editor, nullptr);
 		schedule_t *work = editor->get_schedule();
 		const koord3d a = scene.stops[0]->get_basis_pos3d(), b = scene.stops[1]->get_basis_pos3d();
@@ -667,14 +661,7 @@ TEST_F(DepotWindow, TheFirstScheduleEditorOfANewConvoyGivesItsStopsTheWindowsWid
 	run_isolated([this] {
 		use_game_theme();
 		depot_scene_t scene;
-		auto *schedule = new truck_schedule_t();
-		auto *cnv = new convoi_t(scene.player);
-		cnv->add_vehikel(vehicle_builder_t::build(
-		    scene.depot->get_pos(), scene.player, nullptr, vehicle_builder_t::get_info("city_bus")));
-		cnv->set_schedule(schedule);
-		cnv->set_home_depot(scene.depot->get_pos());
-		cnv->open_schedule_window(true);
-		auto *editor = dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(schedule)));
+		schedule_gui_t *editor = scene.bus_in_schedule_editor();
 		ASSERT_NE(editor, nullptr);
 		fill_screen(0);
 		display_all_win();

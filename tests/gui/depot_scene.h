@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "bauer/hausbauer.h"
+#include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
 #include "descriptor/vehicle_desc.h"
 #include "display/font.h"
@@ -21,11 +23,13 @@
 #include "display/viewport.h"
 #include "gui/depot_frame.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/schedule_gui.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "support/test_fonts.h"
 #include "support/test_support.h"
 #include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velworld.h"
@@ -94,6 +98,22 @@ struct depot_scene_t {
 			}
 		}
 		return {nullptr, -1};
+	}
+	/// A bus of the depot, not started, with an empty schedule whose editor is open; null when it did not open.
+	/// The bus goes to `made` when given.
+	schedule_gui_t *bus_in_schedule_editor(convoi_t **made = nullptr) const
+	{
+		auto *schedule = new truck_schedule_t();
+		auto *cnv = new convoi_t(player);
+		cnv->add_vehikel(
+		    vehicle_builder_t::build(depot->get_pos(), player, nullptr, vehicle_builder_t::get_info("city_bus")));
+		cnv->set_schedule(schedule);
+		cnv->set_home_depot(depot->get_pos());
+		cnv->open_schedule_window(true);
+		if (made) {
+			*made = cnv;
+		}
+		return dynamic_cast<schedule_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(schedule)));
 	}
 	/// Reports a click to the window as the control does.
 	static void click(depot_frame_t *win, gui_action_creator_t *control, sint64 value = 0)
