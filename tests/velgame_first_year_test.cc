@@ -182,44 +182,47 @@ protected:
 		    std::max(std::min(click.y - size.h - MENU, SCREEN.h - size.h), MENU)};
 	}
 
-	/// Opens the depot window of the depot there with the query tool and waits for it; the corner of the window.
-	scr_coord open_depot(scr_coord depot) const
+	/// Opens the depot window of the depot there with the query tool; the window where the game says it opened,
+	/// as its size follows its texts.
+	scr_rect open_depot(const game_process_t &game, scr_coord depot, const std::string &title) const
 	{
-		const scr_coord window = window_at(depot, DEPOT_WINDOW), title = window + scr_coord{DEPOT_WINDOW.w / 2, 8};
-		const uint32 before = server.get_pixel(title);
+		const int before = game.count("create_win():\t\"" + title + "\" at ");
 		click(QUERY);
 		click(depot);
-		EXPECT_TRUE(wait_for_change(title, before)) << "the depot window opens";
+		const scr_rect window = opened(game, title, before + 1);
+		EXPECT_GT(window.w, 0) << "the depot window opens";
 		return window;
 	}
 
+	static scr_coord corner(const scr_rect &window) { return {window.x, window.y}; }
+
 	/// Buys the depot's first kind of vehicle for a new convoy, gives it a schedule of the stops clicked on the map
 	/// and starts it. The depot window closes at the end.
-	void buy_and_start(
-	    scr_coord depot, scr_coord editor_place, const std::vector<scr_coord> &stops, const std::string &name) const
+	void buy_and_start(const game_process_t &game, scr_coord depot, scr_coord editor_place,
+	    const std::vector<scr_coord> &stops, const std::string &name) const
 	{
-		const scr_coord window = open_depot(depot);
-		click(window + DEPOT_FIRST_VEHICLE);
+		const scr_rect window = open_depot(game, depot, "Road depot");
+		click(corner(window) + DEPOT_FIRST_VEHICLE);
 		shot(name + "_bought");
 		schedule(window, editor_place, stops, {}, name);
-		open_depot(depot);
-		click(window + DEPOT_START);
+		const scr_rect again = open_depot(game, depot, "Road depot");
+		click(corner(again) + DEPOT_START);
 		xdotool("sleep 1");
 		shot(name + "_started");
-		click(window + DEPOT_CLOSE);
+		click(close_button(again));
 	}
 
 	/// Opens the schedule editor of the depot window's convoy, clicks the stops on the map and closes the editor.
 	/// The depot window goes first, and the editor moves by its title bar to its place beside the stops. `at_first`
 	/// runs after the first stop.
-	void schedule(scr_coord window, scr_coord editor_place, const std::vector<scr_coord> &stops,
+	void schedule(const scr_rect &window, scr_coord editor_place, const std::vector<scr_coord> &stops,
 	    const std::function<void(scr_coord editor)> &at_first, const std::string &name) const
 	{
-		click(window + DEPOT_SCHEDULE);
+		click(corner(window) + DEPOT_SCHEDULE);
 		xdotool("sleep 1");
 		shot(name + "_editor");
-		click(window + DEPOT_CLOSE);
-		const scr_coord editor = window_at(window + DEPOT_SCHEDULE, EDITOR_WINDOW);
+		click(close_button(window));
+		const scr_coord editor = window_at(corner(window) + DEPOT_SCHEDULE, EDITOR_WINDOW);
 		const scr_coord from = editor + scr_coord{150, 9}, to = editor_place + scr_coord{150, 9};
 		// Arrived when the window's far end covers the place of its close box there. The title bar's own place
 		// may have shown the title of the depot window just closed.
@@ -261,14 +264,13 @@ protected:
 		write_file(shots + "game.log", game.output());
 	}
 
-	// The depot window's size, and in it its first vehicle, its schedule and start buttons, its close box and the
-	// tabs of the engines and wagons; the schedule editor's size, and in it the first stop's row (of a train,
-	// which has no button for the return journey) and the button that raises its minimum load.
-	static constexpr scr_size DEPOT_WINDOW = {480, 566}, EDITOR_WINDOW = {396, 290};
+	// In the depot window its first vehicle, its schedule and start buttons and the tabs of the engines and wagons;
+	// the schedule editor's size, and in it the first stop's row (of a train, which has no button for the return
+	// journey) and the button that raises its minimum load.
+	static constexpr scr_size EDITOR_WINDOW = {396, 290};
 	static constexpr scr_coord DEPOT_FIRST_VEHICLE = {20, 274}, DEPOT_SCHEDULE = {173, 210}, DEPOT_START = {60, 210},
-	                           DEPOT_CLOSE = {DEPOT_WINDOW.w - 9, 8}, DEPOT_ENGINES = {111, 251},
-	                           DEPOT_WAGONS = {158, 251}, EDITOR_FIRST_TRAIN_STOP = {100, 168},
-	                           EDITOR_MORE_LOAD = {150, 73};
+	                           DEPOT_ENGINES = {111, 251}, DEPOT_WAGONS = {158, 251},
+	                           EDITOR_FIRST_TRAIN_STOP = {100, 168}, EDITOR_MORE_LOAD = {150, 73};
 };
 
 class FirstYearBusLine : public FirstYear {
@@ -393,8 +395,8 @@ TEST_F(FirstYearBusLine, TwoBusesBetweenTheNearestTownsEarnInTheFirstYear)
 	shot("2_stops_and_depot");
 	EXPECT_NE(server.get_pixel(depot), depot_ground) << "a road and a depot stand on the free tile";
 
-	buy_and_start(depot, plan["editor"], {stop_a, stop_b}, "3_first_bus");
-	buy_and_start(depot, plan["editor"], {stop_a, stop_b}, "4_second_bus");
+	buy_and_start(game, depot, plan["editor"], {stop_a, stop_b}, "3_first_bus");
+	buy_and_start(game, depot, plan["editor"], {stop_a, stop_b}, "4_second_bus");
 	shot("5_bus_line");
 
 	a_year_then_quit(game, 6);
@@ -581,14 +583,14 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 
 	// The depot window: a steam engine from its engines, two coal wagons from its wagons, and a schedule that
 	// waits at the mine for a full load.
-	const scr_coord window = open_depot(depot);
-	click(window + DEPOT_ENGINES);
+	const scr_rect window = open_depot(game, depot, "Train depot");
+	click(corner(window) + DEPOT_ENGINES);
 	shot("4_engines");
-	click(window + DEPOT_FIRST_VEHICLE);
-	click(window + DEPOT_WAGONS);
+	click(corner(window) + DEPOT_FIRST_VEHICLE);
+	click(corner(window) + DEPOT_WAGONS);
 	shot("5_wagons");
-	click(window + DEPOT_FIRST_VEHICLE);
-	click(window + DEPOT_FIRST_VEHICLE);
+	click(corner(window) + DEPOT_FIRST_VEHICLE);
+	click(corner(window) + DEPOT_FIRST_VEHICLE);
 	shot("6_train_bought");
 	// The stop's options wake when its row is chosen; the minimum load steps through 1, 5, 10, 20, 50 to 100 %.
 	schedule(
@@ -600,11 +602,11 @@ TEST_F(FirstYearCoalTrain, ATrainWaitingForAFullLoadCarriesCoalToThePowerStation
 		    }
 	    },
 	    "7_schedule");
-	open_depot(depot);
-	click(window + DEPOT_START);
+	const scr_rect again = open_depot(game, depot, "Train depot");
+	click(corner(again) + DEPOT_START);
 	xdotool("sleep 1");
 	shot("8_started");
-	click(window + DEPOT_CLOSE);
+	click(close_button(again));
 	xdotool("mousemove " + at({SCREEN.w / 2, SCREEN.h - 8}) + " sleep 0.5");
 	shot("9_coal_line");
 

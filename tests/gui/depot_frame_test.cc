@@ -679,3 +679,25 @@ TEST_F(DepotWindow, TheFirstScheduleEditorOfANewConvoyGivesItsStopsTheWindowsWid
 }
 
 } // namespace
+
+TEST_F(DepotWindow, TheNameFilterStandsOnTheFilterRowAndTheSortOrderInTheRightColumn)
+{
+	run_isolated([this] {
+		use_game_theme();
+		depot_scene_t scene;
+		tool_t::general_tool[0]->work(scene.player, scene.depot->get_pos());
+		depot_frame_t *win = scene.window();
+		ASSERT_NE(win, nullptr);
+		EXPECT_GT(screenshot(win, "depot_filters"), 0);
+		const gui_component_t &name = win->get_name_filter();
+		const auto middle_y = [](const gui_component_t &c) { return c.get_pos().y + c.get_size().h / 2; };
+		// The three rows under the purchase lists: the action, then the goods and name filters, then the order.
+		EXPECT_EQ(middle_y(name), middle_y(win->goods_filter)) << "the name filter is on the goods filter's row";
+		EXPECT_GT(name.get_pos().x, win->goods_filter.get_pos().x + win->goods_filter.get_size().w)
+		    << "right of the goods filter";
+		EXPECT_GT(middle_y(win->sort_by), middle_y(name)) << "the sort order is on the row below";
+		EXPECT_LT(middle_y(win->bt_action), middle_y(name)) << "the action is on the row above";
+		EXPECT_EQ(win->sort_by.get_pos().x, name.get_pos().x) << "the sort order stands in the right column";
+		EXPECT_EQ(win->bt_action.get_pos().x, name.get_pos().x) << "so does the action";
+	});
+}
