@@ -230,9 +230,13 @@ void depot_frame_t::build_layout()
 	new_component<gui_divider_t>();
 	stored_text.clear();
 	add_component(&lb_stored);
-	add_table(4, 3);
+	// Five columns: the check boxes, "Filter:" and the goods filter, the labels of the right column, and the
+	// right column with the action, the name filter and the sort order.
+	add_table(5, 3);
 	{
 		lb_vehicles.set_text("Fahrzeuge:");
+		lb_vehicles.set_align(gui_label_t::right);
+		new_component<gui_fill_t>();
 		new_component<gui_fill_t>();
 		new_component<gui_fill_t>();
 		add_component(&lb_vehicles);
@@ -251,28 +255,31 @@ void depot_frame_t::build_layout()
 		else {
 			new_component<gui_fill_t>();
 		}
-		// The labels stand right before their controls, apart from the check box at the left.
+		// The labels stand right before their controls, apart from the check boxes at the left.
 		lb_filter.set_text("Filter:");
 		lb_filter.set_align(gui_label_t::right);
 		add_component(&lb_filter);
 		add_component(&goods_filter);
 		goods_filter.add_listener(this);
 		lb_search.set_text("Search:");
+		lb_search.set_align(gui_label_t::right);
 		add_component(&lb_search);
+		name_filter.set_text(name_filter_value, 60);
+		name_filter.add_listener(this);
+		add_component(&name_filter);
 
 		bt_show_all.init(button_t::checkbox | button_t::keeps_state, "Show all");
 		bt_show_all.set_tooltip("Show also vehicles that do not match for current action.");
 		bt_show_all.pressed = show_all;
 		bt_show_all.add_listener(this);
 		add_component(&bt_show_all);
+		new_component<gui_fill_t>();
+		new_component<gui_fill_t>();
 		lb_sort.set_text("Sort by:");
 		lb_sort.set_align(gui_label_t::right);
 		add_component(&lb_sort);
 		add_component(&sort_by);
 		sort_by.add_listener(this);
-		name_filter.set_text(name_filter_value, 60);
-		name_filter.add_listener(this);
-		add_component(&name_filter);
 	}
 	end_table();
 	add_component(&electrified);

@@ -127,6 +127,7 @@ public:
 	button_t bt_start, bt_schedule, bt_copy, bt_sell, bt_seed, bt_action, bt_show_all, bt_obsolete, line_button;
 	gui_combobox_t convoy_selector, line_selector, goods_filter, sort_by;
 	gui_image_list_t *get_image_list(list_t which) { return lists[which]; }
+	const gui_textinput_t &get_name_filter() const { return name_filter; }
 	gui_image_list_t convoi;
 
 private:

@@ -678,8 +678,6 @@ TEST_F(DepotWindow, TheFirstScheduleEditorOfANewConvoyGivesItsStopsTheWindowsWid
 	});
 }
 
-} // namespace
-
 TEST_F(DepotWindow, TheNameFilterStandsOnTheFilterRowAndTheSortOrderInTheRightColumn)
 {
 	run_isolated([this] {
@@ -701,3 +699,5 @@ TEST_F(DepotWindow, TheNameFilterStandsOnTheFilterRowAndTheSortOrderInTheRightCo
 		EXPECT_EQ(win->bt_action.get_pos().x, name.get_pos().x) << "so does the action";
 	});
 }
+
+} // namespace
