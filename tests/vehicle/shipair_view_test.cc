@@ -49,6 +49,18 @@ protected:
 	}
 	~ShipAirView() override { f.reset(); }
 
+	/// A plane started on the runway of airport A for airport B, whose runway lies further south-east.
+	convoi_t *started_plane() const
+	{
+		f->way_row(4, 7, 6, f->runway);
+		f->way_row(9, 12, 13, f->runway);
+		f->rail_stop({koord(5, 6)}, "A", air_wt);
+		f->rail_stop({koord(12, 13)}, "B", air_wt);
+		convoi_t *cnv = f->single_at(5, 6, f->plane, {koord(5, 6), koord(12, 13)});
+		cnv->start();
+		return cnv;
+	}
+
 	const test_grounds_t grounds;
 	std::unique_ptr<shipair_fixture_t> f;
 	PIXVAL ship_colour = 0, plane_colour = 0;
@@ -70,12 +82,7 @@ TEST_F(ShipAirView, AShipIsDrawnOnItsCanal)
 
 TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
 {
-	f->way_row(4, 7, 6, f->runway);
-	f->way_row(9, 12, 13, f->runway);
-	f->rail_stop({koord(5, 6)}, "A", air_wt);
-	f->rail_stop({koord(12, 13)}, "B", air_wt);
-	convoi_t *cnv = f->single_at(5, 6, f->plane, {koord(5, 6), koord(12, 13)});
-	cnv->start();
+	convoi_t *cnv = started_plane();
 	const air_vehicle_t *v = f->aircraft(cnv);
 	ASSERT_GE(f->run({cnv}, 2000, [&] { return v->get_flight_state() == air_vehicle_t::departing; }), 0);
 	ASSERT_NE(static_cast<const weg_t *>(air_vehicle_t::air_way_of(f->world->lookup(v->get_pos()))), nullptr);
@@ -97,12 +104,7 @@ TEST_F(ShipAirView, AnAircraftStandsOnItsRunwayAndIsDrawnRaisedInTheAir)
 
 TEST_F(ShipAirView, TheConvoyWindowsViewOfAnAircraftInTheAirShowsTheAircraft)
 {
-	f->way_row(4, 7, 6, f->runway);
-	f->way_row(9, 12, 13, f->runway);
-	f->rail_stop({koord(5, 6)}, "A", air_wt);
-	f->rail_stop({koord(12, 13)}, "B", air_wt);
-	convoi_t *cnv = f->single_at(5, 6, f->plane, {koord(5, 6), koord(12, 13)});
-	cnv->start();
+	convoi_t *cnv = started_plane();
 	const air_vehicle_t *v = f->aircraft(cnv);
 	const scr_coord corner(50, 50);
 	const scr_size size(130, 114);
