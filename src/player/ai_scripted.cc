@@ -47,7 +47,6 @@ const char *ai_scripted_t::init(const char *base, const char *name)
 	}
 	ai_name = name ? name : "";
 	ai_path = std::string(base ? base : "") + ai_name.c_str() + "/";
-	paused = false;
 
 	const std::string path = ai_path + "ai.nut";
 	if (!load_script(path.c_str())) {
@@ -55,7 +54,6 @@ const char *ai_scripted_t::init(const char *base, const char *name)
 		script.reset();
 		return "Loading ai script failed";
 	}
-	note_error();
 
 	char default_name[32];
 	snprintf(default_name, sizeof(default_name), "player %i", get_player_nr() - 1);
@@ -66,7 +64,6 @@ const char *ai_scripted_t::init(const char *base, const char *name)
 	if (err && !script_vm_t::is_call_suspended(err)) {
 		dbg->warning("ai_scripted_t::init", "error [%s] calling start", err);
 	}
-	check_error(err, "start");
 
 	if (auto *list = dynamic_cast<ki_kontroll_t *>(win_get_magic(magic_ki_kontroll_t))) {
 		list->update_data();
@@ -102,8 +99,6 @@ plainstring ai_scripted_t::fetch_persistent_data()
 	if (!script || script->call_function(script_vm_t::FORCEX, "save", data) || !data) {
 		data = "";
 	}
-	// A failed save costs that save only: its error is not one of the calls that pause the player.
-	note_error();
 	return data;
 }
 
@@ -122,49 +117,28 @@ const char *ai_scripted_t::reload_script()
 		return "Reloading ai script failed";
 	}
 	old.reset();
-	paused = false;
 	if (const char *err = script->eval_string(data.c_str())) {
 		// The fresh script goes on without its data.
 		dbg->warning("ai_scripted_t::reload_script", "error [%s] evaluating persistent ai data", err);
-		note_error();
 		return "Reloading ai script data failed";
 	}
 	call_script_function("resume_game", true);
 	return nullptr;
 }
 
-void ai_scripted_t::note_error()
-{
-	const char *now = script ? script->get_error() : nullptr;
-	seen_error = now ? now : "";
-	seen_error_ptr = now;
-}
-
-void ai_scripted_t::check_error(const char *err, const char *function)
-{
-	if (paused || !script) {
-		return;
-	}
-	// A queued call that ran later leaves its error in the machine only.
-	const char *now = script->get_error();
-	const bool new_error = now && (now != seen_error_ptr || seen_error != now);
-	if ((err && !script_vm_t::is_call_suspended(err)) || new_error) {
-		dbg->warning("ai_scripted_t::check_error", "script of player %i paused after an error in %s",
-		    int(get_player_nr()), function);
-		paused = true;
-	}
-}
-
 void ai_scripted_t::call_script_function(const char *function, bool with_player_nr)
 {
-	if (!script || paused) {
+	if (!script) {
 		return;
 	}
+	// The script's own errors show in the script error window; the next call runs all the same.
 	script_api::void_t nothing;
-	const char *err = with_player_nr
-	    ? script->call_function(script_vm_t::QUEUED, function, nothing, sint32(get_player_nr()))
-	    : script->call_function(script_vm_t::QUEUED, function, nothing);
-	check_error(err, function);
+	if (with_player_nr) {
+		script->call_function(script_vm_t::QUEUED, function, nothing, sint32(get_player_nr()));
+	}
+	else {
+		script->call_function(script_vm_t::QUEUED, function, nothing);
+	}
 }
 
 void ai_scripted_t::step()
@@ -191,7 +165,7 @@ void ai_scripted_t::new_year()
 void ai_scripted_t::finish_rd()
 {
 	player_t::finish_rd();
-	if (!script || paused) {
+	if (!script) {
 		return;
 	}
 	script_api::void_t nothing;
@@ -199,7 +173,6 @@ void ai_scripted_t::finish_rd()
 	if (err && !script_vm_t::is_call_suspended(err)) {
 		dbg->warning("ai_scripted_t::finish_rd", "error [%s] calling resume_game", err);
 	}
-	check_error(err, "resume_game");
 }
 
 void ai_scripted_t::rdwr(loadsave_t *file)
@@ -209,7 +182,6 @@ void ai_scripted_t::rdwr(loadsave_t *file)
 		ai_t::rdwr(file);
 		if (file->is_loading()) {
 			script.reset();
-			paused = false;
 			ai_name = "";
 		}
 		return;
@@ -229,7 +201,6 @@ void ai_scripted_t::rdwr(loadsave_t *file)
 
 	// Loading replaces whatever ran before.
 	script.reset();
-	paused = false;
 	if (!ai_name || !*ai_name.c_str()) {
 		return;
 	}
@@ -260,5 +231,4 @@ void ai_scripted_t::rdwr(loadsave_t *file)
 		script.reset();
 		return;
 	}
-	note_error();
 }

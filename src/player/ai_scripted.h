@@ -36,28 +36,17 @@ public:
 	script_vm_t *get_script() const { return script.get(); }
 	const char *get_ai_name() const { return ai_name ? ai_name.c_str() : ""; }
 	const std::string &get_ai_path() const { return ai_path; }
-	/// After an error of the script it gets no more calls until it is reloaded.
-	bool is_paused() const { return paused; }
-
 	/// A script name from a saved game: one folder name that stays inside the script folders.
 	static bool is_safe_script_name(const char *name);
 
 private:
-	/// Calls the script function with the player number or nothing; an error pauses the player.
+	/// Calls the script function with the player number or nothing.
 	void call_script_function(const char *function, bool with_player_nr);
 	/// The script's "save" text, empty without a machine or when it fails.
 	plainstring fetch_persistent_data();
-	/// After a call: an error other than "suspended", or one the machine met later in a queued call.
-	void check_error(const char *err, const char *function);
-	/// Takes the machine's present error as one already dealt with.
-	void note_error();
 
 	plainstring ai_name;
 	/// Ends with "/".
 	std::string ai_path;
 	std::unique_ptr<script_vm_t> script;
-	bool paused = false;
-	/// The machine keeps its last error for good, so a new one shows as a different text or buffer.
-	std::string seen_error;
-	const char *seen_error_ptr = nullptr;
 };

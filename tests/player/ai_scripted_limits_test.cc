@@ -21,12 +21,13 @@ class AiScriptedLimitsTest : public scripted_world_test_t {
 protected:
 	AiScriptedLimitsTest() : scripted_world_test_t(SLOT) {}
 
-	/// World steps until the player's script has counted `done` calls or paused; the steps taken.
+	/// World steps until the player's script has counted `done` calls or met a new error; the steps taken.
 	int steps_until(ai_scripted_t *ai, sint32 done, int most)
 	{
+		const std::string old_error = error_of(ai);
 		for (int i = 1; i <= most; i++) {
 			world->step();
-			if (ai->is_paused() || call_ai<sint32>(ai, "done") >= done) {
+			if (error_of(ai) != old_error || call_ai<sint32>(ai, "done") >= done) {
 				return i;
 			}
 		}
@@ -68,7 +69,7 @@ function matched() { return persistent.matched }
 )");
 	ASSERT_NE(ai, nullptr);
 	const int steps = steps_until(ai, 3, 200);
-	EXPECT_FALSE(ai->is_paused()) << error_of(ai);
+	EXPECT_EQ(error_of(ai), "");
 	EXPECT_EQ(call_ai<sint32>(ai, "found"), 8000);
 	EXPECT_TRUE(call_ai<bool>(ai, "matched"));
 	// Each step's searches cost several budgets, so three of them take more world steps than three.
@@ -76,8 +77,8 @@ function matched() { return persistent.matched }
 	EXPECT_LE(steps, 200);
 }
 
-// A pattern whose repetition matches nothing would loop for ever: it stops with an error, the player pauses and
-// the game goes on.
+// A pattern whose repetition matches nothing would loop for ever: it stops with an error, and the steps after it
+// are called as before.
 TEST_F(AiScriptedLimitsTest, ARunawayPatternStopsWithAnErrorAndTheGameGoesOn)
 {
 	ai_scripted_t *ai = start("runaway", R"(
@@ -92,12 +93,14 @@ function step()
 function done() { return persistent.done }
 )");
 	ASSERT_NE(ai, nullptr);
-	for (int i = 0; i < 5; i++) {
+	for (int i = 0; i < 2; i++) {
 		world->step();
 	}
-	EXPECT_TRUE(ai->is_paused());
 	EXPECT_THAT(error_of(ai), HasSubstr("regular expression took too long"));
 	EXPECT_EQ(call_ai<sint32>(ai, "done"), 2);
+	// The matcher's steps are paid for in the world steps after; then the script is stepped again.
+	EXPECT_LE(steps_until(ai, 3, 1000), 1000);
+	EXPECT_GE(call_ai<sint32>(ai, "done"), 3);
 	EXPECT_NE(win_get_magic(magic_script_error), nullptr);
 }
 
@@ -133,7 +136,6 @@ function size() { return persistent.table.len() }
 	env_t::script_memory_limit = old_limit;
 	ASSERT_NE(ai, nullptr);
 	EXPECT_LE(steps_until(ai, 2, 400), 400);
-	EXPECT_TRUE(ai->is_paused());
 	EXPECT_THAT(error_of(ai), HasSubstr("stack overflow: more than 32768 nested calls"));
 	EXPECT_EQ(call_ai<sint32>(ai, "depth"), 5000);
 	EXPECT_EQ(call_ai<sint32>(ai, "size"), 20000);
@@ -142,7 +144,7 @@ function size() { return persistent.table.len() }
 }
 
 // A step builds a chain of small arrays past the memory limit within its budget: it fails at the limit with the
-// script's error instead of taking more, and the player pauses.
+// script's error instead of taking more; the next step runs into it again.
 TEST_F(AiScriptedLimitsTest, AStepMeetsTheMemoryLimitWithinItsBudget)
 {
 	ai_scripted_t *ai = start("chain", R"(
@@ -165,12 +167,14 @@ function links() { return persistent.links }
 	const SQInteger limit = sq_getmemoryinuse(vm) + (SQInteger(64) << 10);
 	sq_setmemorylimit(vm, limit);
 	world->step();
-	EXPECT_TRUE(ai->is_paused());
 	EXPECT_THAT(error_of(ai), HasSubstr("out of memory"));
 	EXPECT_EQ(call_ai<sint32>(ai, "done"), 0);
-	EXPECT_GT(call_ai<sint32>(ai, "links"), 100);
+	const sint32 links = call_ai<sint32>(ai, "links");
+	EXPECT_GT(links, 100);
 	EXPECT_LE(sq_getmemoryinuse(vm), limit);
 	world->step();
+	EXPECT_GT(call_ai<sint32>(ai, "links"), links) << "the next step was called";
+	EXPECT_LE(sq_getmemoryinuse(vm), limit);
 }
 
 // A script that prints a whole month's share every month fills its log up to the cap for all its output, and the

@@ -233,7 +233,6 @@ TEST_F(RoadSurveyor, SurveysTheLandBetweenTheTownsAndGoesOnAfterLoading)
 		const std::string news = run_until_news(f.world.get(), "Road survey 1:", 100);
 		ASSERT_FALSE(news.empty()) << "no report within the bound";
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
-		EXPECT_FALSE(ai->is_paused());
 
 		// The same count over the same tiles: along x from the western town, then along y.
 		const koord a = f.west->get_pos(), b = f.east->get_pos();
@@ -291,7 +290,6 @@ TEST_F(RoadSurveyor, SurveysTheLandBetweenTheTownsAndGoesOnAfterLoading)
 		    << "phase " << phase_of(ai) << "\n"
 		    << folder.log();
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
-		EXPECT_FALSE(ai->is_paused());
 		expect_working_link(f, ai);
 		expect_service(f.world.get(), ai, 6);
 
@@ -358,7 +356,6 @@ TEST(RoadSurveyorStrait, TownsThatNoRoadCanJoinAreLeftWithANewsAndNothingSpent)
 		EXPECT_TRUE(run_until_phase(f.world.get(), ai, "idle", 50));
 		EXPECT_FALSE(news_starting(f.world.get(), "No pair of towns left that a road could join").empty());
 		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
-		EXPECT_FALSE(ai->is_paused());
 		EXPECT_EQ(ai->get_finance()->get_account_balance(), money) << "nothing was built";
 		EXPECT_TRUE(stops_of(ai).empty());
 		EXPECT_TRUE(lines_of(ai).empty());

@@ -131,7 +131,7 @@ function done() { return persistent.done }
 	const sint32 done = call_ai<sint32>(ai, "done");
 	EXPECT_GE(done, 1);
 	EXPECT_LT(done, 41) << "a step waiting in the queue takes the next one with it";
-	EXPECT_FALSE(ai->is_paused()) << "running out of operations is no error";
+	EXPECT_EQ(ai->get_script()->get_error(), nullptr) << "running out of operations is no error";
 }
 
 TEST_F(AiScriptedTest, ScriptsThatDoNotLoadLeaveThePlayerWithoutMachine)
@@ -154,7 +154,8 @@ TEST_F(AiScriptedTest, ScriptsThatDoNotLoadLeaveThePlayerWithoutMachine)
 	}
 }
 
-TEST_F(AiScriptedTest, AScriptErrorPausesThePlayerAndTheGameGoesOn)
+// An error in a step shows in the error window and costs that step only: the script is called at every step.
+TEST_F(AiScriptedTest, AScriptErrorCostsItsStepOnly)
 {
 	ai_scripted_t *ai = start("broken", R"(
 persistent.steps <- 0
@@ -170,8 +171,7 @@ function steps() { return persistent.steps }
 	for (int i = 0; i < 10; i++) {
 		world->step();
 	}
-	EXPECT_TRUE(ai->is_paused());
-	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 3) << "no calls after the error";
+	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 10) << "every step was called";
 	ASSERT_NE(ai->get_script()->get_error(), nullptr);
 	EXPECT_NE(std::string(ai->get_script()->get_error()).find("the third step is broken"), std::string::npos);
 	EXPECT_NE(win_get_magic(magic_script_error), nullptr) << "the error window shows it";
@@ -179,10 +179,9 @@ function steps() { return persistent.steps }
 
 	// Switching it off and on reloads it: the script goes on with its data.
 	ASSERT_EQ(ai->reload_script(), nullptr);
-	EXPECT_FALSE(ai->is_paused());
-	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 3);
+	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 10);
 	ai->step();
-	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 4);
+	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 11);
 }
 
 // A save whose "save" fails (it never returns, throws, or is missing) writes the empty data and costs nothing more:
@@ -208,20 +207,20 @@ TEST_F(AiScriptedTest, AFailedSaveCostsThatSaveOnly)
 		for (int i = 0; i < 3; i++) {
 			world->step();
 		}
-		EXPECT_FALSE(ai->is_paused());
 		EXPECT_EQ(call_ai<sint32>(ai, "steps"), before + 3);
 	}
 }
 
-TEST_F(AiScriptedTest, AnErrorInStartPausesTheScriptButTheChoiceStands)
+// A failed "start" is no failure of the choice: the script keeps its machine and is stepped like any other.
+TEST_F(AiScriptedTest, AnErrorInStartLeavesTheChoiceStanding)
 {
-	programs.write_ai("nostart", "function start(nr) { throw \"no start\" }\nfunction step() { throw \"never\" }");
+	programs.write_ai("nostart", "function start(nr) { throw \"no start\" }\nfunction step() { throw \"stepped\" }");
 	ai_scripted_t *ai = new_scripted_player(world.get(), SLOT);
 	ASSERT_EQ(ai->init(programs.program_ai().c_str(), "nostart"), nullptr);
 	EXPECT_TRUE(ai->has_script());
-	EXPECT_TRUE(ai->is_paused());
+	EXPECT_NE(std::string(ai->get_script()->get_error()).find("no start"), std::string::npos);
 	ai->step();
-	EXPECT_EQ(std::string(ai->get_script()->get_error()).find("never"), std::string::npos);
+	EXPECT_NE(std::string(ai->get_script()->get_error()).find("stepped"), std::string::npos);
 }
 
 TEST_F(AiScriptedTest, ReloadingKeepsTheOldMachineWhenTheNewScriptFails)
@@ -249,7 +248,6 @@ TEST_F(AiScriptedTest, ReloadingKeepsTheOldMachineWhenTheNewScriptFails)
 	ASSERT_TRUE(ai->has_script());
 	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 0);
 	EXPECT_EQ(call_ai<sint32>(ai, "resumed"), 0);
-	EXPECT_FALSE(ai->is_paused()) << "the fresh script runs on";
 	ai->step();
 	EXPECT_EQ(call_ai<sint32>(ai, "steps"), 1);
 }
