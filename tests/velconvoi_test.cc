@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "vehicle/convoy_support.h"
 #include "velhalt.h"
 
@@ -201,6 +202,38 @@ TEST_F(ConvoyTest, StartingOnlyFromADepotState)
 	EXPECT_EQ(cnv->get_home_depot(), surface(3, 5)->get_pos());
 	EXPECT_TRUE(world->get_sync_list().is_contained(cnv));
 	EXPECT_TRUE(cnv->front()->get_has_driven());
+}
+
+TEST_F(ConvoyTest, TheFreightTextSumsTheVehiclesAndShowsEachCapacity)
+{
+	const halthandle_t a = stop(3, 5, "Alpha"), b = stop(9, 5, "Beta");
+	for (const uint32 amount : {25u, 30u}) {
+		ware_t w(passengers);
+		w.set_amount(amount);
+		w.ziel = w.zwischenziel = b;
+		w.zielpos = koord(9, 5);
+		a->add_ware_to_halt(w);
+	}
+	auto *cnv = new convoi_t(player);
+	const vehicle_desc_t *van = vehicle("Van", 0, 1000, 60, 10, mail), *coach = of_length(8, 20);
+	for (const vehicle_desc_t *kind : {static_cast<const vehicle_desc_t *>(bus), coach, van}) {
+		road_vehicle_t *v = parked_vehicle(kind);
+		cnv->add_vehikel(v);
+		vector_tpl<halthandle_t> to;
+		to.append(b);
+		v->load_cargo(a, to);
+	}
+	cbuffer_t text;
+	cnv->get_freight_info(text);
+	const std::string shown = text.get_str();
+	EXPECT_THAT(shown, HasSubstr("50/50")) << shown;
+	EXPECT_THAT(shown, HasSubstr("0/10")) << "the empty mail van: " << shown;
+	size_t lines = 0;
+	for (size_t at = shown.find("> Beta"); at != std::string::npos; at = shown.find("> Beta", at + 1)) {
+		lines++;
+	}
+	EXPECT_EQ(lines, 1u) << "the two vehicles' passengers for Beta are one line: " << shown;
+	cnv->destroy();
 }
 
 } // namespace
