@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/crossing_logic.h"
+#include "obj/crossing.h"
 #include "support/test_support.h"
 #include "utils/cbuffer_t.h"
 #include "vehicle/convoy_support.h"
@@ -202,6 +204,37 @@ TEST_F(ConvoyTest, StartingOnlyFromADepotState)
 	EXPECT_EQ(cnv->get_home_depot(), surface(3, 5)->get_pos());
 	EXPECT_TRUE(world->get_sync_list().is_contained(cnv));
 	EXPECT_TRUE(cnv->front()->get_has_driven());
+}
+
+TEST_F(ConvoyTest, ABusRemovedOnACrossingOverTwoTracksLetsTheCrossingGo)
+{
+	crossing_logic_t::register_desc(descs.crossing("level crossing", road_wt, track_wt, 80, 120));
+	const way_desc_t *rails = descs.way("track", track_wt, 120);
+	road_column(5, 2, 10);
+	for (const sint16 y : {sint16(5), sint16(6)}) {
+		for (sint16 x = 4; x <= 6; x++) {
+			weg_t *w = weg_t::alloc(track_wt);
+			w->set_desc(rails);
+			surface(x, y)->neuen_weg_bauen(w, ribi_t::eastwest, nullptr);
+		}
+	}
+	const auto logic = [&](sint16 y) {
+		const auto *cr = static_cast<const crossing_t *>(surface(5, y)->suche_obj(obj_t::crossing));
+		return cr ? cr->get_logic() : nullptr;
+	};
+	ASSERT_NE(logic(5), nullptr);
+	ASSERT_EQ(logic(5), logic(6)) << "one crossing over both tracks";
+	stop(5, 2, "North");
+	stop(5, 10, "South");
+	convoi_t *cnv = bus_at(5, 2, {koord(5, 2), koord(5, 10)});
+	cnv->start();
+	// On the first track, about to drive over the second one of the same crossing.
+	ASSERT_GE(run(cnv, 4000, [&] { return cnv->front()->get_pos() == surface(5, 5)->get_pos(); }), 0);
+	ASSERT_EQ(logic(5)->get_count_way1() + logic(5)->get_count_way2(), 1);
+	cnv->self_destruct();
+	cnv->step();
+	EXPECT_EQ(logic(5)->get_count_way1() + logic(5)->get_count_way2(), 0) << "a train may close it again";
+	crossing_logic_t::reset();
 }
 
 TEST_F(ConvoyTest, TheFreightTextSumsTheVehiclesAndShowsEachCapacity)
