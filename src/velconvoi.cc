@@ -260,9 +260,13 @@ void convoi_t::destroy()
 	for (sint32 i = sint32(anz_vehikel) - 1; i >= 0; i--) {
 		vehicle_t *v = vehicles[uint32(i)];
 		if (!v->get_flag(obj_t::not_on_map)) {
-			// Leaving the tile also lets go of a level crossing there.
+			grund_t *gr = ground_at(v->get_pos());
 			v->set_last(true);
 			v->leave_tile();
+			// Leaving keeps a crossing held when the vehicle would drive on over the same crossing.
+			if (gr) {
+				release_rail_ground(v, gr);
+			}
 			v->set_flag(obj_t::not_on_map);
 		}
 		if (owner && v->get_desc()) {

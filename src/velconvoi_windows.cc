@@ -1,8 +1,14 @@
 // The windows that a convoy opens for the player: its own window, its schedule editor and its depot's window.
+#include <algorithm>
+#include <array>
+
+#include "bauer/goods_manager.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
+#include "descriptor/goods_desc.h"
+#include "descriptor/vehicle_desc.h"
 #include "freight_list_sorter.h"
 #include "gui/convoi_info_t.h"
 #include "gui/depot_frame.h"
@@ -13,6 +19,7 @@
 #include "velconvoi.h"
 #include "veldebug.h"
 #include "veldepot.h"
+#include "velintr.h"
 #include "velworld.h"
 
 void convoi_t::open_info_window()
@@ -67,15 +74,49 @@ void convoi_t::set_sortby(uint8 order)
 
 void convoi_t::get_freight_info(cbuffer_t &buf)
 {
+	std::array<uint32, 256> capacity{};
 	vector_tpl<ware_t> packets;
 	for (uint8 i = 0; i < anz_vehikel; i++) {
-		for (const ware_t &w : vehicles[i]->get_cargo()) {
-			packets.append(w);
+		const vehicle_t *v = vehicles[i];
+		const goods_desc_t *goods = v->get_desc() ? v->get_desc()->get_freight_type() : nullptr;
+		if (goods && goods->goods_index != goods_manager_t::INDEX_NONE) {
+			capacity[goods->goods_index] += v->get_desc()->get_capacity();
 		}
+		for (const ware_t &w : v->get_cargo()) {
+			if (w.get_amount() == 0) {
+				continue;
+			}
+			auto same = std::find_if(
+			    packets.begin(), packets.end(), [&](const ware_t &p) { return p.same_destination(w); });
+			if (same != packets.end()) {
+				same->add_goods(w.get_amount());
+			}
+			else {
+				packets.append(w);
+			}
+		}
+		interrupt_check("convoi_t::get_freight_info()");
 	}
 	buf.clear();
+	// One heading per category, in the order of the category index, with the capacity of all its goods.
+	vector_tpl<ware_t> capacities;
+	for (uint32 index = 0; index < capacity.size(); index++) {
+		const goods_desc_t *goods = ware_t::index_to_desc[index];
+		if (index == goods_manager_t::INDEX_NONE || capacity[index] == 0 || !goods) {
+			continue;
+		}
+		auto at = std::find_if(capacities.begin(), capacities.end(),
+		    [&](const ware_t &c) { return c.get_catg() >= goods->get_catg_index(); });
+		if (at != capacities.end() && at->get_catg() == goods->get_catg_index()) {
+			at->set_amount(at->get_amount() + capacity[index]);
+			continue;
+		}
+		ware_t heading(goods);
+		heading.set_amount(capacity[index]);
+		capacities.insert_at(uint32(at - capacities.begin()), heading);
+	}
 	freight_list_sorter_t::sort_freight(
-	    packets, buf, freight_list_sorter_t::sort_mode_t(freight_info_order & 3), nullptr, "loaded");
+	    packets, buf, freight_list_sorter_t::sort_mode_t(freight_info_order & 3), &capacities, "loaded");
 	freight_info_resort = false;
 }
 

@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/crossing_logic.h"
+#include "obj/crossing.h"
 #include "support/test_support.h"
+#include "utils/cbuffer_t.h"
 #include "vehicle/convoy_support.h"
 #include "velhalt.h"
 
@@ -201,6 +204,69 @@ TEST_F(ConvoyTest, StartingOnlyFromADepotState)
 	EXPECT_EQ(cnv->get_home_depot(), surface(3, 5)->get_pos());
 	EXPECT_TRUE(world->get_sync_list().is_contained(cnv));
 	EXPECT_TRUE(cnv->front()->get_has_driven());
+}
+
+TEST_F(ConvoyTest, ABusRemovedOnACrossingOverTwoTracksLetsTheCrossingGo)
+{
+	crossing_logic_t::register_desc(descs.crossing("level crossing", road_wt, track_wt, 80, 120));
+	const way_desc_t *rails = descs.way("track", track_wt, 120);
+	road_column(5, 2, 10);
+	for (const sint16 y : {sint16(5), sint16(6)}) {
+		for (sint16 x = 4; x <= 6; x++) {
+			weg_t *w = weg_t::alloc(track_wt);
+			w->set_desc(rails);
+			surface(x, y)->neuen_weg_bauen(w, ribi_t::eastwest, nullptr);
+		}
+	}
+	const auto logic = [&](sint16 y) {
+		const auto *cr = static_cast<const crossing_t *>(surface(5, y)->suche_obj(obj_t::crossing));
+		return cr ? cr->get_logic() : nullptr;
+	};
+	ASSERT_NE(logic(5), nullptr);
+	ASSERT_EQ(logic(5), logic(6)) << "one crossing over both tracks";
+	stop(5, 2, "North");
+	stop(5, 10, "South");
+	convoi_t *cnv = bus_at(5, 2, {koord(5, 2), koord(5, 10)});
+	cnv->start();
+	// On the first track, about to drive over the second one of the same crossing.
+	ASSERT_GE(run(cnv, 4000, [&] { return cnv->front()->get_pos() == surface(5, 5)->get_pos(); }), 0);
+	ASSERT_EQ(logic(5)->get_count_way1() + logic(5)->get_count_way2(), 1);
+	cnv->self_destruct();
+	cnv->step();
+	EXPECT_EQ(logic(5)->get_count_way1() + logic(5)->get_count_way2(), 0) << "a train may close it again";
+	crossing_logic_t::reset();
+}
+
+TEST_F(ConvoyTest, TheFreightTextSumsTheVehiclesAndShowsEachCapacity)
+{
+	const halthandle_t a = stop(3, 5, "Alpha"), b = stop(9, 5, "Beta");
+	for (const uint32 amount : {25u, 30u}) {
+		ware_t w(passengers);
+		w.set_amount(amount);
+		w.ziel = w.zwischenziel = b;
+		w.zielpos = koord(9, 5);
+		a->add_ware_to_halt(w);
+	}
+	auto *cnv = new convoi_t(player);
+	const vehicle_desc_t *van = vehicle("Van", 0, 1000, 60, 10, mail), *coach = of_length(8, 20);
+	for (const vehicle_desc_t *kind : {static_cast<const vehicle_desc_t *>(bus), coach, van}) {
+		road_vehicle_t *v = parked_vehicle(kind);
+		cnv->add_vehikel(v);
+		vector_tpl<halthandle_t> to;
+		to.append(b);
+		v->load_cargo(a, to);
+	}
+	cbuffer_t text;
+	cnv->get_freight_info(text);
+	const std::string shown = text.get_str();
+	EXPECT_THAT(shown, HasSubstr("50/50")) << shown;
+	EXPECT_THAT(shown, HasSubstr("0/10")) << "the empty mail van: " << shown;
+	size_t lines = 0;
+	for (size_t at = shown.find("> Beta"); at != std::string::npos; at = shown.find("> Beta", at + 1)) {
+		lines++;
+	}
+	EXPECT_EQ(lines, 1u) << "the two vehicles' passengers for Beta are one line: " << shown;
+	cnv->destroy();
 }
 
 } // namespace

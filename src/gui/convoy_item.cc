@@ -17,8 +17,7 @@ PIXVAL convoy_status_color(const convoi_t &cnv)
 	case convoi_t::NO_ROUTE:
 	case convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH:
 	case convoi_t::CAN_START_ONE_MONTH:
-	case convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS:
-	case convoi_t::CAN_START_TWO_MONTHS:
+		// Longer waits have been reported and show the convoy's accounts again.
 		return color_idx_to_rgb(155);
 	default:
 		break;

@@ -115,6 +115,7 @@ uint16 vehicle_t::unload_cargo(halthandle_t halt, bool unload_all)
 		if (!w.ziel.is_bound() || !w.zwischenziel.is_bound()) {
 			dbg->message("vehicle_t::unload_freight()", "destination of %d %s is no longer reachable", w.get_amount(),
 			    translator::translate(w.get_name()));
+			fabrik_t::update_transit(w, false);
 			total_freight = uint16(total_freight - std::min<uint32>(total_freight, w.get_amount()));
 			current_weight -= w.get_amount() * w.get_desc()->get_weight_per_unit();
 			it = cargo.erase(it);
@@ -209,6 +210,7 @@ void vehicle_t::remove_stale_cargo()
 			}
 		}
 		if (!keep) {
+			fabrik_t::update_transit(w, false);
 			it = cargo.erase(it);
 			continue;
 		}
@@ -221,6 +223,9 @@ void vehicle_t::remove_stale_cargo()
 
 void vehicle_t::discard_cargo()
 {
+	for (const ware_t &w : cargo) {
+		fabrik_t::update_transit(w, false);
+	}
 	cargo.clear();
 	total_freight = 0;
 	current_weight = desc ? desc->get_weight() : 0;

@@ -220,6 +220,27 @@ TEST_F(ListWindow, ConvoyRowOpensTheConvoyWindowAndTheEntryRenames)
 		convoy_scrollitem_t item(cnv);
 		EXPECT_TRUE(item.is_editable());
 		EXPECT_EQ(item.get_color(), gui_theme_t::gui_color_text_highlight) << "in the depot";
+		// Only a first month of waiting shows in orange; a longer wait shows the accounts.
+		const struct {
+			convoi_t::states state;
+			sint64 running_costs;
+			PIXVAL colour;
+		} by_state[] = {
+		    {convoi_t::NO_ROUTE, 0, color_idx_to_rgb(155)},
+		    {convoi_t::WAITING_FOR_CLEARANCE_ONE_MONTH, 0, color_idx_to_rgb(155)},
+		    {convoi_t::CAN_START_ONE_MONTH, -500, color_idx_to_rgb(155)},
+		    {convoi_t::CAN_START_TWO_MONTHS, 0, gui_theme_t::gui_color_text_unused},
+		    {convoi_t::WAITING_FOR_CLEARANCE_TWO_MONTHS, 0, gui_theme_t::gui_color_text_unused},
+		    {convoi_t::CAN_START_TWO_MONTHS, -500, gui_theme_t::gui_color_text_minus},
+		    {convoi_t::DRIVING, -500, gui_theme_t::gui_color_text_minus},
+		};
+		for (const auto &[state, running_costs, colour] : by_state) {
+			cnv->book(running_costs - cnv->get_financial_history(0, CONVOI_OPERATIONS), CONVOI_OPERATIONS);
+			cnv->book(running_costs - cnv->get_financial_history(0, CONVOI_PROFIT), CONVOI_PROFIT);
+			cnv->set_state(state);
+			EXPECT_EQ(item.get_color(), colour) << state << " with costs " << running_costs;
+		}
+		cnv->set_state(convoi_t::INITIAL);
 		for (const char *unchanged : {"", "Bus 1"}) {
 			item.set_text(unchanged);
 			EXPECT_STREQ(cnv->get_name(), "Bus 1");
