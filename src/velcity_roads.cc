@@ -9,6 +9,7 @@
 #include "boden/wege/strasse.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/way_desc.h"
+#include "gui/minimap.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
@@ -350,6 +351,7 @@ bool update_city_street(koord k)
 		road->set_gehweg(true);
 		road->set_desc(city_road);
 		gr->calc_image();
+		minimap_t::get_instance()->calc_map_pixel(k + n);
 		return true;
 	}
 	return false;

@@ -1,5 +1,5 @@
 // The roads a city lays itself: a dead end at the water goes on over a bridge, raised from its slope when the far
-// bank lies above the slope's top.
+// bank lies above the slope's top; a road next to a new house becomes the city's, also on the open map.
 #include <gmock/gmock.h>
 
 #include "bauer/wegbauer.h"
@@ -7,7 +7,12 @@
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/velcolor.h"
 #include "display/velgraph16.h"
+#include "gui/minimap.h"
+#include "gui/velwin.h"
+#include "player/velplayer.h"
+#include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "utils/velrandom.h"
@@ -105,3 +110,52 @@ ISOLATED_TEST(CityRoads, ADeadEndAtTheWaterBridgesToTheFarBankRaisingItsSlopeWhe
 	}
 }
 
+namespace {
+
+class CityRoadsMap : public display_test_t {
+protected:
+	CityRoadsMap() : display_test_t({640, 480}) {}
+	~CityRoadsMap() override
+	{
+		minimap_t::is_visible = false;
+		win_set_world(nullptr);
+	}
+};
+
+} // namespace
+
+TEST_F(CityRoadsMap, ARoadTakenOverByTheCityShowsAsNobodysOnTheOpenOwnerMap)
+{
+	load_pakset();
+	auto world = strait_map();
+	win_set_world(world.get());
+	auto *city = new stadt_t(world->get_public_player(), koord(36, 24), 200);
+	world->add_city(city);
+	player_t *player = world->get_player(0);
+	way_builder_t builder(player);
+	builder.init_builder(way_builder_t::strasse, way_builder_t::get_desc("road"));
+	builder.calc_route(world->lookup_surface(koord(18, 20))->get_pos(), world->lookup_surface(koord(22, 20))->get_pos());
+	ASSERT_EQ(builder.get_count(), 5u);
+	builder.build();
+
+	minimap_t *map = minimap_t::get_instance();
+	map->init();
+	map->set_display_mode(minimap_t::MAP_OWNER);
+	minimap_t::is_visible = true;
+	map->calc_map_size();
+	map->set_wanted(scr_coord(0, 0), map->get_size());
+	map->calc_map();
+	ASSERT_EQ(map->get_cache_size(), scr_size(48, 32));
+	const auto pixel = [map](koord k) {
+		return map->get_pixel_cache()[size_t(k.y) * size_t(map->get_cache_size().w) + size_t(k.x)];
+	};
+	const koord road(20, 20);
+	ASSERT_EQ(pixel(road), color_idx_to_rgb(PIXVAL(player->get_player_color1() + 3)));
+
+	// The site south of the road: whatever it gets, the road beside it becomes a city road without an owner.
+	city->build_city_building(road + koord(0, 1));
+	const weg_t *way = world->lookup_surface(road)->get_weg(road_wt);
+	ASSERT_EQ(way->get_owner(), nullptr);
+	EXPECT_EQ(way->get_desc(), world->get_city_road());
+	EXPECT_EQ(pixel(road), color_idx_to_rgb(155)) << "the open map shows the road as nobody's";
+}
