@@ -11,6 +11,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "obj/gebaeude.h"
 #include "support/flat_world.h"
@@ -18,6 +19,7 @@
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velmesg.h"
 #include "velworld.h"
 
 using namespace testing;
@@ -200,6 +202,10 @@ ISOLATED_TEST(CityWorkers, AGrowingCityAsksForNewIndustryAtItsThresholds)
 		city->check_bau_factory(new_town);
 		if (builds) {
 			EXPECT_GT(world->get_fab_list().get_count(), before) << "the factory builder placed a chain";
+			ASSERT_FALSE(world->get_message()->get_list().empty());
+			const message_t::node *news = world->get_message()->get_list().front();
+			EXPECT_THAT(news->msg, AnyOf(StartsWith("New factory chain"), StartsWith("Factory chain extended")));
+			EXPECT_EQ(news->color, color_idx_to_rgb(209)) << "in the colour of the city's news";
 		}
 		else {
 			EXPECT_EQ(world->get_fab_list().get_count(), before);
