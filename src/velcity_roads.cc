@@ -1,6 +1,7 @@
 // The city's growth attempt and its roads: laying a road tile with its connections and bridges over water, and
 // taking over the roads next to new houses.
 #include <cstdlib>
+#include <cstring>
 
 #include "bauer/brueckenbauer.h"
 #include "bauer/wegbauer.h"
@@ -8,6 +9,7 @@
 #include "boden/wege/strasse.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/way_desc.h"
+#include "gui/minimap.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
@@ -262,10 +264,51 @@ bool stadt_t::build_road(koord k, player_t *player, bool forced)
 	}
 	const char *msg = nullptr;
 	sint8 deck_offset = 0;
-	koord3d end = bridge_builder_t::find_end_pos(nullptr, bd->get_pos(), zv, bridge, msg, deck_offset, false, 0, false);
-	if (msg || koord_distance(end.get_2d(), k) >= 4) {
+	// The computer players' lower ends are taken when no end is found or only a far one.
+	const auto find_end = [&]() {
 		msg = nullptr;
-		end = bridge_builder_t::find_end_pos(nullptr, bd->get_pos(), zv, bridge, msg, deck_offset, true, 0, false);
+		koord3d end =
+		    bridge_builder_t::find_end_pos(nullptr, bd->get_pos(), zv, bridge, msg, deck_offset, false, 0, false);
+		if (msg || koord_distance(end.get_2d(), k) >= 4) {
+			msg = nullptr;
+			end = bridge_builder_t::find_end_pos(nullptr, bd->get_pos(), zv, bridge, msg, deck_offset, true, 0, false);
+		}
+		return end;
+	};
+	koord3d end = find_end();
+	if (msg && *msg && strcmp(msg, "Bridge is too long for this type!\n") != 0 &&
+	    bd->get_weg_hang() != slope_t::flat) {
+		// A sloped end reaches no bank above its top: the road is raised flat there to start the bridge higher.
+		const sint8 old_height = bd->get_hoehe();
+		const slope_t::type old_slope = bd->get_grund_hang();
+		const auto place = [bd](sint8 height, slope_t::type slope) {
+			bd->set_hoehe(height);
+			bd->set_grund_hang(slope);
+			for (uint8 i = 0; i < bd->get_objlist().get_top(); i++) {
+				obj_t *obj = bd->obj_bei(i);
+				obj->set_pos(bd->get_pos());
+				obj->set_flag(obj_t::dirty);
+			}
+		};
+		place(sint8(old_height + (slope_t::is_doubles(old_slope) ? 2 : 1)), slope_t::flat);
+		end = find_end();
+		if ((!msg || !*msg) && end != koord3d::invalid && koord_distance(end.get_2d(), k) < 6) {
+			for (const koord d : {koord(0, 1), koord(1, 0), koord(1, 1)}) {
+				if (grund_t *gr = world->lookup_surface(k + d)) {
+					if (gr->ist_tunnel() || gr->ist_bruecke() || gr->is_water()) {
+						gr->calc_image();
+					}
+					else {
+						gr->calc_back_image(gr->get_disp_height(), gr->get_disp_slope());
+					}
+				}
+			}
+			bd->calc_image();
+			bd->set_flag(grund_t::dirty);
+		}
+		else {
+			place(old_height, old_slope);
+		}
 	}
 	if (msg && *msg) {
 		return true;
@@ -308,6 +351,7 @@ bool update_city_street(koord k)
 		road->set_gehweg(true);
 		road->set_desc(city_road);
 		gr->calc_image();
+		minimap_t::get_instance()->calc_map_pixel(k + n);
 		return true;
 	}
 	return false;

@@ -885,6 +885,16 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	for (fabrik_t *fab : fab_list) {
 		fab->finish_rd();
 	}
+	if (v < 99014) {
+		// The file kept no worker cities: every city finds the factories in reach, each of which may take any
+		// number of cities for this.
+		const sint32 most_towns = settings.factory_worker_maximum_towns;
+		settings.factory_worker_maximum_towns = sint32(cities.get_count()) + 1;
+		for (stadt_t *city : cities) {
+			city->verbinde_fabriken();
+		}
+		settings.factory_worker_maximum_towns = most_towns;
+	}
 	finish_stations_rd();
 	apply_halt_orders(*this, halt_orders, loaded_halts);
 

@@ -4,6 +4,7 @@
 #include "bauer/fabrikbauer.h"
 #include "boden/grund.h"
 #include "dataobj/translator.h"
+#include "display/velcolor.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
@@ -72,7 +73,7 @@ void post_news(
 	snprintf(text, sizeof(text), translator::translate(format), factory, place, count);
 	const building_tile_desc_t *tile = desc->get_building()->get_tile(0, 0, 0);
 	const image_id image = tile ? tile->get_background(0, 0, 0) : IMG_EMPTY;
-	karte_t::world->get_message()->add_message(text, pos, 4, 209, image);
+	karte_t::world->get_message()->add_message(text, pos, 4, color_idx_to_rgb(209), image);
 }
 
 /// A map whose buildings cannot all turn may be unsaveable in every rotation; the chain is built all the same.

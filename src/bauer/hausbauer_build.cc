@@ -9,6 +9,7 @@
 #include "boden/wasser.h"
 #include "dataobj/environment.h"
 #include "obj/gebaeude.h"
+#include "obj/transformer.h"
 #include "player/velplayer.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -246,6 +247,50 @@ bool has_depot_class(waytype_t wt)
 	}
 }
 
+/// The factory's transformers beside its buildings and one level below them, each with a tunnel stub that held
+/// nothing else; the transformers of other factories stay.
+void remove_transformers(karte_t &world, const fabrik_t *fab, sint8 h)
+{
+	const koord origin = fab->get_pos().get_2d(), size = fab->get_size();
+	for (sint16 dy = -1; dy <= size.y; dy++) {
+		for (sint16 dx = -1; dx <= size.x; dx++) {
+			planquadrat_t *plan = world.access(origin + koord(dx, dy));
+			if (!plan) {
+				continue;
+			}
+			const bool inside = dx >= 0 && dy >= 0 && dx < size.x && dy < size.y;
+			grund_t *gr = inside ? plan->get_boden_in_hoehe(sint8(h - 1)) : plan->get_kartenboden();
+			if (!gr) {
+				continue;
+			}
+			bool held = false;
+			if (auto *sink = static_cast<senke_t *>(gr->suche_obj(obj_t::senke))) {
+				held = true;
+				if (sink->get_factory() == fab) {
+					sink->set_flag(obj_t::dirty);
+					delete sink;
+				}
+			}
+			if (auto *pump = static_cast<pumpe_t *>(gr->suche_obj(obj_t::pumpe))) {
+				held = true;
+				if (pump->get_factory() == fab) {
+					pump->set_flag(obj_t::dirty);
+					delete pump;
+				}
+			}
+			if (held && gr->ist_tunnel() && gr != plan->get_kartenboden() && gr->get_objlist().get_top() <= 1) {
+				if (obj_t *tunnel = gr->suche_obj(obj_t::tunnel)) {
+					tunnel->cleanup(tunnel->get_owner());
+					delete tunnel;
+				}
+				plan->get_kartenboden()->clear_flag(grund_t::marked);
+				plan->boden_entfernen(gr);
+				delete gr;
+			}
+		}
+	}
+}
+
 /// Takes a stop tile out of its station before its ground goes away.
 void leave_station(grund_t *gr)
 {
@@ -399,6 +444,7 @@ void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
 		for (const auto &[gr, part] : parts) {
 			part->set_fab(nullptr);
 		}
+		remove_transformers(*world, fab, gb->get_pos().z);
 		world->rem_fab(fab);
 	}
 	for (const auto &[gr, part] : parts) {

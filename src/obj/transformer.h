@@ -26,6 +26,7 @@ public:
 	/// The used share of the net's supply, 16.16.
 	uint32 get_power_consumption() const;
 	void set_factory(fabrik_t *f) { fab = f; }
+	fabrik_t *get_factory() const { return fab; }
 
 	static void step_all(uint32 delta_t);
 	static void new_world() { pumpe_list.clear(); }
@@ -66,6 +67,7 @@ public:
 	uint32 get_power_satisfaction() const;
 	uint64 get_energy_acc() const { return energy_acc; }
 	void set_factory(fabrik_t *f) { fab = f; }
+	fabrik_t *get_factory() const { return fab; }
 
 	/// The lit time, in 1/1024 of the cycle, for a met share.
 	static uint32 lit_time(uint32 share);

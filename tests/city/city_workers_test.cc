@@ -3,12 +3,15 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
+#include "dataobj/loadsave.h"
 #include "descriptor/reader/obj_reader.h"
+#include "display/velcolor.h"
 #include "display/velgraph16.h"
 #include "obj/gebaeude.h"
 #include "support/flat_world.h"
@@ -16,6 +19,7 @@
 #include "utils/velrandom.h"
 #include "velcity.h"
 #include "velfab.h"
+#include "velmesg.h"
 #include "velworld.h"
 
 using namespace testing;
@@ -198,6 +202,10 @@ ISOLATED_TEST(CityWorkers, AGrowingCityAsksForNewIndustryAtItsThresholds)
 		city->check_bau_factory(new_town);
 		if (builds) {
 			EXPECT_GT(world->get_fab_list().get_count(), before) << "the factory builder placed a chain";
+			ASSERT_FALSE(world->get_message()->get_list().empty());
+			const message_t::node *news = world->get_message()->get_list().front();
+			EXPECT_THAT(news->msg, AnyOf(StartsWith("New factory chain"), StartsWith("Factory chain extended")));
+			EXPECT_EQ(news->color, color_idx_to_rgb(209)) << "in the colour of the city's news";
 		}
 		else {
 			EXPECT_EQ(world->get_fab_list().get_count(), before);
@@ -232,6 +240,40 @@ ISOLATED_TEST(CityWorkers, AnEndConsumerCountsTheInputsItNeedsAndThoseItHasInSto
 	ASSERT_GT(needed(), 0) << "a growth step went by";
 	EXPECT_EQ(needed() % 2, 0) << "two inputs a step";
 	EXPECT_EQ(city->get_finance_history_month(0, stadt_t::HIST_GOODS_RECEIVED) * 2, needed());
+}
+
+ISOLATED_TEST(CityWorkers, AGameOfTheBuildsThatKeptNoWorkerCitiesLinksThemWhenLoaded)
+{
+	load_pakset();
+	auto world = flat_map(64);
+	stadt_t *west = found(world.get(), koord(12, 16), 200);
+	stadt_t *east = found(world.get(), koord(50, 44), 200);
+	fabrik_t *fab = build(world.get(), "goods_factory", koord(34, 30));
+	ASSERT_NE(fab, nullptr);
+	ASSERT_THAT(fab->get_target_cities(), UnorderedElementsAre(west, east));
+
+	const std::string folder = VELU_PROGRAM_DIR "../city_workers/";
+	std::filesystem::create_directories(folder);
+	const std::string path = folder + "before_worker_links.sve";
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 0, "velpak64/", "0.99.13"));
+		ASSERT_EQ(file.get_version_number(), 99013u);
+		world->save(&file, true);
+		ASSERT_EQ(file.close(), nullptr);
+	}
+	ASSERT_TRUE(world->load(path.c_str())) << world->get_load_error();
+	ASSERT_EQ(world->get_fab_list().get_count(), 1u);
+	ASSERT_EQ(world->get_cities().get_count(), 2u);
+	const fabrik_t *loaded = world->get_fab_list().front();
+	EXPECT_THAT(loaded->get_target_cities(), UnorderedElementsAre(world->get_cities()[0], world->get_cities()[1]));
+	for (stadt_t *city : world->get_cities()) {
+		SCOPED_TRACE(city->get_name());
+		const auto *pax = city->get_factories_pax().get_entry(loaded);
+		ASSERT_NE(pax, nullptr) << "the city sends its workers to the factory";
+		EXPECT_GT(pax->demand, 0);
+		EXPECT_NE(city->get_factories_mail().get_entry(loaded), nullptr);
+	}
 }
 
 } // namespace

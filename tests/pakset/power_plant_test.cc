@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
@@ -116,6 +117,10 @@ protected:
 		return p;
 	}
 
+	/// The plant and a coal mine, each with its transformer west of it, joined by a power line round their north;
+	/// the row of the line's middle part.
+	sint16 build_plant_and_mine(fabrik_t *&plant, fabrik_t *&mine, koord &supply, koord &demand);
+
 	/// The plant's whole service, built, fed and cut, in the classic and the just-in-time economy.
 	void feed_a_mine();
 
@@ -128,35 +133,43 @@ TEST_F(PowerPlant, ItFeedsAFactoryOverAPowerLineWhileItBurnsCoalUntilTheLineIsCu
 	run_isolated([this] { feed_a_mine(); });
 }
 
+sint16 PowerPlant::build_plant_and_mine(fabrik_t *&plant, fabrik_t *&mine, koord &supply, koord &demand)
+{
+	const factory_desc_t *desc = factory_builder_t::get_desc(PLANT);
+	EXPECT_NE(desc, nullptr);
+	EXPECT_TRUE(desc && desc->is_electricity_producer());
+	EXPECT_EQ(use<tool_build_factory_t>("0040,Coal Power Plant", {koord(8, 8)}), "");
+	EXPECT_EQ(use<tool_build_factory_t>("0048,coal_mine", {koord(36, 8)}), "");
+	plant = fabrik_t::get_fab(koord(8, 8));
+	mine = fabrik_t::get_fab(koord(36, 8));
+	if (!plant || !mine) {
+		ADD_FAILURE() << "no plant or mine";
+		return 0;
+	}
+	supply = plant->get_pos().get_2d() + koord(-1, 0);
+	demand = mine->get_pos().get_2d() + koord(-1, 0);
+	EXPECT_EQ(use<tool_transformer_t>(nullptr, {supply}), "");
+	EXPECT_EQ(use<tool_transformer_t>(nullptr, {demand}), "");
+	EXPECT_NE(ground(supply)->suche_obj(obj_t::pumpe), nullptr) << "the plant feeds the net";
+	EXPECT_NE(ground(demand)->suche_obj(obj_t::senke), nullptr) << "the mine draws from it";
+	const sint16 row = sint16(supply.y - 2);
+	const koord bends[] = {supply, koord(supply.x, row), koord(demand.x, row), demand};
+	for (int i = 0; i < 3; i++) {
+		EXPECT_EQ(use<tool_build_way_t>("powerline", {bends[i], bends[i + 1]}), "");
+	}
+	return row;
+}
+
 void PowerPlant::feed_a_mine()
 {
 	for (const uint8 just_in_time : {1, 2}) {
 		SCOPED_TRACE("just_in_time " + std::to_string(just_in_time));
 		make_world(just_in_time);
-		const factory_desc_t *desc = factory_builder_t::get_desc(PLANT);
-		ASSERT_NE(desc, nullptr);
-		ASSERT_TRUE(desc->is_electricity_producer());
-		ASSERT_EQ(use<tool_build_factory_t>("0040,Coal Power Plant", {koord(8, 8)}), "");
-		ASSERT_EQ(use<tool_build_factory_t>("0048,coal_mine", {koord(36, 8)}), "");
-		fabrik_t *plant = fabrik_t::get_fab(koord(8, 8));
-		fabrik_t *mine = fabrik_t::get_fab(koord(36, 8));
-		ASSERT_NE(plant, nullptr);
-		ASSERT_NE(mine, nullptr);
-
-		// A supply transformer west of the plant, a demand transformer west of the mine, a power line between.
-		const koord supply = plant->get_pos().get_2d() + koord(-1, 0);
-		const koord demand = mine->get_pos().get_2d() + koord(-1, 0);
-		ASSERT_EQ(use<tool_transformer_t>(nullptr, {supply}), "");
-		ASSERT_EQ(use<tool_transformer_t>(nullptr, {demand}), "");
-		ASSERT_NE(ground(supply)->suche_obj(obj_t::pumpe), nullptr) << "the plant feeds the net";
-		ASSERT_NE(ground(demand)->suche_obj(obj_t::senke), nullptr) << "the mine draws from it";
+		fabrik_t *plant = nullptr, *mine = nullptr;
+		koord supply, demand;
+		const sint16 row = build_plant_and_mine(plant, mine, supply, demand);
+		ASSERT_FALSE(HasFailure());
 		EXPECT_EQ(use<tool_transformer_t>(nullptr, {supply + koord(0, 1)}), " at 7,9: Only one transformer per factory!");
-		// Round the north of the factories.
-		const sint16 row = sint16(supply.y - 2);
-		const koord bends[] = {supply, koord(supply.x, row), koord(demand.x, row), demand};
-		for (int i = 0; i < 3; i++) {
-			ASSERT_EQ(use<tool_build_way_t>("powerline", {bends[i], bends[i + 1]}), "");
-		}
 		const auto *pump = static_cast<const pumpe_t *>(ground(supply)->suche_obj(obj_t::pumpe));
 		const auto *sink = static_cast<const senke_t *>(ground(demand)->suche_obj(obj_t::senke));
 		ASSERT_EQ(pump->get_net(), sink->get_net());
@@ -196,6 +209,38 @@ void PowerPlant::feed_a_mine()
 		    (long long)idle.mined, (long long)powered.mined, (long long)cut.mined, (long long)powered.revenue);
 		world.reset();
 	}
+}
+
+TEST_F(PowerPlant, RemovingThePlantTakesItsTransformerAndWithItThePowerAway)
+{
+	run_isolated([this] {
+		make_world(1);
+		fabrik_t *plant = nullptr, *mine = nullptr;
+		koord supply, demand;
+		build_plant_and_mine(plant, mine, supply, demand);
+		ASSERT_FALSE(HasFailure());
+		ASSERT_GT(plant->liefere_an(plant->get_input()[0].type, 300), 0);
+		run(mine, plant);
+		ASSERT_EQ(run(mine, plant).boost, mine->get_desc()->get_electric_boost()) << "powered";
+		const sint64 maintenance = me->get_finance()->get_maintenance(TT_POWERLINE);
+
+		player_t *const company = me;
+		me = world->get_public_player();
+		ASSERT_EQ(use<tool_remover_t>(nullptr, {plant->get_pos().get_2d()}), "");
+		me = company;
+		ASSERT_EQ(fabrik_t::get_fab(koord(8, 8)), nullptr) << "the plant is gone";
+		EXPECT_EQ(ground(supply)->suche_obj(obj_t::pumpe), nullptr) << "and its supply transformer with it";
+		EXPECT_LT(std::abs(me->get_finance()->get_maintenance(TT_POWERLINE)), std::abs(maintenance))
+		    << "which costs nothing more";
+		const auto *sink = static_cast<const senke_t *>(ground(demand)->suche_obj(obj_t::senke));
+		ASSERT_NE(sink, nullptr) << "the mine's transformer stays";
+		EXPECT_EQ(sink->get_factory(), mine);
+		run(mine, mine);
+		const period_t p = run(mine, mine);
+		EXPECT_EQ(p.boost, 0) << "no power without the plant";
+		EXPECT_EQ(p.satisfaction, 0u);
+		world.reset();
+	});
 }
 
 ISOLATED_TEST(PowerPlantWorlds, NewMapsPlaceThePlantWithTheCoalMinesThatSupplyIt)
