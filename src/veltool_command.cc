@@ -13,6 +13,7 @@
 #include "gui/onewaysign_info.h"
 #include "gui/player_frame_t.h"
 #include "gui/privatesign_info.h"
+#include "gui/schedule_list.h"
 #include "gui/signal_info.h"
 #include "gui/trafficlight_info.h"
 #include "gui/velwin.h"
@@ -352,6 +353,13 @@ bool tool_rename_t::init(player_t *player)
 			if (line.is_bound() && (!check || player_t::check_owner(line->get_owner(), player))) {
 				line->set_name(name);
 				done = true;
+				// The list's name field and order follow the new name.
+				if (player) {
+					if (auto *list = dynamic_cast<schedule_list_gui_t *>(
+					        win_get_magic(magic_line_management_t + player->get_player_nr()))) {
+						list->update_data(line);
+					}
+				}
 			}
 		}
 		break;

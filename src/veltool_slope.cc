@@ -267,6 +267,12 @@ const char *tool_setslope_t::tool_set_slope_work(player_t *player, koord3d pos, 
 		world->update_min_max_height(gr->get_hoehe());
 		return "";
 	}
+	// Only who may remove the ways may reshape the tile under them.
+	for (weg_t *w : {way_at(gr, 0), way_at(gr, 1)}) {
+		if (w && w->is_deletable(player)) {
+			return NOT_EMPTY;
+		}
+	}
 	const sint64 cost = settings.cost_set_slope;
 	if (player && !player->can_afford(cost)) {
 		return "Insufficient funds!";

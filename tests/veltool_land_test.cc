@@ -258,6 +258,40 @@ TEST_F(LandTool, SlopeCodesShapeOneTileAndRefuseWhatCannotBe)
 	}
 }
 
+TEST_F(LandTool, AWayEndRampsOnlyForItsOwner)
+{
+	desc_factory_t descs;
+	const way_desc_t *road = descs.way("road", road_wt, 10);
+	for (const bool foreign : {false, true}) {
+		SCOPED_TRACE(foreign ? "another company's road" : "own road");
+		make_world(12, 12);
+		player = world->get_player(0);
+		world->init_new_player(2, 1);
+		player_t *owner = foreign ? world->get_player(2) : player;
+		for (const auto &[y, ribi] : {std::pair<sint16, ribi_t::ribi>{4, ribi_t::south}, {5, ribi_t::north}}) {
+			weg_t *w = weg_t::alloc(road_wt);
+			w->set_desc(road);
+			surface(5, y)->neuen_weg_bauen(w, ribi, owner);
+		}
+		const terrain_t before = terrain();
+		const sint64 money = balance();
+		tool_setslope_t tool;
+		tool.default_param = "16";
+		const char *answer = click(tool, tile(5, 5));
+		if (foreign) {
+			EXPECT_STREQ(answer, "Tile not empty.");
+			EXPECT_EQ(terrain(), before);
+			EXPECT_EQ(balance(), money);
+		}
+		else {
+			EXPECT_EQ(answer, nullptr);
+			EXPECT_EQ(surface(5, 5)->get_grund_hang(), slope_type(ribi_t::south));
+		}
+	}
+	// The road's kind goes before the map that holds it.
+	world.reset();
+}
+
 TEST_F(LandTool, RestoringGivesBackTheSlopeTheCornersCallFor)
 {
 	tool_setslope_t slope;

@@ -2,12 +2,15 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 
 #include "dataobj/loadsave.h"
 #include "gui/line_item.h"
 #include "gui/line_management_gui.h"
 #include "gui/list_windows_scene.h"
 #include "gui/schedule_list.h"
+#include "utils/cbuffer_t.h"
+#include "veltool.h"
 #include "velversion.h"
 
 using namespace testing;
@@ -214,6 +217,36 @@ TEST_F(ListWindow, LineManagementFiltersTabsAndRemembersTheSelection)
 		(void)l12;
 		(void)two;
 		(void)rail;
+	});
+}
+
+TEST_F(ListWindow, ALineRenamedElsewhereShowsInTheOpenList)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		schedule_list_gui_t::selected_tab[0] = 0;
+		const linehandle_t coast = scene.add_line("Coast");
+		scene.add_line("Hill");
+		schedule_list_gui_t *win = open_window(scene.player);
+		ASSERT_NE(win, nullptr);
+		win->show_lineinfo(coast);
+		EXPECT_THAT(listed(win), ElementsAre("Coast", "Hill"));
+
+		// A rename from the line's own window or another machine comes as the rename command.
+		cbuffer_t param;
+		param.printf("l%u,Valley", unsigned(coast.get_id()));
+		std::unique_ptr<tool_t> rename(create_tool(tool_t::SIMPLE_TOOL | 31));
+		ASSERT_NE(rename, nullptr);
+		rename->default_param = param.get_str();
+		scene.world->set_tool(rename.get(), scene.player);
+		ASSERT_STREQ(coast->get_name(), "Valley");
+		EXPECT_STREQ(win->inp_name.get_text(), "Valley");
+		EXPECT_THAT(listed(win), ElementsAre("Hill", "Valley"));
+
+		// The name field renames again from the name it now shows.
+		std::strcpy(win->inp_name.get_text(), "Bay");
+		win->action_triggered(&win->inp_name, value_t(sint64(0)));
+		EXPECT_STREQ(coast->get_name(), "Bay");
 	});
 }
 
