@@ -109,11 +109,11 @@ void accept_clients(const fd_set &set)
 			continue;
 		}
 		const uint32 ip = peer_ip(peer);
-		if (blacklist.contains(net_address_t(ip, 0))) {
+		const uint64 key = peer_key(peer);
+		if (network_is_banned(key, ip)) {
 			network_close_socket(client);
 			continue;
 		}
-		const uint64 key = peer_key(peer);
 		if (socket_list_t::count_connections(key) < env_t::server_max_connections_per_address &&
 		    socket_list_t::count_connections() >= env_t::server_max_connections) {
 			// Connections that only take a place must not keep players out.

@@ -1,5 +1,6 @@
 #include "network/network_admin.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -68,6 +69,8 @@ void ban_client(uint32 client, bool ban)
 		return;
 	}
 	const net_address_t address = info.address;
+	// An IPv6 client's address is 0.0.0.0: by it every IPv6 client would go and stay out. Its network is its own.
+	const uint64 peer = info.peer_key;
 	if (info.state == socket_info_t::playing) {
 		socket_list_t::remove_client(info.socket);
 	}
@@ -76,11 +79,16 @@ void ban_client(uint32 client, bool ban)
 	}
 	for (uint32 i = socket_list_t::server_sockets; i < socket_list_t::get_count(); i++) {
 		socket_info_t &other = socket_list_t::get_client(i);
-		if (other.is_active() && other.socket >= 0 && other.address.ip == address.ip) {
+		if (other.is_active() && other.socket >= 0 && other.peer_key == peer) {
 			socket_list_t::remove_client(other.socket);
 		}
 	}
-	blacklist.push_back(net_address_t(address.ip, 0xFFFFFFFFu));
+	if (peer == address.ip) {
+		blacklist.push_back(net_address_t(address.ip, 0xFFFFFFFFu));
+	}
+	else if (std::find(banned_networks.begin(), banned_networks.end(), peer) == banned_networks.end()) {
+		banned_networks.push_back(peer);
+	}
 }
 
 void force_sync(karte_t *world)

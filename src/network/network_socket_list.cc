@@ -3,6 +3,7 @@
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <cstdio>
@@ -81,6 +82,15 @@ void address_list_t::rdwr(memory_rw_t *packet)
 			push_back(entry);
 		}
 	}
+}
+
+bool network_is_banned(uint64 peer_key, uint32 ip)
+{
+	if (peer_key != ip) {
+		// Such a peer has no IPv4 address: the number 0 it is recorded with would match many ban list entries.
+		return std::find(banned_networks.begin(), banned_networks.end(), peer_key) != banned_networks.end();
+	}
+	return blacklist.contains(net_address_t(ip, 0));
 }
 
 // Entries

@@ -43,6 +43,10 @@ public:
 
 /// The server's ban list, consulted for every new connection.
 inline address_list_t blacklist;
+/// The bans of peers that the ban list cannot name, by peer key: the /64 networks of IPv6 clients.
+inline std::vector<uint64> banned_networks;
+/// Whether a new connection from the peer is refused: an IPv4 address on the ban list, or a banned IPv6 network.
+bool network_is_banned(uint64 peer_key, uint32 ip);
 
 /// One connection, or one listening socket.
 class socket_info_t {

@@ -86,6 +86,7 @@ protected:
 	{
 		network_core_shutdown();
 		blacklist.clear();
+		banned_networks.clear();
 		env_t::server_admin_pw.clear();
 		env_t::server_auth_delay_ms = auth_delay;
 		env_t::server_auth_attempts = auth_attempts;
@@ -375,6 +376,35 @@ TEST_F(ChatAdminTest, BansKicksAndTheBanList)
 	ASSERT_EQ(answer->address_list->size(), 2u);
 	EXPECT_EQ((*answer->address_list)[0].ip, ANNA_IP);
 	close(fd[1]);
+}
+
+TEST_F(ChatAdminTest, BanningAnIPv6ClientBansItsNetworkAlone)
+{
+	// IPv6 clients have no IPv4 address: they are recorded as 0.0.0.0, each with the key of its /64 network.
+	constexpr uint64 NETWORK_A = 1ull << 63 | 0x20010db8000000aaull, NETWORK_B = 1ull << 63 | 0x20010db8000000bbull;
+	const uint64 keys[3] = {NETWORK_A, NETWORK_A, NETWORK_B};
+	int fds[3][2];
+	uint32 ids[3];
+	for (int i = 0; i < 3; i++) {
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds[i]), 0);
+		socket_list_t::add_client(fds[i][0], 0);
+		ids[i] = socket_list_t::get_client_id(fds[i][0]);
+		socket_list_t::get_client(ids[i]).peer_key = keys[i];
+		socket_list_t::change_state(ids[i], socket_info_t::playing);
+	}
+	log_in();
+	from_client(ADMIN, new nwc_service_t(nwc_service_t::SRVC_BAN_CLIENT, ids[0]));
+	EXPECT_EQ(socket_list_t::get_client(ids[0]).state, socket_info_t::has_left);
+	EXPECT_EQ(socket_list_t::get_client(ids[1]).state, socket_info_t::has_left) << "the same network goes";
+	EXPECT_EQ(socket_list_t::get_client(ids[2]).state, socket_info_t::playing) << "another network stays";
+	EXPECT_TRUE(blacklist.empty()) << "0.0.0.0 would keep every IPv6 client out";
+	EXPECT_THAT(banned_networks, ElementsAre(NETWORK_A));
+	EXPECT_TRUE(network_is_banned(NETWORK_A, 0));
+	EXPECT_FALSE(network_is_banned(NETWORK_B, 0));
+	EXPECT_FALSE(network_is_banned(ANNA_IP, ANNA_IP));
+	for (auto &fd : fds) {
+		close(fd[1]);
+	}
 }
 
 TEST_F(ChatAdminTest, TheAdministratorSpeaksAsAdminAndShutsDown)

@@ -28,6 +28,7 @@ protected:
 		network_core_shutdown();
 		env_t::listen = old_listen;
 		blacklist.clear();
+		banned_networks.clear();
 	}
 	vector_tpl<std::string> old_listen;
 };
@@ -91,6 +92,48 @@ TEST_F(ConnectionTest, BannedPeersAreClosedAtOnce)
 	EXPECT_EQ(socket_list_t::connected_clients, 1u);
 	EXPECT_STREQ(socket_list_t::get_client(socket_list_t::server_sockets).address.get_str(), "127.0.0.1");
 	close(allowed);
+}
+
+TEST_F(ConnectionTest, ABannedIPv6NetworkIsClosedAtOnceAndIPv4PeersStillComeIn)
+{
+	const int port = free_loopback_port();
+	env_t::listen.clear();
+	env_t::listen.append("::1");
+	env_t::listen.append("127.0.0.1");
+	ASSERT_TRUE(network_init_server(port));
+	const auto connect_v6 = [port] {
+		const int sock = socket(AF_INET6, SOCK_STREAM, 0);
+		sockaddr_in6 a = {};
+		a.sin6_family = AF_INET6;
+		a.sin6_addr = in6addr_loopback;
+		a.sin6_port = htons(uint16_t(port));
+		EXPECT_EQ(connect(sock, reinterpret_cast<sockaddr *>(&a), sizeof(a)), 0);
+		return sock;
+	};
+	const auto accept_all = [] {
+		for (int i = 0; i < 20; i++) {
+			delete network_check_activity(nullptr, 10);
+		}
+	};
+
+	// What the server records for ::1: no IPv4 address, and the key of its network.
+	const int first = connect_v6();
+	accept_all();
+	ASSERT_EQ(socket_list_t::connected_clients, 1u);
+	const socket_info_t &entry = socket_list_t::get_client(socket_list_t::server_sockets);
+	EXPECT_EQ(entry.address.ip, 0u);
+	banned_networks.push_back(entry.peer_key);
+	close(first);
+
+	const int banned = connect_v6();
+	const int v4 = connect_loopback(port);
+	accept_all();
+	char byte;
+	ASSERT_TRUE(network_wait_socket(banned, false, 1000));
+	EXPECT_EQ(recv(banned, &byte, 1, 0), 0);
+	EXPECT_EQ(socket_list_t::connected_clients, 1u);
+	close(banned);
+	close(v4);
 }
 
 TEST_F(ConnectionTest, FileTransferEdges)
