@@ -55,6 +55,14 @@ namespace {
 constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
 constexpr size_t MOTD_SIZE = 32760;
 
+/// The builds before the version text 0.121.0.29 wrote no windows after the active company, whatever version
+/// text they wrote; those after write them for every version that has them.
+bool holds_windows(const loadsave_t *file)
+{
+	const uint32 v = file->get_version_number();
+	return v > 121000 || (v == 121000 && file->get_edition_number() >= 29);
+}
+
 /// The count of waiting goods of each station. The running game counts them when convoys stop and at its routing
 /// passes, not for each new packet.
 vector_tpl<std::pair<halthandle_t, sint64>> waiting_counts()
@@ -434,6 +442,7 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		// Older readers never read it.
 		uint8 active = active_player_nr;
 		file->rdwr(active);
+		rdwr_all_win(file);
 	}
 	file->set_buffered(false);
 	if (rotated) {
@@ -940,6 +949,15 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		if (env_t::restore_UI && active < MAX_PLAYER_COUNT && players[active]) {
 			active_player_nr = active;
 			active_player = players[active].get();
+		}
+		if (env_t::restore_UI && holds_windows(file)) {
+			// The file's windows take the place of the open ones of their kinds.
+			destroy_restorable_win();
+			rdwr_all_win(file);
+			if (damaged()) {
+				// What a damaged record opened would outlive the world that the failed load leaves.
+				destroy_restorable_win();
+			}
 		}
 	}
 	if (damaged()) {

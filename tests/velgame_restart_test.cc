@@ -1,8 +1,9 @@
-// What the player set in one run of the real program, played in its window, holds at the next start: the zoom.
-// The screenshots go to build/test/restart/.
+// What the player set in one run of the real program, played in its window, holds at the next start: the zoom and
+// the windows that were open. The screenshots go to build/test/restart/.
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
@@ -76,6 +77,42 @@ TEST_F(Restart, TheZoomOfTheLastRunIsTakenUpAtTheNextStart)
 	EXPECT_TRUE(std::filesystem::exists(user_folder + "settings.xml"));
 	const auto game = start_game("level", centre);
 	EXPECT_THAT(game->output(), HasSubstr("set_zoom_factor() : set 4 "));
+	EXPECT_EQ(game->quit(60), 0) << game->output();
+}
+
+TEST_F(Restart, TheWindowsOpenAtQuittingAreOpenAtTheNextStartWhereTheyStood)
+{
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	save_world();
+	ASSERT_FALSE(HasFailure());
+	const scr_coord centre = {SCREEN.w / 2, SCREEN.h / 2};
+	// The map, the finances and the player list from the main menu, whose icons are 32 pixels wide.
+	const struct {
+		const char *title;
+		int icon;
+	} windows[] = {{"Map", 2}, {"Finances", 3}, {"Players", 5}};
+	std::vector<scr_rect> where;
+	{
+		const auto game = start_game("level", centre);
+		for (const auto &[title, icon] : windows) {
+			click({scr_coord_val(icon * 32 + 16), 16});
+			where.push_back(opened(*game, title));
+			EXPECT_GT(where.back().w, 0) << title << " opens";
+		}
+		xdotool("mousemove 600 500 sleep 0.5");
+		shot("3_windows_open");
+		EXPECT_EQ(game->quit(60), 0) << game->output();
+	}
+	ASSERT_TRUE(std::filesystem::exists(autosave()));
+	// Without a game to load, the game goes on with the one saved on quitting.
+	const auto game = start_game("", centre);
+	shot("4_windows_back");
+	for (size_t i = 0; i < std::size(windows); i++) {
+		const scr_rect back = opened(*game, windows[i].title);
+		EXPECT_GT(back.w, 0) << windows[i].title << " is open again\n" << game->output();
+		EXPECT_EQ(back.x, where[i].x) << windows[i].title;
+		EXPECT_EQ(back.y, where[i].y) << windows[i].title;
+	}
 	EXPECT_EQ(game->quit(60), 0) << game->output();
 }
 

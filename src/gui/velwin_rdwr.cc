@@ -34,6 +34,13 @@ vector_tpl<restorer_entry_t> &restorers()
 	return table;
 }
 
+/// The world whose windows are read: the one being loaded, which the window layer is told of only after the
+/// start-up has loaded it.
+karte_t *restored_world()
+{
+	return karte_t::world;
+}
+
 bool names_missing_player(uint32 id)
 {
 	const bool per_player = (id >= magic_finances_t && id < magic_finances_t + settings_t::PLAYER_SLOTS) ||
@@ -42,7 +49,7 @@ bool names_missing_player(uint32 id)
 		return false;
 	}
 	const uint32 slot = (id - magic_first_per_player) % settings_t::PLAYER_SLOTS;
-	karte_t *world = win_state().world;
+	karte_t *world = restored_world();
 	return !world || !world->get_player(uint8(slot));
 }
 
@@ -56,7 +63,7 @@ gui_frame_t *build_frame(uint32 id, bool &is_toolbar)
 			dbg->warning("rdwr_all_win()", "Window of toolbar %u skipped: there is no such toolbar", n);
 			return nullptr;
 		}
-		karte_t *world = win_state().world;
+		karte_t *world = restored_world();
 		toolbar_t *bar = tool_t::toolbar_tool[n];
 		bar->update(world ? world->get_active_player() : nullptr);
 		is_toolbar = true;
@@ -172,6 +179,21 @@ void rdwr_win_settings(loadsave_t *file)
 void register_window_restorer(uint32 first_id, uint32 last_id, window_restorer_t restorer)
 {
 	restorers().append({first_id, last_id, restorer});
+}
+
+void destroy_restorable_win()
+{
+	for (int i = win_get_open_count(); i-- > 0;) {
+		if (i >= win_get_open_count()) {
+			continue; // a closing window may take others with it
+		}
+		const velwin_t &win = win_get_record(i);
+		const uint32 id = win.gui->get_rdwr_id();
+		if (id != 0 && !(id >= magic_toolbar && id < magic_toolbar + 256)) {
+			destroy_win(win.gui);
+		}
+	}
+	process_kill_list();
 }
 
 void rdwr_all_win(loadsave_t *file)

@@ -93,7 +93,8 @@ std::unique_ptr<game_process_t> game_window_test_t::start_game(const std::string
 	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= "
 	        "SDL_AUDIODRIVER=dummy LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR "velu' -use_workdir -lang en "
 	        "-debug 3 -screensize " +
-	        std::to_string(screen.w) + "x" + std::to_string(screen.h) + " -load " + save_name,
+	        std::to_string(screen.w) + "x" + std::to_string(screen.h) +
+	        (save_name.empty() ? "" : " -load " + save_name),
 	    dir.path("game.log"));
 	EXPECT_TRUE(game->wait_for("Running world", 120)) << game->output();
 	for (int i = 0; i < 1200 && server.get_pixel(shown) == 0; i++) {

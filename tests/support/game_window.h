@@ -47,8 +47,8 @@ protected:
 	/// `shot_folder` is the test's own folder under build/test/.
 	game_window_test_t(scr_size screen, const std::string &shot_folder);
 
-	/// Starts the game on the saved game of that name in the user folder's "save/", with the world shown.
-	/// Waits at most two minutes for it to run.
+	/// Starts the game on the saved game of that name in the user folder's "save/", or with an empty name on the
+	/// game that the last run saved when it quit, with the world shown. Waits at most two minutes for it to run.
 	std::unique_ptr<game_process_t> start_game(const std::string &save_name, scr_coord shown) const;
 
 	/// Loads the default pak set on one thread, with the display of the window's size, as the game has it.
