@@ -30,8 +30,10 @@
 #include "player/velplayer.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
+#include "vehicle/velvehicle.h"
 #include "old_blockmanager.h"
 #include "velcity.h"
+#include "velconvoi.h"
 #include "veldebug.h"
 #include "veldepot.h"
 #include "velfab.h"
@@ -103,6 +105,22 @@ void drop_tool_marks(const karte_t &world)
 	for (uint8 slot = 0; slot < karte_t::MAX_PLAYER_COUNT; slot++) {
 		if (auto *two_click = dynamic_cast<two_click_tool_t *>(world.get_tool(slot))) {
 			two_click->cleanup(true);
+		}
+	}
+}
+
+/// A convoy that loading made initial may have vehicles on the map from before the one that made it so; they leave
+/// their tiles as when a convoy enters a depot, so that no ground keeps a vehicle that is in a depot or gone.
+void take_off_map(convoi_t &cnv)
+{
+	for (uint8 i = 0; i < cnv.get_vehicle_count(); i++) {
+		vehicle_t *veh = cnv.get_vehikel(i);
+		if (!veh->get_flag(obj_t::not_on_map)) {
+			const bool last = veh->is_last();
+			veh->set_last(true);
+			veh->leave_tile();
+			veh->set_flag(obj_t::not_on_map);
+			veh->set_last(last);
 		}
 	}
 }
@@ -799,20 +817,33 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	const auto add_loaded_convoy = [&] {
 		auto *cnv = new convoi_t(file);
 		add_convoi(cnv->self_handle());
-		if (cnv->get_state() != convoi_t::INITIAL) {
-			sync_list.add(cnv);
+		if (file->has_error()) {
+			if (cnv->get_state() != convoi_t::INITIAL) {
+				sync_list.add(cnv);
+			}
 			return;
 		}
 		// A depot keeps no list of its convoys in the file; without a place in it the convoy could never be
 		// started or sold. Its cargo and schedule were settled when it entered, so it only rejoins the list.
-		// One that stands in no depot is kept as it was saved.
-		const grund_t *gr = file->has_error() ? nullptr : lookup(cnv->get_pos());
+		if (cnv->get_state() != convoi_t::INITIAL) {
+			sync_list.add(cnv);
+			// After a replacement it waits in the depot, off the map, for its next step to start it from the list.
+			const grund_t *gr = cnv->front() ? lookup(cnv->front()->get_pos()) : nullptr;
+			if (cnv->get_state() == convoi_t::WAITING_FOR_LEAVING_DEPOT && gr && gr->get_depot()) {
+				take_off_map(*cnv);
+				gr->get_depot()->convoi_arrived(cnv->self_handle(), false);
+			}
+			return;
+		}
+		take_off_map(*cnv);
+		const grund_t *gr = lookup(cnv->get_pos());
 		if (depot_t *depot = gr ? gr->get_depot() : nullptr) {
 			depot->convoi_arrived(cnv->self_handle(), false);
+			return;
 		}
-		else if (!file->has_error()) {
-			dbg->warning("karte_t::load()", "no depot for convoi %s", cnv->get_name());
-		}
+		dbg->error("karte_t::load()", "no depot for convoi, blocks may now be wrongly reserved!");
+		dbg->message("karte_t::load()", "convoy %s removed", cnv->get_name());
+		cnv->destroy();
 	};
 	if (v >= 101000) {
 		uint16 convoi_count = 0;
@@ -1198,6 +1229,10 @@ bool karte_t::load(const char *filename)
 	}
 	else if (!(env_t::networkmode && env_t::restore_UI)) {
 		report_missing_paks();
+		if (scenario->is_scripted()) {
+			// Shown as saved: asking the script now would change the game that was just loaded.
+			scenario->open_info_win("result", false);
+		}
 		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
 	finish_load();

@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
 #include "dataobj/loadsave.h"
@@ -10,6 +14,8 @@
 #include "support/road_depots.h"
 #include "support/station_fixture.h"
 #include "support/stream_fixture.h"
+#include "support/test_support.h"
+#include "vehicle/velvehicle.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
 
@@ -48,9 +54,11 @@ public:
 	void TestBody() override {}
 	using station_world_test_t::all_goods;
 	using station_world_test_t::coal;
+	using station_world_test_t::owner;
 	using station_world_test_t::packet;
 	using station_world_test_t::stop;
 	using station_world_test_t::stop_kind;
+	using station_world_test_t::surface;
 	using station_world_test_t::world;
 
 	depot_t *place_depot(sint16 x, sint16 y, player_t *player) { return depots.place(surface(x, y), player); }
@@ -521,6 +529,84 @@ TEST_F(WorldWithStations, AConvoyWithoutAScheduleComesBackWithTheTopSpeedOfItsVe
 	EXPECT_EQ(depot->get_convoy_list().front()->get_min_top_speed(), top);
 	f->world = std::move(copy);
 	f->depot = f->world->lookup(depot_pos)->get_depot();
+}
+
+TEST_F(WorldWithStations, ALoadedConvoyInItsInitialStateEntersTheDepotItStandsInOrGoesWithTheError)
+{
+	name_building(f->depot->get_tile(), "TestDepot");
+	const koord3d depot_pos = f->depot->get_pos();
+	const koord3d road = f->surface(8, 8)->get_pos(), beside = f->surface(9, 8)->get_pos();
+	enum made_t {
+		ASSEMBLED,  // in the depot by its commands
+		STANDING,   // a bus in its initial state on open land, which no depot made
+		EMPTY,      // without vehicles, at the place of a depot that went
+		LOST_PLACE, // two buses driving whose second has no place in the file, which makes the convoy initial
+		REPLACED,   // waiting in the depot after a replacement, until its next step
+	};
+	// How it was made, whether its home is the depot, and whether it is loaded.
+	for (const auto &[made, home_is_depot, kept] :
+	    std::vector<std::tuple<made_t, bool, bool>>{{ASSEMBLED, true, true}, {STANDING, false, false},
+	        {EMPTY, false, false}, {LOST_PLACE, true, true}, {LOST_PLACE, false, false}, {REPLACED, true, true}}) {
+		SCOPED_TRACE(std::to_string(made) + (home_is_depot ? " from the depot" : " from elsewhere"));
+		vehicle_t *lost = nullptr;
+		if (made == ASSEMBLED || made == REPLACED) {
+			f->command(f->at('a', {}, "Bus"));
+			ASSERT_TRUE(f->only_convoy().is_bound());
+			if (made == REPLACED) {
+				f->only_convoy()->set_state(convoi_t::WAITING_FOR_LEAVING_DEPOT);
+			}
+		}
+		else {
+			auto *cnv = new convoi_t(f->owner);
+			cnv->set_home_depot(home_is_depot ? depot_pos : road);
+			if (made == STANDING) {
+				cnv->add_vehikel(new road_vehicle_t(road, f->bus, f->owner, nullptr));
+			}
+			if (made == LOST_PLACE) {
+				for (const koord3d at : {beside, road}) {
+					auto *v = new road_vehicle_t(at, f->bus, f->owner, nullptr);
+					f->world->lookup(at)->obj_add(v);
+					cnv->add_vehikel(v);
+					lost = v;
+				}
+				cnv->set_state(convoi_t::DRIVING);
+				lost->set_pos(koord3d::invalid);
+			}
+		}
+		save([&](loadsave_t &file) { f->world->save(&file, true); }, loadsave_t::binary);
+		if (lost) {
+			lost->set_pos(road);
+		}
+		// A convoy leaves the lists of the current world, so the saved one goes first.
+		f->world.reset();
+		auto copy = std::make_unique<karte_t>();
+		const log_capture_t log;
+		load([&](loadsave_t &file) { EXPECT_TRUE(copy->load(&file)); });
+		const std::string error = "no depot for convoi, blocks may now be wrongly reserved!";
+		EXPECT_EQ(log.text().find(error) != std::string::npos, !kept) << log.text();
+		for (const koord3d at : {road, beside, depot_pos}) {
+			EXPECT_EQ(copy->lookup(at)->suche_obj(obj_t::road_vehicle), nullptr)
+			    << "no vehicle stays on " << at.get_str();
+		}
+		f->world = std::move(copy);
+		f->owner = f->world->get_player(0);
+		f->depot = f->world->lookup(depot_pos)->get_depot();
+		ASSERT_NE(f->depot, nullptr);
+		ASSERT_EQ(f->world->convoys().get_count(), kept ? 1u : 0u);
+		if (kept) {
+			// Listed by its depot, it can be sold there.
+			ASSERT_EQ(f->depot->get_convoy_list().get_count(), 1u);
+			EXPECT_EQ(f->depot->get_convoy_list().front(), f->world->convoys()[0]);
+			if (made == REPLACED) {
+				// Its step tries to start it; without a schedule it stays in the depot.
+				f->world->step();
+				ASSERT_EQ(f->depot->get_convoy_list().get_count(), 1u);
+				EXPECT_EQ(f->only_convoy()->get_state(), convoi_t::INITIAL);
+			}
+			f->command(f->at('v', f->only_convoy()));
+			EXPECT_TRUE(f->world->convoys().empty());
+		}
+	}
 }
 
 } // namespace

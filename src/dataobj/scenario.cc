@@ -358,6 +358,15 @@ void scenario_t::update_scenario_texts()
 	}
 }
 
+void scenario_t::show_kept_texts()
+{
+	const player_t *player = world->get_active_player();
+	for (dynamic_string *text :
+	    {&info_text, &goal_text, &rule_text, &result_text, &about_text, &debug_text, &description_text}) {
+		text->show_kept(player);
+	}
+}
+
 const char *scenario_t::get_error_text() const
 {
 	return script ? script->get_error() : nullptr;

@@ -20,17 +20,18 @@ scenario_t *world_scenario()
 	return karte_t::world ? karte_t::world->get_scenario() : nullptr;
 }
 
+// Restored while the game loads: running the script then would change what the game holds.
 const bool restorer_registered = (register_window_restorer(scenario_t::info_win_magic, scenario_t::info_win_magic,
-                                      [](uint32) -> gui_frame_t * { return new scenario_info_t(); }),
+                                      [](uint32) -> gui_frame_t * { return new scenario_info_t(false); }),
     true);
 
 } // namespace
 
-bool scenario_t::open_info_win(const char *tab) const
+bool scenario_t::open_info_win(const char *tab, bool ask_script) const
 {
 	auto *frame = dynamic_cast<scenario_info_t *>(win_get_magic(info_win_magic));
 	if (!frame) {
-		frame = new scenario_info_t();
+		frame = new scenario_info_t(ask_script);
 		create_win(frame, w_info, info_win_magic);
 		frame = dynamic_cast<scenario_info_t *>(win_get_magic(info_win_magic));
 		if (!frame) {
@@ -41,7 +42,7 @@ bool scenario_t::open_info_win(const char *tab) const
 	return true;
 }
 
-scenario_info_t::scenario_info_t() : gui_frame_t(translator::translate("Scenario information"))
+scenario_info_t::scenario_info_t(bool ask_script) : gui_frame_t(translator::translate("Scenario information"))
 {
 	set_table_layout(1, 0);
 	add_component(&tabs);
@@ -51,7 +52,7 @@ scenario_info_t::scenario_info_t() : gui_frame_t(translator::translate("Scenario
 	tabs.add_tab(&rules_pane, translator::translate("Scenario Rules"));
 	tabs.add_tab(&result_pane, translator::translate("Scenario Result"));
 	tabs.add_tab(&about_pane, translator::translate("About scenario"));
-	update_scenario_texts(true);
+	update_scenario_texts(true, ask_script);
 	const scenario_t *scenario = world_scenario();
 	if (const char *err = scenario ? scenario->get_error_text() : nullptr) {
 		error_pane.set_text(err);
@@ -99,7 +100,7 @@ void scenario_info_t::update_dynamic_texts(gui_flowtext_t &pane, dynamic_string 
 	}
 }
 
-void scenario_info_t::update_scenario_texts(bool init)
+void scenario_info_t::update_scenario_texts(bool init, bool ask_script)
 {
 	scenario_t *scenario = world_scenario();
 	if (!scenario) {
@@ -109,8 +110,11 @@ void scenario_info_t::update_scenario_texts(bool init)
 	const scr_size size(get_windowsize().w - info_pane.get_pos().x - gui_theme_t::gui_frame_right - bar.w,
 	    get_windowsize().h - gui_theme_t::gui_titlebar_height - info_pane.get_pos().y - gui_theme_t::gui_frame_bottom -
 	        bar.h);
-	if (init) {
+	if (init && ask_script) {
 		scenario->update_scenario_texts();
+	}
+	else if (init) {
+		scenario->show_kept_texts();
 	}
 	update_dynamic_texts(info_pane, scenario->info_text, size, init);
 	update_dynamic_texts(goal_pane, scenario->goal_text, size, init);

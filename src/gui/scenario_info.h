@@ -12,13 +12,15 @@ class loadsave_t;
 /// Links in the texts centre the view on "(x,y)" or "(x,y,z)", run "script:" code or switch to a named tab.
 class scenario_info_t : public gui_frame_t, public action_listener_t {
 public:
-	scenario_info_t();
+	/// Without ask_script (a window built while a game loads) the texts are those the game was saved with.
+	explicit scenario_info_t(bool ask_script = true);
 
 	/// "info", "goal", "rules", "result", "about" or "debug"; any other name shows the first tab.
 	void open_tab(const char *name);
 	/// Unclamped; "debug" is the last tab.
 	int get_tab_index(const char *name) const;
-	void update_scenario_texts(bool init);
+	/// With init the scenario recomputes its texts first, or with ask_script false shows the kept ones.
+	void update_scenario_texts(bool init, bool ask_script = true);
 	int get_active_tab() const { return tabs.get_active_tab_index(); }
 	int get_tab_count() const { return tabs.get_count(); }
 	gui_flowtext_t *get_active_pane() const { return dynamic_cast<gui_flowtext_t *>(tabs.get_active_tab()); }

@@ -14,6 +14,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario_fixture.h"
 #include "network/network.h"
+#include "gui/scenario_info.h"
 #include "gui/velwin.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
@@ -144,9 +145,14 @@ void expect_played_world_to_come_back(sint16 size, uint32 seed, int months)
 	vector_tpl<linehandle_t> lines;
 	world->get_player(2)->get_line_management().get_lines(0, &lines);
 	EXPECT_FALSE(lines.empty()) << "and run lines";
+	// A scenario's game comes back with its window at the result page, which the windows of the file then hold.
+	ASSERT_TRUE(world->get_scenario()->open_info_win("result"));
 	expect_same_after_loading(*world, "played" + std::to_string(size));
 	ASSERT_NE(world->get_scenario(), nullptr);
 	EXPECT_TRUE(world->get_scenario()->is_scripted());
+	const auto *info = dynamic_cast<scenario_info_t *>(win_get_magic(scenario_t::info_win_magic));
+	ASSERT_NE(info, nullptr);
+	EXPECT_EQ(info->get_active_tab(), 3);
 	ASSERT_NE(dynamic_cast<ai_scripted_t *>(world->get_player(4)), nullptr);
 	EXPECT_TRUE(dynamic_cast<ai_scripted_t *>(world->get_player(4))->has_script());
 	destroy_all_win(true);

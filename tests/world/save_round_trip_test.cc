@@ -14,6 +14,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/scenario_fixture.h"
 #include "descriptor/reader/obj_reader.h"
+#include "gui/scenario_info.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "support/pak_support.h"
@@ -237,6 +238,8 @@ ISOLATED_TEST(SaveRoundTrip, ComputerPlayersTheirConvoysStationsAndLinesAndAScen
 	              "persistent.visits <- 0\n"
 	              "function is_scenario_completed(pl) { persistent.visits++; return persistent.visits % 100 }\n"),
 	    nullptr);
+	// A scenario's game comes back with its window at the result page, which the windows of the file then hold.
+	ASSERT_TRUE(world->get_scenario()->open_info_win("result"));
 	// Months of play, each followed by a save, a load and a save.
 	const uint32 frames = world->get_ticks_per_world_month() / 64;
 	for (int month = 0; month < 4; month++) {
@@ -248,6 +251,9 @@ ISOLATED_TEST(SaveRoundTrip, ComputerPlayersTheirConvoysStationsAndLinesAndAScen
 		expect_same_after_loading(world, "players" + std::to_string(month));
 		ASSERT_NE(world->get_scenario(), nullptr);
 		EXPECT_TRUE(world->get_scenario()->is_scripted());
+		const auto *info = dynamic_cast<scenario_info_t *>(win_get_magic(scenario_t::info_win_magic));
+		ASSERT_NE(info, nullptr);
+		EXPECT_EQ(info->get_active_tab(), 3);
 	}
 	EXPECT_FALSE(world->convoys().empty()) << "the computer players bought convoys";
 	EXPECT_FALSE(haltestelle_t::alle_haltestellen.empty()) << "and built stations";
