@@ -71,11 +71,22 @@ protected:
 	}
 	~HaltRecord() override { f.reset(); }
 
-	/// Saves the station, destroys it, reads it back.
+	/// Saves the station, destroys it, reads it back. The name goes with the station and comes back with the
+	/// grounds, which hold it in a saved world.
 	halthandle_t round_trip(loadsave_t::mode_t mode, const char *version)
 	{
 		save([&](loadsave_t &file) { halt->rdwr(&file); }, mode, version);
+		std::vector<std::pair<grund_t *, std::string>> names;
+		for (const haltestelle_t::tile_t &t : halt->get_tiles()) {
+			if (t.grund->get_text()) {
+				names.emplace_back(t.grund, t.grund->get_text());
+			}
+		}
 		haltestelle_t::destroy(halt);
+		for (const auto &[gr, name] : names) {
+			EXPECT_EQ(gr->get_text(), nullptr);
+			gr->set_text(name.c_str());
+		}
 		halthandle_t back;
 		load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
 		return back;
