@@ -181,6 +181,16 @@ TEST_F(HaltRecord, EqualPacketsKeptApartAreSavedAsALoadMergesThem)
 	EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }), first);
 }
 
+TEST_F(HaltRecord, ANewStationDoesNotTakeTheNameOfALoadedOne)
+{
+	const std::string name = halt->create_name(koord(3, 3), "H");
+	halt->set_name(name.c_str());
+	const halthandle_t back = round_trip(loadsave_t::binary, "0.121.0.24");
+	back->finish_rd();
+	ASSERT_EQ(std::string(back->get_name()), name);
+	EXPECT_NE(other->create_name(koord(9, 9), "H"), name);
+}
+
 TEST_F(HaltRecord, ABadHandleIsAnErrorNotAnEnd)
 {
 	for (const uint16 bad : {uint16(0), other.get_id()}) {
