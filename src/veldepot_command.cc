@@ -132,6 +132,8 @@ void assemble(depot_t *depot, convoihandle_t cnv, char letter, const vehicle_des
 		return;
 	}
 	if (!available_now(seq[0]) && !depot->find_oldest_newest(seq[0], true)) {
+		// The window that sent the command ignores its controls until it has run.
+		depot->command_pending = false;
 		return;
 	}
 	depot->command_pending = false;
