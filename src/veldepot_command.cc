@@ -298,6 +298,7 @@ bool tool_change_depot_t::init(player_t *player)
 			lines.delete_line(line);
 			return false;
 		}
+		parsed->finish_editing();
 		line->set_schedule(parsed);
 		depot->update_win();
 		if (shown) {

@@ -369,6 +369,8 @@ TEST_F(DepotTest, ALineCommandMakesALineOfTheDepotsKindForItsOwner)
 			const linehandle_t line = lines.get_line_list().back();
 			EXPECT_EQ(line->get_linetype(), velline_t::truckline) << schedule;
 			EXPECT_EQ(line->get_owner(), owner);
+			// A convoy that takes an unfinished line schedule on the road waits for its editor for ever.
+			EXPECT_TRUE(line->get_schedule()->is_editing_finished()) << schedule;
 		}
 	}
 	player_t *other = world->get_player(owner->get_player_nr() == 0 ? 2 : 0);
