@@ -11,7 +11,9 @@
 #include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "gui/depot_frame.h"
+#include "gui/line_management_gui.h"
 #include "gui/messagebox.h"
+#include "gui/schedule_list.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
 #include "vehicle/velvehicle.h"
@@ -301,14 +303,24 @@ bool tool_change_depot_t::init(player_t *player)
 		parsed->finish_editing();
 		line->set_schedule(parsed);
 		depot->update_win();
-		if (shown) {
-			vellinemgmt_t::show_lineinfo(player, line);
-			// The window that asked for the line hands it to its selected convoy.
-			auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(depot)));
-			if (win && player == world->get_active_player()) {
-				win->set_selected_line(line);
-				win->apply_line();
+		// The window that asked for the line opens its schedule editor and hands it to its selected convoy.
+		auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(depot)));
+		if (shown && win && player == world->get_active_player()) {
+			const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(line.get_rep());
+			if (gui_frame_t *open = win_get_magic(magic)) {
+				top_win(open);
 			}
+			else {
+				create_win(new line_management_gui_t(line, player), w_info, magic);
+			}
+			win->set_selected_line(line);
+			win->apply_line();
+		}
+		if (win) {
+			win->update_data();
+		}
+		if (auto *list = dynamic_cast<schedule_list_gui_t *>(win_get_magic(109 + owner->get_player_nr()))) {
+			list->update_data(line);
 		}
 		dbg->message("depot_frame_t::new_line()", "id=%d", line.get_id());
 		return false;

@@ -10,6 +10,7 @@
 #include "gui/components/gui_scrolled_list.h"
 #include "gui/depot_scene.h"
 #include "gui/line_item.h"
+#include "gui/line_management_gui.h"
 #include "gui/schedule_gui.h"
 #include "player/velplayer.h"
 #include "vellinemgmt.h"
@@ -228,6 +229,10 @@ TEST_F(DepotLines, PromotingMakesALineOfTheSchedule)
 		    (std::vector<koord3d>{scene.stops[1]->get_basis_pos3d(), scene.stops[0]->get_basis_pos3d()}));
 		EXPECT_EQ(cnv->get_line(), line) << "the window hands the new line to its convoy";
 		EXPECT_TRUE(lists(line, cnv));
+		EXPECT_NE(dynamic_cast<line_management_gui_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(line.get_rep()))),
+		    nullptr)
+		    << "the new line's schedule editor opens";
+		EXPECT_EQ(win_get_magic(109 + scene.player->get_player_nr()), nullptr) << "the closed line list stays closed";
 	});
 }
 
