@@ -134,6 +134,8 @@ void assemble(depot_t *depot, convoihandle_t cnv, char letter, const vehicle_des
 		return;
 	}
 	if (!available_now(seq[0]) && !depot->find_oldest_newest(seq[0], true)) {
+		// The window that sent the command ignores its controls until it has run.
+		depot->command_pending = false;
 		return;
 	}
 	depot->command_pending = false;
@@ -298,6 +300,7 @@ bool tool_change_depot_t::init(player_t *player)
 			lines.delete_line(line);
 			return false;
 		}
+		parsed->finish_editing();
 		line->set_schedule(parsed);
 		// The depot window that asked for the line opens it for its stops and hands it to its selected convoy.
 		if (auto *win = dynamic_cast<depot_frame_t *>(win_get_magic(reinterpret_cast<ptrdiff_t>(depot)))) {

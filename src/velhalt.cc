@@ -130,6 +130,8 @@ haltestelle_t::~haltestelle_t()
 	}
 	while (found && alle_haltestellen.remove(self)) {
 	}
+	// The name would stay on the map and in the table of taken names.
+	set_name(nullptr);
 
 	koord lo(SHRT_MAX, SHRT_MAX), hi(SHRT_MIN, SHRT_MIN);
 	while (!tiles.empty()) {

@@ -143,9 +143,8 @@ void haltestelle_t::set_name(const char *new_name)
 		return;
 	}
 	gr->set_text(new_name);
-	// The open window's title pointed at the text just released.
-	if (gui_frame_t *win = win_get_magic(ptrdiff_t(halt_info_t::MAGIC_BASE + self.get_id()))) {
-		win->set_name(get_name());
+	if (auto *win = dynamic_cast<halt_info_t *>(win_get_magic(ptrdiff_t(halt_info_t::MAGIC_BASE + self.get_id())))) {
+		win->set_title(get_name());
 	}
 	if (new_name) {
 		const halthandle_t previous = all_names.set(new_name, self);

@@ -339,6 +339,10 @@ void haltestelle_t::finish_rd()
 			set_name("Unknown");
 		}
 	}
+	else if (!tiles.empty() && !tiles.front().grund->suche_obj(obj_t::label)) {
+		// A new station must not be given the name of a loaded one.
+		all_names.set(tiles.front().grund->get_text(), self);
+	}
 	recalc_status();
 	reconnect_counter = welt() ? uint8(welt()->get_schedule_counter() - 1) : 0;
 }

@@ -190,6 +190,23 @@ TEST_F(DepotTest, StoredVehiclesGoFirstAndTheLengthLimitHolds)
 	EXPECT_EQ(depot->get_convoy_list().back()->get_vehicle_count(), 0) << "the new convoy stays, empty";
 }
 
+TEST_F(DepotTest, AKindTheTimelineDoesNotSellYetBuysNothingAndFreesTheWindow)
+{
+	world->get_settings().use_timeline = 1;
+	world->get_settings().allow_buying_obsolete_vehicles = false;
+	world->set_current_month(1950 * 12);
+	bus->intro_date = 1960 * 12;
+	const sint64 before = cash();
+	for (const char letter : {'a', 'i'}) {
+		// The window ignores its controls from its click until the command it sent has run.
+		depot->command_pending = true;
+		command(at(letter, {}, "Bus"));
+		EXPECT_TRUE(depot->get_convoy_list().empty()) << letter;
+		EXPECT_FALSE(depot->command_pending) << letter;
+	}
+	EXPECT_EQ(cash(), before);
+}
+
 TEST_F(DepotTest, TakingBackMovesWholeUnitsIntoStock)
 {
 	command(at('a', {}, "Bus"));
@@ -360,6 +377,8 @@ TEST_F(DepotTest, ALineCommandMakesALineOfTheDepotsKindForItsOwner)
 			const linehandle_t line = lines.get_line_list().back();
 			EXPECT_EQ(line->get_linetype(), velline_t::truckline) << schedule;
 			EXPECT_EQ(line->get_owner(), owner);
+			// A convoy that takes an unfinished line schedule on the road waits for its editor for ever.
+			EXPECT_TRUE(line->get_schedule()->is_editing_finished()) << schedule;
 		}
 	}
 	player_t *other = world->get_player(owner->get_player_nr() == 0 ? 2 : 0);

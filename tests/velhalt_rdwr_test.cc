@@ -71,11 +71,22 @@ protected:
 	}
 	~HaltRecord() override { f.reset(); }
 
-	/// Saves the station, destroys it, reads it back.
+	/// Saves the station, destroys it, reads it back. The name goes with the station and comes back with the
+	/// grounds, which hold it in a saved world.
 	halthandle_t round_trip(loadsave_t::mode_t mode, const char *version)
 	{
 		save([&](loadsave_t &file) { halt->rdwr(&file); }, mode, version);
+		std::vector<std::pair<grund_t *, std::string>> names;
+		for (const haltestelle_t::tile_t &t : halt->get_tiles()) {
+			if (t.grund->get_text()) {
+				names.emplace_back(t.grund, t.grund->get_text());
+			}
+		}
 		haltestelle_t::destroy(halt);
+		for (const auto &[gr, name] : names) {
+			EXPECT_EQ(gr->get_text(), nullptr);
+			gr->set_text(name.c_str());
+		}
 		halthandle_t back;
 		load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
 		return back;
@@ -168,6 +179,16 @@ TEST_F(HaltRecord, EqualPacketsKeptApartAreSavedAsALoadMergesThem)
 	ASSERT_EQ(coal->get_count(), 1u) << "the file holds them merged";
 	EXPECT_EQ((*coal)[0].get_amount(), 42u);
 	EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }), first);
+}
+
+TEST_F(HaltRecord, ANewStationDoesNotTakeTheNameOfALoadedOne)
+{
+	const std::string name = halt->create_name(koord(3, 3), "H");
+	halt->set_name(name.c_str());
+	const halthandle_t back = round_trip(loadsave_t::binary, "0.121.0.24");
+	back->finish_rd();
+	ASSERT_EQ(std::string(back->get_name()), name);
+	EXPECT_NE(other->create_name(koord(9, 9), "H"), name);
 }
 
 TEST_F(HaltRecord, ABadHandleIsAnErrorNotAnEnd)

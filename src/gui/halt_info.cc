@@ -119,10 +119,16 @@ halt_info_t::~halt_info_t()
 	delete halt_detail;
 }
 
+void halt_info_t::set_title(const char *text)
+{
+	title = text ? text : "";
+	set_name(title.c_str());
+}
+
 void halt_info_t::init(halthandle_t new_halt)
 {
 	halt = new_halt;
-	set_name(halt->get_name());
+	set_title(halt->get_name());
 	set_owner(halt->get_owner());
 	halt->set_sortby(env_t::default_sortmode);
 	halt->set_resort_freight_info();

@@ -2,6 +2,8 @@
 // departures and arrivals, connections and monthly statistics.
 #pragma once
 
+#include <string>
+
 #include "gui/components/gui_aligned_container.h"
 #include "gui/components/gui_button.h"
 #include "gui/components/gui_chart.h"
@@ -120,6 +122,8 @@ public:
 
 	void init(halthandle_t halt);
 	void update_components();
+	/// The title is a copy: a window under another identifier outlives the station and its name.
+	void set_title(const char *text);
 
 	uint32 get_rdwr_id() override { return MAGIC_BASE; }
 	void rdwr(loadsave_t *file) override;
@@ -151,6 +155,7 @@ private:
 	void rename_halt();
 
 	halthandle_t halt;
+	std::string title;
 	char edit_name[256] = {};
 	gui_label_buf_t capacity_label[3];
 	gui_label_buf_t pax_label;

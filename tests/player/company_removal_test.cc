@@ -203,12 +203,18 @@ TEST_F(CompanyRemovalTest, ItsStationsCloseAndItsTracksInPublicStationsStay)
 	public_stop->add_grund(surface(1, 1));
 	const halthandle_t own_stop = haltestelle_t::create(company, haltestelle_t::railstation);
 	own_stop->add_grund(surface(2, 2));
+	own_stop->set_name("Closed Stop");
 	const sint64 public_rail = maintenance(pub, TT_RAILWAY);
 
 	company->ai_bankrupt();
 
 	EXPECT_FALSE(own_stop.is_bound());
 	EXPECT_FALSE(surface(2, 2)->is_halt());
+	EXPECT_EQ(surface(2, 2)->get_text(), nullptr) << "no name stays on the map";
+	// A station that takes the freed handle does not hold the name.
+	haltestelle_t::create(koord(6, 6), pub);
+	const halthandle_t *holder = haltestelle_t::all_names.access("Closed Stop");
+	EXPECT_TRUE(!holder || !holder->is_bound()) << "the name is free again";
 	EXPECT_EQ(surface(2, 2)->get_weg(track_wt), nullptr);
 	ASSERT_EQ(surface(1, 1)->get_weg(track_wt), in_public);
 	EXPECT_EQ(in_public->get_owner(), pub);
