@@ -23,6 +23,7 @@
 #include "gui/components/gui_world_view.h"
 #include "gui/minimap.h"
 #include "gui/velwin.h"
+#include "network/network.h"
 #include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -145,6 +146,15 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 {
 	const intr_hold_t building;
 	clear_random_mode(INTERACTIVE_RANDOM | STEP_RANDOM | SYNC_STEP_RANDOM);
+	// The players of a network game play the old world: a server keeps only its listening sockets, a client leaves.
+	if (env_t::networkmode) {
+		if (env_t::server) {
+			network_reset_server();
+		}
+		else {
+			network_core_shutdown();
+		}
+	}
 	destroy();
 	foreign = false;
 	script_api::new_world();

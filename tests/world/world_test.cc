@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <random>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <vector>
 
 #include "boden/monorailboden.h"
@@ -8,6 +10,7 @@
 #include "dataobj/scenario.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "network/network_support.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
@@ -452,6 +455,43 @@ TEST(World, ViewportMovesByWholeTiles)
 	world.unset_dirty();
 	view->change_world_position(koord(5, 5), 0, t / 4);
 	EXPECT_FALSE(world.is_dirty()) << "the same place again";
+}
+
+TEST(World, ANewWorldEndsTheNetworkGameOfTheOldOne)
+{
+	karte_t world;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 16;
+	env_t::networkmode = true;
+	{
+		SCOPED_TRACE("a server keeps listening without its players");
+		socket_list_t::reset();
+		int listening[2], player[2];
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, listening), 0);
+		ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, player), 0);
+		socket_list_t::add_server(listening[0]);
+		socket_list_t::add_client(player[0]);
+		socket_list_t::change_state(1, socket_info_t::playing);
+		network_server_port = 4000;
+		world.init(&sets, flat_grid(sets).data());
+		EXPECT_EQ(socket_list_t::get_playing_clients(), 0u);
+		EXPECT_FALSE(socket_list_t::get_client(1).is_active());
+		EXPECT_EQ(socket_list_t::get_client(0).state, socket_info_t::server);
+		EXPECT_TRUE(env_t::networkmode);
+		network_core_shutdown();
+		close(listening[1]);
+		close(player[1]);
+	}
+	{
+		SCOPED_TRACE("a client leaves");
+		env_t::networkmode = true;
+		network_activate();
+		const quiet_server_connection_t server;
+		world.init(&sets, flat_grid(sets).data());
+		EXPECT_FALSE(env_t::networkmode);
+		EXPECT_EQ(socket_list_t::get_playing_clients(), 0u);
+		EXPECT_FALSE(network_is_active());
+	}
 }
 
 } // namespace
