@@ -80,6 +80,9 @@ TEST_F(WorldCommandTest, CommandsRunAtTheirStepInArrivalOrderAlikeOnTwoWorlds)
 	std::vector<std::vector<int>> runs;
 	for (int run = 0; run < 2; run++) {
 		make_world(8, 8);
+		// A new world ends the network game of the old one: the client joins this one again.
+		env_t::networkmode = true;
+		const quiet_server_connection_t rejoined;
 		std::vector<int> log;
 		work_log = &log;
 		recording_tool_t tool(log);
