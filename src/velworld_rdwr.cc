@@ -982,13 +982,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			active_player = players[active].get();
 		}
 		if (env_t::restore_UI && holds_windows(file)) {
-			// The file's windows take the place of the open ones of their kinds.
-			destroy_restorable_win();
+			// A window of a kind that is open already stays as it is, as through a network game's reload.
 			rdwr_all_win(file);
-			if (damaged()) {
-				// What a damaged record opened would outlive the world that the failed load leaves.
-				destroy_restorable_win();
-			}
 		}
 	}
 	if (damaged()) {

@@ -195,9 +195,6 @@ int win_get_statusbar_height();
 // Persistence.
 
 void rdwr_all_win(loadsave_t *file);
-/// Closes the windows that a window section brings back, before a saved game's is read: those with a saving
-/// identifier, but the toolbars, whose records update the toolbar windows in place.
-void destroy_restorable_win();
 /// The remembered sizes, as a part of the preferences' record.
 void rdwr_win_settings(loadsave_t *file);
 void save_windowsize(const velwin_t *win);

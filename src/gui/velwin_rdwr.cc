@@ -181,21 +181,6 @@ void register_window_restorer(uint32 first_id, uint32 last_id, window_restorer_t
 	restorers().append({first_id, last_id, restorer});
 }
 
-void destroy_restorable_win()
-{
-	for (int i = win_get_open_count(); i-- > 0;) {
-		if (i >= win_get_open_count()) {
-			continue; // a closing window may take others with it
-		}
-		const velwin_t &win = win_get_record(i);
-		const uint32 id = win.gui->get_rdwr_id();
-		if (id != 0 && !(id >= magic_toolbar && id < magic_toolbar + 256)) {
-			destroy_win(win.gui);
-		}
-	}
-	process_kill_list();
-}
-
 void rdwr_all_win(loadsave_t *file)
 {
 	if (file->get_version_number() < FIRST_WINDOW_VERSION) {
