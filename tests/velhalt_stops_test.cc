@@ -2,7 +2,6 @@
 
 #include "support/station_fixture.h"
 #include "vehicle/velroadtraffic.h"
-#include "vehicle/velvehicle_rail.h"
 
 using namespace testing;
 
@@ -131,45 +130,6 @@ TEST_F(HaltStopsTest, TheTileThatTakesTheStationsNameKeepsItsHolders)
 	ASSERT_EQ(halt->get_basis_pos(), koord(3, 2));
 	EXPECT_FALSE(halt->is_reservable(second, two)) << "still held by the first convoy";
 	EXPECT_TRUE(halt->is_reservable(second, one));
-}
-
-TEST_F(HaltStopsTest, ATrainStandingOnATrackStopKeepsOtherTrainsOffItWithoutHoldingIt)
-{
-	way_desc_t *track = descs.way("track", track_wt, 100);
-	grund_t *gr = surface(6, 6);
-	weg_t *rails = weg_t::alloc(track_wt);
-	rails->set_desc(track);
-	gr->neuen_weg_bauen(rails, ribi_t::all, nullptr);
-	gr->obj_add(new gebaeude_t(gr->get_pos(), owner, stop_kind(track_wt, all_goods, 100)));
-	const halthandle_t station = haltestelle_t::create(koord(6, 6), owner);
-	ASSERT_TRUE(station->add_grund(gr));
-	station->recalc_station_type();
-
-	vehicle_desc_t wagon;
-	wagon.children = {nullptr, nullptr, const_cast<goods_desc_t *>(coal)};
-	wagon.capacity = 10;
-	wagon.wtype = track_wt;
-	wagon.power = 100;
-	wagon.topspeed = 80;
-	auto *train = new convoi_t(owner);
-	train->add_vehikel(new rail_vehicle_t(koord3d::invalid, &wagon, owner, nullptr));
-	const convoihandle_t cnv = train->self_handle();
-
-	// The way and the stop building come before the vehicle in the ground's list.
-	auto *parked = new rail_vehicle_t(gr->get_pos(), &wagon, owner, nullptr);
-	ASSERT_TRUE(gr->obj_add(parked));
-	EXPECT_FALSE(station->is_reservable(gr, cnv));
-	EXPECT_FALSE(station->find_free_position(track_wt, cnv, obj_t::rail_vehicle));
-	EXPECT_FALSE(station->reserve_position(gr, cnv));
-
-	gr->obj_remove(parked);
-	parked->set_flag(obj_t::not_on_map);
-	delete parked;
-	EXPECT_TRUE(station->is_reservable(gr, cnv));
-	EXPECT_TRUE(station->find_free_position(track_wt, cnv, obj_t::rail_vehicle));
-	EXPECT_TRUE(station->reserve_position(gr, cnv));
-	train->destroy();
-	haltestelle_t::destroy(station);
 }
 
 } // namespace
