@@ -557,6 +557,9 @@ TEST_F(LineRecord, LinesComeBackWithTheirConvoysInEveryModeAndSaveToTheSameBytes
 	convoi_t *two = f->bus_at(4, 5, {koord(3, 5)});
 	one->set_line(line);
 	two->set_line(line);
+	// Out of a depot a convoy runs: a loaded one in its initial state that stands in no depot goes.
+	one->start();
+	two->start();
 	one->book(1234, CONVOI_REVENUE);
 	lines.new_month();
 	const std::string expected = describe();
