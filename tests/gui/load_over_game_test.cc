@@ -97,9 +97,11 @@ protected:
 
 	/// The bytes of the world in the xml form: equal for equal games. The news of the game goes first, as every
 	/// load adds its own.
+	/// The game as a save writes it, without the windows, which a save now carries too.
 	std::string fingerprint() const
 	{
 		world->get_message()->clear();
+		destroy_all_win(true);
 		// A silent save lets the pacing run.
 		const intr_hold_t still;
 		loadsave_t file;
