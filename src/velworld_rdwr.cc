@@ -985,6 +985,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			// A window of a kind that is open already stays as it is, as through a network game's reload.
 			rdwr_all_win(file);
 		}
+		else if (holds_windows(file)) {
+			// A game without windows is read to its end; the records of windows, which only their frames can read,
+			// stay unread.
+			uint32 first_window = 0;
+			file->rdwr(first_window);
+		}
 	}
 	if (damaged()) {
 		return false;
