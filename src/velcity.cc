@@ -418,6 +418,13 @@ void stadt_t::rdwr(loadsave_t *file)
 	if (bounds_loaded) {
 		file->rdwr_bool(bounds_with_margin);
 	}
+	// The time toward the next passengers and the next growth, and the building whose turn it is: a load that
+	// started them again would generate and grow on other steps than the saved game.
+	timers_loaded = file->get_edition_number() >= 29;
+	if (timers_loaded) {
+		file->rdwr(generation_index, generation_time, growth_time);
+		rdwr_targets(file);
+	}
 	if (file->is_loading()) {
 		const karte_t *world = karte_t::world;
 		const bool on_map = world && world->is_within_limits(townhall_pos) && world->is_within_limits(bounds_min) &&
@@ -433,13 +440,92 @@ void stadt_t::rdwr(loadsave_t *file)
 		}
 	}
 	else {
-		bounds_loaded = false;
+		bounds_loaded = timers_loaded = false;
 	}
+}
+
+namespace {
+
+/// The weight of each entry, in the list's order.
+template <class T>
+std::vector<uint32> weights_of(weighted_vector_tpl<T> list)
+{
+	std::vector<uint32> weights(list.get_count());
+	for (uint32 i = list.get_count(); i-- > 0;) {
+		const uint32 sum = list.get_sum_weight();
+		list.remove_at(i);
+		weights[i] = sum - list.get_sum_weight();
+	}
+	return weights;
+}
+
+} // namespace
+
+void stadt_t::rdwr_targets(loadsave_t *file)
+{
+	// Weighed when they were last counted (at the month's change, or when a city or attraction came), which the
+	// cities' sizes of today do not give back.
+	attraction_center.rdwr(file);
+	const weighted_vector_tpl<stadt_t *> &cities = karte_t::world->get_cities();
+	uint32 count = target_cities.get_count();
+	file->rdwr(count);
+	loaded_targets = {};
+	loaded_targets.loaded = file->is_loading();
+	const std::vector<uint32> city_weights = weights_of(target_cities);
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		// A town that left the world's list is no destination any more.
+		uint32 place =
+		    file->is_saving() && cities.is_contained(target_cities[i]) ? cities.index_of(target_cities[i]) : UINT32_MAX;
+		uint32 weight = file->is_saving() ? city_weights[i] : 0;
+		file->rdwr(place, weight);
+		if (file->is_loading()) {
+			loaded_targets.cities.emplace_back(place, weight);
+		}
+	}
+	count = target_attractions.get_count();
+	file->rdwr(count);
+	const std::vector<uint32> attraction_weights = weights_of(target_attractions);
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		koord3d pos = file->is_saving() ? target_attractions[i]->get_pos() : koord3d::invalid;
+		uint32 weight = file->is_saving() ? attraction_weights[i] : 0;
+		pos.rdwr(file);
+		file->rdwr(weight);
+		if (file->is_loading()) {
+			loaded_targets.attractions.emplace_back(pos, weight);
+		}
+	}
+}
+
+void stadt_t::finish_targets_rd()
+{
+	if (!loaded_targets.loaded) {
+		recalc_target_cities();
+		return;
+	}
+	const weighted_vector_tpl<stadt_t *> &cities = karte_t::world->get_cities();
+	target_cities.clear();
+	for (const auto &[place, weight] : loaded_targets.cities) {
+		if (place < cities.get_count()) {
+			target_cities.append(cities[place], weight);
+		}
+	}
+	target_attractions.clear();
+	for (const auto &[pos, weight] : loaded_targets.attractions) {
+		for (gebaeude_t *attraction : karte_t::world->get_attractions()) {
+			if (attraction->get_pos() == pos) {
+				target_attractions.append(attraction, weight);
+				break;
+			}
+		}
+	}
+	loaded_targets = {};
 }
 
 void stadt_t::finish_rd()
 {
-	generation_index = generation_time = growth_time = 0;
+	if (!timers_loaded) {
+		generation_index = generation_time = growth_time = 0;
+	}
 	if (name.empty()) {
 		set_name("velcity");
 	}
@@ -482,8 +568,7 @@ void stadt_t::finish_rd()
 	if (!bounds_loaded) {
 		recalc_city_size();
 	}
-	bounds_loaded = false;
-	generation_time = growth_time = 0;
+	bounds_loaded = timers_loaded = false;
 	factories_pax.resolve_factories();
 	factories_mail.resolve_factories();
 }

@@ -3,8 +3,11 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dataobj/koord.h"
+#include "dataobj/koord3d.h"
 #include "tpl/sparse_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
@@ -261,6 +264,11 @@ public:
 	void add_target_city(stadt_t *city);
 	void add_target_attraction(gebaeude_t *attraction);
 	void recalc_target_cities();
+	/// Once every city is loaded: the destinations as the saved game weighed them when it last counted them, or
+	/// the cities counted afresh for a file that has none.
+	void finish_targets_rd();
+	/// The record's destinations and their weights.
+	void rdwr_targets(loadsave_t *file);
 	void recalc_target_attractions();
 	/// Links the city to the factories within the worker radius.
 	void verbinde_fabriken();
@@ -293,6 +301,15 @@ private:
 	bool bounds_with_margin = false;
 	/// While loading: the file keeps the bounds as the running game had them, which the tiles do not tell.
 	bool bounds_loaded = false;
+	/// The loaded record held the time toward the next passengers and growth.
+	bool timers_loaded = false;
+	/// While loading: the destinations of the file with their weights, by the cities' places in the world's list
+	/// and the attractions' positions; finish_targets_rd() puts them in place.
+	struct loaded_targets_t {
+		bool loaded = false;
+		std::vector<std::pair<uint32, uint32>> cities;
+		std::vector<std::pair<koord3d, uint32>> attractions;
+	} loaded_targets;
 	bool growth_enabled = true;
 	bool townhall = false;
 	uint32 generation_index = 0, generation_interval = 1, generation_time = 0, growth_time = 0;

@@ -341,7 +341,9 @@ bool update_city_street(koord k)
 	for (const koord n : neighbors) {
 		grund_t *gr = world->lookup_surface(k + n);
 		auto *road = gr ? static_cast<strasse_t *>(gr->get_weg(road_wt)) : nullptr;
-		if (!road || avoids_city(road) || (road->hat_gehweg() && road->get_desc() == city_road)) {
+		// A road on a bridge or in a tunnel keeps the speed and owner of its bridge or tunnel, which a load gives it.
+		if (!road || gr->ist_bruecke() || gr->ist_tunnel() || avoids_city(road) ||
+		    (road->hat_gehweg() && road->get_desc() == city_road)) {
 			continue;
 		}
 		if (player_t *owner = road->get_owner()) {

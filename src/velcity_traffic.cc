@@ -188,7 +188,11 @@ void stadt_t::factory_set_t::rdwr(loadsave_t *file)
 		}
 	}
 	file->rdwr_long(total_generated);
-	if (file->is_loading()) {
+	// The share as the month's start computed it: computed again from today's sums it could come out otherwise.
+	if (file->get_edition_number() >= 29) {
+		file->rdwr(generation_ratio, ratio_stale);
+	}
+	else if (file->is_loading()) {
 		ratio_stale = true;
 	}
 }

@@ -520,7 +520,8 @@ koord3d convoi_t::get_pos() const
 
 void convoi_t::register_stops()
 {
-	if (!schedule) {
+	// A line's stations know it by its line, in the running game as after a load.
+	if (!schedule || line.is_bound()) {
 		return;
 	}
 	for (const schedule_entry_t &e : schedule->get_entries()) {

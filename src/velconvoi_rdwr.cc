@@ -456,6 +456,11 @@ void convoi_t::rdwr(loadsave_t *file)
 			note_friction();
 		}
 	}
+	// The fastest speed since the convoy was made, which it offers as a speed record whenever it drives.
+	if (file->get_edition_number() >= 29) {
+		file->rdwr(max_record_speed);
+		cold->max_record_pos.rdwr(file);
+	}
 	file->end_tag("convoi_t");
 	if (file->is_loading()) {
 		if (!file->has_error()) {

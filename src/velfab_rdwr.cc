@@ -122,9 +122,11 @@ fabrik_t::fabrik_t(loadsave_t *file)
 			}
 		}
 	}
-	distribution_timer = production_since_smoke = production_remainder = 0;
+	if (file->get_edition_number() < 29) {
+		distribution_timer = production_since_smoke = production_remainder = 0;
+		is_producing = 0;
+	}
 	total_input = total_transit = total_output = 0;
-	is_producing = 0;
 	transformer = nullptr;
 	status = 4;
 	last_sound_time = karte_t::world->get_ticks();
@@ -489,6 +491,14 @@ bool fabrik_t::rdwr(loadsave_t *file)
 	}
 	else if (file->is_loading()) {
 		activity_count = 0;
+	}
+	// What production and distribution carry from step to step, and the consumer each product goes to next: a
+	// load that began them afresh would produce, deliver and grow on other steps than the saved game.
+	if (file->get_edition_number() >= 29) {
+		file->rdwr(distribution_timer, production_since_smoke, production_remainder, is_producing);
+		for (ware_production_t &out : output) {
+			file->rdwr(out.round_robin_offset);
+		}
 	}
 	return !file->has_error();
 }

@@ -64,6 +64,11 @@ public:
 		/// Objects that leave free their slot for the last one, which is stepped only in the next call.
 		void sync_step(uint32 delta_t);
 		uint32 get_count() const { return list.get_count(); }
+		/// In the order in which they are stepped.
+		const vector_tpl<sync_steppable *> &get_objects() const { return list; }
+		/// The objects at the given places come first, in that order, and the others after them as they were.
+		/// Places must be distinct and within the list.
+		void reorder(const std::vector<uint32> &places);
 
 	private:
 		vector_tpl<sync_steppable *> list;
@@ -647,6 +652,11 @@ private:
 	void save_rows(loadsave_t *file, sint16 y_min, sint16 y_max, std::vector<square_run_t> *runs);
 	/// The records of all squares; the bands that the save noted are read on env_t::num_threads threads.
 	bool load_squares(loadsave_t *file);
+	/// The order in which the frames step the moving objects and convoys, by their places in the order in which
+	/// a load adds them. A load that left them in that order would draw their random numbers otherwise.
+	void save_sync_order(loadsave_t *file) const;
+	/// Right after the convoys: puts the objects that the load added in the saved order.
+	bool load_sync_order(loadsave_t *file);
 	/// The help window listing the missing pak objects, and the log warning naming the severe ones.
 	void report_missing_paks() const;
 	void new_month();

@@ -13,6 +13,7 @@
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "dataobj/records.h"
 #include "dataobj/scenario.h"
 #include "script/api_param.h"
 #include "dataobj/translator.h"
@@ -344,6 +345,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		written.rdwr(file);
 	}
 	file->rdwr(ticks, last_month, last_year);
+	if (file->get_edition_number() >= 29) {
+		file->rdwr(next_month_ticks);
+	}
 	senke_t::static_rdwr(file);
 	if (v > 102002) {
 		// City rules and speed bonus follow only in network games.
@@ -414,6 +418,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	if (v < 101000) {
 		file->wr_obj_id("Ende Convois");
 	}
+	if (file->get_edition_number() >= 29) {
+		save_sync_order(file);
+	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved %i convois", convoi_array.get_count());
 	for (int i = 0; i < (v > 100999 ? MAX_PLAYER_COUNT : 8); i++) {
 		if (players[i]) {
@@ -428,6 +435,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	progress(rows + rows / 10);
 	if (v > 102004) {
 		msg->rdwr(file);
+	}
+	if (file->get_edition_number() >= 29) {
+		records->rdwr(file);
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved messages");
 	sint32 view_x = viewport->get_world_position().x, view_y = viewport->get_world_position().y;
@@ -683,6 +693,15 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	current_month = last_year * 12 + last_month;
 	season = uint8((last_month / 3 + 2) % 4);
 	next_month_ticks = ((ticks >> ticks_per_world_month_shift) + 1) << ticks_per_world_month_shift;
+	// The saved game's own: at the month's first tick or with a change not yet made, the count from the ticks
+	// would skip a month.
+	if (file->get_edition_number() >= 29) {
+		uint32 saved_next = 0;
+		file->rdwr(saved_next);
+		if (std::abs(sint64(saved_next) - sint64(ticks)) <= sint64(ticks_per_world_month)) {
+			next_month_ticks = saved_next;
+		}
+	}
 	last_step_ticks = ticks;
 	steps = 0;
 	network_frame_count = 0;
@@ -857,7 +876,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	dbg->message("karte_t::load()", "%d convois/trains loaded", convoi_array.get_count());
 	screen.set_progress(rows + rows / 3);
-	if (damaged()) {
+	if (damaged() || (file->get_edition_number() >= 29 && !load_sync_order(file))) {
 		return false;
 	}
 
@@ -875,6 +894,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	else if (!env_t::networkmode) {
 		msg->clear();
+	}
+	if (file->get_edition_number() >= 29) {
+		records->rdwr(file);
 	}
 	dbg->message("karte_t::load()", "messages loaded");
 	old_blockmanager_t::finish_rd(this);
@@ -901,7 +923,7 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		weighted_vector_tpl<stadt_t *> reweighted(cities.get_count());
 		for (stadt_t *city : cities) {
 			city->finish_rd();
-			city->recalc_target_cities();
+			city->finish_targets_rd();
 			interrupt_check("karte_t::load() cities");
 		}
 		for (stadt_t *city : cities) {
@@ -911,11 +933,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	dbg->message("karte_t::load()", "cities initialized");
 	screen.set_progress(rows + rows * 7 / 8);
-	// A broken convoy destroys itself here; the list is walked from its end so that this removes nothing unseen.
-	for (uint32 i = convoi_array.get_count(); i-- > 0;) {
-		if (i < convoi_array.get_count()) {
-			convoi_array[i]->finish_rd();
-		}
+	// In the list's order, in which they register at their lines and stations as the running game had them. A
+	// broken convoy destroys itself here and leaves the list: the next one then stands at its place.
+	for (uint32 i = 0; i < convoi_array.get_count();) {
+		const convoihandle_t cnv = convoi_array[i];
+		cnv->finish_rd();
+		i += i < convoi_array.get_count() && convoi_array[i] == cnv;
 	}
 	for (auto &player : players) {
 		if (player) {

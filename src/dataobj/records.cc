@@ -2,11 +2,13 @@
 
 #include <cstdio>
 
+#include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "player/velplayer.h"
 #include "velconvoi.h"
 #include "veldebug.h"
 #include "velmesg.h"
+#include "velworld.h"
 
 namespace {
 
@@ -47,8 +49,26 @@ int records_t::slot_of(waytype_t type)
 
 void records_t::clear_speed_records()
 {
+	// The owner too: it may be a player of a world that is gone.
+	records.fill({});
+}
+
+void records_t::rdwr(loadsave_t *file)
+{
+	xml_tag_t tag(file, "records_t");
 	for (speed_record_t &r : records) {
-		r.speed = 0;
+		uint16 id = r.cnv.is_bound() ? r.cnv.get_id() : 0;
+		uint8 owner = r.owner ? r.owner->get_player_nr() : uint8(255);
+		file->rdwr(id, r.speed, owner, r.year_month);
+		r.pos.rdwr(file);
+		if (file->is_loading()) {
+			r.cnv.set_id(id);
+			r.owner = karte_t::world && owner < karte_t::MAX_PLAYER_COUNT ? karte_t::world->get_player(owner) : nullptr;
+			if (r.speed < 0) {
+				file->report_corrupt("records_t::rdwr()", "speed record %d", r.speed);
+				r = {};
+			}
+		}
 	}
 }
 

@@ -7,6 +7,7 @@
 #include "veltypes.h"
 
 class convoi_t;
+class loadsave_t;
 class message_t;
 class player_t;
 
@@ -16,7 +17,10 @@ class records_t {
 public:
 	explicit records_t(message_t *msg) : msg(msg) {}
 
+	/// Forgets every record and candidate.
 	void clear_speed_records();
+	/// The records and candidates as they stand: a load that began them afresh would announce other ones.
+	void rdwr(loadsave_t *file);
 	/// The stored speed (the record minus one, in internal units); 0 for a way type without record.
 	sint32 get_record_speed(waytype_t type) const;
 	/// A convoy of the way type reports its speed at a place. Convoys name their way type themselves until their

@@ -447,6 +447,19 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 	attraction_pos.rdwr(file);
 	koord3d factory_pos = end_factory ? end_factory->get_pos() : koord3d::invalid;
 	factory_pos.rdwr(file);
+	// The bus and the road it chose last, with which it goes on building: another choice after a load would
+	// build otherwise than the saved game.
+	kinds_loaded = file->get_edition_number() >= 29;
+	if (kinds_loaded) {
+		std::string names[2] = {road_vehicle ? road_vehicle->get_name() : "", road_way ? road_way->get_name() : ""};
+		for (std::string &name : names) {
+			file->rdwr_str(name);
+		}
+		if (file->is_loading()) {
+			road_vehicle = names[0].empty() ? nullptr : vehicle_builder_t::get_info(names[0].c_str());
+			road_way = names[1].empty() ? nullptr : way_builder_t::get_desc(names[1].c_str(), 0);
+		}
+	}
 	if (file->is_saving()) {
 		return;
 	}
@@ -463,7 +476,11 @@ void ai_passenger_t::rdwr(loadsave_t *file)
 void ai_passenger_t::finish_rd()
 {
 	player_t::finish_rd();
-	road_vehicle = vehikel_search(road_wt, 50, 80, goods_manager_t::passengers, false);
+	// A file without the bus, or with none chosen yet, gets the usual one.
+	if (!kinds_loaded || !road_vehicle) {
+		road_vehicle = vehikel_search(road_wt, 50, 80, goods_manager_t::passengers, false);
+	}
+	kinds_loaded = false;
 	if (!road_vehicle) {
 		end_city = nullptr;
 		state = NR_CHECK_LINES;

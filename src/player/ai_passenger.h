@@ -109,6 +109,8 @@ private:
 	sint32 state = NR_INIT;
 	const vehicle_desc_t *road_vehicle = nullptr;
 	const way_desc_t *road_way = nullptr;
+	/// While loading: the record named the bus and the road.
+	bool kinds_loaded = false;
 	sint32 next_construction_step = 0;
 	koord start_pos = koord(0, 0), end_pos = koord(0, 0);
 	stadt_t *start_city = nullptr, *end_city = nullptr;
