@@ -7,17 +7,7 @@ using namespace testing;
 
 namespace {
 
-/// A bus that can be loaded by hand.
-class loaded_bus_t : public road_vehicle_t {
-public:
-	using road_vehicle_t::road_vehicle_t;
-	void carry(const ware_t &w)
-	{
-		cargo.append(w);
-		total_freight = uint16(total_freight + w.get_amount());
-		current_weight += w.get_amount() * w.get_desc()->get_weight_per_unit();
-	}
-};
+using loaded_bus_t = hand_loaded_vehicle_t;
 
 class ConvoyStopTest : public convoy_world_test_t {
 protected:

@@ -19,13 +19,7 @@ namespace {
 
 ISOLATED_TEST(CityCars, ACitySendsCarsOntoItsStraightRoadsAsTheTrafficLevelAsks)
 {
-	env_t::iconsize = {32, 32};
-	env_t::num_threads = 1;
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	display_set_base_raster_width(64);
-	std::string error;
-	ASSERT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
+	load_default_pakset_with_cityrules();
 	for (const auto &[level, some] : {std::pair{0, false}, std::pair{16, true}}) {
 		SCOPED_TRACE(level);
 		settings_t sets = env_t::default_settings;

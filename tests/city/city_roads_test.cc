@@ -25,13 +25,7 @@ namespace {
 
 void load_pakset()
 {
-	env_t::iconsize = {32, 32};
-	env_t::num_threads = 1;
-	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-	ASSERT_TRUE(obj_reader_t::finish_loading());
-	display_set_base_raster_width(64);
-	std::string error;
-	ASSERT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
+	load_default_pakset_with_cityrules();
 }
 
 constexpr sint16 ROW = 10;

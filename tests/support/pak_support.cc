@@ -8,6 +8,8 @@
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
 #include "descriptor/writer/image_encoder.h"
+#include "display/velgraph16.h"
+#include "velcity.h"
 
 namespace {
 
@@ -117,6 +119,17 @@ void run_isolated(const std::function<void()> &function)
 	int status = -1;
 	ASSERT_EQ(waitpid(child, &status, 0), child);
 	EXPECT_EQ(status, 0) << "the isolated part failed";
+}
+
+void load_default_pakset_with_cityrules()
+{
+	env_t::iconsize = {32, 32};
+	env_t::num_threads = 1;
+	ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
+	ASSERT_TRUE(obj_reader_t::finish_loading());
+	display_set_base_raster_width(64);
+	std::string error;
+	ASSERT_TRUE(stadt_t::cityrules_parse(VELU_PROGRAM_DIR "velpak64/config/cityrules.tab", error)) << error;
 }
 
 void load_default_pakset_with_river()

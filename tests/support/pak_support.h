@@ -21,6 +21,9 @@ pak_node_t way_node(std::string_view name, waytype_t waytype, uint32 topspeed, u
 /// Loads the build's default pak set, with its river as the river that new maps dig.
 void load_default_pakset_with_river();
 
+/// Loads the build's default pak set for 64-pixel tiles on one thread, with its city rules.
+void load_default_pakset_with_cityrules();
+
 /// Runs the function in a process of its own, whose failures fail the current test.
 void run_isolated(const std::function<void()> &function);
 

@@ -15,8 +15,21 @@
 #include "player/velplayer.h"
 #include "support/goods_fixture.h"
 #include "support/way_fixture.h"
+#include "vehicle/velvehicle.h"
 #include "velhalt.h"
 #include "velconvoi.h"
+
+/// A road vehicle that can be loaded by hand.
+class hand_loaded_vehicle_t : public road_vehicle_t {
+public:
+	using road_vehicle_t::road_vehicle_t;
+	void carry(const ware_t &w)
+	{
+		cargo.append(w);
+		total_freight = uint16(total_freight + w.get_amount());
+		current_weight += w.get_amount() * w.get_desc()->get_weight_per_unit();
+	}
+};
 
 /// Roads of 50 km/h, and a bus of 100 kW, 10 t and 80 km/h with 30 seats, registered by the name "Bus".
 class convoy_world_test_t : public goods_world_test_t {

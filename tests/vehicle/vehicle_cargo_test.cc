@@ -12,15 +12,13 @@ using namespace testing;
 
 namespace {
 
-class loaded_truck_t : public road_vehicle_t {
+class loaded_truck_t : public hand_loaded_vehicle_t {
 public:
-	using road_vehicle_t::road_vehicle_t;
+	using hand_loaded_vehicle_t::hand_loaded_vehicle_t;
 	/// Carries the packet as if it had been loaded from a station, counted as on its way to its factory.
 	void carry(const ware_t &w)
 	{
-		cargo.append(w);
-		total_freight = uint16(total_freight + w.get_amount());
-		current_weight += w.get_amount() * w.get_desc()->get_weight_per_unit();
+		hand_loaded_vehicle_t::carry(w);
 		fabrik_t::update_transit(w, true);
 	}
 };
