@@ -444,23 +444,6 @@ void stadt_t::rdwr(loadsave_t *file)
 	}
 }
 
-namespace {
-
-/// The weight of each entry, in the list's order.
-template <class T>
-std::vector<uint32> weights_of(weighted_vector_tpl<T> list)
-{
-	std::vector<uint32> weights(list.get_count());
-	for (uint32 i = list.get_count(); i-- > 0;) {
-		const uint32 sum = list.get_sum_weight();
-		list.remove_at(i);
-		weights[i] = sum - list.get_sum_weight();
-	}
-	return weights;
-}
-
-} // namespace
-
 void stadt_t::rdwr_targets(loadsave_t *file)
 {
 	// Weighed when they were last counted (at the month's change, or when a city or attraction came), which the
@@ -471,12 +454,11 @@ void stadt_t::rdwr_targets(loadsave_t *file)
 	file->rdwr(count);
 	loaded_targets = {};
 	loaded_targets.loaded = file->is_loading();
-	const std::vector<uint32> city_weights = weights_of(target_cities);
 	for (uint32 i = 0; i < count && !file->has_error(); i++) {
 		// A town that left the world's list is no destination any more.
 		uint32 place =
 		    file->is_saving() && cities.is_contained(target_cities[i]) ? cities.index_of(target_cities[i]) : UINT32_MAX;
-		uint32 weight = file->is_saving() ? city_weights[i] : 0;
+		uint32 weight = file->is_saving() ? target_cities.get_weight(i) : 0;
 		file->rdwr(place, weight);
 		if (file->is_loading()) {
 			loaded_targets.cities.emplace_back(place, weight);
@@ -484,10 +466,9 @@ void stadt_t::rdwr_targets(loadsave_t *file)
 	}
 	count = target_attractions.get_count();
 	file->rdwr(count);
-	const std::vector<uint32> attraction_weights = weights_of(target_attractions);
 	for (uint32 i = 0; i < count && !file->has_error(); i++) {
 		koord3d pos = file->is_saving() ? target_attractions[i]->get_pos() : koord3d::invalid;
-		uint32 weight = file->is_saving() ? attraction_weights[i] : 0;
+		uint32 weight = file->is_saving() ? target_attractions.get_weight(i) : 0;
 		pos.rdwr(file);
 		file->rdwr(weight);
 		if (file->is_loading()) {

@@ -319,12 +319,7 @@ bool tool_change_depot_t::init(player_t *player)
 			}
 			win->update_data();
 		}
-		if (player) {
-			if (auto *list = dynamic_cast<schedule_list_gui_t *>(
-			        win_get_magic(magic_line_management_t + player->get_player_nr()))) {
-				list->update_data(line);
-			}
-		}
+		schedule_list_gui_t::update_open(player, line);
 		dbg->message("depot_frame_t::new_line()", "id=%d", line.get_id());
 		return false;
 	}

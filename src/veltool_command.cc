@@ -354,12 +354,7 @@ bool tool_rename_t::init(player_t *player)
 				line->set_name(name);
 				done = true;
 				// The list's name field and order follow the new name.
-				if (player) {
-					if (auto *list = dynamic_cast<schedule_list_gui_t *>(
-					        win_get_magic(magic_line_management_t + player->get_player_nr()))) {
-						list->update_data(line);
-					}
-				}
+				schedule_list_gui_t::update_open(player, line);
 			}
 		}
 		break;

@@ -264,20 +264,15 @@ void remove_transformers(karte_t &world, const fabrik_t *fab, sint8 h)
 				continue;
 			}
 			bool held = false;
-			if (auto *sink = static_cast<senke_t *>(gr->suche_obj(obj_t::senke))) {
-				held = true;
-				if (sink->get_factory() == fab) {
-					sink->set_flag(obj_t::dirty);
-					delete sink;
+			const auto remove_own = [&](auto *transformer) {
+				held |= transformer != nullptr;
+				if (transformer && transformer->get_factory() == fab) {
+					transformer->set_flag(obj_t::dirty);
+					delete transformer;
 				}
-			}
-			if (auto *pump = static_cast<pumpe_t *>(gr->suche_obj(obj_t::pumpe))) {
-				held = true;
-				if (pump->get_factory() == fab) {
-					pump->set_flag(obj_t::dirty);
-					delete pump;
-				}
-			}
+			};
+			remove_own(static_cast<senke_t *>(gr->suche_obj(obj_t::senke)));
+			remove_own(static_cast<pumpe_t *>(gr->suche_obj(obj_t::pumpe)));
 			if (held && gr->ist_tunnel() && gr != plan->get_kartenboden() && gr->get_objlist().get_top() <= 1) {
 				if (obj_t *tunnel = gr->suche_obj(obj_t::tunnel)) {
 					tunnel->cleanup(tunnel->get_owner());

@@ -420,6 +420,17 @@ void schedule_list_gui_t::show_lineinfo(linehandle_t l)
 	}
 }
 
+void schedule_list_gui_t::update_open(const player_t *player, linehandle_t line)
+{
+	if (!player) {
+		return;
+	}
+	if (auto *list = dynamic_cast<schedule_list_gui_t *>(
+	        win_get_magic(magic_line_management_t + player->get_player_nr()))) {
+		list->update_data(line);
+	}
+}
+
 void schedule_list_gui_t::update_data(linehandle_t changed)
 {
 	if (!changed.is_bound()) {

@@ -27,6 +27,8 @@ public:
 	void show_lineinfo(linehandle_t line);
 	/// A line changed: the list is rebuilt when it shows that line's type; the current line's name is taken anew.
 	void update_data(linehandle_t line);
+	/// update_data on the player's line list when it is open.
+	static void update_open(const player_t *player, linehandle_t line);
 	void update_lineinfo(linehandle_t line);
 	void build_line_list(int tab);
 	/// Sends the edited name unless it is empty, unchanged, or the line was renamed meanwhile.

@@ -164,14 +164,12 @@ void dynamic_string::update(script_vm_t *script, player_t *player, bool force_up
 	set_text(text);
 }
 
-bool dynamic_string::show_kept(const player_t *player)
+void dynamic_string::show_kept(const player_t *player)
 {
 	const uint8 player_nr = player ? player->get_player_nr() : 15;
-	const cached_string_t *entry = cached(format_string("%s(%d)", method, player_nr).c_str());
-	if (entry) {
+	if (const cached_string_t *entry = cached(format_string("%s(%d)", method, player_nr).c_str())) {
 		set_text(entry->result.c_str());
 	}
-	return entry != nullptr;
 }
 
 bool dynamic_string::record_result(const char *function, plainstring result)

@@ -29,8 +29,8 @@ public:
 	/// none. force skips the cache.
 	void update(script_vm_t *script, player_t *player, bool force_update = false);
 	/// Takes the result kept for the player, however old, and asks neither the script nor the server, so that
-	/// nothing a saved game holds changes; false when none is kept.
-	bool show_kept(const player_t *player);
+	/// nothing a saved game holds changes; without one the text stays.
+	void show_kept(const player_t *player);
 
 	/// Empties the cache and registers the result callback "dynamicstring_record_result" in the host.
 	static void init(script_vm_t *script);

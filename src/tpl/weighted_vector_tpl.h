@@ -28,6 +28,7 @@ public:
 	uint32 get_count() const { return elements.get_count(); }
 	bool empty() const { return elements.empty(); }
 	uint32 get_sum_weight() const { return weight_before(get_count()); }
+	uint32 get_weight(uint32 index) const { return sums[checked(index)] - weight_before(index); }
 	bool is_contained(const T &element) const { return elements.is_contained(element); }
 
 	T *begin() { return elements.begin(); }
