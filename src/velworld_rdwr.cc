@@ -1253,6 +1253,10 @@ bool karte_t::load(const char *filename)
 	}
 	else if (!(env_t::networkmode && env_t::restore_UI)) {
 		report_missing_paks();
+		if (scenario->is_scripted()) {
+			// Shown as saved: asking the script now would change the game that was just loaded.
+			scenario->open_info_win("result", false);
+		}
 		open_news(translator::translate("Spielstand wurde\ngeladen!\n"), true);
 	}
 	finish_load();

@@ -24,10 +24,13 @@ namespace {
 
 constexpr scr_size SCREEN = {1024, 768};
 /// Places in the windows, from their top left corners: the first saved game of the load dialog; the buttons of
-/// the options menu, the start screen, the new-world dialog and the join dialog; the join dialog's address field.
+/// the options menu, the start screen and the new-world dialog; the join dialog's address field.
 constexpr scr_coord FIRST_GAME = {100, 61}, OPTIONS_NEW_MAP = {292, 31}, OPTIONS_QUIT = {292, 145},
                     BANNER_NEW_MAP = {58, 285}, BANNER_JOIN = {164, 305}, START_GAME = {101, 363},
-                    SERVER_ADDRESS = {111, 119}, JOIN_GAME = {325, 370};
+                    SERVER_ADDRESS = {111, 119};
+/// The join dialog's "Join game" from its top right corner: the dialog opens at the size last given to a window
+/// of its group (the scenario window's, after a scenario game), and its buttons stand at its right edge.
+constexpr scr_coord JOIN_GAME_FROM_RIGHT = {71, 370};
 
 scr_coord operator+(const scr_rect &window, scr_coord at)
 {
@@ -105,7 +108,7 @@ protected:
 		ASSERT_TRUE(game.wait_for("network_receive_file", 60, answers + 1)) << "the server describes its game";
 		xdotool("sleep 1");
 		shot(shot_name + "_join_dialog");
-		click(join + JOIN_GAME);
+		click({scr_coord_val(join.x + join.w - JOIN_GAME_FROM_RIGHT.x), scr_coord_val(join.y + JOIN_GAME_FROM_RIGHT.y)});
 		ASSERT_TRUE(game.wait_for("nwc_ready_t::execute", 120)) << game.output();
 		xdotool("sleep 2");
 		shot(shot_name + "_joined");

@@ -105,8 +105,9 @@ public:
 	void update_scenario_texts();
 	/// The texts for the active company as last computed, those of a loaded game as it was saved; runs no script.
 	void show_kept_texts();
-	/// Opens the scenario window on the tab; false when it could not be opened.
-	bool open_info_win(const char *tab = nullptr) const;
+	/// Opens the scenario window on the tab; false when it could not be opened. A window that is not open yet and
+	/// may not ask the script shows the kept texts until the scenario's next step.
+	bool open_info_win(const char *tab = nullptr, bool ask_script = true) const;
 	/// The script's last error, or null.
 	const char *get_error_text() const;
 	/// With the script running here its answer to the code (null for success), else the empty text.

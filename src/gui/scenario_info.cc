@@ -27,11 +27,11 @@ const bool restorer_registered = (register_window_restorer(scenario_t::info_win_
 
 } // namespace
 
-bool scenario_t::open_info_win(const char *tab) const
+bool scenario_t::open_info_win(const char *tab, bool ask_script) const
 {
 	auto *frame = dynamic_cast<scenario_info_t *>(win_get_magic(info_win_magic));
 	if (!frame) {
-		frame = new scenario_info_t();
+		frame = new scenario_info_t(ask_script);
 		create_win(frame, w_info, info_win_magic);
 		frame = dynamic_cast<scenario_info_t *>(win_get_magic(info_win_magic));
 		if (!frame) {

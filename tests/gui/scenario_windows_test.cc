@@ -174,7 +174,7 @@ TEST_F(ScenarioWindowTest, ASavedGameKeepsTheWindowsTabAndSize)
 	EXPECT_EQ(back.get_windowsize(), scr_size(640, 420));
 }
 
-TEST_F(ScenarioWindowTest, ARestoredWindowShowsTheSavedTextsWithoutAskingTheScript)
+TEST_F(ScenarioWindowTest, ALoadedGameOpensAtItsResultAsSavedWithoutAskingTheScript)
 {
 	// The script counts what it is asked, in data the game saves.
 	const char *const counting = R"(
@@ -186,28 +186,50 @@ function asked() { return persistent.asked }
 function checked() { return persistent.checked }
 )";
 	const std::string path = programs.folder.path("result.sve"), again = programs.folder.path("again.sve");
-	// The tab open when the game was saved, and what that page shows after the load.
-	for (const auto &[tab, index, shows] : std::vector<std::tuple<const char *, int, std::string>>{
-	         {"result", 3, "Result 1"}, {"goal", 1, "(null)"}}) {
-		SCOPED_TRACE(tab);
+	// The tab open when the game was saved (null: no window), whether the saved windows come back, and what the
+	// result page shows after the load.
+	for (const auto &[tab, restore, result] : std::vector<std::tuple<const char *, bool, std::string>>{
+	         {nullptr, false, "(null)"}, {"goal", false, "Result 1"}, {"result", false, "Result 1"},
+	         {"goal", true, "Result 1"}, {"result", true, "Result 1"}}) {
+		SCOPED_TRACE(std::string(tab ? tab : "no window") + (restore ? ", restored" : ""));
 		destroy_all_win(true);
 		ASSERT_EQ(programs.start(world.get(), "counting", counting), nullptr);
-		ASSERT_TRUE(world->get_scenario()->open_info_win(tab));
+		if (tab) {
+			ASSERT_TRUE(world->get_scenario()->open_info_win(tab));
+		}
 		const sint32 asked = call_scenario<sint32>(world.get(), "asked");
 		ASSERT_TRUE(world->save(path.c_str(), false, SAVEGAME_VERSION, true));
-		env_t::restore_UI = true;
+		env_t::restore_UI = restore;
 		const bool loaded = world->load(path.c_str());
 		env_t::restore_UI = false;
 		ASSERT_TRUE(loaded);
 		scenario_info_t *frame = info_window();
 		ASSERT_NE(frame, nullptr);
-		EXPECT_EQ(frame->get_active_tab(), index);
-		EXPECT_EQ(shown(frame->get_active_pane()), shows);
+		EXPECT_EQ(frame->get_active_tab(), 3);
+		EXPECT_EQ(shown(frame->get_active_pane()), result);
 		EXPECT_EQ(call_scenario<sint32>(world.get(), "asked"), asked);
 		EXPECT_EQ(call_scenario<sint32>(world.get(), "checked"), 0);
-		ASSERT_TRUE(world->save(again.c_str(), false, SAVEGAME_VERSION, true));
-		EXPECT_TRUE(read_file(again) == read_file(path)) << "the load changed nothing that the game holds";
+		if (tab && strcmp(tab, "result") == 0) {
+			ASSERT_TRUE(world->save(again.c_str(), false, SAVEGAME_VERSION, true));
+			EXPECT_TRUE(read_file(again) == read_file(path)) << "the load changed nothing that the game holds";
+		}
+		if (!tab) {
+			// The scenario's step asks for what the game did not keep.
+			world->step();
+			win_display_flush(0);
+			EXPECT_EQ(shown(frame->get_active_pane()), "Result 1");
+		}
 	}
+
+	// A free game has no scenario window.
+	destroy_all_win(true);
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 16;
+	world->init(&sets, flat_grid(sets).data());
+	ASSERT_FALSE(world->get_scenario()->is_scripted());
+	ASSERT_TRUE(world->save(path.c_str(), false, SAVEGAME_VERSION, true));
+	ASSERT_TRUE(world->load(path.c_str()));
+	EXPECT_EQ(info_window(), nullptr);
 }
 
 TEST_F(ScenarioWindowTest, AnErrorBeforeTheWindowAddsTheErrorLog)
