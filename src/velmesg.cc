@@ -131,11 +131,16 @@ void message_t::add_message(const char *text, koord pos, uint16 what, uint32 col
 	// A staying window wins over one that closes by itself.
 	const wintype how = (win_flags & kind) ? w_info : w_time_delete;
 	const FLAGGED_PIXVAL colour = n->get_player_color(world);
+	// The news opens beneath the window in use, which keeps the keyboard.
+	const gui_frame_t *in_use = win_get_top();
 	if (pos != koord::invalid && world && world->is_within_limits(pos)) {
 		create_win(new news_loc(n->msg, pos, colour), how, magic_none);
 	}
 	else {
 		create_win(new news_img(n->msg, image, colour), how, magic_none);
+	}
+	if (in_use) {
+		top_win(in_use);
 	}
 }
 

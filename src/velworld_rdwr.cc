@@ -975,7 +975,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			}
 		}
 		last_month_citizens = month_history[1][0];
+		// The older rows of these files count goods alone; the companies know everything carried.
+		if (v >= 112005 && v <= 120005) {
+			restore_history(true);
+		}
 		scenario->rdwr(file);
+	}
+	else {
+		restore_history(false);
 	}
 	if (!env_t::networkmode) {
 		for (int i = 0; i < MAX_PLAYER_COUNT - 1; i++) {

@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "bauer/brueckenbauer.h"
+#include "bauer/tunnelbauer.h"
 #include "boden/boden.h"
 #include "boden/brueckenboden.h"
 #include "boden/fundament.h"
@@ -22,6 +23,7 @@
 #include "obj/tunnel.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
+#include "utils/velstring.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velskin.h"
@@ -217,16 +219,35 @@ void tunnelboden_t::rdwr(loadsave_t *file)
 			slope = corner_bits_to_slope(static_cast<uint8>(old_slope & 15)) * env_t::pak_height_conversion_factor;
 		}
 	}
+	const tunnel_desc_t *named = nullptr;
 	if (v == 99003) {
 		char name[256] = "";
+		if (const auto *portal = static_cast<const tunnel_t *>(suche_obj(obj_t::tunnel)); portal && portal->get_desc()) {
+			tstrncpy(name, portal->get_desc()->get_name(), sizeof(name));
+		}
 		file->rdwr_str(name, sizeof(name));
+		named = file->is_loading() ? tunnel_builder_t::get_desc(name) : nullptr;
 	}
 	if (file->is_loading() && !suche_obj(obj_t::tunnel)) {
-		// The missing portal is added with the tunnels and their builder.
-		if (!obj_bei(0)) {
-			dbg->error("tunnelboden_t::rdwr()", "Loading without a way at (%s)! Assuming road tunnel!", pos.get_str());
-		}
+		add_missing_portal(named);
 	}
+}
+
+void tunnelboden_t::add_missing_portal(const tunnel_desc_t *desc)
+{
+	const obj_t *first = obj_bei(0);
+	player_t *owner = first ? first->get_owner() : nullptr;
+	if (!first) {
+		dbg->error("tunnelboden_t::rdwr()", "Loading without a way at (%s)! Assuming road tunnel!", pos.get_str());
+	}
+	if (!desc) {
+		desc = tunnel_builder_t::get_tunnel_desc(first ? first->get_waytype() : road_wt, 450, 0);
+	}
+	if (!desc) {
+		return;
+	}
+	obj_add(new tunnel_t(pos, owner, desc));
+	dbg->message("tunnelboden_t::rdwr()", "added tunnel to pos (%i,%i,%i)", pos.x, pos.y, pos.z);
 }
 
 // Water

@@ -13,6 +13,7 @@
 #include "bauer/wegbauer.h"
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/label.h"
 #include "player/velplayer.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -124,8 +125,12 @@ void grund_t::rdwr(loadsave_t *file)
 		}
 	}
 	if (v < 99007) {
+		// These files keep a label as a flag of its ground.
 		bool label = false;
 		file->rdwr_bool(label);
+		if (file->is_loading() && label) {
+			objlist.add(new label_t(pos, w->get_player(0), get_text()));
+		}
 	}
 	sint8 way_owner = -1;
 	if (v <= 99004) {

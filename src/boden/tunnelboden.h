@@ -2,6 +2,8 @@
 
 #include "boden/boden.h"
 
+class tunnel_desc_t;
+
 /// The ground of a tunnel; as a surface ground it is a portal tile.
 class tunnelboden_t : public boden_t {
 public:
@@ -14,4 +16,8 @@ public:
 	void rdwr(loadsave_t *file) override;
 	/// At a portal, the tunnel's name before the text of the ground.
 	void info(cbuffer_t &buf) const override;
+
+private:
+	/// A record without its portal gets one: the tunnel of the way on it, or the named one.
+	void add_missing_portal(const tunnel_desc_t *desc);
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -16,6 +17,7 @@
 #include "gui/message_frame_t.h"
 #include "gui/message_option_t.h"
 #include "gui/message_stats_t.h"
+#include "gui/messagebox.h"
 #include "gui/money_frame.h"
 #include "gui/player_frame_t.h"
 #include "network/network_cmd_chat.h"
@@ -368,6 +370,23 @@ TEST_F(message_windows_test_t, only_news_of_the_own_company_or_of_nobody_opens_a
 		EXPECT_EQ(win_get_open_count(), before + (opens ? 1 : 0));
 		destroy_all_win(true);
 	}
+}
+
+TEST_F(message_windows_test_t, news_opens_beneath_the_window_in_use)
+{
+	news().set_message_flags(0, 1 << message_t::problems, 1 << message_t::city, 0);
+	auto *options = new message_option_t();
+	create_win(20, 30, options, w_info, 194);
+	for (const auto &[text, pos, type] : {std::tuple{"a problem", koord::invalid, message_t::problems},
+	         std::tuple{"a city grew", koord(11, 6), message_t::city}}) {
+		SCOPED_TRACE(text);
+		const int before = win_get_open_count();
+		news().add_message(text, pos, uint16(type));
+		ASSERT_EQ(win_get_open_count(), before + 1);
+		EXPECT_EQ(win_get_top(), options) << "the window in use keeps the keyboard";
+		EXPECT_NE(dynamic_cast<news_window *>(win_get_record(win_get_open_count() - 2).gui), nullptr);
+	}
+	destroy_all_win(true);
 }
 
 TEST_F(message_windows_test_t, the_finance_window_opens_the_computer_player_options)

@@ -1,8 +1,12 @@
 #include <gmock/gmock.h>
 
+#include "bauer/tunnelbauer.h"
+#include "boden/tunnelboden.h"
 #include "boden/wege/kanal.h"
+#include "obj/tunnel.h"
 #include "obj/crossing.h"
 #include "support/stream_fixture.h"
+#include "support/test_support.h"
 #include "velplan.h"
 #include "ways/way_support.h"
 
@@ -105,6 +109,46 @@ TEST_F(WayRecordTest, AnUnknownRoadTakesTheDefault)
 	EXPECT_EQ(back->get_desc(), f.road);
 	EXPECT_EQ(back->get_max_speed(), 30) << "the saved limit stays";
 	EXPECT_THAT(log.text(), HasSubstr("Unknown street gone road replaced by road"));
+}
+
+TEST_F(WayRecordTest, ATunnelGroundSavedWithoutItsPortalGetsOne)
+{
+	fixture_t &f = *world_fixture;
+	desc_factory_t extra;
+	tunnel_desc_t *road_tunnel = extra.tunnel("road tunnel", road_wt, 80);
+	tunnel_desc_t *rail_tunnel = extra.tunnel("rail tunnel", track_wt, 120);
+	tunnel_builder_t::register_desc(road_tunnel);
+	tunnel_builder_t::register_desc(rail_tunnel);
+	const koord k(4, 4);
+	const struct {
+		const way_desc_t *way;
+		const char *version;
+		const tunnel_desc_t *portal;
+		uint8 owner;
+	} cases[] = {{f.track, SAVEGAME_VERSION, rail_tunnel, 1}, {nullptr, SAVEGAME_VERSION, road_tunnel, 15},
+	    {f.road, "0.111.0", road_tunnel, 0}};
+	for (const auto &[way, version, portal, owner] : cases) {
+		SCOPED_TRACE(std::string(version) + (way ? way->get_name() : " without way"));
+		planquadrat_t *plan = f.world->access(k);
+		const koord3d pos = plan->get_kartenboden()->get_pos();
+		plan->kartenboden_setzen(new tunnelboden_t(pos, slope_t::rising_north));
+		if (way) {
+			f.build(k.x, k.y, way, ribi_t::northsouth)->set_owner_nr(owner);
+		}
+		save([&](loadsave_t &file) { plan->rdwr(&file, k); }, loadsave_t::binary, version);
+		planquadrat_t &loaded = emptied_square(k);
+		log_capture_t log;
+		load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+		const auto *back = static_cast<const tunnel_t *>(loaded.get_kartenboden()->suche_obj(obj_t::tunnel));
+		ASSERT_NE(back, nullptr);
+		EXPECT_EQ(back->get_desc(), portal);
+		EXPECT_EQ(back->get_owner_nr(), owner) << "the way's owner";
+		EXPECT_THAT(log.text(), HasSubstr("added tunnel to pos"));
+		planquadrat_t discarded;
+		swap(discarded, loaded);
+		swap(loaded, old_square);
+	}
+	tunnel_builder_t::reset();
 }
 
 } // namespace

@@ -201,6 +201,47 @@ TEST_F(WorldRecordTest, BridgeDecksAndTunnelsKeepTheirSlopesInEveryVersion)
 	}
 }
 
+TEST_F(WorldRecordTest, ALabelKeptAsAGroundFlagComesBackAsALabel)
+{
+	const koord k(1, 1);
+	for (const bool flag : {true, false}) {
+		SCOPED_TRACE(flag);
+		// A plain ground of 0.99.6: position, text, the label flag, a flat slope, no ways and no objects.
+		save(
+		    [&](loadsave_t &file) {
+			    file.wr_obj_id(grund_t::boden);
+			    koord3d pos(k, 0);
+			    pos.rdwr(&file);
+			    const char *text = "Old harbour";
+			    file.rdwr_str(text);
+			    bool label = flag;
+			    file.rdwr_bool(label);
+			    uint8 slope = 0;
+			    file.rdwr_byte(slope);
+			    file.wr_obj_id(-1);
+			    sint32 objects = -1;
+			    file.rdwr_long(objects);
+			    file.wr_obj_id(-1);
+		    },
+		    loadsave_t::binary, "0.99.6");
+		planquadrat_t &loaded = emptied_square(k);
+		load([&](loadsave_t &file) { loaded.rdwr(&file, k); });
+		const grund_t *gr = loaded.get_kartenboden();
+		ASSERT_NE(gr, nullptr);
+		EXPECT_STREQ(gr->get_text(), "Old harbour");
+		const obj_t *label = gr->suche_obj(obj_t::label);
+		ASSERT_EQ(label != nullptr, flag);
+		if (label) {
+			EXPECT_EQ(label->get_owner_nr(), 0);
+			EXPECT_EQ(label->get_pos(), gr->get_pos());
+		}
+		EXPECT_EQ(world->get_label_list().is_contained(k), flag);
+		planquadrat_t discarded;
+		swap(discarded, loaded);
+		swap(loaded, old_square);
+	}
+}
+
 /// Reads the file with the record and returns what the stream reports; the read must not end the program.
 std::string damage_of(const std::string &path, const std::function<void(loadsave_t &)> &record)
 {

@@ -130,6 +130,32 @@ TEST_F(WorldSaveTest, OlderVersionsReadBack)
 	}
 }
 
+TEST_F(WorldSaveTest, OlderFilesGetTheTransportedColumnOfTheirCompanies)
+{
+	// Passengers count in the companies' total, not in the world's goods of the month they were carried.
+	world->get_player(0)->book_transported(40, road_wt, 0);
+	world->step_month(1);
+	ASSERT_EQ(world->get_finance_history_month(1, karte_t::WORLD_TRANSPORTED_GOODS), 0);
+	const struct {
+		const char *version;
+		sint64 older_row;
+	} cases[] = {{"0.99.17", 40}, {"0.112.4", 0}, {"0.112.5", 40}, {"0.120.5", 40}, {"0.120.6", 0}, {SAVEGAME_VERSION, 0}};
+	for (const auto &[version, older_row] : cases) {
+		SCOPED_TRACE(version);
+		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, version);
+		auto copy = std::make_unique<karte_t>();
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			EXPECT_TRUE(copy->load(&file));
+			file.close();
+		}
+		EXPECT_EQ(copy->get_finance_history_month(1, karte_t::WORLD_TRANSPORTED_GOODS), older_row);
+		copy.reset();
+		karte_t::world = world.get();
+	}
+}
+
 TEST_F(WorldSaveTest, SavingFilesReplacesThemOnlyWhenComplete)
 {
 	const std::string name = dir.path("game.sve");
