@@ -269,6 +269,15 @@ std::string convoys_of(const karte_t &world)
 	return text;
 }
 
+/// A train waiting at red on the passing loop, in either of its tracks.
+bool waiting_on_loop(const karte_t &world)
+{
+	return any_convoy(world, [&](const convoi_t &c) {
+		const koord3d at = c.front()->get_pos();
+		return c.get_state() == convoi_t::WAITING_FOR_CLEARANCE && (at.y == 12 || at.y == 14) && at.x >= 24 && at.x <= 34;
+	});
+}
+
 /// A moment of the scene to save at: what stands where, and the test that says it is there.
 struct moment_t {
 	const char *what;
@@ -295,15 +304,14 @@ struct scene_t {
 	std::vector<moment_t> moments;
 };
 
-// Trains: one kept in its depot, two that start later, two after each other on a line with two-way block signals
-// (the first waits at the far end for a full load, the second at red behind it), and two from opposite ends of a
-// single line with a passing loop.
+// Trains: one kept in its depot, two that start later, two after each other on a line with a two-way block signal
+// and a long-block signal (the first waits at the far end for a full load, the second at red behind it), and two
+// from opposite ends of a single line that pass each other on a loop; one on a siding that finds no route.
 void build_trains(scene_world_t &s)
 {
 	s.track("wooden_sleeper_track", 1, 54, 6);
-	for (const sint16 x : {20, 35}) {
-		s.use<tool_build_roadsign_t>("block_signal", {koord(x, 6)});
-	}
+	s.use<tool_build_roadsign_t>("block_signal", {koord(20, 6)});
+	s.use<tool_build_roadsign_t>("longblock_signal", {koord(35, 6)});
 	s.station("train_station", {koord(5, 6), koord(6, 6)});
 	s.station("train_station", {koord(50, 6), koord(51, 6)});
 	depot_t *west = s.depot("train_depot", koord(1, 6));
@@ -321,18 +329,23 @@ void build_trains(scene_world_t &s)
 	}
 	s.start(second);
 
-	// The single line with its loop between x 24 and 34, a long-block signal at each end of the loop and a block
-	// signal in each of its tracks.
+	// The single line with its loop between x 24 and 34: eastbound trains take the straight track, westbound ones
+	// the loop, each waiting at the one-way signal before the next single track. A signal turns east at the second
+	// click, west at the third.
 	s.track("wooden_sleeper_track", 1, 56, 12);
 	s.way("wooden_sleeper_track", 24, 12, 24, 14);
 	s.track("wooden_sleeper_track", 24, 34, 14);
 	s.way("wooden_sleeper_track", 34, 14, 34, 12);
-	for (const koord k : {koord(22, 12), koord(36, 12)}) {
-		s.use<tool_build_roadsign_t>("longblock_signal", {k});
+	for (const auto &[k, clicks] : {std::pair{koord(23, 12), 3}, {koord(33, 12), 3}, {koord(33, 14), 2}, {koord(25, 14), 2}}) {
+		for (int i = 0; i < clicks; i++) {
+			s.use<tool_build_roadsign_t>("block_signal", {k});
+		}
 	}
-	for (const koord k : {koord(29, 12), koord(29, 14)}) {
-		s.use<tool_build_roadsign_t>("block_signal", {k});
-	}
+	// A siding of its own, from which no track leads to the second stop of its train.
+	s.track("wooden_sleeper_track", 1, 10, 9);
+	s.station("train_station", {koord(5, 9), koord(6, 9)});
+	s.start(s.buy(s.depot("train_depot", koord(1, 9)), {"steam_engine", "passenger_car"}, {{koord(6, 9)}, {koord(51, 6)}}));
+
 	s.station("train_station", {koord(4, 12), koord(5, 12)});
 	s.station("train_station", {koord(52, 12), koord(53, 12)});
 	depot_t *loop = s.depot("train_depot", koord(1, 12));
@@ -441,7 +454,9 @@ const std::vector<scene_t> &scenes()
 	                [](scene_world_t &s) { start_kept(s, track_wt); }},
 	            {"a train leaving its depot", leaving_depot(track_wt), [](scene_world_t &s) { start_kept(s, track_wt); }},
 	            {"a train kept in its depot", in_state(track_wt, convoi_t::INITIAL)},
-	            {"a train at a red signal", in_state(track_wt, convoi_t::WAITING_FOR_CLEARANCE)}}},
+	            {"a train at a red signal", in_state(track_wt, convoi_t::WAITING_FOR_CLEARANCE)},
+	            {"a train waiting on the loop", waiting_on_loop},
+	            {"a train that found no route", in_state(track_wt, convoi_t::NO_ROUTE)}}},
 	    {"bridges_and_tunnels", build_bridges_and_tunnels,
 	        {{"a train on a bridge", on_ground(track_wt, grund_t::brueckenboden)},
 	            {"a train in a tunnel", on_ground(track_wt, grund_t::tunnelboden)},
