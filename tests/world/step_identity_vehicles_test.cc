@@ -1,7 +1,7 @@
 // Convoys of every kind, saved while they are in each of their states (in the depot, just out of it, at a red
-// signal, on a passing loop, behind each other at a stop, loading for a minimum load, on a bridge, in a tunnel, on
-// the water, taxiing, taking off, in the air, holding over a busy airport, landing): the loaded game steps exactly
-// as the game that was saved. Each scene is a small world built with the player's tools on the default pak set.
+// signal, on a passing loop, without a route, behind each other at a stop, loading for a minimum load, on a bridge,
+// in a tunnel, on the way to the depot, sold on the way, on the water, taxiing, taking off, in the air, holding over
+// a busy airport, landing): the loaded game steps exactly as the game that was saved. Each scene is a small world built with the player's tools on the default pak set.
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -141,13 +141,29 @@ struct scene_world_t {
 		return cnv;
 	}
 
-	void join(convoihandle_t cnv, linehandle_t line)
+	/// The convoy command "letter,convoy[,argument]" as the convoy's windows send it.
+	void command(convoihandle_t cnv, char letter, const std::string &argument = "")
 	{
-		const std::string text = "l," + std::to_string(cnv.get_id()) + "," + std::to_string(line.get_id());
+		const std::string text =
+		    std::string(1, letter) + "," + std::to_string(cnv.get_id()) + (argument.empty() ? "" : "," + argument);
 		tool_change_convoi_t tool;
 		tool.default_param = text.c_str();
 		tool.flags = tool_t::WFL_LOCAL;
 		tool.init(me);
+	}
+
+	void join(convoihandle_t cnv, linehandle_t line) { command(cnv, 'l', std::to_string(line.get_id())); }
+
+	/// The first convoy of the way type that is out of its depot.
+	convoihandle_t out_of_depot(waytype_t wt) const
+	{
+		for (const convoihandle_t &cnv : world->convoys()) {
+			if (cnv->get_state() != convoi_t::INITIAL && cnv->front()->get_desc()->get_waytype() == wt) {
+				return cnv;
+			}
+		}
+		ADD_FAILURE() << "no convoy out of its depot";
+		return convoihandle_t();
 	}
 
 	void start(convoihandle_t cnv)
@@ -269,6 +285,18 @@ std::string convoys_of(const karte_t &world)
 	return text;
 }
 
+/// A convoy of the way type on its way to a depot.
+test_t heading_to_depot(waytype_t wt)
+{
+	return [=](const karte_t &world) {
+		return any_convoy(world, [&](const convoi_t &c) {
+			const grund_t *end = c.get_route()->empty() ? nullptr : world.lookup(c.get_route()->back());
+			return c.front()->get_desc()->get_waytype() == wt && c.get_state() == convoi_t::DRIVING && end &&
+			    end->get_depot();
+		});
+	};
+}
+
 /// A train waiting at red on the passing loop, in either of its tracks.
 bool waiting_on_loop(const karte_t &world)
 {
@@ -354,7 +382,8 @@ void build_trains(scene_world_t &s)
 	}
 }
 
-// A train through a tunnel and over a rail bridge, a bus over a road bridge, both across a canal.
+// A train through a tunnel and over a rail bridge, a bus over a road bridge, both across a canal; later the bus is
+// sent back to its depot and the train is sold on its way.
 void build_bridges_and_tunnels(scene_world_t &s)
 {
 	const sint16 rail = RIDGE_Y + 3, road = RIDGE_Y + 8;
@@ -460,7 +489,12 @@ const std::vector<scene_t> &scenes()
 	    {"bridges_and_tunnels", build_bridges_and_tunnels,
 	        {{"a train on a bridge", on_ground(track_wt, grund_t::brueckenboden)},
 	            {"a train in a tunnel", on_ground(track_wt, grund_t::tunnelboden)},
-	            {"a bus on a bridge", on_ground(road_wt, grund_t::brueckenboden)}}},
+	            {"a bus on a bridge", on_ground(road_wt, grund_t::brueckenboden)},
+	            {"a bus sent to its depot", heading_to_depot(road_wt),
+	                [](scene_world_t &s) { s.command(s.out_of_depot(road_wt), 'd'); }},
+	            {"a bus back in its depot", in_state(road_wt, convoi_t::INITIAL)},
+	            {"a train sold on its way", in_state(track_wt, convoi_t::SELF_DESTRUCT),
+	                [](scene_world_t &s) { s.command(s.out_of_depot(track_wt), 'x'); }}}},
 	    {"road_queue", build_road_queue,
 	        {{"a tram leaving its depot", leaving_depot(tram_wt)},
 	            {"a bus loading for a full load", in_state(road_wt, convoi_t::LOADING)},
