@@ -1,7 +1,8 @@
 // Convoys of every kind, saved while they are in each of their states (in the depot, just out of it, at a red
-// signal, on a passing loop, without a route, behind each other at a stop, loading for a minimum load, on a bridge,
-// in a tunnel, on the way to the depot, sold on the way, on the water, taxiing, taking off, in the air, holding over
-// a busy airport, landing): the loaded game steps exactly as the game that was saved. Each scene is a small world built with the player's tools on the default pak set.
+// signal, on a passing loop, without a route, behind each other at a stop, overtaking, loading for a minimum load,
+// on a bridge, in a tunnel, on the way to the depot, sold on the way, on the water, taxiing, taking off, in the air,
+// holding over a busy airport, landing): the loaded game steps exactly as the game that was saved. Each scene is a
+// small world built with the player's tools on the default pak set.
 #include <gmock/gmock.h>
 
 #include <cstdlib>
@@ -26,7 +27,6 @@
 #include "veldepot.h"
 #include "velhalt.h"
 #include "velintr.h"
-#include "velware.h"
 #include "velline.h"
 #include "vellinemgmt.h"
 #include "veltool.h"
@@ -35,6 +35,7 @@
 #include "veltool_roadsign.h"
 #include "veltool_station.h"
 #include "veltool_way.h"
+#include "velware.h"
 #include "velworld.h"
 #include "world/step_identity.h"
 
@@ -212,7 +213,8 @@ bool any_convoy(const karte_t &world, const std::function<bool(const convoi_t &)
 test_t in_state(waytype_t wt, convoi_t::states state)
 {
 	return [=](const karte_t &world) {
-		return any_convoy(world, [&](const convoi_t &c) { return c.front()->get_desc()->get_waytype() == wt && c.get_state() == state; });
+		return any_convoy(world,
+		    [&](const convoi_t &c) { return c.front()->get_desc()->get_waytype() == wt && c.get_state() == state; });
 	};
 }
 
@@ -255,7 +257,8 @@ test_t waiting_in_depot(waytype_t wt)
 	return [=](const karte_t &world) {
 		return any_convoy(world, [&](const convoi_t &c) {
 			const grund_t *gr = world.lookup(c.front()->get_pos());
-			return c.front()->get_desc()->get_waytype() == wt && c.get_state() != convoi_t::INITIAL && gr && gr->get_depot();
+			return c.front()->get_desc()->get_waytype() == wt && c.get_state() != convoi_t::INITIAL && gr &&
+			    gr->get_depot();
 		});
 	};
 }
@@ -302,7 +305,8 @@ bool waiting_on_loop(const karte_t &world)
 {
 	return any_convoy(world, [&](const convoi_t &c) {
 		const koord3d at = c.front()->get_pos();
-		return c.get_state() == convoi_t::WAITING_FOR_CLEARANCE && (at.y == 12 || at.y == 14) && at.x >= 24 && at.x <= 34;
+		return c.get_state() == convoi_t::WAITING_FOR_CLEARANCE && (at.y == 12 || at.y == 14) && at.x >= 24 &&
+		    at.x <= 34;
 	});
 }
 
@@ -318,7 +322,8 @@ struct moment_t {
 void start_kept(scene_world_t &s, waytype_t wt)
 {
 	for (const convoihandle_t &cnv : s.world->convoys()) {
-		if (cnv->get_state() == convoi_t::INITIAL && cnv->get_vehicle_count() > 1 && cnv->front()->get_desc()->get_waytype() == wt) {
+		if (cnv->get_state() == convoi_t::INITIAL && cnv->get_vehicle_count() > 1 &&
+		    cnv->front()->get_desc()->get_waytype() == wt) {
 			s.start(cnv);
 			return;
 		}
@@ -343,8 +348,7 @@ void build_trains(scene_world_t &s)
 	s.station("train_station", {koord(5, 6), koord(6, 6)});
 	s.station("train_station", {koord(50, 6), koord(51, 6)});
 	depot_t *west = s.depot("train_depot", koord(1, 6));
-	const convoihandle_t first =
-	    s.buy(west, {"steam_engine", "passenger_car"}, {{koord(6, 6)}, {koord(51, 6), 100}});
+	const convoihandle_t first = s.buy(west, {"steam_engine", "passenger_car"}, {{koord(6, 6)}, {koord(51, 6), 100}});
 	const convoihandle_t second = s.buy(west, {"steam_engine", "passenger_car"}, {{koord(6, 6)}, {koord(51, 6)}});
 	s.buy(west, {"steam_engine"}, {{koord(6, 6)}, {koord(51, 6)}});
 	for (int i = 0; i < 2; i++) {
@@ -364,7 +368,8 @@ void build_trains(scene_world_t &s)
 	s.way("wooden_sleeper_track", 24, 12, 24, 14);
 	s.track("wooden_sleeper_track", 24, 34, 14);
 	s.way("wooden_sleeper_track", 34, 14, 34, 12);
-	for (const auto &[k, clicks] : {std::pair{koord(23, 12), 3}, {koord(33, 12), 3}, {koord(33, 14), 2}, {koord(25, 14), 2}}) {
+	for (const auto &[k, clicks] :
+	    {std::pair{koord(23, 12), 3}, {koord(33, 12), 3}, {koord(33, 14), 2}, {koord(25, 14), 2}}) {
 		for (int i = 0; i < clicks; i++) {
 			s.use<tool_build_roadsign_t>("block_signal", {k});
 		}
@@ -372,7 +377,8 @@ void build_trains(scene_world_t &s)
 	// A siding of its own, from which no track leads to the second stop of its train.
 	s.track("wooden_sleeper_track", 1, 10, 9);
 	s.station("train_station", {koord(5, 9), koord(6, 9)});
-	s.start(s.buy(s.depot("train_depot", koord(1, 9)), {"steam_engine", "passenger_car"}, {{koord(6, 9)}, {koord(51, 6)}}));
+	s.start(
+	    s.buy(s.depot("train_depot", koord(1, 9)), {"steam_engine", "passenger_car"}, {{koord(6, 9)}, {koord(51, 6)}}));
 
 	s.station("train_station", {koord(4, 12), koord(5, 12)});
 	s.station("train_station", {koord(52, 12), koord(53, 12)});
@@ -442,6 +448,27 @@ void build_road_queue(scene_world_t &s)
 	s.start(s.buy(trams, {"tram_car"}, {{koord(4, tram)}, {koord(28, tram), 100}}));
 }
 
+// A goods truck behind a slower bus on a long road, which it overtakes; its stops are plain road tiles.
+void build_overtaking(scene_world_t &s)
+{
+	constexpr sint16 road = 52;
+	s.way("road", 1, road, 60, road);
+	s.station("bus_stop", {koord(4, road)});
+	s.station("bus_stop", {koord(58, road)});
+	depot_t *garage = s.depot("road_depot", koord(1, road));
+	s.start(s.buy(garage, {"city_bus"}, {{koord(4, road)}, {koord(58, road)}}));
+	for (int i = 0; i < 8; i++) {
+		play_steps(*s.world, 1, frames_of(*s.world));
+	}
+	s.start(s.buy(garage, {"goods_truck"}, {{koord(59, road)}, {koord(3, road)}}));
+}
+
+/// A road convoy passing another.
+bool overtaking(const karte_t &world)
+{
+	return any_convoy(world, [](const convoi_t &c) { return c.is_overtaking(); });
+}
+
 // A ferry between two docks on the coast, from its shipyard, that waits at the second for a full load.
 void build_ferry(scene_world_t &s)
 {
@@ -466,7 +493,8 @@ void build_airports(scene_world_t &s)
 	s.station("airport_terminal", {koord(42, b + 2)});
 	depot_t *hangar = s.depot("hangar", koord(14, a + 1));
 	for (int i = 0; i < 3; i++) {
-		const koord from = i == 1 ? koord(42, b + 2) : koord(12, a + 2), to = i == 1 ? koord(12, a + 2) : koord(42, b + 2);
+		const koord from = i == 1 ? koord(42, b + 2) : koord(12, a + 2),
+		            to = i == 1 ? koord(12, a + 2) : koord(42, b + 2);
 		s.start(s.buy(hangar, {"propeller_plane"}, {{from}, {to}}));
 		for (int n = 0; n < 30; n++) {
 			play_steps(*s.world, 1, frames_of(*s.world));
@@ -481,7 +509,8 @@ const std::vector<scene_t> &scenes()
 	        {{"a train loading for a full load", in_state(track_wt, convoi_t::LOADING)},
 	            {"a train started in its depot", waiting_in_depot(track_wt),
 	                [](scene_world_t &s) { start_kept(s, track_wt); }},
-	            {"a train leaving its depot", leaving_depot(track_wt), [](scene_world_t &s) { start_kept(s, track_wt); }},
+	            {"a train leaving its depot", leaving_depot(track_wt),
+	                [](scene_world_t &s) { start_kept(s, track_wt); }},
 	            {"a train kept in its depot", in_state(track_wt, convoi_t::INITIAL)},
 	            {"a train at a red signal", in_state(track_wt, convoi_t::WAITING_FOR_CLEARANCE)},
 	            {"a train waiting on the loop", waiting_on_loop},
@@ -500,6 +529,7 @@ const std::vector<scene_t> &scenes()
 	            {"a bus loading for a full load", in_state(road_wt, convoi_t::LOADING)},
 	            {"a bus waiting for a free stop", in_state(road_wt, convoi_t::WAITING_FOR_CLEARANCE)},
 	            {"a tram loading for a full load", in_state(tram_wt, convoi_t::LOADING)}}},
+	    {"overtaking", build_overtaking, {{"a truck overtaking a bus", overtaking}}},
 	    {"ferry", build_ferry,
 	        {{"a ship leaving its yard", leaving_depot(water_wt)},
 	            {"a ship at sea", in_state(water_wt, convoi_t::DRIVING)},
@@ -536,7 +566,8 @@ TEST_P(StepIdentityVehicles, ALoadedGameStepsAsTheSavedOne)
 				reached = m.reached(*s.world);
 			}
 			ASSERT_TRUE(reached) << "never came to: " << m.what << "\n" << convoys_of(*s.world);
-			ASSERT_TRUE(expect_steps_as_saved(s.world, FOLDER, std::string(scene.name) + std::to_string(seed), 300, seed));
+			ASSERT_TRUE(
+			    expect_steps_as_saved(s.world, FOLDER, std::string(scene.name) + std::to_string(seed), 300, seed));
 			s.me = s.world->get_player(0);
 			seed++;
 		}
