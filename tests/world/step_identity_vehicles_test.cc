@@ -1,7 +1,7 @@
 // Convoys of every kind, saved while they are in each of their states (in the depot, just out of it, at a red
-// signal, on a passing loop, without a route, behind each other at a stop, overtaking, loading for a minimum load,
-// on a bridge, in a tunnel, on the way to the depot, sold on the way, on the water, taxiing, taking off, in the air,
-// holding over a busy airport, landing): the loaded game steps exactly as the game that was saved. Each scene is a
+// signal, on a passing loop, without a route, behind each other at a stop, overtaking, coupled, loading for a minimum
+// load, on a bridge, in a tunnel, on the way to the depot, sold on the way, on the water, taxiing, taking off, in the
+// air, holding over a busy airport, landing): the loaded game steps exactly as the game that was saved. Each scene is a
 // small world built with the player's tools on the default pak set.
 #include <gmock/gmock.h>
 
@@ -122,6 +122,7 @@ struct scene_world_t {
 	struct stop_t {
 		koord at;
 		uint8 minimum_loading = 0;
+		uint8 flags = 0;
 	};
 
 	/// A convoy bought in the depot with the schedule that the window gives it.
@@ -134,7 +135,7 @@ struct scene_world_t {
 		}
 		schedule_t *schedule = cnv->front()->generate_new_schedule();
 		for (const stop_t &s : stops) {
-			EXPECT_TRUE(schedule->append(world->lookup_kartenboden(s.at), s.minimum_loading));
+			EXPECT_TRUE(schedule->append(world->lookup_kartenboden(s.at), s.minimum_loading, 0, s.flags));
 		}
 		schedule->finish_editing();
 		send_schedule(me, cnv, *schedule);
@@ -469,6 +470,29 @@ bool overtaking(const karte_t &world)
 	return any_convoy(world, [](const convoi_t &c) { return c.is_overtaking(); });
 }
 
+// Two trams that couple at a stop, the first waiting there for the second.
+void build_coupling(scene_world_t &s)
+{
+	constexpr sint16 tram = 54;
+	s.track("tram_track", 1, 40, tram);
+	s.use<tool_build_wayobj_t>("overheadline", {koord(1, tram), koord(40, tram)});
+	s.station("tram_stop", {koord(19, tram), koord(20, tram)});
+	s.station("tram_stop", {koord(36, tram), koord(37, tram)});
+	depot_t *trams = s.depot("tram_depot", koord(1, tram));
+	for (const uint8 mode : {schedule_entry_t::WAIT_FOR_COUPLING, schedule_entry_t::TRY_COUPLING}) {
+		s.start(s.buy(trams, {"tram_car"}, {{koord(20, tram), 0, mode}, {koord(37, tram)}}));
+		for (int i = 0; i < 20; i++) {
+			play_steps(*s.world, 1, frames_of(*s.world));
+		}
+	}
+}
+
+/// A tram coupled behind another at the stop.
+bool coupled(const karte_t &world)
+{
+	return any_convoy(world, [](const convoi_t &c) { return c.get_state() == convoi_t::COUPLED_LOADING; });
+}
+
 // A ferry between two docks on the coast, from its shipyard, that waits at the second for a full load.
 void build_ferry(scene_world_t &s)
 {
@@ -530,6 +554,9 @@ const std::vector<scene_t> &scenes()
 	            {"a bus waiting for a free stop", in_state(road_wt, convoi_t::WAITING_FOR_CLEARANCE)},
 	            {"a tram loading for a full load", in_state(tram_wt, convoi_t::LOADING)}}},
 	    {"overtaking", build_overtaking, {{"a truck overtaking a bus", overtaking}}},
+	    {"coupling", build_coupling,
+	        {{"a tram waiting for the one to couple to it", in_state(tram_wt, convoi_t::LOADING)},
+	            {"two trams coupled at the stop", coupled}}},
 	    {"ferry", build_ferry,
 	        {{"a ship leaving its yard", leaving_depot(water_wt)},
 	            {"a ship at sea", in_state(water_wt, convoi_t::DRIVING)},
