@@ -40,6 +40,22 @@ bool is_rail_waytype(waytype_t wt)
 	return wt == track_wt || wt == monorail_wt || wt == maglev_wt || wt == narrowgauge_wt || wt == tram_wt;
 }
 
+/// Started in its depot and not out of it yet: every vehicle still on the depot's tile, none of them driven.
+bool waits_in_depot(const convoi_t &cnv)
+{
+	const koord3d at = cnv.front()->get_pos();
+	const grund_t *gr = ground_at(at);
+	if (cnv.get_state() == convoi_t::INITIAL || !gr || !gr->get_depot()) {
+		return false;
+	}
+	for (uint8 i = 0; i < cnv.get_vehicle_count(); i++) {
+		if (cnv.get_vehikel(i)->get_pos() != at) {
+			return false;
+		}
+	}
+	return true;
+}
+
 bool has_late_fields(const loadsave_t *file)
 {
 	return file->get_edition_number() >= 14 || (env_t::previous_MELQ_data && file->get_version_number() > 120005);
@@ -553,7 +569,23 @@ void convoi_t::finish_rd()
 		vehicles[i]->calc_height();
 		vehicles[i]->set_convoi(this);
 	}
-	const bool realign = steps_driven == -1 && needs_realignment();
+	// A convoy that waits in its depot to leave stands as start() left it: its front on the depot's ground, the
+	// others off the map until they leave together, no track held. Its vehicles all on one tile are not broken.
+	const bool in_depot = steps_driven == -1 && waits_in_depot(*this);
+	if (in_depot) {
+		grund_t *gr = ground_at(front()->get_pos());
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			if (auto *rail = dynamic_cast<rail_vehicle_t *>(vehicles[i])) {
+				if (schiene_t *track = rail->track_of(gr); track && track->get_reserving_convoy() == self) {
+					track->unreserve(self);
+				}
+			}
+			if (i > 0 && gr->obj_remove(vehicles[i])) {
+				vehicles[i]->set_flag(obj_t::not_on_map);
+			}
+		}
+	}
+	const bool realign = steps_driven == -1 && !in_depot && needs_realignment();
 	dbg->message("convoi_t::finish_rd()", "next_stop_index=%d", next_stop_index);
 	join_loaded_line();
 	bool by_state = true;

@@ -40,7 +40,7 @@ bool is_overtaking(const obj_t *obj)
 /// landing runway ends beyond its stop rolls over the stop before it turns back to it.
 bool has_object_of(const grund_t *gr, obj_t::typ typ, convoihandle_t cnv)
 {
-	for (uint8 i = 0; i < gr->obj_count(); i++) {
+	for (uint8 i = gr->get_first_obj_index(); i < gr->get_objlist().get_top(); i++) {
 		const obj_t *o = gr->obj_bei(i);
 		if (o->get_typ() != typ) {
 			continue;

@@ -2,6 +2,7 @@
 
 #include "support/station_fixture.h"
 #include "vehicle/velroadtraffic.h"
+#include "vehicle/velvehicle_rail.h"
 
 using namespace testing;
 
@@ -108,6 +109,56 @@ TEST_F(HaltStopsTest, ReservationsHoldTheFirstFreeTileOrLane)
 	// A convoy that is gone leaves its slot free.
 	const_cast<convoi_t *>(two.get_rep())->destroy();
 	EXPECT_EQ(halt->get_empty_lane(first, one) & 2, 2);
+}
+
+// A vehicle that stands on a stop without holding it keeps the other convoys off, on a road stop and on a rail stop
+// alike: it stands behind the way and the stop building in the ground's objects.
+TEST_F(HaltStopsTest, AVehicleStandingOnAStopKeepsOtherConvoysOffWithoutAReservation)
+{
+	grund_t *rail = surface(5, 2);
+	weg_t *track = weg_t::alloc(track_wt);
+	track->set_desc(descs.way("track", track_wt, 100));
+	rail->neuen_weg_bauen(track, ribi_t::all, nullptr);
+	rail->obj_add(new gebaeude_t(rail->get_pos(), owner, stop_kind(track_wt, all_goods, 100)));
+	const halthandle_t station = haltestelle_t::create(koord(5, 2), owner);
+	ASSERT_TRUE(station->add_grund(rail));
+	vehicle_desc_t wagon;
+	wagon.children = {nullptr, nullptr, const_cast<goods_desc_t *>(coal)};
+	wagon.wtype = track_wt;
+	const auto train = [&] {
+		auto *cnv = new convoi_t(owner);
+		cnv->add_vehikel(new rail_vehicle_t(koord3d::invalid, &wagon, owner, nullptr));
+		return cnv->self_handle();
+	};
+	const convoihandle_t east = train(), west = train();
+
+	enum standing_t { nobody, another, its_own };
+	for (const auto &[standing, free] : {std::pair{nobody, true}, {another, false}, {its_own, true}}) {
+		SCOPED_TRACE(standing);
+		std::vector<std::pair<grund_t *, vehicle_t *>> placed;
+		if (standing != nobody) {
+			placed = {{first, (standing == another ? two : one)->front()},
+			    {rail, (standing == another ? west : east)->front()}};
+		}
+		for (const auto &[gr, v] : placed) {
+			v->set_pos(gr->get_pos());
+			ASSERT_TRUE(gr->obj_add(v));
+		}
+		EXPECT_EQ(halt->is_reservable(first, one), free) << "road stop";
+		EXPECT_EQ(station->is_reservable(rail, east), free) << "rail stop";
+		EXPECT_EQ(station->find_free_position(track_wt, east, obj_t::rail_vehicle), free);
+		EXPECT_EQ(station->reserve_position(rail, east), free);
+		if (free) {
+			EXPECT_TRUE(station->unreserve_position(rail, east));
+		}
+		for (const auto &[gr, v] : placed) {
+			gr->obj_remove(v);
+			v->set_pos(koord3d::invalid);
+		}
+	}
+	// Before their kind goes.
+	east->destroy();
+	west->destroy();
 }
 
 TEST_F(HaltStopsTest, TheFirstMatchingTileWinsAndRemovedTilesForgetTheirHolders)

@@ -323,8 +323,9 @@ void rail_vehicle_t::set_convoi(convoi_t *c)
 				    c->self_handle().get_id(), route_index, r->get_count() ? r->get_count() - 1 : 0);
 			}
 			const uint16 from = route_index < 2 ? 0 : uint16(route_index - 1);
-			// A train in its depot has no route to brake on; it keeps the index it was saved with.
-			if (state != convoi_t::INITIAL) {
+			// A train in its depot, or one that found no route, has no route to brake on; it keeps the index it was
+			// saved with until it drives off again.
+			if (state != convoi_t::INITIAL && state != convoi_t::NO_ROUTE) {
 				c->set_next_stop_index(from);
 			}
 			if (!at_end && (state == convoi_t::DRIVING || state > convoi_t::CAN_START_TWO_MONTHS)) {

@@ -377,6 +377,24 @@ struct service_world_t {
 		}
 	}
 
+	/// Runs on until an aircraft is in the flight state, at most the frames given; false if none came to it.
+	bool run_until_aircraft(air_vehicle_t::flight_state_t state, int max_frames)
+	{
+		for (int i = 0;; i++) {
+			for (const convoihandle_t &cnv : world->convoys()) {
+				const vehicle_t *front = cnv->front();
+				if (front->get_typ() == obj_t::air_vehicle &&
+				    static_cast<const air_vehicle_t *>(front)->get_flight_state() == state) {
+					return true;
+				}
+			}
+			if (i == max_frames) {
+				return false;
+			}
+			run(1);
+		}
+	}
+
 	std::unique_ptr<karte_t> world;
 	player_t *me = nullptr;
 	/// A tile of each station, the two ends of each service one after the other.
@@ -470,6 +488,11 @@ ISOLATED_TEST(SaveRoundTripService, EveryKindOfObjectAndVehicleComesBackToTheByt
 		}
 		f.board();
 		f.run(600);
+		// Saved with an aircraft in the air once, and once with one on the ground.
+		if (round == 1 || round == 4) {
+			const auto state = round == 1 ? air_vehicle_t::flying : air_vehicle_t::taxiing;
+			EXPECT_TRUE(f.run_until_aircraft(state, 3000)) << "no aircraft came to flight state " << state;
+		}
 		for (const convoihandle_t &cnv : f.world->convoys()) {
 			const vehicle_t *front = cnv->front();
 			if (front->get_typ() == obj_t::air_vehicle) {
