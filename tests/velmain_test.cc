@@ -208,6 +208,9 @@ TEST_F(StartUp, ADamagedPakFileIsSkippedButMissingLanguagesAreFatal)
 	command_result_t result = run("-objects pak");
 	EXPECT_EQ(result.status, 0);
 	EXPECT_THAT(result.output, HasSubstr("broken.pak"));
+	// Said in the start-up's warning window (the log where nobody could read it), without "-showoverlay".
+	EXPECT_THAT(result.output, HasSubstr("These pak files are damaged and were not loaded:</strong><p>"));
+	EXPECT_THAT(result.output, HasSubstr("broken.pak (node tree: "));
 
 	std::filesystem::remove_all(dir.path("text"));
 	result = run("-objects pak");
