@@ -111,6 +111,17 @@ TEST_F(PakFolderOnDisplay, ReadsTheLogoFirst)
 	});
 }
 
+ISOLATED_TEST(PakFolder, TellsEachDamagedFileOnceThoughTheFirstOnesAreReadTwice)
+{
+	const temp_dir_t folder;
+	write_minimal_pakset(folder.path());
+	folder.write("ground.Outside.pak", "\x1A\xEB\3\0\0GOOD\1\0"s);
+	folder.write("broken.pak", "\x1A");
+	obj_reader_t::load(folder.path().c_str(), "");
+	EXPECT_THAT(obj_reader_t::take_refused_files(),
+	    testing::ElementsAre(HasSubstr("ground.Outside.pak (node tree: "), HasSubstr("broken.pak (node tree: ")));
+}
+
 ISOLATED_TEST(PakFolder, FailsWithoutPakFiles)
 {
 	const temp_dir_t folder;

@@ -166,8 +166,10 @@ bool obj_reader_t::read_file(const char *path)
 {
 	pak_file_t file;
 	if (!file.read(path)) {
-		if (!file.get_refusal().empty()) {
-			refused_files.push_back(std::string(path) + " (" + file.get_refusal() + ")");
+		// The first files of a folder are read twice, and told once.
+		const std::string refused = std::string(path) + " (" + file.get_refusal() + ")";
+		if (!file.get_refusal().empty() && std::ranges::find(refused_files, refused) == refused_files.end()) {
+			refused_files.push_back(refused);
 		}
 		return false;
 	}
