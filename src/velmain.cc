@@ -499,6 +499,25 @@ std::string doubled_objects_text(const char *heading)
 	return text;
 }
 
+/// The refused pak files for the start-up's warning window, empty when none were.
+std::string refused_paks_text()
+{
+	const std::vector<std::string> files = obj_reader_t::take_refused_files();
+	if (files.empty()) {
+		return {};
+	}
+	std::string text = std::string(translator::translate("<h1>Error</h1><p><strong>")) +
+	    translator::translate("These pak files are damaged and were not loaded:") + "</strong><p>";
+	for (const std::string &file : files) {
+		// A file's name is no markup.
+		for (const char c : file) {
+			text += c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '&' ? "&#38;" : std::string(1, c);
+		}
+		text += "<br/>";
+	}
+	return text + "<p>";
+}
+
 /// Loads the pak set and its add-ons. Returns the text that warns of doubled objects, empty when none were.
 std::string load_pak_set()
 {
@@ -983,7 +1002,9 @@ int velu_main(int argc, char **argv)
 	if (env_t::zoom_factor != get_zoom_factor()) {
 		set_zoom_factor_safe(env_t::zoom_factor);
 	}
-	show_overlay_warning(overlay_warning, game.show_overlay);
+	// Damaged files are told whether or not doubled objects are.
+	const bool show_overlay = game.show_overlay || is_server();
+	show_overlay_warning(refused_paks_text() + (show_overlay ? overlay_warning : std::string()), true);
 	dbg->message("velmain", "Reading menu configuration ...");
 	tool_t::read_menu(env_t::objfilename);
 	ask_language();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <gmock/gmock.h>
 
@@ -20,6 +21,7 @@
 #include "support/loopback_port.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "support/x_input.h"
 #include "support/x_server.h"
 #include "velsys.h"
 #include "velversion.h"
@@ -208,11 +210,58 @@ TEST_F(StartUp, ADamagedPakFileIsSkippedButMissingLanguagesAreFatal)
 	command_result_t result = run("-objects pak");
 	EXPECT_EQ(result.status, 0);
 	EXPECT_THAT(result.output, HasSubstr("broken.pak"));
+	// Said in the start-up's warning window (the log where nobody could read it), without "-showoverlay".
+	EXPECT_THAT(result.output, HasSubstr("These pak files are damaged and were not loaded:</strong><p>"));
+	EXPECT_THAT(result.output, HasSubstr("broken.pak (node tree: "));
 
 	std::filesystem::remove_all(dir.path("text"));
 	result = run("-objects pak");
 	EXPECT_EQ(result.status, 1);
 	EXPECT_THAT(result.output, HasSubstr("Unable to load any language files"));
+}
+
+TEST_F(StartUp, ADamagedPakFileIsNamedOnTheScreenUntilAKeyIsPressed)
+{
+	constexpr scr_size SCREEN = {704, 560};
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	dir.write("pak/broken.pak", read_file(dir.path("pak/ground.Outside.pak")).substr(0, 90));
+	const std::string shot = VELU_PROGRAM_DIR "../startup/damaged_pak.bmp";
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../startup");
+	std::filesystem::remove(shot);
+	// The warning stands in the middle of the black screen of the start.
+	const auto covered = [&] {
+		int count = 0;
+		for (const scr_coord at : {scr_coord(352, 200), scr_coord(352, 280), scr_coord(300, 240), scr_coord(400, 240)}) {
+			count += server.get_pixel(at) != 0;
+		}
+		return count >= 3;
+	};
+	bool shown = false;
+	int strong = 0;
+	std::thread player([&] {
+		shown = wait_until(covered, 90);
+		usleep(300000);
+		EXPECT_TRUE(server.save_bmp(shot, SCREEN));
+		// The line that names what went wrong is written in the strong (red) text colour.
+		for (scr_coord_val y = 140; y < 420; y += 2) {
+			for (scr_coord_val x = 100; x < 600; x += 2) {
+				const uint32 rgb = server.get_pixel({x, y});
+				strong += (rgb >> 16) > 0x90 && ((rgb >> 8) & 0xFF) < 0x60 && (rgb & 0xFF) < 0x60;
+			}
+		}
+		x_input_t(server.get_display()).key("Escape");
+	});
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	        " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
+	        " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	        "velu' -use_workdir -lang en -debug 3 -screensize 704x560 -objects pak",
+	    "Show banner", 120);
+	player.join();
+	EXPECT_TRUE(shown) << result.output;
+	EXPECT_GT(strong, 50) << "the window says what went wrong";
+	// A key closed the window, and the game went on to its start screen.
+	EXPECT_EQ(result.status, 0) << result.output;
 }
 
 TEST_F(StartUp, ReachesTheOuterLoopAndQuitsCleanlyOnAQuitRequest)

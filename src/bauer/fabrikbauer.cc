@@ -6,6 +6,8 @@
 #include "utils/velrandom.h"
 
 #include <set>
+#include <string>
+#include <vector>
 
 bool factory_builder_t::register_desc(factory_desc_t *desc)
 {
@@ -22,27 +24,40 @@ bool factory_builder_t::register_desc(factory_desc_t *desc)
 
 bool factory_builder_t::successfully_loaded()
 {
+	std::vector<std::string> unusable;
 	for (const auto &[name, desc] : desc_table) {
 		if (field_group_desc_t *group = desc->get_field_group()) {
 			group->init_field_class_indices();
 		}
-		check_goods(desc);
+		if (!check_goods(desc)) {
+			unusable.push_back(name);
+			continue;
+		}
 		pakset_info_t::append(desc);
+	}
+	// Storage and chains of goods that were not loaded would have nothing to refer to.
+	for (const std::string &name : unusable) {
+		dbg->error("factory_builder_t::successfully_loaded()",
+		    "Factory %s is left out of the game: its goods were not loaded", name.c_str());
+		desc_table.remove(name.c_str());
 	}
 	return true;
 }
 
-void factory_builder_t::check_goods(const factory_desc_t *desc)
+bool factory_builder_t::check_goods(const factory_desc_t *desc)
 {
 	const char *const who = "factory_builder_t::successfully_loaded()";
+	bool usable = true;
 	if (desc->produces(nullptr)) {
 		dbg->error(who, "Factory %s has an output without goods!", desc->get_name());
+		usable = false;
 	}
 	weighted_vector_tpl<const factory_desc_t *> producers;
 	for (uint16 i = 0; i < desc->supplier_count; i++) {
 		const goods_desc_t *goods = desc->get_supplier(i)->get_goods();
 		if (!goods) {
 			dbg->error(who, "Factory %s has an input without goods!", desc->get_name());
+			usable = false;
 			continue;
 		}
 		find_producer(producers, goods, 0);
@@ -50,6 +65,7 @@ void factory_builder_t::check_goods(const factory_desc_t *desc)
 			dbg->fatal(who, "Factory %s output %s cannot be its own input!", desc->get_name(), goods->get_name());
 		}
 	}
+	return usable;
 }
 
 const factory_desc_t *factory_builder_t::get_desc(const char *name)

@@ -86,7 +86,8 @@ public:
 	static void reset();
 
 private:
-	static void check_goods(const factory_desc_t *desc);
+	/// False for a factory with an input or output whose goods were not loaded.
+	static bool check_goods(const factory_desc_t *desc);
 
 	static inline stringhashtable_tpl<factory_desc_t *> desc_table;
 	static inline sint32 distance = 40;

@@ -1,6 +1,8 @@
 #include "descriptor/sound_desc.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "dataobj/environment.h"
 #include "dataobj/tabfile.h"
@@ -27,6 +29,23 @@ constexpr std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> no_sounds()
 	std::array<sint16, sound_desc_t::COMPATIBLE_SLOTS> ids;
 	ids.fill(NO_SOUND);
 	return ids;
+}
+
+/// Whether a name that a pak file or sound.tab gives stays in the sound folder: not absolute, no "..".
+bool inside_sound_folder(std::string_view name)
+{
+	if (name.starts_with('/') || name.starts_with('\\')) {
+		return false;
+	}
+	size_t start = 0;
+	while (start <= name.size()) {
+		const size_t end = std::min(name.find_first_of("/\\", start), name.size());
+		if (name.substr(start, end - start) == "..") {
+			return false;
+		}
+		start = end + 1;
+	}
+	return true;
 }
 
 } // namespace
@@ -75,6 +94,10 @@ sint16 sound_desc_t::get_sound_id(const char *name)
 	const char *const who = "sound_desc_t::get_sound_id()";
 	// Without the platform's sound nothing can load; the pak set's vehicles ask for their sounds all the same.
 	if (!name || !*name || !sound_on) {
+		return NO_SOUND;
+	}
+	if (!inside_sound_folder(name)) {
+		dbg->warning(who, "sound \"%s\" is not in the sound folder and is not loaded", name);
 		return NO_SOUND;
 	}
 	if (const sint16 *id = name_sound.access(name); id && *id != NO_SOUND) {

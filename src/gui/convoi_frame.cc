@@ -53,6 +53,13 @@ void gui_convoi_images_t::draw(scr_coord offset)
 
 namespace {
 
+/// A vehicle without freight counts as carrying the empty goods.
+uint8 freight_catg_index(const vehicle_desc_t *desc)
+{
+	const goods_desc_t *freight = desc->get_freight_type() ? desc->get_freight_type() : goods_manager_t::none;
+	return freight ? freight->get_catg_index() : 0;
+}
+
 /// Where the pictures begin, right of the texts.
 scr_coord_val images_x()
 {
@@ -245,8 +252,7 @@ bool convoi_frame_t::compare_convois(convoihandle_t a, convoihandle_t b)
 			const vehicle_t *vb = b->front();
 			c = sint64(va->get_typ()) - sint64(vb->get_typ());
 			if (c == 0) {
-				c = sint64(va->get_desc()->get_freight_type()->get_catg_index()) -
-				    sint64(vb->get_desc()->get_freight_type()->get_catg_index());
+				c = sint64(freight_catg_index(va->get_desc())) - sint64(freight_catg_index(vb->get_desc()));
 			}
 			if (c == 0) {
 				const vehicle_desc_t *da = va->get_desc();
@@ -328,6 +334,9 @@ bool convoi_frame_t::passes_filter(convoihandle_t cnv) const
 	if (filter_flags & cff::ware_filter) {
 		for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
 			const goods_desc_t *wb = cnv->get_vehikel(i)->get_desc()->get_freight_type();
+			if (!wb) {
+				continue; // an engine carries nothing
+			}
 			if (wb->catg != 0) {
 				wb = goods_manager_t::get_info_catg(wb->catg);
 			}

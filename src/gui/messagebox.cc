@@ -70,6 +70,9 @@ news_loc::news_loc(const char *text, koord position, FLAGGED_PIXVAL color)
 void news_loc::map_rotate90(sint16 size_y)
 {
 	koord3d pos = view.get_location();
+	if (pos == koord3d::invalid) {
+		return; // a message about no place stays so
+	}
 	pos.rotate90(size_y);
 	view.set_location(pos);
 }

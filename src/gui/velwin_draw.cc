@@ -14,6 +14,7 @@
 #include "player/velplayer.h"
 #include "utils/cbuffer_t.h"
 #include "utils/velstring.h"
+#include "velhalt.h"
 #include "velintr.h"
 #include "velskin.h"
 #include "velsys.h"
@@ -252,9 +253,18 @@ void draw_statusbar(double money)
 			info.printf(" (T=%1.2f)", world->get_time_multiplier() * 0.0625);
 		}
 	}
-	if (env_t::verbose_debug >= 4 && !skinverwaltung_t::compass_iso && settings.rotation != 0) {
-		static const char *const compass[] = {"North", "East", "South", "West"};
-		info.printf(" %s", translator::translate(compass[(4 - settings.rotation) & 3]));
+	if (env_t::verbose_debug >= 4) {
+		// Where the stops' search for connections stands.
+		if (haltestelle_t::status_step == 2) {
+			info.append(" *");
+		}
+		else if (haltestelle_t::status_step == 1) {
+			info.append(" +");
+		}
+		if (!skinverwaltung_t::compass_iso && settings.rotation != 0) {
+			static const char *const compass[] = {"North", "East", "South", "West"};
+			info.printf(" %s", translator::translate(compass[(4 - settings.rotation) & 3]));
+		}
 	}
 
 	const PIXVAL text_color = gui_theme_t::gui_color_statusbar_text;

@@ -341,12 +341,28 @@ TEST(Buildings, TakeTheirCostsFromTheSettings)
 ISOLATED_TEST(Factories, KeepTheirBuildingAgainstOtherKinds)
 {
 	const log_capture_t log;
-	load_with_pakset({factory_node("Mine", "Post", "Gone"), building_node("Mine", monument)});
+	load_with_pakset({factory_node("Mine", "Post", "None"), building_node("Mine", monument)});
 	EXPECT_EQ(hausbauer_t::get_desc("Mine"), factory_builder_t::get_desc("Mine")->get_building());
 	EXPECT_FALSE(pakset_info_t::info.get("BUIMine"));
 	EXPECT_THAT(log.text(),
 	    HasSubstr("Object Mine could not be registered since it would overlay an existing factory building!"));
-	EXPECT_THAT(log.text(), HasSubstr("Factory Mine has an output without goods!"));
+}
+
+TEST(Factories, WhoseGoodsWereNotLoadedAreLeftOut)
+{
+	// A reference that need not resolve leaves the slot without goods, which no chain or storage can use.
+	for (const auto &[input, output, complaint] : {std::tuple("Gone", "None", "an input"), {"Post", "Gone", "an output"}}) {
+		run_isolated([&] {
+			const log_capture_t log;
+			load_with_pakset({factory_node("Mine", input, output), factory_node("Farm", "Post", "None")});
+			EXPECT_FALSE(factory_builder_t::get_desc("Mine")) << complaint;
+			EXPECT_FALSE(pakset_info_t::info.get("FACMine")) << complaint;
+			EXPECT_TRUE(factory_builder_t::get_desc("Farm")) << complaint;
+			EXPECT_TRUE(pakset_info_t::info.get("FACFarm")) << complaint;
+			EXPECT_THAT(log.text(), HasSubstr(std::string("Factory Mine has ") + complaint + " without goods!"));
+			EXPECT_THAT(log.text(), HasSubstr("Factory Mine is left out of the game: its goods were not loaded"));
+		});
+	}
 }
 
 ISOLATED_TEST(Factories, AreCompletedAtRegistration)

@@ -59,11 +59,17 @@ ISOLATED_TEST(PakFile, ReportsWhatItCannotRead)
 	EXPECT_FALSE(read_content("plain text"));
 	EXPECT_FALSE(read_content("\x1A\xEC\3\0\0"s + TYPED_GOODS));
 	EXPECT_TRUE(read_content("\x1A\xEB\3\0\0WHAT\0\0\0\0"s));
+	EXPECT_FALSE(read_content("\x1A\xEB\3\0\0"s + TYPED_GOODS.substr(0, 12)));
 	for (const char *line : {"reading 'missing.pak' failed!", "unexpected end of file after 11 bytes while reading '",
 	         "test.pak' is too new, 1004 instead of 1003", "skipping unknown WHAT-node\n"}) {
 		EXPECT_THAT(log.text(), HasSubstr(line));
 	}
 	EXPECT_FALSE(goods_manager_t::get_info("Coal"));
+	// The player is told of the files that are there but unusable, not of those that are absent.
+	EXPECT_THAT(obj_reader_t::take_refused_files(),
+	    testing::ElementsAre(HasSubstr("test.pak (it is no pak file)"),
+	        HasSubstr("test.pak (its version 1004 is newer than 1003)"), HasSubstr("test.pak (node tree: ")));
+	EXPECT_THAT(obj_reader_t::take_refused_files(), testing::IsEmpty());
 }
 
 TEST(PakFileDeathTest, UnsupportedVersionNamesTheFile)
@@ -103,6 +109,17 @@ TEST_F(PakFolderOnDisplay, ReadsTheLogoFirst)
 		EXPECT_THAT(join_matches(log.text(), "filename='" + folder.path(), "'"),
 		    testing::StartsWith("symbol.BigLogo.pak,ground.Outside.pak,base.pak,"));
 	});
+}
+
+ISOLATED_TEST(PakFolder, TellsEachDamagedFileOnceThoughTheFirstOnesAreReadTwice)
+{
+	const temp_dir_t folder;
+	write_minimal_pakset(folder.path());
+	folder.write("ground.Outside.pak", "\x1A\xEB\3\0\0GOOD\1\0"s);
+	folder.write("broken.pak", "\x1A");
+	obj_reader_t::load(folder.path().c_str(), "");
+	EXPECT_THAT(obj_reader_t::take_refused_files(),
+	    testing::ElementsAre(HasSubstr("ground.Outside.pak (node tree: "), HasSubstr("broken.pak (node tree: ")));
 }
 
 ISOLATED_TEST(PakFolder, FailsWithoutPakFiles)

@@ -532,6 +532,19 @@ TEST_F(SoundRegistry, LoadsEachSampleOnceAndFillsTheSlots)
 	EXPECT_EQ(sound_desc_t::get_sound_id("late.wav"), NO_SOUND);
 	write_wave("late.wav");
 	EXPECT_NE(sound_desc_t::get_sound_id("late.wav"), NO_SOUND);
+
+	// A name from a pak file reads nothing outside the sound folder; a folder inside it is fine.
+	write_wave("../outside.wav");
+	write_wave("sub/inside.wav");
+	write_wave("..inside.wav");
+	const std::string absolute = folder.path("pak/sound/click.wav");
+	const std::string outside[] = {"../outside.wav", "sub/../../outside.wav", "sub\\..\\..\\outside.wav", absolute};
+	for (const std::string &name : outside) {
+		EXPECT_EQ(sound_desc_t::get_sound_id(name.c_str()), NO_SOUND) << name;
+		EXPECT_THAT(log.text(), testing::HasSubstr("sound \"" + name + "\" is not in the sound folder")) << name;
+	}
+	EXPECT_NE(sound_desc_t::get_sound_id("sub/inside.wav"), NO_SOUND);
+	EXPECT_NE(sound_desc_t::get_sound_id("..inside.wav"), NO_SOUND) << "a name may begin with dots";
 }
 
 TEST_F(SoundRegistry, PakSoundsFillTheSlotsUpToEight)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bauer/goods_manager.h"
+#include "bauer/vehicle_builder.h"
 #include "descriptor/goods_desc.h"
 #include "gui/gui_test_parts.h"
 #include "gui/convoi_filter_frame.h"
@@ -196,6 +197,33 @@ TEST_F(ListWindow, ConvoyFilterActsOnlyWhileOnAndHandsItsSettingsOver)
 		EXPECT_EQ(win_get_magic(61), nullptr);
 		(void)bus;
 		(void)empty;
+	});
+}
+
+TEST_F(ListWindow, TrainsLedByAnEngineWithoutFreightSortByTypeAndFilterByTheirWagons)
+{
+	run_isolated([] {
+		list_scene_t scene;
+		convoi_frame_t::sortby = 2;
+		convoi_frame_t::sortreverse = false;
+		convoi_filter_frame_t::filter_flags = 0;
+		scene.add_convoy("Coal train", {"steam_engine", "coal_wagon"});
+		scene.add_convoy("Goods train", {"steam_engine", "goods_wagon"});
+		scene.add_convoy("Light engine", {"electric_engine"});
+		ASSERT_EQ(vehicle_builder_t::get_info("steam_engine")->get_freight_type(), nullptr);
+		convoi_frame_t *win = open_list(scene.player);
+		ASSERT_NE(win, nullptr);
+		EXPECT_EQ(shown(win).size(), 3u);
+
+		// Only the goods wagon carries what the filter asks for.
+		win->action_triggered(&win->filter_on, value_t(sint64(0)));
+		const goods_desc_t *freight = vehicle_builder_t::get_info("goods_wagon")->get_freight_type();
+		slist_tpl<const goods_desc_t *> wares;
+		wares.append(freight->catg ? goods_manager_t::get_info_catg(freight->catg) : freight);
+		char no_name[] = "";
+		win->sort_list(no_name, convoi_filter_frame_t::ware_filter, &wares);
+		EXPECT_THAT(shown(win), ElementsAre("Goods train"));
+		win->action_triggered(&win->filter_on, value_t(sint64(0)));
 	});
 }
 

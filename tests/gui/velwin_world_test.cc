@@ -14,6 +14,7 @@
 #include "gui/velwin_internal.h"
 #include "obj/zeiger.h"
 #include "velticker.h"
+#include "velhalt.h"
 #include "velworld.h"
 
 namespace {
@@ -158,4 +159,26 @@ TEST_F(velwin_world, status_bar_shows_the_cursors_tile_and_a_drags_extent)
 		}
 	}
 	world.set_tool_start(koord3d::invalid);
+
+	// With debugging, where the stops' search for connections stands.
+	const uint8 saved_debug = env_t::verbose_debug;
+	env_t::verbose_debug = 4;
+	for (const auto &[step, mark] : {std::pair<uint8, const char *>(0, ""), {1, " +"}, {2, " *"}}) {
+		haltestelle_t::status_step = step;
+		status_lines().clear();
+		display_text_observer = remember_status_line;
+		win_display_flush(0);
+		display_text_observer = nullptr;
+		bool shown = false;
+		for (const std::string &line : status_lines()) {
+			if (line.starts_with("(7,2,0)")) {
+				shown = true;
+				EXPECT_EQ(line.ends_with(" +") || line.ends_with(" *") ? line.substr(line.size() - 2) : "", mark)
+				    << line;
+			}
+		}
+		EXPECT_TRUE(shown) << int(step);
+	}
+	haltestelle_t::status_step = 0;
+	env_t::verbose_debug = saved_debug;
 }

@@ -36,6 +36,8 @@ frames_t frames_of(const karte_t &world)
 
 std::string save_xml(karte_t &world, const std::string &path)
 {
+	// A test that saves before any other made the folder still finds it.
+	std::filesystem::create_directories(std::filesystem::path(path).parent_path());
 	loadsave_t file;
 	EXPECT_TRUE(file.wr_open(path.c_str(), loadsave_t::xml, 0, "velpak64/", SAVEGAME_VERSION));
 	world.save(&file, true);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "descriptor/reader/pak_file.h"
 #include "descriptor/reader/readers.h"
@@ -64,6 +65,7 @@ struct open_xref_t {
 
 std::map<xref_key_t, obj_desc_t *> loaded;
 std::vector<open_xref_t> unresolved;
+std::vector<std::string> refused_files;
 
 /// The logo and the tile size are needed before everything else; the outside ground names the pak set's authors.
 void read_first_files(const std::string &folder, loadingscreen_t *screen)
@@ -164,10 +166,20 @@ bool obj_reader_t::read_file(const char *path)
 {
 	pak_file_t file;
 	if (!file.read(path)) {
+		// The first files of a folder are read twice, and told once.
+		const std::string refused = std::string(path) + " (" + file.get_refusal() + ")";
+		if (!file.get_refusal().empty() && std::ranges::find(refused_files, refused) == refused_files.end()) {
+			refused_files.push_back(refused);
+		}
 		return false;
 	}
 	file.register_objects(get_store());
 	return true;
+}
+
+std::vector<std::string> obj_reader_t::take_refused_files()
+{
+	return std::exchange(refused_files, {});
 }
 
 void obj_reader_t::obj_for_xref(obj_type type, const char *name, obj_desc_t *desc)

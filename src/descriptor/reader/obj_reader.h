@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "descriptor/obj_desc.h"
 #include "descriptor/reader/node_data.h"
@@ -27,6 +29,9 @@ public:
 
 	/// False, with the reason in the log, when the file yields nothing.
 	static bool read_file(const char *path);
+
+	/// The files refused as damaged since the last call, each with its reason, for the player to see.
+	static std::vector<std::string> take_refused_files();
 
 	/// Resolves the cross references and completes the registries. Called once, after all files are read.
 	static bool finish_loading();

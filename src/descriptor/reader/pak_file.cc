@@ -46,6 +46,7 @@ bool pak_file_t::read_content(std::string_view content)
 	if (header_size == content.npos) {
 		dbg->error(WHO, "unexpected end of file after %d bytes while reading '%s'!",
 		    static_cast<int>(content.size() + 1), path);
+		refusal = "it is no pak file";
 		return false;
 	}
 
@@ -54,6 +55,7 @@ bool pak_file_t::read_content(std::string_view content)
 	dbg->debug(WHO, "read %d blocks, file version is %x", !file.get_fault(), version);
 	if (version > PAK_VERSION) {
 		dbg->error(WHO, "version of '%s' is too new, %u instead of %u", path, version, PAK_VERSION);
+		refusal = "its version " + std::to_string(version) + " is newer than " + std::to_string(PAK_VERSION);
 		return false;
 	}
 
@@ -136,6 +138,7 @@ bool pak_file_t::read_nodes(node_data_t &file, obj_desc_t *&slot, int depth)
 bool pak_file_t::refuse(const char *where, const char *fault) const
 {
 	dbg->error(WHO, "'%s' is damaged and was not loaded (%s: %s)!", path, where, fault);
+	refusal = std::string(where) + ": " + fault;
 	return false;
 }
 

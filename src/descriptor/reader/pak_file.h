@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "descriptor/reader/obj_reader.h"
 
 /// The descriptors of one pak file, between being read and being registered.
@@ -10,6 +12,9 @@ public:
 
 	/// Hands the descriptors of a usable file to their readers and moves those that are still needed to `store`.
 	void register_objects(std::vector<std::unique_ptr<obj_desc_t>> &store);
+
+	/// Why a file that could be opened was refused; empty when it was not.
+	const std::string &get_refusal() const { return refusal; }
 
 private:
 	struct node_t {
@@ -26,6 +31,7 @@ private:
 
 	const char *path = nullptr;
 	uint32 version = 0;
+	mutable std::string refusal;
 	/// The parent of the file's top node, whose slot has to outlive this object like any other.
 	std::unique_ptr<obj_desc_t> top;
 	/// Children before their parents.

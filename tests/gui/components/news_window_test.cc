@@ -115,6 +115,11 @@ TEST_F(News, LocationViewFollowsTheTileSizeAndTheMapsTurns)
 	// Off the map there is nothing to show and nowhere to go.
 	news_loc off_map("AAAA", koord(8, 1), 0x1234);
 	EXPECT_EQ(off_map.get_weltpos(true), koord3d::invalid);
+	// Nor after the map turned, which would make a place of nowhere (and give the window a go-to gadget).
+	world->rotate90();
+	off_map.map_rotate90(world->get_size_max().x);
+	EXPECT_EQ(off_map.get_weltpos(true), koord3d::invalid);
+	EXPECT_EQ(off_map.get_weltpos(false), koord3d::invalid);
 }
 
 } // namespace
