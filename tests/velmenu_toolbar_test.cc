@@ -6,8 +6,10 @@
 #include "support/flat_world.h"
 #include "bauer/wegbauer.h"
 #include "dataobj/environment.h"
+#include "dataobj/scenario.h"
 #include "gui/components/control_fixture.h"
 #include "gui/tool_selector.h"
+#include "network/network_cmd_scenario.h"
 #include "support/way_fixture.h"
 #include "velmenu.h"
 #include "veltool.h"
@@ -134,6 +136,35 @@ TEST_F(ToolbarContent, AToolbarWithNothingToShowHasNoButton)
 	EXPECT_TRUE(bar.is_selected()) << "its window is open";
 	bar.exit(world.get_active_player());
 	EXPECT_FALSE(bar.is_selected());
+}
+
+/// A network client's scenario: the server's rules, no script.
+class client_scenario_t : public scenario_t {
+public:
+	explicit client_scenario_t(karte_t *world) : scenario_t(world) { what_scenario = SCRIPTED_NETWORK; }
+};
+
+TEST_F(ToolbarContent, AClientsToolbarFollowsTheServersRulesAtTheNextStep)
+{
+	world.get_settings().use_timeline = 0;
+	bar.append(way_tool("road"));
+	bar.update(world.get_active_player());
+	ASSERT_THAT(shown(), ElementsAre(StrEq("road")));
+	tool_t::toolbar_tool.append(&bar);
+	world.set_scenario(new client_scenario_t(&world));
+
+	nwc_scenario_rules_t change(world.get_sync_steps() + 1, world.get_map_counter());
+	change.rule.player_nr = 15;
+	change.rule.toolnr = 0x100E;
+	change.do_command(&world);
+	world.step();
+	EXPECT_THAT(shown(), IsEmpty()) << "the forbidden tool leaves the toolbar";
+
+	change.forbid = false;
+	change.do_command(&world);
+	world.step();
+	EXPECT_THAT(shown(), ElementsAre(StrEq("road")));
+	tool_t::toolbar_tool.remove(&bar);
 }
 
 } // namespace

@@ -227,6 +227,11 @@ void scenario_t::step()
 		if (is_network_client() && win_get_magic(info_win_magic)) {
 			update_scenario_texts();
 		}
+		// A client's rules change with the server's commands; its toolbars must follow them.
+		if (need_toolbar_update) {
+			tool_t::update_toolbars();
+			need_toolbar_update = false;
+		}
 		return;
 	}
 	uint16 new_won = 0, new_lost = 0;

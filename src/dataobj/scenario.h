@@ -43,6 +43,16 @@ public:
 		bool operator==(const forbidden_t &other) const;
 		bool same_key(const forbidden_t &other) const { return !(*this < other) && !(other < *this); }
 		bool contains(koord3d pos) const;
+		/// What a rules command carries to clear every rule: a tool rule with heights that no rule has, so that the
+		/// packet keeps its layout.
+		static forbidden_t clear_all()
+		{
+			forbidden_t marker;
+			marker.hmin = 127;
+			marker.hmax = -128;
+			return marker;
+		}
+		bool is_clear_all() const { return type == TOOL_RULE && hmin > hmax; }
 
 		/// The same record in saved games and packets; a kind that is neither 1 nor 2 reads as a tool rule.
 		template <class stream_t>
@@ -146,8 +156,10 @@ public:
 	void allow_way_tool_rect(uint8 player_nr, uint16 tool_id, sint16 wt, koord a, koord b);
 	void forbid_way_tool_cube(uint8 player_nr, uint16 tool_id, sint16 wt, koord3d a, koord3d b, const char *err);
 	void allow_way_tool_cube(uint8 player_nr, uint16 tool_id, sint16 wt, koord3d a, koord3d b);
-	/// Only on this machine.
+	/// Only on this machine, at once.
 	void clear_rules();
+	/// As the other rule changes: on a network server on every machine at the next sync step.
+	void call_clear_rules();
 	const std::vector<forbidden_t> &get_rules() const { return rules; }
 	/// The listing of all rules for the script's debug class.
 	const char *get_forbidden_text();

@@ -164,6 +164,16 @@ void scenario_t::clear_rules()
 	need_toolbar_update = true;
 }
 
+void scenario_t::call_clear_rules()
+{
+	if (env_t::networkmode && env_t::server) {
+		nwc_scenario_rules_t::send(world, forbidden_t::clear_all(), false);
+	}
+	else {
+		clear_rules();
+	}
+}
+
 const char *scenario_t::get_forbidden_text()
 {
 	cbuffer_t buf;

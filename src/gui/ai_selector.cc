@@ -50,6 +50,12 @@ bool ai_selector_t::item_action(const char *fullpath)
 	if (!ai || ai->has_script()) {
 		return true;
 	}
+	if (env_t::networkmode && !env_t::server) {
+		// A computer player's script runs on the server, whose commands every machine follows.
+		create_win(new news_img(translator::translate("Only the server starts the script of a computer player.")),
+		    w_info, magic_none);
+		return true;
+	}
 	const std::string folder = get_basename(fullpath), name = get_filename(fullpath, true);
 	if (const char *err = ai->init(folder.c_str(), name.c_str())) {
 		create_win(new news_img(translator::translate(err)), w_info, magic_none);

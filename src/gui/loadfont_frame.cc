@@ -24,7 +24,7 @@ bool loadfont_frame_t::use_unicode = false;
 namespace {
 
 const bool restorer_registered =
-    (register_window_restorer(210, 210, [](uint32) -> gui_frame_t * { return new loadfont_frame_t(); }), true);
+    (register_window_restorer(210, 210, [](uint32) -> gui_frame_t * { return new loadfont_frame_t(true); }), true);
 
 constexpr int MIN_FONT_SIZE = 6;
 constexpr int MAX_FONT_SIZE = 19;
@@ -49,9 +49,13 @@ bool is_full_unicode_bdf(FILE *file)
 
 } // namespace
 
-loadfont_frame_t::loadfont_frame_t() : savegame_frame_t(nullptr, false, nullptr, false)
+loadfont_frame_t::loadfont_frame_t(bool restored) : savegame_frame_t(nullptr, false, nullptr, false)
 {
 	(void)restorer_registered;
+	// A chooser closed by its gadget kept the font it showed: a new one starts a trial of its own.
+	if (!restored && !win_get_magic(210)) {
+		old_fontname.clear();
+	}
 	if (old_fontname.empty()) {
 		const char *cancel = translator::translate("Cancel");
 		use_unicode = *cancel && utf8_decoder_t::decode(cancel) >= 0x2E80;

@@ -11,7 +11,8 @@ struct FT_LibraryRec_;
 
 class loadfont_frame_t : public savegame_frame_t {
 public:
-	loadfont_frame_t();
+	/// `restored`: built again from its saved record, in the middle of a trial.
+	explicit loadfont_frame_t(bool restored = false);
 
 	uint32 get_rdwr_id() override { return 210; }
 	void rdwr(loadsave_t *file) override;

@@ -15,7 +15,7 @@ std::string themeselector_t::undo;
 namespace {
 
 const bool restorer_registered =
-    (register_window_restorer(3, 3, [](uint32) -> gui_frame_t * { return new themeselector_t(); }), true);
+    (register_window_restorer(3, 3, [](uint32) -> gui_frame_t * { return new themeselector_t(true); }), true);
 
 /// Rebuilds every open window, this chooser among them, from its saved record.
 void queue_window_rebuild()
@@ -28,9 +28,13 @@ void queue_window_rebuild()
 
 } // namespace
 
-themeselector_t::themeselector_t() : savegame_frame_t(".tab", false, nullptr, false)
+themeselector_t::themeselector_t(bool restored) : savegame_frame_t(".tab", false, nullptr, false)
 {
 	(void)restorer_registered;
+	// A chooser closed by its gadget kept the theme it showed: a new one starts a trial of its own.
+	if (!restored && !win_get_magic(3)) {
+		undo.clear();
+	}
 	top_row->remove_component(&file_name_input);
 	show_delete = false;
 	show_info = false;

@@ -7,7 +7,8 @@
 
 class themeselector_t : public savegame_frame_t {
 public:
-	themeselector_t();
+	/// `restored`: built again from its saved record, in the middle of a trial.
+	explicit themeselector_t(bool restored = false);
 
 	uint32 get_rdwr_id() override { return 3; }
 	void rdwr(loadsave_t *file) override;

@@ -138,7 +138,12 @@ network_broadcast_world_command_t *nwc_scenario_rules_t::clone(karte_t *)
 void nwc_scenario_rules_t::do_command(karte_t *world)
 {
 	if (scenario_t *scenario = world->get_scenario()) {
-		scenario->intern_forbid(rule, forbid);
+		if (rule.is_clear_all()) {
+			scenario->clear_rules();
+		}
+		else {
+			scenario->intern_forbid(rule, forbid);
+		}
 	}
 }
 

@@ -39,7 +39,8 @@ protected:
 	void execute(karte_t *world) override;
 };
 
-/// One change of the scenario's rules, made by the server's script and applied everywhere at one sync step.
+/// One change of the scenario's rules, or the clearing of all, made by the server's script and applied everywhere at
+/// one sync step.
 class nwc_scenario_rules_t : public network_broadcast_world_command_t {
 public:
 	nwc_scenario_rules_t() : network_broadcast_world_command_t(NWC_SCENARIO_RULES, 0, 0) {}

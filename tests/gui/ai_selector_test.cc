@@ -9,6 +9,7 @@
 #include "display/font.h"
 #include "display/velcolor.h"
 #include "gui/ai_selector.h"
+#include "gui/gui_test_parts.h"
 #include "gui/gui_theme.h"
 #include "gui/gui_window_fixture.h"
 #include "gui/messagebox.h"
@@ -114,6 +115,28 @@ TEST_F(AiSelectorTest, ThePlayerListOpensTheChooserWhichStartsTheChosenScript)
 	EXPECT_TRUE(frame->item_action((programs.folder.path("addons/ai/") + "gamma").c_str()));
 	EXPECT_EQ(player(SLOT)->get_script(), machine);
 	EXPECT_STREQ(player(SLOT)->get_ai_name(), "alpha");
+}
+
+TEST_F(AiSelectorTest, OnANetworkClientTheChooserStartsNoScriptAndSaysWhy)
+{
+	ASSERT_NE(new_scripted_player(world.get(), SLOT), nullptr);
+	ki_kontroll_t *list = open_player_list();
+	list->action_triggered(&list->get_company_button(SLOT), value_t());
+	ai_selector_t *frame = chooser(SLOT);
+	ASSERT_NE(frame, nullptr);
+	const savegame_frame_t::dir_entry_t *alpha = nullptr;
+	for (const auto *entry : frame->get_entries()) {
+		if (entry->kind == savegame_frame_t::LI_ENTRY && entry->button_text == "alpha") {
+			alpha = entry;
+		}
+	}
+	ASSERT_NE(alpha, nullptr);
+	env_t::networkmode = true;
+	click_on(*alpha->file_button);
+	env_t::networkmode = false;
+	EXPECT_FALSE(player(SLOT)->has_script()) << "the server runs it, or nobody";
+	EXPECT_NE(dynamic_cast<news_img *>(win_get_top()), nullptr) << "the notice why";
+	EXPECT_EQ(chooser(SLOT), nullptr) << "nothing is left to choose here";
 }
 
 TEST_F(AiSelectorTest, ChoosingTheScriptedKindForAnEmptySlotOpensTheChooser)

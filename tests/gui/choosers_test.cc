@@ -77,6 +77,28 @@ protected:
 		check_pos_win(&none);
 	}
 
+	/// Clicks the close gadget of the frame's title bar, as the player closes a window without "Ok" or "Cancel".
+	static void close_by_gadget(const gui_frame_t *frame)
+	{
+		display_all_win();
+		for (int i = 0; i < win_get_open_count(); i++) {
+			const velwin_t &win = win_get_record(i);
+			if (win.gui != frame) {
+				continue;
+			}
+			const scr_coord_val w = frame->get_windowsize().w, gw = gui_theme_t::gui_gadget_size.w;
+			const scr_coord_val first = env_t::window_buttons_right ? win.pos.x + w - gw : win.pos.x;
+			for (scr_coord_val x = win.pos.x; x < win.pos.x + w; x++) {
+				if (decode_gadget_boxes(&win.flags, first, x) == GADGET_CLOSE) {
+					click_at(scr_coord(x + gw / 2, win.pos.y + gui_theme_t::gui_titlebar_height / 2));
+					run_queued_events();
+					return;
+				}
+			}
+		}
+		ADD_FAILURE() << "no close gadget";
+	}
+
 	std::string program, standard;
 };
 
@@ -201,5 +223,60 @@ TEST_F(choosers, font_chooser_tries_fonts_and_sizes_and_cancel_restores_the_firs
 		EXPECT_EQ(env_t::fontname, first_font);
 		EXPECT_EQ(env_t::fontsize, first_size);
 		EXPECT_TRUE(loadfont_frame_t::old_fontname.empty());
+	});
+}
+
+TEST_F(choosers, a_chooser_closed_by_its_gadget_keeps_its_choice_and_the_next_cancel_comes_back_to_it)
+{
+	run_isolated([this] {
+		set_up_program_folder();
+		const std::string plain = program + "themes/plain.tab";
+		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 29));
+		world->set_tool(tool.get(), world->get_active_player());
+		auto *themes = dynamic_cast<themeselector_t *>(win_get_magic(3));
+		ASSERT_NE(themes, nullptr);
+		click(themes, entry_of(themes, plain)->file_button.get());
+		run_queued_events();
+		themes = dynamic_cast<themeselector_t *>(win_get_magic(3));
+		ASSERT_NE(themes, nullptr);
+		close_by_gadget(themes);
+		ASSERT_EQ(win_get_magic(3), nullptr);
+		EXPECT_STREQ(env_t::default_theme.c_str(), plain.c_str());
+
+		world->set_tool(tool.get(), world->get_active_player());
+		themes = dynamic_cast<themeselector_t *>(win_get_magic(3));
+		ASSERT_NE(themes, nullptr);
+		// Opening it again while it is open raises it and starts no new trial.
+		create_win(new themeselector_t(), w_info, 3);
+		click(themes, entry_of(themes, program + "themes/anonymous.tab")->file_button.get());
+		run_queued_events();
+		themes = dynamic_cast<themeselector_t *>(win_get_magic(3));
+		ASSERT_NE(themes, nullptr);
+		click(themes, "Cancel");
+		run_queued_events();
+		EXPECT_STREQ(env_t::default_theme.c_str(), plain.c_str()) << "the theme in effect when it opened";
+
+		const std::string ttf = program + "font/DejaVuSans.ttf";
+		create_win(new loadfont_frame_t(), w_info, 210);
+		auto *fonts = dynamic_cast<loadfont_frame_t *>(win_get_magic(210));
+		ASSERT_NE(fonts, nullptr);
+		display_all_win();
+		click(fonts, entry_of(fonts, ttf)->file_button.get());
+		run_queued_events();
+		ASSERT_EQ(env_t::fontname, ttf);
+		close_by_gadget(fonts);
+		ASSERT_EQ(win_get_magic(210), nullptr);
+
+		const uint8 size = env_t::fontsize;
+		create_win(new loadfont_frame_t(), w_info, 210);
+		fonts = dynamic_cast<loadfont_frame_t *>(win_get_magic(210));
+		ASSERT_NE(fonts, nullptr);
+		display_all_win();
+		click(fonts, entry_of(fonts, program + "font/prop.fnt")->file_button.get());
+		run_queued_events();
+		click(fonts, "Cancel");
+		run_queued_events();
+		EXPECT_EQ(env_t::fontname, ttf) << "the font in effect when it opened";
+		EXPECT_EQ(env_t::fontsize, size);
 	});
 }

@@ -7,6 +7,7 @@
 #include "dataobj/environment.h"
 #include "network/network.h"
 #include "network/network_cmd.h"
+#include "network/network_cmd_settings.h"
 #include "script/script_desc_support.h"
 #include "veltool.h"
 
@@ -209,6 +210,18 @@ TEST_F(ScriptCommandTest, SettingsAreReadAndTheTrafficLevelSetThroughItsTool)
 	EXPECT_EQ(s.industry_increase_every, 99u);
 	s.starting_year = -20;
 	EXPECT_EQ(evaluate("settings.get_start_time().raw"), "2");
+}
+
+TEST_F(ScriptNetworkCommandTest, TheIndustryIncreaseChangesOnEveryMachineAtTheSameStep)
+{
+	world->get_settings().industry_increase_every = 1234;
+	EXPECT_EQ(evaluate("(function() { settings.set_industry_increase_every(99); return 0 })()"), "0");
+	EXPECT_EQ(world->get_settings().industry_increase_every, 1234u) << "not on the server alone, before the others";
+	std::unique_ptr<network_command_t> cmd(network_get_received_command());
+	ASSERT_NE(cmd, nullptr);
+	ASSERT_EQ(cmd->get_id(), network_command_t::NWC_SETTINGS);
+	static_cast<nwc_settings_t *>(cmd.get())->do_command(world.get());
+	EXPECT_EQ(world->get_settings().industry_increase_every, 99u);
 }
 
 } // namespace

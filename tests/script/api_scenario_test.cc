@@ -5,10 +5,14 @@
 #include <tuple>
 #include <vector>
 
+#include "dataobj/environment.h"
 #include "dataobj/scenario.h"
 #include "dataobj/translator.h"
 #include "gui/scenario_info.h"
+#include "network/network.h"
+#include "network/network_cmd_scenario.h"
 #include "script/script_fixture.h"
+#include "support/network_command_support.h"
 #include "utils/velstring.h"
 #include "velmesg.h"
 
@@ -60,6 +64,37 @@ function allow()
 	EXPECT_EQ(scenario->get_rules().size(), 2u);
 	EXPECT_EQ(evaluate("allow()"), "null");
 	EXPECT_TRUE(scenario->get_rules().empty());
+}
+
+TEST_F(ScriptScenarioTest, OnANetworkServerClearingTheRulesTravelsInTheOrderOfTheOtherChanges)
+{
+	scenario_t *scenario = world->get_scenario();
+	scenario_t::forbidden_t older;
+	older.player_nr = 15;
+	older.toolnr = 0x1001;
+	scenario->intern_forbid(older, true);
+	ASSERT_TRUE(host->define("function change() { rules.forbid_tool(player_all, 0x1003)\nrules.clear()\n"
+	                         "rules.forbid_tool(player_all, 0x1002)\nreturn 0 }"));
+	env_t::networkmode = true;
+	network_server_port = 13353;
+	EXPECT_EQ(evaluate("change()"), "0");
+	EXPECT_EQ(scenario->get_rules().size(), 1u) << "nothing changes before the sync step";
+	// Every machine, the clients still holding the older rule, runs the changes as they come over the wire.
+	std::vector<std::unique_ptr<network_command_t>> sent;
+	while (network_command_t *cmd = network_get_received_command()) {
+		sent.emplace_back(cmd);
+	}
+	env_t::networkmode = false;
+	network_server_port = 0;
+	ASSERT_EQ(sent.size(), 3u);
+	for (const std::unique_ptr<network_command_t> &cmd : sent) {
+		std::unique_ptr<network_command_t> back = as_received(*cmd);
+		ASSERT_NE(back, nullptr);
+		ASSERT_EQ(back->get_id(), network_command_t::NWC_SCENARIO_RULES);
+		static_cast<nwc_scenario_rules_t *>(back.get())->do_command(world.get());
+	}
+	ASSERT_EQ(scenario->get_rules().size(), 1u);
+	EXPECT_EQ(scenario->get_rules()[0].toolnr, 0x1002);
 }
 
 TEST_F(ScriptScenarioTest, TheWindowOpensOnTheNamedTabAndMessagesArePosted)

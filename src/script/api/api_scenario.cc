@@ -86,7 +86,7 @@ void export_scenario(HSQUIRRELVM vm)
 	register_method(vm, &scenario_t::allow_way_tool_rect, "allow_way_tool_rect");
 	register_method(vm, &scenario_t::forbid_way_tool_cube, "forbid_way_tool_cube");
 	register_method(vm, &scenario_t::allow_way_tool_cube, "allow_way_tool_cube");
-	register_method(vm, &scenario_t::clear_rules, "clear");
+	register_method(vm, &scenario_t::call_clear_rules, "clear");
 	end_class(vm);
 
 	begin_class(vm, "debug", nullptr);

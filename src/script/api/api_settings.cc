@@ -2,11 +2,14 @@
 #include <algorithm>
 #include <string>
 
+#include "dataobj/environment.h"
 #include "dataobj/settings.h"
+#include "network/network_cmd_settings.h"
 #include "script/api/api.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
 #include "script/api_tool.h"
+#include "veldebug.h"
 #include "velworld.h"
 
 using namespace script_api;
@@ -20,10 +23,21 @@ uint32 get_industry_increase_every(settings_t *s)
 	return s->industry_increase_every;
 }
 
-/// Only on this machine, at once.
+/// At once in a game of one machine; a network server changes it on every machine at the next sync step, as
+/// cities that found industries by it must stay alike.
 void set_industry_increase_every(settings_t *s, uint32 every)
 {
-	s->industry_increase_every = every;
+	if (!env_t::networkmode) {
+		s->industry_increase_every = every;
+		return;
+	}
+	if (!env_t::server) {
+		dbg->warning("settings.set_industry_increase_every", "only the server changes the settings of a network game");
+		return;
+	}
+	settings_t edited = *s;
+	edited.industry_increase_every = every;
+	nwc_settings_t::request(karte_t::world, nwc_settings_t::make(*s, edited));
 }
 
 sint32 get_traffic_level(settings_t *s)
