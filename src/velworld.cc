@@ -162,6 +162,10 @@ void karte_t::init(settings_t *sets, const sint8 *heights)
 	pumpe_t::new_world();
 	senke_t::new_world();
 	settings = *sets;
+	// The names of the new world's towns, stops and factories are given in the language it is made in.
+	if (env_t::language_iso && *env_t::language_iso) {
+		snprintf(settings.name_language_iso, sizeof(settings.name_language_iso), "%.2s", env_t::language_iso);
+	}
 	koord::locality_factor = settings.get_locality_factor(settings.starting_year);
 	vehicle_base_t::set_diagonal_multiplier(settings.diagonal_multiplier, settings.diagonal_multiplier);
 	// A timeline that only the new-world dialog distinguishes is a plain timeline in the world.

@@ -42,7 +42,8 @@ ISOLATED_TEST(NameLanguage, ConvoysAndFactoriesTakeTheGamesNameLanguage)
 	sets.size_x = sets.size_y = 32;
 	sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
 	sets.use_timeline = 0;
-	tstrncpy(sets.name_language_iso, "de", sizeof(sets.name_language_iso));
+	// The game is made in German: its names are German.
+	translator::set_language("de");
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, flat_grid(sets).data());
 	player_t *player = world->get_player(0);

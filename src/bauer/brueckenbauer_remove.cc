@@ -3,6 +3,7 @@
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
 #include "dataobj/marker.h"
+#include "gui/minimap.h"
 #include "obj/bruecke.h"
 #include "obj/leitung.h"
 #include "tpl/slist_tpl.h"
@@ -191,6 +192,8 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 			pillar->cleanup(pillar->get_owner());
 			delete pillar;
 		}
+		// The deck's objects went while it was still the top ground: the open map would keep showing it.
+		minimap_t::get_instance()->calc_map_pixel(here.get_2d());
 	}
 
 	while (!ends.empty()) {
@@ -245,6 +248,7 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 			line->calc_neighbourhood();
 		}
 		plain->calc_image();
+		minimap_t::get_instance()->calc_map_pixel(here.get_2d());
 	}
 	welt->set_dirty();
 	return nullptr;

@@ -3,6 +3,7 @@
 #include "boden/tunnelboden.h"
 #include "boden/wege/weg.h"
 #include "dataobj/marker.h"
+#include "gui/minimap.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
 #include "tpl/slist_tpl.h"
@@ -92,6 +93,8 @@ const char *tunnel_builder_t::remove(player_t *player, koord3d start, waytype_t 
 		gr->mark_image_dirty();
 		welt->access(pos.get_2d())->boden_entfernen(gr);
 		delete gr;
+		// Its objects went while it was still the square's last ground: the open map would keep showing it.
+		minimap_t::get_instance()->calc_map_pixel(pos.get_2d());
 	}
 
 	for (const koord3d &pos : portals) {

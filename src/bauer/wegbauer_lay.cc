@@ -7,6 +7,7 @@
 #include "boden/wege/strasse.h"
 #include "boden/wege/weg.h"
 #include "descriptor/tunnel_desc.h"
+#include "gui/minimap.h"
 #include "obj/crossing.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
@@ -240,6 +241,8 @@ void way_builder_t::build_road()
 		}
 		update_ribi_mask_oneway(str, i);
 		gr->calc_image();
+		// A replaced way changes no object, so the open map would not hear of its new owner or speed.
+		minimap_t::get_instance()->calc_map_pixel(route[i].get_2d());
 		player_t::book_construction_costs(player, -cost, route[i].get_2d(), road_wt);
 	}
 }
@@ -314,6 +317,7 @@ void way_builder_t::build_track()
 			}
 		}
 		gr->calc_image();
+		minimap_t::get_instance()->calc_map_pixel(route[i].get_2d());
 		player_t::book_construction_costs(player, -cost, route[i].get_2d(), desc->get_finance_waytype());
 		if (i % 4 == 0) {
 			interrupt_check("way_builder_t::build_track()");
@@ -360,6 +364,7 @@ void way_builder_t::build_powerline()
 			line->set_desc(desc);
 			player_t::book_construction_costs(player, -desc->get_price(), route[i].get_2d(), powerline_wt);
 			line->finish_rd();
+			minimap_t::get_instance()->calc_map_pixel(route[i].get_2d());
 		}
 		if (i % 4 == 0) {
 			interrupt_check("way_builder_t::build_powerline()");

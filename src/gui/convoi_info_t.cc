@@ -64,6 +64,10 @@ convoi_info_t::convoi_info_t(convoihandle_t c)
 convoi_info_t::~convoi_info_t()
 {
 	rename_cnv();
+	// Its answer comes after the window is gone, or never (a refused command): it no longer blocks the others.
+	if (sent_depot_search) {
+		route_search_in_progress = false;
+	}
 	tabs.clear();
 }
 
@@ -283,6 +287,9 @@ void convoi_info_t::draw(scr_coord pos, scr_size size)
 		destroy_win(this);
 		return;
 	}
+	if (!route_search_in_progress) {
+		sent_depot_search = false;
+	}
 	const bool allowed = commands_allowed();
 	const bool coupled_behind = cnv->get_coupling_convoi().is_bound();
 	if (allowed) {
@@ -353,6 +360,7 @@ void convoi_info_t::go_home()
 	const grund_t *gr = s && karte_t::world ? karte_t::world->lookup(s->get_current_entry().pos) : nullptr;
 	if (gr && !gr->get_depot()) {
 		route_search_in_progress = true;
+		sent_depot_search = true;
 		cnv->call_convoi_tool('d');
 		return;
 	}

@@ -68,6 +68,8 @@ private:
 	char cnv_name[256] = "";
 	char old_cnv_name[256] = "";
 	bool line_shown = false;
+	/// This window sent the depot search that blocks the others; closing it lets them go.
+	bool sent_depot_search = false;
 	cbuffer_t freight_info;
 	uint32 freight_len = 0;
 

@@ -138,7 +138,15 @@ void ai_t::clean_marker(koord place, koord size)
 	for (sint16 y = place.y; y <= place.y + size.y; y++) {
 		for (sint16 x = place.x; x <= place.x + size.x; x++) {
 			grund_t *gr = world->lookup_kartenboden(koord(x, y));
-			if (obj_t *marker = gr ? gr->suche_obj(obj_t::zeiger) : nullptr) {
+			// Only its own: a player's drag and the schedule editor mark tiles with markers they delete themselves.
+			obj_t *marker = nullptr;
+			for (uint8 i = 0; gr && !marker && i < gr->get_objlist().get_top(); i++) {
+				obj_t *obj = gr->obj_bei(i);
+				if (obj->get_typ() == obj_t::zeiger && obj->get_owner() == this) {
+					marker = obj;
+				}
+			}
+			if (marker) {
 				gr->obj_remove(marker);
 				marker->set_flag(obj_t::not_on_map);
 				delete marker;

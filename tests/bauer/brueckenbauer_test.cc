@@ -7,6 +7,8 @@
 
 #include "bauer/wegbauer_support.h"
 #include "boden/brueckenboden.h"
+#include "display/velgraph16_internal.h"
+#include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "obj/bruecke.h"
 #include "support/test_support.h"
@@ -239,6 +241,31 @@ TEST_F(BridgeBuilderTest, RemovalTakesTheWholeBridgeFromEitherEnd)
 		EXPECT_LE(money(company), before - 3 * 5000) << "every bridge tile charges its price";
 		EXPECT_EQ(road_maintenance(company), 5 * 100) << from;
 	}
+}
+
+TEST_F(BridgeBuilderTest, ARemovedBridgeLeavesTheOpenMapAtOnce)
+{
+	init_colors();
+	make_river();
+	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+	minimap_t *map = minimap_t::get_instance();
+	map->init();
+	map->set_display_mode(minimap_t::MAP_TOWN);
+	map->calc_map_size();
+	map->set_wanted(scr_coord(0, 0), map->get_size());
+	map->calc_map();
+	const auto pixel = [&](sint16 x, sint16 y) {
+		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
+	};
+	const PIXVAL deck = pixel(5, 2);
+	ASSERT_EQ(bridge_builder_t::remove(company, at(4, 2), road_wt), nullptr);
+	for (sint16 x = 4; x <= 6; x++) {
+		EXPECT_EQ(pixel(x, 2), map->calc_ground_color(surface(x, 2))) << x;
+	}
+	EXPECT_NE(pixel(5, 2), deck) << "the canal shows where the deck was";
+	minimap_t::is_visible = false;
 }
 
 TEST_F(BridgeBuilderTest, ABridgeInUseOrEnteredAtItsCentreStays)

@@ -4,6 +4,8 @@
 
 #include "bauer/wegbauer_support.h"
 #include "boden/tunnelboden.h"
+#include "display/velgraph16_internal.h"
+#include "gui/minimap.h"
 #include "obj/bruecke.h"
 #include "obj/tunnel.h"
 #include "velplan.h"
@@ -146,6 +148,27 @@ TEST_F(TunnelBuilderTest, RemovalTakesTheWholeTunnelAndKeepsTheRoadsLeadingAway)
 		EXPECT_LE(money(company), before - 3 * 7000) << "every tunnel tile charges its price";
 		EXPECT_EQ(road_maintenance(company), 2 * 100) << from.x;
 	}
+}
+
+TEST_F(TunnelBuilderTest, ARemovedTunnelLeavesTheOpenMapAtOnce)
+{
+	init_colors();
+	make_ridge();
+	ASSERT_EQ(tunnel_builder_t::build(company, koord(2, 2), tunnel, true, 1, 0), nullptr);
+	minimap_t *map = minimap_t::get_instance();
+	map->init();
+	map->set_display_mode(minimap_t::MAP_TOWN);
+	map->calc_map_size();
+	map->set_wanted(scr_coord(0, 0), map->get_size());
+	map->calc_map();
+	const auto pixel = [&](sint16 x, sint16 y) {
+		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
+	};
+	const PIXVAL tunnel_shown = pixel(3, 2);
+	ASSERT_EQ(tunnel_builder_t::remove(company, koord3d(2, 2, 1), road_wt, false), nullptr);
+	EXPECT_EQ(pixel(3, 2), map->calc_ground_color(surface(3, 2)));
+	EXPECT_NE(pixel(3, 2), tunnel_shown) << "the hill shows where the tunnel ran";
+	minimap_t::is_visible = false;
 }
 
 TEST_F(TunnelBuilderTest, ATunnelInUseOrBranchingStays)

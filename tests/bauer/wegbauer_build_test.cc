@@ -7,6 +7,8 @@
 #include "boden/monorailboden.h"
 #include "boden/tunnelboden.h"
 #include "dataobj/settings.h"
+#include "display/velgraph16_internal.h"
+#include "gui/minimap.h"
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
 #include "velplan.h"
@@ -255,6 +257,49 @@ TEST_F(BuildTest, APowerLineIsLaidAndPaid)
 	EXPECT_EQ(before - money(company), 6 * 300);
 	EXPECT_EQ(
 	    surface(1, 1)->get_objlist().get_leitung()->get_net(), surface(6, 1)->get_objlist().get_leitung()->get_net());
+}
+
+TEST_F(BuildTest, AWayTakenOverShowsItsNewOwnerOnTheOpenMapAtOnce)
+{
+	init_colors();
+	const way_desc_t *fast_track = kind("fast track", track_wt, 200);
+	const struct {
+		const char *what;
+		const way_desc_t *existing, *wanted;
+		way_builder_t::bautyp_t kind;
+	} cases[] = {
+	    {"a road", road, fast_road, way_builder_t::strasse},
+	    {"a track", track, fast_track, way_builder_t::schiene},
+	};
+	for (const auto &[what, existing, wanted, bautyp] : cases) {
+		SCOPED_TRACE(what);
+		make_world(8, 4);
+		for (sint16 x = 1; x <= 4; x++) {
+			lay(x, 1, existing, ribi_t::eastwest, world->get_public_player());
+		}
+		minimap_t *map = minimap_t::get_instance();
+		map->init();
+		map->set_display_mode(minimap_t::MAP_OWNER);
+		map->calc_map_size();
+		map->set_wanted(scr_coord(0, 0), map->get_size());
+		map->calc_map();
+		const auto pixel = [&](sint16 x, sint16 y) {
+			return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
+		};
+		const PIXVAL before = pixel(2, 1);
+		way_builder_t builder(company);
+		builder.set_keep_existing_faster_ways(true);
+		builder.init_builder(bautyp, wanted);
+		builder.calc_straight_route(at(1, 1), at(4, 1));
+		ASSERT_EQ(builder.get_count(), 4u);
+		builder.build();
+		ASSERT_EQ(surface(2, 1)->get_weg(wanted->get_waytype())->get_owner(), company);
+		const PIXVAL shown = pixel(2, 1);
+		map->calc_map();
+		EXPECT_EQ(shown, pixel(2, 1)) << "the map shows what a full repaint shows";
+		EXPECT_NE(shown, before) << "the public service's colour gave way to the company's";
+		minimap_t::is_visible = false;
+	}
 }
 
 TEST_F(BuildTest, LevellingABumpPaysEachChangedTileOnce)

@@ -9,6 +9,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "boden/wege/weg.h"
+#include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
 #include "dataobj/translator.h"
@@ -23,6 +24,8 @@
 #include "gui/gui_window_fixture.h"
 #include "gui/schedule_gui.h"
 #include "gui/schedule_list.h"
+#include "network/network.h"
+#include "network/network_cmd.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -497,6 +500,54 @@ TEST_F(DepotWindow, GoingHomeFromADepotStopDropsThatStop)
 		EXPECT_EQ(cnv->get_schedule()->get_entry(1).pos, scene.stops[1]->get_basis_pos3d());
 		destroy_all_win(true);
 		cnv->destroy();
+	});
+}
+
+TEST_F(DepotWindow, AConvoyWindowClosedBeforeItsDepotSearchRanFreesGoingHomeInTheOthers)
+{
+	run_isolated([] {
+		depot_scene_t scene;
+		convoi_t *buses[2];
+		for (convoi_t *&cnv : buses) {
+			cnv = new convoi_t(scene.player);
+			cnv->add_vehikel(new road_vehicle_t(
+			    scene.surface(6, 8)->get_pos(), vehicle_builder_t::get_info("city_bus"), scene.player, nullptr));
+			auto *s = new truck_schedule_t();
+			s->append(scene.world->lookup(scene.stops[0]->get_basis_pos3d()));
+			s->append(scene.world->lookup(scene.stops[1]->get_basis_pos3d()));
+			s->finish_editing();
+			cnv->set_schedule(s);
+			cnv->set_state(convoi_t::DRIVING);
+		}
+		const auto window = [](convoi_t *cnv) {
+			cnv->open_info_window();
+			return dynamic_cast<convoi_info_t *>(win_get_magic(magic_convoi_info + cnv->self_handle().get_id()));
+		};
+		const auto go_home_usable = [](convoi_info_t *win) {
+			win->draw(win_get_pos(win), win->get_windowsize());
+			return win->bt_go_home.is_enabled();
+		};
+		// On a server the command waits for its sync step, as a client's waits for the server's answer.
+		env_t::networkmode = true;
+		network_server_port = 13353;
+		convoi_info_t *asking = window(buses[0]);
+		ASSERT_NE(asking, nullptr);
+		asking->action_triggered(&asking->bt_go_home, value_t());
+		std::unique_ptr<network_command_t> waiting(network_get_received_command());
+		EXPECT_NE(waiting, nullptr) << "the depot search travels as a command";
+		convoi_info_t *other = window(buses[1]);
+		ASSERT_NE(other, nullptr);
+		EXPECT_FALSE(go_home_usable(other)) << "one search at a time";
+		destroy_win(asking);
+		EXPECT_TRUE(go_home_usable(other)) << "the closed window's search no longer blocks";
+		while (std::unique_ptr<network_command_t>(network_get_received_command())) {
+		}
+		env_t::networkmode = false;
+		network_server_port = 0;
+		destroy_all_win(true);
+		for (convoi_t *cnv : buses) {
+			cnv->destroy();
+		}
 	});
 }
 

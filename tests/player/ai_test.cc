@@ -246,6 +246,50 @@ TEST(AiBase, MarkersCoverTheRectangleOnTheMapAndGoAgain)
 	});
 }
 
+TEST(AiBase, TakingItsMarkersAwayLeavesAPlayersToolMarkersInPlace)
+{
+	run_isolated([] {
+		two_towns_t f;
+		ai_passenger_t *ai = f.ai();
+		// The computer player reserves a place; then the player drags a road across it, which marks the tiles of
+		// its preview.
+		ai->set_marker(koord(3, 3), koord(2, 0));
+		player_t *player = f.world->get_player(0);
+		tool_t *tool = way_builder_t::get_desc("road")->builder;
+		ASSERT_NE(tool, nullptr);
+		tool->flags = tool_t::WFL_LOCAL;
+		tool->init(player);
+		tool->flags = tool_t::WFL_LOCAL;
+		grund_t *gr = f.world->lookup_kartenboden(koord(4, 3));
+		tool->work(player, f.world->lookup_kartenboden(koord(1, 3))->get_pos());
+		tool->move(player, 1, f.world->lookup_kartenboden(koord(7, 3))->get_pos());
+		const auto markers = [&] {
+			std::vector<const obj_t *> found;
+			for (uint8 i = 0; i < gr->get_objlist().get_top(); i++) {
+				if (gr->obj_bei(i)->get_typ() == obj_t::zeiger) {
+					found.push_back(gr->obj_bei(i));
+				}
+			}
+			return found;
+		};
+		ASSERT_EQ(markers().size(), 2u) << "the reservation and the preview";
+		const obj_t *drag = markers()[0]->get_owner() == ai ? markers()[1] : markers()[0];
+		ASSERT_NE(drag->get_owner(), ai);
+		ai->clean_marker(koord(3, 3), koord(2, 0));
+		EXPECT_THAT(markers(), ElementsAre(drag)) << "the player's marker stays";
+		for (sint16 x = 3; x <= 5; x++) {
+			const grund_t *g = f.world->lookup_kartenboden(koord(x, 3));
+			for (uint8 i = 0; i < g->get_objlist().get_top(); i++) {
+				EXPECT_NE(g->obj_bei(i)->get_owner(), ai) << "none of the computer player's markers is left at " << x;
+			}
+		}
+		// The tool takes its own marker away when the drag ends.
+		tool->init(player);
+		EXPECT_THAT(markers(), IsEmpty());
+		tool->flags = 0;
+	});
+}
+
 TEST(AiBase, TheShoreIsTheLastLandTileOnTheLine)
 {
 	run_isolated([] {

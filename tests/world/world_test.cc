@@ -457,6 +457,25 @@ TEST(World, ViewportMovesByWholeTiles)
 	EXPECT_FALSE(world.is_dirty()) << "the same place again";
 }
 
+TEST(World, ANewWorldNamesThingsInTheLanguageItIsMadeIn)
+{
+	karte_t world;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 16;
+	const char *const before = env_t::language_iso;
+	const struct {
+		const char *language, *recorded, *named;
+	} cases[] = {{"de", "en", "de"}, {"en", "fr", "en"}, {"pt_BR", "en", "pt"}};
+	for (const auto &[language, recorded, named] : cases) {
+		SCOPED_TRACE(language);
+		env_t::language_iso = language;
+		snprintf(sets.name_language_iso, sizeof(sets.name_language_iso), "%s", recorded);
+		world.init(&sets, flat_grid(sets).data());
+		EXPECT_STREQ(world.get_settings().name_language_iso, named);
+	}
+	env_t::language_iso = before;
+}
+
 TEST(World, ANewWorldEndsTheNetworkGameOfTheOldOne)
 {
 	karte_t world;
