@@ -373,7 +373,9 @@ void karte_t::update_frame_sleep_time()
 	if (g > 500) {
 		set_frame_time(get_frame_time() + 1);
 		if (g > 5000 && tile_raster_width <= 31) {
-			zoom_factor_up();
+			if (zoom_factor_up() && viewport) {
+				viewport->metrics_updated();
+			}
 			set_dirty();
 			last_interaction = now - 1000;
 		}

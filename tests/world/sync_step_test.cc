@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include "display/velgraph16.h"
+#include "display/viewport.h"
 #include "music/music.h"
 #include "sound/sound.h"
 #include "support/flat_world.h"
@@ -415,6 +417,26 @@ TEST_F(LoopTest, WhenATrackHasEndedTheRunningGameStartsTheNextOne)
 	midi_set_mute(true);
 	close_midi();
 	env_t::quit_velmardon = false;
+}
+
+TEST_F(LoopTest, AViewThatTheLoopZoomsAfterAStallKnowsItsNewTileSize)
+{
+	world->reset_timer();
+	ASSERT_EQ(world->get_step_mode(), karte_t::NORMAL);
+	set_zoom_factor(ZOOM_NEUTRAL);
+	viewport_t *view = world->get_viewport();
+	view->metrics_updated();
+	ASSERT_LE(tile_raster_width, 31) << "small enough for the loop to zoom in";
+	const sint16 before = tile_raster_width;
+	// More than five seconds without a pass of the loop.
+	world->reset_interaction();
+	dr_sleep(5100);
+	world->sync_step(0, false, true);
+	ASSERT_GT(tile_raster_width, before) << "the loop zoomed in";
+	const koord offset = view->get_viewport_ij_offset();
+	view->metrics_updated();
+	EXPECT_EQ(view->get_viewport_ij_offset(), offset) << "the viewport was told of the new tile size";
+	set_zoom_factor(ZOOM_NEUTRAL);
 }
 
 TEST_F(LoopTest, StepYearMovesTheCalendarOnly)
