@@ -941,6 +941,10 @@ int velu_main(int argc, char **argv)
 	quit_signal_install();
 	read_colour_config(program_config_found);
 	load_theme(line);
+	// From here a window can show a fatal error until a key is pressed; without a screen nobody could press one.
+	if (!dr_is_headless()) {
+		log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	}
 	dr_chdir(env_t::program_dir);
 	display_show_pointer(true);
 

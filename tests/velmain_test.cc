@@ -20,6 +20,7 @@
 #include "support/loopback_port.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "support/x_input.h"
 #include "support/x_server.h"
 #include "velsys.h"
 #include "velversion.h"
@@ -783,6 +784,33 @@ TEST_F(StartUp, TheFirstScreenAfterLoadingIsTheStartScreen)
 	EXPECT_EQ(result.status, 0) << result.output;
 	EXPECT_GE(centre, 4) << "the start screen covers the middle of the screen";
 	EXPECT_TRUE(std::filesystem::exists(shot));
+}
+
+TEST_F(StartUp, AFatalErrorOnTheScreenWaitsForAKey)
+{
+	constexpr scr_size SCREEN = {640, 480};
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	const x_input_t hand(server.get_display());
+	const scr_coord centre(SCREEN.w / 2, SCREEN.h / 2);
+	const std::string shot = VELU_PROGRAM_DIR "../startup/fatal_error.bmp";
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../startup");
+	std::filesystem::remove(shot);
+	bool shown = false, gone = false;
+	// A language that no file has is fatal once the display is open, before any window was.
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	                                                     " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
+	                                                     " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	                                                     "velu' -use_workdir -debug 3 -objects pak -screensize 640x480 -lang xx",
+	    "Illegal language definition", 120, [&] {
+		    shown = wait_until([&] { return server.get_pixel(centre) != 0; }, 30);
+		    EXPECT_TRUE(server.save_bmp(shot, SCREEN));
+		    hand.key("space");
+		    gone = wait_until([&] { return server.get_pixel(centre) == 0; }, 30);
+	    });
+	EXPECT_TRUE(shown) << "the message stands in the middle of the screen\n" << result.output;
+	EXPECT_TRUE(gone) << "a key ends the program";
+	EXPECT_EQ(result.status, 1) << result.output;
 }
 
 } // namespace
