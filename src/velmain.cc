@@ -25,6 +25,7 @@
 #include "gui/banner.h"
 #include "gui/help_frame.h"
 #include "gui/join_progress_frame.h"
+#include "gui/messagebox.h"
 #include "gui/pakselector.h"
 #include "gui/sprachen.h"
 #include "gui/velwin.h"
@@ -93,6 +94,8 @@ struct game_choice_t {
 	bool named = false;
 	/// The server that "-load net:ADDRESS" joins beside the start screen; empty for none.
 	std::string join;
+	/// Why the game to start with did not load, as its notice said; empty when it loaded or there was none.
+	std::string load_failure;
 };
 
 void vel_new_handler()
@@ -762,6 +765,8 @@ void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t
 			open_main_toolbar(world);
 			return;
 		}
+		game.load_failure = std::string(translator::translate("Kann Spielstand\nnicht laden.\n")) + game.name + ":\n" +
+		    world->get_load_error();
 		if (is_server() && game.named) {
 			// Another map would be served to clients as if it were the game asked for. A dedicated server has
 			// nobody to press a key under the message.
@@ -847,6 +852,12 @@ void finish_start_up(karte_t *world, const game_choice_t &game)
 	env_t::restore_UI = game.restore_UI;
 	if (!env_t::networkmode && !is_server() && game.new_world) {
 		world->get_message()->clear();
+	}
+	// Closing the windows took the notice of the game that did not load: the player reads it before the start screen.
+	if (!game.load_failure.empty() && !is_server() && !dr_is_headless()) {
+		news_img *notice = new news_img(game.load_failure.c_str());
+		modal_dialogue(notice, magic_none, world, [] { return false; });
+		destroy_win(notice);
 	}
 }
 
@@ -960,6 +971,10 @@ int velu_main(int argc, char **argv)
 	quit_signal_install();
 	read_colour_config(program_config_found);
 	load_theme(line);
+	// From here a window can show a fatal error until a key is pressed; without a screen nobody could press one.
+	if (!dr_is_headless()) {
+		log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	}
 	dr_chdir(env_t::program_dir);
 	display_show_pointer(true);
 

@@ -43,15 +43,17 @@ const char *tool_screenshot_t::get_tooltip(const player_t *) const
 bool tool_screenshot_t::init(player_t *)
 {
 	const gui_frame_t *top = (flags & WFL_CTRL) ? win_get_top() : nullptr;
+	bool saved;
 	if (top) {
 		const scr_coord pos = win_get_pos(top);
 		const scr_size size = top->get_windowsize();
-		display_snapshot(pos.x, pos.y, size.w, size.h);
+		saved = display_snapshot(pos.x, pos.y, size.w, size.h);
 	}
 	else {
-		display_snapshot(0, 0, display_get_width(), display_get_height());
+		saved = display_snapshot(0, 0, display_get_width(), display_get_height());
 	}
-	create_win(new news_img("Screenshot\ngespeichert.\n"), w_time_delete, magic_none);
+	create_win(new news_img(saved ? "Screenshot\ngespeichert.\n" : "Kann Screenshot\nnicht speichern.\n"), w_time_delete,
+	    magic_none);
 	return false;
 }
 

@@ -22,6 +22,7 @@
 #include "velinteraction.h"
 #include "velintr.h"
 #include "velline.h"
+#include "velsound.h"
 #include "velsys.h"
 #include "velworld.h"
 
@@ -60,6 +61,8 @@ bool is_network_game()
 
 /// Frames a server runs back to back to make up for a stall.
 constexpr uint32 MAX_CATCH_UP_FRAMES = 8;
+/// How often the running game looks whether the music needs its next track.
+constexpr uint32 MIDI_CHECK_MS = 1500;
 /// Sixteen times the normal speed (16).
 constexpr sint64 MAX_TIME_MULTIPLIER = 256;
 
@@ -100,6 +103,7 @@ bool karte_t::interactive(uint32 quit_month)
 		announce_server(0);
 	}
 	bool quit = false;
+	uint32 last_midi_check = dr_time() - MIDI_CHECK_MS;
 	do {
 		if (step_mode == NORMAL) {
 			play_ambient_sound();
@@ -126,6 +130,10 @@ bool karte_t::interactive(uint32 quit_month)
 			}
 		}
 		const uint32 now = dr_time();
+		if (now - last_midi_check >= MIDI_CHECK_MS) {
+			last_midi_check = now;
+			check_midi();
+		}
 		if (sint32(now - next_step_time) >= 0) {
 			if (env_t::commandline_snapshot) {
 				take_commandline_snapshot();
@@ -365,7 +373,9 @@ void karte_t::update_frame_sleep_time()
 	if (g > 500) {
 		set_frame_time(get_frame_time() + 1);
 		if (g > 5000 && tile_raster_width <= 31) {
-			zoom_factor_up();
+			if (zoom_factor_up() && viewport) {
+				viewport->metrics_updated();
+			}
 			set_dirty();
 			last_interaction = now - 1000;
 		}

@@ -834,4 +834,65 @@ TEST_F(StartUp, TheFirstScreenAfterLoadingIsTheStartScreen)
 	EXPECT_TRUE(std::filesystem::exists(shot));
 }
 
+TEST_F(StartUp, AFatalErrorOnTheScreenWaitsForAKey)
+{
+	constexpr scr_size SCREEN = {640, 480};
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	const x_input_t hand(server.get_display());
+	const scr_coord centre(SCREEN.w / 2, SCREEN.h / 2);
+	const std::string shot = VELU_PROGRAM_DIR "../startup/fatal_error.bmp";
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../startup");
+	std::filesystem::remove(shot);
+	bool shown = false, gone = false;
+	// A language that no file has is fatal once the display is open, before any window was.
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	                                                     " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
+	                                                     " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	                                                     "velu' -use_workdir -debug 3 -objects pak -screensize 640x480 -lang xx",
+	    "Illegal language definition", 120, [&] {
+		    shown = wait_until([&] { return server.get_pixel(centre) != 0; }, 30);
+		    EXPECT_TRUE(server.save_bmp(shot, SCREEN));
+		    hand.key("space");
+		    gone = wait_until([&] { return server.get_pixel(centre) == 0; }, 30);
+	    });
+	EXPECT_TRUE(shown) << "the message stands in the middle of the screen\n" << result.output;
+	EXPECT_TRUE(gone) << "a key ends the program";
+	EXPECT_EQ(result.status, 1) << result.output;
+}
+
+TEST_F(StartUp, AGameThatDoesNotLoadAtTheStartSaysWhyBeforeTheStartScreen)
+{
+	constexpr scr_size SCREEN = {640, 480};
+	const x_server_t server(SCREEN, 96);
+	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
+	std::filesystem::create_directories(user_folder + "save");
+	dir.write("home/velmardon/save/broken.sve", std::string(4000, 'x'));
+	const std::string shot = VELU_PROGRAM_DIR "../startup/game_not_loaded.bmp";
+	std::filesystem::create_directories(VELU_PROGRAM_DIR "../startup");
+	std::filesystem::remove(shot);
+	// The notice's title bar in the middle of the screen: a band of the title colour wider than the start screen.
+	const auto title_coloured = [&] {
+		int orange = 0;
+		for (scr_coord_val y = SCREEN.h / 2 - 56; y < SCREEN.h / 2 - 40; y += 2) {
+			for (scr_coord_val x = SCREEN.w / 2 - 198; x < SCREEN.w / 2 + 198; x += 4) {
+				const uint32 rgb = server.get_pixel(scr_coord(x, y));
+				orange += (rgb >> 16) > 0xB0 && ((rgb >> 8) & 0xFF) > 0x40 && ((rgb >> 8) & 0xFF) < 0x90 && (rgb & 0xFF) < 0x30;
+			}
+		}
+		return orange > 300;
+	};
+	bool shown = false;
+	const command_result_t result = run_until_marker("cd " + dir.path() + " && exec env DISPLAY=" + server.get_display() +
+	                                                     " SDL_VIDEODRIVER=x11 SDL_VIDEO_X11_XRANDR=0 DBUS_SESSION_BUS_ADDRESS=disabled: XMODIFIERS= SDL_AUDIODRIVER=dummy"
+	                                                     " LSAN_OPTIONS=detect_leaks=0 '" VELU_PROGRAM_DIR
+	                                                     "velu' -use_workdir -lang en -debug 3 -objects pak -screensize 640x480 -load broken",
+	    "init with default map", 120, [&] {
+		    shown = wait_until(title_coloured, 60);
+		    EXPECT_TRUE(server.save_bmp(shot, SCREEN));
+	    });
+	EXPECT_TRUE(shown) << "the notice of the damaged game stands in the middle of the screen\n" << result.output;
+	EXPECT_THAT(result.output, HasSubstr("save/broken.sve"));
+}
+
 } // namespace

@@ -3,15 +3,24 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "bauer/wegbauer_support.h"
+#include "dataobj/translator.h"
 #include "display/velcolor.h"
+#include "display/font.h"
+#include "display/text_observer.h"
 #include "display/velgraph16.h"
+#include "gui/gui_frame.h"
+#include "gui/gui_theme.h"
 #include "gui/velwin.h"
 #include "obj/baum.h"
 #include "support/display_fixture.h"
+#include "support/screen_picture.h"
 #include "velsys.h"
 #include "veltool_view.h"
 
@@ -179,7 +188,7 @@ TEST_F(ViewTool, QuitEndsTheMainLoopAndTheProgram)
 /// The screen of the display fixture, with the working folder in a temporary user folder.
 class ScreenshotTool : public display_test_t {
 protected:
-	ScreenshotTool() : display_test_t({96, 40}), previous(std::filesystem::current_path())
+	explicit ScreenshotTool(scr_size size = {96, 40}) : display_test_t(size), previous(std::filesystem::current_path())
 	{
 		std::filesystem::create_directory(folder.path("screenshot"));
 		std::filesystem::current_path(folder.path());
@@ -218,6 +227,53 @@ TEST_F(ScreenshotTool, ItWritesAPictureOfTheWholeScreenThatDecodesToItsSize)
 		EXPECT_GT(r, 200);
 		EXPECT_LT(g, 50);
 		EXPECT_LT(b, 50);
+	}
+}
+
+/// Room for the message window.
+class ScreenshotMessage : public ScreenshotTool {
+protected:
+	ScreenshotMessage() : ScreenshotTool({640, 480})
+	{
+		// Words, not the fixture's one glyph, so that the lines break where the message's do.
+		EXPECT_NE(display_load_font(VELU_PROGRAM_DIR "font/prop.fnt", true), 0);
+		gui_theme_t::init_gui_defaults();
+	}
+};
+
+TEST_F(ScreenshotMessage, SaysWhetherThePictureWasWritten)
+{
+	static std::vector<std::string> lines;
+	const struct {
+		bool folder;
+		const char *message;
+	} cases[] = {
+	    {true, "Screenshot\ngespeichert.\n"},
+	    // Where the picture cannot be written the player must not read that it was.
+	    {false, "Kann Screenshot\nnicht speichern.\n"},
+	};
+	for (const auto &[folder, message] : cases) {
+		SCOPED_TRACE(folder);
+		std::filesystem::remove_all("screenshot");
+		if (folder) {
+			std::filesystem::create_directory("screenshot");
+		}
+		tool_screenshot_t tool;
+		EXPECT_FALSE(tool.init(nullptr));
+		ASSERT_NE(win_get_top(), nullptr);
+		lines.clear();
+		display_text_observer = [](const char *text, size_t len) { lines.emplace_back(text, len); };
+		win_display_flush(0);
+		display_text_observer = nullptr;
+		std::filesystem::create_directories(VELU_PROGRAM_DIR "../test/screenshot_message/");
+		EXPECT_TRUE(save_screen_picture(
+		    VELU_PROGRAM_DIR "../test/screenshot_message/" + std::string(folder ? "saved" : "not_saved") + ".bmp", 640,
+		    480));
+		const std::string translated = translator::translate(message);
+		const std::string first_line = translated.substr(0, translated.find('\n'));
+		EXPECT_NE(std::ranges::find(lines, first_line), lines.end()) << first_line << testing::PrintToString(lines);
+		EXPECT_EQ(std::filesystem::exists("screenshot/velscr00.bmp"), folder);
+		destroy_all_win(true);
 	}
 }
 

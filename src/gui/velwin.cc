@@ -269,7 +269,10 @@ int create_win(int x, int y, gui_frame_t *gui, wintype type, ptrdiff_t magic)
 	record.dirty = true;
 	// Where it lands depends on the mouse and the frame's layout; the log lets a session played by hand be retraced.
 	dbg->message("create_win()", "\"%s\" at %i,%i, %ix%i", gui->get_name() ? gui->get_name() : "", x, y, s.w, s.h);
-	log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	// Without a screen nobody could press the key that the window waits for.
+	if (!dr_is_headless()) {
+		log_t::set_fatal_display([](const char *text) { win_show_fatal(text); });
+	}
 	dr_set_composition_handler(win_composition_handler());
 	return index + 1;
 }

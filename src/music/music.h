@@ -9,5 +9,5 @@ void dr_stop_midi();
 /// -1 when no track was started or the started one no longer plays, else 0.
 long dr_midi_pos();
 void dr_destroy_midi();
-/// The synthesiser plays at the volume of the mix; this has no effect.
+/// 0 to 255; the music's part of the mix, which the sound effects do not share.
 void dr_set_midi_volume(int volume);

@@ -1,4 +1,5 @@
 #include <SDL_mixer.h>
+#include <algorithm>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -91,6 +92,8 @@ void dr_destroy_midi()
 	dr_stop_midi();
 }
 
-void dr_set_midi_volume(int)
+void dr_set_midi_volume(int volume)
 {
+	// The mixer's scale is 0 to 128.
+	Mix_VolumeMusic(std::clamp(volume, 0, 255) * MIX_MAX_VOLUME / 255);
 }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "gui/gui_window_fixture.h"
 #include "gui/messagebox.h"
@@ -40,6 +41,18 @@ TEST_F(velwin_fatal, fatal_error_with_a_window_waits_for_a_key_then_ends)
 		    dbg->fatal("test", "deliberate %d", 42);
 	    },
 	    ::testing::ExitedWithCode(1), "FATAL ERROR: test - deliberate 42");
+}
+
+TEST_F(velwin_fatal, without_a_screen_a_fatal_error_ends_at_once_though_a_window_is_open)
+{
+	// A dedicated server has windows too, and nobody to press a key: it must end, not wait for ever.
+	EXPECT_EXIT(
+	    {
+		    alarm(60);
+		    create_win(10, 40, new test_frame_t("a"), w_info, magic_none);
+		    dbg->fatal("test", "deliberate %d", 43);
+	    },
+	    ::testing::ExitedWithCode(1), "FATAL ERROR: test - deliberate 43");
 }
 
 TEST_F(velwin_fatal, full_stack_closes_the_oldest_news_window_without_identifier)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "dataobj/environment.h"
 #include "music/music.h"
@@ -170,6 +171,13 @@ TEST_F(sound_test_t, music_tab_is_read_as_pairs)
 	midi_play(3); // past the list: refused
 	midi_play(-1);
 	EXPECT_EQ(dr_midi_pos(), 0);
+	// The music volume of the sound window reaches the mixer, on its scale of 128.
+	for (const auto &[volume, mixer] : {std::pair{64, 64 * MIX_MAX_VOLUME / 255}, std::pair{255, MIX_MAX_VOLUME},
+	         std::pair{0, 0}}) {
+		sound_set_midi_volume(volume);
+		EXPECT_EQ(Mix_VolumeMusic(-1), mixer) << volume;
+	}
+	sound_set_midi_volume(127);
 	midi_set_mute(true);
 	EXPECT_TRUE(midi_get_mute());
 	EXPECT_EQ(dr_midi_pos(), -1);

@@ -1,9 +1,14 @@
 #include <gmock/gmock.h>
 
+#include "display/velgraph16.h"
+#include "display/viewport.h"
+#include "music/music.h"
+#include "sound/sound.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
 #include "velintr.h"
+#include "velsound.h"
 #include "velsys.h"
 #include "world/world_support.h"
 
@@ -381,6 +386,57 @@ TEST_F(LoopTest, FastForwardRunsTheClockToTheMonthLimit)
 	EXPECT_EQ(world->get_current_month(), month + 1);
 	EXPECT_GT(world->get_steps(), 0);
 	env_t::quit_velmardon = false;
+}
+
+TEST_F(LoopTest, WhenATrackHasEndedTheRunningGameStartsTheNextOne)
+{
+	const scoped_env_t driver("SDL_AUDIODRIVER", "dummy");
+	if (!dr_init_sound() || !dr_init_midi()) {
+		GTEST_SKIP() << "no audio device";
+	}
+	temp_dir_t dir;
+	// One note each.
+	const std::string midi = std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\x0C", 22) +
+	    std::string("\0\x90\x3C\x60\x60\x80\x3C\0\0\xFF\x2F\0", 12);
+	dir.write("music/a.mid", midi);
+	dir.write("music/b.mid", midi);
+	dir.write("music/music.tab", "music/a.mid\nFirst\nmusic/b.mid\nSecond\n");
+	ASSERT_TRUE(midi_init(dir.path().c_str()));
+	sound_set_shuffle_midi(false);
+	env_t::mute_midi = true;
+	midi_set_mute(false);
+	ASSERT_EQ(get_current_midi(), 0);
+	// As if the first track had come to its end.
+	midi_stop();
+	ASSERT_LT(dr_midi_pos(), 0);
+
+	env_t::quit_velmardon = false;
+	world->interactive(world->get_current_month());
+	EXPECT_EQ(get_current_midi(), 1);
+	EXPECT_EQ(dr_midi_pos(), 0) << "the second track plays";
+	midi_set_mute(true);
+	close_midi();
+	env_t::quit_velmardon = false;
+}
+
+TEST_F(LoopTest, AViewThatTheLoopZoomsAfterAStallKnowsItsNewTileSize)
+{
+	world->reset_timer();
+	ASSERT_EQ(world->get_step_mode(), karte_t::NORMAL);
+	set_zoom_factor(ZOOM_NEUTRAL);
+	viewport_t *view = world->get_viewport();
+	view->metrics_updated();
+	ASSERT_LE(tile_raster_width, 31) << "small enough for the loop to zoom in";
+	const sint16 before = tile_raster_width;
+	// More than five seconds without a pass of the loop.
+	world->reset_interaction();
+	dr_sleep(5100);
+	world->sync_step(0, false, true);
+	ASSERT_GT(tile_raster_width, before) << "the loop zoomed in";
+	const koord offset = view->get_viewport_ij_offset();
+	view->metrics_updated();
+	EXPECT_EQ(view->get_viewport_ij_offset(), offset) << "the viewport was told of the new tile size";
+	set_zoom_factor(ZOOM_NEUTRAL);
 }
 
 TEST_F(LoopTest, StepYearMovesTheCalendarOnly)
