@@ -125,6 +125,14 @@ TEST(ScriptConvoyTest, ConvoysAnswerFromTheGameAndChangeThroughTools)
 		         {"convoy_x.speed_to_tiles_per_month(0)", "0"},
 		         {"convoy_x.calc_max_speed(1, 1000000000, 101)", "0"},
 		         {"convoy_x.calc_max_speed(1000000, 1000, 101)", "101"},
+		         // Figures no convoy has: no power or weight below 0, no limit beyond 100000 km/h.
+		         {"convoy_x.calc_max_speed(-1, 1000, 100)", "0"},
+		         {"convoy_x.calc_max_speed(1000000, -1000, 100)", "100"},
+		         {"convoy_x.calc_max_speed(0x7fffffff, 1, 1000000000)", "100000"},
+		         {"convoy_x.calc_max_speed(0x7fffffff, 1, -1000000000)", "-100000"},
+		         {"(function() { local v = convoy_x.calc_max_speed(0x7fffffff, 0x7fffffff, 0x7fffffff); "
+		          "return v > 0 && v < 100000 })()",
+		             "true"},
 		         {"halt_x(" + std::to_string(scene.a.get_id()) + ").get_convoy_list().get_count()",
 		             std::to_string(scene.a->get_registered_convoys().get_count())},
 		     }) {
