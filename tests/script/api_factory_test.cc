@@ -104,6 +104,13 @@ TEST(ScriptFactoryTest, FactoriesTheirSlotsAndStatisticsAnswerFromTheGame)
 		         {"(function() { local p = factory_production_x(1, 1, \"x\", 0); p.scaling = 256; "
 		          "return p.get_base_production() })()",
 		             "0"},
+		         // The members are the script's: figures at the limits of its integers wrap, as 64-bit arithmetic does.
+		         {"(function() { local p = " + at + ".output[\"" + steel + "\"]; p.scaling = 0x7fffffffffffffff; "
+		          "return p.get_base_production() })()",
+		             std::to_string(sint64(uint64(0x7fffffffffffffff) * uint64(scaled)) >> 8)},
+		         {"(function() { local p = " + at + ".output[\"" + steel + "\"]; p.index = -0x7fffffffffffffff - 1; "
+		          "try { p.get_production_factor() } catch (e) { return \"refused\" } })()",
+		             "refused"},
 		     }) {
 			EXPECT_EQ(scene.scenario->evaluate(expression), expected) << expression;
 			EXPECT_EQ(scene.ai->evaluate(expression), expected) << "computer player: " << expression;

@@ -218,7 +218,8 @@ SQInteger ware_production_get_production(HSQUIRRELVM vm)
 	const sint64 base = fab->get_base_production();
 	const int shift = int(karte_t::world->get_ticks_per_world_month_shift()) - 18;
 	const sint64 scaled = shift > 0 ? base << shift : base >> -shift;
-	sq_pushinteger(vm, SQInteger((scaling * scaled) >> 8));
+	// "scaling" is the script's to change: the product wraps in 64 bits instead of overflowing.
+	sq_pushinteger(vm, SQInteger(sint64(uint64(scaling) * uint64(scaled)) >> 8));
 	return 1;
 }
 
@@ -255,7 +256,8 @@ SQInteger get_production_factor(HSQUIRRELVM vm)
 	}
 	sint64 index = -1;
 	const bool has_index = get_slot(vm, "index", index, 1);
-	const sint64 j = has_index ? index - sint64(fab->get_input().get_count()) : -1;
+	// Wrapping, for an "index" the script set near the limits of its integers.
+	const sint64 j = has_index ? sint64(uint64(index) - fab->get_input().get_count()) : -1;
 	const factory_desc_t *desc = fab->get_desc();
 	if (j >= 0 && j < sint64(fab->get_output().get_count()) && j < desc->product_count) {
 		const factory_product_desc_t *product = desc->get_product(uint16(j));
