@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "bauer/vehicle_builder.h"
 #include "dataobj/schedule.h"
 #include "script/economy_fixture.h"
@@ -88,6 +92,38 @@ TEST(ScriptScheduleTest, SchedulesGoToScriptsAndBackEntryByEntry)
 		EXPECT_THAT(scene.scenario->evaluate(
 		                "line_x(" + std::to_string(line.get_id()) + ").change_schedule(player_x(0), {entries = []})"),
 		    HasSubstr("Invalid schedule provided"));
+	});
+}
+
+TEST(ScriptScheduleTest, AScheduleConvertedOrMadeAgainWhileItsEntriesAreReadKeepsOneScheduleOfItsOwn)
+{
+	run_isolated([] {
+		load_default_pakset();
+		transport_scene_t scene;
+		const linehandle_t line = scene.company->get_line_management().create_line(velline_t::truckline, scene.company);
+		const std::string l = "line_x(" + std::to_string(line.get_id()) + ")";
+		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
+		// Entries whose iteration hands the same schedule to the game again, or constructs it again, on its first step;
+		// the methods name the root table's classes, as the class's _get answers every other name.
+		for (const char *reentry : {"l.change_schedule(::player_x(0), s)", "s.constructor(1, [])"}) {
+			const std::string script = std::string("(function() { class entries_t { s = null; l = null; n = 0; "
+			                                       "function _nexti(prev) { if (n++ == 0) { ") +
+			    reentry +
+			    " } return prev == null ? 0 : prev < 2 ? prev + 1 : null } "
+			    "function _get(i) { return {x = 5, y = 20 - 15 * (i % 2), z = " +
+			    z + "} } } local s = ::schedule_x(1, []); local e = entries_t(); e.s = s; e.l = " + l +
+			    "; s.entries = e; return " + l + ".change_schedule(::player_x(0), s) })()";
+			EXPECT_EQ(scene.scenario->evaluate(script), "true") << reentry;
+			ASSERT_EQ(line->get_schedule()->get_count(), 3u) << reentry;
+			EXPECT_EQ(line->get_schedule()->get_entry(1).pos.get_2d(), koord(5, 5)) << reentry;
+		}
+		// Made again a hundred times, the instance keeps only its last schedule.
+		EXPECT_EQ(scene.scenario->evaluate("(function() { local s = schedule_x(1, []); "
+		                                   "for (local i = 0; i < 100; i++) { s.constructor(2, []) } return s.waytype })()"),
+		    "2");
+#if defined(__SANITIZE_ADDRESS__)
+		EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
 	});
 }
 
