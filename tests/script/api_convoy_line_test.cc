@@ -251,6 +251,25 @@ TEST(ScriptLineTest, LinesAnswerFromTheGameAndChangeThroughTools)
 	});
 }
 
+TEST(ScriptLineTest, AnArgumentThatRemovesTheLineWhileItIsReadLeavesTheCallAnError)
+{
+	run_isolated([] {
+		load_default_pakset();
+		transport_scene_t scene;
+		// A player argument whose "nr", read through its delegate, deletes the line the method is called on.
+		for (const char *call : {"l.destroy(remover)", "l.change_schedule(remover, schedule_x(1, []))"}) {
+			const linehandle_t line =
+			    scene.company->get_line_management().create_line(velline_t::truckline, scene.company);
+			const std::string id = std::to_string(line.get_id());
+			const std::string script = "(function() { local l = line_x(" + id +
+			    "); local remover = {}.setdelegate({ _get = function(k) { if (k == \"nr\") { ::line_x(" + id +
+			    ").destroy(::player_x(0)); return 0 } throw null } }); return " + call + " })()";
+			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr("Invalid line id " + id)) << call;
+			EXPECT_FALSE(line.is_bound()) << call;
+		}
+	});
+}
+
 TEST(ScriptConvoyTest, AComputerPlayerChangesOnlyWhatItsCompanyMayActFor)
 {
 	run_isolated([] {
