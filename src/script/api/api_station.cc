@@ -66,14 +66,16 @@ SQInteger halt_compare(HSQUIRRELVM vm)
 	return 1;
 }
 
+/// Reading an argument may run script code that removes a station: the station the call works on is resolved
+/// after the arguments, the other one kept as a handle.
 SQInteger is_halt_connected(HSQUIRRELVM vm)
 {
+	const halthandle_t other = get_halt_handle(vm, 2);
+	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 3);
 	const haltestelle_t *halt = param<const haltestelle_t *>::get(vm, 1);
 	if (!halt) {
 		return SQ_ERROR;
 	}
-	const halthandle_t other = get_halt_handle(vm, 2);
-	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 3);
 	sq_pushinteger(vm, good && other.is_bound() ? halt->is_connected(other, good->get_catg_index()) : 0);
 	return 1;
 }
@@ -147,12 +149,12 @@ uint32 halt_get_freight_to_dest(const haltestelle_t *halt, const goods_desc_t *g
 
 SQInteger halt_get_freight_to_halt(HSQUIRRELVM vm)
 {
+	const halthandle_t via = get_halt_handle(vm, 3);
+	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 2);
 	const haltestelle_t *halt = param<const haltestelle_t *>::get(vm, 1);
 	if (!halt) {
 		return SQ_ERROR;
 	}
-	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 2);
-	const halthandle_t via = get_halt_handle(vm, 3);
 	sq_pushinteger(vm, good ? halt->get_ware_fuer_zwischenziel(good, via) : 0);
 	return 1;
 }
