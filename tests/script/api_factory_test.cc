@@ -140,6 +140,34 @@ TEST(ScriptFactoryTest, FactoriesTheirSlotsAndStatisticsAnswerFromTheGame)
 	});
 }
 
+TEST(ScriptFactoryTest, ASlotWhoseMembersRemoveTheFactoryWhileTheyAreReadNamesNoFactory)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		// A slot without "index" and "scaling", whose class's _get removes the coal mine it names when they are read.
+		for (const auto &[call, expected] : std::vector<std::pair<std::string, std::string>>{
+		         {"factory_production_x.get_storage.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_consumption_factor.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_production_factor.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_base_production.call(remover)", "0"},
+		     }) {
+			koord3d mill_pos = scene.mill->get_pos();
+			const fabrik_t *mine = factory_builder_t::build_factory(&mill_pos, factory_builder_t::get_desc("coal_mine"),
+			    -1, 0, scene.surface(24, 30)->get_pos(), scene.world->get_public_player());
+			ASSERT_NE(mine, nullptr);
+			const koord3d pos = mine->get_pos();
+			const std::string at = std::to_string(pos.x) + ", " + std::to_string(pos.y);
+			const std::string script = "(function() { class remover_t { x = " + std::to_string(pos.x) +
+			    "; y = " + std::to_string(pos.y) + "; function _get(k) { ::command_x(tool_remover)"
+			    ".work(::player_x(1), ::coord3d(" + at + ", " + std::to_string(pos.z) +
+			    "), \"\"); return 0 } } local remover = remover_t(); return " + call + " })()";
+			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr(expected)) << call;
+			EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr) << call;
+		}
+	});
+}
+
 TEST(ScriptFactoryTest, TheStopsOfAFactoryAreThoseOfItsOriginSquare)
 {
 	run_isolated([] {

@@ -169,14 +169,15 @@ vector_tpl<halthandle_t> factory_get_halt_list(fabrik_t *fab)
 }
 
 /// The slot that the instance's "index" names, with its factory; null with the error raised.
+/// The members are read before the factory: reading one may run script code that removes it.
 const ware_production_t *get_production_slot(HSQUIRRELVM vm, fabrik_t *&fab)
 {
+	sint64 index = -1;
+	get_slot(vm, "index", index, 1);
 	fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return nullptr;
 	}
-	sint64 index = -1;
-	get_slot(vm, "index", index, 1);
 	const sint64 inputs = fab->get_input().get_count();
 	if (index >= 0 && index < inputs) {
 		return &fab->get_input()[uint32(index)];
@@ -208,10 +209,11 @@ SQInteger get_factory_production_stat(HSQUIRRELVM vm)
 /// The factory's base production for the month length, scaled by the slot's "scaling"; 0 when either is missing.
 SQInteger ware_production_get_production(HSQUIRRELVM vm)
 {
+	sint64 scaling = 0;
+	const bool scaled_slot = get_slot(vm, "scaling", scaling, 1);
 	const koord k = param<koord>::get(vm, 1);
 	const fabrik_t *fab = karte_t::world->is_within_limits(k) ? fabrik_t::get_fab(k) : nullptr;
-	sint64 scaling = 0;
-	if (!fab || !get_slot(vm, "scaling", scaling, 1)) {
+	if (!fab || !scaled_slot) {
 		sq_pushinteger(vm, 0);
 		return 1;
 	}
@@ -232,12 +234,12 @@ SQInteger push_percent(HSQUIRRELVM vm, sint64 factor)
 
 SQInteger get_consumption_factor(HSQUIRRELVM vm)
 {
+	sint64 index = -1;
+	get_slot(vm, "index", index, 1);
 	fabrik_t *fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return SQ_ERROR;
 	}
-	sint64 index = -1;
-	get_slot(vm, "index", index, 1);
 	const factory_desc_t *desc = fab->get_desc();
 	if (index >= 0 && index < sint64(fab->get_input().get_count()) && index < desc->supplier_count) {
 		const factory_supplier_desc_t *supplier = desc->get_supplier(uint16(index));
@@ -250,12 +252,12 @@ SQInteger get_consumption_factor(HSQUIRRELVM vm)
 
 SQInteger get_production_factor(HSQUIRRELVM vm)
 {
+	sint64 index = -1;
+	const bool has_index = get_slot(vm, "index", index, 1);
 	fabrik_t *fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return SQ_ERROR;
 	}
-	sint64 index = -1;
-	const bool has_index = get_slot(vm, "index", index, 1);
 	// Wrapping, for an "index" the script set near the limits of its integers.
 	const sint64 j = has_index ? sint64(uint64(index) - fab->get_input().get_count()) : -1;
 	const factory_desc_t *desc = fab->get_desc();
