@@ -168,6 +168,26 @@ TEST(ScriptFactoryTest, ASlotWhoseMembersRemoveTheFactoryWhileTheyAreReadNamesNo
 	});
 }
 
+TEST(ScriptFactoryTest, AFactoryRemovedWhileItsSlotsAreMadeLeavesTheSlotsAsTheyWere)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		const koord3d pos = scene.mill->get_pos();
+		const uint32 inputs = scene.mill->get_input().get_count();
+		const std::string at = std::to_string(pos.x) + ", " + std::to_string(pos.y);
+		// The script's own slot class, whose constructor removes the steel mill.
+		const std::string script = "(function() { ::factory_production_x <- class { x = 0; y = 0; index = 0; "
+		                           "max_storage = 0; scaling = 0; constructor(px, py, name, i) { index = i; "
+		                           "::command_x(tool_remover).work(::player_x(1), ::coord3d(" +
+		    at + ", " + std::to_string(pos.z) +
+		    "), \"\") } }; local f = factory_x(" + at +
+		    "); local n = 0; foreach (k, v in f.input) { n++ } foreach (k, v in f.output) { n += v.index } return n })()";
+		EXPECT_EQ(scene.scenario->evaluate(script), std::to_string(inputs + inputs));
+		EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr);
+	});
+}
+
 TEST(ScriptFactoryTest, TheStopsOfAFactoryAreThoseOfItsOriginSquare)
 {
 	run_isolated([] {
