@@ -120,6 +120,40 @@ TEST(ScriptStationTest, AStationThatIsGoneGivesErrorsAndARenameOnlyForLiveOnes)
 	});
 }
 
+TEST(ScriptStationTest, AFactoryRemovedWhileTheStationsFactoriesAreMadeIsListedAsNone)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		// A stop between the coal mine and the steel mill that serves both, four tiles apart.
+		scene.world->get_settings().station_coverage = 3;
+		halthandle_t stop;
+		for (sint16 x = 25; x < 30 && !stop.is_bound(); x++) {
+			for (sint16 y = 28; y < 34 && !stop.is_bound(); y++) {
+				if (scene.surface(x, y)->suche_obj(obj_t::gebaeude)) {
+					continue;
+				}
+				const halthandle_t halt = scene.bus_stop(x, y, scene.world->get_player(0), "Between");
+				halt->verbinde_fabriken();
+				if (halt->get_fab_list().get_count() >= 2) {
+					stop = halt;
+				}
+			}
+		}
+		ASSERT_TRUE(stop.is_bound());
+		const fabrik_t *second = stop->get_fab_list().at(1);
+		const koord3d pos = second->get_pos();
+		// The script's own factory class, whose constructor removes the second factory.
+		const std::string script = "(function() { ::factory_x <- class { x = 0; y = 0; constructor(px, py) { x = px; "
+		                           "y = py; ::command_x(tool_remover).work(::player_x(1), ::coord3d(" +
+		    std::to_string(pos.x) + ", " + std::to_string(pos.y) + ", " + std::to_string(pos.z) +
+		    "), \"\") } }; local list = " + halt_of(stop) +
+		    ".get_factory_list(); return list.len() + \" \" + (list[1] == null) })()";
+		EXPECT_EQ(scene.scenario->evaluate(script), "2 true");
+		EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr);
+	});
+}
+
 TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCallAnError)
 {
 	run_isolated([] {
