@@ -202,29 +202,27 @@ sint32 convoi_t::calc_new_speed(sint32 speed, sint32 &speed_fraction, sint32 tar
 
 sint32 convoi_t::calc_max_speed(uint64 total_power, uint64 total_weight, sint32 limit)
 {
-	const sint32 power = sint32(total_power);
-	const auto f = [&](sint64 v) { return sint32(resistance(total_weight, v)); };
+	// In 64 bits, so that a script's power and weight far beyond any convoy's cannot overflow.
+	const sint64 power = sint64(total_power);
+	const auto f = [&](sint64 v) { return resistance(total_weight, v); };
 	if (power >= f(limit)) {
 		return limit;
 	}
-	const sint32 f1 = sint32(sint64(total_weight) * 64 / 1000 + (sint64(total_weight) / 3125 + 1) / 2048);
-	sint32 d = power - f1;
-	if (d <= 0) {
+	const sint64 f1 = sint64(total_weight) * 64 / 1000 + (sint64(total_weight) / 3125 + 1) / 2048;
+	if (power - f1 <= 0) {
 		return 0;
 	}
 	if (limit < 8) {
 		return 1;
 	}
-	sint32 lo = 1, hi = limit, d_lo = d;
+	sint32 lo = 1, hi = limit;
 	while (hi - lo > 6) {
 		const sint32 mid = (lo + hi) / 2;
 		if (mid == lo) {
 			break;
 		}
-		const sint32 d_mid = power - f(mid);
-		if (sint64(d_mid) * d_lo > 0) {
+		if (power - f(mid) > 0) {
 			lo = mid;
-			d_lo = d_mid;
 		}
 		else {
 			hi = mid;

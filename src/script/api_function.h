@@ -44,7 +44,14 @@ struct embed_call_t<R (*)(A...)> {
 	static SQInteger call(HSQUIRRELVM vm, R (*f)(A...), bool instance_first, std::index_sequence<I...>)
 	{
 		const SQInteger start = instance_first ? 1 : 2;
-		std::tuple<std::remove_cvref_t<A>...> args{param_t<A>::get(vm, start + SQInteger(I))...};
+		// Converting an argument may run script code (a delegate's _get, a constructor) that removes what an
+		// argument converted before named: the arguments are converted from the last to the first, so that the
+		// instance, which the call works on, is resolved after everything else.
+		constexpr size_t n = sizeof...(A);
+		std::tuple<std::remove_cvref_t<A>...> args;
+		((std::get<n - 1 - I>(args) =
+		         param_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, start + SQInteger(n - 1 - I))),
+		    ...);
 		if constexpr (sizeof...(A) > 0) {
 			if (instance_first) {
 				using first_t = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
@@ -108,11 +115,16 @@ struct embed_member_call_t {
 	template <class F, size_t... I>
 	static SQInteger call(HSQUIRRELVM vm, F f, std::index_sequence<I...>)
 	{
+		// As above: the arguments from the last to the first, the object after them.
+		constexpr size_t n = sizeof...(A);
+		std::tuple<std::remove_cvref_t<A>...> args;
+		((std::get<n - 1 - I>(args) =
+		         param_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, 2 + SQInteger(n - 1 - I))),
+		    ...);
 		C *object = param_t<C *>::get(vm, 1);
 		if (!object) {
 			return SQ_ERROR;
 		}
-		std::tuple<std::remove_cvref_t<A>...> args{param_t<A>::get(vm, 2 + SQInteger(I))...};
 		if constexpr (std::is_void_v<R>) {
 			(object->*f)(std::get<I>(args)...);
 			return 0;

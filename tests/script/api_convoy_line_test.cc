@@ -1,5 +1,9 @@
 #include <gmock/gmock.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "bauer/vehicle_builder.h"
 #include "dataobj/schedule.h"
 #include "script/economy_fixture.h"
@@ -91,6 +95,38 @@ TEST(ScriptScheduleTest, SchedulesGoToScriptsAndBackEntryByEntry)
 	});
 }
 
+TEST(ScriptScheduleTest, AScheduleConvertedOrMadeAgainWhileItsEntriesAreReadKeepsOneScheduleOfItsOwn)
+{
+	run_isolated([] {
+		load_default_pakset();
+		transport_scene_t scene;
+		const linehandle_t line = scene.company->get_line_management().create_line(velline_t::truckline, scene.company);
+		const std::string l = "line_x(" + std::to_string(line.get_id()) + ")";
+		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
+		// Entries whose iteration hands the same schedule to the game again, or constructs it again, on its first step;
+		// the methods name the root table's classes, as the class's _get answers every other name.
+		for (const char *reentry : {"l.change_schedule(::player_x(0), s)", "s.constructor(1, [])"}) {
+			const std::string script = std::string("(function() { class entries_t { s = null; l = null; n = 0; "
+			                                       "function _nexti(prev) { if (n++ == 0) { ") +
+			    reentry +
+			    " } return prev == null ? 0 : prev < 2 ? prev + 1 : null } "
+			    "function _get(i) { return {x = 5, y = 20 - 15 * (i % 2), z = " +
+			    z + "} } } local s = ::schedule_x(1, []); local e = entries_t(); e.s = s; e.l = " + l +
+			    "; s.entries = e; return " + l + ".change_schedule(::player_x(0), s) })()";
+			EXPECT_EQ(scene.scenario->evaluate(script), "true") << reentry;
+			ASSERT_EQ(line->get_schedule()->get_count(), 3u) << reentry;
+			EXPECT_EQ(line->get_schedule()->get_entry(1).pos.get_2d(), koord(5, 5)) << reentry;
+		}
+		// Made again a hundred times, the instance keeps only its last schedule.
+		EXPECT_EQ(scene.scenario->evaluate("(function() { local s = schedule_x(1, []); "
+		                                   "for (local i = 0; i < 100; i++) { s.constructor(2, []) } return s.waytype })()"),
+		    "2");
+#if defined(__SANITIZE_ADDRESS__)
+		EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
+#endif
+	});
+}
+
 TEST(ScriptConvoyTest, ConvoysAnswerFromTheGameAndChangeThroughTools)
 {
 	run_isolated([] {
@@ -125,6 +161,14 @@ TEST(ScriptConvoyTest, ConvoysAnswerFromTheGameAndChangeThroughTools)
 		         {"convoy_x.speed_to_tiles_per_month(0)", "0"},
 		         {"convoy_x.calc_max_speed(1, 1000000000, 101)", "0"},
 		         {"convoy_x.calc_max_speed(1000000, 1000, 101)", "101"},
+		         // Figures no convoy has: no power or weight below 0, no limit beyond 100000 km/h.
+		         {"convoy_x.calc_max_speed(-1, 1000, 100)", "0"},
+		         {"convoy_x.calc_max_speed(1000000, -1000, 100)", "100"},
+		         {"convoy_x.calc_max_speed(0x7fffffff, 1, 1000000000)", "100000"},
+		         {"convoy_x.calc_max_speed(0x7fffffff, 1, -1000000000)", "-100000"},
+		         {"(function() { local v = convoy_x.calc_max_speed(0x7fffffff, 0x7fffffff, 0x7fffffff); "
+		          "return v > 0 && v < 100000 })()",
+		             "true"},
 		         {"halt_x(" + std::to_string(scene.a.get_id()) + ").get_convoy_list().get_count()",
 		             std::to_string(scene.a->get_registered_convoys().get_count())},
 		     }) {
@@ -204,6 +248,25 @@ TEST(ScriptLineTest, LinesAnswerFromTheGameAndChangeThroughTools)
 		EXPECT_EQ(scene.scenario->evaluate(at(tram) + ".destroy(player_x(0))"), "true");
 		EXPECT_EQ(lines.get_line_list().get_count(), 2u);
 		EXPECT_EQ(scene.scenario->evaluate("line_x(" + std::to_string(gone) + ").is_valid()"), "false");
+	});
+}
+
+TEST(ScriptLineTest, AnArgumentThatRemovesTheLineWhileItIsReadLeavesTheCallAnError)
+{
+	run_isolated([] {
+		load_default_pakset();
+		transport_scene_t scene;
+		// A player argument whose "nr", read through its delegate, deletes the line the method is called on.
+		for (const char *call : {"l.destroy(remover)", "l.change_schedule(remover, schedule_x(1, []))"}) {
+			const linehandle_t line =
+			    scene.company->get_line_management().create_line(velline_t::truckline, scene.company);
+			const std::string id = std::to_string(line.get_id());
+			const std::string script = "(function() { local l = line_x(" + id +
+			    "); local remover = {}.setdelegate({ _get = function(k) { if (k == \"nr\") { ::line_x(" + id +
+			    ").destroy(::player_x(0)); return 0 } throw null } }); return " + call + " })()";
+			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr("Invalid line id " + id)) << call;
+			EXPECT_FALSE(line.is_bound()) << call;
+		}
 	});
 }
 

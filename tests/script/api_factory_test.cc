@@ -104,6 +104,13 @@ TEST(ScriptFactoryTest, FactoriesTheirSlotsAndStatisticsAnswerFromTheGame)
 		         {"(function() { local p = factory_production_x(1, 1, \"x\", 0); p.scaling = 256; "
 		          "return p.get_base_production() })()",
 		             "0"},
+		         // The members are the script's: figures at the limits of its integers wrap, as 64-bit arithmetic does.
+		         {"(function() { local p = " + at + ".output[\"" + steel + "\"]; p.scaling = 0x7fffffffffffffff; "
+		          "return p.get_base_production() })()",
+		             std::to_string(sint64(uint64(0x7fffffffffffffff) * uint64(scaled)) >> 8)},
+		         {"(function() { local p = " + at + ".output[\"" + steel + "\"]; p.index = -0x7fffffffffffffff - 1; "
+		          "try { p.get_production_factor() } catch (e) { return \"refused\" } })()",
+		             "refused"},
 		     }) {
 			EXPECT_EQ(scene.scenario->evaluate(expression), expected) << expression;
 			EXPECT_EQ(scene.ai->evaluate(expression), expected) << "computer player: " << expression;
@@ -130,6 +137,54 @@ TEST(ScriptFactoryTest, FactoriesTheirSlotsAndStatisticsAnswerFromTheGame)
 			EXPECT_THAT(scene.scenario->evaluate(expression), AllOf(StartsWith("error: "), HasSubstr(message)))
 			    << expression;
 		}
+	});
+}
+
+TEST(ScriptFactoryTest, ASlotWhoseMembersRemoveTheFactoryWhileTheyAreReadNamesNoFactory)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		// A slot without "index" and "scaling", whose class's _get removes the coal mine it names when they are read.
+		for (const auto &[call, expected] : std::vector<std::pair<std::string, std::string>>{
+		         {"factory_production_x.get_storage.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_consumption_factor.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_production_factor.call(remover)", "no factory at position"},
+		         {"factory_production_x.get_base_production.call(remover)", "0"},
+		     }) {
+			koord3d mill_pos = scene.mill->get_pos();
+			const fabrik_t *mine = factory_builder_t::build_factory(&mill_pos, factory_builder_t::get_desc("coal_mine"),
+			    -1, 0, scene.surface(24, 30)->get_pos(), scene.world->get_public_player());
+			ASSERT_NE(mine, nullptr);
+			const koord3d pos = mine->get_pos();
+			const std::string at = std::to_string(pos.x) + ", " + std::to_string(pos.y);
+			const std::string script = "(function() { class remover_t { x = " + std::to_string(pos.x) +
+			    "; y = " + std::to_string(pos.y) + "; function _get(k) { ::command_x(tool_remover)"
+			    ".work(::player_x(1), ::coord3d(" + at + ", " + std::to_string(pos.z) +
+			    "), \"\"); return 0 } } local remover = remover_t(); return " + call + " })()";
+			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr(expected)) << call;
+			EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr) << call;
+		}
+	});
+}
+
+TEST(ScriptFactoryTest, AFactoryRemovedWhileItsSlotsAreMadeLeavesTheSlotsAsTheyWere)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		const koord3d pos = scene.mill->get_pos();
+		const uint32 inputs = scene.mill->get_input().get_count();
+		const std::string at = std::to_string(pos.x) + ", " + std::to_string(pos.y);
+		// The script's own slot class, whose constructor removes the steel mill.
+		const std::string script = "(function() { ::factory_production_x <- class { x = 0; y = 0; index = 0; "
+		                           "max_storage = 0; scaling = 0; constructor(px, py, name, i) { index = i; "
+		                           "::command_x(tool_remover).work(::player_x(1), ::coord3d(" +
+		    at + ", " + std::to_string(pos.z) +
+		    "), \"\") } }; local f = factory_x(" + at +
+		    "); local n = 0; foreach (k, v in f.input) { n++ } foreach (k, v in f.output) { n += v.index } return n })()";
+		EXPECT_EQ(scene.scenario->evaluate(script), std::to_string(inputs + inputs));
+		EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr);
 	});
 }
 

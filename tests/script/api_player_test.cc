@@ -132,6 +132,20 @@ TEST(ScriptPlayerTest, RenamesAndLinesGoOnlyToTheCompanyTheMachineMayActFor)
 	});
 }
 
+TEST(ScriptPlayerTest, ACompanyRemovedWhileItsLineListIsMadeLeavesTheListNamingItsNumber)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		ASSERT_EQ(scene.world->init_new_player(3, 1), nullptr);
+		// The script's own list class, whose constructor removes company 3.
+		EXPECT_EQ(scene.scenario->evaluate("(function() { ::line_list_x <- class { halt_id = null; player_id = null; "
+		                                   "constructor() { ::world.remove_player(::player_x(3)) } }; "
+		                                   "return player_x(3).get_line_list().player_id })()"),
+		    "3");
+	});
+}
+
 TEST(ScriptPlayerTest, ANetworkToolTheWorldKeepsBackDoesNotLeaveTheScriptWaiting)
 {
 	run_isolated([] {

@@ -120,4 +120,59 @@ TEST(ScriptStationTest, AStationThatIsGoneGivesErrorsAndARenameOnlyForLiveOnes)
 	});
 }
 
+TEST(ScriptStationTest, AFactoryRemovedWhileTheStationsFactoriesAreMadeIsListedAsNone)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		// A stop between the coal mine and the steel mill that serves both, four tiles apart.
+		scene.world->get_settings().station_coverage = 3;
+		halthandle_t stop;
+		for (sint16 x = 25; x < 30 && !stop.is_bound(); x++) {
+			for (sint16 y = 28; y < 34 && !stop.is_bound(); y++) {
+				if (scene.surface(x, y)->suche_obj(obj_t::gebaeude)) {
+					continue;
+				}
+				const halthandle_t halt = scene.bus_stop(x, y, scene.world->get_player(0), "Between");
+				halt->verbinde_fabriken();
+				if (halt->get_fab_list().get_count() >= 2) {
+					stop = halt;
+				}
+			}
+		}
+		ASSERT_TRUE(stop.is_bound());
+		const fabrik_t *second = stop->get_fab_list().at(1);
+		const koord3d pos = second->get_pos();
+		// The script's own factory class, whose constructor removes the second factory.
+		const std::string script = "(function() { ::factory_x <- class { x = 0; y = 0; constructor(px, py) { x = px; "
+		                           "y = py; ::command_x(tool_remover).work(::player_x(1), ::coord3d(" +
+		    std::to_string(pos.x) + ", " + std::to_string(pos.y) + ", " + std::to_string(pos.z) +
+		    "), \"\") } }; local list = " + halt_of(stop) +
+		    ".get_factory_list(); return list.len() + \" \" + (list[1] == null) })()";
+		EXPECT_EQ(scene.scenario->evaluate(script), "2 true");
+		EXPECT_EQ(fabrik_t::get_fab(pos.get_2d()), nullptr);
+	});
+}
+
+TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCallAnError)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
+		// The other station's "id", read through its delegate, removes the stop the method is called on.
+		for (const char *call :
+		    {"s.is_connected(remover, good_desc_x.passenger)", "s.get_freight_to_halt(good_desc_x.passenger, remover)"}) {
+			const halthandle_t a = scene.bus_stop(5, 5, scene.world->get_player(0), "First");
+			const std::string id = std::to_string(a.get_id());
+			const std::string script = "(function() { local s = halt_x(" + id +
+			    "); local remover = {}.setdelegate({ _get = function(k) { if (k == \"id\") { "
+			    "::command_x(tool_remover).work(::player_x(0), ::coord3d(5, 5, " +
+			    z + "), \"\"); return 0 } throw null } }); return " + call + " })()";
+			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr("Invalid halt id " + id)) << call;
+			EXPECT_FALSE(a.is_bound()) << call;
+		}
+	});
+}
+
 } // namespace

@@ -1,4 +1,6 @@
 // Convoys: lists of convoys and one convoy by its handle; changes go through the convoy and rename tools.
+#include <algorithm>
+
 #include "dataobj/schedule.h"
 #include "descriptor/vehicle_desc.h"
 #include "script/api/api.h"
@@ -232,10 +234,13 @@ call_tool_init convoy_command(convoi_t *cnv, player_t *player)
 	return call_tool_init(tool_t::SIMPLE_TOOL | 24, text.c_str(), 0, player).of_company(cnv->get_owner());
 }
 
+/// Negative power and weight count as none; a limit beyond 100000 km/h as that, which no vehicle reaches and which
+/// keeps the solver's arithmetic in range.
 sint32 convoy_calc_max_speed(sint32 power, sint32 weight, sint32 speed_limit)
 {
-	return convoi_t::speed_to_kmh(
-	    convoi_t::calc_max_speed(uint64(power), uint64(weight), convoi_t::kmh_to_speed(speed_limit)));
+	const sint32 limit = std::clamp(speed_limit, -100000, 100000);
+	return convoi_t::speed_to_kmh(convoi_t::calc_max_speed(
+	    uint64(std::max(power, 0)), uint64(std::max(weight, 0)), convoi_t::kmh_to_speed(limit)));
 }
 
 /// The nearest whole number of tiles, halves going up, for months shorter than 2^20 ticks.

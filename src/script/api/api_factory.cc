@@ -1,4 +1,6 @@
 // Factories: the list of all factories, one factory by a tile of it, and its input and output slots.
+#include <string>
+
 #include "descriptor/factory_desc.h"
 #include "script/api/api.h"
 #include "script/api_class.h"
@@ -45,30 +47,46 @@ void set_integer_slot(HSQUIRRELVM vm, SQInteger index, const char *key, sint64 v
 	sq_set(vm, index < 0 ? index - 2 : index);
 }
 
-/// A table of the slots of one direction: goods name to factory_production_x.
-void push_production_table(
-    HSQUIRRELVM vm, const fabrik_t *fab, sint64 x, sint64 y, bool input, const array_tpl<ware_production_t> &slots)
+/// What a factory_production_x is made from.
+struct slot_record_t {
+	std::string name;
+	sint64 index, max_storage, scaling;
+};
+
+/// The slots of one direction, taken before any of them is handed to the script: the class's constructor is the
+/// script's and may remove the factory.
+vector_tpl<slot_record_t> get_slot_records(const fabrik_t *fab, bool input)
 {
-	sq_newtable(vm);
+	vector_tpl<slot_record_t> records;
 	const factory_desc_t *desc = fab->get_desc();
+	const array_tpl<ware_production_t> &slots = input ? fab->get_input() : fab->get_output();
 	const uint32 first = input ? 0 : fab->get_input().get_count();
 	for (uint32 j = 0; j < slots.get_count(); j++) {
 		const ware_production_t &slot = slots[j];
-		const char *name = slot.type ? slot.type->get_name() : "";
-		sq_pushstring(vm, name, -1);
-		if (push_instance(vm, "factory_production_x", x, y, name, sint64(first + j)) < 0) {
+		sint64 scaling = 0;
+		if (input && j < desc->supplier_count) {
+			scaling = desc->get_supplier(uint16(j))->consumption;
+		}
+		else if (!input && j < desc->product_count) {
+			scaling = desc->get_product(uint16(j))->factor;
+		}
+		records.append({slot.type ? slot.type->get_name() : "", sint64(first + j), sint64(slot.capacity >> 10), scaling});
+	}
+	return records;
+}
+
+/// A table of the slots of one direction: goods name to factory_production_x.
+void push_production_table(HSQUIRRELVM vm, sint64 x, sint64 y, const vector_tpl<slot_record_t> &records)
+{
+	sq_newtable(vm);
+	for (const slot_record_t &record : records) {
+		sq_pushstring(vm, record.name.c_str(), -1);
+		if (push_instance(vm, "factory_production_x", x, y, record.name.c_str(), record.index) < 0) {
 			sq_newtable(vm);
 		}
 		else {
-			sint64 scaling = 0;
-			if (input && j < desc->supplier_count) {
-				scaling = desc->get_supplier(uint16(j))->consumption;
-			}
-			else if (!input && j < desc->product_count) {
-				scaling = desc->get_product(uint16(j))->factor;
-			}
-			set_integer_slot(vm, -1, "max_storage", slot.capacity >> 10);
-			set_integer_slot(vm, -1, "scaling", scaling);
+			set_integer_slot(vm, -1, "max_storage", record.max_storage);
+			set_integer_slot(vm, -1, "scaling", record.scaling);
 		}
 		sq_newslot(vm, -3, SQFalse);
 	}
@@ -87,13 +105,14 @@ SQInteger exp_factory_constructor(HSQUIRRELVM vm)
 	if (!fab) {
 		return sq_raise_error(vm, "No factory found at (%s)", k.get_str());
 	}
+	const vector_tpl<slot_record_t> inputs = get_slot_records(fab, true), outputs = get_slot_records(fab, false);
 	sq_pushstring(vm, "input", -1);
-	push_production_table(vm, fab, x, y, true, fab->get_input());
+	push_production_table(vm, x, y, inputs);
 	if (SQ_FAILED(sq_set(vm, 1))) {
 		return sq_raise_error(vm, "factory_x has no member input");
 	}
 	sq_pushstring(vm, "output", -1);
-	push_production_table(vm, fab, x, y, false, fab->get_output());
+	push_production_table(vm, x, y, outputs);
 	if (SQ_FAILED(sq_set(vm, 1))) {
 		return sq_raise_error(vm, "factory_x has no member output");
 	}
@@ -169,14 +188,15 @@ vector_tpl<halthandle_t> factory_get_halt_list(fabrik_t *fab)
 }
 
 /// The slot that the instance's "index" names, with its factory; null with the error raised.
+/// The members are read before the factory: reading one may run script code that removes it.
 const ware_production_t *get_production_slot(HSQUIRRELVM vm, fabrik_t *&fab)
 {
+	sint64 index = -1;
+	get_slot(vm, "index", index, 1);
 	fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return nullptr;
 	}
-	sint64 index = -1;
-	get_slot(vm, "index", index, 1);
 	const sint64 inputs = fab->get_input().get_count();
 	if (index >= 0 && index < inputs) {
 		return &fab->get_input()[uint32(index)];
@@ -208,17 +228,19 @@ SQInteger get_factory_production_stat(HSQUIRRELVM vm)
 /// The factory's base production for the month length, scaled by the slot's "scaling"; 0 when either is missing.
 SQInteger ware_production_get_production(HSQUIRRELVM vm)
 {
+	sint64 scaling = 0;
+	const bool scaled_slot = get_slot(vm, "scaling", scaling, 1);
 	const koord k = param<koord>::get(vm, 1);
 	const fabrik_t *fab = karte_t::world->is_within_limits(k) ? fabrik_t::get_fab(k) : nullptr;
-	sint64 scaling = 0;
-	if (!fab || !get_slot(vm, "scaling", scaling, 1)) {
+	if (!fab || !scaled_slot) {
 		sq_pushinteger(vm, 0);
 		return 1;
 	}
 	const sint64 base = fab->get_base_production();
 	const int shift = int(karte_t::world->get_ticks_per_world_month_shift()) - 18;
 	const sint64 scaled = shift > 0 ? base << shift : base >> -shift;
-	sq_pushinteger(vm, SQInteger((scaling * scaled) >> 8));
+	// "scaling" is the script's to change: the product wraps in 64 bits instead of overflowing.
+	sq_pushinteger(vm, SQInteger(sint64(uint64(scaling) * uint64(scaled)) >> 8));
 	return 1;
 }
 
@@ -231,12 +253,12 @@ SQInteger push_percent(HSQUIRRELVM vm, sint64 factor)
 
 SQInteger get_consumption_factor(HSQUIRRELVM vm)
 {
+	sint64 index = -1;
+	get_slot(vm, "index", index, 1);
 	fabrik_t *fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return SQ_ERROR;
 	}
-	sint64 index = -1;
-	get_slot(vm, "index", index, 1);
 	const factory_desc_t *desc = fab->get_desc();
 	if (index >= 0 && index < sint64(fab->get_input().get_count()) && index < desc->supplier_count) {
 		const factory_supplier_desc_t *supplier = desc->get_supplier(uint16(index));
@@ -249,13 +271,14 @@ SQInteger get_consumption_factor(HSQUIRRELVM vm)
 
 SQInteger get_production_factor(HSQUIRRELVM vm)
 {
+	sint64 index = -1;
+	const bool has_index = get_slot(vm, "index", index, 1);
 	fabrik_t *fab = param<fabrik_t *>::get(vm, 1);
 	if (!fab) {
 		return SQ_ERROR;
 	}
-	sint64 index = -1;
-	const bool has_index = get_slot(vm, "index", index, 1);
-	const sint64 j = has_index ? index - sint64(fab->get_input().get_count()) : -1;
+	// Wrapping, for an "index" the script set near the limits of its integers.
+	const sint64 j = has_index ? sint64(uint64(index) - fab->get_input().get_count()) : -1;
 	const factory_desc_t *desc = fab->get_desc();
 	if (j >= 0 && j < sint64(fab->get_output().get_count()) && j < desc->product_count) {
 		const factory_product_desc_t *product = desc->get_product(uint16(j));

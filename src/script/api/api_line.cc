@@ -183,20 +183,28 @@ sint16 line_get_waytype(velline_t *line)
 	}
 }
 
+/// Reading the schedule and the player may run script code, which may remove the line or construct the schedule
+/// again: the line is kept as a handle and tested last, the schedule written out as soon as it is read.
 SQInteger line_change_schedule(HSQUIRRELVM vm)
 {
-	const velline_t *line = param<velline_t *>::get(vm, 1);
-	if (!line) {
-		return SQ_ERROR;
+	const linehandle_t line = handle_of_slot<velline_t>(vm, 1);
+	if (!line.is_bound()) {
+		return sq_raise_error(vm, "Invalid line id %d", int(line.get_id()));
+	}
+	cbuffer_t text;
+	const schedule_t *schedule = get_script_schedule(vm, 3);
+	if (schedule) {
+		schedule->sprintf_schedule(text);
 	}
 	player_t *player = param<player_t *>::get(vm, 2);
-	const schedule_t *schedule = get_script_schedule(vm, 3);
+	if (!line.is_bound()) {
+		return sq_raise_error(vm, "Invalid line id %d", int(line.get_id()));
+	}
 	if (!schedule) {
 		return param<call_tool_init>::push(vm, call_tool_init("Invalid schedule provided"));
 	}
 	cbuffer_t buf;
-	buf.printf("g,%i,", int(line->get_handle().get_id()));
-	schedule->sprintf_schedule(buf);
+	buf.printf("g,%i,%s", int(line.get_id()), text.get_str());
 	return param<call_tool_init>::push(
 	    vm, call_tool_init(tool_t::SIMPLE_TOOL | 25, buf.get_str(), 0, player).of_company(line->get_owner()));
 }

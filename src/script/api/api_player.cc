@@ -90,11 +90,13 @@ SQInteger player_export_line_list(HSQUIRRELVM vm)
 	if (!player) {
 		return SQ_ERROR;
 	}
+	// The list's constructor is the script's and may remove the company.
+	const uint8 nr = player->get_player_nr();
 	if (push_instance(vm, "line_list_x") < 0) {
 		return SQ_ERROR;
 	}
 	sq_pushstring(vm, "player_id", -1);
-	sq_pushinteger(vm, player->get_player_nr());
+	sq_pushinteger(vm, nr);
 	if (SQ_FAILED(sq_set(vm, -3))) {
 		sq_poptop(vm);
 		return sq_raise_error(vm, "line_list_x has no slot player_id");

@@ -1,5 +1,7 @@
 // Schedules: a schedule_x owns a game schedule of its way type's kind, rebuilt from its entries when a script
 // hands it to the game.
+#include <memory>
+
 #include "boden/grund.h"
 #include "dataobj/schedule.h"
 #include "player/velplayer.h"
@@ -65,8 +67,12 @@ SQInteger schedule_constructor(HSQUIRRELVM vm)
 	if (!schedule) {
 		return sq_raise_error(vm, "Invalid waytype %d", int(sint16(waytype)));
 	}
+	// A constructor called again on a made instance replaces its schedule.
+	SQUserPointer previous = nullptr;
+	sq_getinstanceup(vm, 1, &previous, schedule_type_tag());
 	sq_setinstanceup(vm, 1, schedule);
 	sq_setreleasehook(vm, 1, release_schedule);
+	delete static_cast<schedule_t *>(previous);
 	return 0;
 }
 
@@ -98,31 +104,33 @@ schedule_t *get_script_schedule(HSQUIRRELVM vm, SQInteger index)
 	if (SQ_FAILED(sq_getinstanceup(vm, index, &up, schedule_type_tag())) || !up) {
 		return nullptr;
 	}
-	// A fresh schedule of the same kind replaces the old one, so that the entries are those of the script alone.
-	auto *old_schedule = static_cast<schedule_t *>(up);
-	schedule_t *schedule = new_schedule(old_schedule->get_waytype());
-	sq_setinstanceup(vm, index, schedule);
-	delete old_schedule;
 	const SQInteger top = sq_gettop(vm);
+	const SQInteger instance = index < 0 ? top + index + 1 : index;
+	// The entries go into a fresh schedule of the same kind, so that they are those of the script alone. Reading
+	// them may run the script, which may convert or construct this instance again meanwhile: the instance's
+	// schedule is replaced only afterwards.
+	std::unique_ptr<schedule_t> schedule(new_schedule(static_cast<schedule_t *>(up)->get_waytype()));
 	sq_pushstring(vm, "entries", -1);
-	if (SQ_FAILED(sq_get(vm, index < 0 ? index - 1 : index))) {
-		sq_settop(vm, top);
-		return schedule;
-	}
-	sq_pushnull(vm);
-	while (SQ_SUCCEEDED(sq_next(vm, -2))) {
-		const koord3d pos = entry_position(vm);
-		sint64 load = 0, wait = 0;
-		get_slot(vm, "load", load, -1);
-		get_slot(vm, "wait", wait, -1);
-		const planquadrat_t *plan = karte_t::world->access(pos.get_2d());
-		if (const grund_t *gr = plan ? plan->get_boden_in_hoehe(pos.z) : nullptr) {
-			schedule->append(gr, uint8(load), uint8(sint8(wait)), 0);
+	if (SQ_SUCCEEDED(sq_get(vm, instance))) {
+		sq_pushnull(vm);
+		while (SQ_SUCCEEDED(sq_next(vm, -2))) {
+			const koord3d pos = entry_position(vm);
+			sint64 load = 0, wait = 0;
+			get_slot(vm, "load", load, -1);
+			get_slot(vm, "wait", wait, -1);
+			const planquadrat_t *plan = karte_t::world->access(pos.get_2d());
+			if (const grund_t *gr = plan ? plan->get_boden_in_hoehe(pos.z) : nullptr) {
+				schedule->append(gr, uint8(load), uint8(sint8(wait)), 0);
+			}
+			sq_pop(vm, 2);
 		}
-		sq_pop(vm, 2);
 	}
 	sq_settop(vm, top);
-	return schedule;
+	SQUserPointer current = nullptr;
+	sq_getinstanceup(vm, instance, &current, schedule_type_tag());
+	sq_setinstanceup(vm, instance, schedule.get());
+	delete static_cast<schedule_t *>(current);
+	return schedule.release();
 }
 
 } // namespace script_api

@@ -66,14 +66,16 @@ SQInteger halt_compare(HSQUIRRELVM vm)
 	return 1;
 }
 
+/// Reading an argument may run script code that removes a station: the station the call works on is resolved
+/// after the arguments, the other one kept as a handle.
 SQInteger is_halt_connected(HSQUIRRELVM vm)
 {
+	const halthandle_t other = get_halt_handle(vm, 2);
+	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 3);
 	const haltestelle_t *halt = param<const haltestelle_t *>::get(vm, 1);
 	if (!halt) {
 		return SQ_ERROR;
 	}
-	const halthandle_t other = get_halt_handle(vm, 2);
-	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 3);
 	sq_pushinteger(vm, good && other.is_bound() ? halt->is_connected(other, good->get_catg_index()) : 0);
 	return 1;
 }
@@ -131,13 +133,27 @@ vector_tpl<grund_t *> halt_get_tile_list(const haltestelle_t *halt)
 	return list;
 }
 
-vector_tpl<fabrik_t *> halt_get_factory_list(const haltestelle_t *halt)
+/// The factories by position, each looked up again when its turn comes: the class factory_x is the script's, and its
+/// constructor may remove the factories still to come (which are then null).
+SQInteger halt_get_factory_list(HSQUIRRELVM vm)
 {
-	vector_tpl<fabrik_t *> list;
-	for (fabrik_t *fab : halt->get_fab_list()) {
-		list.append(fab);
+	const haltestelle_t *halt = param<const haltestelle_t *>::get(vm, 1);
+	if (!halt) {
+		return SQ_ERROR;
 	}
-	return list;
+	vector_tpl<koord> positions;
+	for (const fabrik_t *fab : halt->get_fab_list()) {
+		positions.append(fab->get_pos().get_2d());
+	}
+	sq_newarray(vm, 0);
+	for (const koord k : positions) {
+		if (param<fabrik_t *>::push(vm, fabrik_t::get_fab(k)) < 0) {
+			sq_poptop(vm);
+			return SQ_ERROR;
+		}
+		sq_arrayappend(vm, -2);
+	}
+	return 1;
 }
 
 uint32 halt_get_freight_to_dest(const haltestelle_t *halt, const goods_desc_t *good, koord pos)
@@ -147,12 +163,12 @@ uint32 halt_get_freight_to_dest(const haltestelle_t *halt, const goods_desc_t *g
 
 SQInteger halt_get_freight_to_halt(HSQUIRRELVM vm)
 {
+	const halthandle_t via = get_halt_handle(vm, 3);
+	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 2);
 	const haltestelle_t *halt = param<const haltestelle_t *>::get(vm, 1);
 	if (!halt) {
 		return SQ_ERROR;
 	}
-	const goods_desc_t *good = param<const goods_desc_t *>::get(vm, 2);
-	const halthandle_t via = get_halt_handle(vm, 3);
 	sq_pushinteger(vm, good ? halt->get_ware_fuer_zwischenziel(good, via) : 0);
 	return 1;
 }
@@ -199,7 +215,8 @@ void export_halt(HSQUIRRELVM vm)
 	register_function(vm, halt_export_convoy_list, "get_convoy_list", 1, "t|x|y");
 	register_function(vm, halt_export_line_list, "get_line_list", 1, "t|x|y");
 	register_method(vm, &halt_get_tile_list, "get_tile_list", true);
-	register_method(vm, &halt_get_factory_list, "get_factory_list", true);
+	register_function(vm, halt_get_factory_list, "get_factory_list", 1, param<const haltestelle_t *>::typemask());
+	log_squirrel_type("halt_x", "get_factory_list", param<vector_tpl<fabrik_t *>>::squirrel_type() + "()");
 	register_method(vm, &halt_get_freight_to_dest, "get_freight_to_dest", true);
 	register_function(vm, halt_get_freight_to_halt, "get_freight_to_halt", 3, "t|x|yt|x|yt|x|y");
 	log_squirrel_type("halt_x", "get_freight_to_halt", "integer(good_desc_x, halt_x)");
