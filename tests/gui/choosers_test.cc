@@ -152,7 +152,7 @@ TEST_F(choosers, damaged_themes_are_listed_and_refused_with_a_message_that_stays
 			EXPECT_NE(text.find(program + "themes/" + file), std::string::npos) << text;
 			EXPECT_NE(text.find(reason), std::string::npos) << text;
 			display_all_win();
-			screenshot(std::string("theme_refused_") + theme);
+			screenshot("theme_refused_" + std::string(theme).substr(0, strlen(theme) - 4));
 			destroy_win(news);
 			run_queued_events();
 		}
