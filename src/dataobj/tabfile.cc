@@ -90,43 +90,53 @@ public:
 	{
 	}
 
-	/// The value of the text up to `end`, which is ')' or the terminator.
-	sint32 evaluate_until(char end)
+	/// The value of the text up to `end`, which is ')' or the terminator. An unbalanced bracket ends the program,
+	/// or only marks the result when `refusing`.
+	sint32 evaluate_until(char end, bool refusing)
 	{
-		const sint32 value = evaluate(OPERATORS);
-		if (*next++ != end) {
-			dbg->fatal("tabfile_t::read", "mismatched brackets");
+		const sint32 value = evaluate(OPERATORS, refusing);
+		if (*next != end) {
+			if (!refusing) {
+				dbg->fatal("tabfile_t::read", "mismatched brackets");
+			}
+			unbalanced = true;
+			// What follows is not read: the whole expression is unusable.
+			next += strlen(next);
+			return value;
 		}
+		next++;
 		return value;
 	}
+
+	bool is_unbalanced() const { return unbalanced; }
 
 private:
 	static constexpr const char *OPERATORS = "+-*/%"; ///< the weakest first
 
-	sint32 evaluate(const char *operators)
+	sint32 evaluate(const char *operators, bool refusing)
 	{
 		if (!*operators) {
-			return operand();
+			return operand(refusing);
 		}
-		sint32 value = evaluate(operators + 1);
+		sint32 value = evaluate(operators + 1, refusing);
 		while (*next == *operators) {
 			next++;
-			value = static_cast<sint32>(apply(*operators, value, evaluate(operators + 1)));
+			value = static_cast<sint32>(apply(*operators, value, evaluate(operators + 1, refusing)));
 		}
 		return value;
 	}
 
-	sint32 operand()
+	sint32 operand(bool refusing)
 	{
 		if (*next == '-') {
 			next++;
-			return static_cast<sint32>(-sint64(operand()));
+			return static_cast<sint32>(-sint64(operand(refusing)));
 		}
 		const char *text = next;
 		next += strcspn(next, "+-*/%()");
 		if (*next == '(') {
 			next++;
-			const sint32 value = evaluate_until(')');
+			const sint32 value = evaluate_until(')', refusing);
 			next += strcspn(next, "+-*/%()");
 			return value;
 		}
@@ -156,6 +166,7 @@ private:
 
 	const char *next;
 	const std::vector<sint32> &parameters;
+	bool unbalanced = false;
 };
 
 } // namespace
@@ -340,7 +351,13 @@ void tabfile_t::expand(
 		copied = 0;
 		for (const auto [begin, end] : expansion.expressions) {
 			new_value += value.substr(copied, begin - 1 - copied);
-			new_value += std::to_string(calculate(value.substr(begin, end - begin), values));
+			sint32 result;
+			if (!calculate(value.substr(begin, end - begin), values, result)) {
+				dbg->warning("tabfile_t::read", "mismatched brackets in \"%s\", line ignored", key.c_str());
+				fault = "mismatched brackets";
+				return;
+			}
+			new_value += std::to_string(result);
 			copied = end + 1;
 		}
 		new_value += value.substr(copied);
@@ -350,8 +367,10 @@ void tabfile_t::expand(
 	dbg->debug("tabfile_t::read", "\"%s\" gave %zu keys", key.c_str(), combinations);
 }
 
-sint32 tabfile_t::calculate(std::string expression, const std::vector<sint32> &parameter_values)
+bool tabfile_t::calculate(std::string expression, const std::vector<sint32> &parameter_values, sint32 &result) const
 {
 	std::erase(expression, ' ');
-	return calculator_t(expression.c_str(), parameter_values).evaluate_until('\0');
+	calculator_t calculator(expression.c_str(), parameter_values);
+	result = calculator.evaluate_until('\0', refusing);
+	return !calculator.is_unbalanced();
 }

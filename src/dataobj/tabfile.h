@@ -71,6 +71,12 @@ public:
 	/// The next line that is no comment, without its line end.
 	bool read_line(char *buffer, int size);
 
+	/// From then on an unbalanced bracket in an expression, which ends the program by default, skips its line and
+	/// marks the file instead: for files read while a game runs.
+	void refuse_faults() { refusing = true; }
+	/// Why the file cannot be used; null while it can.
+	const char *get_fault() const { return fault; }
+
 private:
 	/// A pair of brackets in a key that stands for several values.
 	struct parameter_t {
@@ -92,9 +98,11 @@ private:
 	static void format_key(std::string &key);
 	/// Returns the number of parameters and expressions found.
 	static size_t find_parameter_expansion(const std::string &key, const std::string &value, expansion_t &found);
-	static void expand(
-	    const std::string &key, const std::string &value, const expansion_t &expansion, tabfileobj_t &object);
-	static sint32 calculate(std::string expression, const std::vector<sint32> &parameter_values);
+	void expand(const std::string &key, const std::string &value, const expansion_t &expansion, tabfileobj_t &object);
+	/// False for an unbalanced bracket in a file that refuses faults.
+	bool calculate(std::string expression, const std::vector<sint32> &parameter_values, sint32 &result) const;
 
 	unique_file_t file;
+	bool refusing = false;
+	const char *fault = nullptr;
 };

@@ -1,15 +1,19 @@
 #include "gui/gui_theme.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
 #include "dataobj/environment.h"
 #include "dataobj/tabfile.h"
+#include "dataobj/translator.h"
 #include "descriptor/image.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/reader/pak_file.h"
 #include "display/font.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/folder_keeper.h"
+#include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "veldebug.h"
 #include "velevent.h"
@@ -75,6 +79,50 @@ void fill_three(image_id (&images)[3], const skin_desc_t *skin, uint32 first)
 bool is_true(tabfileobj_t &contents, const char *key, bool def)
 {
 	return contents.get_int(key, def) != 0;
+}
+
+/// The theme file's folder with its separator: up to the last '/', or else the last '\\'. Empty without either.
+std::string theme_folder(const std::string &theme_path)
+{
+	size_t slash = theme_path.rfind('/');
+	if (slash == std::string::npos) {
+		slash = theme_path.rfind('\\');
+	}
+	return slash == std::string::npos ? std::string() : theme_path.substr(0, slash + 1);
+}
+
+/// The theme pak's name is relative to the theme file's folder.
+void enter_theme_folder(const std::string &theme_path)
+{
+	if (const std::string folder = theme_folder(theme_path); !folder.empty()) {
+		dr_chdir(folder.c_str());
+	}
+}
+
+/// Reads the theme's pak without registering it. Why it cannot be used, or empty when it can.
+std::string check_theme_pak(const std::string &theme_path, const std::string &images, pak_file_t &pak)
+{
+	folder_keeper_t keep_folder;
+	enter_theme_folder(theme_path);
+	const obj_reader_t::refusing_t refusing;
+	if (!pak.read(images.c_str())) {
+		return pak.get_refusal().empty() ? "it cannot be read" : pak.get_refusal();
+	}
+	if (!skinverwaltung_t::divider && !pak.has_skin(obj_menu, "Divider")) {
+		return "it has no skin \"Divider\"";
+	}
+	return {};
+}
+
+/// Logs and tells why a theme file cannot be used.
+void refuse_theme_file(const std::string &file, const std::string &fault)
+{
+	dbg->warning("gui_theme_t::themes_init()", "theme file %s refused: %s", file.c_str(), fault.c_str());
+	const char *format = translator::translate("The theme's file %s was not loaded (%s). The theme stays as it was.");
+	const int size = snprintf(nullptr, 0, format, file.c_str(), fault.c_str());
+	std::string text(size_t(std::max(size, 0)), '\0');
+	snprintf(text.data(), text.size() + 1, format, file.c_str(), fault.c_str());
+	create_win(new news_img(text.c_str()), w_info, magic_none);
 }
 
 } // namespace
@@ -226,9 +274,28 @@ bool gui_theme_t::themes_init(const char *path, bool init_fonts)
 	// The path may be env_t::default_theme itself, which is replaced at the end.
 	const std::string theme_path = path;
 
-	init_gui_defaults();
+	// While a game runs, a theme that cannot be used is refused before anything changes: it must not end the game,
+	// and the theme in use stays whole.
+	const bool in_game = win_has_world();
+	if (in_game) {
+		file.refuse_faults();
+	}
 	tabfileobj_t contents;
 	file.read(contents);
+	if (file.get_fault()) {
+		refuse_theme_file(theme_path, file.get_fault());
+		return false;
+	}
+	const std::string images = contents.get_string("themeimages", "");
+	pak_file_t pak;
+	if (in_game && !images.empty()) {
+		if (const std::string fault = check_theme_pak(theme_path, images, pak); !fault.empty()) {
+			refuse_theme_file(theme_folder(theme_path) + images, fault);
+			return false;
+		}
+	}
+
+	init_gui_defaults();
 
 	const sint32 font_size = contents.get_int("font_size", env_t::fontsize) & 0xFF;
 	if (init_fonts && font_size != 0 && font_size != large_font_total_height) {
@@ -237,17 +304,15 @@ bool gui_theme_t::themes_init(const char *path, bool init_fonts)
 		}
 	}
 
-	const std::string images = contents.get_string("themeimages", "");
 	if (!images.empty()) {
-		folder_keeper_t keep_folder;
-		size_t slash = theme_path.rfind('/');
-		if (slash == std::string::npos) {
-			slash = theme_path.rfind('\\');
+		if (in_game) {
+			pak.register_objects(get_store());
 		}
-		if (slash != std::string::npos) {
-			dr_chdir(theme_path.substr(0, slash + 1).c_str());
+		else {
+			folder_keeper_t keep_folder;
+			enter_theme_folder(theme_path);
+			obj_reader_t::read_file(images.c_str());
 		}
-		obj_reader_t::read_file(images.c_str());
 		init_gui_from_images();
 	}
 

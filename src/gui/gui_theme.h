@@ -114,7 +114,8 @@ public:
 	static void init_size_from_image(const image_t *image, scr_size &size);
 	/// The image tables and the image-derived sizes from the registered skins.
 	static void init_gui_from_images();
-	/// False, with nothing changed, when the file cannot be read. Leaves the current folder as it was.
+	/// False, with nothing changed, when the file cannot be read, and while a game runs also when its pak of images
+	/// cannot be used: that is told in a message window. Leaves the current folder as it was.
 	static bool themes_init(const char *path, bool init_fonts);
 };
 

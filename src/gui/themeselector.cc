@@ -73,6 +73,8 @@ const char *themeselector_t::get_info(const char *fullpath)
 	info.clear();
 	tabfile_t file;
 	if (file.open(fullpath)) {
+		// A damaged theme is listed all the same; choosing it tells what is wrong.
+		file.refuse_faults();
 		tabfileobj_t contents;
 		file.read(contents);
 		info = contents.get("name");
@@ -85,8 +87,10 @@ const char *themeselector_t::get_info(const char *fullpath)
 
 bool themeselector_t::item_action(const char *fullpath)
 {
-	gui_theme_t::themes_init(fullpath, true);
-	queue_window_rebuild();
+	// A refused theme changed nothing, and the rebuild would close the window that says why.
+	if (gui_theme_t::themes_init(fullpath, true)) {
+		queue_window_rebuild();
+	}
 	return false;
 }
 

@@ -515,6 +515,11 @@ void win_set_world(karte_t *world)
 	win_state().positions.clear();
 }
 
+bool win_has_world()
+{
+	return win_state().world != nullptr;
+}
+
 void win_redraw_world()
 {
 	world_set_dirty();

@@ -161,6 +161,8 @@ void win_set_pos(gui_frame_t *gui, int x, int y);
 void win_forget_pos(ptrdiff_t magic);
 /// Forgets the remembered positions.
 void win_set_world(karte_t *world);
+/// Whether a game runs: the window layer has its world.
+bool win_has_world();
 void win_redraw_world();
 void win_rotate90(sint16 new_size);
 bool win_change_zoom_factor(bool magnify);

@@ -97,6 +97,26 @@ TEST_F(TabFile, Expressions)
 	EXPECT_FATAL(read("a=<1+2)>"), "mismatched brackets");
 }
 
+TEST_F(TabFile, RefusingFileSkipsUnbalancedLine)
+{
+	for (const char *value : {"<(1+2>", "<1+2)>", "x<((1)>y", "<2*(3>"}) {
+		const log_capture_t log;
+		tabfile_t refusing;
+		ASSERT_TRUE(
+		    refusing.open(dir.write("test.tab", std::string("a=1\nb=") + value + "\nc[1-2]=<$0)>\nd=4\n").c_str()));
+		refusing.refuse_faults();
+		ASSERT_TRUE(refusing.read(object));
+		EXPECT_STREQ(refusing.get_fault(), "mismatched brackets") << value;
+		EXPECT_EQ(object.get_string("b", nullptr), nullptr) << value;
+		EXPECT_EQ(object.get_string("c[1]", nullptr), nullptr) << value;
+		EXPECT_STREQ(object.get("a"), "1");
+		EXPECT_STREQ(object.get("d"), "4");
+		EXPECT_THAT(log.text(), HasSubstr("mismatched brackets in \"b\""));
+	}
+	ASSERT_TRUE(read("a=<(1+2)>\n"));
+	EXPECT_EQ(file.get_fault(), nullptr);
+}
+
 TEST_F(TabFile, TypedValues)
 {
 	read("dec= 12x\noct=010\nhex=\t0x1F\nlist=1, 2,0x3\nempty=\nmoney=2.5e10,1.5,-5,1e30,nan\npair=3, -4\n");

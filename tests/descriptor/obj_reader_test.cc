@@ -79,6 +79,34 @@ TEST(PakFileDeathTest, UnsupportedVersionNamesTheFile)
 	EXPECT_FATAL(obj_reader_t::read_file(path.c_str()), "new.pak' - Invalid version 7");
 }
 
+ISOLATED_TEST(PakFile, WhileRefusingWhatEndsTheProgramOnlyRefusesTheFile)
+{
+	const temp_dir_t folder;
+	pak_node_t skin_with_data = skin_node(obj_menu, "Divider", {line_image(1)});
+	skin_with_data.add_uint8(1);
+	pak_node_t new_image = line_image(1);
+	new_image.data[6] = 4;
+	const std::pair<pak_node_t, const char *> cases[] = {
+	    {pak_node_t(obj_way).add_version(7), "test.pak (way: its version is not supported)"},
+	    {skin_node(obj_menu, "Back", {new_image}), "test.pak (image: its version is not supported)"},
+	    {skin_with_data, "test.pak (menu: it must carry no data)"},
+	};
+	const size_t stored = get_store().size();
+	for (const auto &[node, reason] : cases) {
+		const std::string path = folder.write("test.pak", encode_pak(pak_node_t(obj_root, {}, {node})));
+		{
+			const obj_reader_t::refusing_t refusing;
+			EXPECT_FALSE(obj_reader_t::read_file(path.c_str())) << reason;
+		}
+		EXPECT_THAT(obj_reader_t::take_refused_files(), testing::ElementsAre(HasSubstr(reason)));
+		EXPECT_EQ(get_store().size(), stored);
+		EXPECT_EQ(skinverwaltung_t::divider, nullptr);
+		EXPECT_EQ(skinverwaltung_t::back, nullptr);
+	}
+	EXPECT_FALSE(obj_reader_t::is_refusing()) << "the scope ends it";
+	EXPECT_FATAL(obj_reader_t::read_file(folder.path("test.pak").c_str()), "must have size 0");
+}
+
 ISOLATED_TEST(PakFolder, ReadsTheOutsideFirstAndThenAllInByteOrder)
 {
 	const temp_dir_t folder;

@@ -4,8 +4,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <tuple>
 
 #include "gui/loadfont_frame.h"
+#include "gui/messagebox.h"
 #include "gui/settings_windows_fixture.h"
 #include "gui/themeselector.h"
 #include "support/pak_support.h"
@@ -144,6 +146,41 @@ TEST_F(choosers, theme_chooser_lists_each_theme_once_by_its_name_and_cancel_brin
 	});
 }
 
+TEST_F(choosers, damaged_themes_are_listed_and_refused_with_a_message_that_stays)
+{
+	run_isolated([this] {
+		set_up_program_folder();
+		write_file(program + "themes/badsum.tab", "name=Sums\ngui_hspace=<(9>\n");
+		write_file(program + "themes/badpak.tab", "name=Damaged\nthemeimages=damaged.pak\n");
+		write_file(program + "themes/damaged.pak", read_file(program + "themes/velmardon.pak").substr(0, 900));
+		const std::unique_ptr<tool_t> tool(create_tool(tool_t::DIALOGE_TOOL | 29));
+		world->set_tool(tool.get(), world->get_active_player());
+		auto *const chooser = dynamic_cast<themeselector_t *>(win_get_magic(3));
+		ASSERT_NE(chooser, nullptr);
+		EXPECT_EQ(listed(chooser), (std::vector<std::string>{"", "Damaged", "Sums", "Plain", "Velmardon"}));
+
+		const PIXVAL standard_text = gui_theme_t::gui_color_text;
+		for (const auto &[theme, file, reason] : {std::tuple{"badsum.tab", "badsum.tab", "mismatched brackets"},
+		         std::tuple{"badpak.tab", "damaged.pak", "node tree"}}) {
+			SCOPED_TRACE(theme);
+			click(chooser, entry_of(chooser, program + "themes/" + theme)->file_button.get());
+			run_queued_events();
+			EXPECT_EQ(win_get_magic(3), chooser) << "no rebuild";
+			EXPECT_STREQ(env_t::default_theme.c_str(), standard.c_str());
+			EXPECT_EQ(gui_theme_t::gui_color_text, standard_text);
+			auto *news = dynamic_cast<news_img *>(win_get_top());
+			ASSERT_NE(news, nullptr) << "the refusal is told";
+			const std::string text = news->get_text_area().get_text();
+			EXPECT_NE(text.find(program + "themes/" + file), std::string::npos) << text;
+			EXPECT_NE(text.find(reason), std::string::npos) << text;
+			display_all_win();
+			screenshot("theme_refused_" + std::string(theme).substr(0, strlen(theme) - 4));
+			destroy_win(news);
+			run_queued_events();
+		}
+	});
+}
+
 TEST_F(choosers, font_filter_keeps_what_the_program_can_draw)
 {
 	run_isolated([this] {
@@ -198,7 +235,8 @@ TEST_F(choosers, font_chooser_tries_fonts_and_sizes_and_cancel_restores_the_firs
 				ours.push_back(savegame_frame_t::get_filename(e->full_path.c_str()));
 			}
 		}
-		EXPECT_EQ(ours, (std::vector<std::string>{"DejaVuSans.ttf", "latin.bdf", "narrow.bdf", "prop.fnt", "wide.bdf"}));
+		EXPECT_EQ(
+		    ours, (std::vector<std::string>{"DejaVuSans.ttf", "latin.bdf", "narrow.bdf", "prop.fnt", "wide.bdf"}));
 		screenshot("font_chooser");
 
 		const std::string first_font = env_t::fontname;

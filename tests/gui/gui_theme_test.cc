@@ -1,16 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "dataobj/environment.h"
+#include "descriptor/reader/obj_reader.h"
 #include "display/font.h"
 #include "gui/components/gui_tab_panel.h"
 #include "gui/gui_theme.h"
 #include "gui/gui_window_fixture.h"
+#include "gui/messagebox.h"
 #include "gui/theme_fixture.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "velskin.h"
 #include "velsys.h"
+#include "velworld.h"
 
 namespace {
 
@@ -122,4 +128,137 @@ TEST_F(gui_theme, theme_pak_without_divider_is_fatal)
 	write_skin_pak(folder, {.with_divider = false});
 	const std::string path = write_theme_file(folder, "broken", "");
 	EXPECT_FATAL(gui_theme_t::themes_init(path.c_str(), false), "Wrong theme loaded");
+}
+
+namespace {
+
+/// A world for the themes that are chosen while a game runs.
+class gui_theme_in_game : public window_test_t {
+protected:
+	gui_theme_in_game()
+	{
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 16;
+		world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		win_set_world(world.get());
+	}
+	~gui_theme_in_game() override
+	{
+		destroy_all_win(true);
+		win_set_world(nullptr);
+		world.reset();
+	}
+
+	/// The text of the top window when it is a message, else empty.
+	static std::string message_text()
+	{
+		auto *news = dynamic_cast<news_img *>(win_get_top());
+		return news ? news->get_text_area().get_text() : "";
+	}
+
+	std::unique_ptr<karte_t> world;
+};
+
+/// A skin pak of one menu skin.
+void write_one_skin(const std::string &path, pak_node_t skin)
+{
+	std::vector<pak_node_t> skins;
+	skins.push_back(std::move(skin));
+	ASSERT_TRUE(write_pak_file(path, std::move(skins)));
+}
+
+} // namespace
+
+TEST_F(gui_theme_in_game, usable_theme_pak_is_applied)
+{
+	run_isolated([this] {
+		write_skin_pak(folder);
+		const std::string path = write_theme_file(folder, "good", "");
+		ASSERT_TRUE(gui_theme_t::themes_init(path.c_str(), true));
+		EXPECT_NE(skinverwaltung_t::divider, nullptr);
+		EXPECT_NE(gui_theme_t::windowback[1][1], IMG_EMPTY);
+		EXPECT_STREQ(env_t::default_theme.c_str(), path.c_str());
+		EXPECT_EQ(win_get_open_count(), 0) << message_text();
+	});
+}
+
+TEST_F(gui_theme_in_game, damaged_theme_pak_is_refused_and_the_game_goes_on)
+{
+	const auto damaged_image = [] {
+		pak_node_t image = solid_image(4, 4, SKIN_DIVIDER);
+		image.data[6] = 4; // an image version the game does not know
+		return image;
+	};
+	struct damage_t {
+		const char *name;
+		std::function<void(const std::string &)> write; ///< the skin pak of the theme
+		bool old_theme_has_images;
+		const char *bad_file; ///< the file that the message names
+		const char *reason;
+		const char *theme_lines = "gui_hspace=9\n";
+	};
+	const damage_t cases[] = {
+	    {"unknown node version",
+	        [&](const std::string &pak) { write_one_skin(pak, skin_node(obj_menu, "Divider", {damaged_image()})); },
+	        true, "skin.pak", "image: its version is not supported"},
+	    {"skin node with data",
+	        [](const std::string &pak) {
+		        write_one_skin(pak, skin_node(obj_menu, "Divider", {solid_image(4, 2, SKIN_DIVIDER)}).add_uint8(1));
+	        },
+	        true, "skin.pak", "menu: it must carry no data"},
+	    {"cut short",
+	        [](const std::string &pak) {
+		        const temp_dir_t whole;
+		        const std::string content = read_file(write_skin_pak(whole));
+		        write_file(pak, content.substr(0, content.size() / 2));
+	        },
+	        true, "skin.pak", "node tree"},
+	    {"no pak file", [](const std::string &pak) { write_file(pak, "no pak here\n"); }, true, "skin.pak",
+	        "it is no pak file"},
+	    {"missing", [](const std::string &) {}, true, "skin.pak", "it cannot be read"},
+	    {"no divider while none is registered",
+	        [](const std::string &pak) {
+		        const temp_dir_t other;
+		        write_skin_pak(other, {.with_divider = false});
+		        write_file(pak, read_file(other.path("skin.pak")));
+	        },
+	        false, "skin.pak", "it has no skin \"Divider\""},
+	    {"unbalanced bracket in the theme file",
+	        [](const std::string &pak) { write_file(pak, read_file(write_skin_pak(temp_dir_t()))); }, true, "bad.tab",
+	        "mismatched brackets", "gui_hspace=<(9>\n"},
+	};
+	for (const auto &[name, write, old_theme_has_images, bad_file, reason, theme_lines] : cases) {
+		SCOPED_TRACE(name);
+		run_isolated([&, this] {
+			const temp_dir_t old_folder;
+			if (old_theme_has_images) {
+				write_skin_pak(old_folder);
+			}
+			const std::string old_theme = write_theme_file(old_folder, "old", "gui_hspace=7\n", old_theme_has_images);
+			ASSERT_TRUE(gui_theme_t::themes_init(old_theme.c_str(), true));
+			const skin_desc_t *const old_back = skinverwaltung_t::back;
+			const image_id old_window_back = gui_theme_t::windowback[1][1];
+			const size_t stored = get_store().size();
+			const image_id images = get_image_count();
+
+			const temp_dir_t bad_folder;
+			write(bad_folder.path("skin.pak"));
+			const std::string bad_theme = write_theme_file(bad_folder, "bad", theme_lines);
+			EXPECT_FALSE(gui_theme_t::themes_init(bad_theme.c_str(), true));
+
+			EXPECT_TRUE(win_has_world());
+			EXPECT_EQ(world->get_size(), koord(16, 16));
+			EXPECT_STREQ(env_t::default_theme.c_str(), old_theme.c_str());
+			EXPECT_EQ(gui_theme_t::gui_hspace, 7);
+			EXPECT_EQ(skinverwaltung_t::back, old_back);
+			EXPECT_EQ(gui_theme_t::windowback[1][1], old_window_back);
+			EXPECT_EQ(get_store().size(), stored) << "nothing of the damaged file stays";
+			EXPECT_EQ(get_image_count(), images);
+			const std::string text = message_text();
+			EXPECT_NE(text.find(bad_folder.path(bad_file)), std::string::npos) << text;
+			EXPECT_NE(text.find(reason), std::string::npos) << text;
+			EXPECT_NE(text.find("The theme stays as it was."), std::string::npos) << text;
+		});
+	}
 }

@@ -48,10 +48,13 @@ inline std::string reporter_with_file(const char *who, const node_data_t &data)
 	return std::string(who) + " in '" + data.get_file_name() + "'";
 }
 
-/// Ends the program, unless the data were too short to hold a version: that is mere damage.
-inline void reject_version(const node_data_t &data, const char *who, const char *format, int version)
+/// Ends the program, unless the data were too short to hold a version (that is mere damage) or files are refused.
+inline void reject_version(node_data_t &data, const char *who, const char *format, int version)
 {
-	if (!data.get_fault()) {
+	if (obj_reader_t::is_refusing()) {
+		data.set_fault("its version is not supported");
+	}
+	else if (!data.get_fault()) {
 		dbg->fatal(reporter_with_file(who, data).c_str(), format, version);
 	}
 }
@@ -64,9 +67,12 @@ inline void refuse_newer_version(node_data_t &data, uint16 version, uint16 newes
 	}
 }
 
-inline void require_no_data(const node_data_t &data, const obj_node_info_t &node)
+inline void require_no_data(node_data_t &data, const obj_node_info_t &node)
 {
-	if (node.size != 0) {
+	if (node.size != 0 && obj_reader_t::is_refusing()) {
+		data.set_fault("it must carry no data");
+	}
+	else if (node.size != 0) {
 		dbg->fatal(reporter_with_file("obj_reader_t::read_node()", data).c_str(),
 		    "node of type %.4s must have size 0, but has size %u", get_type_letters(node.type).c_str(), node.size);
 	}

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "descriptor/obj_desc.h"
@@ -43,6 +44,19 @@ public:
 	/// Null for a type without reader.
 	static obj_reader_t *find_reader(obj_type type);
 
+	/// While one lives, the faults that end the program at start-up (a node version the game does not know, a skin
+	/// node with data) only refuse the file: for files read while a game runs, which must not end it.
+	class refusing_t {
+	public:
+		refusing_t() : previous(std::exchange(refusing, true)) {}
+		~refusing_t() { refusing = previous; }
+		refusing_t(const refusing_t &) = delete;
+
+	private:
+		bool previous;
+	};
+	static bool is_refusing() { return refusing; }
+
 	obj_reader_t(obj_type type, const char *type_name) : type(type), type_name(type_name) {}
 	virtual ~obj_reader_t() = default;
 
@@ -73,6 +87,8 @@ private:
 	static void resolve_xrefs();
 	/// The cross references and what the readers remember.
 	static void forget_loaded();
+
+	static inline bool refusing = false;
 
 	obj_type type;
 	const char *type_name;

@@ -1,7 +1,10 @@
 #include "descriptor/reader/pak_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
+#include "descriptor/skin_desc.h"
 #include "veldebug.h"
 #include "velsys.h"
 
@@ -140,6 +143,14 @@ bool pak_file_t::refuse(const char *where, const char *fault) const
 	dbg->error(WHO, "'%s' is damaged and was not loaded (%s: %s)!", path, where, fault);
 	refusal = std::string(where) + ": " + fault;
 	return false;
+}
+
+bool pak_file_t::has_skin(obj_type type, const char *name) const
+{
+	return std::ranges::any_of(nodes, [&](const node_t &node) {
+		const auto *skin = dynamic_cast<const skin_desc_t *>(node.desc.get());
+		return skin && node.registrar && node.registrar->get_type() == type && strcmp(skin->get_name(), name) == 0;
+	});
 }
 
 void pak_file_t::register_objects(std::vector<std::unique_ptr<obj_desc_t>> &store)

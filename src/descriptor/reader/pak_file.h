@@ -16,6 +16,9 @@ public:
 	/// Why a file that could be opened was refused; empty when it was not.
 	const std::string &get_refusal() const { return refusal; }
 
+	/// Whether a read file holds a skin of the type under that name.
+	bool has_skin(obj_type type, const char *name) const;
+
 private:
 	struct node_t {
 		std::unique_ptr<obj_desc_t> desc;

@@ -2,8 +2,7 @@
 #pragma once
 
 #include "gui/components/gui_component.h"
-
-class cbuffer_t;
+#include "utils/cbuffer_t.h"
 
 /// One line per newline of a caller-owned buffer; grows to fit while it is drawn.
 class gui_textarea_t : public gui_component_t {
@@ -33,6 +32,7 @@ public:
 	/// Both sides must be 0 or more.
 	void set_reserved_area(scr_size area);
 	scr_size get_reserved_area() const { return reserved_area; }
+	const char *get_text() const { return buf->get_str(); }
 	void set_size(scr_size s) override { gui_component_t::set_size(s); }
 	using gui_component_t::set_size;
 	scr_size get_min_size() const override;
