@@ -183,4 +183,7 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 		sq_script_case_t{"local th = newthread(function() { throw \"in thread\"; }); th.call()", "!in thread"},
 		sq_script_case_t{"function inner() { suspend(0); } local th = newthread(function() { inner(); }); th.call(); "
 						 "local i = th.getstackinfos(0); print(i.func + \" \" + (th.getstackinfos(9) == null))",
-			"inner true"}));
+			"inner true"},
+		sq_script_case_t{"local th; th = newthread(function() { local x = 3; local i = th.getstackinfos(1); "
+						 "return i.line + \" \" + i.locals.x + \" \" + th.getstackinfos(0).src; }); print(th.call())",
+			"1 3 NATIVE"}));

@@ -254,8 +254,11 @@ SQInteger thread_getstackinfos(HSQUIRRELVM v)
 		return SQ_ERROR;
 	}
 	if (res > 0) {
-		sq_move(v, thread, -1);
-		sq_settop(thread, threadtop);
+		// A thread that asks for its own frames already has the description on its stack.
+		if (thread != v) {
+			sq_move(v, thread, -1);
+			sq_settop(thread, threadtop);
+		}
 		return 1;
 	}
 	sq_settop(thread, threadtop);
