@@ -172,6 +172,10 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 			"idle 10 suspended 11 idle"},
 		sq_script_case_t{"local th = newthread(function() {}); th.wakeup()", "!cannot wakeup a idle thread"},
 		sq_script_case_t{"local th; th = newthread(function() { th.wakeup(); }); th.call()", "!cannot wakeup a running thread"},
+		sq_script_case_t{"local th; th = newthread(function() { th.call(); }); th.call()", "!cannot call a running thread"},
+		sq_script_case_t{"local a; local b = newthread(function(f) { return a.call(5); }); "
+						 "a = newthread(function(x) { return b.call(@(...) \"ran \" + vargv.len()); }); a.call(1)",
+			"!cannot call a running thread"},
 		sq_script_case_t{"local th = newthread(function() { print(this == getroottable()); return 3; }); print(th.call())", "true3"},
 		sq_script_case_t{"local th = newthread(function() { suspend(1); print(\"after\"); }); th.call(); "
 						 "print(th.wakeupthrow(\"x\", false) == null); print(\" \" + th.getstatus()); print(th.call())",

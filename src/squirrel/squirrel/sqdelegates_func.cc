@@ -167,6 +167,10 @@ SQInteger thread_call(HSQUIRRELVM v)
 {
 	SQObjectPtr o = stack_get(v, 1);
 	HSQUIRRELVM thread = _thread(o);
+	// The function of a running thread is not below its top: the call would run whatever value lies there.
+	if (sq_getvmstate(thread) == SQ_VMSTATE_RUNNING) {
+		return sq_throwerror(v, "cannot call a running thread");
+	}
 	const SQInteger nparams = sq_gettop(v);
 	sq_pushroottable(thread);
 	for (SQInteger i = 2; i <= nparams; i++) {
