@@ -131,6 +131,24 @@ SQInteger generator_getstatus(HSQUIRRELVM v)
 
 namespace {
 
+// A thread runs on its caller's budget: what it spends, its caller has spent, so that threads a script starts
+// cannot multiply the work of one allowance.
+class thread_budget_t {
+public:
+	thread_budget_t(HSQUIRRELVM caller, HSQUIRRELVM thread) : caller(caller), thread(thread), given(caller->_ops_remaining)
+	{
+		thread->AddOps(given - thread->_ops_remaining);
+	}
+	~thread_budget_t() { caller->_ops_remaining -= given - thread->_ops_remaining; }
+	thread_budget_t(const thread_budget_t &) = delete;
+	thread_budget_t &operator=(const thread_budget_t &) = delete;
+
+private:
+	HSQUIRRELVM caller;
+	HSQUIRRELVM thread;
+	const SQInteger given;
+};
+
 // Hands the thread's top value to the caller as the result.
 SQInteger thread_result(HSQUIRRELVM v, HSQUIRRELVM thread)
 {
@@ -176,7 +194,12 @@ SQInteger thread_call(HSQUIRRELVM v)
 	for (SQInteger i = 2; i <= nparams; i++) {
 		sq_move(thread, v, i);
 	}
-	if (SQ_SUCCEEDED(sq_call(thread, nparams, SQTrue, SQTrue))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_call(thread, nparams, SQTrue, SQTrue));
+	}
+	if (ok) {
 		sq_move(v, thread, -1);
 		sq_pop(thread, 1);
 		return 1;
@@ -196,7 +219,12 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
 	if (wakeupret) {
 		sq_move(thread, v, 2);
 	}
-	if (SQ_SUCCEEDED(sq_wakeupvm(thread, wakeupret, SQTrue, SQTrue, SQFalse))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_wakeupvm(thread, wakeupret, SQTrue, SQTrue, SQFalse));
+	}
+	if (ok) {
 		return thread_result(v, thread);
 	}
 	thread_reset_after_failure(thread);
@@ -217,7 +245,12 @@ SQInteger thread_wakeupthrow(HSQUIRRELVM v)
 	if (sq_gettop(v) > 2) {
 		sq_getbool(v, 3, &propagate);
 	}
-	if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQFalse, SQTrue, SQTrue, SQTrue))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_wakeupvm(thread, SQFalse, SQTrue, SQTrue, SQTrue));
+	}
+	if (ok) {
 		return thread_result(v, thread);
 	}
 	thread_reset_after_failure(thread);
