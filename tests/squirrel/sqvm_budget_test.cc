@@ -318,3 +318,30 @@ TEST_F(SqVmTest, ThreadsSpendTheBudgetOfTheirCaller)
 	EXPECT_GT(resumes, 5);
 	sq_settop(v, 0);
 }
+
+TEST_F(SqVmTest, NativesPayForTheElementsTheyWalk)
+{
+	// Each script makes one big array in a few instructions (paid 256 operations), then calls one native on it.
+	const struct {
+		const char *script;
+		SQInteger least;
+	} cases[] = {
+	    {"local a = array(1 << 16, 0);", 256},
+	    {"local a = array(1 << 16, 0); a.sort();", 256 + 1088},
+	    {"local a = array(1 << 16, 0); a.find(1);", 512},
+	    {"local a = array(1 << 16, 0); a.reverse();", 512},
+	    {"local a = array(1 << 16, 0); a.slice(0);", 512},
+	    {"local a = array(1 << 16, 0); [].extend(a);", 512},
+	    {"local a = array(1 << 16, 0); a.insert(0, 1);", 512},
+	    {"local a = array(1 << 16, 0); a.remove(0);", 512},
+	    {"local a = []; a.resize(1 << 16);", 256},
+	    {"local a = array(1 << 16, 0); a.clear();", 512},
+	    {"local a = array(1 << 16, 0); clone a;", 512},
+	};
+	for (const auto &c : cases) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(c.script, 100000), "") << c.script;
+		EXPECT_GE(v->OpsTotal() - before, c.least) << c.script;
+		EXPECT_LT(v->OpsTotal() - before, c.least + 100) << c.script;
+	}
+}

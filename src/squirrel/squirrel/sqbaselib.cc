@@ -4,6 +4,7 @@
 #include "squirrel/squirrel/sqapi_aux.h"
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqclosure.h"
+#include "squirrel/squirrel/sqdelegates_aux.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
@@ -211,6 +212,7 @@ SQInteger base_array(HSQUIRRELVM v)
 	if (!v->CanAllocate(n * SQInteger(sizeof(SQObjectPtr)))) {
 		return SQ_ERROR;
 	}
+	sq_pay_elements(v, n);
 	SQArray *a = SQArray::Create(sq_vm_ss(v), 0);
 	SQObjectPtr hold(a);
 	if (sq_gettop(v) > 2) {

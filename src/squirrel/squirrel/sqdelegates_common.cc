@@ -170,6 +170,7 @@ SQInteger obj_delegate_weakref(HSQUIRRELVM v)
 
 SQInteger obj_clear(HSQUIRRELVM v)
 {
+	sq_pay_elements(v, sq_getsize(v, -1));
 	return SQ_SUCCEEDED(sq_clear(v, -1)) ? 0 : SQ_ERROR;
 }
 

@@ -1,5 +1,6 @@
 // The array delegate's sort.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ranges>
@@ -8,6 +9,7 @@
 #include "squirrel/squirrel/sqapi_aux.h"
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqdelegates.h"
+#include "squirrel/squirrel/sqdelegates_aux.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 
@@ -308,6 +310,9 @@ SQInteger array_sort(HSQUIRRELVM v)
 	if (arr->Size() < 2) {
 		return 0;
 	}
+	// Some n log n comparisons, a quarter of an element's cost each.
+	const SQInteger n = arr->Size();
+	sq_pay_elements(v, n * SQInteger(std::bit_width(SQUnsignedInteger(n))) / 4);
 	const bool has_func = sq_gettop(v) == 2;
 	if (!has_func && sort_uniform(arr)) {
 		return 0;
