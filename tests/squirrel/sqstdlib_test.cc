@@ -125,3 +125,11 @@ TEST_F(SqLibTest, ASearchLongerThanTheBudgetRunsWholeWhereTheRunMaySuspend)
 		sq_settop(v, 0);
 	}
 }
+
+// Splitting looks each byte up among the separators at once: a long text of separators costs no search per byte.
+TEST_F(SqLibTest, SplittingByALongSeparatorTextTakesOnePass)
+{
+	EXPECT_EQ(run("local s = \"a\"; local z = \"z\"; for (local i = 0; i < 23; i++) { s += s; z += z; } "
+	              "print(split(s, z).len() + \" \" + split(s + \"z\" + s, z).len())"),
+	    "1 2");
+}

@@ -95,11 +95,16 @@ SQInteger _string_split(HSQUIRRELVM v)
 	if (seplen == 0) {
 		return sq_throwerror(v, "empty separators string");
 	}
+	// A table of the separators: a search of them for every byte would cost the product of the two lengths.
+	bool is_sep[256] = {};
+	for (SQInteger i = 0; i < seplen; i++) {
+		is_sep[static_cast<unsigned char>(seps[i])] = true;
+	}
 	const std::string text(str);
 	sq_newarray(v, 0);
 	size_t piece = 0;
 	for (size_t i = 0; i < text.size(); i++) {
-		if (std::memchr(seps, text[i], size_t(seplen))) {
+		if (is_sep[static_cast<unsigned char>(text[i])]) {
 			sq_pushstring(v, text.data() + piece, SQInteger(i - piece));
 			sq_arrayappend(v, -2);
 			piece = i + 1;
