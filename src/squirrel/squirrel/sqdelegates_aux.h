@@ -13,6 +13,14 @@ inline void sq_pay_elements(HSQUIRRELVM v, SQInteger n)
 	}
 }
 
+// The same for the bytes of texts: one operation per 4 KiB.
+inline void sq_pay_bytes(HSQUIRRELVM v, SQInteger n)
+{
+	if (n > 0) {
+		sq_spend_ops(v, n >> 12);
+	}
+}
+
 // Parses a number as tointeger() and tofloat() do; false when nothing could be parsed.
 bool sq_str2num(const SQChar *s, SQObjectPtr &res, SQInteger base);
 // The start and end of a slice call (defaults 0 and the length of "this"), not yet checked.
