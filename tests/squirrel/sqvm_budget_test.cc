@@ -345,3 +345,30 @@ TEST_F(SqVmTest, NativesPayForTheElementsTheyWalk)
 		EXPECT_LT(v->OpsTotal() - before, c.least + 100) << c.script;
 	}
 }
+
+TEST_F(SqVmTest, CompilingCollectingAndMakingInstancesPay)
+{
+	const auto cost = [&](const std::string &script) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(script, 1000000), "") << script;
+		return v->OpsTotal() - before;
+	};
+	const struct {
+		const char *setup;
+		const char *action;
+		SQInteger least;
+	} cases[] = {
+	    // 64 KiB of source, an operation per 64 bytes.
+	    {"local s = \" \"; for (local i = 0; i < 16; i++) s += s;", "compilestring(s);", 1024},
+	    // A heap of more than 1 MiB, an operation per 4 KiB.
+	    {"local a = array(1 << 16);", "collectgarbage();", 256},
+	    {"local a = array(1 << 16);", "resurrectunreachable();", 256},
+	    // An instance of a class of 4096 fields, made or cloned: an operation per 256 fields.
+	    {"class C {} for (local i = 0; i < 4096; i++) C[i] <- i;", "C();", 16},
+	    {"class C {} for (local i = 0; i < 4096; i++) C[i] <- i; local c = C.instance();", "clone c;", 16},
+	};
+	for (const auto &c : cases) {
+		const SQInteger setup = cost(c.setup);
+		EXPECT_GE(cost(std::string(c.setup) + " " + c.action) - setup, c.least) << c.action;
+	}
+}

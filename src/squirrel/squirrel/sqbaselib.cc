@@ -5,6 +5,7 @@
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqclosure.h"
 #include "squirrel/squirrel/sqdelegates_aux.h"
+#include "squirrel/squirrel/sqmem.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
@@ -19,14 +20,22 @@ SQInteger base_dummy(HSQUIRRELVM)
 	return 0;
 }
 
+// A collection walks every object: it pays an operation per 4 KiB the engine holds.
+void pay_collection(HSQUIRRELVM v)
+{
+	sq_pay_bytes(v, sq_vm_ss(v)->_memory->bytes);
+}
+
 SQInteger base_collectgarbage(HSQUIRRELVM v)
 {
+	pay_collection(v);
 	sq_pushinteger(v, sq_collectgarbage(v));
 	return 1;
 }
 
 SQInteger base_resurectureachable(HSQUIRRELVM v)
 {
+	pay_collection(v);
 	sq_resurrectunreachable(v);
 	return 1;
 }
@@ -173,6 +182,8 @@ SQInteger base_compilestring(HSQUIRRELVM v)
 	if (sq_gettop(v) > 2) {
 		sq_getstring(v, 3, &name);
 	}
+	// Compiling costs about an instruction for every 64 bytes of source.
+	sq_spend_ops(v, size >> 6);
 	if (SQ_SUCCEEDED(sq_compilebuffer(v, src, size, name, SQFalse))) {
 		return 1;
 	}

@@ -306,6 +306,7 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
 		newobj = _table(self)->Clone();
 		goto cloned_mt;
 	case OT_INSTANCE: {
+		_ops_remaining -= SQInteger(_instance(self)->_class->_defaultvalues.size()) >> 8;
 		newobj = _instance(self)->Clone(_sharedstate);
 	cloned_mt:
 		SQObjectPtr closure;
