@@ -158,6 +158,11 @@ TEST_F(SqLibTest, TextFunctionsPayForTheBytesTheyWalk)
 	    {"split(s, \",\");", 256},
 	    // A million empty pieces, each paid as an element of an array.
 	    {"split(s, \"x\");", 256 + 4096},
+	    {"error(s);", 256},
+	    // Comparing walks the common start of the two texts; the second text costs 256 to make.
+	    {"local t = s + \"a\"; s < t;", 512},
+	    // Three texts of 1 MiB sorted: two made, then each walked twice.
+	    {"local a = [s, s + \"b\", s + \"a\"]; a.sort();", 512 + 1536},
 	    // Compiling a pattern costs more: an operation per 64 bytes.
 	    {"regexp(s);", 16384},
 	};

@@ -150,6 +150,7 @@ SQInteger base_print(HSQUIRRELVM v)
 	const SQChar *str;
 	if (SQ_SUCCEEDED(sq_tostring(v, 2))) {
 		if (SQ_SUCCEEDED(sq_getstring(v, -1, &str))) {
+			sq_pay_bytes(v, sq_getsize(v, -1));
 			if (sq_vm_ss(v)->_printfunc) {
 				sq_vm_ss(v)->_printfunc(v, "%s", str);
 			}
@@ -164,6 +165,7 @@ SQInteger base_error(HSQUIRRELVM v)
 	const SQChar *str;
 	if (SQ_SUCCEEDED(sq_tostring(v, 2))) {
 		if (SQ_SUCCEEDED(sq_getstring(v, -1, &str))) {
+			sq_pay_bytes(v, sq_getsize(v, -1));
 			if (sq_vm_ss(v)->_errorfunc) {
 				sq_vm_ss(v)->_errorfunc(v, "%s", str);
 			}

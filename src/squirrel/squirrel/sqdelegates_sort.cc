@@ -59,7 +59,7 @@ template <typename Less> void sort_values(SQArray *arr, Less less)
 	std::ranges::sort(values, less);
 }
 
-bool sort_uniform(SQArray *arr)
+bool sort_uniform(HSQUIRRELVM v, SQArray *arr)
 {
 	switch (uniform_kind(arr)) {
 	case uniform_t::integers:
@@ -69,6 +69,14 @@ bool sort_uniform(SQArray *arr)
 		sort_values(arr, [](const SQObjectValue &a, const SQObjectValue &b) { return a.fFloat < b.fFloat; });
 		return true;
 	case uniform_t::strings:
+		// Every comparison may walk its texts whole: n log n comparisons of texts of the average length.
+		{
+			SQInteger bytes = 0;
+			for (SQInteger i = 0; i < arr->Size(); i++) {
+				bytes += _string(arr->_values[SQUnsignedInteger(i)])->_len;
+			}
+			sq_pay_bytes(v, bytes * SQInteger(std::bit_width(SQUnsignedInteger(arr->Size()))));
+		}
 		sort_values(arr, [](const SQObjectValue &a, const SQObjectValue &b) {
 			return a.pRefCounted != b.pRefCounted &&
 				std::strcmp(static_cast<SQString *>(a.pRefCounted)->_val, static_cast<SQString *>(b.pRefCounted)->_val) < 0;
@@ -314,7 +322,7 @@ SQInteger array_sort(HSQUIRRELVM v)
 	const SQInteger n = arr->Size();
 	sq_pay_elements(v, n * SQInteger(std::bit_width(SQUnsignedInteger(n))) / 4);
 	const bool has_func = sq_gettop(v) == 2;
-	if (!has_func && sort_uniform(arr)) {
+	if (!has_func && sort_uniform(v, arr)) {
 		return 0;
 	}
 	heap_sorter_t sorter(v, arr, has_func ? stack_get(v, 2) : SQObjectPtr());
