@@ -153,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 		sq_script_case_t{"function f(a, b) { return a - b; } print(f.acall([this, 5, 2]))", "3"},
 		sq_script_case_t{"function f() { throw \"e\"; } f.pacall([this])", "!e"},
 		sq_script_case_t{"function f() {} f.acall([])", "!wrong number of parameters: 0 provided (instead 1) in call to test:f"},
+		sq_script_case_t{"local f = function(...) { return vargv.len(); }; local big = array(2000, 1); "
+						 "class C { function _get(k) { return f.acall(big); } } print(C().zz)",
+			"!cannot resize stack while in  a metamethod"},
+		sq_script_case_t{"print((function(...) { return vargv.len(); }).acall(array(1 << 21)))", "2097151"},
+		sq_script_case_t{"local th = newthread(function(...) { return vargv.len(); }); local a = array(1 << 21); a[0] = th; "
+						 "print(th.call.acall(a))",
+			"2097151"},
 		sq_script_case_t{"function f() { return x; } local env = {x = 9}; local g = f.bindenv(env); print(g())", "9"},
 		sq_script_case_t{"function f(a, b, ...) {} local i = f.getinfos(); foreach (p in i.parameters) print(p + \" \"); "
 						 "print(i.varargs + \" \" + i.native + \" \" + i.name)",

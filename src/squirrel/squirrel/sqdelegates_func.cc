@@ -19,6 +19,11 @@ SQInteger closure_acall_with(HSQUIRRELVM v, SQBool raise)
 	SQObjectPtr args = stack_get(v, 2);
 	SQArray *a = _array(args);
 	const SQInteger nparams = a->Size();
+	// Room for all at once: one by one the stack would grow a little at each step, and in a metamethod, where it
+	// cannot grow, the values not pushed would leave the call taking values below them.
+	if (SQ_FAILED(sq_reservestack(v, nparams + 1))) {
+		return SQ_ERROR;
+	}
 	sq_aux_push(v, stack_get(v, 1));
 	for (SQInteger i = 0; i < nparams; i++) {
 		sq_aux_push(v, a->_values[SQUnsignedInteger(i)]);
@@ -190,6 +195,10 @@ SQInteger thread_call(HSQUIRRELVM v)
 		return sq_throwerror(v, "cannot call a running thread");
 	}
 	const SQInteger nparams = sq_gettop(v);
+	if (SQ_FAILED(sq_reservestack(thread, nparams))) {
+		v->_lasterror = thread->_lasterror;
+		return SQ_ERROR;
+	}
 	sq_pushroottable(thread);
 	for (SQInteger i = 2; i <= nparams; i++) {
 		sq_move(thread, v, i);
