@@ -153,6 +153,13 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 		sq_script_case_t{"function f(a, b) { return a - b; } print(f.acall([this, 5, 2]))", "3"},
 		sq_script_case_t{"function f() { throw \"e\"; } f.pacall([this])", "!e"},
 		sq_script_case_t{"function f() {} f.acall([])", "!wrong number of parameters: 0 provided (instead 1) in call to test:f"},
+		sq_script_case_t{"local f = function(...) { return vargv.len(); }; local big = array(2000, 1); "
+						 "class C { function _get(k) { return f.acall(big); } } print(C().zz)",
+			"!cannot resize stack while in  a metamethod"},
+		sq_script_case_t{"print((function(...) { return vargv.len(); }).acall(array(1 << 21)))", "2097151"},
+		sq_script_case_t{"local th = newthread(function(...) { return vargv.len(); }); local a = array(1 << 21); a[0] = th; "
+						 "print(th.call.acall(a))",
+			"2097151"},
 		sq_script_case_t{"function f() { return x; } local env = {x = 9}; local g = f.bindenv(env); print(g())", "9"},
 		sq_script_case_t{"function f(a, b, ...) {} local i = f.getinfos(); foreach (p in i.parameters) print(p + \" \"); "
 						 "print(i.varargs + \" \" + i.native + \" \" + i.name)",
@@ -172,6 +179,10 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 			"idle 10 suspended 11 idle"},
 		sq_script_case_t{"local th = newthread(function() {}); th.wakeup()", "!cannot wakeup a idle thread"},
 		sq_script_case_t{"local th; th = newthread(function() { th.wakeup(); }); th.call()", "!cannot wakeup a running thread"},
+		sq_script_case_t{"local th; th = newthread(function() { th.call(); }); th.call()", "!cannot call a running thread"},
+		sq_script_case_t{"local a; local b = newthread(function(f) { return a.call(5); }); "
+						 "a = newthread(function(x) { return b.call(@(...) \"ran \" + vargv.len()); }); a.call(1)",
+			"!cannot call a running thread"},
 		sq_script_case_t{"local th = newthread(function() { print(this == getroottable()); return 3; }); print(th.call())", "true3"},
 		sq_script_case_t{"local th = newthread(function() { suspend(1); print(\"after\"); }); th.call(); "
 						 "print(th.wakeupthrow(\"x\", false) == null); print(\" \" + th.getstatus()); print(th.call())",
@@ -183,4 +194,7 @@ INSTANTIATE_TEST_SUITE_P(FunctionDelegate, SqLibCases,
 		sq_script_case_t{"local th = newthread(function() { throw \"in thread\"; }); th.call()", "!in thread"},
 		sq_script_case_t{"function inner() { suspend(0); } local th = newthread(function() { inner(); }); th.call(); "
 						 "local i = th.getstackinfos(0); print(i.func + \" \" + (th.getstackinfos(9) == null))",
-			"inner true"}));
+			"inner true"},
+		sq_script_case_t{"local th; th = newthread(function() { local x = 3; local i = th.getstackinfos(1); "
+						 "return i.line + \" \" + i.locals.x + \" \" + th.getstackinfos(0).src; }); print(th.call())",
+			"1 3 NATIVE"}));

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "squirrel/squirrel/sqvm.h"
+
 class SqLibCalls : public SqLibCases {};
 
 TEST_P(SqLibCalls, PrintsExactly)
@@ -124,4 +126,57 @@ TEST_F(SqLibTest, ASearchLongerThanTheBudgetRunsWholeWhereTheRunMaySuspend)
 		}
 		sq_settop(v, 0);
 	}
+}
+
+// Work on every byte of a text is paid from the budget, one operation per 4 KiB, as joining texts is.
+TEST_F(SqLibTest, TextFunctionsPayForTheBytesTheyWalk)
+{
+	const std::string mib = "local s = \"x\"; for (local i = 0; i < 20; i++) s += s; ";
+	const auto cost = [&](const std::string &script) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(mib + script, 100000), "") << script;
+		return v->OpsTotal() - before;
+	};
+	const SQInteger base = cost("");
+	const struct {
+		const char *script;
+		SQInteger extra;
+	} cases[] = {
+	    {"s.slice(1);", 256},
+	    {"s.find(\"y\");", 256},
+	    {"s.toupper();", 256},
+	    {"s.toalnum();", 256},
+	    {"try { s.tointeger(); } catch (e) {}", 256},
+	    {"try { s.tofloat(); } catch (e) {}", 256},
+	    {"strip(s);", 256},
+	    {"lstrip(s);", 256},
+	    {"rstrip(s);", 256},
+	    {"escape(s);", 256},
+	    {"format(\"%s\", s);", 256},
+	    {"startswith(s, s);", 256},
+	    {"endswith(s, s);", 256},
+	    {"split(s, \",\");", 256},
+	    // A million empty pieces, each paid as an element of an array.
+	    {"split(s, \"x\");", 256 + 4096},
+	    {"error(s);", 256},
+	    // Comparing walks the common start of the two texts; the second text costs 256 to make.
+	    {"local t = s + \"a\"; s < t;", 512},
+	    // Three texts of 1 MiB sorted: two made, then each walked twice.
+	    {"local a = [s, s + \"b\", s + \"a\"]; a.sort();", 512 + 1536},
+	    // Compiling a pattern costs more: an operation per 64 bytes.
+	    {"regexp(s);", 16384},
+	};
+	for (const auto &c : cases) {
+		const SQInteger extra = cost(c.script) - base;
+		EXPECT_GE(extra, c.extra) << c.script;
+		EXPECT_LT(extra, c.extra + 50) << c.script;
+	}
+}
+
+// Splitting looks each byte up among the separators at once: a long text of separators costs no search per byte.
+TEST_F(SqLibTest, SplittingByALongSeparatorTextTakesOnePass)
+{
+	EXPECT_EQ(run("local s = \"a\"; local z = \"z\"; for (local i = 0; i < 23; i++) { s += s; z += z; } "
+	              "print(split(s, z).len() + \" \" + split(s + \"z\" + s, z).len())"),
+	    "1 2");
 }

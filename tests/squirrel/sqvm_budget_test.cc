@@ -276,3 +276,99 @@ TEST_F(SqVmTest, CountingLoopsRunTheirSteps)
 		EXPECT_EQ(run(c.script), c.expected) << c.script;
 	}
 }
+
+TEST_F(SqVmTest, ThreadsSpendTheBudgetOfTheirCaller)
+{
+	// Each thread loops some 12000 instructions.
+	const std::string busy = "local j = 0; while (j < 3000) j++;";
+	const struct {
+		std::string script;
+		SQInteger least;
+	} cases[] = {
+	    {"newthread(function() { " + busy + " }).call();", 12000},
+	    {"local th = newthread(function() { suspend(0); " + busy + " }); th.call(); th.wakeup();", 12000},
+	    {"local th = newthread(function() { try { suspend(0); } catch (e) { " + busy + " } }); th.call(); th.wakeupthrow(1);",
+	        12000},
+	    {"local f = function() { " + busy + " }; newthread(function() { newthread(f).call(); }).call();", 12000},
+	};
+	for (const auto &c : cases) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(c.script, 100000), "") << c.script;
+		EXPECT_GE(v->OpsTotal() - before, c.least) << c.script;
+	}
+	// One thread fits the budget; two hundred of them, each given what the caller has left, must not.
+	EXPECT_EQ(run("local n = 0; for (local i = 0; i < 200; i++) n += newthread(function() { " + busy + " return j; }).call(); print(n)",
+	              20000)
+	              .rfind("!script took too long", 0),
+	    0u);
+	// Where the run may suspend, a thread out of budget suspends and its caller after it; every resumption of the
+	// caller lets the thread go on.
+	sq_test_out().clear();
+	prepare(v, ("local th = newthread(function() { " + busy + " return j; }); local r = th.call(); "
+	               "while (th.getstatus() == \"suspended\") r = th.wakeup(); print(r);")
+	               .c_str());
+	SQRESULT r = sq_call_restricted(v, 1, SQFalse, SQFalse, 1000);
+	int resumes = 0;
+	while (r == SQ_OK && sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && resumes < 100) {
+		r = sq_resumevm(v, SQFalse, 1000);
+		resumes++;
+	}
+	EXPECT_EQ(r, SQ_OK);
+	EXPECT_EQ(sq_test_out(), "3000");
+	EXPECT_GT(resumes, 5);
+	sq_settop(v, 0);
+}
+
+TEST_F(SqVmTest, NativesPayForTheElementsTheyWalk)
+{
+	// Each script makes one big array in a few instructions (paid 256 operations), then calls one native on it.
+	const struct {
+		const char *script;
+		SQInteger least;
+	} cases[] = {
+	    {"local a = array(1 << 16, 0);", 256},
+	    {"local a = array(1 << 16, 0); a.sort();", 256 + 1088},
+	    {"local a = array(1 << 16, 0); a.find(1);", 512},
+	    {"local a = array(1 << 16, 0); a.reverse();", 512},
+	    {"local a = array(1 << 16, 0); a.slice(0);", 512},
+	    {"local a = array(1 << 16, 0); [].extend(a);", 512},
+	    {"local a = array(1 << 16, 0); a.insert(0, 1);", 512},
+	    {"local a = array(1 << 16, 0); a.remove(0);", 512},
+	    {"local a = []; a.resize(1 << 16);", 256},
+	    {"local a = array(1 << 16, 0); a.clear();", 512},
+	    {"local a = array(1 << 16, 0); clone a;", 512},
+	};
+	for (const auto &c : cases) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(c.script, 100000), "") << c.script;
+		EXPECT_GE(v->OpsTotal() - before, c.least) << c.script;
+		EXPECT_LT(v->OpsTotal() - before, c.least + 100) << c.script;
+	}
+}
+
+TEST_F(SqVmTest, CompilingCollectingAndMakingInstancesPay)
+{
+	const auto cost = [&](const std::string &script) {
+		const SQInteger before = v->OpsTotal();
+		EXPECT_EQ(run(script, 1000000), "") << script;
+		return v->OpsTotal() - before;
+	};
+	const struct {
+		const char *setup;
+		const char *action;
+		SQInteger least;
+	} cases[] = {
+	    // 64 KiB of source, an operation per 64 bytes.
+	    {"local s = \" \"; for (local i = 0; i < 16; i++) s += s;", "compilestring(s);", 1024},
+	    // A heap of more than 1 MiB, an operation per 4 KiB.
+	    {"local a = array(1 << 16);", "collectgarbage();", 256},
+	    {"local a = array(1 << 16);", "resurrectunreachable();", 256},
+	    // An instance of a class of 4096 fields, made or cloned: an operation per 256 fields.
+	    {"class C {} for (local i = 0; i < 4096; i++) C[i] <- i;", "C();", 16},
+	    {"class C {} for (local i = 0; i < 4096; i++) C[i] <- i; local c = C.instance();", "clone c;", 16},
+	};
+	for (const auto &c : cases) {
+		const SQInteger setup = cost(c.setup);
+		EXPECT_GE(cost(std::string(c.setup) + " " + c.action) - setup, c.least) << c.action;
+	}
+}

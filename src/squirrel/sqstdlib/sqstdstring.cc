@@ -15,6 +15,14 @@ bool is_space(int c)
 	return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
+// The bytes these functions walk are paid from the budget, as the joining of texts pays: one operation per 4 KiB.
+void pay_bytes(HSQUIRRELVM v, SQInteger n)
+{
+	if (n > 0) {
+		sq_spend_ops(v, n >> 12);
+	}
+}
+
 SQInteger _string_printf(HSQUIRRELVM v)
 {
 	SQChar *dest = nullptr;
@@ -22,6 +30,7 @@ SQInteger _string_printf(HSQUIRRELVM v)
 	if (SQ_FAILED(sqstd_format(v, 2, &length, &dest))) {
 		return SQ_ERROR;
 	}
+	pay_bytes(v, length);
 	if (SQPRINTFUNCTION printfn = sq_getprintfunc(v)) {
 		printfn(v, "%s", dest);
 	}
@@ -35,6 +44,7 @@ SQInteger _string_format(HSQUIRRELVM v)
 	if (SQ_FAILED(sqstd_format(v, 2, &length, &dest))) {
 		return SQ_ERROR;
 	}
+	pay_bytes(v, length);
 	sq_pushstring(v, dest, length);
 	return 1;
 }
@@ -63,6 +73,7 @@ SQInteger _string_strip(HSQUIRRELVM v)
 	const SQChar *str;
 	SQInteger len;
 	sq_getstringandsize(v, 2, &str, &len);
+	pay_bytes(v, len);
 	const SQChar *start = strip_start(str);
 	const SQChar *end = strip_end(str, len);
 	sq_pushstring(v, start, end > start ? end - start : 0);
@@ -73,6 +84,7 @@ SQInteger _string_lstrip(HSQUIRRELVM v)
 {
 	const SQChar *str;
 	sq_getstring(v, 2, &str);
+	pay_bytes(v, sq_getsize(v, 2));
 	sq_pushstring(v, strip_start(str), -1);
 	return 1;
 }
@@ -82,6 +94,7 @@ SQInteger _string_rstrip(HSQUIRRELVM v)
 	const SQChar *str;
 	SQInteger len;
 	sq_getstringandsize(v, 2, &str, &len);
+	pay_bytes(v, len);
 	sq_pushstring(v, str, strip_end(str, len) - str);
 	return 1;
 }
@@ -95,16 +108,26 @@ SQInteger _string_split(HSQUIRRELVM v)
 	if (seplen == 0) {
 		return sq_throwerror(v, "empty separators string");
 	}
+	// A table of the separators: a search of them for every byte would cost the product of the two lengths.
+	bool is_sep[256] = {};
+	for (SQInteger i = 0; i < seplen; i++) {
+		is_sep[static_cast<unsigned char>(seps[i])] = true;
+	}
 	const std::string text(str);
+	pay_bytes(v, SQInteger(text.size()) + seplen);
 	sq_newarray(v, 0);
 	size_t piece = 0;
+	SQInteger pieces = 0;
 	for (size_t i = 0; i < text.size(); i++) {
-		if (std::memchr(seps, text[i], size_t(seplen))) {
+		if (is_sep[static_cast<unsigned char>(text[i])]) {
 			sq_pushstring(v, text.data() + piece, SQInteger(i - piece));
 			sq_arrayappend(v, -2);
 			piece = i + 1;
+			pieces++;
 		}
 	}
+	// Each piece costs what an element of an array does.
+	sq_spend_ops(v, pieces >> 8);
 	if (piece < text.size()) {
 		sq_pushstring(v, text.data() + piece, SQInteger(text.size() - piece));
 		sq_arrayappend(v, -2);
@@ -117,6 +140,7 @@ SQInteger _string_escape(HSQUIRRELVM v)
 	const SQChar *str;
 	SQInteger size;
 	sq_getstringandsize(v, 2, &str, &size);
+	pay_bytes(v, size);
 	if (size == 0) {
 		sq_push(v, 2);
 		return 1;
@@ -170,6 +194,7 @@ SQInteger _string_startswith(HSQUIRRELVM v)
 	SQInteger len, cmplen;
 	sq_getstringandsize(v, 2, &str, &len);
 	sq_getstringandsize(v, 3, &cmp, &cmplen);
+	pay_bytes(v, cmplen);
 	sq_pushbool(v, cmplen <= len && std::memcmp(str, cmp, size_t(cmplen)) == 0);
 	return 1;
 }
@@ -180,6 +205,7 @@ SQInteger _string_endswith(HSQUIRRELVM v)
 	SQInteger len, cmplen;
 	sq_getstringandsize(v, 2, &str, &len);
 	sq_getstringandsize(v, 3, &cmp, &cmplen);
+	pay_bytes(v, cmplen);
 	sq_pushbool(v, cmplen <= len && std::memcmp(str + len - cmplen, cmp, size_t(cmplen)) == 0);
 	return 1;
 }
@@ -327,6 +353,8 @@ SQInteger _regexp_constructor(HSQUIRRELVM v)
 {
 	const SQChar *error = nullptr, *pattern;
 	sq_getstring(v, 2, &pattern);
+	// Compiling costs about an instruction for every 64 bytes of the pattern.
+	sq_spend_ops(v, sq_getsize(v, 2) >> 6);
 	SQRex *rex = sqstd_rex_compile(pattern, &error);
 	if (!rex) {
 		return sq_throwerror(v, error);

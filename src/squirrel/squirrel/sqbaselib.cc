@@ -4,6 +4,8 @@
 #include "squirrel/squirrel/sqapi_aux.h"
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqclosure.h"
+#include "squirrel/squirrel/sqdelegates_aux.h"
+#include "squirrel/squirrel/sqmem.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 #include "squirrel/squirrel/sqtable.h"
@@ -18,14 +20,22 @@ SQInteger base_dummy(HSQUIRRELVM)
 	return 0;
 }
 
+// A collection walks every object: it pays an operation per 4 KiB the engine holds.
+void pay_collection(HSQUIRRELVM v)
+{
+	sq_pay_bytes(v, sq_vm_ss(v)->_memory->bytes);
+}
+
 SQInteger base_collectgarbage(HSQUIRRELVM v)
 {
+	pay_collection(v);
 	sq_pushinteger(v, sq_collectgarbage(v));
 	return 1;
 }
 
 SQInteger base_resurectureachable(HSQUIRRELVM v)
 {
+	pay_collection(v);
 	sq_resurrectunreachable(v);
 	return 1;
 }
@@ -140,6 +150,7 @@ SQInteger base_print(HSQUIRRELVM v)
 	const SQChar *str;
 	if (SQ_SUCCEEDED(sq_tostring(v, 2))) {
 		if (SQ_SUCCEEDED(sq_getstring(v, -1, &str))) {
+			sq_pay_bytes(v, sq_getsize(v, -1));
 			if (sq_vm_ss(v)->_printfunc) {
 				sq_vm_ss(v)->_printfunc(v, "%s", str);
 			}
@@ -154,6 +165,7 @@ SQInteger base_error(HSQUIRRELVM v)
 	const SQChar *str;
 	if (SQ_SUCCEEDED(sq_tostring(v, 2))) {
 		if (SQ_SUCCEEDED(sq_getstring(v, -1, &str))) {
+			sq_pay_bytes(v, sq_getsize(v, -1));
 			if (sq_vm_ss(v)->_errorfunc) {
 				sq_vm_ss(v)->_errorfunc(v, "%s", str);
 			}
@@ -172,6 +184,8 @@ SQInteger base_compilestring(HSQUIRRELVM v)
 	if (sq_gettop(v) > 2) {
 		sq_getstring(v, 3, &name);
 	}
+	// Compiling costs about an instruction for every 64 bytes of source.
+	sq_spend_ops(v, size >> 6);
 	if (SQ_SUCCEEDED(sq_compilebuffer(v, src, size, name, SQFalse))) {
 		return 1;
 	}
@@ -211,6 +225,7 @@ SQInteger base_array(HSQUIRRELVM v)
 	if (!v->CanAllocate(n * SQInteger(sizeof(SQObjectPtr)))) {
 		return SQ_ERROR;
 	}
+	sq_pay_elements(v, n);
 	SQArray *a = SQArray::Create(sq_vm_ss(v), 0);
 	SQObjectPtr hold(a);
 	if (sq_gettop(v) > 2) {

@@ -24,6 +24,7 @@ SQInteger array_append(HSQUIRRELVM v)
 
 SQInteger array_extend(HSQUIRRELVM v)
 {
+	sq_pay_elements(v, _array(stack_get(v, 2))->Size());
 	this_array(v)->Extend(_array(stack_get(v, 2)));
 	return 0;
 }
@@ -50,6 +51,7 @@ SQInteger array_insert(HSQUIRRELVM v)
 	if (!this_array(v)->Insert(tointeger(idx), val)) {
 		return sq_throwerror(v, "index out of range");
 	}
+	sq_pay_elements(v, this_array(v)->Size() - tointeger(idx));
 	return 0;
 }
 
@@ -62,6 +64,7 @@ SQInteger array_remove(HSQUIRRELVM v)
 	SQArray *a = this_array(v);
 	SQObjectPtr val;
 	if (a->Get(tointeger(idx), val)) {
+		sq_pay_elements(v, a->Size() - tointeger(idx));
 		a->Remove(tointeger(idx));
 		sq_aux_push(v, val);
 		return 1;
@@ -89,12 +92,14 @@ SQInteger array_resize(HSQUIRRELVM v)
 	if (sq_gettop(v) > 2) {
 		fill = stack_get(v, 3);
 	}
+	sq_pay_elements(v, sz > this_array(v)->Size() ? sz - this_array(v)->Size() : this_array(v)->Size() - sz);
 	this_array(v)->Resize(sz, fill);
 	return 0;
 }
 
 SQInteger array_reverse(HSQUIRRELVM v)
 {
+	sq_pay_elements(v, this_array(v)->Size());
 	return SQ_SUCCEEDED(sq_arrayreverse(v, -1)) ? 0 : SQ_ERROR;
 }
 
@@ -107,6 +112,7 @@ SQInteger array_slice(HSQUIRRELVM v)
 	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, a->Size()))) {
 		return SQ_ERROR;
 	}
+	sq_pay_elements(v, eidx - sidx);
 	SQArray *arr = SQArray::Create(sq_vm_ss(v), eidx - sidx);
 	SQObjectPtr res(arr);
 	SQObjectPtr t;
@@ -233,10 +239,12 @@ SQInteger array_find(HSQUIRRELVM v)
 		bool res = false;
 		a->Get(n, temp);
 		if (v->IsEqual(temp, val, res) && res) {
+			sq_pay_elements(v, n);
 			sq_pushinteger(v, n);
 			return 1;
 		}
 	}
+	sq_pay_elements(v, a->Size());
 	sq_pushnull(v);
 	return 1;
 }

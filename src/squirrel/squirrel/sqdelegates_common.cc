@@ -102,6 +102,7 @@ SQInteger default_delegate_tointeger(HSQUIRRELVM v)
 	SQObjectPtr &o = stack_get(v, 1);
 	switch (sqtype(o)) {
 	case OT_STRING: {
+		sq_pay_bytes(v, _string(o)->_len);
 		SQInteger base = 10;
 		if (sq_gettop(v) > 1) {
 			sq_getinteger(v, 2, &base);
@@ -134,6 +135,7 @@ SQInteger default_delegate_tofloat(HSQUIRRELVM v)
 	SQObjectPtr &o = stack_get(v, 1);
 	switch (sqtype(o)) {
 	case OT_STRING: {
+		sq_pay_bytes(v, _string(o)->_len);
 		SQObjectPtr res;
 		if (!sq_str2num(_stringval(o), res, 10)) {
 			return sq_throwerror(v, "cannot convert the string");
@@ -170,6 +172,7 @@ SQInteger obj_delegate_weakref(HSQUIRRELVM v)
 
 SQInteger obj_clear(HSQUIRRELVM v)
 {
+	sq_pay_elements(v, sq_getsize(v, -1));
 	return SQ_SUCCEEDED(sq_clear(v, -1)) ? 0 : SQ_ERROR;
 }
 
@@ -233,6 +236,7 @@ SQInteger string_slice(HSQUIRRELVM v)
 	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, str->_len))) {
 		return SQ_ERROR;
 	}
+	sq_pay_bytes(v, eidx - sidx);
 	sq_pushstring(v, &str->_val[sidx], eidx - sidx);
 	return 1;
 }
@@ -249,6 +253,7 @@ SQInteger string_find(HSQUIRRELVM v)
 		sq_getinteger(v, 3, &start);
 	}
 	const SQInteger len = sq_getsize(v, 1);
+	sq_pay_bytes(v, len);
 	if (start >= 0 && start < len) {
 		// Both texts end at their first zero byte, as the search has always treated them.
 		const SQInteger clen = SQInteger(std::strlen(str));
@@ -277,6 +282,7 @@ SQInteger string_case(HSQUIRRELVM v, case_kind kind)
 	if (SQ_FAILED(sq_check_slice(v, sidx, eidx, slen))) {
 		return SQ_ERROR;
 	}
+	sq_pay_bytes(v, slen);
 	if (slen == 0) {
 		// Nothing to change, and no scratch pad to change it in.
 		v->Push(o);
@@ -312,6 +318,7 @@ SQInteger string_toalnum(HSQUIRRELVM v)
 {
 	SQObjectPtr &o = stack_get(v, 1);
 	const SQInteger slen = _string(o)->_len;
+	sq_pay_bytes(v, slen);
 	SQChar *s = sq_getscratchpad(v, slen);
 	std::memcpy(s, _stringval(o), size_t(slen));
 	for (SQInteger i = 0; i < slen; i++) {

@@ -19,6 +19,11 @@ SQInteger closure_acall_with(HSQUIRRELVM v, SQBool raise)
 	SQObjectPtr args = stack_get(v, 2);
 	SQArray *a = _array(args);
 	const SQInteger nparams = a->Size();
+	// Room for all at once: one by one the stack would grow a little at each step, and in a metamethod, where it
+	// cannot grow, the values not pushed would leave the call taking values below them.
+	if (SQ_FAILED(sq_reservestack(v, nparams + 1))) {
+		return SQ_ERROR;
+	}
 	sq_aux_push(v, stack_get(v, 1));
 	for (SQInteger i = 0; i < nparams; i++) {
 		sq_aux_push(v, a->_values[SQUnsignedInteger(i)]);
@@ -131,6 +136,24 @@ SQInteger generator_getstatus(HSQUIRRELVM v)
 
 namespace {
 
+// A thread runs on its caller's budget: what it spends, its caller has spent, so that threads a script starts
+// cannot multiply the work of one allowance.
+class thread_budget_t {
+public:
+	thread_budget_t(HSQUIRRELVM caller, HSQUIRRELVM thread) : caller(caller), thread(thread), given(caller->_ops_remaining)
+	{
+		thread->AddOps(given - thread->_ops_remaining);
+	}
+	~thread_budget_t() { caller->_ops_remaining -= given - thread->_ops_remaining; }
+	thread_budget_t(const thread_budget_t &) = delete;
+	thread_budget_t &operator=(const thread_budget_t &) = delete;
+
+private:
+	HSQUIRRELVM caller;
+	HSQUIRRELVM thread;
+	const SQInteger given;
+};
+
 // Hands the thread's top value to the caller as the result.
 SQInteger thread_result(HSQUIRRELVM v, HSQUIRRELVM thread)
 {
@@ -167,12 +190,25 @@ SQInteger thread_call(HSQUIRRELVM v)
 {
 	SQObjectPtr o = stack_get(v, 1);
 	HSQUIRRELVM thread = _thread(o);
+	// The function of a running thread is not below its top: the call would run whatever value lies there.
+	if (sq_getvmstate(thread) == SQ_VMSTATE_RUNNING) {
+		return sq_throwerror(v, "cannot call a running thread");
+	}
 	const SQInteger nparams = sq_gettop(v);
+	if (SQ_FAILED(sq_reservestack(thread, nparams))) {
+		v->_lasterror = thread->_lasterror;
+		return SQ_ERROR;
+	}
 	sq_pushroottable(thread);
 	for (SQInteger i = 2; i <= nparams; i++) {
 		sq_move(thread, v, i);
 	}
-	if (SQ_SUCCEEDED(sq_call(thread, nparams, SQTrue, SQTrue))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_call(thread, nparams, SQTrue, SQTrue));
+	}
+	if (ok) {
 		sq_move(v, thread, -1);
 		sq_pop(thread, 1);
 		return 1;
@@ -192,7 +228,12 @@ SQInteger thread_wakeup(HSQUIRRELVM v)
 	if (wakeupret) {
 		sq_move(thread, v, 2);
 	}
-	if (SQ_SUCCEEDED(sq_wakeupvm(thread, wakeupret, SQTrue, SQTrue, SQFalse))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_wakeupvm(thread, wakeupret, SQTrue, SQTrue, SQFalse));
+	}
+	if (ok) {
 		return thread_result(v, thread);
 	}
 	thread_reset_after_failure(thread);
@@ -213,7 +254,12 @@ SQInteger thread_wakeupthrow(HSQUIRRELVM v)
 	if (sq_gettop(v) > 2) {
 		sq_getbool(v, 3, &propagate);
 	}
-	if (SQ_SUCCEEDED(sq_wakeupvm(thread, SQFalse, SQTrue, SQTrue, SQTrue))) {
+	bool ok;
+	{
+		const thread_budget_t budget(v, thread);
+		ok = SQ_SUCCEEDED(sq_wakeupvm(thread, SQFalse, SQTrue, SQTrue, SQTrue));
+	}
+	if (ok) {
 		return thread_result(v, thread);
 	}
 	thread_reset_after_failure(thread);
@@ -254,8 +300,11 @@ SQInteger thread_getstackinfos(HSQUIRRELVM v)
 		return SQ_ERROR;
 	}
 	if (res > 0) {
-		sq_move(v, thread, -1);
-		sq_settop(thread, threadtop);
+		// A thread that asks for its own frames already has the description on its stack.
+		if (thread != v) {
+			sq_move(v, thread, -1);
+			sq_settop(thread, threadtop);
+		}
 		return 1;
 	}
 	sq_settop(thread, threadtop);

@@ -1,5 +1,6 @@
 // The array delegate's sort.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <ranges>
@@ -8,6 +9,7 @@
 #include "squirrel/squirrel/sqapi_aux.h"
 #include "squirrel/squirrel/sqarray.h"
 #include "squirrel/squirrel/sqdelegates.h"
+#include "squirrel/squirrel/sqdelegates_aux.h"
 #include "squirrel/squirrel/sqstate.h"
 #include "squirrel/squirrel/sqstring.h"
 
@@ -57,7 +59,7 @@ template <typename Less> void sort_values(SQArray *arr, Less less)
 	std::ranges::sort(values, less);
 }
 
-bool sort_uniform(SQArray *arr)
+bool sort_uniform(HSQUIRRELVM v, SQArray *arr)
 {
 	switch (uniform_kind(arr)) {
 	case uniform_t::integers:
@@ -67,6 +69,14 @@ bool sort_uniform(SQArray *arr)
 		sort_values(arr, [](const SQObjectValue &a, const SQObjectValue &b) { return a.fFloat < b.fFloat; });
 		return true;
 	case uniform_t::strings:
+		// Every comparison may walk its texts whole: n log n comparisons of texts of the average length.
+		{
+			SQInteger bytes = 0;
+			for (SQInteger i = 0; i < arr->Size(); i++) {
+				bytes += _string(arr->_values[SQUnsignedInteger(i)])->_len;
+			}
+			sq_pay_bytes(v, bytes * SQInteger(std::bit_width(SQUnsignedInteger(arr->Size()))));
+		}
 		sort_values(arr, [](const SQObjectValue &a, const SQObjectValue &b) {
 			return a.pRefCounted != b.pRefCounted &&
 				std::strcmp(static_cast<SQString *>(a.pRefCounted)->_val, static_cast<SQString *>(b.pRefCounted)->_val) < 0;
@@ -308,8 +318,11 @@ SQInteger array_sort(HSQUIRRELVM v)
 	if (arr->Size() < 2) {
 		return 0;
 	}
+	// Some n log n comparisons, a quarter of an element's cost each.
+	const SQInteger n = arr->Size();
+	sq_pay_elements(v, n * SQInteger(std::bit_width(SQUnsignedInteger(n))) / 4);
 	const bool has_func = sq_gettop(v) == 2;
-	if (!has_func && sort_uniform(arr)) {
+	if (!has_func && sort_uniform(v, arr)) {
 		return 0;
 	}
 	heap_sorter_t sorter(v, arr, has_func ? stack_get(v, 2) : SQObjectPtr());

@@ -571,6 +571,8 @@ bool SQVM::CallMetaMethod(SQObjectPtr &closure, SQMetaMethod, SQInteger nparams,
 
 bool SQVM::CreateClassInstance(SQClass *theclass, SQObjectPtr &inst, SQObjectPtr &constructor)
 {
+	// The instance gets a copy of every field: paid as the elements of an array are.
+	_ops_remaining -= SQInteger(theclass->_defaultvalues.size()) >> 8;
 	inst = theclass->CreateInstance();
 	if (!theclass->GetConstructor(constructor)) {
 		constructor.Null();

@@ -1,5 +1,6 @@
 // The general forms of the operators: arithmetic, bitwise, negation, comparison, equality,
 // conversion to string and typeof.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -208,7 +209,11 @@ bool SQVM::ObjCmp(const SQObjectPtr &o1, const SQObjectPtr &o2, SQInteger &resul
 		}
 		SQObjectPtr res;
 		switch (t1) {
-		case OT_STRING: result = std::strcmp(_stringval(o1), _stringval(o2)); return true;
+		case OT_STRING:
+			// Paid as joining texts is: long texts with a long common start cost what they walk.
+			_ops_remaining -= std::min(_string(o1)->_len, _string(o2)->_len) >> 12;
+			result = std::strcmp(_stringval(o1), _stringval(o2));
+			return true;
 		case OT_INTEGER: result = (_integer(o1) > _integer(o2)) ? 1 : -1; return true;
 		case OT_FLOAT: result = (_float(o2) <= _float(o1)) ? 1 : -1; return true;
 		case OT_TABLE:

@@ -302,9 +302,11 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
 		if (!CanAllocate(_table(self)->NumNodes() * SQInteger(sizeof(SQTable::_HashNode)))) {
 			return false;
 		}
+		_ops_remaining -= _table(self)->NumNodes() >> 8;
 		newobj = _table(self)->Clone();
 		goto cloned_mt;
 	case OT_INSTANCE: {
+		_ops_remaining -= SQInteger(_instance(self)->_class->_defaultvalues.size()) >> 8;
 		newobj = _instance(self)->Clone(_sharedstate);
 	cloned_mt:
 		SQObjectPtr closure;
@@ -322,6 +324,7 @@ bool SQVM::Clone(const SQObjectPtr &self, SQObjectPtr &target)
 		if (!CanAllocate(_array(self)->Size() * SQInteger(sizeof(SQObjectPtr)))) {
 			return false;
 		}
+		_ops_remaining -= _array(self)->Size() >> 8;
 		target = _array(self)->Clone();
 		return true;
 	default: Raise_Error("cloning a %s", GetTypeName(self)); return false;
