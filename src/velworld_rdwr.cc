@@ -439,6 +439,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	if (file->get_edition_number() >= 29) {
 		records->rdwr(file);
 	}
+	if (file->get_edition_number() >= 30) {
+		rdwr_attraction_order(file);
+	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved messages");
 	sint32 view_x = viewport->get_world_position().x, view_y = viewport->get_world_position().y;
 	file->rdwr(view_x, view_y);
@@ -897,6 +900,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	}
 	if (file->get_edition_number() >= 29) {
 		records->rdwr(file);
+	}
+	if (file->get_edition_number() >= 30) {
+		rdwr_attraction_order(file);
 	}
 	dbg->message("karte_t::load()", "messages loaded");
 	old_blockmanager_t::finish_rd(this);
