@@ -1,5 +1,5 @@
-// Whole generated worlds, saved and loaded as a joining network client does: their towns, power nets and computer
-// players go on as in the game that was saved.
+// Whole generated worlds, saved and loaded as a joining network client does: their towns and computer players go on
+// as in the game that was saved.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -114,6 +114,31 @@ ISOLATED_TEST(StepIdentity, ASavedBuildingOrderThatDoesNotMatchTheTownIsSetAside
 	}
 	ASSERT_TRUE(world->load((FOLDER + "order.xml").c_str())) << world->get_load_error();
 	EXPECT_EQ(building_lists(*world), grown);
+	destroy_all_win(true);
+	win_set_world(nullptr);
+}
+
+// A generated map where the freight and the passenger computer players build and run their services, saved away
+// from a month's change: the loaded copy steps as the running world, round after round, each from a save and load
+// of the last.
+ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
+{
+	auto world = generated_world(128, 5, 6);
+	win_set_world(world.get());
+	world->call_change_player_tool(1, 2, 3, false);
+	world->call_change_player_tool(1, 3, 2, false);
+	run_months(*world, 1);
+	for (int i = 0; i < 200; i++) {
+		world->sync_step(64, true, false);
+		world->step();
+	}
+	ASSERT_NE(world->get_ticks() % world->get_ticks_per_world_month(), 0u);
+	ASSERT_GT(world->convoys().get_count(), 0u) << "the computer players run no service";
+	for (uint32 round = 0; round < 8; round++) {
+		if (!expect_steps_as_saved(world, FOLDER, "players" + std::to_string(round), 500, 3 + round)) {
+			break;
+		}
+	}
 	destroy_all_win(true);
 	win_set_world(nullptr);
 }
