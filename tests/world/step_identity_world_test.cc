@@ -52,7 +52,8 @@ bool in_map_order(const weighted_vector_tpl<gebaeude_t *> &tiles)
 
 // The towns' tiles and the world's attractions come in the order of their building, not in the map's order in which
 // a load meets them; passengers and growth pick the tiles by their place in the town's list, and each month the
-// towns weigh their destinations in the order of the attractions.
+// towns weigh their destinations in the order of the attractions. The world's list keeps the towns' weights of
+// their founding.
 ISOLATED_TEST(StepIdentity, TownsThatGrewInPlayGenerateFromTheSameHousesAfterALoad)
 {
 	auto world = generated_world(64, 11, 0);
@@ -62,9 +63,20 @@ ISOLATED_TEST(StepIdentity, TownsThatGrewInPlayGenerateFromTheSameHousesAfterALo
 	ASSERT_FALSE(std::all_of(cities.begin(), cities.end(), [](auto *c) { return in_map_order(c->get_buildings()); }));
 	ASSERT_FALSE(in_map_order(world->get_attractions()));
 	const auto attractions = positions(world->get_attractions());
+	// The world's list weighs each town by its size at its founding, by which a computer player picks its towns.
+	const auto city_weights = [&] {
+		std::vector<uint32> weights;
+		for (uint32 i = 0; i < cities.get_count(); i++) {
+			weights.push_back(cities.get_weight(i));
+		}
+		return weights;
+	};
+	const std::vector<uint32> founded = city_weights();
+	ASSERT_NE(founded[0], uint32(cities[0]->get_einwohner())) << "the first town did not grow";
 	save_xml(*world, FOLDER + "attractions.xml");
 	ASSERT_TRUE(world->load((FOLDER + "attractions.xml").c_str())) << world->get_load_error();
 	EXPECT_EQ(positions(world->get_attractions()), attractions);
+	EXPECT_EQ(city_weights(), founded);
 	for (uint32 round = 0; round < 3; round++) {
 		if (!expect_steps_as_saved(world, FOLDER, "towns" + std::to_string(round), 400, 3 + round)) {
 			break;
@@ -120,7 +132,7 @@ ISOLATED_TEST(StepIdentity, ASavedBuildingOrderThatDoesNotMatchTheTownIsSetAside
 
 // A generated map where the freight and the passenger computer players build and run their services, saved away
 // from a month's change: the loaded copy steps as the running world, round after round, each from a save and load
-// of the last.
+// of the last, and across a month's change.
 ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
 {
 	auto world = generated_world(128, 5, 6);
@@ -134,11 +146,13 @@ ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
 	}
 	ASSERT_NE(world->get_ticks() % world->get_ticks_per_world_month(), 0u);
 	ASSERT_GT(world->convoys().get_count(), 0u) << "the computer players run no service";
-	for (uint32 round = 0; round < 8; round++) {
-		if (!expect_steps_as_saved(world, FOLDER, "players" + std::to_string(round), 500, 3 + round)) {
+	const sint32 month = world->get_current_month();
+	for (uint32 round = 0; round < 10; round++) {
+		if (!expect_steps_as_saved(world, FOLDER, "players" + std::to_string(round), 1500, 3 + round)) {
 			break;
 		}
 	}
+	EXPECT_GT(world->get_current_month(), month) << "the rounds cross a month's change";
 	destroy_all_win(true);
 	win_set_world(nullptr);
 }
