@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "bauer/hausbauer.h"
 #include "boden/grund.h"
@@ -425,6 +426,10 @@ void stadt_t::rdwr(loadsave_t *file)
 		file->rdwr(generation_index, generation_time, growth_time);
 		rdwr_targets(file);
 	}
+	loaded_order = {};
+	if (file->get_edition_number() >= 30) {
+		rdwr_building_order(file);
+	}
 	if (file->is_loading()) {
 		const karte_t *world = karte_t::world;
 		const bool on_map = world && world->is_within_limits(townhall_pos) && world->is_within_limits(bounds_min) &&
@@ -477,6 +482,64 @@ void stadt_t::rdwr_targets(loadsave_t *file)
 	}
 }
 
+void stadt_t::rdwr_building_order(loadsave_t *file)
+{
+	xml_tag_t tag(file, "building_order");
+	uint32 count = buildings.get_count();
+	file->rdwr(count);
+	// A tile stands on one square: more than the map's squares is a damaged count.
+	const karte_t *world = karte_t::world;
+	if (file->is_loading() && world && count > uint32(world->get_size_x()) * uint32(world->get_size_y())) {
+		file->report_corrupt("stadt_t::rdwr_building_order()", "city %s with %u building tiles", name.c_str(), count);
+		return;
+	}
+	loaded_order.loaded = file->is_loading();
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		koord3d pos = file->is_saving() ? buildings[i]->get_pos() : koord3d::invalid;
+		uint32 weight = file->is_saving() ? buildings.get_weight(i) : 0;
+		pos.rdwr(file);
+		file->rdwr(weight);
+		if (file->is_loading()) {
+			loaded_order.tiles.emplace_back(pos, weight);
+		}
+	}
+}
+
+void stadt_t::apply_building_order()
+{
+	if (!loaded_order.loaded) {
+		return;
+	}
+	const auto tiles = std::move(loaded_order.tiles);
+	loaded_order = {};
+	const auto key = [](const koord3d &k) { return std::tuple(k.x, k.y, k.z); };
+	// The list's places by position; a position may hold a tile once only.
+	std::vector<std::pair<koord3d, uint32>> places;
+	for (uint32 i = 0; i < buildings.get_count(); i++) {
+		places.emplace_back(buildings[i]->get_pos(), i);
+	}
+	std::sort(places.begin(), places.end(), [&](auto &a, auto &b) { return key(a.first) < key(b.first); });
+	std::vector<bool> taken(buildings.get_count());
+	weighted_vector_tpl<gebaeude_t *> ordered(buildings.get_count());
+	bool same = tiles.size() == buildings.get_count();
+	for (size_t i = 0; same && i < tiles.size(); i++) {
+		const auto it = std::lower_bound(places.begin(), places.end(), tiles[i].first,
+		    [&](auto &place, const koord3d &pos) { return key(place.first) < key(pos); });
+		same = it != places.end() && it->first == tiles[i].first && !taken[it->second];
+		if (same) {
+			taken[it->second] = true;
+			ordered.append(buildings[it->second], tiles[i].second);
+		}
+	}
+	if (!same) {
+		dbg->warning("stadt_t::apply_building_order()",
+		    "the saved order of the %u building tiles of %s does not match its %u tiles; kept by position",
+		    uint32(tiles.size()), name.c_str(), buildings.get_count());
+		return;
+	}
+	buildings = std::move(ordered);
+}
+
 void stadt_t::finish_targets_rd()
 {
 	if (!loaded_targets.loaded) {
@@ -504,6 +567,7 @@ void stadt_t::finish_targets_rd()
 
 void stadt_t::finish_rd()
 {
+	apply_building_order();
 	if (!timers_loaded) {
 		generation_index = generation_time = growth_time = 0;
 	}

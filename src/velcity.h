@@ -269,6 +269,8 @@ public:
 	void finish_targets_rd();
 	/// The record's destinations and their weights.
 	void rdwr_targets(loadsave_t *file);
+	/// The record's tiles in the list's order, by position, with their weights.
+	void rdwr_building_order(loadsave_t *file);
 	void recalc_target_attractions();
 	/// Links the city to the factories within the worker radius.
 	void verbinde_fabriken();
@@ -310,6 +312,14 @@ private:
 		std::vector<std::pair<uint32, uint32>> cities;
 		std::vector<std::pair<koord3d, uint32>> attractions;
 	} loaded_targets;
+	/// While loading: the tiles in the saved list's order. The tiles enter the list by position as the map loads;
+	/// finish_rd() puts them back in this order, by which passengers and growth pick them.
+	struct loaded_order_t {
+		bool loaded = false;
+		std::vector<std::pair<koord3d, uint32>> tiles;
+	} loaded_order;
+	/// Puts the tiles in the loaded order; a list that does not hold the same tiles stays as it is, with a warning.
+	void apply_building_order();
 	bool growth_enabled = true;
 	bool townhall = false;
 	uint32 generation_index = 0, generation_interval = 1, generation_time = 0, growth_time = 0;

@@ -119,6 +119,13 @@ fabrik_t::fabrik_t(loadsave_t *file)
 			const grund_t *gr = karte_t::world->lookup_surface(pos.get_2d() + koord(x, y));
 			if (auto *gb = gr ? static_cast<gebaeude_t *>(gr->suche_obj(obj_t::gebaeude)) : nullptr) {
 				gb->add_alter(10000);
+				// The map's finish books the maintenance of every building on it, these tiles too: what building
+				// them booked would count them twice.
+				if (player_t *tile_owner = gb->get_fabrik() == this ? gb->get_owner() : nullptr) {
+					const building_desc_t *building = gb->get_tile()->building;
+					tile_owner->add_maintenance(
+					    -building->get_maintenance(karte_t::world->get_settings()), building->get_finance_waytype());
+				}
 			}
 		}
 	}

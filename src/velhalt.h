@@ -355,6 +355,9 @@ private:
 	uint8 enables = 0;
 	uint8 freight_sort_mode = 0;
 	bool resort_freight_info = true;
+	/// While loading: the goods lists came as the running game held them, empty packets and unmerged ones
+	/// included, which finish_rd() keeps.
+	bool goods_as_running = false;
 	vector_tpl<departure_slot_t> departure_slots[DEPARTURE_LISTS];
 	vector_tpl<convoihandle_t> registered_convoys;
 	vector_tpl<linehandle_t> registered_lines;

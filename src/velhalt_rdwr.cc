@@ -176,11 +176,17 @@ void haltestelle_t::rdwr(loadsave_t *file)
 		init_pos = tiles.empty() ? koord::invalid : tiles.front().grund->get_pos().get_2d();
 	}
 
+	// A load that keeps the routes takes the lists as they are: new goods fill the places of packets that were
+	// taken, and the convoys load in the lists' order, so that a load which closed the gaps and merged equal
+	// packets would load other goods.
+	const bool as_running = file->get_edition_number() >= 30 && file_keeps_routes;
+	goods_as_running = file->is_loading() && as_running;
 	if (file->is_saving()) {
 		for (const vector_tpl<ware_t> *list : cargo) {
 			// A load that routes the goods again turns the lists round; one that keeps the routes does not.
 			const bool turned = !file_keeps_routes;
-			std::vector<ware_t> packets = as_loading_merges(list, file->get_edition_number() >= 25, turned);
+			std::vector<ware_t> packets = as_running && list ? std::vector<ware_t>(list->begin(), list->end())
+			                                                 : as_loading_merges(list, file->get_edition_number() >= 25, turned);
 			if (turned) {
 				std::reverse(packets.begin(), packets.end());
 			}
@@ -234,6 +240,9 @@ void haltestelle_t::rdwr(loadsave_t *file)
 					kept.push_back(w);
 					fabrik_t::update_transit(w, true);
 				}
+				else if (known && w.get_amount() == 0 && as_running) {
+					kept.push_back(w);
+				}
 				else if (w.get_amount() > 0) {
 					if (known) {
 						dbg->error("haltestelle_t::rdwr()", "%i of %s to %s ignored!", w.get_amount(), w.get_name(),
@@ -249,7 +258,16 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				std::reverse(kept.begin(), kept.end());
 			}
 			for (const ware_t &w : kept) {
-				add_ware_to_halt(w);
+				if (!as_running) {
+					add_ware_to_halt(w);
+				}
+				else if (w.get_catg() < cargo.get_count()) {
+					// Each packet at its place, an empty one too.
+					if (!cargo[w.get_catg()]) {
+						cargo[w.get_catg()] = new vector_tpl<ware_t>(4);
+					}
+					cargo[w.get_catg()]->append(w);
+				}
 			}
 		}
 	}
@@ -316,7 +334,7 @@ void haltestelle_t::finish_rd()
 		for (ware_t &w : *list) {
 			w.finish_rd(welt());
 		}
-		for (uint32 i = 0; i < list->get_count(); i++) {
+		for (uint32 i = 0; !goods_as_running && i < list->get_count(); i++) {
 			ware_t &a = (*list)[i];
 			for (uint32 j = i + 1; a.get_amount() > 0 && j < list->get_count(); j++) {
 				ware_t &b = (*list)[j];
@@ -327,6 +345,7 @@ void haltestelle_t::finish_rd()
 			}
 		}
 	}
+	goods_as_running = false;
 	recalc_station_type();
 	if (!tiles.empty() && !tiles.front().grund->get_text()) {
 		grund_t *surface = welt() ? welt()->lookup_surface(get_basis_pos()) : nullptr;

@@ -657,6 +657,10 @@ private:
 	void save_sync_order(loadsave_t *file) const;
 	/// Right after the convoys: puts the objects that the load added in the saved order.
 	bool load_sync_order(loadsave_t *file);
+	/// The attractions in their list's order, by position: the squares give them to a load in the map's order,
+	/// and the towns weigh their destinations in the list's order. A load puts them back in the saved order, or
+	/// keeps the map's order with a warning when the file names other tiles.
+	void rdwr_attraction_order(loadsave_t *file);
 	/// The help window listing the missing pak objects, and the log warning naming the severe ones.
 	void report_missing_paks() const;
 	void new_month();

@@ -3,9 +3,11 @@
 #include <cassert>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
+#include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "descriptor/goods_desc.h"
 #include "obj/gebaeude.h"
@@ -90,6 +92,53 @@ void karte_t::remove_attraction(gebaeude_t *gb)
 	for (stadt_t *city : cities) {
 		city->get_target_attractions().remove(gb);
 	}
+}
+
+void karte_t::rdwr_attraction_order(loadsave_t *file)
+{
+	xml_tag_t tag(file, "attraction_order");
+	uint32 count = attractions.get_count();
+	file->rdwr(count);
+	if (file->is_saving()) {
+		for (gebaeude_t *gb : attractions) {
+			koord3d pos = gb->get_pos();
+			pos.rdwr(file);
+		}
+		return;
+	}
+	if (count > uint32(get_size_x()) * uint32(get_size_y())) {
+		file->report_corrupt("karte_t::rdwr_attraction_order()", "%u attraction tiles", count);
+		return;
+	}
+	std::vector<koord3d> order(count);
+	for (koord3d &pos : order) {
+		pos.rdwr(file);
+	}
+	if (file->has_error()) {
+		return;
+	}
+	weighted_vector_tpl<gebaeude_t *> ordered(attractions.get_count());
+	std::vector<bool> taken(attractions.get_count());
+	bool same = count == attractions.get_count();
+	for (uint32 i = 0; same && i < count; i++) {
+		// Few tiles: a look through the list is enough.
+		uint32 at = 0;
+		while (at < attractions.get_count() && (taken[at] || attractions[at]->get_pos() != order[i])) {
+			at++;
+		}
+		same = at < attractions.get_count();
+		if (same) {
+			taken[at] = true;
+			ordered.append(attractions[at], attractions.get_weight(at));
+		}
+	}
+	if (!same) {
+		dbg->warning("karte_t::rdwr_attraction_order()",
+		    "the saved order of %u attraction tiles does not match the %u of the map; kept in the map's order", count,
+		    attractions.get_count());
+		return;
+	}
+	attractions = std::move(ordered);
 }
 
 void karte_t::add_fab(fabrik_t *fab)

@@ -220,7 +220,35 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 	}
 }
 
+/// The weights of the world's cities, which the running game gives them when they are founded: a load that weighed
+/// them by their sizes of today would pick other cities. Loading fills `loaded`, or leaves it empty.
+void rdwr_city_weights(loadsave_t *file, const weighted_vector_tpl<stadt_t *> &cities, std::vector<uint32> &loaded)
+{
+	xml_tag_t tag(file, "city_weights");
+	uint32 count = cities.get_count();
+	file->rdwr(count);
+	loaded.clear();
+	if (file->is_loading() && count != cities.get_count()) {
+		file->report_corrupt("karte_t::load()", "%u weights for %u cities", count, cities.get_count());
+		return;
+	}
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		uint32 weight = file->is_saving() ? cities.get_weight(i) : 0;
+		file->rdwr(weight);
+		// Far beyond any city's size.
+		if (file->is_loading() && weight > (1u << 28)) {
+			file->report_corrupt("karte_t::load()", "city weight %u", weight);
+			loaded.clear();
+			return;
+		}
+		if (file->is_loading()) {
+			loaded.push_back(weight);
+		}
+	}
+}
+
 } // namespace
+
 
 void karte_t::plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
@@ -438,6 +466,11 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	}
 	if (file->get_edition_number() >= 29) {
 		records->rdwr(file);
+	}
+	if (file->get_edition_number() >= 30) {
+		rdwr_attraction_order(file);
+		std::vector<uint32> unused;
+		rdwr_city_weights(file, cities, unused);
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved messages");
 	sint32 view_x = viewport->get_world_position().x, view_y = viewport->get_world_position().y;
@@ -898,6 +931,12 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (file->get_edition_number() >= 29) {
 		records->rdwr(file);
 	}
+	// Empty for a file without them.
+	std::vector<uint32> city_weights;
+	if (file->get_edition_number() >= 30) {
+		rdwr_attraction_order(file);
+		rdwr_city_weights(file, cities, city_weights);
+	}
 	dbg->message("karte_t::load()", "messages loaded");
 	old_blockmanager_t::finish_rd(this);
 	dbg->message("karte_t::load()", "blocks loaded");
@@ -926,8 +965,11 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 			city->finish_targets_rd();
 			interrupt_check("karte_t::load() cities");
 		}
-		for (stadt_t *city : cities) {
-			reweighted.append(city, uint32(std::max<sint32>(city->get_einwohner(), 0)));
+		// Weights as the running game had them: it gives a city its weight when it is founded.
+		const bool kept = city_weights.size() == cities.get_count();
+		for (uint32 i = 0; i < cities.get_count(); i++) {
+			reweighted.append(
+			    cities[i], kept ? city_weights[i] : uint32(std::max<sint32>(cities[i]->get_einwohner(), 0)));
 		}
 		cities = std::move(reweighted);
 	}

@@ -181,6 +181,39 @@ TEST_F(HaltRecord, EqualPacketsKeptApartAreSavedAsALoadMergesThem)
 	EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }), first);
 }
 
+// New goods take the place of a packet that is gone, and convoys load in the list's order: a game whose routes the
+// file keeps comes back with the places of its lists, the empty ones too; earlier editions close them.
+TEST_F(HaltRecord, AFileThatKeepsItsRoutesKeepsTheEmptyPlacesOfTheLists)
+{
+	const halthandle_t third = f->stop({{12, 12}}), fourth = f->stop({{15, 15}});
+	const struct {
+		const char *version;
+		std::vector<uint32> amounts;
+	} cases[] = {{"0.121.0.29", {42, 7, 5}}, {SAVEGAME_VERSION, {42, 5, 7}}};
+	sint16 y = 5;
+	for (const auto &[version, amounts] : cases) {
+		SCOPED_TRACE(version);
+		halt = f->stop({{3, y++}});
+		// A load that routes again turns the list round, and 2 and 40 for the same station merge into the first,
+		// which leaves the place of the 40 empty: 42, 0, 7.
+		for (const auto &[amount, to] : {std::pair{7u, third}, std::pair{40u, other}, std::pair{2u, other}}) {
+			halt->add_ware_to_halt(f->packet(f->coal, amount, to, to, to->get_basis_pos()));
+		}
+		halt = round_trip(loadsave_t::binary, "0.121.0.24");
+		halt->finish_rd();
+		haltestelle_t::file_keeps_routes = true;
+		halt = round_trip(loadsave_t::binary, version);
+		haltestelle_t::file_keeps_routes = false;
+		halt->finish_rd();
+		halt->add_ware_to_halt(f->packet(f->coal, 5, fourth, fourth, fourth->get_basis_pos()));
+		std::vector<uint32> loaded;
+		for (const ware_t &w : *halt->get_goods(f->coal->get_catg_index())) {
+			loaded.push_back(w.get_amount());
+		}
+		EXPECT_EQ(loaded, amounts);
+	}
+}
+
 TEST_F(HaltRecord, ANewStationDoesNotTakeTheNameOfALoadedOne)
 {
 	const std::string name = halt->create_name(koord(3, 3), "H");

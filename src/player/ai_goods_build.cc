@@ -406,7 +406,7 @@ bool ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, i
 		return false;
 	}
 	auto *cnv = new convoi_t(this);
-	cnv->set_name(rail_engine->get_name());
+	cnv->set_name(rail_engine->get_name(), true);
 	cnv->add_vehikel(engine);
 	dbg->message("ai_goods_t::create_rail_transport_vehikel", "for %i cars", wagons);
 	for (int i = 0; i < wagons; i++) {
@@ -472,7 +472,7 @@ bool ai_goods_t::create_road_transport_vehikel(fabrik_t *supplier, int trucks)
 			break;
 		}
 		auto *cnv = new convoi_t(this);
-		cnv->set_name(road_vehicle->get_name());
+		cnv->set_name(road_vehicle->get_name(), true);
 		cnv->add_vehikel(v);
 		cnv->set_line(line);
 		cnv->start();
@@ -559,7 +559,7 @@ bool ai_goods_t::create_ship_transport_vehikel(fabrik_t *supplier, int ships)
 			return built > 0;
 		}
 		auto *cnv = new convoi_t(this);
-		cnv->set_name(ship_vehicle->get_name());
+		cnv->set_name(ship_vehicle->get_name(), true);
 		cnv->add_vehikel(v);
 		if (second) {
 			if (vehicle_t *v2 = vehicle_builder_t::build(supplier->get_pos(), this, nullptr, second)) {

@@ -110,7 +110,7 @@ bool launch(player_t *player, const vehicle_desc_t *desc, koord3d at, linehandle
 		return false;
 	}
 	auto *cnv = new convoi_t(player);
-	cnv->set_name(desc->get_name());
+	cnv->set_name(desc->get_name(), true);
 	cnv->add_vehikel(v);
 	cnv->set_line(line);
 	cnv->start();

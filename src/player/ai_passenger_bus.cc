@@ -256,7 +256,7 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 		}
 		convoihandle_t cnv = depot->add_convoi(false);
 		depot->append_vehicle(cnv, v, false, false);
-		cnv->set_name(desc->get_name());
+		cnv->set_name(desc->get_name(), true);
 		cnv->set_line(line);
 		if (!depot->start_convoi(cnv, false)) {
 			// A bus that cannot leave its depot would wait there for ever; it is sold at once.
@@ -274,7 +274,7 @@ convoihandle_t ai_passenger_t::add_convoy(linehandle_t line, const vehicle_desc_
 		return convoihandle_t();
 	}
 	auto *cnv = new convoi_t(this);
-	cnv->set_name(desc->get_name());
+	cnv->set_name(desc->get_name(), true);
 	cnv->add_vehikel(v);
 	cnv->set_line(line);
 	cnv->start();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "bauer/brueckenbauer.h"
 #include "bauer/wegbauer.h"
 #include "descriptor/image.h"
 #include "descriptor/skin_desc.h"
@@ -27,7 +28,8 @@ class PowerStep : public factory_test_t {
 protected:
 	PowerStep()
 	{
-		way_builder_t::leitung_desc = descs.way("power", powerline_wt, 0);
+		power_line = descs.way("power", powerline_wt, 0);
+		way_builder_t::leitung_desc = power_line;
 		skinverwaltung_t::pumpe = skin("PowerSource", PUMP_IMAGE);
 		skinverwaltung_t::senke = skin("PowerDest", SINK_IMAGE);
 		company = world->get_player(0);
@@ -119,6 +121,7 @@ protected:
 	}
 
 	desc_factory_t descs;
+	way_desc_t *power_line;
 	std::vector<std::unique_ptr<obj_desc_t>> nodes;
 	player_t *company;
 };
@@ -200,6 +203,57 @@ TEST_F(PowerStep, ASavedGameKeepsTheTimeToTheNextPowerPayment)
 	world_step(2048);
 	world_step(2048);
 	EXPECT_GT(power_revenue(), 0) << "paid at 10240";
+}
+
+// What a company's power lines, transformers, power bridge and factories cost each month is booked as they are
+// built, and a load books it again from what the map holds: the two must agree.
+TEST_F(PowerStep, ALoadBooksTheMaintenanceThatBuildingBooked)
+{
+	power_line->maintenance = 30;
+	world->get_settings().cost_maintain_transformer = 500;
+	// Of the builders' kinds, which live until the builders forget them.
+	bridge_desc_t *power_bridge = builder_test_t::descs.bridge("power bridge", powerline_wt, 0, {0}, {0});
+	builder_test_t::descs.add_cursor(power_bridge, 4, "power bridge");
+	power_bridge->maintenance = 70;
+	bridge_builder_t::register_desc(power_bridge);
+	// The company's mine at (5, 5) and power station at (15, 5), the power line between them over a canal at x 11.
+	const auto own = [&](factory_desc_t *desc, sint16 x) {
+		const_cast<building_desc_t *>(desc->get_building())->maintenance = 900;
+		auto *fab = new fabrik_t(at(x, 5), company, desc, desc->productivity);
+		fab->build(0, false, false);
+		world->add_fab(fab);
+	};
+	factory_desc_t *mine_desc = kind("mine", {}, {coal});
+	mine_desc->electric_demand = factory_desc_t::DEFAULT_DEMAND;
+	own(mine_desc, 5);
+	factory_desc_t *plant_desc = kind("plant", {}, {});
+	plant_desc->electricity_producer = true;
+	own(plant_desc, 15);
+	for (sint16 y = 0; y < 12; y++) {
+		lay(11, y, canal, ribi_t::northsouth);
+	}
+	line<senke_t>(7, 5);
+	line<pumpe_t>(14, 5);
+	for (const sint16 x : {8, 9, 10, 12, 13}) {
+		line(x, 5);
+	}
+	ASSERT_EQ(bridge_builder_t::build(company, at(10, 5), power_bridge, 0, 0), nullptr);
+	ASSERT_TRUE(world->lookup(koord3d(11, 5, 1)) && world->lookup(koord3d(11, 5, 1))->ist_bruecke());
+	const auto maintenance = [&] {
+		std::vector<sint64> all;
+		for (int tt = 0; tt < TT_MAX; tt++) {
+			all.push_back(world->get_player(0)->get_finance()->get_maintenance(transport_type(tt)));
+		}
+		return all;
+	};
+	const std::vector<sint64> built = maintenance();
+	ASSERT_EQ(built[TT_OTHER], 8 * 900) << "two factories of four tiles";
+	ASSERT_GT(built[TT_POWERLINE], 2 * 500);
+	temp_dir_t dir;
+	const std::string name = dir.path("maintained.sve");
+	ASSERT_TRUE(world->save(name.c_str(), false, SAVEGAME_VERSION, true));
+	ASSERT_TRUE(world->load(name.c_str())) << world->get_load_error();
+	EXPECT_EQ(maintenance(), built);
 }
 
 } // namespace
