@@ -14,6 +14,8 @@ namespace script_api {
 
 template <class T>
 using param_t = param<std::remove_cvref_t<T>>;
+template <class T>
+using held_t = held_arg<std::remove_cvref_t<T>>;
 
 /// The type-mask tokens and documentation names of a parameter list.
 template <class... A>
@@ -48,26 +50,26 @@ struct embed_call_t<R (*)(A...)> {
 		// argument converted before named: the arguments are converted from the last to the first, so that the
 		// instance, which the call works on, is resolved after everything else.
 		constexpr size_t n = sizeof...(A);
-		std::tuple<std::remove_cvref_t<A>...> args;
+		std::tuple<typename held_t<A>::type...> args;
 		((std::get<n - 1 - I>(args) =
-		         param_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, start + SQInteger(n - 1 - I))),
+		         held_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, start + SQInteger(n - 1 - I))),
 		    ...);
 		if constexpr (sizeof...(A) > 0) {
 			if (instance_first) {
 				using first_t = std::remove_cvref_t<std::tuple_element_t<0, std::tuple<A...>>>;
 				if constexpr (std::is_pointer_v<first_t>) {
-					if (!std::get<0>(args)) {
+					if (!held_t<first_t>::use(std::get<0>(args))) {
 						return SQ_ERROR;
 					}
 				}
 			}
 		}
 		if constexpr (std::is_void_v<R>) {
-			f(std::get<I>(args)...);
+			f(held_t<A>::use(std::get<I>(args))...);
 			return 0;
 		}
 		else {
-			return param_t<R>::push(vm, f(std::get<I>(args)...));
+			return param_t<R>::push(vm, f(held_t<A>::use(std::get<I>(args))...));
 		}
 	}
 	static SQInteger call(HSQUIRRELVM vm, R (*f)(A...), bool instance_first)
@@ -117,20 +119,20 @@ struct embed_member_call_t {
 	{
 		// As above: the arguments from the last to the first, the object after them.
 		constexpr size_t n = sizeof...(A);
-		std::tuple<std::remove_cvref_t<A>...> args;
+		std::tuple<typename held_t<A>::type...> args;
 		((std::get<n - 1 - I>(args) =
-		         param_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, 2 + SQInteger(n - 1 - I))),
+		         held_t<std::tuple_element_t<n - 1 - I, std::tuple<A...>>>::get(vm, 2 + SQInteger(n - 1 - I))),
 		    ...);
 		C *object = param_t<C *>::get(vm, 1);
 		if (!object) {
 			return SQ_ERROR;
 		}
 		if constexpr (std::is_void_v<R>) {
-			(object->*f)(std::get<I>(args)...);
+			(object->*f)(held_t<A>::use(std::get<I>(args))...);
 			return 0;
 		}
 		else {
-			return param_t<R>::push(vm, (object->*f)(std::get<I>(args)...));
+			return param_t<R>::push(vm, (object->*f)(held_t<A>::use(std::get<I>(args))...));
 		}
 	}
 	template <class F>

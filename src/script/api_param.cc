@@ -346,6 +346,17 @@ SQInteger param<player_t *>::push(HSQUIRRELVM vm, const player_t *player)
 	return push_instance(vm, "player_x", uint8(player ? player->get_player_nr() : 16));
 }
 
+uint8 held_arg<player_t *>::get(HSQUIRRELVM vm, SQInteger index)
+{
+	const player_t *player = param<player_t *>::get(vm, index);
+	return player ? player->get_player_nr() : 255;
+}
+
+player_t *held_arg<player_t *>::use(uint8 nr)
+{
+	return welt()->get_player(nr);
+}
+
 grund_t *param<grund_t *>::get(HSQUIRRELVM vm, SQInteger index)
 {
 	const koord3d pos = param<koord3d>::get(vm, index);

@@ -255,6 +255,26 @@ template <>
 struct param<const player_t *> : param<player_t *> {
 };
 
+/// How a bound method keeps an argument from its conversion to the call: as converted, but a company by its number,
+/// since converting a later argument may run script code that removes the company.
+template <class T>
+struct held_arg {
+	using type = T;
+	static type get(HSQUIRRELVM vm, SQInteger index) { return param<T>::get(vm, index); }
+	static T use(const type &value) { return value; }
+};
+template <>
+struct held_arg<player_t *> {
+	/// The company's number; 255 for none.
+	using type = uint8;
+	static type get(HSQUIRRELVM vm, SQInteger index);
+	/// The company of the number now, null when it is gone.
+	static player_t *use(type nr);
+};
+template <>
+struct held_arg<const player_t *> : held_arg<player_t *> {
+};
+
 template <>
 struct param<grund_t *> {
 	/// The ground at that height, else the square's surface ground; outside the map an error.

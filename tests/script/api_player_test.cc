@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <string>
+
 #include "dataobj/environment.h"
 #include "player/finance.h"
 #include "script/economy_fixture.h"
@@ -143,6 +145,26 @@ TEST(ScriptPlayerTest, ACompanyRemovedWhileItsLineListIsMadeLeavesTheListNamingI
 		                                   "constructor() { ::world.remove_player(::player_x(3)) } }; "
 		                                   "return player_x(3).get_line_list().player_id })()"),
 		    "3");
+	});
+}
+
+TEST(ScriptPlayerTest, ACompanyRemovedWhileALaterArgumentIsReadIsNoCompanyInTheCall)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		// The position is a table whose delegate removes company 3 when a coordinate is read, which happens after
+		// the company argument is read.
+		const std::string position =
+		    "{}.setdelegate({ _get = function(key) { ::world.remove_player(::player_x(3)); return 2 } })";
+		for (const std::string &call : {"tile_x.remove_object.call(" + position + ", player_x(3), mo_building)",
+		         "label_x.create(" + position + ", player_x(3), \"Gone\")"}) {
+			SCOPED_TRACE(call);
+			ASSERT_EQ(scene.world->init_new_player(3, 1), nullptr);
+			ASSERT_NE(scene.world->get_player(3), nullptr);
+			EXPECT_THAT(scene.scenario->evaluate(call), HasSubstr("Called tool with player == null"));
+			EXPECT_EQ(scene.world->get_player(3), nullptr);
+		}
 	});
 }
 

@@ -1,8 +1,13 @@
 #include <gmock/gmock.h>
 
+#include <functional>
+#include <string>
+
+#include "bauer/brueckenbauer.h"
 #include "bauer/goods_manager.h"
 #include "script/economy_fixture.h"
 #include "support/pak_support.h"
+#include "veldepot.h"
 #include "velware.h"
 
 using namespace testing;
@@ -154,6 +159,67 @@ TEST(ScriptStationTest, AFactoryRemovedWhileTheStationsFactoriesAreMadeIsListedA
 	});
 }
 
+TEST(ScriptStationTest, AnEntryRemovedWhileItsListIsMadeIsListedAsNone)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		player_t *company = scene.world->get_player(0);
+		const auto coord3d_of = [](koord3d pos) {
+			return "::coord3d(" + std::to_string(pos.x) + ", " + std::to_string(pos.y) + ", " + std::to_string(pos.z) +
+			    ")";
+		};
+		// A road bridge from (5, 42) to (8, 42) and a stop of two tiles: the road at (4, 42), then the bridge end.
+		const koord3d start = scene.surface(5, 42)->get_pos(), end = scene.surface(8, 42)->get_pos();
+		bridge_builder_t::build_bridge(company, start, end, koord(1, 0), 1, bridge_builder_t::get_desc("road_bridge"),
+		    way_builder_t::get_desc("road"), 1, 0);
+		ASSERT_TRUE(scene.surface(5, 42)->ist_bruecke());
+		const halthandle_t stop = scene.bus_stop(4, 42, company, "Bridgehead");
+		grund_t *bridge_end = scene.surface(5, 42);
+		bridge_end->obj_add(new gebaeude_t(start, company, hausbauer_t::get_desc("bus_stop")->get_tile(0, 0, 0)));
+		ASSERT_TRUE(stop->add_grund(bridge_end));
+		ASSERT_EQ(stop->get_tiles().get_count(), 2u);
+		// A depot at (12, 42) with two empty convoys.
+		grund_t *depot_ground = scene.surface(12, 42);
+		weg_t *road = weg_t::alloc(road_wt);
+		road->set_desc(way_builder_t::get_desc("road"));
+		depot_ground->neuen_weg_bauen(road, ribi_t::east, company);
+		auto *depot = new strassendepot_t(
+		    depot_ground->get_pos(), company, hausbauer_t::get_desc("road_depot")->get_tile(0, 0, 0));
+		depot_ground->obj_add(depot);
+		depot->add_convoi(true);
+		depot->add_convoi(true);
+		ASSERT_EQ(depot->get_convoy_list().get_count(), 2u);
+		// The script's own class of the entries, whose constructor removes the bridge or the depot that the entries
+		// after the first are on; a tile gone with the bridge is null.
+		const struct {
+			const char *list, *entry_class, *slots;
+			std::string call, removal;
+			std::function<bool()> gone;
+			const char *expected;
+		} cases[] = {
+		    {"halt_x.get_tile_list", "tile_x",
+		        "x = 0; y = 0; z = 0; constructor(px, py, pz) { x = px; y = py; z = pz; ",
+		        halt_of(stop) + ".get_tile_list()", coord3d_of(end),
+		        [&] { return !scene.surface(5, 42)->ist_bruecke() && !scene.surface(8, 42)->ist_bruecke(); }, "2 true"},
+		    {"depot_x.get_convoy_list", "convoy_x", "id = 0; constructor(i) { id = i; ",
+		        "depot_x(12, 42, " + std::to_string(depot_ground->get_hoehe()) + ").get_convoy_list()",
+		        coord3d_of(depot_ground->get_pos()), [&] { return scene.surface(12, 42)->get_depot() == nullptr; },
+		        // The empty convoys outlive their depot: the second is still handed over.
+		        "2 false"},
+		};
+		for (const auto &[list, entry_class, slots, call, removal, gone, expected] : cases) {
+			SCOPED_TRACE(list);
+			const std::string script = std::string("(function() { local own = ::") + entry_class +
+			    "; ::" + entry_class + " <- class { " + slots + "::command_x(tool_remover).work(::player_x(0), " +
+			    removal + ", \"\") } }; local list = " + call + "; ::" + entry_class +
+			    " <- own; return list.len() + \" \" + (list[1] == null) })()";
+			EXPECT_EQ(scene.scenario->evaluate(script), expected);
+			EXPECT_TRUE(gone());
+		}
+	});
+}
+
 TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCallAnError)
 {
 	run_isolated([] {
@@ -161,8 +227,8 @@ TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCal
 		economy_scene_t scene;
 		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
 		// The other station's "id", read through its delegate, removes the stop the method is called on.
-		for (const char *call :
-		    {"s.is_connected(remover, good_desc_x.passenger)", "s.get_freight_to_halt(good_desc_x.passenger, remover)"}) {
+		for (const char *call : {"s.is_connected(remover, good_desc_x.passenger)",
+		         "s.get_freight_to_halt(good_desc_x.passenger, remover)"}) {
 			const halthandle_t a = scene.bus_stop(5, 5, scene.world->get_player(0), "First");
 			const std::string id = std::to_string(a.get_id());
 			const std::string script = "(function() { local s = halt_x(" + id +

@@ -193,7 +193,13 @@ SQInteger depot_get_convoy_list(HSQUIRRELVM vm)
 	if (!depot) {
 		return 1;
 	}
+	// Copied first: the class convoy_x is the script's, and its constructor may change the depot's list or remove
+	// the depot; a convoy gone by its turn is null.
+	vector_tpl<convoihandle_t> convoys;
 	for (const convoihandle_t &cnv : depot->get_convoy_list()) {
+		convoys.append(cnv);
+	}
+	for (const convoihandle_t &cnv : convoys) {
 		if (cnv.is_bound()) {
 			if (push_instance(vm, "convoy_x", cnv.get_id()) < 0) {
 				sq_pushnull(vm);

@@ -1,5 +1,6 @@
 // Stations: the list of all stations and one station by its handle; renaming goes through the rename tool.
 #include "bauer/goods_manager.h"
+#include "boden/grund.h"
 #include "script/api/api.h"
 #include "script/api/api_descriptor.h"
 #include "script/api_class.h"
@@ -124,13 +125,29 @@ SQInteger halt_export_line_list(HSQUIRRELVM vm)
 	return export_halt_list(vm, "line_list_x");
 }
 
-vector_tpl<grund_t *> halt_get_tile_list(const haltestelle_t *halt)
+/// The tiles by position, each looked up again when its turn comes: the class tile_x is the script's, and its
+/// constructor may remove a bridge or tunnel under the tiles still to come (which are then null, as are tiles that
+/// no longer belong to the station).
+SQInteger halt_get_tile_list(HSQUIRRELVM vm)
 {
-	vector_tpl<grund_t *> list;
-	for (const haltestelle_t::tile_t &tile : halt->get_tiles()) {
-		list.append(tile.grund);
+	const halthandle_t handle = get_halt_handle(vm, 1);
+	if (!handle.is_bound()) {
+		return sq_raise_error(vm, "Invalid halt id %d", int(handle.get_id()));
 	}
-	return list;
+	vector_tpl<koord3d> positions;
+	for (const haltestelle_t::tile_t &tile : handle->get_tiles()) {
+		positions.append(tile.grund->get_pos());
+	}
+	sq_newarray(vm, 0);
+	for (const koord3d &pos : positions) {
+		const grund_t *gr = karte_t::world->lookup(pos);
+		if (param<grund_t *>::push(vm, gr && handle.is_bound() && gr->get_halt() == handle ? gr : nullptr) < 0) {
+			sq_poptop(vm);
+			return SQ_ERROR;
+		}
+		sq_arrayappend(vm, -2);
+	}
+	return 1;
 }
 
 /// The factories by position, each looked up again when its turn comes: the class factory_x is the script's, and its
@@ -214,7 +231,8 @@ void export_halt(HSQUIRRELVM vm)
 	register_method(vm, &get_halt_stat<haltestelle_t::HALT_STAT_WALKED>, "get_walked", true);
 	register_function(vm, halt_export_convoy_list, "get_convoy_list", 1, "t|x|y");
 	register_function(vm, halt_export_line_list, "get_line_list", 1, "t|x|y");
-	register_method(vm, &halt_get_tile_list, "get_tile_list", true);
+	register_function(vm, halt_get_tile_list, "get_tile_list", 1, param<const haltestelle_t *>::typemask());
+	log_squirrel_type("halt_x", "get_tile_list", param<vector_tpl<grund_t *>>::squirrel_type() + "()");
 	register_function(vm, halt_get_factory_list, "get_factory_list", 1, param<const haltestelle_t *>::typemask());
 	log_squirrel_type("halt_x", "get_factory_list", param<vector_tpl<fabrik_t *>>::squirrel_type() + "()");
 	register_method(vm, &halt_get_freight_to_dest, "get_freight_to_dest", true);
