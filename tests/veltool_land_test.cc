@@ -24,6 +24,7 @@
 #include "player/velplayer.h"
 #include "support/network_command_support.h"
 #include "support/way_fixture.h"
+#include "support/minimap_support.h"
 #include "veltool.h"
 #include "veltool_general.h"
 
@@ -512,15 +513,9 @@ namespace {
 TEST_F(LandTool, SlopeAndClimateChangesShowOnAnOpenMapAtOnce)
 {
 	init_colors();
-	minimap_t *map = minimap_t::get_instance();
-	map->init();
-	map->set_display_mode(minimap_t::MAP_TOWN);
-	map->calc_map_size();
-	map->set_wanted(scr_coord(0, 0), map->get_size());
-	map->calc_map();
-	const auto pixel = [&](sint16 x, sint16 y) {
-		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
-	};
+	const open_minimap_t open(minimap_t::MAP_TOWN);
+	minimap_t *map = open.map;
+	const auto pixel = [&](sint16 x, sint16 y) { return open.pixel(x, y); };
 	tool_setslope_t raise;
 	raise.default_param = "16";
 	tool_set_climate_t water;

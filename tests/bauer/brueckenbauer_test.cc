@@ -12,6 +12,7 @@
 #include "gui/velwin.h"
 #include "obj/bruecke.h"
 #include "support/test_support.h"
+#include "support/minimap_support.h"
 #include "utils/log.h"
 #include "velplan.h"
 #include "velversion.h"
@@ -250,15 +251,9 @@ TEST_F(BridgeBuilderTest, ARemovedBridgeLeavesTheOpenMapAtOnce)
 	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
 	surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
 	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
-	minimap_t *map = minimap_t::get_instance();
-	map->init();
-	map->set_display_mode(minimap_t::MAP_TOWN);
-	map->calc_map_size();
-	map->set_wanted(scr_coord(0, 0), map->get_size());
-	map->calc_map();
-	const auto pixel = [&](sint16 x, sint16 y) {
-		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
-	};
+	const open_minimap_t open(minimap_t::MAP_TOWN);
+	minimap_t *map = open.map;
+	const auto pixel = [&](sint16 x, sint16 y) { return open.pixel(x, y); };
 	const PIXVAL deck = pixel(5, 2);
 	ASSERT_EQ(bridge_builder_t::remove(company, at(4, 2), road_wt), nullptr);
 	for (sint16 x = 4; x <= 6; x++) {

@@ -9,6 +9,7 @@
 #include "obj/bruecke.h"
 #include "obj/tunnel.h"
 #include "velplan.h"
+#include "support/minimap_support.h"
 
 namespace {
 
@@ -155,15 +156,9 @@ TEST_F(TunnelBuilderTest, ARemovedTunnelLeavesTheOpenMapAtOnce)
 	init_colors();
 	make_ridge();
 	ASSERT_EQ(tunnel_builder_t::build(company, koord(2, 2), tunnel, true, 1, 0), nullptr);
-	minimap_t *map = minimap_t::get_instance();
-	map->init();
-	map->set_display_mode(minimap_t::MAP_TOWN);
-	map->calc_map_size();
-	map->set_wanted(scr_coord(0, 0), map->get_size());
-	map->calc_map();
-	const auto pixel = [&](sint16 x, sint16 y) {
-		return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
-	};
+	const open_minimap_t open(minimap_t::MAP_TOWN);
+	minimap_t *map = open.map;
+	const auto pixel = [&](sint16 x, sint16 y) { return open.pixel(x, y); };
 	const PIXVAL tunnel_shown = pixel(3, 2);
 	ASSERT_EQ(tunnel_builder_t::remove(company, koord3d(2, 2, 1), road_wt, false), nullptr);
 	EXPECT_EQ(pixel(3, 2), map->calc_ground_color(surface(3, 2)));

@@ -12,6 +12,7 @@
 #include "obj/leitung.h"
 #include "obj/tunnel.h"
 #include "velplan.h"
+#include "support/minimap_support.h"
 
 namespace {
 
@@ -277,15 +278,9 @@ TEST_F(BuildTest, AWayTakenOverShowsItsNewOwnerOnTheOpenMapAtOnce)
 		for (sint16 x = 1; x <= 4; x++) {
 			lay(x, 1, existing, ribi_t::eastwest, world->get_public_player());
 		}
-		minimap_t *map = minimap_t::get_instance();
-		map->init();
-		map->set_display_mode(minimap_t::MAP_OWNER);
-		map->calc_map_size();
-		map->set_wanted(scr_coord(0, 0), map->get_size());
-		map->calc_map();
-		const auto pixel = [&](sint16 x, sint16 y) {
-			return map->get_pixel_cache()[size_t(y) * size_t(map->get_cache_size().w) + size_t(x)];
-		};
+		const open_minimap_t open(minimap_t::MAP_OWNER);
+		minimap_t *map = open.map;
+		const auto pixel = [&](sint16 x, sint16 y) { return open.pixel(x, y); };
 		const PIXVAL before = pixel(2, 1);
 		way_builder_t builder(company);
 		builder.set_keep_existing_faster_ways(true);
