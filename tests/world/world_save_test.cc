@@ -34,6 +34,18 @@ protected:
 	/// Loading and saving leave their news windows open.
 	~WorldSaveTest() override { destroy_all_win(true); }
 
+	/// The world saved in the version and loaded into a world of its own.
+	std::unique_ptr<karte_t> saved_and_loaded(const char *version)
+	{
+		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, version);
+		auto copy = std::make_unique<karte_t>();
+		loadsave_t file;
+		EXPECT_TRUE(file.rd_open(path.c_str()));
+		EXPECT_TRUE(copy->load(&file));
+		EXPECT_STREQ(file.close(), nullptr);
+		return copy;
+	}
+
 	/// Slopes up to the given steps per corner; files before 0.102.2 keep only single ones.
 	static void make_hilly(karte_t &w, int steps)
 	{
@@ -109,15 +121,8 @@ TEST_F(WorldSaveTest, OlderVersionsReadBack)
 	const std::string expected = describe(*world);
 	for (const char *version : {"0.99.17", "0.99.18", "0.102.1", "0.102.5", "0.111.0", "0.112.8", "0.120.4"}) {
 		SCOPED_TRACE(version);
-		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, version);
-		auto copy = std::make_unique<karte_t>();
-		{
-			// Before 0.99.18 the scenario is written but not read, so the file does not end with the world.
-			loadsave_t file;
-			ASSERT_TRUE(file.rd_open(path.c_str()));
-			EXPECT_TRUE(copy->load(&file));
-			EXPECT_STREQ(file.close(), nullptr);
-		}
+		// Before 0.99.18 the scenario is written but not read, so the file does not end with the world.
+		auto copy = saved_and_loaded(version);
 		std::string got = describe(*copy);
 		// News are kept from 102005 on.
 		if (loadsave_t::int_version(version).number <= 102004) {
@@ -142,14 +147,7 @@ TEST_F(WorldSaveTest, OlderFilesGetTheTransportedColumnOfTheirCompanies)
 	} cases[] = {{"0.99.17", 40}, {"0.112.4", 0}, {"0.112.5", 40}, {"0.120.5", 40}, {"0.120.6", 0}, {SAVEGAME_VERSION, 0}};
 	for (const auto &[version, older_row] : cases) {
 		SCOPED_TRACE(version);
-		save([&](loadsave_t &file) { world->save(&file, true); }, loadsave_t::binary, version);
-		auto copy = std::make_unique<karte_t>();
-		{
-			loadsave_t file;
-			ASSERT_TRUE(file.rd_open(path.c_str()));
-			EXPECT_TRUE(copy->load(&file));
-			file.close();
-		}
+		auto copy = saved_and_loaded(version);
 		EXPECT_EQ(copy->get_finance_history_month(1, karte_t::WORLD_TRANSPORTED_GOODS), older_row);
 		copy.reset();
 		karte_t::world = world.get();
