@@ -10,6 +10,7 @@
 #include "display/velcolor.h"
 #include "gui/ai_selector.h"
 #include "gui/gui_theme.h"
+#include "gui/messagebox.h"
 #include "gui/money_frame.h"
 #include "gui/password_frame.h"
 #include "gui/velwin.h"
@@ -266,6 +267,7 @@ bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 					// The script starts afresh with its saved data, so that a changed script takes effect.
 					if (const char *err = static_cast<ai_scripted_t *>(p)->reload_script()) {
 						dbg->warning("ki_kontroll_t::action_triggered", "%s", err);
+						create_win(new news_img(err), w_time_delete, magic_none);
 					}
 				}
 				// Through the company command tool, so that a network game switches on every machine.

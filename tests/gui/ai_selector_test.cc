@@ -174,6 +174,40 @@ TEST_F(AiSelectorTest, SwitchingAScriptedPlayerOnReloadsItsScriptWithItsData)
 	EXPECT_EQ(std::string(call_ai<plainstring>(ai, "which").c_str()), "changed");
 }
 
+// A reload that fails when the player switches the company on tells why.
+TEST_F(AiSelectorTest, AReloadThatFailsOnSwitchingOnIsTold)
+{
+	const struct {
+		const char *script;
+		const char *told;
+	} cases[] = {
+	    {"function step( {", "Reloading ai script failed"},
+	    {"function save() { return \"}{\" }\n", "Reloading ai script data failed"},
+	};
+	uint8 slot = SLOT;
+	for (const auto &[script, told] : cases) {
+		SCOPED_TRACE(told);
+		const std::string name = "reload" + std::to_string(slot);
+		programs.write_ai(name, std::string(good_script) + "function save() { return \"\" }\n");
+		ai_scripted_t *ai = new_scripted_player(world.get(), slot);
+		ASSERT_EQ(ai->init(programs.program_ai().c_str(), name.c_str()), nullptr);
+		ai->set_active(false);
+		programs.write_ai(name, std::string(good_script) + script);
+		if (std::string(script).find("save") != std::string::npos) {
+			// The running machine saves what the new one cannot run.
+			ASSERT_EQ(ai->reload_script(), nullptr);
+		}
+		ki_kontroll_t *list = open_player_list();
+		click_on(list->get_active_toggle(slot));
+		auto *news = dynamic_cast<news_img *>(win_get_top());
+		ASSERT_NE(news, nullptr) << "the failure is told";
+		EXPECT_NE(std::string(news->get_text_area().get_text()).find(told), std::string::npos)
+		    << news->get_text_area().get_text();
+		destroy_all_win(true);
+		slot++;
+	}
+}
+
 TEST_F(AiSelectorTest, TheChooserInTheTheme)
 {
 	run_isolated([this] {
