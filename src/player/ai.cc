@@ -112,8 +112,13 @@ bool ai_t::call_general_tool(int tool_id, koord pos, const char *param)
 
 bool ai_t::let_lost_convoy_go(convoihandle_t cnv, koord3d target)
 {
-	if (!cnv.is_bound() || cnv->get_state() != convoi_t::NO_ROUTE || karte_t::world->get_active_player() == this) {
+	const bool played_here = karte_t::world->get_active_player() == this;
+	// Each machine of a network game plays its own company, while all of them must keep the same convoys.
+	if (!cnv.is_bound() || cnv->get_state() != convoi_t::NO_ROUTE || (played_here && !env_t::networkmode)) {
 		return player_t::report_vehicle_problem(cnv, target);
+	}
+	if (played_here) {
+		player_t::report_vehicle_problem(cnv, target);
 	}
 	dbg->message("ai_passenger_t::report_vehicle_problem", "Vehicle %s can't find a route to (%i,%i)!", cnv->get_name(),
 	    target.x, target.y);

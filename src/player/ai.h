@@ -110,8 +110,8 @@ protected:
 	/// The remover on the surface of pos, pressed and released there as a player clicks: worked once, the
 	/// remover only takes pos as the corner of an area that its next use would clear.
 	bool remove_at(koord pos) { return two_click_tool(TOOL_REMOVER, nullptr, pos, pos); }
-	/// A convoy without a route destroys itself unless the local user plays this company; every other problem
-	/// gets the news. True when the convoy went.
+	/// A convoy without a route destroys itself, unless the user of a single-player game plays this company; every
+	/// other problem, and a lost convoy of the company played here, gets the news. True when the convoy went.
 	bool let_lost_convoy_go(convoihandle_t cnv, koord3d target);
 
 	/// Remembers in laid the route tiles without a road, before the builder lays it.

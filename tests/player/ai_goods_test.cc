@@ -617,6 +617,39 @@ TEST(FreightPlayerConvoys, AConvoyWithoutRouteOfTheComputerPlayerDestroysItself)
 	});
 }
 
+// Whether the convoy goes must not depend on the company a machine plays: in a network game every machine decides
+// alike, and only a single-player game keeps the convoy of the company the player has taken over.
+TEST(FreightPlayerConvoys, AConvoyWithoutRouteGoesOnEveryMachineOfANetworkGame)
+{
+	const struct {
+		bool network, played_here, destroyed;
+	} cases[] = {
+	    {false, false, true},
+	    {false, true, false},
+	    {true, false, true},
+	    {true, true, true},
+	};
+	for (const auto &[network, played_here, destroyed] : cases) {
+		SCOPED_TRACE(testing::Message() << "network " << network << ", played here " << played_here);
+		run_isolated([network, played_here, destroyed] {
+			mine_and_mill_t f;
+			f.build_link();
+			const std::vector<convoihandle_t> trucks = f.convoys();
+			ASSERT_FALSE(trucks.empty());
+			const convoihandle_t cnv = trucks[0];
+			if (played_here) {
+				f.world->switch_active_player(f.slot, true);
+				ASSERT_EQ(f.world->get_active_player(), f.ai());
+			}
+			cnv->set_state(convoi_t::NO_ROUTE);
+			env_t::networkmode = network;
+			f.ai()->report_vehicle_problem(cnv, koord3d(1, 1, 0));
+			env_t::networkmode = false;
+			EXPECT_EQ(!cnv.is_bound() || cnv->get_state() == convoi_t::SELF_DESTRUCT, destroyed);
+		});
+	}
+}
+
 TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBeforeUse)
 {
 	run_isolated([] {
