@@ -201,6 +201,38 @@ TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 	EXPECT_EQ(run("print(1)"), "!out of memory: the limit of the scripts is 1 bytes");
 }
 
+// Inside a metamethod the stack cannot grow. Frames of every size at every depth there, up to where they no longer
+// fit, fail with the metamethod's stack error.
+TEST_F(SqLibTest, FramesThatDoNotFitInAMetamethodFailCleanly)
+{
+	struct case_t {
+		const char *name;
+		const char *callee; // a function of a large frame that the frames of growing size call with no argument
+	};
+	const case_t cases[] = {
+	    {"locals", "function f() { local a0 = 0, a1, a2, a3, a4, a5, a6, a7, a8, a9, b0, b1, b2, b3, b4, b5, b6, b7, b8, "
+	               "b9, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, d0, d1, d2, d3, d4, d5, d6, d7, d8, d9, e0, e1, e2, e3, e4, "
+	               "e5, e6, e7, e8, e9, g0, g1, g2, g3, g4, g5, g6, g7, g8, g9 = 59; return g9; }"},
+	};
+	// Frames of 1 to 12 locals, each calling f from its last slot, below recursions of every depth.
+	std::string frames = "::gs <- [];\n";
+	std::string locals;
+	for (int k = 0; k < 12; k++) {
+		locals += "local l" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+		frames += "::gs.append(function() { " + locals + "return ::f(); });\n";
+	}
+	frames += "function r(n, g) { if (n == 0) return g(); return 1 + ::r(n - 1, g); }\n"
+	          "class A { function _get(k) { local ok = 0, fails = 0; for (local n = 0; n < 300; n++) foreach (g in ::gs) "
+	          "{ try { ok += ::r(n, g) - n == 59 ? 1 : 0; } catch (e) { fails += e == \"stack overflow, cannot resize "
+	          "stack while in  a metamethod\" ? 1 : 1000000; } } return (ok > 0) + \" \" + (fails > 0 && fails < 1000000); } }\n"
+	          "print(A().x)";
+	for (const auto &[name, callee] : cases) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(run(std::string(callee) + "\n" + frames), "true true");
+		EXPECT_EQ(run("print(::r(3, ::gs[11]))"), "62");
+	}
+}
+
 // The game's configuration starts from the engine's own default.
 static_assert(SQInteger(env_t::DEFAULT_SCRIPT_MEMORY_LIMIT) << 20 == SQ_DEFAULT_MEMORY_LIMIT);
 

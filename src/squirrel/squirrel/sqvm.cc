@@ -344,6 +344,8 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall)
 	_stackbase = newbase;
 	_top = newtop;
 	if (newtop + MIN_STACK_OVERHEAD > SQInteger(_stack.size())) {
+		// The error path leaves the frame and clears the slots up to its top: only those the stack has.
+		_top = std::min(newtop, SQInteger(_stack.size()) - 1);
 		Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
 		return false;
 	}
