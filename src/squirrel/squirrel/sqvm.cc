@@ -411,6 +411,16 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 				sqtype(func->_name) == OT_STRING ? _stringval(func->_name) : "(null)");
 			return false;
 		}
+		// The default values go above the arguments, where the stack may end.
+		if (stackbase + paramssize + MIN_STACK_OVERHEAD > SQInteger(_stack.size())) {
+			if (_nmetamethodscall) {
+				Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
+				return false;
+			}
+			if (!GrowStack(newtop, true)) {
+				return false;
+			}
+		}
 		for (SQInteger n = ndef - diff; n < ndef; n++) {
 			_stack._vals[stackbase + (nargs++)] = closure->_defaultparams[n];
 		}
