@@ -110,15 +110,15 @@ TEST_F(SqVmTest, ErrorHandlerCountsTheTrapsOfGeneratorsResumedByALoop)
 	sq_newclosure(v, handler, 0);
 	sq_seterrorhandler(v);
 	const sq_script_case_t cases[] = {
-		{"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } foreach (v in g()) {}", "in|"},
-		{"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } local x = g(); resume x; resume x",
-			"in|"},
-		{"function g() { try { yield 1; } catch (e) {} } foreach (v in g()) {} throw \"loose\"", "!loose|[loose]"},
-		{"function g() { try { yield 1; yield 2; } catch (e) {} } foreach (v in g()) { if (v == 2) throw \"out\" }",
-			"!out|[out]"},
-		{"function g() { try { yield 1; } catch (e) {} } try { foreach (v in g()) {} throw \"c\" } catch (e) "
-		 "{ print(e) }",
-			"c|"},
+	    {"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } foreach (v in g()) {}", "in|"},
+	    {"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } local x = g(); resume x; resume x",
+	        "in|"},
+	    {"function g() { try { yield 1; } catch (e) {} } foreach (v in g()) {} throw \"loose\"", "!loose|[loose]"},
+	    {"function g() { try { yield 1; yield 2; } catch (e) {} } foreach (v in g()) { if (v == 2) throw \"out\" }",
+	        "!out|[out]"},
+	    {"function g() { try { yield 1; } catch (e) {} } try { foreach (v in g()) {} throw \"c\" } catch (e) "
+	     "{ print(e) }",
+	        "c|"},
 	};
 	for (const auto &[script, expected] : cases) {
 		SCOPED_TRACE(script);
