@@ -103,6 +103,31 @@ TEST_F(SqVmTest, ErrorHandlerAndNotifyAll)
 	EXPECT_EQ(run("throw \"first\""), "!first");
 }
 
+// A generator resumed by a loop brings its traps along as resume does: an error it catches is not reported
+// as loose, and a trap it pops leaves the loop's count as it was, so a later loose error is reported.
+TEST_F(SqVmTest, ErrorHandlerCountsTheTrapsOfGeneratorsResumedByALoop)
+{
+	sq_newclosure(v, handler, 0);
+	sq_seterrorhandler(v);
+	const sq_script_case_t cases[] = {
+	    {"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } foreach (v in g()) {}", "in|"},
+	    {"function g() { try { yield 1; throw \"in\"; } catch (e) { print(e); } } local x = g(); resume x; resume x",
+	        "in|"},
+	    {"function g() { try { yield 1; } catch (e) {} } foreach (v in g()) {} throw \"loose\"", "!loose|[loose]"},
+	    {"function g() { try { yield 1; yield 2; } catch (e) {} } foreach (v in g()) { if (v == 2) throw \"out\" }",
+	        "!out|[out]"},
+	    {"function g() { try { yield 1; } catch (e) {} } try { foreach (v in g()) {} throw \"c\" } catch (e) "
+	     "{ print(e) }",
+	        "c|"},
+	};
+	for (const auto &[script, expected] : cases) {
+		SCOPED_TRACE(script);
+		hook_log().clear();
+		const std::string out = run(script);
+		EXPECT_EQ(out + "|" + hook_log(), expected);
+	}
+}
+
 TEST_F(SqVmTest, EnvironmentsRootsAndLocals)
 {
 	EXPECT_EQ(run("local t = { x = 5 }; local f = function() { return x; }.bindenv(t); print(f())"), "5");

@@ -201,6 +201,48 @@ TEST_F(SqMemoryTest, TheHostSetsTheLimit)
 	EXPECT_EQ(run("print(1)"), "!out of memory: the limit of the scripts is 1 bytes");
 }
 
+// Inside a metamethod the stack cannot grow. Frames of every size at every depth there, up to where they no longer
+// fit, fail with the metamethod's stack error, and a caller filling in default values writes only slots that exist.
+TEST_F(SqLibTest, FramesThatDoNotFitInAMetamethodFailCleanly)
+{
+	struct case_t {
+		const char *name;
+		const char *callee; // a function of a large frame that the frames of growing size call with no argument
+	};
+	const case_t cases[] = {
+	    {"locals",
+	        "function f() { local a0 = 0, a1, a2, a3, a4, a5, a6, a7, a8, a9, b0, b1, b2, b3, b4, b5, b6, b7, b8, "
+	        "b9, c0, c1, c2, c3, c4, c5, c6, c7, c8, c9, d0, d1, d2, d3, d4, d5, d6, d7, d8, d9, e0, e1, e2, e3, e4, "
+	        "e5, e6, e7, e8, e9, g0, g1, g2, g3, g4, g5, g6, g7, g8, g9 = 59; return g9; }"},
+	    {"defaults",
+	        "function f(a0 = 0, a1 = 1, a2 = 2, a3 = 3, a4 = 4, a5 = 5, a6 = 6, a7 = 7, a8 = 8, a9 = 9, "
+	        "b0 = 0, b1 = 1, b2 = 2, b3 = 3, b4 = 4, b5 = 5, b6 = 6, b7 = 7, b8 = 8, b9 = 9, "
+	        "c0 = 0, c1 = 1, c2 = 2, c3 = 3, c4 = 4, c5 = 5, c6 = 6, c7 = 7, c8 = 8, c9 = 9, "
+	        "d0 = 0, d1 = 1, d2 = 2, d3 = 3, d4 = 4, d5 = 5, d6 = 6, d7 = 7, d8 = 8, d9 = 9, "
+	        "e0 = 0, e1 = 1, e2 = 2, e3 = 3, e4 = 4, e5 = 5, e6 = 6, e7 = 7, e8 = 8, e9 = 9, "
+	        "g0 = 0, g1 = 1, g2 = 2, g3 = 3, g4 = 4, g5 = 5, g6 = 6, g7 = 7, g8 = 8, g9 = 59) { return g9; }"},
+	};
+	// Frames of 1 to 12 locals, each calling f from its last slot, below recursions of every depth.
+	std::string frames = "::gs <- [];\n";
+	std::string locals;
+	for (int k = 0; k < 12; k++) {
+		locals += "local l" + std::to_string(k) + " = " + std::to_string(k) + "; ";
+		frames += "::gs.append(function() { " + locals + "return ::f(); });\n";
+	}
+	frames +=
+	    "function r(n, g) { if (n == 0) return g(); return 1 + ::r(n - 1, g); }\n"
+	    "class A { function _get(k) { local ok = 0, fails = 0; for (local n = 0; n < 300; n++) foreach (g in ::gs) "
+	    "{ try { ok += ::r(n, g) - n == 59 ? 1 : 0; } catch (e) { fails += e == \"stack overflow, cannot resize "
+	    "stack while in  a metamethod\" ? 1 : 1000000; } } return (ok > 0) + \" \" + (fails > 0 && fails < 1000000); } "
+	    "}\n"
+	    "print(A().x)";
+	for (const auto &[name, callee] : cases) {
+		SCOPED_TRACE(name);
+		EXPECT_EQ(run(std::string(callee) + "\n" + frames), "true true");
+		EXPECT_EQ(run("print(::r(3, ::gs[11]))"), "62");
+	}
+}
+
 // The game's configuration starts from the engine's own default.
 static_assert(SQInteger(env_t::DEFAULT_SCRIPT_MEMORY_LIMIT) << 20 == SQ_DEFAULT_MEMORY_LIMIT);
 

@@ -344,6 +344,8 @@ bool SQVM::EnterFrame(SQInteger newbase, SQInteger newtop, bool tailcall)
 	_stackbase = newbase;
 	_top = newtop;
 	if (newtop + MIN_STACK_OVERHEAD > SQInteger(_stack.size())) {
+		// The error path leaves the frame and clears the slots up to its top: only those the stack has.
+		_top = std::min(newtop, SQInteger(_stack.size()) - 1);
 		Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
 		return false;
 	}
@@ -408,6 +410,16 @@ bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInt
 				int(paramssize), sqtype(func->_sourcename) == OT_STRING ? _stringval(func->_sourcename) : "(null)",
 				sqtype(func->_name) == OT_STRING ? _stringval(func->_name) : "(null)");
 			return false;
+		}
+		// The default values go above the arguments, where the stack may end.
+		if (stackbase + paramssize + MIN_STACK_OVERHEAD > SQInteger(_stack.size())) {
+			if (_nmetamethodscall) {
+				Raise_Error("stack overflow, cannot resize stack while in  a metamethod");
+				return false;
+			}
+			if (!GrowStack(newtop, true)) {
+				return false;
+			}
 		}
 		for (SQInteger n = ndef - diff; n < ndef; n++) {
 			_stack._vals[stackbase + (nargs++)] = closure->_defaultparams[n];

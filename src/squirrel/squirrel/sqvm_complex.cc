@@ -447,7 +447,12 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		return EXEC_NEXT;
 	case SQOP_FOREACH: {
 		int tojump;
+		const SQInteger frames = _callsstacksize;
 		_CGUARD(FOREACH_OP(STK(arg0), STK(arg2), STK(arg2 + 1), STK(arg2 + 2), arg2, int(arg1), tojump));
+		// A resumed generator runs in a frame of this loop, with the traps it held when it yielded.
+		if (_callsstacksize > frames) {
+			traps += ci->_etraps;
+		}
 		ci->_ip += tojump;
 		return EXEC_NEXT;
 	}
