@@ -5,15 +5,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "dataobj/environment.h"
-#include "descriptor/reader/obj_reader.h"
-#include "display/velgraph16.h"
-#include "support/flat_world.h"
 #include "support/game_window.h"
-#include "support/pak_support.h"
 #include "support/test_support.h"
-#include "velversion.h"
-#include "velworld.h"
 
 using namespace testing;
 
@@ -24,32 +17,12 @@ constexpr scr_size SCREEN = {704, 560};
 class Restart : public game_window_test_t {
 protected:
 	Restart() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../restart/") {}
-
-	/// A small level world of the default pak set, saved where the game looks for it.
-	void save_world() const
-	{
-		run_isolated([&] {
-			env_t::num_threads = 1;
-			ASSERT_TRUE(obj_reader_t::load(VELU_PROGRAM_DIR "velpak64/", ""));
-			ASSERT_TRUE(obj_reader_t::finish_loading());
-			display_set_base_raster_width(64);
-			settings_t sets = env_t::default_settings;
-			sets.size_x = sets.size_y = 16;
-			sets.city_count = 0;
-			sets.factory_count = 0;
-			sets.tourist_attractions = 0;
-			karte_t world;
-			world.init(&sets, flat_grid(sets).data());
-			std::filesystem::create_directories(user_folder + "save");
-			ASSERT_TRUE(world.save((user_folder + "save/level.sve").c_str(), false, SAVEGAME_VERSION, true));
-		});
-	}
 };
 
 TEST_F(Restart, TheZoomOfTheLastRunIsTakenUpAtTheNextStart)
 {
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
-	save_world();
+	save_flat_world("level", 16, 16);
 	ASSERT_FALSE(HasFailure());
 	const scr_coord centre = {SCREEN.w / 2, SCREEN.h / 2};
 	const std::string zoomed_out = "set_zoom_factor() : set 5 ";
@@ -83,7 +56,7 @@ TEST_F(Restart, TheZoomOfTheLastRunIsTakenUpAtTheNextStart)
 TEST_F(Restart, TheWindowsOpenAtQuittingAreOpenAtTheNextStartWhereTheyStood)
 {
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
-	save_world();
+	save_flat_world("level", 16, 16);
 	ASSERT_FALSE(HasFailure());
 	const scr_coord centre = {SCREEN.w / 2, SCREEN.h / 2};
 	// The map, the finances and the player list from the main menu, whose icons are 32 pixels wide.

@@ -6,14 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "dataobj/environment.h"
 #include "descriptor/writer/pak_writer.h"
-#include "support/flat_world.h"
 #include "support/game_window.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
-#include "velversion.h"
-#include "velworld.h"
 
 namespace {
 
@@ -24,22 +20,6 @@ constexpr scr_coord_val BROKEN_ROW = 56;
 class ThemeChoiceGame : public game_window_test_t {
 protected:
 	ThemeChoiceGame() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../test/drawing/game/theme_choice/") {}
-
-	void save_world()
-	{
-		run_isolated([&] {
-			load_default_pakset();
-			ASSERT_FALSE(HasFailure());
-			settings_t sets = env_t::default_settings;
-			sets.size_x = 24;
-			sets.size_y = 16;
-			sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-			karte_t world;
-			world.init(&sets, flat_grid(sets).data());
-			std::filesystem::create_directories(user_folder + "save");
-			ASSERT_TRUE(world.save((user_folder + "save/themes.sve").c_str(), false, SAVEGAME_VERSION, true));
-		});
-	}
 
 	/// A theme beside the standard one whose skin node carries data, and a key for the chooser.
 	void write_damaged_theme() const
@@ -63,7 +43,7 @@ protected:
 TEST_F(ThemeChoiceGame, AClickOnADamagedThemeKeepsTheGameAndTheTheme)
 {
 	ASSERT_FALSE(server.get_display().empty()) << "no Xvfb";
-	save_world();
+	save_flat_world("themes", 24, 16);
 	write_damaged_theme();
 	ASSERT_FALSE(HasFailure());
 	const auto game = start_game("themes", {SCREEN.w / 2, SCREEN.h / 2});

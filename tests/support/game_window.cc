@@ -10,6 +10,10 @@
 #include "dataobj/environment.h"
 #include "descriptor/reader/obj_reader.h"
 #include "display/velgraph16.h"
+#include "support/flat_world.h"
+#include "support/pak_support.h"
+#include "velversion.h"
+#include "velworld.h"
 
 game_process_t::game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
 {
@@ -113,6 +117,22 @@ void game_window_test_t::load_default_pakset() const
 	display_set_base_raster_width(64);
 	display_set_actual_width(screen.w);
 	display_set_height(screen.h);
+}
+
+void game_window_test_t::save_flat_world(const std::string &name, sint16 size_x, sint16 size_y) const
+{
+	run_isolated([&] {
+		load_default_pakset();
+		ASSERT_FALSE(testing::Test::HasFailure());
+		settings_t sets = env_t::default_settings;
+		sets.size_x = size_x;
+		sets.size_y = size_y;
+		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
+		karte_t world;
+		world.init(&sets, flat_grid(sets).data());
+		std::filesystem::create_directories(user_folder + "save");
+		ASSERT_TRUE(world.save((user_folder + "save/" + name + ".sve").c_str(), false, SAVEGAME_VERSION, true));
+	});
 }
 
 void game_window_test_t::xdotool(const std::string &actions) const

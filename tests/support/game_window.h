@@ -53,6 +53,8 @@ protected:
 
 	/// Loads the default pak set on one thread, with the display of the window's size, as the game has it.
 	void load_default_pakset() const;
+	/// An empty level world of the default pak set, saved as "save/NAME.sve" of the user folder for start_game.
+	void save_flat_world(const std::string &name, sint16 size_x, sint16 size_y) const;
 
 	x_input_t hand() const { return x_input_t(server.get_display()); }
 	void xdotool(const std::string &actions) const;
