@@ -36,6 +36,7 @@ INSTANTIATE_TEST_SUITE_P(StringDelegate, SqLibCases,
 		sq_script_case_t{"print(\"\\xC3\".tolower() == \"\\xC3\")", "true"},
 		sq_script_case_t{"print(\"a-b c.9\".toalnum())", "a_b_c_9"},
 		sq_script_case_t{"print(\"\\xC3\\xA9\".toalnum())", "__"},
+		sq_script_case_t{"print(\"\".toalnum() + \"|\")", "|"},
 		sq_script_case_t{"print(\"x\".toalnum(1))", "!wrong number of parameters: 2 provided (instead 1) in call to toalnum"},
 		sq_script_case_t{"print(\"abc\".len())", "3"}));
 

@@ -319,6 +319,11 @@ SQInteger string_toalnum(HSQUIRRELVM v)
 	SQObjectPtr &o = stack_get(v, 1);
 	const SQInteger slen = _string(o)->_len;
 	sq_pay_bytes(v, slen);
+	if (slen == 0) {
+		// No scratch pad to build it in.
+		v->Push(o);
+		return 1;
+	}
 	SQChar *s = sq_getscratchpad(v, slen);
 	std::memcpy(s, _stringval(o), size_t(slen));
 	for (SQInteger i = 0; i < slen; i++) {
