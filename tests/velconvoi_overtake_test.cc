@@ -30,7 +30,9 @@ public:
 
 	strasse_t *road_at(sint16 x) { return static_cast<strasse_t *>(surface(x, 5)->get_weg(road_wt)); }
 
+	using convoy_world_test_t::bus_at;
 	using convoy_world_test_t::road_column;
+	using convoy_world_test_t::surface;
 	using convoy_world_test_t::run;
 	using convoy_world_test_t::world;
 	vehicle_desc_t *slow_kind;
@@ -127,6 +129,51 @@ TEST_F(ConvoyOvertaking, LaneCrossingRequestsRunOutAndWaitBeforeTheyAreMadeAgain
 	for (const uint8 sign : {0, 4}) {
 		EXPECT_FALSE(cnv->calc_lane_affinity(sign));
 		EXPECT_EQ(cnv->get_lane_affinity(), 0);
+	}
+}
+
+TEST(ConvoyOvertakingOneWay, AMoverOnTheOwnTileCountsWhenItComesAgainstTheRouteAcrossThatTile)
+{
+	struct situation_t {
+		const char *name;
+		ribi_t::ribi heading;
+		bool allowed;
+	};
+	// The fast bus stands on the bend at (6, 5), coming from the west and leaving south: across its tile the
+	// route runs south-east.
+	const situation_t situations[] = {
+	    {"against the route across the bend", ribi_t::northwest, false},
+	    {"against the route beyond the bend", ribi_t::north, true},
+	    {"along the route", ribi_t::southeast, true},
+	};
+	for (const auto &[name, heading, allowed] : situations) {
+		SCOPED_TRACE(name);
+		overtaking_world_t t;
+		t.road_column(6, 5, 15);
+		for (sint16 x = 1; x <= 15; x++) {
+			t.road_at(x)->set_overtaking_mode(strasse_t::overtaking_oneway);
+		}
+		for (sint16 y = 6; y <= 15; y++) {
+			static_cast<strasse_t *>(t.surface(6, y)->get_weg(road_wt))->set_overtaking_mode(strasse_t::overtaking_oneway);
+		}
+		convoi_t *slow = t.bus_at(2, 5, {koord(2, 5), koord(6, 15)}, t.slow_kind);
+		convoi_t *fast = t.bus_at(3, 5, {koord(3, 5), koord(6, 15)});
+		fast->start();
+		t.run(fast, 2000, [&] { return fast->front()->get_pos() == t.surface(6, 5)->get_pos(); });
+		ASSERT_EQ(fast->front()->get_pos(), t.surface(6, 5)->get_pos());
+		ASSERT_EQ(fast->front()->get_pos_next(), t.surface(6, 6)->get_pos());
+		// A bus of a third convoy on the bend, placed there by hand so that it may head any way.
+		convoi_t *third = t.bus_at(6, 5, {koord(6, 5), koord(1, 5)});
+		grund_t *bend = t.surface(6, 5);
+		bend->obj_add(third->front());
+		third->front()->set_direction(heading);
+
+		const sint32 other_speed = convoi_t::kmh_to_speed(30);
+		fast->set_akt_speed(other_speed + 200);
+		slow->max_power_speed = fast->max_power_speed;
+		// A tile's length ahead: the passing stretch begins on the bend.
+		EXPECT_EQ(fast->can_overtake(slow, other_speed, 256), allowed);
+		bend->obj_remove(third->front());
 	}
 }
 
