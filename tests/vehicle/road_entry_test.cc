@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "dataobj/crossing_logic.h"
+#include "obj/crossing.h"
 #include "vehicle/convoy_support.h"
 
 using namespace testing;
@@ -40,7 +42,9 @@ public:
 
 	strasse_t *road_at(sint16 x, sint16 y) { return static_cast<strasse_t *>(surface(x, y)->get_weg(road_wt)); }
 
+	using convoy_world_test_t::descs;
 	using convoy_world_test_t::run;
+	using convoy_world_test_t::surface;
 	using convoy_world_test_t::world;
 };
 
@@ -140,6 +144,39 @@ TEST(RoadTileEntry, APassingRunEndsWhenSomethingComesTheOtherWay)
 		sint32 restart_speed = -1;
 		cnv->front()->can_enter_tile(restart_speed, 0);
 		EXPECT_EQ(cnv->is_overtaking(), !ends);
+	}
+}
+
+TEST(RoadTileEntry, ABusOnALevelCrossingNeverStopsThere)
+{
+	struct situation_t {
+		const char *name;
+		uint8 second_check_count;
+		bool enters;
+	};
+	const situation_t situations[] = {
+	    {"its own check", 0, true},
+	    {"a check for one behind", 1, false},
+	};
+	for (const auto &[name, count, enters] : situations) {
+		SCOPED_TRACE(name);
+		entry_world_t t;
+		way_desc_t *track = t.descs.way("track", track_wt, 120);
+		way_builder_t::register_desc(track);
+		crossing_logic_t::register_desc(t.descs.crossing("level crossing", road_wt, track_wt, 80, 120));
+		weg_t *rails = weg_t::alloc(track_wt);
+		rails->set_desc(track);
+		t.surface(5, 5)->neuen_weg_bauen(rails, ribi_t::northsouth, nullptr);
+		ASSERT_NE(t.surface(5, 5)->suche_obj(obj_t::crossing), nullptr);
+
+		convoi_t *ahead = t.driving_bus(6, 15);
+		convoi_t *cnv = t.bus_reaching(5);
+		ASSERT_EQ(cnv->front()->get_pos_next().x, 6);
+		ahead->set_state(convoi_t::WAITING_FOR_CLEARANCE);
+		ahead->set_akt_speed(0);
+		sint32 restart_speed = -1;
+		EXPECT_EQ(cnv->front()->can_enter_tile(restart_speed, count), enters);
+		crossing_logic_t::reset();
 	}
 }
 
