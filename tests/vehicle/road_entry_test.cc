@@ -147,6 +147,31 @@ TEST(RoadTileEntry, APassingRunEndsWhenSomethingComesTheOtherWay)
 	}
 }
 
+/// Something that lies on a tile and neither moves nor blocks.
+class litter_t : public obj_t {
+public:
+	typ get_typ() const override { return label; }
+	image_id get_image() const override { return IMG_EMPTY; }
+};
+
+TEST(RoadTileEntry, ATileOfMoreThanTwoHundredAndFiftyObjectsIsNeverEntered)
+{
+	for (const auto &[objects, enters] : {std::pair{250, true}, std::pair{251, false}}) {
+		SCOPED_TRACE(objects);
+		entry_world_t t;
+		convoi_t *cnv = t.bus_reaching(4);
+		grund_t *next = t.surface(5, 5);
+		ASSERT_EQ(cnv->front()->get_pos_next(), next->get_pos());
+		while (next->get_objlist().get_top() < objects) {
+			auto *litter = new litter_t();
+			litter->set_pos(next->get_pos());
+			ASSERT_TRUE(next->obj_add(litter));
+		}
+		sint32 restart_speed = -1;
+		EXPECT_EQ(cnv->front()->can_enter_tile(restart_speed, 0), enters);
+	}
+}
+
 TEST(RoadTileEntry, ABusOnALevelCrossingNeverStopsThere)
 {
 	struct situation_t {
