@@ -6,6 +6,7 @@
 
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "obj/roadsign.h"
 #include "vehicle/convoy_support.h"
 
 using namespace testing;
@@ -144,6 +145,38 @@ TEST(RoadTileEntry, APassingRunEndsWhenSomethingComesTheOtherWay)
 		sint32 restart_speed = -1;
 		cnv->front()->can_enter_tile(restart_speed, 0);
 		EXPECT_EQ(cnv->is_overtaking(), !ends);
+	}
+}
+
+TEST(RoadTileEntry, ARedLightAheadOrJustBeyondAJunctionHoldsTheBusAtTheLightsSpeed)
+{
+	struct situation_t {
+		const char *name;
+		sint16 light_x;
+		ribi_t::ribi open;
+		/// Where the bus's front stands: the tile before the light, or before the junction at x = 8.
+		sint16 front_x;
+		bool enters;
+		sint32 restart_speed;
+	};
+	const situation_t situations[] = {
+	    {"red on the next tile", 5, ribi_t::northsouth, 4, false, 16},
+	    {"green on the next tile", 5, ribi_t::eastwest, 4, true, -1},
+	    {"red behind the junction", 9, ribi_t::northsouth, 7, false, 16},
+	    {"green behind the junction", 9, ribi_t::eastwest, 7, true, -1},
+	};
+	for (const auto &[name, light_x, open, front_x, enters, restart] : situations) {
+		SCOPED_TRACE(name);
+		entry_world_t t;
+		convoi_t *cnv = t.bus_reaching(front_x);
+		const roadsign_desc_t *light = t.descs.sign("light", road_wt, roadsign_desc_t::NONE, 8);
+		grund_t *gr = t.surface(light_x, 5);
+		auto *sign = new roadsign_t(t.world->get_public_player(), gr->get_pos(), open, light);
+		gr->obj_add(sign);
+		sign->set_dir(open);
+		sint32 restart_speed = -1;
+		EXPECT_EQ(cnv->front()->can_enter_tile(restart_speed, 0), enters);
+		EXPECT_EQ(restart_speed, restart);
 	}
 }
 
