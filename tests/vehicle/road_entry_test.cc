@@ -180,6 +180,21 @@ TEST(RoadTileEntry, ARedLightAheadOrJustBeyondAJunctionHoldsTheBusAtTheLightsSpe
 	}
 }
 
+TEST(RoadTileEntry, BehindAJunctionABusFollowsAQueueThatMovesOnUpToEightChecksDeep)
+{
+	for (const auto &[count, enters] : {std::pair{0, true}, std::pair{7, true}, std::pair{8, false}}) {
+		SCOPED_TRACE(count);
+		entry_world_t t;
+		convoi_t *ahead = t.driving_bus(9, 15);
+		convoi_t *cnv = t.bus_reaching(7);
+		ASSERT_EQ(ahead->front()->get_pos().x, 9);
+		ASSERT_EQ(cnv->front()->get_pos_next().x, 8) << "the junction";
+		ahead->set_akt_speed(200);
+		sint32 restart_speed = -1;
+		EXPECT_EQ(cnv->front()->can_enter_tile(restart_speed, uint8(count)), enters);
+	}
+}
+
 /// Something that lies on a tile and neither moves nor blocks.
 class litter_t : public obj_t {
 public:
