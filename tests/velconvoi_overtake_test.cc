@@ -32,8 +32,8 @@ public:
 
 	using convoy_world_test_t::bus_at;
 	using convoy_world_test_t::road_column;
-	using convoy_world_test_t::surface;
 	using convoy_world_test_t::run;
+	using convoy_world_test_t::surface;
 	using convoy_world_test_t::world;
 	vehicle_desc_t *slow_kind;
 };
@@ -154,7 +154,8 @@ TEST(ConvoyOvertakingOneWay, AMoverOnTheOwnTileCountsWhenItComesAgainstTheRouteA
 			t.road_at(x)->set_overtaking_mode(strasse_t::overtaking_oneway);
 		}
 		for (sint16 y = 6; y <= 15; y++) {
-			static_cast<strasse_t *>(t.surface(6, y)->get_weg(road_wt))->set_overtaking_mode(strasse_t::overtaking_oneway);
+			static_cast<strasse_t *>(t.surface(6, y)->get_weg(road_wt))
+			    ->set_overtaking_mode(strasse_t::overtaking_oneway);
 		}
 		convoi_t *slow = t.bus_at(2, 5, {koord(2, 5), koord(6, 15)}, t.slow_kind);
 		convoi_t *fast = t.bus_at(3, 5, {koord(3, 5), koord(6, 15)});
