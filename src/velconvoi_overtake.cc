@@ -166,8 +166,11 @@ bool convoi_t::can_overtake(overtaker_t *other, sint32 other_speed, sint16 steps
 			return false;
 		}
 		const bool two_way = r->get_overtaking_mode() >= strasse_t::overtaking_twoway;
-		const ribi_t::ribi along =
-		    k > 0 && k + 1 < route.get_count() ? dir_between(route.at(k - 1), route.at(k + 1)) : rv->get_direction();
+		// The own tile stands in the route before the one being entered.
+		const uint32 at = used == 0 && k > 0 ? k - 1 : k;
+		const ribi_t::ribi along = at > 0 && at + 1 < route.get_count()
+		    ? dir_between(route.at(at - 1), route.at(at + 1))
+		    : rv->get_direction();
 		if (other_mover_on(g, this, other, two_way, along)) {
 			return false;
 		}

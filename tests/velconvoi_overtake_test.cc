@@ -30,8 +30,10 @@ public:
 
 	strasse_t *road_at(sint16 x) { return static_cast<strasse_t *>(surface(x, 5)->get_weg(road_wt)); }
 
+	using convoy_world_test_t::bus_at;
 	using convoy_world_test_t::road_column;
 	using convoy_world_test_t::run;
+	using convoy_world_test_t::surface;
 	using convoy_world_test_t::world;
 	vehicle_desc_t *slow_kind;
 };
@@ -128,6 +130,85 @@ TEST_F(ConvoyOvertaking, LaneCrossingRequestsRunOutAndWaitBeforeTheyAreMadeAgain
 		EXPECT_FALSE(cnv->calc_lane_affinity(sign));
 		EXPECT_EQ(cnv->get_lane_affinity(), 0);
 	}
+}
+
+TEST(ConvoyOvertakingOneWay, AMoverOnTheOwnTileCountsWhenItComesAgainstTheRouteAcrossThatTile)
+{
+	struct situation_t {
+		const char *name;
+		ribi_t::ribi heading;
+		bool allowed;
+	};
+	// The fast bus stands on the bend at (6, 5), coming from the west and leaving south: across its tile the
+	// route runs south-east.
+	const situation_t situations[] = {
+	    {"against the route across the bend", ribi_t::northwest, false},
+	    {"against the route beyond the bend", ribi_t::north, true},
+	    {"along the route", ribi_t::southeast, true},
+	};
+	for (const auto &[name, heading, allowed] : situations) {
+		SCOPED_TRACE(name);
+		overtaking_world_t t;
+		t.road_column(6, 5, 15);
+		for (sint16 x = 1; x <= 15; x++) {
+			t.road_at(x)->set_overtaking_mode(strasse_t::overtaking_oneway);
+		}
+		for (sint16 y = 6; y <= 15; y++) {
+			static_cast<strasse_t *>(t.surface(6, y)->get_weg(road_wt))
+			    ->set_overtaking_mode(strasse_t::overtaking_oneway);
+		}
+		convoi_t *slow = t.bus_at(2, 5, {koord(2, 5), koord(6, 15)}, t.slow_kind);
+		convoi_t *fast = t.bus_at(3, 5, {koord(3, 5), koord(6, 15)});
+		fast->start();
+		t.run(fast, 2000, [&] { return fast->front()->get_pos() == t.surface(6, 5)->get_pos(); });
+		ASSERT_EQ(fast->front()->get_pos(), t.surface(6, 5)->get_pos());
+		ASSERT_EQ(fast->front()->get_pos_next(), t.surface(6, 6)->get_pos());
+		// A bus of a third convoy on the bend, placed there by hand so that it may head any way.
+		convoi_t *third = t.bus_at(6, 5, {koord(6, 5), koord(1, 5)});
+		grund_t *bend = t.surface(6, 5);
+		bend->obj_add(third->front());
+		third->front()->set_direction(heading);
+
+		const sint32 other_speed = convoi_t::kmh_to_speed(30);
+		fast->set_akt_speed(other_speed + 200);
+		slow->max_power_speed = fast->max_power_speed;
+		// A tile's length ahead: the passing stretch begins on the bend.
+		EXPECT_EQ(fast->can_overtake(slow, other_speed, 256), allowed);
+		bend->obj_remove(third->front());
+	}
+}
+
+TEST_F(ConvoyOvertaking, ALaneCrossingRequestReadsForEightThousandTicksAndIsRenewedAfterTenThousand)
+{
+	convoi_t *cnv = bus_at(2, 5, {koord(2, 5), koord(14, 5)});
+	const auto advance = [&](uint32 ticks) {
+		for (; ticks > 0; ticks -= std::min<uint32>(ticks, 5000)) {
+			world->sync_step(std::min<uint32>(ticks, 5000), true, false);
+		}
+	};
+	ASSERT_EQ(world->get_time_multiplier(), 16);
+	advance(100);
+	cnv->set_next_cross_lane(true);
+	advance(8000);
+	EXPECT_TRUE(cnv->get_next_cross_lane()) << "8000 ticks old";
+	advance(1);
+	EXPECT_FALSE(cnv->get_next_cross_lane()) << "8001 ticks old";
+	EXPECT_FALSE(cnv->get_next_cross_lane()) << "cleared";
+	// The time of the old request is kept: a new one waits until it is 10000 ticks old.
+	const struct {
+		uint32 since_first;
+		bool taken;
+	} renewals[] = {{9999, false}, {10001, true}};
+	uint32 elapsed = 8001;
+	for (const auto &[since_first, taken] : renewals) {
+		advance(since_first - elapsed);
+		elapsed = since_first;
+		cnv->set_next_cross_lane(true);
+		EXPECT_EQ(cnv->get_next_cross_lane(), taken) << since_first;
+	}
+	cnv->set_next_cross_lane(false);
+	cnv->set_next_cross_lane(true);
+	EXPECT_TRUE(cnv->get_next_cross_lane()) << "after a tile entry at once";
 }
 
 } // namespace
