@@ -367,3 +367,49 @@ TEST_F(RailConvoyTest, TheConvoysReservationHelpers)
 }
 
 } // namespace
+
+namespace {
+
+/// Steps along a straight route from the start of its first tile.
+sint32 steps_along(const vehicle_t *v)
+{
+	return sint32(v->get_route_index() - 1) * 256 + v->get_steps();
+}
+
+TEST_F(RailConvoyTest, ATrainPlacedOnTheTrackStandsOneLengthBehindEachVehicle)
+{
+	// Three vehicles of half a tile: len 16 before the last one; north and west add 1, south and east the last
+	// vehicle's 8.
+	struct placing_case {
+		const char *name;
+		koord at, stop;
+		sint32 front_steps;
+	};
+	const placing_case cases[] = {
+	    {"north", koord(3, 10), koord(3, 1), 17 * 16},
+	    {"south", koord(6, 1), koord(6, 10), 24 * 16},
+	    {"west", koord(9, 8), koord(1, 8), 17 * 16},
+	    {"east", koord(1, 11), koord(9, 11), 24 * 16},
+	};
+	track_column(3, 1, 12);
+	track_column(6, 1, 12);
+	track_row(1, 10, 8);
+	track_row(1, 10, 11);
+	for (const auto &[name, at, stop, front_steps] : cases) {
+		SCOPED_TRACE(name);
+		convoi_t *cnv = train_at(at.x, at.y, {stop}, {engine, coach, coach});
+		cnv->start();
+		const int frames = run({cnv}, 10, [&] {
+			return cnv->get_state() == convoi_t::DRIVING || cnv->get_state() == convoi_t::CAN_START;
+		});
+		ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
+		ASSERT_EQ(cnv->get_route()->front(), surface(at.x, at.y)->get_pos());
+		EXPECT_EQ(steps_along(cnv->front()), front_steps);
+		EXPECT_EQ(steps_along(cnv->get_vehikel(1)), front_steps - 128);
+		EXPECT_EQ(steps_along(cnv->get_vehikel(2)), front_steps - 256);
+		cnv->self_destruct();
+		cnv->step();
+	}
+}
+
+} // namespace

@@ -220,6 +220,28 @@ TEST_F(RailChooseTest, AChooseSignalStaysRedWhenEveryPlatformIsHeld)
 	other->destroy();
 }
 
+TEST_F(RailChooseTest, OnTheWayToAWaypointAChooseSignalChoosesNothing)
+{
+	signal_t *sig = signal_at(7, 5, ribi_t::east, choose);
+	auto *other = new convoi_t(player);
+	track_on(12, 5)->reserve(other->self_handle(), ribi_t::none);
+	// Through the waypoint at x 8 to the held platform end of C.
+	convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(8, 5), koord(12, 5)});
+	cnv->start();
+	run({cnv}, 4000, [] { return false; });
+	EXPECT_EQ(cnv->get_schedule_target(), surface(8, 5)->get_pos());
+	EXPECT_EQ(cnv->get_route()->back(), surface(12, 5)->get_pos());
+	EXPECT_EQ(cnv->front()->get_pos().x, 7);
+	EXPECT_TRUE(cnv->front()->is_stuck());
+	EXPECT_EQ(sig->get_state(), signal_t::red);
+	EXPECT_FALSE(cnv->front()->get_target_halt().is_bound());
+	for (sint16 x = 10; x <= 12; x++) {
+		EXPECT_NE(holder(x, 6), cnv->self_handle().get_id()) << "no other platform is taken " << x;
+	}
+	track_on(12, 5)->unreserve(other->self_handle());
+	other->destroy();
+}
+
 } // namespace
 
 namespace {
