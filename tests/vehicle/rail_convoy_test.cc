@@ -413,3 +413,41 @@ TEST_F(RailConvoyTest, ATrainPlacedOnTheTrackStandsOneLengthBehindEachVehicle)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RailDepotTest, LeavingTheDepotEachVehicleWaitsForTheLengthInFrontOfIt)
+{
+	track_row(2, 12, 3);
+	depot_t *depot = depot_at<bahndepot_t>(2, 3, track_wt);
+	rail_stop({koord(11, 3), koord(12, 3)}, "end");
+	convoihandle_t cnv = depot->add_convoi(false);
+	for (const vehicle_desc_t *k : {engine, coach, coach}) {
+		depot->append_vehicle(cnv, depot->buy_vehicle(k), false, false);
+	}
+	schedule_t *s = cnv->front()->generate_new_schedule();
+	s->append(surface(12, 3));
+	s->finish_editing();
+	cnv->set_schedule(s);
+	ASSERT_TRUE(depot->start_convoi(cnv, false));
+	convoi_t *c = cnv.get_rep();
+	int leaving = 0;
+	run({c}, 2000, [&] {
+		if (c->get_state() != convoi_t::LEAVING_DEPOT) {
+			return leaving > 0;
+		}
+		leaving++;
+		// All three start half a tile into the depot; a vehicle moves from the step at which the front has
+		// driven the length of the vehicles before it.
+		const sint32 front_driven = steps_along(c->front()) - 128;
+		for (uint8 i = 1; i < 3; i++) {
+			SCOPED_TRACE(int(i));
+			EXPECT_EQ(steps_along(c->get_vehikel(i)), 128 + std::max(0, front_driven - 128 * i + 1));
+		}
+		return false;
+	});
+	EXPECT_GT(leaving, 3);
+	EXPECT_EQ(c->get_state(), convoi_t::DRIVING);
+}
+
+} // namespace
