@@ -243,6 +243,24 @@ TEST_F(RailCrossingTest, ATrainClosesTheCrossingBeforeItAndOpensItBehind)
 	EXPECT_EQ(logic(8)->get_count_way1() + logic(8)->get_count_way2(), 0);
 }
 
+TEST_F(RailCrossingTest, ATrainLongerThanItsRouteStillKnowsTheCrossingOnIt)
+{
+	// Two and a half tiles of train on a route of two tiles that ends on the crossing at x = 8.
+	convoi_t *cnv = train_at(7, 5, {koord(8, 5)}, {engine, coach, coach, coach, coach});
+	cnv->start();
+	cnv->step();
+	ASSERT_EQ(cnv->get_route()->get_count(), 2u);
+	ASSERT_EQ(cnv->get_route()->back(), surface(8, 5)->get_pos());
+	EXPECT_NE(cnv->get_state(), convoi_t::CAN_START) << "blocked at the start";
+	std::vector<std::pair<uint16, uint16>> got;
+	for (const auto &p : cnv->get_crossing_reservations()) {
+		got.push_back(p);
+	}
+	EXPECT_EQ(got, (std::vector<std::pair<uint16, uint16>>{{1, 1}}));
+	cnv->self_destruct();
+	cnv->step();
+}
+
 } // namespace
 
 namespace {
