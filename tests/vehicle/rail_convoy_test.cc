@@ -417,9 +417,8 @@ TEST_F(RailConvoyTest, ATrainPlacedOnTheTrackStandsOneLengthBehindEachVehicle)
 		SCOPED_TRACE(name);
 		convoi_t *cnv = train_at(at.x, at.y, {stop}, {engine, coach, coach});
 		cnv->start();
-		const int frames = run({cnv}, 10, [&] {
-			return cnv->get_state() == convoi_t::DRIVING || cnv->get_state() == convoi_t::CAN_START;
-		});
+		const int frames = run({cnv}, 10,
+		    [&] { return cnv->get_state() == convoi_t::DRIVING || cnv->get_state() == convoi_t::CAN_START; });
 		ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
 		ASSERT_EQ(cnv->get_route()->front(), surface(at.x, at.y)->get_pos());
 		EXPECT_EQ(steps_along(cnv->front()), front_steps);
