@@ -404,7 +404,7 @@ private:
 	void release_track_under_front();
 	/// A rail convoy about to take a new route gives back the tiles between its vehicles.
 	void release_track_between_vehicles();
-	/// The rail part of vorfahren(): the tracks under the vehicles and the crossings ahead.
+	/// The rail part of vorfahren(): the tracks under the vehicles.
 	void reserve_track_under_vehicles();
 	/// A vehicle taken off gr leaves its level crossing and the rail track there free.
 	void release_rail_ground(vehicle_t *v, grund_t *gr);

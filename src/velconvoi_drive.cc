@@ -383,6 +383,10 @@ void convoi_t::vorfahren()
 	if (!blocked) {
 		reserve_track_under_vehicles();
 	}
+	// Also when blocked, so that the crossings ahead always belong to the current route.
+	if (front() && front()->get_waytype() == track_wt) {
+		calc_crossing_reservation();
+	}
 	wait_lock = 0;
 	interrupt_check("convoi_t::vorfahren()");
 }

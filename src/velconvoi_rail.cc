@@ -259,9 +259,6 @@ void convoi_t::reserve_track_under_vehicles()
 			}
 		}
 	}
-	if (front()->get_waytype() == track_wt) {
-		calc_crossing_reservation();
-	}
 }
 
 void convoi_t::release_rail_ground(vehicle_t *v, grund_t *gr)

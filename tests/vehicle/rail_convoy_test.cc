@@ -243,6 +243,24 @@ TEST_F(RailCrossingTest, ATrainClosesTheCrossingBeforeItAndOpensItBehind)
 	EXPECT_EQ(logic(8)->get_count_way1() + logic(8)->get_count_way2(), 0);
 }
 
+TEST_F(RailCrossingTest, ATrainLongerThanItsRouteStillKnowsTheCrossingOnIt)
+{
+	// Two and a half tiles of train on a route of two tiles that ends on the crossing at x = 8.
+	convoi_t *cnv = train_at(7, 5, {koord(8, 5)}, {engine, coach, coach, coach, coach});
+	cnv->start();
+	cnv->step();
+	ASSERT_EQ(cnv->get_route()->get_count(), 2u);
+	ASSERT_EQ(cnv->get_route()->back(), surface(8, 5)->get_pos());
+	EXPECT_NE(cnv->get_state(), convoi_t::CAN_START) << "blocked at the start";
+	std::vector<std::pair<uint16, uint16>> got;
+	for (const auto &p : cnv->get_crossing_reservations()) {
+		got.push_back(p);
+	}
+	EXPECT_EQ(got, (std::vector<std::pair<uint16, uint16>>{{1, 1}}));
+	cnv->self_destruct();
+	cnv->step();
+}
+
 } // namespace
 
 namespace {
@@ -364,6 +382,89 @@ TEST_F(RailConvoyTest, TheConvoysReservationHelpers)
 	pair->reserve_route();
 	EXPECT_EQ(holder(10, 5), id) << "driving: up to the reservation's end";
 	EXPECT_EQ(holder(11, 5), 0);
+}
+
+} // namespace
+
+namespace {
+
+/// Steps along a straight route from the start of its first tile.
+sint32 steps_along(const vehicle_t *v)
+{
+	return sint32(v->get_route_index() - 1) * 256 + v->get_steps();
+}
+
+TEST_F(RailConvoyTest, ATrainPlacedOnTheTrackStandsOneLengthBehindEachVehicle)
+{
+	// Three vehicles of half a tile: len 16 before the last one; north and west add 1, south and east the last
+	// vehicle's 8.
+	struct placing_case {
+		const char *name;
+		koord at, stop;
+		sint32 front_steps;
+	};
+	const placing_case cases[] = {
+	    {"north", koord(3, 10), koord(3, 1), 17 * 16},
+	    {"south", koord(6, 1), koord(6, 10), 24 * 16},
+	    {"west", koord(9, 8), koord(1, 8), 17 * 16},
+	    {"east", koord(1, 11), koord(9, 11), 24 * 16},
+	};
+	track_column(3, 1, 12);
+	track_column(6, 1, 12);
+	track_row(1, 10, 8);
+	track_row(1, 10, 11);
+	for (const auto &[name, at, stop, front_steps] : cases) {
+		SCOPED_TRACE(name);
+		convoi_t *cnv = train_at(at.x, at.y, {stop}, {engine, coach, coach});
+		cnv->start();
+		const int frames = run({cnv}, 10,
+		    [&] { return cnv->get_state() == convoi_t::DRIVING || cnv->get_state() == convoi_t::CAN_START; });
+		ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
+		ASSERT_EQ(cnv->get_route()->front(), surface(at.x, at.y)->get_pos());
+		EXPECT_EQ(steps_along(cnv->front()), front_steps);
+		EXPECT_EQ(steps_along(cnv->get_vehikel(1)), front_steps - 128);
+		EXPECT_EQ(steps_along(cnv->get_vehikel(2)), front_steps - 256);
+		cnv->self_destruct();
+		cnv->step();
+	}
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RailDepotTest, LeavingTheDepotEachVehicleWaitsForTheLengthInFrontOfIt)
+{
+	track_row(2, 12, 3);
+	depot_t *depot = depot_at<bahndepot_t>(2, 3, track_wt);
+	rail_stop({koord(11, 3), koord(12, 3)}, "end");
+	convoihandle_t cnv = depot->add_convoi(false);
+	for (const vehicle_desc_t *k : {engine, coach, coach}) {
+		depot->append_vehicle(cnv, depot->buy_vehicle(k), false, false);
+	}
+	schedule_t *s = cnv->front()->generate_new_schedule();
+	s->append(surface(12, 3));
+	s->finish_editing();
+	cnv->set_schedule(s);
+	ASSERT_TRUE(depot->start_convoi(cnv, false));
+	convoi_t *c = cnv.get_rep();
+	int leaving = 0;
+	run({c}, 2000, [&] {
+		if (c->get_state() != convoi_t::LEAVING_DEPOT) {
+			return leaving > 0;
+		}
+		leaving++;
+		// All three start half a tile into the depot; a vehicle moves from the step at which the front has
+		// driven the length of the vehicles before it.
+		const sint32 front_driven = steps_along(c->front()) - 128;
+		for (uint8 i = 1; i < 3; i++) {
+			SCOPED_TRACE(int(i));
+			EXPECT_EQ(steps_along(c->get_vehikel(i)), 128 + std::max(0, front_driven - 128 * i + 1));
+		}
+		return false;
+	});
+	EXPECT_GT(leaving, 3);
+	EXPECT_EQ(c->get_state(), convoi_t::DRIVING);
 }
 
 } // namespace

@@ -126,6 +126,49 @@ TEST_F(RailSignalTest, ASignalOnTheRoutesLastTileEndsNoBlock)
 	EXPECT_THAT(held_by(cnv), ElementsAre(3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13));
 }
 
+TEST_F(RailSignalTest, ATrainStartingOnASignalObeysIt)
+{
+	// The signal stands at the end of platform A, under the front of the waiting train; a block signal at x 8.
+	struct start_case {
+		const char *name;
+		const roadsign_desc_t *kind;
+		bool b_held;
+		sint16 stop_x;
+		uint8 state3;
+	};
+	const start_case cases[] = {
+	    {"block signal, the way free", block, false, 13, signal_t::red},
+	    {"pre-signal before a red one", pre, true, 3, signal_t::next_red},
+	    {"priority signal before a red one", priority, true, 8, signal_t::red},
+	};
+	for (const auto &[name, kind, b_held, stop_x, state3] : cases) {
+		SCOPED_TRACE(name);
+		signal_t *s3 = signal_at(3, 5, ribi_t::east, kind);
+		signal_t *s8 = signal_at(8, 5, ribi_t::east, block);
+		convoi_t *blocker = b_held ? blocker_at_b() : nullptr;
+		convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(13, 5)});
+		cnv->start();
+		std::vector<convoi_t *> running = {cnv};
+		if (blocker) {
+			running.push_back(blocker);
+		}
+		run(running, 6000, [&] { return cnv->front()->get_pos().x == 13 && cnv->get_state() != convoi_t::DRIVING; });
+		EXPECT_EQ(cnv->front()->get_pos().x, stop_x) << convoi_t::state_names[cnv->get_state()];
+		EXPECT_EQ(s3->get_state(), state3);
+		for (convoi_t *c : running) {
+			c->self_destruct();
+			c->step();
+		}
+		for (signal_t *sig : {s3, s8}) {
+			surface(sig->get_pos().x, sig->get_pos().y)->obj_remove(sig);
+			delete sig;
+		}
+		for (sint16 x = 1; x <= 14; x++) {
+			ASSERT_EQ(holder(x, 5), 0) << x;
+		}
+	}
+}
+
 TEST_F(RailSignalTest, ALongBlockSignalReservesThroughTheStationToTheNextLegsSignal)
 {
 	// A, then B in the middle, then C at the far end behind a block signal.
@@ -217,6 +260,28 @@ TEST_F(RailChooseTest, AChooseSignalStaysRedWhenEveryPlatformIsHeld)
 	}
 	track_on(12, 5)->unreserve(other->self_handle());
 	track_on(12, 6)->unreserve(other->self_handle());
+	other->destroy();
+}
+
+TEST_F(RailChooseTest, OnTheWayToAWaypointAChooseSignalChoosesNothing)
+{
+	signal_t *sig = signal_at(7, 5, ribi_t::east, choose);
+	auto *other = new convoi_t(player);
+	track_on(12, 5)->reserve(other->self_handle(), ribi_t::none);
+	// Through the waypoint at x 8 to the held platform end of C.
+	convoi_t *cnv = train_at(3, 5, {koord(3, 5), koord(8, 5), koord(12, 5)});
+	cnv->start();
+	run({cnv}, 4000, [] { return false; });
+	EXPECT_EQ(cnv->get_schedule_target(), surface(8, 5)->get_pos());
+	EXPECT_EQ(cnv->get_route()->back(), surface(12, 5)->get_pos());
+	EXPECT_EQ(cnv->front()->get_pos().x, 7);
+	EXPECT_TRUE(cnv->front()->is_stuck());
+	EXPECT_EQ(sig->get_state(), signal_t::red);
+	EXPECT_FALSE(cnv->front()->get_target_halt().is_bound());
+	for (sint16 x = 10; x <= 12; x++) {
+		EXPECT_NE(holder(x, 6), cnv->self_handle().get_id()) << "no other platform is taken " << x;
+	}
+	track_on(12, 5)->unreserve(other->self_handle());
 	other->destroy();
 }
 
