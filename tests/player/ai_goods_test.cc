@@ -47,7 +47,9 @@ const koord MINE_AT(6, 9), MILL_AT(27, 9);
 /// slots taken away), on level land; the mill is the end of a chain with one missing link. A freight player is
 /// started in the slot as the player list starts one.
 struct mine_and_mill_t {
-	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT, koord mill_at = MILL_AT)
+	/// With sea_from, the corners from that x on lie below the sea.
+	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT, koord mill_at = MILL_AT,
+	    koord mine_at = MINE_AT, sint16 sea_from = W + 1)
 	{
 		load_pakset_once();
 		auto *mill_kind = const_cast<factory_desc_t *>(factory_builder_t::get_desc("steel_mill"));
@@ -65,10 +67,15 @@ struct mine_and_mill_t {
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 		world = std::make_unique<karte_t>();
 		std::vector<sint8> grid = flat_grid(sets);
+		for (sint16 y = 0; y <= H; y++) {
+			for (sint16 x = sea_from; x <= W; x++) {
+				grid[size_t(x + y * (W + 1))] = sint8(sets.groundwater);
+			}
+		}
 		world->init(&sets, grid.data());
 		world->set_city_road(way_builder_t::get_desc("city_road"));
 		setvelrand(7, 0);
-		mine = place("coal_mine", MINE_AT);
+		mine = place("coal_mine", mine_at);
 		mill = place("steel_mill", mill_at);
 		mine->add_lieferziel(mill->get_pos().get_2d());
 		mill->add_supplier(mine->get_pos().get_2d());
@@ -502,6 +509,85 @@ TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarri
 		}
 		EXPECT_GT(received, 0) << "coal arrives by train";
 		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_RAILWAY, 0, ATV_REVENUE_GOOD), 0) << "and earns money";
+	});
+}
+
+namespace {
+
+const koord SEA_MINE_AT(28, 9), INLAND_MILL_AT(8, 9);
+
+/// The coal mine made a site in the sea, as an oil rig is, east of a shore that runs north to south at x = 21.
+struct mine_at_sea_t : mine_and_mill_t {
+	mine_at_sea_t() : mine_and_mill_t(as_sea_site(), GOODS_SLOT, INLAND_MILL_AT, SEA_MINE_AT, 22) {}
+
+	static sint64 as_sea_site()
+	{
+		load_pakset_once();
+		const_cast<factory_desc_t *>(factory_builder_t::get_desc("coal_mine"))->placement = factory_desc_t::water;
+		return 0;
+	}
+
+	std::vector<linehandle_t> lines_of(velline_t::linetype type) const
+	{
+		std::vector<linehandle_t> out;
+		for (const linehandle_t &line : lines()) {
+			if (line->get_linetype() == type) {
+				out.push_back(line);
+			}
+		}
+		return out;
+	}
+
+	std::vector<halthandle_t> docks() const
+	{
+		std::vector<halthandle_t> out;
+		for (const halthandle_t &h : stops()) {
+			if (h->get_station_type() & haltestelle_t::dock) {
+				out.push_back(h);
+			}
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+TEST_F(FreightPlayer, AMineAtSeaGetsADockWithShipsAndTrucksFromTheDockToTheMill)
+{
+	run_isolated([] {
+		const mine_at_sea_t f;
+		ai_goods_t *ai = f.ai();
+		for (int i = 0; i < 8000 && f.lines_of(velline_t::truckline).empty(); i++) {
+			f.run(1);
+		}
+		ASSERT_EQ(f.lines_of(velline_t::shipline).size(), 1u) << "state " << ai->get_state();
+		ASSERT_EQ(f.docks().size(), 1u);
+		const halthandle_t dock = f.docks()[0];
+		const linehandle_t ships = f.lines_of(velline_t::shipline)[0];
+		ASSERT_GE(ships->count_convoys(), 1u);
+		EXPECT_EQ(ships->get_convoy(0)->front()->get_desc()->get_waytype(), water_wt);
+		const schedule_t *sailing = ships->get_schedule();
+		ASSERT_EQ(sailing->get_count(), 2u);
+		EXPECT_TRUE(f.world->lookup(sailing->get_entry(0).pos)->is_water());
+		EXPECT_EQ(haltestelle_t::get_halt(sailing->get_entry(0).pos, ai), dock) << "the ships unload at the dock";
+		EXPECT_EQ(sailing->get_entry(0).minimum_loading, 0);
+		EXPECT_EQ(sailing->get_entry(1).pos.get_2d(), SEA_MINE_AT) << "and load at the mine";
+		EXPECT_EQ(sailing->get_entry(1).minimum_loading, 100);
+
+		// The land part starts on the tile behind the dock, in the dock's station, and ends at the mill.
+		ASSERT_EQ(f.lines_of(velline_t::truckline).size(), 1u);
+		const schedule_t *driving = f.lines_of(velline_t::truckline)[0]->get_schedule();
+		ASSERT_EQ(driving->get_count(), 2u);
+		EXPECT_EQ(driving->get_entry(0).pos.get_2d(), koord(20, 9));
+		EXPECT_EQ(haltestelle_t::get_halt(driving->get_entry(0).pos, ai), dock);
+		const halthandle_t at_mill = haltestelle_t::get_halt(driving->get_entry(1).pos, ai);
+		ASSERT_TRUE(at_mill.is_bound());
+		EXPECT_TRUE(at_mill->get_fab_list().is_contained(f.mill));
+		EXPECT_TRUE(f.road_joins(koord(20, 9), driving->get_entry(1).pos.get_2d()));
+
+		const map_picture_t picture(f.world.get(), W, H, koord3d(W / 2, H / 2, 0));
+		map_picture_t::save(VELU_PROGRAM_DIR "../test/ai_goods/ships/");
+		EXPECT_GT(picture.differing(koord(21, 9), koord(21, 16)), 40) << "the dock stands out from the plain shore";
 	});
 }
 
