@@ -12,12 +12,15 @@
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
+#include "bauer/hausbauer.h"
 #include "bauer/map_picture.h"
+#include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/ai_fixture.h"
@@ -588,6 +591,29 @@ TEST_F(FreightPlayer, AMineAtSeaGetsADockWithShipsAndTrucksFromTheDockToTheMill)
 		const map_picture_t picture(f.world.get(), W, H, koord3d(W / 2, H / 2, 0));
 		map_picture_t::save(VELU_PROGRAM_DIR "../test/ai_goods/ships/");
 		EXPECT_GT(picture.differing(koord(21, 9), koord(21, 16)), 40) << "the dock stands out from the plain shore";
+	});
+}
+
+TEST(FreightPlayerShips, WithoutMoneyForAShipItBuildsNoDockAndNoLine)
+{
+	run_isolated([] {
+		const mine_at_sea_t f;
+		ai_goods_t *ai = f.ai();
+		ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_BUILD_WATER_ROUTE, 4000)) << "state " << ai->get_state();
+		const sint64 dock = hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, 0,
+		    building_desc_t::ENABLES_FREIGHT)->get_price(f.world->get_settings());
+		const sint64 ship = vehicle_builder_t::get_info("cargo_ship")->get_price();
+		finance_t *finance = ai->get_finance();
+		// Enough for the dock and half a ship.
+		finance->set_account_balance(dock + ship / 2 - (finance->get_netwealth() - finance->get_account_balance()));
+		const sint64 before = finance->get_account_balance();
+		for (int i = 0; i < 200 && ai->get_state() == ai_goods_t::NR_BUILD_WATER_ROUTE; i++) {
+			f.run(1);
+		}
+		ASSERT_NE(ai->get_state(), ai_goods_t::NR_BUILD_WATER_ROUTE);
+		EXPECT_TRUE(f.lines_of(velline_t::shipline).empty()) << "no line without ships";
+		EXPECT_TRUE(f.docks().empty()) << "no dock that no ship serves";
+		EXPECT_EQ(finance->get_account_balance(), before);
 	});
 }
 
