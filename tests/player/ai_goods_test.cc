@@ -89,6 +89,11 @@ struct mine_and_mill_t {
 	fabrik_t *place(const char *kind, koord k) const
 	{
 		const factory_desc_t *desc = factory_builder_t::get_desc(kind);
+		if (desc->placement == factory_desc_t::water) {
+			// As the game builds one, with the public station where ships load.
+			return factory_builder_t::build_factory(nullptr, desc, desc->productivity, 0,
+			    world->lookup_kartenboden(k)->get_pos(), world->get_public_player());
+		}
 		auto *fab =
 		    new fabrik_t(world->lookup_kartenboden(k)->get_pos(), world->get_public_player(), desc, desc->productivity);
 		fab->build(0, false, false);
@@ -526,7 +531,10 @@ struct mine_at_sea_t : mine_and_mill_t {
 	static sint64 as_sea_site()
 	{
 		load_pakset_once();
-		const_cast<factory_desc_t *>(factory_builder_t::get_desc("coal_mine"))->placement = factory_desc_t::water;
+		auto *mine = const_cast<factory_desc_t *>(factory_builder_t::get_desc("coal_mine"));
+		mine->placement = factory_desc_t::water;
+		// Its station takes in goods as a rig's does.
+		const_cast<building_desc_t *>(mine->get_building())->enables |= building_desc_t::ENABLES_FREIGHT;
 		return 0;
 	}
 
@@ -555,7 +563,7 @@ struct mine_at_sea_t : mine_and_mill_t {
 
 } // namespace
 
-TEST_F(FreightPlayer, AMineAtSeaGetsADockWithShipsAndTrucksFromTheDockToTheMill)
+TEST_F(FreightPlayer, AMineAtSeaGetsADockShipsAndTrucksThatBringItsCoalToTheMill)
 {
 	run_isolated([] {
 		const mine_at_sea_t f;
@@ -587,6 +595,16 @@ TEST_F(FreightPlayer, AMineAtSeaGetsADockWithShipsAndTrucksFromTheDockToTheMill)
 		ASSERT_TRUE(at_mill.is_bound());
 		EXPECT_TRUE(at_mill->get_fab_list().is_contained(f.mill));
 		EXPECT_TRUE(f.road_joins(koord(20, 9), driving->get_entry(1).pos.get_2d()));
+
+		sint64 received = 0;
+		for (int month = 0; month < 12 && received == 0; month++) {
+			f.run(4096);
+			received = f.mill->get_input()[0].get_stat(0, GOODS_STAT_RECEIVED) +
+			    f.mill->get_input()[0].get_stat(1, GOODS_STAT_RECEIVED);
+		}
+		EXPECT_GT(received, 0) << "coal comes ashore by ship and reaches the mill by truck";
+		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_SHIP, 0, ATV_REVENUE_GOOD), 0) << "the ships earn";
+		EXPECT_EQ(f.docks().size(), 1u) << "the link is not built again";
 
 		const map_picture_t picture(f.world.get(), W, H, koord3d(W / 2, H / 2, 0));
 		map_picture_t::save(VELU_PROGRAM_DIR "../test/ai_goods/ships/");
