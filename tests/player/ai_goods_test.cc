@@ -618,8 +618,9 @@ TEST(FreightPlayerShips, WithoutMoneyForAShipItBuildsNoDockAndNoLine)
 		const mine_at_sea_t f;
 		ai_goods_t *ai = f.ai();
 		ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_BUILD_WATER_ROUTE, 4000)) << "state " << ai->get_state();
-		const sint64 dock = hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, 0,
-		    building_desc_t::ENABLES_FREIGHT)->get_price(f.world->get_settings());
+		const sint64 dock =
+		    hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, 0, building_desc_t::ENABLES_FREIGHT)
+		        ->get_price(f.world->get_settings());
 		const sint64 ship = vehicle_builder_t::get_info("cargo_ship")->get_price();
 		finance_t *finance = ai->get_finance();
 		// Enough for the dock and half a ship.
