@@ -79,7 +79,7 @@ bool ground_desc_t::register_desc(const ground_desc_t *desc)
 
 bool ground_desc_t::successfully_loaded()
 {
-	dbg->message("ground_desc_t::successfully_loaded()", "ground");
+	dbg->message("ground_desc_t::successfully_loaded()", "boden");
 	require_specials<ground_desc_t>(grounds, "ground");
 	return true;
 }

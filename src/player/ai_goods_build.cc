@@ -519,7 +519,9 @@ bool ai_goods_t::create_ship_transport_vehikel(fabrik_t *supplier, int ships)
 		return false;
 	}
 	harbour->obj_loesche_alle(this);
-	if (!can_afford(-sint64(desc->get_price(world->get_settings()))) ||
+	// A dock without a ship would only cost its maintenance, and the clean-up after a failure keeps it.
+	const sint64 ship_price = ship_vehicle->get_price() + (second ? second->get_price() : 0);
+	if (!can_afford(-sint64(desc->get_price(world->get_settings())) - ship_price) ||
 	    !call_general_tool(TOOL_BUILD_STATION, start_place, desc->get_name())) {
 		return false;
 	}
@@ -549,14 +551,19 @@ bool ai_goods_t::create_ship_transport_vehikel(fabrik_t *supplier, int ships)
 	schedule.finish_editing();
 	const linehandle_t line = get_line_management().create_line(velline_t::shipline, this, &schedule);
 	int built = 0;
+	const auto stop_buying = [&] {
+		if (built == 0) {
+			get_line_management().delete_line(line);
+		}
+		return built > 0;
+	};
 	for (int i = 0; i < ships; i++) {
-		const sint64 price = ship_vehicle->get_price() + (second ? second->get_price() : 0);
-		if (convoihandle_t::is_exhausted() || !can_afford(-price)) {
-			return built > 0;
+		if (convoihandle_t::is_exhausted() || !can_afford(-ship_price)) {
+			return stop_buying();
 		}
 		vehicle_t *v = vehicle_builder_t::build(supplier->get_pos(), this, nullptr, ship_vehicle);
 		if (!v) {
-			return built > 0;
+			return stop_buying();
 		}
 		auto *cnv = new convoi_t(this);
 		cnv->set_name(ship_vehicle->get_name(), true);

@@ -283,6 +283,32 @@ TEST(GroundTextures, ASingleWaterStageSwitchesTheAnimationOff)
 	EXPECT_EQ(ground_desc_t::water_animation_stages, 1);
 }
 
+TEST(GroundTextures, RegisteringAndCompletionLogWhatTheyFound)
+{
+	const saved_settings_t saved;
+	const log_capture_t log(log_t::LEVEL_MESSAGE);
+	const test_grounds_t grounds({.water_stages = 2});
+	ground_desc_t::register_desc(ground_desc_t::sea);
+	ground_desc_t::successfully_loaded();
+	const std::string text = log.text();
+	const std::string width = std::to_string(ground_desc_t::outside->get_images().get_image(0, 0)->w);
+	const struct {
+		std::string line;
+		bool logged;
+	} cases[] = {
+	    {"register_desc():\tsetting raster width to " + width + "\n", true},
+	    {"register_desc():\timage(0,0)=", true},
+	    {"register_desc():\timage(0,1)=", true},
+	    {"register_desc():\timage(0,2)=", false},
+	    {"Notice: obj Water already defined", true},
+	    {"Notice: obj Outside already defined", false},
+	    {"ground_desc_t::successfully_loaded():\tboden\n", true},
+	};
+	for (const auto &[line, logged] : cases) {
+		EXPECT_EQ(text.find(line) != std::string::npos, logged) << line << "\n" << text;
+	}
+}
+
 namespace {
 
 class GroundField : public display_test_t {

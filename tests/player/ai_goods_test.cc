@@ -12,12 +12,15 @@
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/goods_manager.h"
+#include "bauer/hausbauer.h"
 #include "bauer/map_picture.h"
+#include "bauer/vehicle_builder.h"
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "descriptor/building_desc.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/ai_fixture.h"
@@ -47,7 +50,9 @@ const koord MINE_AT(6, 9), MILL_AT(27, 9);
 /// slots taken away), on level land; the mill is the end of a chain with one missing link. A freight player is
 /// started in the slot as the player list starts one.
 struct mine_and_mill_t {
-	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT, koord mill_at = MILL_AT)
+	/// With sea_from, the corners from that x on lie below the sea.
+	explicit mine_and_mill_t(sint64 money = 0, uint8 slot = GOODS_SLOT, koord mill_at = MILL_AT,
+	    koord mine_at = MINE_AT, sint16 sea_from = W + 1)
 	{
 		load_pakset_once();
 		auto *mill_kind = const_cast<factory_desc_t *>(factory_builder_t::get_desc("steel_mill"));
@@ -65,10 +70,15 @@ struct mine_and_mill_t {
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 		world = std::make_unique<karte_t>();
 		std::vector<sint8> grid = flat_grid(sets);
+		for (sint16 y = 0; y <= H; y++) {
+			for (sint16 x = sea_from; x <= W; x++) {
+				grid[size_t(x + y * (W + 1))] = sint8(sets.groundwater);
+			}
+		}
 		world->init(&sets, grid.data());
 		world->set_city_road(way_builder_t::get_desc("city_road"));
 		setvelrand(7, 0);
-		mine = place("coal_mine", MINE_AT);
+		mine = place("coal_mine", mine_at);
 		mill = place("steel_mill", mill_at);
 		mine->add_lieferziel(mill->get_pos().get_2d());
 		mill->add_supplier(mine->get_pos().get_2d());
@@ -79,6 +89,11 @@ struct mine_and_mill_t {
 	fabrik_t *place(const char *kind, koord k) const
 	{
 		const factory_desc_t *desc = factory_builder_t::get_desc(kind);
+		if (desc->placement == factory_desc_t::water) {
+			// As the game builds one, with the public station where ships load.
+			return factory_builder_t::build_factory(nullptr, desc, desc->productivity, 0,
+			    world->lookup_kartenboden(k)->get_pos(), world->get_public_player());
+		}
 		auto *fab =
 		    new fabrik_t(world->lookup_kartenboden(k)->get_pos(), world->get_public_player(), desc, desc->productivity);
 		fab->build(0, false, false);
@@ -502,6 +517,122 @@ TEST(FreightPlayerRail, FromSlotThreeItLaysTrackBuildsStationsAndATrainThatCarri
 		}
 		EXPECT_GT(received, 0) << "coal arrives by train";
 		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_RAILWAY, 0, ATV_REVENUE_GOOD), 0) << "and earns money";
+	});
+}
+
+namespace {
+
+const koord SEA_MINE_AT(28, 9), INLAND_MILL_AT(8, 9);
+
+/// The coal mine made a site in the sea, as an oil rig is, east of a shore that runs north to south at x = 21.
+struct mine_at_sea_t : mine_and_mill_t {
+	mine_at_sea_t() : mine_and_mill_t(as_sea_site(), GOODS_SLOT, INLAND_MILL_AT, SEA_MINE_AT, 22) {}
+
+	static sint64 as_sea_site()
+	{
+		load_pakset_once();
+		auto *mine = const_cast<factory_desc_t *>(factory_builder_t::get_desc("coal_mine"));
+		mine->placement = factory_desc_t::water;
+		// Its station takes in goods as a rig's does.
+		const_cast<building_desc_t *>(mine->get_building())->enables |= building_desc_t::ENABLES_FREIGHT;
+		return 0;
+	}
+
+	std::vector<linehandle_t> lines_of(velline_t::linetype type) const
+	{
+		std::vector<linehandle_t> out;
+		for (const linehandle_t &line : lines()) {
+			if (line->get_linetype() == type) {
+				out.push_back(line);
+			}
+		}
+		return out;
+	}
+
+	std::vector<halthandle_t> docks() const
+	{
+		std::vector<halthandle_t> out;
+		for (const halthandle_t &h : stops()) {
+			if (h->get_station_type() & haltestelle_t::dock) {
+				out.push_back(h);
+			}
+		}
+		return out;
+	}
+};
+
+} // namespace
+
+TEST_F(FreightPlayer, AMineAtSeaGetsADockShipsAndTrucksThatBringItsCoalToTheMill)
+{
+	run_isolated([] {
+		const mine_at_sea_t f;
+		ai_goods_t *ai = f.ai();
+		for (int i = 0; i < 8000 && f.lines_of(velline_t::truckline).empty(); i++) {
+			f.run(1);
+		}
+		ASSERT_EQ(f.lines_of(velline_t::shipline).size(), 1u) << "state " << ai->get_state();
+		ASSERT_EQ(f.docks().size(), 1u);
+		const halthandle_t dock = f.docks()[0];
+		const linehandle_t ships = f.lines_of(velline_t::shipline)[0];
+		ASSERT_GE(ships->count_convoys(), 1u);
+		EXPECT_EQ(ships->get_convoy(0)->front()->get_desc()->get_waytype(), water_wt);
+		const schedule_t *sailing = ships->get_schedule();
+		ASSERT_EQ(sailing->get_count(), 2u);
+		EXPECT_TRUE(f.world->lookup(sailing->get_entry(0).pos)->is_water());
+		EXPECT_EQ(haltestelle_t::get_halt(sailing->get_entry(0).pos, ai), dock) << "the ships unload at the dock";
+		EXPECT_EQ(sailing->get_entry(0).minimum_loading, 0);
+		EXPECT_EQ(sailing->get_entry(1).pos.get_2d(), SEA_MINE_AT) << "and load at the mine";
+		EXPECT_EQ(sailing->get_entry(1).minimum_loading, 100);
+
+		// The land part starts on the tile behind the dock, in the dock's station, and ends at the mill.
+		ASSERT_EQ(f.lines_of(velline_t::truckline).size(), 1u);
+		const schedule_t *driving = f.lines_of(velline_t::truckline)[0]->get_schedule();
+		ASSERT_EQ(driving->get_count(), 2u);
+		EXPECT_EQ(driving->get_entry(0).pos.get_2d(), koord(20, 9));
+		EXPECT_EQ(haltestelle_t::get_halt(driving->get_entry(0).pos, ai), dock);
+		const halthandle_t at_mill = haltestelle_t::get_halt(driving->get_entry(1).pos, ai);
+		ASSERT_TRUE(at_mill.is_bound());
+		EXPECT_TRUE(at_mill->get_fab_list().is_contained(f.mill));
+		EXPECT_TRUE(f.road_joins(koord(20, 9), driving->get_entry(1).pos.get_2d()));
+
+		sint64 received = 0;
+		for (int month = 0; month < 12 && received == 0; month++) {
+			f.run(4096);
+			received = f.mill->get_input()[0].get_stat(0, GOODS_STAT_RECEIVED) +
+			    f.mill->get_input()[0].get_stat(1, GOODS_STAT_RECEIVED);
+		}
+		EXPECT_GT(received, 0) << "coal comes ashore by ship and reaches the mill by truck";
+		EXPECT_GT(ai->get_finance()->get_history_veh_year(TT_SHIP, 0, ATV_REVENUE_GOOD), 0) << "the ships earn";
+		EXPECT_EQ(f.docks().size(), 1u) << "the link is not built again";
+
+		const map_picture_t picture(f.world.get(), W, H, koord3d(W / 2, H / 2, 0));
+		map_picture_t::save(VELU_PROGRAM_DIR "../test/ai_goods/ships/");
+		EXPECT_GT(picture.differing(koord(21, 9), koord(21, 16)), 40) << "the dock stands out from the plain shore";
+	});
+}
+
+TEST(FreightPlayerShips, WithoutMoneyForAShipItBuildsNoDockAndNoLine)
+{
+	run_isolated([] {
+		const mine_at_sea_t f;
+		ai_goods_t *ai = f.ai();
+		ASSERT_TRUE(f.run_until_state(ai_goods_t::NR_BUILD_WATER_ROUTE, 4000)) << "state " << ai->get_state();
+		const sint64 dock =
+		    hausbauer_t::get_random_station(building_desc_t::harbour, water_wt, 0, building_desc_t::ENABLES_FREIGHT)
+		        ->get_price(f.world->get_settings());
+		const sint64 ship = vehicle_builder_t::get_info("cargo_ship")->get_price();
+		finance_t *finance = ai->get_finance();
+		// Enough for the dock and half a ship.
+		finance->set_account_balance(dock + ship / 2 - (finance->get_netwealth() - finance->get_account_balance()));
+		const sint64 before = finance->get_account_balance();
+		for (int i = 0; i < 200 && ai->get_state() == ai_goods_t::NR_BUILD_WATER_ROUTE; i++) {
+			f.run(1);
+		}
+		ASSERT_NE(ai->get_state(), ai_goods_t::NR_BUILD_WATER_ROUTE);
+		EXPECT_TRUE(f.lines_of(velline_t::shipline).empty()) << "no line without ships";
+		EXPECT_TRUE(f.docks().empty()) << "no dock that no ship serves";
+		EXPECT_EQ(finance->get_account_balance(), before);
 	});
 }
 
