@@ -181,9 +181,12 @@ koord3d bridge_find_end(player_t *player, koord3d start, uint8 dir, desc_arg_t<b
 /// bridge_find_end with the acting player.
 SQInteger find_end(HSQUIRRELVM vm)
 {
-	return param<koord3d>::push(vm,
-	    bridge_find_end(acting_player(vm, 2), param<koord3d>::get(vm, 3), param<uint8>::get(vm, 4),
-	        param<desc_arg_t<bridge_desc_t>>::get(vm, 5), param<uint32>::get(vm, 6)));
+	// Reading the position may run script code that removes the company: the company is read last.
+	const uint32 min_length = param<uint32>::get(vm, 6);
+	const desc_arg_t<bridge_desc_t> bridge = param<desc_arg_t<bridge_desc_t>>::get(vm, 5);
+	const uint8 dir = param<uint8>::get(vm, 4);
+	const koord3d start = param<koord3d>::get(vm, 3);
+	return param<koord3d>::push(vm, bridge_find_end(acting_player(vm, 2), start, dir, bridge, min_length));
 }
 
 } // namespace
