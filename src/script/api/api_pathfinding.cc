@@ -155,8 +155,11 @@ SQInteger planner_is_allowed_step(HSQUIRRELVM vm)
 	if (!builder) {
 		return SQ_ERROR;
 	}
-	const grund_t *from = karte_t::world->lookup(param<koord3d>::get(vm, 2));
-	const grund_t *to = karte_t::world->lookup(param<koord3d>::get(vm, 3));
+	// Reading a position may run script code that removes a ground: both are read before either is looked up.
+	const koord3d to_pos = param<koord3d>::get(vm, 3);
+	const koord3d from_pos = param<koord3d>::get(vm, 2);
+	const grund_t *from = karte_t::world->lookup(from_pos);
+	const grund_t *to = karte_t::world->lookup(to_pos);
 	sint32 cost = 0;
 	sq_pushbool(vm, from && to && builder->is_allowed_step(from, to, &cost));
 	return 1;
