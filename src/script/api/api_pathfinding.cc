@@ -4,6 +4,7 @@
 #include "boden/grund.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/way_desc.h"
+#include "player/velplayer.h"
 #include "script/api/api.h"
 #include "script/api/api_desc_arg.h"
 #include "script/api_class.h"
@@ -123,24 +124,36 @@ player_t *acting_player(HSQUIRRELVM vm, SQInteger index)
 	return player ? player : param<player_t *>::get(vm, index);
 }
 
+/// The native instance of way_planner_x: the builder and the number of its company, which may be removed while
+/// the planner lives.
+struct script_planner_t : way_builder_t {
+	explicit script_planner_t(player_t *player) : way_builder_t(player), player_nr(player->get_player_nr()) {}
+	/// Whether the builder's company is still the world's company of its number.
+	bool has_player() const { return karte_t::world->get_player(player_nr) == get_player(); }
+	uint8 player_nr;
+};
+
 SQInteger planner_constructor(HSQUIRRELVM vm)
 {
 	player_t *player = acting_player(vm, 2);
 	if (!player) {
 		return SQ_ERROR;
 	}
-	auto *builder = new way_builder_t(player);
+	auto *builder = new script_planner_t(player);
 	builder->set_keep_existing_faster_ways(true);
 	sq_setinstanceup(vm, 1, builder);
-	sq_setreleasehook(vm, 1, release_native<way_builder_t>);
+	sq_setreleasehook(vm, 1, release_native<script_planner_t>);
 	return 0;
 }
 
 SQInteger planner_set_build_types(HSQUIRRELVM vm)
 {
-	way_builder_t *builder = get_native<way_builder_t>(vm, planner_tag);
+	script_planner_t *builder = get_native<script_planner_t>(vm, planner_tag);
 	if (!builder) {
 		return SQ_ERROR;
+	}
+	if (!builder->has_player()) {
+		return 0;
 	}
 	if (const way_desc_t *desc = get_desc_arg<way_desc_t>(vm, 2, "way_desc_x")) {
 		builder->init_builder(way_builder_t::bautyp_t(desc->get_waytype()), desc);
@@ -151,7 +164,7 @@ SQInteger planner_set_build_types(HSQUIRRELVM vm)
 /// Only grounds at exactly the given heights take part.
 SQInteger planner_is_allowed_step(HSQUIRRELVM vm)
 {
-	way_builder_t *builder = get_native<way_builder_t>(vm, planner_tag);
+	script_planner_t *builder = get_native<script_planner_t>(vm, planner_tag);
 	if (!builder) {
 		return SQ_ERROR;
 	}
@@ -161,7 +174,8 @@ SQInteger planner_is_allowed_step(HSQUIRRELVM vm)
 	const grund_t *from = karte_t::world->lookup(from_pos);
 	const grund_t *to = karte_t::world->lookup(to_pos);
 	sint32 cost = 0;
-	sq_pushbool(vm, from && to && builder->is_allowed_step(from, to, &cost));
+	// A planner whose company is gone allows no step.
+	sq_pushbool(vm, from && to && builder->has_player() && builder->is_allowed_step(from, to, &cost));
 	return 1;
 }
 
