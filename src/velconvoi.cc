@@ -240,6 +240,12 @@ void convoi_t::self_destruct()
 
 void convoi_t::destroy()
 {
+	// A convoy going from its depot leaves the depot's list, whose handle would name a later convoy of its number.
+	if (const grund_t *gr = ground_at(home_depot)) {
+		if (depot_t *depot = gr->get_depot()) {
+			depot->remove_convoi(self);
+		}
+	}
 	if (anz_vehikel > 0) {
 		vehicles[0]->set_convoi(nullptr);
 	}

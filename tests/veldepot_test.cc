@@ -413,6 +413,50 @@ TEST_F(DepotTest, OnlyTheOwnerMayRemoveAnEmptyDepot)
 	EXPECT_EQ(depot->is_deletable(world->get_public_player()), depot->is_deletable(owner));
 }
 
+TEST_F(DepotTest, AConvoyThatGoesWhileInItsDepotLeavesTheDepotsList)
+{
+	// An empty convoy goes at the month change; one waiting to leave after a replacement goes at the next step
+	// once it is withdrawn.
+	for (const bool empty : {true, false}) {
+		SCOPED_TRACE(empty ? "empty" : "withdrawn");
+		command(at('a', {}, "Bus"));
+		const convoihandle_t kept = only_convoy();
+		convoihandle_t going;
+		if (empty) {
+			going = depot->add_convoi(false);
+			world->step_month();
+		}
+		else {
+			command(at('a', {}, "Bus"));
+			going = depot->get_convoy_list().back();
+			going->set_state(convoi_t::WAITING_FOR_LEAVING_DEPOT);
+			EXPECT_TRUE(convoi_t::execute_command(owner, ("w," + std::to_string(going.get_id())).c_str()));
+			world->step();
+		}
+		const uint16 id = going.get_id();
+		ASSERT_FALSE(going.is_bound());
+		EXPECT_THAT(std::vector<convoihandle_t>(depot->get_convoy_list().begin(), depot->get_convoy_list().end()),
+		    ElementsAre(kept));
+		// A later convoy that takes the same handle, standing elsewhere, is none of the depot's.
+		convoi_t *later = nullptr;
+		while (!later) {
+			auto *cnv = new convoi_t(owner);
+			if (cnv->self_handle().get_id() == id) {
+				later = cnv;
+			}
+			else {
+				cnv->destroy();
+			}
+		}
+		later->add_vehikel(new road_vehicle_t(koord3d::invalid, bus, owner, nullptr));
+		later->set_state(convoi_t::DRIVING);
+		EXPECT_EQ(depot->get_convoy_list().get_count(), 1u);
+		command(at('v', kept));
+		EXPECT_EQ(depot->is_deletable(owner), nullptr) << "the later convoy is no vehicle of the depot";
+		later->destroy();
+	}
+}
+
 TEST_F(DepotTest, DepotsAreSteppedThroughByRowThenColumn)
 {
 	depot_t *east = place_depot(8, 5, owner), *north = place_depot(12, 2, owner), *south = place_depot(1, 7, owner);

@@ -215,6 +215,28 @@ function again() { return ::removed_again }
 	tool_t::exit_menu();
 }
 
+TEST_F(ScenarioTest, AWayPlannerWhoseCompanyIsRemovedAllowsNoStep)
+{
+	tool_t::init_menu();
+	ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+	const std::string z = std::to_string(world->lookup_surface(koord(2, 2))->get_hoehe());
+	ASSERT_EQ(world->lookup_surface(koord(3, 2))->get_hoehe(), world->lookup_surface(koord(2, 2))->get_hoehe());
+	ASSERT_EQ(start("planner",
+	              "planner <- null\n"
+	              "function make() { ::planner = way_planner_x(player_x(3)); return true }\n"
+	              "function remove() { return world.remove_player(player_x(3)) }\n"
+	              "function step() { return ::planner.is_allowed_step(tile_x(2, 2, " +
+	                  z + "), tile_x(3, 2, " + z + ")) }\n"),
+	    nullptr);
+	EXPECT_TRUE(call<bool>("make"));
+	EXPECT_TRUE(call<bool>("step"));
+	EXPECT_TRUE(call<bool>("remove"));
+	EXPECT_EQ(world->get_player(3), nullptr);
+	EXPECT_FALSE(call<bool>("step"));
+	remake_world(16, 16);
+	tool_t::exit_menu();
+}
+
 TEST_F(ScenarioTest, StartFailuresNameTheirCause)
 {
 	folder.write("pak/scenario/map/elsewhere.sve", "not a saved game");

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bauer/brueckenbauer.h"
 #include "obj/label.h"
 #include "obj/roadsign.h"
 #include "obj/signal.h"
@@ -194,6 +195,24 @@ TEST_F(ScriptPathfindingTest, WayPlannerAndBridgeEndAnswerAsTheBuilders)
 	EXPECT_EQ(evaluate("bridge_planner_x.find_end(player_x(0), coord3d(4, 4, 0), 3, "
 	                   "bridge_desc_x(\"road bridge\"), 0).x"),
 	    "-1");
+}
+
+TEST_F(ScriptPathfindingTest, AStepFromAGroundRemovedWhileTheOtherTileIsReadIsNotAllowed)
+{
+	// A road bridge from (3, 5) to (6, 5): its middle grounds go with it.
+	bridge_builder_t::build_bridge(company, at(3, 5), at(6, 5), koord(1, 0), 1, bridge, road, 1, 0);
+	const planquadrat_t *square = world->access(koord(4, 5));
+	ASSERT_EQ(square->get_boden_count(), 2u);
+	const koord3d deck = square->get_boden_bei(1)->get_pos();
+	ASSERT_TRUE(host->define("planner <- way_planner_x(player_x(0))\nplanner.set_build_types(way_desc_x(\"road\"))"));
+	const std::string z = std::to_string(at(4, 4).z);
+	// The second tile removes the bridge when its first coordinate is read.
+	const std::string remover = "{}.setdelegate({ _get = function(key) { ::command_x(tool_remover).work(::player_x(0), "
+	                            "::coord3d(3, 5, " +
+	    std::to_string(at(3, 5).z) + "), \"\"); return key == \"z\" ? " + z + " : 4 } })";
+	EXPECT_EQ(
+	    evaluate("planner.is_allowed_step(tile_x(4, 5, " + std::to_string(deck.z) + "), " + remover + ")"), "false");
+	EXPECT_EQ(world->access(koord(4, 5))->get_boden_count(), 1u);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ std::string tokens(SQSharedState *ss, const std::string &text)
 			std::snprintf(buf, sizeof(buf), "float:%g", double(lex.float_value));
 			out += buf;
 			break;
-		case SQTOK_STRING_LITERAL:
+		case SQTOK_STRING:
 			out += "str:" + hex(lex.string_value, lex.StringLength());
 			break;
 		default:

@@ -89,10 +89,11 @@ SQInteger command_work(HSQUIRRELVM vm)
 		return sq_raise_error(vm, "Called from an instance different to tool_x");
 	}
 	const SQInteger top = sq_gettop(vm);
-	player_t *player = param<player_t *>::get(vm, 2);
-	const koord3d start = param<koord3d>::get(vm, 3);
+	// Reading a position may run script code that removes the company: the company is read after them.
 	const bool twoclick = top >= 5;
 	const koord3d end = twoclick ? param<koord3d>::get(vm, 4) : koord3d::invalid;
+	const koord3d start = param<koord3d>::get(vm, 3);
+	player_t *player = param<player_t *>::get(vm, 2);
 	const char *text = nullptr;
 	if (top >= 4 && sq_gettype(vm, top) == OT_STRING) {
 		sq_getstring(vm, top, &text);

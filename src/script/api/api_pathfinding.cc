@@ -4,6 +4,7 @@
 #include "boden/grund.h"
 #include "descriptor/bridge_desc.h"
 #include "descriptor/way_desc.h"
+#include "player/velplayer.h"
 #include "script/api/api.h"
 #include "script/api/api_desc_arg.h"
 #include "script/api_class.h"
@@ -123,24 +124,36 @@ player_t *acting_player(HSQUIRRELVM vm, SQInteger index)
 	return player ? player : param<player_t *>::get(vm, index);
 }
 
+/// The native instance of way_planner_x: the builder and the number of its company, which may be removed while
+/// the planner lives.
+struct script_planner_t : way_builder_t {
+	explicit script_planner_t(player_t *player) : way_builder_t(player), player_nr(player->get_player_nr()) {}
+	/// Whether the builder's company is still the world's company of its number.
+	bool has_player() const { return karte_t::world->get_player(player_nr) == get_player(); }
+	uint8 player_nr;
+};
+
 SQInteger planner_constructor(HSQUIRRELVM vm)
 {
 	player_t *player = acting_player(vm, 2);
 	if (!player) {
 		return SQ_ERROR;
 	}
-	auto *builder = new way_builder_t(player);
+	auto *builder = new script_planner_t(player);
 	builder->set_keep_existing_faster_ways(true);
 	sq_setinstanceup(vm, 1, builder);
-	sq_setreleasehook(vm, 1, release_native<way_builder_t>);
+	sq_setreleasehook(vm, 1, release_native<script_planner_t>);
 	return 0;
 }
 
 SQInteger planner_set_build_types(HSQUIRRELVM vm)
 {
-	way_builder_t *builder = get_native<way_builder_t>(vm, planner_tag);
+	script_planner_t *builder = get_native<script_planner_t>(vm, planner_tag);
 	if (!builder) {
 		return SQ_ERROR;
+	}
+	if (!builder->has_player()) {
+		return 0;
 	}
 	if (const way_desc_t *desc = get_desc_arg<way_desc_t>(vm, 2, "way_desc_x")) {
 		builder->init_builder(way_builder_t::bautyp_t(desc->get_waytype()), desc);
@@ -151,14 +164,18 @@ SQInteger planner_set_build_types(HSQUIRRELVM vm)
 /// Only grounds at exactly the given heights take part.
 SQInteger planner_is_allowed_step(HSQUIRRELVM vm)
 {
-	way_builder_t *builder = get_native<way_builder_t>(vm, planner_tag);
+	script_planner_t *builder = get_native<script_planner_t>(vm, planner_tag);
 	if (!builder) {
 		return SQ_ERROR;
 	}
-	const grund_t *from = karte_t::world->lookup(param<koord3d>::get(vm, 2));
-	const grund_t *to = karte_t::world->lookup(param<koord3d>::get(vm, 3));
+	// Reading a position may run script code that removes a ground: both are read before either is looked up.
+	const koord3d to_pos = param<koord3d>::get(vm, 3);
+	const koord3d from_pos = param<koord3d>::get(vm, 2);
+	const grund_t *from = karte_t::world->lookup(from_pos);
+	const grund_t *to = karte_t::world->lookup(to_pos);
 	sint32 cost = 0;
-	sq_pushbool(vm, from && to && builder->is_allowed_step(from, to, &cost));
+	// A planner whose company is gone allows no step.
+	sq_pushbool(vm, from && to && builder->has_player() && builder->is_allowed_step(from, to, &cost));
 	return 1;
 }
 
@@ -181,9 +198,12 @@ koord3d bridge_find_end(player_t *player, koord3d start, uint8 dir, desc_arg_t<b
 /// bridge_find_end with the acting player.
 SQInteger find_end(HSQUIRRELVM vm)
 {
-	return param<koord3d>::push(vm,
-	    bridge_find_end(acting_player(vm, 2), param<koord3d>::get(vm, 3), param<uint8>::get(vm, 4),
-	        param<desc_arg_t<bridge_desc_t>>::get(vm, 5), param<uint32>::get(vm, 6)));
+	// Reading the position may run script code that removes the company: the company is read last.
+	const uint32 min_length = param<uint32>::get(vm, 6);
+	const desc_arg_t<bridge_desc_t> bridge = param<desc_arg_t<bridge_desc_t>>::get(vm, 5);
+	const uint8 dir = param<uint8>::get(vm, 4);
+	const koord3d start = param<koord3d>::get(vm, 3);
+	return param<koord3d>::push(vm, bridge_find_end(acting_player(vm, 2), start, dir, bridge, min_length));
 }
 
 } // namespace

@@ -94,7 +94,7 @@ SQObject SQCompiler::Expect(SQInteger tok)
 			case SQTOK_IDENTIFIER:
 				etypename = "IDENTIFIER";
 				break;
-			case SQTOK_STRING_LITERAL:
+			case SQTOK_STRING:
 				etypename = "STRING_LITERAL";
 				break;
 			case SQTOK_INTEGER:
@@ -116,7 +116,7 @@ SQObject SQCompiler::Expect(SQInteger tok)
 	case SQTOK_IDENTIFIER:
 		ret = _curfunc->CreateString(_lexer.string_value);
 		break;
-	case SQTOK_STRING_LITERAL:
+	case SQTOK_STRING:
 		ret = _curfunc->CreateString(_lexer.string_value, _lexer.StringLength());
 		break;
 	case SQTOK_INTEGER:
@@ -143,7 +143,7 @@ SQObjectPtr SQCompiler::ExpectScalar()
 	case SQTOK_FLOAT:
 		val = _lexer.float_value;
 		break;
-	case SQTOK_STRING_LITERAL:
+	case SQTOK_STRING:
 		val = _curfunc->CreateString(_lexer.string_value, _lexer.StringLength());
 		break;
 	case SQTOK_TRUE:

@@ -250,7 +250,7 @@ void SQCompiler::ResolveName()
 SQInteger SQCompiler::Factor()
 {
 	switch (_tok) {
-	case SQTOK_STRING_LITERAL: {
+	case SQTOK_STRING: {
 		const SQObject s = _curfunc->CreateString(_lexer.string_value, _lexer.StringLength());
 		const SQInteger target = _curfunc->PushTarget();
 		_curfunc->AddInstruction(SQOP_LOADCONST, target, _curfunc->GetConstant(s));

@@ -139,9 +139,9 @@ void SQCompiler::ParseTableOrClass(SQInteger separator, SQInteger terminator)
 			Expect('=');
 			Expression();
 			break;
-		case SQTOK_STRING_LITERAL:
+		case SQTOK_STRING:
 			if (separator == ',') {
-				const SQObject id = Expect(SQTOK_STRING_LITERAL);
+				const SQObject id = Expect(SQTOK_STRING);
 				const SQInteger keyslot = _curfunc->PushTarget();
 				_curfunc->AddInstruction(SQOP_LOADCONST, keyslot, _curfunc->GetConstant(id));
 				Expect(':');

@@ -566,7 +566,7 @@ long long SQLexer::ReadString(int delimiter, bool verbatim)
 		return SQTOK_INTEGER;
 	}
 	string_value = &text_buffer[0];
-	return SQTOK_STRING_LITERAL;
+	return SQTOK_STRING;
 }
 
 long long SQLexer::ReadNumber()
