@@ -35,7 +35,11 @@ INSTANTIATE_TEST_SUITE_P(Generators, SqFlow,
 		sq_script_case_t{"local n = 1; resume n", "!trying to resume a 'integer',only genenerator can be resumed"},
 		sq_script_case_t{"function g() { local a = 1; yield function() { return a; }; a = 2; yield 0; } local x = g(); "
 						 "local f = resume x; print(f()); resume x; print(f())",
-			"11"}));
+			"11"},
+		// A dead generator keeps no closure alive, also not that of the frame it saved at its last yield.
+		sq_script_case_t{"function mk() { local f = function() { yield 1; }; local g = f(); resume g; resume g; "
+						 "return [g, f.weakref()]; } local r = mk(); print(r[0].getstatus() + \" \" + (r[1] == null))",
+			"dead true"}));
 
 INSTANTIATE_TEST_SUITE_P(Loops, SqFlow,
 	::testing::Values(sq_script_case_t{"local s = 0; for (local i = 0; i < 10; i++) s += i; print(s)", "45"},

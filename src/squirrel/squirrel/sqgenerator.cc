@@ -25,6 +25,7 @@ void SQGenerator::Kill()
 	_state = eDead;
 	_stack.resize(0);
 	_closure.Null();
+	_ci._closure.Null();
 }
 
 void SQGenerator::Finalize()
