@@ -40,3 +40,20 @@ TEST_F(SqVmTest, CollectorMarksLongChainsWithoutDeepRecursion)
 		"");
 	EXPECT_EQ(run("print(collectgarbage() >= 1)"), "true");
 }
+
+// What a native builds while it calls back into a script is no garbage for a collection made there.
+TEST_F(SqVmTest, CollectionInsideACallbackSparesTheNativesResults)
+{
+	const sq_script_case_t cases[] = {
+		{"local r = [1, 2, 3].map(function(x) { collectgarbage(); return x * 2; }); print(r.len() + \" \" + r.top())",
+			"3 6"},
+		{"local r = [1, 2, 3].filter(function(i, x) { collectgarbage(); return true; }); print(r.len() + \" \" + r.top())",
+			"3 3"},
+		{"local r = [1, 2, 3].reduce(function(a, x) { if (typeof a != \"table\") { a = {n = a}; a.me <- a; } a.n += x; "
+		 "collectgarbage(); return a; }); print(r.n + \" \" + (r.me == r))",
+			"6 true"},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
+}
