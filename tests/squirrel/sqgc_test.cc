@@ -16,6 +16,15 @@ TEST_F(SqVmTest, CollectorFreesCycles)
 	EXPECT_EQ(run("print(collectgarbage() + \" \" + typeof resurrectunreachable())"), "1 null");
 }
 
+// A running generator that nothing else refers to is finalised but lives on, counted by its frame: it stays on the
+// collector's chain, which its release later leaves whole (TearDown checks that every object was freed).
+TEST_F(SqVmTest, CollectorKeepsWhatOutlivesItsFinalisation)
+{
+	EXPECT_EQ(run("local g; g = (function() { g = null; print(collectgarbage()); yield 1; })(); print(resume g);"), "11");
+	EXPECT_EQ(run("local t = {}; t.me <- t;"), "");
+	EXPECT_EQ(run("print(collectgarbage() + \" \" + collectgarbage())"), "1 0");
+}
+
 TEST_F(SqVmTest, CollectorKeepsPinnedObjects)
 {
 	sq_newtable(v);
