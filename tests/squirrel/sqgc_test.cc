@@ -16,6 +16,15 @@ TEST_F(SqVmTest, CollectorFreesCycles)
 	EXPECT_EQ(run("print(collectgarbage() + \" \" + typeof resurrectunreachable())"), "1 null");
 }
 
+// A running generator that nothing else refers to is finalised but lives on, counted by its frame: it stays on the
+// collector's chain, which its release later leaves whole (TearDown checks that every object was freed).
+TEST_F(SqVmTest, CollectorKeepsWhatOutlivesItsFinalisation)
+{
+	EXPECT_EQ(run("local g; g = (function() { g = null; print(collectgarbage()); yield 1; })(); print(resume g);"), "11");
+	EXPECT_EQ(run("local t = {}; t.me <- t;"), "");
+	EXPECT_EQ(run("print(collectgarbage() + \" \" + collectgarbage())"), "1 0");
+}
+
 TEST_F(SqVmTest, CollectorKeepsPinnedObjects)
 {
 	sq_newtable(v);
@@ -39,4 +48,21 @@ TEST_F(SqVmTest, CollectorMarksLongChainsWithoutDeepRecursion)
 				  "local c = {}; c.me <- c; c.list <- head;"),
 		"");
 	EXPECT_EQ(run("print(collectgarbage() >= 1)"), "true");
+}
+
+// What a native builds while it calls back into a script is no garbage for a collection made there.
+TEST_F(SqVmTest, CollectionInsideACallbackSparesTheNativesResults)
+{
+	const sq_script_case_t cases[] = {
+		{"local r = [1, 2, 3].map(function(x) { collectgarbage(); return x * 2; }); print(r.len() + \" \" + r.top())",
+			"3 6"},
+		{"local r = [1, 2, 3].filter(function(i, x) { collectgarbage(); return true; }); print(r.len() + \" \" + r.top())",
+			"3 3"},
+		{"local r = [1, 2, 3].reduce(function(a, x) { if (typeof a != \"table\") { a = {n = a}; a.me <- a; } a.n += x; "
+		 "collectgarbage(); return a; }); print(r.n + \" \" + (r.me == r))",
+			"6 true"},
+	};
+	for (const auto &[script, expected] : cases) {
+		EXPECT_EQ(run(script), expected) << script;
+	}
 }

@@ -78,6 +78,28 @@ TEST_F(SqVmTest, BudgetSuspendsAndResumesWithoutStrict)
 	EXPECT_EQ(run("print(done)"), "true");
 }
 
+// The host closes machines that wait inside a generator when a game ends; TearDown checks that all is freed.
+TEST_F(SqVmTest, BudgetSuspendsInsideAGenerator)
+{
+	const char *in_generator = "function g() { local i = 0; while (i < 12500) i++; yield i; } ::got <- resume g();";
+	prepare(v, in_generator);
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 10000), SQ_OK);
+	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED);
+	sq_close(v);
+	EXPECT_EQ(sq_vm_bytes_in_use(), bytes_before);
+
+	v = sq_open(1024);
+	sq_setprintfunc(v, sq_test_print, sq_test_error);
+	prepare(v, in_generator);
+	EXPECT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 10000), SQ_OK);
+	int rounds = 0;
+	while (sq_getvmstate(v) == SQ_VMSTATE_SUSPENDED && rounds < 10) {
+		ASSERT_EQ(sq_resumevm(v, SQFalse, 10000), SQ_OK);
+		rounds++;
+	}
+	EXPECT_EQ(run("print(got)"), "12500");
+}
+
 // Joining long texts costs by their length, so that a budgeted step cannot copy gigabytes.
 TEST_F(SqVmTest, BudgetCountsTheBytesOfJoinedTexts)
 {

@@ -35,7 +35,26 @@ INSTANTIATE_TEST_SUITE_P(Generators, SqFlow,
 		sq_script_case_t{"local n = 1; resume n", "!trying to resume a 'integer',only genenerator can be resumed"},
 		sq_script_case_t{"function g() { local a = 1; yield function() { return a; }; a = 2; yield 0; } local x = g(); "
 						 "local f = resume x; print(f()); resume x; print(f())",
-			"11"}));
+			"11"},
+		// A dead generator keeps no closure alive, also not that of the frame it saved at its last yield.
+		sq_script_case_t{"function mk() { local f = function() { yield 1; }; local g = f(); resume g; resume g; "
+						 "return [g, f.weakref()]; } local r = mk(); print(r[0].getstatus() + \" \" + (r[1] == null))",
+			"dead true"},
+		// The running frame keeps its generator alive when the script drops every other reference.
+		sq_script_case_t{"local g; g = (function() { g = null; yield 1; yield 2; })(); print(resume g)", "1"},
+		sq_script_case_t{"local g; g = (function() { g = null; collectgarbage(); return 5; yield 0; })(); print(resume g)", "5"},
+		sq_script_case_t{"local t = {g = null}; t.g = (function() { t.g = null; try { throw 3; } catch (e) { yield e; } })(); "
+						 "print(resume t.g)",
+			"3"},
+		sq_script_case_t{"local g; g = (function() { g = null; throw \"out\"; yield 0; })(); try { resume g; } catch (e) { print(e); }",
+			"out"},
+		// A thread dropped while suspended inside a generator lets go of it (the fixture checks that all is freed).
+		sq_script_case_t{"local th = newthread(function() { local g = (function() { suspend(1); yield 2; })(); "
+						 "return resume g; }); print(th.call()); th = null;",
+			"1"},
+		sq_script_case_t{"local th = newthread(function() { local g = (function() { suspend(1); yield 2; })(); "
+						 "return resume g; }); print(th.call()); print(th.wakeup());",
+			"12"}));
 
 INSTANTIATE_TEST_SUITE_P(Loops, SqFlow,
 	::testing::Values(sq_script_case_t{"local s = 0; for (local i = 0; i < 10; i++) s += i; print(s)", "45"},

@@ -160,6 +160,8 @@ SQInteger array_callback(HSQUIRRELVM v, callback_kind kind)
 	} else {
 		target = self;
 	}
+	// On the stack, so that a collection inside f does not take the new array for garbage.
+	sq_aux_push(v, target);
 	SQObjectPtr args[2];
 	SQObjectPtr &elem = kind == CB_FILTER ? args[1] : args[0];
 	for (SQInteger i = 0; i < n; i++) {
@@ -216,6 +218,9 @@ SQInteger array_reduce(HSQUIRRELVM v)
 	}
 	SQObjectPtr args[2];
 	a->Get(0, args[0]);
+	// The accumulator also sits on the stack, where a collection inside f sees it.
+	sq_aux_push(v, args[0]);
+	const SQInteger acc = sq_gettop(v);
 	for (SQInteger i = 1; i < n; i++) {
 		if (i < a->Size()) {
 			a->Get(i, args[1]);
@@ -225,6 +230,7 @@ SQInteger array_reduce(HSQUIRRELVM v)
 			return SQ_ERROR;
 		}
 		args[0] = res;
+		stack_get(v, acc) = res;
 	}
 	sq_aux_push(v, args[0]);
 	return 1;

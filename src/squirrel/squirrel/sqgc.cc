@@ -49,7 +49,15 @@ SQInteger SQSharedState::CollectGarbage(SQVM *vm)
 		t->UnMark();
 		t = t->_next;
 	}
+	// What is left of the walked list lives on, counted from outside the roots (a running generator by its frame):
+	// it goes back on the chain, which its destructor will leave.
+	SQCollectable *survivor = _gc_chain;
 	_gc_chain = tchain;
+	while (survivor) {
+		SQCollectable *next = survivor->_next;
+		SQCollectable::AddToChain(&_gc_chain, survivor);
+		survivor = next;
+	}
 	return n;
 }
 

@@ -25,6 +25,7 @@ void SQGenerator::Kill()
 	_state = eDead;
 	_stack.resize(0);
 	_closure.Null();
+	_ci._closure.Null();
 }
 
 void SQGenerator::Finalize()
@@ -108,7 +109,9 @@ bool SQGenerator::Resume(SQVM *v, SQObjectPtr &dest)
 	if (!v->CanNestScriptCall() || !v->EnterFrame(v->_top, v->_top + size, false)) {
 		return false;
 	}
+	// The frame counts its generator, which a script may let go of while it runs; LeaveFrame lets go.
 	v->ci->_generator = this;
+	_uiRef++;
 	v->ci->_target = SQInt32(target);
 	v->ci->_closure = _ci._closure;
 	v->ci->_ip = _ci._ip;

@@ -74,6 +74,10 @@ void SQVM::Finalize()
 	_debughook_native = nullptr;
 	_debughook_closure.Null();
 	temp_reg.Null();
+	// The frames of running generators count them (SQGenerator::Resume).
+	for (SQInteger k = 0; k < _callsstacksize; k++) {
+		__ObjRelease(_callsstack[k]._generator);
+	}
 	_callstackdata.resize(0);
 	_callsstacksize = 0;
 	_alloccallsstacksize = 0;
@@ -358,6 +362,7 @@ void SQVM::LeaveFrame()
 	const SQInteger last_stackbase = _stackbase;
 	const SQInteger css = --_callsstacksize;
 	ci->_closure.Null();
+	SQGenerator *gen = ci->_generator;
 	ci->_generator = nullptr;
 	ci->_etraps = 0;
 	ci->_root = SQFalse;
@@ -374,6 +379,7 @@ void SQVM::LeaveFrame()
 			_stack._vals[i].Null();
 		}
 	}
+	__ObjRelease(gen);
 }
 
 bool SQVM::StartCall(SQClosure *closure, SQInteger target, SQInteger args, SQInteger stackbase, bool tailcall)
