@@ -83,7 +83,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		[[fallthrough]];
 	case SQOP_CALL: {
 		SQObjectPtr clo = STK(arg1);
-		const SQInteger sarg0 = (signed char)_i_.A;
+		const SQInteger sarg0 = sq_call_target(_i_.A);
 		switch (sqtype(clo)) {
 		case OT_CLOSURE: _CGUARD(StartCall(_closure(clo), sarg0, arg3, _stackbase + arg2, false)); return EXEC_NEXT;
 		case OT_NATIVECLOSURE: {
