@@ -81,3 +81,18 @@ TEST_F(SqVmTest, CallResultsLandInEverySlotOfTheFrame)
 		}
 	}
 }
+
+// In a frame whose slots 0 to 254 are taken, an assignment's value goes to slot 255.
+TEST_F(SqVmTest, AssignmentsKeepTheirValueInTheFramesLastSlot)
+{
+	const char *const assignments[] = {"t[k] = v", "t.a = v", "t[k] <- v", "t.b <- v", "o = v"};
+	for (const char *assignment : assignments) {
+		std::string src = "local o = 0;\nfunction f() {\nlocal t = {a = 0}, k = \"a\", v = 7;\n";
+		for (int i = 4; i < 255; i++) {
+			src += "local r" + std::to_string(i) + " = 0;\n";
+		}
+		src += std::string("local r = (") + assignment + ");\nreturn r;\n}\nprint(f() + \" \" + o);";
+		const bool outer = assignment[0] == 'o';
+		EXPECT_EQ(run(src), outer ? "7 7" : "7 0") << assignment;
+	}
+}
