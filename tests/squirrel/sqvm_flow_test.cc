@@ -96,3 +96,24 @@ TEST_F(SqVmTest, AssignmentsKeepTheirValueInTheFramesLastSlot)
 		EXPECT_EQ(run(src), outer ? "7 7" : "7 0") << assignment;
 	}
 }
+
+// A generator whose frame uses slots up to 255 keeps all of them across a yield.
+TEST_F(SqVmTest, GeneratorsKeepAFullFrameAcrossAYield)
+{
+	const struct {
+		int locals;
+		const char *yield;
+		const char *expected;
+	} cases[] = {
+		{255, "v7", "7 200"}, // every slot a local: 256 slots to keep
+	};
+	for (const auto &[locals, yield, expected] : cases) {
+		std::string src = "function gen() {\n";
+		for (int i = 0; i < locals; i++) {
+			src += "local v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+		}
+		src += std::string("yield ") + yield + ";\nreturn v200;\n}\n"
+			"local g = gen(); local a = resume g; print(a + \" \" + resume g);";
+		EXPECT_EQ(run(src), expected) << yield;
+	}
+}

@@ -429,7 +429,8 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		if (_openouters) {
 			CloseOuters(&_stack._vals[_stackbase]);
 		}
-		_CGUARD(ci->_generator->Yield(this, arg2));
+		// B holds the count of slots to keep in a byte: a frame of all 256 slots gives 0.
+		_CGUARD(ci->_generator->Yield(this, arg2 != 0 ? arg2 : 256));
 		traps -= ci->_etraps;
 		if (arg1 != 0xFF) {
 			swap_obj(STK(arg1), temp_reg);
