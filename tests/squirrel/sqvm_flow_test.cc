@@ -97,7 +97,8 @@ TEST_F(SqVmTest, AssignmentsKeepTheirValueInTheFramesLastSlot)
 	}
 }
 
-// A generator whose frame uses slots up to 255 keeps all of them across a yield.
+// A generator whose frame uses slots up to 255 keeps all of them across a yield, and yields a value from
+// slot 255.
 TEST_F(SqVmTest, GeneratorsKeepAFullFrameAcrossAYield)
 {
 	const struct {
@@ -105,7 +106,8 @@ TEST_F(SqVmTest, GeneratorsKeepAFullFrameAcrossAYield)
 		const char *yield;
 		const char *expected;
 	} cases[] = {
-		{255, "v7", "7 200"}, // every slot a local: 256 slots to keep
+		{255, "v7", "7 200"},      // every slot a local: 256 slots to keep
+		{254, "(v7 + 1)", "8 200"}, // the yielded value in slot 255
 	};
 	for (const auto &[locals, yield, expected] : cases) {
 		std::string src = "function gen() {\n";
