@@ -58,17 +58,17 @@ TEST_F(SqVmTest, CallResultsLandInEverySlotOfTheFrame)
 		const char *call;
 		const char *expected;
 	} calls[] = {
-		{"g(40) + 2", "42"},
-		{"\"abcd\".len()", "4"},
-		{"C(42).x", "42"},
-		{"t(42)", "42"},
-		{"::type(r0)", "integer"},
+	    {"g(40) + 2", "42"},
+	    {"\"abcd\".len()", "4"},
+	    {"C(42).x", "42"},
+	    {"t(42)", "42"},
+	    {"::type(r0)", "integer"},
 	};
 	for (const int locals : {0, 126, 127, 128, 200, 250}) {
 		std::string src = "function g(n) { return n; }\n"
-						  "class C { x = 0; constructor(n) { x = n; } }\n"
-						  "local t = {}.setdelegate({ _call = function(self, n) { return n; } });\n"
-						  "function f() {\n";
+		                  "class C { x = 0; constructor(n) { x = n; } }\n"
+		                  "local t = {}.setdelegate({ _call = function(self, n) { return n; } });\n"
+		                  "function f() {\n";
 		for (int i = 0; i < locals; i++) {
 			src += "local r" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
 		}
@@ -106,16 +106,17 @@ TEST_F(SqVmTest, GeneratorsKeepAFullFrameAcrossAYield)
 		const char *yield;
 		const char *expected;
 	} cases[] = {
-		{255, "v7", "7 200"},      // every slot a local: 256 slots to keep
-		{254, "(v7 + 1)", "8 200"}, // the yielded value in slot 255
+	    {255, "v7", "7 200"},       // every slot a local: 256 slots to keep
+	    {254, "(v7 + 1)", "8 200"}, // the yielded value in slot 255
 	};
 	for (const auto &[locals, yield, expected] : cases) {
 		std::string src = "function gen() {\n";
 		for (int i = 0; i < locals; i++) {
 			src += "local v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
 		}
-		src += std::string("yield ") + yield + ";\nreturn v200;\n}\n"
-			"local g = gen(); local a = resume g; print(a + \" \" + resume g);";
+		src += std::string("yield ") + yield +
+		    ";\nreturn v200;\n}\n"
+		    "local g = gen(); local a = resume g; print(a + \" \" + resume g);";
 		EXPECT_EQ(run(src), expected) << yield;
 	}
 }
