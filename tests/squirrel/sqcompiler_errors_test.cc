@@ -199,3 +199,21 @@ TEST_F(SqCompileErrorTest, AFunctionHasAtMost256Slots)
 	EXPECT_FALSE(compile(script + "a0 + 1\n", proto));
 	EXPECT_EQ(last_error(), "internal compiler error: too many locals");
 }
+
+TEST_F(SqCompileErrorTest, ValuesThatTheLastSlotWouldLoseAreRefused)
+{
+	// A call's target 255 reads as "no result", so a result that would go there is refused.
+	// Main holds "this" and "vargv"; the callee a0 is a local, its "this" the first free slot.
+	std::string script = "local a0 = function() { return 7; }\n";
+	for (int i = 1; i < 252; i++) {
+		script += "local a" + std::to_string(i) + "\n";
+	}
+	SQObjectPtr proto;
+	EXPECT_TRUE(compile(script + "local r = a0()\n", proto)) << last_error();
+	EXPECT_FALSE(compile(script + "local a252\nlocal r = a0()\n", proto));
+	EXPECT_EQ(last_error(), "internal compiler error: too many locals");
+	// So does a class's attribute slot 255, read as "no attributes".
+	EXPECT_TRUE(compile(script + "local c = class </ /> {}\n", proto)) << last_error();
+	EXPECT_FALSE(compile(script + "local a252\nlocal c = class </ /> {}\n", proto));
+	EXPECT_EQ(last_error(), "internal compiler error: too many locals");
+}

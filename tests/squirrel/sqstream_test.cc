@@ -1,8 +1,12 @@
 // Compiled closure streams: written and read back, and refused when damaged.
 #include "sq_vm_fixture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
+
+#include "squirrel/squirrel/sqopcodes.h"
 
 namespace {
 
@@ -42,10 +46,10 @@ const char *program = "local t = { s = \"x\", b = true, i = 7, f = 1.5, e = \"\"
 
 class SqStream : public SqVmTest {
 protected:
-	bytes_t write_program()
+	bytes_t write_program(const char *src = program)
 	{
 		bytes_t b;
-		EXPECT_EQ(sq_compilebuffer(v, program, SQInteger(std::strlen(program)), "prog", SQFalse), SQ_OK);
+		EXPECT_EQ(sq_compilebuffer(v, src, SQInteger(std::strlen(src)), "prog", SQFalse), SQ_OK);
 		EXPECT_EQ(sq_writeclosure(v, write_bytes, &b), SQ_OK);
 		sq_pop(v, 1);
 		return b;
@@ -93,6 +97,32 @@ TEST_F(SqStream, RefusesBadFraming)
 	bytes_t cut = b;
 	cut.data.resize(b.data.size() / 2);
 	EXPECT_EQ(read_and_run(cut), "!io error, read function failure, the origin stream could be corrupted/trucated");
+}
+
+TEST_F(SqStream, LiteralsOfEverySizeRoundTripAndHostileSizesAreRefused)
+{
+	// A table or array literal asks for room for its entries as it is made, however many there are.
+	std::string big = "local t = {";
+	std::string elements;
+	for (int i = 0; i < 70000; i++) {
+		big += (i ? ", k" : "k") + std::to_string(i) + " = " + std::to_string(i);
+		elements += (i ? ", " : "") + std::to_string(i);
+	}
+	big += "}; local a = [" + elements + "]; print(t.len() + \" \" + a.len() + \" \" + t.k69999 + a[69999]);";
+	EXPECT_EQ(read_and_run(write_program(big.c_str())), "70000 70000 6999969999");
+
+	// A size that no literal of the function could fill is damage.
+	bytes_t b = write_program("local t = {a = 1}; print(t.a);");
+	EXPECT_EQ(read_and_run(b), "1");
+	size_t at = 0;
+	while (at + 8 <= b.data.size() &&
+	       !(b.data[at] == 1 && b.data[at + 1] == 0 && b.data[at + 2] == 0 && b.data[at + 3] == 0 &&
+	           b.data[at + 4] == SQOP_NEWOBJECT && b.data[at + 7] == OBJKIND_TABLE)) {
+		at++;
+	}
+	ASSERT_LE(at + 8, b.data.size());
+	b.data[at + 2] = 1; // 65537
+	EXPECT_EQ(read_and_run(b), "!invalid or corrupted closure stream");
 }
 
 TEST_F(SqStream, RefusesClosuresWithFreeVariables)

@@ -186,6 +186,30 @@ TEST_F(SqVmTest, NativeSuspensionDeliversWakeUpValue)
 	EXPECT_EQ(sq_getvmstate(v), SQ_VMSTATE_IDLE);
 }
 
+TEST_F(SqVmTest, WakeUpValueLandsInTheCallsSlotWhereverItLies)
+{
+	register_native(v, "wait", native_suspend);
+	for (const int locals : {0, 130, 240}) {
+		std::string src = "local r0 = 0;\n";
+		for (int i = 1; i < locals; i++) {
+			src += "local r" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+		}
+		src += "local r = wait(); print(\"got \" + r + \" \" + r0);";
+		sq_test_out().clear();
+		const SQInteger top = sq_gettop(v);
+		prepare(v, src.c_str());
+		ASSERT_EQ(sq_call_restricted(v, 1, SQFalse, SQFalse, 1000), SQ_OK) << locals;
+		ASSERT_EQ(sq_getvmstate(v), SQ_VMSTATE_SUSPENDED) << locals;
+		sq_pop(v, 1);
+		EXPECT_FALSE(sq_canresumevm(v)) << locals;
+		sq_pushinteger(v, 5);
+		sq_setwakeupretvalue(v);
+		ASSERT_EQ(sq_resumevm(v, SQFalse, 1000), SQ_OK) << locals;
+		EXPECT_EQ(sq_test_out(), "got 5 0") << locals;
+		sq_settop(v, top);
+	}
+}
+
 TEST_F(SqVmTest, WakeUpWithoutValueAndWithThrow)
 {
 	register_native(v, "wait", native_suspend);

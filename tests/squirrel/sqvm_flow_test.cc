@@ -1,3 +1,5 @@
+#include <string>
+
 #include "sq_vm_fixture.h"
 
 class SqFlow : public SqVmTest, public ::testing::WithParamInterface<sq_script_case_t> {};
@@ -67,3 +69,73 @@ INSTANTIATE_TEST_SUITE_P(Loops, SqFlow,
 			"23"},
 		sq_script_case_t{"function f(n) { if (n == 0) return 0; return f(n - 1) } print(f(10000))", "0"},
 		sq_script_case_t{"function f(n) { return n == 0 ? 0 : 1 + f(n - 1) } print(f(2000))", "2000"}));
+
+// A frame may use every slot up to 255: a call's result lands in its slot wherever that lies.
+TEST_F(SqVmTest, CallResultsLandInEverySlotOfTheFrame)
+{
+	const struct {
+		const char *call;
+		const char *expected;
+	} calls[] = {
+	    {"g(40) + 2", "42"},
+	    {"\"abcd\".len()", "4"},
+	    {"C(42).x", "42"},
+	    {"t(42)", "42"},
+	    {"::type(r0)", "integer"},
+	};
+	for (const int locals : {0, 126, 127, 128, 200, 250}) {
+		std::string src = "function g(n) { return n; }\n"
+		                  "class C { x = 0; constructor(n) { x = n; } }\n"
+		                  "local t = {}.setdelegate({ _call = function(self, n) { return n; } });\n"
+		                  "function f() {\n";
+		for (int i = 0; i < locals; i++) {
+			src += "local r" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+		}
+		if (locals == 0) {
+			src += "local r0 = 0;\n";
+		}
+		for (const auto &[call, expected] : calls) {
+			const std::string body = src + "local r = " + call + ";\nprint(r + \" \" + r0); }\nf();";
+			EXPECT_EQ(run(body), std::string(expected) + " 0") << locals << " locals: " << call;
+		}
+	}
+}
+
+// In a frame whose slots 0 to 254 are taken, an assignment's value goes to slot 255.
+TEST_F(SqVmTest, AssignmentsKeepTheirValueInTheFramesLastSlot)
+{
+	const char *const assignments[] = {"t[k] = v", "t.a = v", "t[k] <- v", "t.b <- v", "o = v"};
+	for (const char *assignment : assignments) {
+		std::string src = "local o = 0;\nfunction f() {\nlocal t = {a = 0}, k = \"a\", v = 7;\n";
+		for (int i = 4; i < 255; i++) {
+			src += "local r" + std::to_string(i) + " = 0;\n";
+		}
+		src += std::string("local r = (") + assignment + ");\nreturn r;\n}\nprint(f() + \" \" + o);";
+		const bool outer = assignment[0] == 'o';
+		EXPECT_EQ(run(src), outer ? "7 7" : "7 0") << assignment;
+	}
+}
+
+// A generator whose frame uses slots up to 255 keeps all of them across a yield, and yields a value from
+// slot 255.
+TEST_F(SqVmTest, GeneratorsKeepAFullFrameAcrossAYield)
+{
+	const struct {
+		int locals;
+		const char *yield;
+		const char *expected;
+	} cases[] = {
+	    {255, "v7", "7 200"},       // every slot a local: 256 slots to keep
+	    {254, "(v7 + 1)", "8 200"}, // the yielded value in slot 255
+	};
+	for (const auto &[locals, yield, expected] : cases) {
+		std::string src = "function gen() {\n";
+		for (int i = 0; i < locals; i++) {
+			src += "local v" + std::to_string(i) + " = " + std::to_string(i) + ";\n";
+		}
+		src += std::string("yield ") + yield +
+		    ";\nreturn v200;\n}\n"
+		    "local g = gen(); local a = resume g; print(a + \" \" + resume g);";
+		EXPECT_EQ(run(src), expected) << yield;
+	}
+}

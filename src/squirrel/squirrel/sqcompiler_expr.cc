@@ -45,6 +45,14 @@ void SQCompiler::SlotStore(SQOpcode op)
 	const SQInteger obj = _curfunc->PopTarget();
 	const SQInteger target = _curfunc->PushTarget();
 	_curfunc->AddInstruction(op, target, obj, key, val);
+	StoreResultInLastSlot(target, val);
+}
+
+void SQCompiler::StoreResultInLastSlot(SQInteger target, SQInteger value)
+{
+	if (target == 0xFF && value != 0xFF) {
+		_curfunc->AddInstruction(SQOP_MOVE, target, value);
+	}
 }
 
 void SQCompiler::Expression()
@@ -94,6 +102,7 @@ void SQCompiler::Expression()
 				const SQInteger src = _curfunc->PopTarget();
 				const SQInteger dst = _curfunc->PushTarget();
 				_curfunc->AddInstruction(SQOP_STOREOUTER, dst, slot, src);
+				StoreResultInLastSlot(dst, src);
 				break;
 			}
 			default:
@@ -189,6 +198,7 @@ void SQCompiler::EmitCompoundArith(SQInteger tok, SQInteger kind, SQInteger slot
 		_curfunc->PopTarget();
 		const SQInteger target = _curfunc->PushTarget();
 		_curfunc->AddInstruction(SQOP_STOREOUTER, target, slot, tmp);
+		StoreResultInLastSlot(target, tmp);
 		break;
 	}
 	default:

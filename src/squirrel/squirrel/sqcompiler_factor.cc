@@ -491,5 +491,9 @@ void SQCompiler::FunctionCallArgs(bool rawcall)
 	const SQInteger stackbase = _curfunc->PopTarget();
 	const SQInteger closure = _curfunc->PopTarget();
 	const SQInteger target = _curfunc->PushTarget();
+	// A call reads the target 255 as "no result": its result needs a slot below the last.
+	if (target == 0xFF) {
+		Error("internal compiler error: too many locals");
+	}
 	_curfunc->AddInstruction(SQOP_CALL, target, closure, stackbase, nargs);
 }

@@ -199,6 +199,10 @@ void SQCompiler::ClassExp()
 		_curfunc->AddInstruction(SQOP_NEWOBJECT, target, 0, 0, OBJKIND_TABLE);
 		ParseTableOrClass(',', SQTOK_ATTR_CLOSE);
 		attrs = _curfunc->TopTarget();
+		// The class reads an attribute slot of 255 as "no attributes".
+		if (attrs == 0xFF) {
+			Error("internal compiler error: too many locals");
+		}
 	}
 	Expect('{');
 	if (attrs != -1) {

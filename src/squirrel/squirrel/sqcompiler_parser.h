@@ -99,6 +99,8 @@ private:
 	void UnaryOp(SQOpcode op);
 	void Fetch();
 	void SlotStore(SQOpcode op);
+	// A store reads the target 255 as "no result"; when the result's slot is 255, it is moved there.
+	void StoreResultInLastSlot(SQInteger target, SQInteger value);
 	bool NeedGet();
 	void EmitLoadConstInt(SQInteger value, SQInteger target);
 	void EmitLoadConstFloat(SQFloat value, SQInteger target);

@@ -182,6 +182,13 @@ struct SQInstruction {
 };
 static_assert(sizeof(SQInstruction) == 8);
 
+// The slot a call's result goes to: A, or -1 when A is 255 (no result wanted). Slots 128 to 254 are
+// slots like any other.
+inline SQInteger sq_call_target(unsigned char a)
+{
+	return a == 0xFF ? -1 : SQInteger(a);
+}
+
 // An instruction as the interpreter runs it, with the handler prepared for it (for a run of
 // instructions where one starts here), so that dispatch reads the handler beside the instruction.
 struct SQCode : SQInstruction {

@@ -18,7 +18,6 @@ namespace {
 constexpr SQInteger max_count = SQInteger(1) << 22;
 constexpr SQInteger max_string = SQInteger(1) << 24;
 constexpr SQInteger max_stack = 256;
-constexpr SQInteger max_table_size = SQInteger(1) << 16;
 
 const SQChar *corrupted = "invalid or corrupted closure stream";
 
@@ -198,8 +197,9 @@ bool check_code(const SQFunctionProto *f)
 		case SQOP_STOREOUTER: ok = target(a) && w >= 0 && w < f->_noutervalues && slot(b); break;
 		case SQOP_LOADOUTER: ok = slot(a) && w >= 0 && w < f->_noutervalues; break;
 		case SQOP_NEWOBJECT:
-			ok = slot(a) && ((c == OBJKIND_TABLE && w >= 0 && w <= max_table_size) ||
-								(c == OBJKIND_ARRAY && w >= 0 && w <= max_table_size) ||
+			// A literal's size counts its entries, each one instruction of its own.
+			ok = slot(a) && ((c == OBJKIND_TABLE && w >= 0 && w <= n) ||
+								(c == OBJKIND_ARRAY && w >= 0 && w <= n) ||
 								(c == OBJKIND_CLASS && (w == -1 || slot(w)) && target(b)));
 			break;
 		case SQOP_ARRAYAPPEND:

@@ -83,7 +83,7 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 		[[fallthrough]];
 	case SQOP_CALL: {
 		SQObjectPtr clo = STK(arg1);
-		const SQInteger sarg0 = (signed char)_i_.A;
+		const SQInteger sarg0 = sq_call_target(_i_.A);
 		switch (sqtype(clo)) {
 		case OT_CLOSURE: _CGUARD(StartCall(_closure(clo), sarg0, arg3, _stackbase + arg2, false)); return EXEC_NEXT;
 		case OT_NATIVECLOSURE: {
@@ -423,15 +423,17 @@ int SQVM::ExecComplex(SQInstruction _i_, SQInteger &traps, SQObjectPtr &outres)
 			Raise_Error("trying to yield a '%s',only genenerator can be yielded", GetTypeName(ci->_closure));
 			return EXEC_ERROR;
 		}
-		if (arg1 != 0xFF) {
+		// A says whether there is a value; W is a slot like any other, 255 included.
+		if (arg0 != 0xFF) {
 			temp_reg = STK(arg1);
 		}
 		if (_openouters) {
 			CloseOuters(&_stack._vals[_stackbase]);
 		}
-		_CGUARD(ci->_generator->Yield(this, arg2));
+		// B holds the count of slots to keep in a byte: a frame of all 256 slots gives 0.
+		_CGUARD(ci->_generator->Yield(this, arg2 != 0 ? arg2 : 256));
 		traps -= ci->_etraps;
-		if (arg1 != 0xFF) {
+		if (arg0 != 0xFF) {
 			swap_obj(STK(arg1), temp_reg);
 		}
 		return leave_frame(this, arg0, arg1, traps, outres);

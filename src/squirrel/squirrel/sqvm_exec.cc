@@ -695,7 +695,7 @@ L_CALL: {
 			}
 			// The frame's _ip is written when it calls out or leaves the loop, before anything reads it.
 			nci->_literals = f->_literals;
-			nci->_target = SQInt32((signed char)cur->A);
+			nci->_target = SQInt32(sq_call_target(cur->A));
 			ci = nci;
 			_stackbase = newbase;
 			_top = newtop;
