@@ -175,6 +175,7 @@ void convoi_info_t::init(convoihandle_t c)
 	chart_cont.set_table_layout(1, 0);
 	chart.set_background(gui_theme_t::gui_color_chart_background);
 	chart.set_min_size(scr_size(0, 100));
+	chart.x_elements = 12;
 	chart_cont.add_component(&chart);
 	chart_cont.add_table(4, 2)->set_force_equal_columns(true);
 	chart_links.clear();

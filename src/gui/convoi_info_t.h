@@ -37,6 +37,8 @@ public:
 	/// Beside "Serves Line:"; shown while the convoy serves a line.
 	button_t &get_line_button() { return bt_line; }
 	button_t &get_schedule_button() { return bt_schedule; }
+	/// The last twelve months of the convoy's statistics.
+	gui_chart_t &get_chart() { return chart; }
 
 	uint32 get_rdwr_id() override { return 211; }
 	void rdwr(loadsave_t *file) override;

@@ -437,6 +437,32 @@ TEST_F(ListWindow, WithVerboseDebuggingTheConvoyWindowDumpsTheConvoyToTheLog)
 	});
 }
 
+TEST_F(ListWindow, ConvoyWindowChartSpreadsTwelveMonthsOverItsWidth)
+{
+	run_isolated([this] {
+		use_game_theme();
+		list_scene_t scene;
+		const convoihandle_t cnv = scene.add_convoy("Bus 1");
+		cnv->set_state(convoi_t::DRIVING);
+		auto *win = new convoi_info_t(cnv);
+		create_win(win, w_info, magic_convoi_info + cnv.get_id());
+		gui_chart_t &chart = win->get_chart();
+		const scr_rect area = {100, 100, 360, 150};
+		chart.set_pos(scr_coord(0, 0));
+		chart.set_size(scr_size(area.w, area.h));
+		fill_screen(0);
+		chart.draw(scr_coord(area.x, area.y));
+		// One grid line a month, each a column of the chart's line colours across its middle.
+		int month_lines = 0;
+		for (scr_coord_val x = area.x; x < area.x + area.w; x++) {
+			const PIXVAL p = pixel(x, scr_coord_val(area.y + area.h / 3));
+			month_lines += p == gui_theme_t::gui_color_chart_lines_odd || p == gui_theme_t::gui_color_chart_lines_even;
+		}
+		EXPECT_EQ(month_lines, 12);
+		destroy_all_win(true);
+	});
+}
+
 TEST_F(ListWindow, LineEntriesSortByLeadingNumberThenBytes)
 {
 	run_isolated([] {
