@@ -25,6 +25,7 @@
 #include "veltypes.h"
 
 class fabrik_t;
+class far_rows_waiting_t;
 class gebaeude_t;
 class goods_desc_t;
 class grund_t;
@@ -614,6 +615,8 @@ private:
 	static constexpr sint64 MAX_LOADED_TILES = sint64(1) << 26;
 	static inline plainstringhashtable_tpl<missing_level_t> missing_pak_names;
 	std::string load_error;
+	/// The finishing pass's tests that wait for the first rows of their stripes, while the pass runs.
+	far_rows_waiting_t *far_rows_waiting = nullptr;
 
 	bool load_sections(loadsave_t *file, bool &torn_down);
 	/// The sections with the pacing held; `torn_down` tells whether the running world is gone.

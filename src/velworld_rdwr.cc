@@ -10,6 +10,7 @@
 #include "bauer/goods_manager.h"
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
+#include "boden/far_rows.h"
 #include "boden/grund.h"
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
@@ -189,8 +190,12 @@ void karte_t::update_map()
 namespace {
 
 /// Finishes the loaded objects of a row's grounds and computes their images, widening the range of heights.
-void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, sint8 &lowest, sint8 &highest)
+void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, sint8 &lowest, sint8 &highest,
+    far_rows_pass_t *pass)
 {
+	if (pass) {
+		pass->start_row(y);
+	}
 	planquadrat_t *row = world.access_nocheck(koord(0, y));
 	// Water looks at the square below, which the walk reaches a row later: asking the cache for the grounds of the
 	// next row now serves both.
@@ -252,10 +257,14 @@ void rdwr_city_weights(loadsave_t *file, const weighted_vector_tpl<stadt_t *> &c
 
 void karte_t::plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
+	std::optional<far_rows_pass_t> pass;
+	if (far_rows_waiting) {
+		pass.emplace(*this, *far_rows_waiting);
+	}
 	sint8 lowest = min_height, highest = max_height;
 	for (sint16 y = y_min; y < y_max; y++) {
 		if (y % STRIPE_ROWS != 0) {
-			finish_row_rd(*this, y, x_min, x_max, lowest, highest);
+			finish_row_rd(*this, y, x_min, x_max, lowest, highest, pass ? &*pass : nullptr);
 		}
 	}
 	update_min_max_height(lowest);
@@ -264,10 +273,17 @@ void karte_t::plans_finish_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y
 
 void karte_t::plans_finish_stripe_starts_rd(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max)
 {
+	std::optional<far_rows_pass_t> pass;
+	if (far_rows_waiting) {
+		pass.emplace(*this, *far_rows_waiting);
+	}
 	sint8 lowest = min_height, highest = max_height;
 	// The bands of the loop start at the first rows of stripes.
 	for (sint16 y = y_min; y < y_max; y = sint16(y + STRIPE_ROWS)) {
-		finish_row_rd(*this, y, x_min, x_max, lowest, highest);
+		finish_row_rd(*this, y, x_min, x_max, lowest, highest, pass ? &*pass : nullptr);
+		if (pass) {
+			pass->finish_stripe(y);
+		}
 	}
 	update_min_max_height(lowest);
 	update_min_max_height(highest);
@@ -951,8 +967,13 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	season = uint8((last_month / 3 + 2) % 4);
 	recalc_season_snowline(false);
 
-	world_xy_loop(&karte_t::plans_finish_rd, WHOLE_ROWS | STRIPES);
-	world_xy_loop(&karte_t::plans_finish_stripe_starts_rd, WHOLE_ROWS | STRIPES);
+	{
+		far_rows_waiting_t waiting(map_size.y, STRIPE_ROWS);
+		far_rows_waiting = &waiting;
+		world_xy_loop(&karte_t::plans_finish_rd, WHOLE_ROWS | STRIPES);
+		world_xy_loop(&karte_t::plans_finish_stripe_starts_rd, WHOLE_ROWS | STRIPES);
+		far_rows_waiting = nullptr;
+	}
 	if (v <= 112006) {
 		world_xy_loop(&karte_t::recalc_transitions_loop, 0);
 	}

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 
+#include "boden/far_rows.h"
 #include "boden/grund.h"
 #include "boden/wasser.h"
 #include "boden/wege/weg.h"
@@ -284,8 +285,8 @@ slope_t::type far_slope(const grund_t *t, ribi_t::ribi side)
 	return s;
 }
 
-/// Whether the image of a surface ground whose back corners reach up to the tops (pixels, unzoomed) reaches over
-/// the squares further back, up to five rows.
+} // namespace
+
 bool reaches_over_far_rows(const karte_t *w, koord k, const sint16 top[3])
 {
 	const sint16 h0 = env_t::pak_tile_height_step;
@@ -327,11 +328,39 @@ bool reaches_over_far_rows(const karte_t *w, koord k, const sint16 top[3])
 	return false;
 }
 
-} // namespace
+void far_row_bounds(const planquadrat_t *row, sint16 columns, far_row_bounds_t *bounds)
+{
+	const sint32 h0 = env_t::pak_tile_height_step;
+	const bool sliced = grund_t::underground_mode == grund_t::ugm_level;
+	const sint8 level = grund_t::underground_level;
+	for (sint16 x = 0; x < columns; x++) {
+		const grund_t *t = row[x].get_kartenboden();
+		if (!t) {
+			bounds[x] = {INT16_MAX, INT16_MAX, INT16_MAX};
+			continue;
+		}
+		const sint8 z = t->get_hoehe();
+		// As slice_slope() and far_slope() see a surface ground, without its flags: a portal's slope may count as
+		// flat, which lowers most.
+		slope_t::type s = t->get_grund_hang();
+		if (s != slope_t::flat && ((sliced && z > level) || t->ist_tunnel())) {
+			s = slope_t::flat;
+		}
+		const corners_t c = corners_of(s);
+		const sint32 base = h0 * (sliced ? std::min(z, level) : z);
+		// The back image sets cw and cn between these corners and 2.
+		const sint32 nw = std::min<sint32>(c.nw, 2), lowest = std::min<sint32>(std::min<sint32>(c.sw, c.ne), nw);
+		bounds[x] = {sint16(base + std::min<sint32>(h0 * c.se, h0 * lowest + 32)),
+		    sint16(base + h0 * std::min<sint32>(c.ne, nw)), sint16(base + h0 * std::min<sint32>(c.sw, nw))};
+	}
+}
 
 bool grund_t::reaches_over_front_neighbour(ribi_t::ribi dir) const
 {
-	if (!ist_karten_boden() || (dir != ribi_t::east && dir != ribi_t::south)) {
+	// Only a slope toward east or south reaches over: most grounds are flat, and need not ask their kind.
+	static_assert(ribi_type(slope_t::flat) == ribi_t::none && slope_type(ribi_t::east) != slope_t::flat &&
+	              slope_type(ribi_t::south) != slope_t::flat);
+	if (slope == slope_t::flat || !ist_karten_boden() || (dir != ribi_t::east && dir != ribi_t::south)) {
 		return false;
 	}
 	if (ist_bruecke()) {
@@ -431,7 +460,8 @@ void grund_t::calc_back_image(sint8 hgt, slope_t::type slope_this)
 		const sint16 top[3] = {sint16(h0 * (hgt + own.sw + sides[0].rise_l)),
 		    sint16(h0 * (hgt + own.nw + std::max(sides[0].rise_r, sides[1].rise_l))),
 		    sint16(h0 * (hgt + own.ne + sides[1].rise_r))};
-		if (reaches_over_far_rows(w, k, top)) {
+		far_rows_pass_t *pass = far_rows_pass_t::current();
+		if (pass ? pass->reaches_over(this, k, top) : reaches_over_far_rows(w, k, top)) {
 			set_flag(draw_as_obj);
 		}
 	}

@@ -100,7 +100,8 @@ private:
 	static_assert(SLOTS > 2 * MAX_NAMES);
 
 	struct entry_t {
-		/// The first eight bytes, which tell most names apart in one comparison.
+		/// Made of the first eight bytes, and of all bytes of a shorter name: it tells most names apart in one
+		/// comparison, and names of up to eight bytes alone.
 		uint64 head;
 		std::string name;
 		uint8 id;
@@ -108,11 +109,26 @@ private:
 
 	static uint64 head_of(std::string_view name)
 	{
-		uint64 head = 0;
-		if (!name.empty()) {
-			memcpy(&head, name.data(), std::min<size_t>(name.size(), sizeof(head)));
+		// Loads of fixed sizes, overlapping for the shorter names: a copy of varying length goes byte by byte, and
+		// reading its bytes back as one word waits for them. Names of one length give different words.
+		const char *bytes = name.data();
+		const size_t length = name.size();
+		if (length >= 8) {
+			uint64 head;
+			memcpy(&head, bytes, sizeof(head));
+			return head;
 		}
-		return head;
+		if (length >= 4) {
+			uint32 low, high;
+			memcpy(&low, bytes, sizeof(low));
+			memcpy(&high, bytes + length - 4, sizeof(high));
+			return low | uint64(high) << 32;
+		}
+		if (length == 0) {
+			return 0;
+		}
+		const auto byte = [bytes](size_t i) { return uint64(static_cast<unsigned char>(bytes[i])); };
+		return byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
 	}
 
 	static size_t slot_of(uint64 head, size_t length)

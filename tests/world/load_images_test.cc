@@ -4,6 +4,8 @@
 // test/world_view/loaded_world/.
 #include <gmock/gmock.h>
 
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "display/viewport.h"
 #include "gui/velwin.h"
 #include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "support/pak_support.h"
 #include "utils/velrandom.h"
 #include "velintr.h"
@@ -179,6 +182,111 @@ TEST_F(LoadedWorldLooks, EveryGroundAndObjectLooksAsBeforeTheSaveOnAnyNumberOfTh
 		}
 		EXPECT_EQ(changed, 0u);
 		EXPECT_GT(lit, loaded_view.size() / 2) << "the view shows the map";
+		destroy_all_win(true);
+	});
+}
+
+TEST_F(LoadedWorldLooks, AGroundInFrontOfTheFirstRowOfAStripeReachesOverItAsAFreshComputationFinds)
+{
+	run_isolated([this] {
+		settings_t sets = default_pakset_view(64);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		intr_disable();
+		// Behind a level ground at 0: a raised slope with a wall toward its west neighbour, and that neighbour. The
+		// ground's image reaches over the slope only by that wall. Placed at the first rows of two stripes, which on
+		// four threads are the first rows of bands too, and in the middle of a stripe.
+		const sint16 firsts[] = {karte_t::STRIPE_ROWS, 3 * karte_t::STRIPE_ROWS, 2 * karte_t::STRIPE_ROWS + 8};
+		const struct {
+			sint16 dx, dy;
+			sint8 rise;
+			slope_t::type slope;
+		} pattern[] = {{0, 0, 1, 39}, {1, 0, 1, 13}, {0, 1, 2, slope_t::flat}};
+		for (size_t i = 0; i < std::size(firsts); i++) {
+			const koord base(sint16(4 + 8 * i), firsts[i]);
+			for (const auto &[dx, dy, rise, slope] : pattern) {
+				grund_t *gr = world->lookup_surface(base + koord(dx, dy));
+				gr->set_hoehe(sint8(gr->get_hoehe() + rise));
+				gr->set_grund_hang(slope);
+			}
+		}
+		const std::string path = folder.path("stripes.sve");
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
+			world->save(&file, true);
+			ASSERT_EQ(file.close(), nullptr);
+		}
+		for (const uint8 threads : {1, 2, 4}) {
+			SCOPED_TRACE(int(threads));
+			env_t::num_threads = threads;
+			ASSERT_TRUE(world->load(path.c_str()));
+			const std::vector<std::string> loaded = looks(*world);
+			for (size_t i = 0; i < std::size(firsts); i++) {
+				const grund_t *front = world->lookup_surface(koord(sint16(5 + 8 * i), sint16(firsts[i] + 1)));
+				EXPECT_TRUE(front->get_flag(grund_t::draw_as_obj)) << front->get_pos().get_str();
+			}
+			world->update_map();
+			EXPECT_EQ(differences(looks(*world), loaded), "");
+		}
+		destroy_all_win(true);
+	});
+}
+
+TEST_F(LoadedWorldLooks, GroundsOfAnyHeightsAndSlopesComeBackAsAFreshComputationFindsThemInEveryView)
+{
+	run_isolated([this] {
+		settings_t sets = default_pakset_view(64);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		intr_disable();
+		const sint8 level = world->lookup_surface(koord(0, 0))->get_hoehe();
+		uint32 state = 2027;
+		const auto next = [&state](uint32 bound) {
+			state = state * 1103515245u + 12345u;
+			return (state >> 8) % bound;
+		};
+		const std::string path = folder.path("heights.sve");
+		const struct {
+			uint8 mode;
+			sint8 level;
+		} views[] = {{grund_t::ugm_none, 0}, {grund_t::ugm_level, sint8(level + 1)}, {grund_t::ugm_level, sint8(level + 2)}};
+		int drawn_with_objects = 0;
+		for (int round = 0; round < 6; round++) {
+			// Rows of any heights and slopes around the first rows of two stripes.
+			for (const sint16 first : {karte_t::STRIPE_ROWS, sint16(3 * karte_t::STRIPE_ROWS)}) {
+				for (sint16 y = sint16(first - 6); y < first + 6; y++) {
+					for (sint16 x = 0; x < world->get_size_x(); x++) {
+						grund_t *gr = world->lookup_surface(koord(x, y));
+						gr->set_hoehe(sint8(level + int(next(4))));
+						gr->set_grund_hang(slope_t::type(next(slope_t::max_number + 1)));
+					}
+				}
+			}
+			{
+				loadsave_t file;
+				ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
+				world->save(&file, true);
+				ASSERT_EQ(file.close(), nullptr);
+			}
+			for (const auto &[mode, slice] : views) {
+				for (const uint8 threads : {1, 4}) {
+					SCOPED_TRACE(testing::Message() << "round " << round << " view " << int(mode) << " at "
+					                                << int(slice) << " on " << int(threads) << " threads");
+					grund_t::set_underground_mode(mode, slice);
+					env_t::num_threads = threads;
+					ASSERT_TRUE(world->load(path.c_str()));
+					const std::vector<std::string> loaded = looks(*world);
+					world->update_map();
+					ASSERT_EQ(differences(looks(*world), loaded), "");
+					for (const std::string &line : loaded) {
+						drawn_with_objects += line.find(" flags1001") != std::string::npos;
+					}
+				}
+			}
+		}
+		grund_t::set_underground_mode(grund_t::ugm_none, 0);
+		EXPECT_GT(drawn_with_objects, 1000);
 		destroy_all_win(true);
 	});
 }
