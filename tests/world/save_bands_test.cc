@@ -43,11 +43,13 @@ std::unique_ptr<karte_t> generated_world(sint16 size, uint32 seed)
 	return world;
 }
 
-/// The bytes of the file that a save of the world on so many threads writes.
+/// The bytes of the file that a save of the world on so many threads writes. Each test writes files of its own name,
+/// since the tests of this file run side by side.
 std::string save_on(karte_t &world, uint8 threads, loadsave_t::mode_t mode, const char *version = SAVEGAME_VERSION)
 {
 	env_t::num_threads = threads;
-	const std::string path = FOLDER + "threads" + std::to_string(threads) + ".sve";
+	const std::string path = FOLDER + UnitTest::GetInstance()->current_test_info()->name() + "-threads" +
+	                         std::to_string(threads) + ".sve";
 	loadsave_t file;
 	EXPECT_TRUE(file.wr_open(path.c_str(), mode, 1, "velpak64/", version));
 	world.save(&file, true);
