@@ -12,6 +12,8 @@
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "velcity.h"
+#include "velconvoi.h"
+#include "velhalt.h"
 #include "world/step_identity.h"
 
 using namespace testing;
@@ -46,6 +48,20 @@ bool in_map_order(const weighted_vector_tpl<gebaeude_t *> &tiles)
 	return std::is_sorted(tiles.begin(), tiles.end(), [](const gebaeude_t *a, const gebaeude_t *b) {
 		return std::pair(a->get_pos().y, a->get_pos().x) < std::pair(b->get_pos().y, b->get_pos().x);
 	});
+}
+
+/// Each station's loading queue by the station's place and its convoys' names.
+std::vector<std::string> loading_queues()
+{
+	std::vector<std::string> all;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		std::string text = halt->get_basis_pos().get_str();
+		for (const convoihandle_t &cnv : halt->get_loading_queue()) {
+			text += std::string(" ") + (cnv.is_bound() ? cnv->get_name() : "-");
+		}
+		all.push_back(text);
+	}
+	return all;
 }
 
 } // namespace
@@ -146,6 +162,12 @@ ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
 	}
 	ASSERT_NE(world->get_ticks() % world->get_ticks_per_world_month(), 0u);
 	ASSERT_GT(world->convoys().get_count(), 0u) << "the computer players run no service";
+	// A convoy that loads at a station waits in its queue, which decides who loads first when the next one asks.
+	const auto queues = loading_queues();
+	ASSERT_TRUE(std::any_of(queues.begin(), queues.end(), [](auto &q) { return q.find(' ') != std::string::npos; }));
+	save_xml(*world, FOLDER + "queues.xml");
+	ASSERT_TRUE(world->load((FOLDER + "queues.xml").c_str())) << world->get_load_error();
+	EXPECT_EQ(loading_queues(), queues);
 	const sint32 month = world->get_current_month();
 	for (uint32 round = 0; round < 10; round++) {
 		if (!expect_steps_as_saved(world, FOLDER, "players" + std::to_string(round), 1500, 3 + round)) {
