@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "boden/wasser.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "support/generated_world.h"
@@ -64,7 +65,38 @@ std::vector<std::string> loading_queues()
 	return all;
 }
 
+/// The directions in which ships leave each water square, and those drawn.
+std::vector<std::string> water_ribis(const karte_t &world)
+{
+	std::vector<std::string> all;
+	for (sint16 y = 0; y < world.get_size().y; y++) {
+		for (sint16 x = 0; x < world.get_size().x; x++) {
+			const grund_t *gr = world.lookup_kartenboden(koord(x, y));
+			if (gr && gr->is_water()) {
+				const auto *water = static_cast<const wasser_t *>(gr);
+				all.push_back(koord(x, y).get_str() + std::string(": ") + std::to_string(water->get_water_ribi()) +
+				    "/" + std::to_string(water->get_display_ribi()));
+			}
+		}
+	}
+	return all;
+}
+
 } // namespace
+
+// A river that ends at the sea or a lake opens the water there to ships, as a load finds it: a ship's route
+// search goes through it in both games.
+ISOLATED_TEST(StepIdentity, WaterWhereARiverEndsLetsShipsIntoItAsALoadFindsIt)
+{
+	auto world = generated_world(256, 1, 0);
+	win_set_world(world.get());
+	const auto generated = water_ribis(*world);
+	save_xml(*world, FOLDER + "rivers.xml");
+	ASSERT_TRUE(world->load((FOLDER + "rivers.xml").c_str())) << world->get_load_error();
+	EXPECT_EQ(water_ribis(*world), generated);
+	destroy_all_win(true);
+	win_set_world(nullptr);
+}
 
 // The towns' tiles and the world's attractions come in the order of their building, not in the map's order in which
 // a load meets them; passengers and growth pick the tiles by their place in the town's list, and each month the
