@@ -301,6 +301,10 @@ public:
 	static void start_load_game();
 	static halthandle_t get_halt_koord_index(koord pos);
 	static void end_load_game();
+	/// The stations' loading queues, each station by its place in the file's list (`loaded` when loading); the
+	/// queue's order decides which convoy loads first. Needs the convoys loaded. False on a damaged record, which
+	/// leaves every queue as it was.
+	static bool rdwr_loading_queues(loadsave_t *file, const std::vector<halthandle_t> &loaded);
 
 	~haltestelle_t();
 	haltestelle_t(const haltestelle_t &) = delete;

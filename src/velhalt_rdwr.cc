@@ -366,6 +366,76 @@ void haltestelle_t::finish_rd()
 	reconnect_counter = welt() ? uint8(welt()->get_schedule_counter() - 1) : 0;
 }
 
+bool haltestelle_t::rdwr_loading_queues(loadsave_t *file, const std::vector<halthandle_t> &loaded)
+{
+	xml_tag_t tag(file, "loading_queues");
+	const char *who = "haltestelle_t::rdwr_loading_queues()";
+	if (file->is_saving()) {
+		std::vector<std::pair<uint32, std::vector<uint16>>> queues;
+		uint32 place = 0;
+		for (const halthandle_t &halt : alle_haltestellen) {
+			std::vector<uint16> ids;
+			for (const convoihandle_t &cnv : halt->loading_queue) {
+				if (cnv.is_bound()) {
+					ids.push_back(cnv.get_id());
+				}
+			}
+			if (!ids.empty()) {
+				queues.emplace_back(place, std::move(ids));
+			}
+			place++;
+		}
+		uint32 count = uint32(queues.size());
+		file->rdwr(count);
+		for (auto &[at, ids] : queues) {
+			uint16 n = uint16(ids.size());
+			file->rdwr(at, n);
+			for (uint16 &id : ids) {
+				file->rdwr(id);
+			}
+		}
+		return true;
+	}
+	uint32 count = 0;
+	file->rdwr(count);
+	if (count > loaded.size()) {
+		file->report_corrupt(who, "loading queues of %u stations", count);
+		return false;
+	}
+	std::vector<std::pair<halthandle_t, std::vector<convoihandle_t>>> queues;
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		uint32 at = 0;
+		uint16 n = 0;
+		file->rdwr(at, n);
+		if (at >= loaded.size() || !loaded[at].is_bound()) {
+			file->report_corrupt(who, "loading queue of station %u", at);
+			return false;
+		}
+		std::vector<convoihandle_t> convoys;
+		for (uint16 k = 0; k < n && !file->has_error(); k++) {
+			uint16 id = 0;
+			file->rdwr(id);
+			convoihandle_t cnv;
+			cnv.set_id(id);
+			if (id == 0 || !cnv.is_bound()) {
+				file->report_corrupt(who, "convoy %u in a loading queue", id);
+				return false;
+			}
+			convoys.push_back(cnv);
+		}
+		queues.emplace_back(loaded[at], std::move(convoys));
+	}
+	if (file->has_error()) {
+		return false;
+	}
+	for (auto &[halt, convoys] : queues) {
+		for (const convoihandle_t &cnv : convoys) {
+			halt->loading_queue.append_unique(cnv);
+		}
+	}
+	return true;
+}
+
 void haltestelle_t::start_load_game()
 {
 	end_load_game();

@@ -488,6 +488,9 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		std::vector<uint32> unused;
 		rdwr_city_weights(file, cities, unused);
 	}
+	if (file->get_edition_number() >= 31) {
+		haltestelle_t::rdwr_loading_queues(file, {});
+	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved messages");
 	sint32 view_x = viewport->get_world_position().x, view_y = viewport->get_world_position().y;
 	file->rdwr(view_x, view_y);
@@ -952,6 +955,9 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	if (file->get_edition_number() >= 30) {
 		rdwr_attraction_order(file);
 		rdwr_city_weights(file, cities, city_weights);
+	}
+	if (file->get_edition_number() >= 31 && !haltestelle_t::rdwr_loading_queues(file, loaded_halts)) {
+		return false;
 	}
 	dbg->message("karte_t::load()", "messages loaded");
 	old_blockmanager_t::finish_rd(this);

@@ -2,6 +2,7 @@
 
 #include "bauer/wegbauer.h"
 #include "boden/grund.h"
+#include "boden/wasser.h"
 #include "boden/wege/weg.h"
 #include "dataobj/environment.h"
 #include "dataobj/route.h"
@@ -115,13 +116,31 @@ void way_builder_t::build_river()
 		junction->calc_image();
 	}
 
+	// The water at the river's ends opens towards it, or ships could not sail in before a load. After the rivers
+	// downstream grew, whose search follows the water as it was.
+	const auto open_water = [&] {
+		for (uint32 k = start; k < end; k++) {
+			const grund_t *gr = welt->lookup_surface(route[k].get_2d());
+			if (!gr || gr->is_water()) {
+				continue;
+			}
+			for (const ribi_t::ribi d : {ribi_t::north, ribi_t::south, ribi_t::east, ribi_t::west}) {
+				grund_t *side = welt->lookup_surface(route[k].get_2d() + koord::from_ribi[d]);
+				if (side && side->is_water()) {
+					static_cast<wasser_t *>(side)->recalc_ribis();
+				}
+			}
+		}
+	};
 	if (env_t::river_types < 2) {
+		open_water();
 		return;
 	}
 	fluss_test_driver_t driver;
 	route_t downstream;
 	const grund_t *from = welt->lookup_surface(route[start].get_2d());
 	if (!from || !downstream.find_route(welt, from->get_pos(), &driver, 0, ribi_t::all, 0x7FFFFFFF, false)) {
+		open_water();
 		return;
 	}
 	for (const koord3d &pos : downstream.get_route()) {
@@ -140,4 +159,5 @@ void way_builder_t::build_river()
 			}
 		}
 	}
+	open_water();
 }

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "boden/wasser.h"
 #include "gui/velwin.h"
 #include "obj/gebaeude.h"
 #include "support/generated_world.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "velcity.h"
+#include "velconvoi.h"
+#include "velhalt.h"
 #include "world/step_identity.h"
 
 using namespace testing;
@@ -48,7 +51,52 @@ bool in_map_order(const weighted_vector_tpl<gebaeude_t *> &tiles)
 	});
 }
 
+/// Each station's loading queue by the station's place and its convoys' names.
+std::vector<std::string> loading_queues()
+{
+	std::vector<std::string> all;
+	for (const halthandle_t &halt : haltestelle_t::alle_haltestellen) {
+		std::string text = halt->get_basis_pos().get_str();
+		for (const convoihandle_t &cnv : halt->get_loading_queue()) {
+			text += std::string(" ") + (cnv.is_bound() ? cnv->get_name() : "-");
+		}
+		all.push_back(text);
+	}
+	return all;
+}
+
+/// The directions in which ships leave each water square, and those drawn.
+std::vector<std::string> water_ribis(const karte_t &world)
+{
+	std::vector<std::string> all;
+	for (sint16 y = 0; y < world.get_size().y; y++) {
+		for (sint16 x = 0; x < world.get_size().x; x++) {
+			const grund_t *gr = world.lookup_kartenboden(koord(x, y));
+			if (gr && gr->is_water()) {
+				const auto *water = static_cast<const wasser_t *>(gr);
+				all.push_back(koord(x, y).get_str() + std::string(": ") + std::to_string(water->get_water_ribi()) +
+				    "/" + std::to_string(water->get_display_ribi()));
+			}
+		}
+	}
+	return all;
+}
+
 } // namespace
+
+// A river that ends at the sea or a lake opens the water there to ships, as a load finds it: a ship's route
+// search goes through it in both games.
+ISOLATED_TEST(StepIdentity, WaterWhereARiverEndsLetsShipsIntoItAsALoadFindsIt)
+{
+	auto world = generated_world(256, 1, 0);
+	win_set_world(world.get());
+	const auto generated = water_ribis(*world);
+	save_xml(*world, FOLDER + "rivers.xml");
+	ASSERT_TRUE(world->load((FOLDER + "rivers.xml").c_str())) << world->get_load_error();
+	EXPECT_EQ(water_ribis(*world), generated);
+	destroy_all_win(true);
+	win_set_world(nullptr);
+}
 
 // The towns' tiles and the world's attractions come in the order of their building, not in the map's order in which
 // a load meets them; passengers and growth pick the tiles by their place in the town's list, and each month the
@@ -146,6 +194,12 @@ ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
 	}
 	ASSERT_NE(world->get_ticks() % world->get_ticks_per_world_month(), 0u);
 	ASSERT_GT(world->convoys().get_count(), 0u) << "the computer players run no service";
+	// A convoy that loads at a station waits in its queue, which decides who loads first when the next one asks.
+	const auto queues = loading_queues();
+	ASSERT_TRUE(std::any_of(queues.begin(), queues.end(), [](auto &q) { return q.find(' ') != std::string::npos; }));
+	save_xml(*world, FOLDER + "queues.xml");
+	ASSERT_TRUE(world->load((FOLDER + "queues.xml").c_str())) << world->get_load_error();
+	EXPECT_EQ(loading_queues(), queues);
 	const sint32 month = world->get_current_month();
 	for (uint32 round = 0; round < 10; round++) {
 		if (!expect_steps_as_saved(world, FOLDER, "players" + std::to_string(round), 1500, 3 + round)) {
