@@ -225,6 +225,32 @@ void finish_row_rd(const karte_t &world, sint16 y, sint16 x_min, sint16 x_max, s
 	}
 }
 
+/// Where each handle table searches for its next free entry, and its size: a game that creates a line, station or
+/// convoy after a load numbers it as the running game would.
+struct handle_tables_t {
+	uint16 next[3] = {}, size[3] = {};
+
+	static handle_tables_t current()
+	{
+		return {{convoihandle_t::get_next_index(), halthandle_t::get_next_index(), linehandle_t::get_next_index()},
+		    {convoihandle_t::get_size(), halthandle_t::get_size(), linehandle_t::get_size()}};
+	}
+
+	void rdwr(loadsave_t *file)
+	{
+		xml_tag_t tag(file, "handle_tables");
+		for (int i = 0; i < 3; i++) {
+			file->rdwr(next[i], size[i]);
+		}
+	}
+
+	bool restore() const
+	{
+		return convoihandle_t::restore_next_index(next[0], size[0]) &&
+		       halthandle_t::restore_next_index(next[1], size[1]) && linehandle_t::restore_next_index(next[2], size[2]);
+	}
+};
+
 /// The weights of the world's cities, which the running game gives them when they are founded: a load that weighed
 /// them by their sizes of today would pick other cities. Loading fills `loaded`, or leaves it empty.
 void rdwr_city_weights(loadsave_t *file, const weighted_vector_tpl<stadt_t *> &cities, std::vector<uint32> &loaded)
@@ -490,6 +516,8 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 	}
 	if (file->get_edition_number() >= 31) {
 		haltestelle_t::rdwr_loading_queues(file, {});
+		handle_tables_t tables = handle_tables_t::current();
+		tables.rdwr(file);
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved messages");
 	sint32 view_x = viewport->get_world_position().x, view_y = viewport->get_world_position().y;
@@ -956,8 +984,14 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		rdwr_attraction_order(file);
 		rdwr_city_weights(file, cities, city_weights);
 	}
-	if (file->get_edition_number() >= 31 && !haltestelle_t::rdwr_loading_queues(file, loaded_halts)) {
-		return false;
+	// Where the running game numbers its next convoy, station and line: set once everything has its handle.
+	std::optional<handle_tables_t> handle_tables;
+	if (file->get_edition_number() >= 31) {
+		if (!haltestelle_t::rdwr_loading_queues(file, loaded_halts)) {
+			return false;
+		}
+		handle_tables.emplace();
+		handle_tables->rdwr(file);
 	}
 	dbg->message("karte_t::load()", "messages loaded");
 	old_blockmanager_t::finish_rd(this);
@@ -1092,6 +1126,10 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 		}
 	}
 	if (damaged()) {
+		return false;
+	}
+	if (handle_tables && !handle_tables->restore()) {
+		file->report_corrupt("karte_t::load()", "where new handles are numbered");
 		return false;
 	}
 	screen.set_progress(2 * rows);

@@ -25,6 +25,20 @@ public:
 	/// Where the search for the next new handle starts: part of every network game's consistency check.
 	static uint16 get_next_index() { return next; }
 
+	/// Puts the search for the next new handle where a saved game had it, with at least the saved table size.
+	/// False for a position that no table of that size has.
+	static bool restore_next_index(uint16 saved_next, uint16 saved_size)
+	{
+		if (saved_size == 0 || saved_next == 0 || saved_next > saved_size) {
+			return false;
+		}
+		if (saved_size > size) {
+			grow_to(saved_size);
+		}
+		next = saved_next;
+		return true;
+	}
+
 	/// True when no further object can get a handle.
 	static bool is_exhausted() { return size == MAX_SIZE && find_free() == 0; }
 

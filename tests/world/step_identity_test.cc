@@ -11,6 +11,7 @@
 #include "gui/velwin.h"
 #include "support/generated_world.h"
 #include "support/pak_support.h"
+#include "support/test_support.h"
 #include "player/velplayer.h"
 #include "velcity.h"
 #include "velconvoi.h"
@@ -101,6 +102,39 @@ ISOLATED_TEST(StepIdentity, ALoadKeepsTheOrderOfTheFramesAndOfTheConvoyLists)
 	ASSERT_TRUE(world->load((FOLDER + "order.xml").c_str())) << world->get_load_error();
 	EXPECT_EQ(frame_order(*world), stepped);
 	EXPECT_EQ(convoy_lists(*world), convoys) << "the lines and stations list their convoys in the saved order";
+	destroy_all_win(true);
+	win_set_world(nullptr);
+}
+
+// Convoys, stations and lines made after a load are numbered where the running game would number them: the search
+// for a free handle starts where it stood, in a table of the size it had. A file's position outside its table size
+// is refused.
+ISOLATED_TEST(StepIdentity, ALoadKeepsWhereNewHandlesAreNumbered)
+{
+	auto world = generated_world(128, 5, 6);
+	win_set_world(world.get());
+	world->call_change_player_tool(1, 2, 3, false);
+	world->call_change_player_tool(1, 3, 2, false);
+	run_months(*world, 2);
+	const auto tables = [] {
+		return std::vector<uint16>{convoihandle_t::get_next_index(), convoihandle_t::get_size(),
+		    halthandle_t::get_next_index(), halthandle_t::get_size(), linehandle_t::get_next_index(),
+		    linehandle_t::get_size()};
+	};
+	const std::vector<uint16> saved = tables();
+	ASSERT_GT(saved[0], 1u);
+	ASSERT_GT(saved[4], 1u) << "the computer players made lines";
+	save_xml(*world, FOLDER + "handles.xml");
+	ASSERT_TRUE(world->load((FOLDER + "handles.xml").c_str())) << world->get_load_error();
+	EXPECT_EQ(tables(), saved);
+
+	std::string text = read_file(FOLDER + "handles.xml");
+	const size_t at = text.find("<handle_tables>");
+	ASSERT_NE(at, std::string::npos);
+	const size_t first = text.find("<i16>", at) + 5;
+	text.replace(first, text.find("</i16>", first) - first, "0");
+	write_file(FOLDER + "damaged-handles.xml", text);
+	EXPECT_FALSE(world->load((FOLDER + "damaged-handles.xml").c_str()));
 	destroy_all_win(true);
 	win_set_world(nullptr);
 }
