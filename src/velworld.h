@@ -17,6 +17,7 @@
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
 #include "tpl/weighted_vector_tpl.h"
+#include "utils/velrandom.h"
 #include "velconvoi.h"
 #include "velmem.h"
 #include "velsync.h"
@@ -642,6 +643,8 @@ private:
 		std::string filename;
 		uint8 step_mode = 0;
 		bool foreign = false;
+		/// The random state, which the file holds only in part and which the refused load may have drawn from.
+		velrand_snapshot_t random;
 	};
 	/// Null without a map, or when it could not be written.
 	std::unique_ptr<kept_game_t> keep_running_game();

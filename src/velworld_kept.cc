@@ -7,6 +7,7 @@
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velversion.h"
 #include "velworld.h"
@@ -35,6 +36,7 @@ std::unique_ptr<karte_t::kept_game_t> karte_t::keep_running_game()
 	kept->filename = settings.filename;
 	kept->step_mode = step_mode;
 	kept->foreign = foreign;
+	kept->random = get_velrand_snapshot();
 	// Fast to write and read, on the threads of the squares. The rules of the towns and the speed bonus go with it
 	// whatever the mode, as the refused file may have replaced them before it broke off.
 	loadsave_t file;
@@ -68,5 +70,6 @@ bool karte_t::restore_running_game(kept_game_t &kept)
 	settings.filename = kept.filename;
 	step_mode = kept.step_mode;
 	foreign = kept.foreign;
+	set_velrand_snapshot(kept.random);
 	return true;
 }

@@ -169,6 +169,22 @@ uint32 setvelrand(uint32 seed, uint32 noise)
 	return previous_noise_seed;
 }
 
+velrand_snapshot_t get_velrand_snapshot()
+{
+	return {std::vector<uint32>(mersenne_twister, mersenne_twister + TWISTER_WORDS),
+	    std::vector<uint32>(velrandom_state::tempered_words, velrandom_state::tempered_words + TWISTER_WORDS),
+	    mersenne_twister_index, async_rand_seed, noise_seed};
+}
+
+void set_velrand_snapshot(const velrand_snapshot_t &snapshot)
+{
+	std::copy(snapshot.twister.begin(), snapshot.twister.end(), mersenne_twister);
+	std::copy(snapshot.tempered.begin(), snapshot.tempered.end(), velrandom_state::tempered_words);
+	mersenne_twister_index = snapshot.index;
+	async_rand_seed = snapshot.async_seed;
+	noise_seed = snapshot.noise_seed;
+}
+
 uint32 vel_async_rand(uint32 max)
 {
 	if (max == 0) {

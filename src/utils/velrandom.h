@@ -39,6 +39,15 @@ extern uint8 random_origin;
 void regenerate_twister();
 } // namespace velrandom_state
 
+/// The whole state of the generators and the noise seed, to put back as it was (the random mode stays).
+struct velrand_snapshot_t {
+	std::vector<uint32> twister, tempered;
+	int index = 0;
+	uint32 async_seed = 0, noise_seed = 0;
+};
+velrand_snapshot_t get_velrand_snapshot();
+void set_velrand_snapshot(const velrand_snapshot_t &snapshot);
+
 /// The generator's current state word; draws nothing.
 inline uint32 get_random_seed()
 {
