@@ -6,6 +6,7 @@
 
 #include "dataobj/loadsave.h"
 #include "gui/velwin.h"
+#include "support/generated_world.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
 #include "velversion.h"
@@ -118,6 +119,15 @@ std::string first_record_difference(const std::string &a, const std::string &b, 
 		}
 	}
 	return out.str();
+}
+
+std::unique_ptr<karte_t> world_with_computer_players(sint16 size, uint32 seed, sint32 factories)
+{
+	auto world = generated_world(size, seed, factories);
+	win_set_world(world.get());
+	world->call_change_player_tool(1, 2, 3, false);
+	world->call_change_player_tool(1, 3, 2, false);
+	return world;
 }
 
 bool expect_steps_as_saved(

@@ -32,6 +32,10 @@ std::string save_xml(karte_t &world, const std::string &path);
 /// siblings ("convoi_t[3] > vehicle[0] > ..."), and the lines of each from there. Empty when they are the same.
 std::string first_record_difference(const std::string &a, const std::string &b, int lines = 8);
 
+/// A generated world in the window system, with the passenger company in slot 2 and the freight company in slot 3
+/// started as the player list starts them.
+std::unique_ptr<karte_t> world_with_computer_players(sint16 size, uint32 seed, sint32 factories);
+
 /// Saves the world into the folder (made if missing), then steps it from the random state and saves again; loads
 /// the first file into the world, steps it from the same random state and saves: both last files must be the
 /// same, frame by frame the random state too. The world is the loaded one afterwards. False when they part.

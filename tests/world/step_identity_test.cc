@@ -89,10 +89,7 @@ ISOLATED_TEST(StepIdentity, ATrainThatHasJustLeftItsDepotDrivesOnAsSaved)
 // its lines and stations list their convoys as they came. The load gives them back in that order.
 ISOLATED_TEST(StepIdentity, ALoadKeepsTheOrderOfTheFramesAndOfTheConvoyLists)
 {
-	auto world = generated_world(128, 5, 6);
-	win_set_world(world.get());
-	world->call_change_player_tool(1, 2, 3, false);
-	world->call_change_player_tool(1, 3, 2, false);
+	auto world = world_with_computer_players(128, 5, 6);
 	run_months(*world, 2);
 	const std::vector<std::string> stepped = frame_order(*world);
 	const auto convoys = convoy_lists(*world);
@@ -111,10 +108,7 @@ ISOLATED_TEST(StepIdentity, ALoadKeepsTheOrderOfTheFramesAndOfTheConvoyLists)
 // is refused.
 ISOLATED_TEST(StepIdentity, ALoadKeepsWhereNewHandlesAreNumbered)
 {
-	auto world = generated_world(128, 5, 6);
-	win_set_world(world.get());
-	world->call_change_player_tool(1, 2, 3, false);
-	world->call_change_player_tool(1, 3, 2, false);
+	auto world = world_with_computer_players(128, 5, 6);
 	run_months(*world, 2);
 	const auto tables = [] {
 		return std::vector<uint16>{convoihandle_t::get_next_index(), convoihandle_t::get_size(),

@@ -183,10 +183,7 @@ ISOLATED_TEST(StepIdentity, ASavedBuildingOrderThatDoesNotMatchTheTownIsSetAside
 // of the last, and across a month's change.
 ISOLATED_TEST(StepIdentity, AGeneratedMapWithTwoComputerPlayersStepsAsSaved)
 {
-	auto world = generated_world(128, 5, 6);
-	win_set_world(world.get());
-	world->call_change_player_tool(1, 2, 3, false);
-	world->call_change_player_tool(1, 3, 2, false);
+	auto world = world_with_computer_players(128, 5, 6);
 	run_months(*world, 1);
 	for (int i = 0; i < 200; i++) {
 		world->sync_step(64, true, false);
