@@ -1,5 +1,6 @@
 #include "velinteraction.h"
 
+#include <array>
 #include <cassert>
 #include <string>
 #include <utility>
@@ -264,8 +265,12 @@ void interaction_t::save_on_quit()
 		return;
 	}
 	const bool restore_ui = env_t::restore_UI;
-	if (env_t::server && (env_t::server_save_game_on_quit || quit_signal_received())) {
+	// A stop signal is saved for once: the main loop that saw it and the quit that follows both come here.
+	static bool saved_for_signal = false;
+	const bool signalled = quit_signal_received() && !saved_for_signal;
+	if (env_t::server && (env_t::server_save_game_on_quit || signalled)) {
 		env_t::server_save_game_on_quit = false;
+		saved_for_signal = saved_for_signal || quit_signal_received();
 		if (env_t::user_dir) {
 			dr_chdir(env_t::user_dir);
 		}
@@ -279,8 +284,11 @@ void interaction_t::save_on_quit()
 		else {
 			dbg->error("interaction_t::save_on_quit", "could not write %s: the companies' passwords are lost", name);
 		}
+		// The restore file carries no hashes; the running game keeps them for whatever saves after.
+		std::array<pwd_hash_t, 15> hashes;
 		for (uint8 i = 0; i < 15; i++) {
-			if (player_t *player = world->get_player(i); player && !player->get_password_hash().empty()) {
+			if (player_t *player = world->get_player(i)) {
+				hashes[i] = player->get_password_hash();
 				player->set_password_hash(pwd_hash_t());
 			}
 		}
@@ -293,6 +301,11 @@ void interaction_t::save_on_quit()
 			dbg->message("interaction_t::save_on_quit", "saved the game as %s", name);
 		}
 		env_t::restore_UI = restore_ui;
+		for (uint8 i = 0; i < 15; i++) {
+			if (player_t *player = world->get_player(i)) {
+				player->set_password_hash(hashes[i]);
+			}
+		}
 		return;
 	}
 	// A server's game that stays after its network game ended is not the player's own, nor the map behind a join.

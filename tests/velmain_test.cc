@@ -591,63 +591,69 @@ std::string password_client_report(pid_t child, int in, int &status)
 
 TEST_F(StartUp, APasswordSetDuringAServerRunHoldsAfterSigtermAndARestart)
 {
-	const int port = free_loopback_port();
-	const std::string name = "server" + std::to_string(port);
-	save_small_world(user_folder + "save/mini.sve", false);
-	// Wrong passwords are answered at once, so that the right one that follows is checked.
-	dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\nserver_auth_delay_ms = 0\n");
-	const std::string start = "cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" VELU_PROGRAM_DIR
-	                          "velu' -use_workdir -lang en -debug 3 -objects pak -server " + std::to_string(port);
-	constexpr uint16 FIRST = 1 << 0, PUBLIC = 1 << 1;
-	// The client that leaves is the marker: by then the server has taken its passwords. run_until_marker then
-	// stops the server with SIGTERM.
-	const char *left = "remove client socket";
-	struct run_t {
-		const char *what;
-		const char *options;
-		std::vector<password_send_t> sends;
-	} const runs[] = {
-	    // A company and the public player, which would unlock every company without a password.
-	    {"setting", " -load mini", {{0, "first-secret"}, {1, "public-secret"}}},
-	    {"after the restart", "", {{0, "wrong"}, {0, "first-secret"}}},
-	};
-	std::vector<std::string> reports;
-	std::vector<std::string> outputs;
-	for (const auto &[what, options, sends] : runs) {
-		SCOPED_TRACE(what);
-		int pipe_ends[2];
-		ASSERT_EQ(pipe(pipe_ends), 0);
-		const pid_t client = start_password_client(port, sends, dir.path(), pipe_ends[1]);
-		close(pipe_ends[1]);
-		const command_result_t server = run_until_marker(start + options, left, 120);
-		int status = -1;
-		reports.push_back(password_client_report(client, pipe_ends[0], status));
-		outputs.push_back(server.output);
-		EXPECT_EQ(server.status, 0) << server.output;
-		ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reports.back() << server.output;
-		EXPECT_THAT(server.output, HasSubstr("saved the game as " + name + "-restore.sve"));
-	}
-	const auto unlocks = [](const std::string &report) {
-		std::vector<int> found;
-		std::istringstream lines(report);
-		for (std::string line; std::getline(lines, line);) {
-			found.push_back(std::stoi(line));
+	// The stop signal reaches the game through the window layer's quit request, or, without the window layer's
+	// handler, through the main loop's own look at it; the loop's look is followed by the quit's save as well.
+	for (const char *seen_by : {"", "SDL_NO_SIGNAL_HANDLERS=1 "}) {
+		SCOPED_TRACE(*seen_by ? "the main loop sees the signal" : "the window layer sees the signal");
+		const int port = free_loopback_port();
+		const std::string name = "server" + std::to_string(port);
+		save_small_world(user_folder + "save/mini.sve", false);
+		// Wrong passwords are answered at once, so that the right one that follows is checked.
+		dir.write("home/velmardon/veluconf.tab", "listen = 127.0.0.1\nserver_auth_delay_ms = 0\n");
+		const std::string start = "cd " + dir.path() + " && exec env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
+		                          seen_by + "'" VELU_PROGRAM_DIR "velu' -use_workdir -lang en -debug 3 -objects pak -server " +
+		                          std::to_string(port);
+		constexpr uint16 FIRST = 1 << 0, PUBLIC = 1 << 1;
+		// The client that leaves is the marker: by then the server has taken its passwords. run_until_marker then
+		// stops the server with SIGTERM.
+		const char *left = "remove client socket";
+		struct run_t {
+			const char *what;
+			const char *options;
+			std::vector<password_send_t> sends;
+		} const runs[] = {
+		    // A company and the public player, which would unlock every company without a password.
+		    {"setting", " -load mini", {{0, "first-secret"}, {1, "public-secret"}}},
+		    {"after the restart", "", {{0, "wrong"}, {0, "first-secret"}}},
+		};
+		std::vector<std::string> reports;
+		std::vector<std::string> outputs;
+		for (const auto &[what, options, sends] : runs) {
+			SCOPED_TRACE(what);
+			int pipe_ends[2];
+			ASSERT_EQ(pipe(pipe_ends), 0);
+			const pid_t client = start_password_client(port, sends, dir.path(), pipe_ends[1]);
+			close(pipe_ends[1]);
+			const command_result_t server = run_until_marker(start + options, left, 120);
+			int status = -1;
+			reports.push_back(password_client_report(client, pipe_ends[0], status));
+			outputs.push_back(server.output);
+			EXPECT_EQ(server.status, 0) << server.output;
+			ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << reports.back() << server.output;
+			EXPECT_THAT(server.output, HasSubstr("saved the game as " + name + "-restore.sve"));
 		}
-		return found;
-	};
-	// Everything without a password is open at the join; the client keeps what it protected.
-	const std::vector<int> first = unlocks(reports[0]);
-	ASSERT_EQ(first.size(), 3u) << reports[0];
-	EXPECT_EQ(first[0] & (FIRST | PUBLIC), FIRST | PUBLIC);
-	EXPECT_EQ(first[2] & (FIRST | PUBLIC), FIRST | PUBLIC);
-	EXPECT_THAT(outputs[1], HasSubstr("the server goes on from " + name + "-restore.sve"));
-	// After the restart both passwords hold: the join opens neither company, a wrong password is refused and the
-	// right one accepted.
-	const std::vector<int> second = unlocks(reports[1]);
-	ASSERT_EQ(second.size(), 3u) << reports[1];
-	EXPECT_EQ(second[0] & (FIRST | PUBLIC), 0) << reports[1];
-	EXPECT_EQ(second[1] & FIRST, 0) << "a wrong password";
-	EXPECT_EQ(second[2] & (FIRST | PUBLIC), FIRST) << "the right password";
+		const auto unlocks = [](const std::string &report) {
+			std::vector<int> found;
+			std::istringstream lines(report);
+			for (std::string line; std::getline(lines, line);) {
+				found.push_back(std::stoi(line));
+			}
+			return found;
+		};
+		// Everything without a password is open at the join; the client keeps what it protected.
+		const std::vector<int> first = unlocks(reports[0]);
+		ASSERT_EQ(first.size(), 3u) << reports[0];
+		EXPECT_EQ(first[0] & (FIRST | PUBLIC), FIRST | PUBLIC);
+		EXPECT_EQ(first[2] & (FIRST | PUBLIC), FIRST | PUBLIC);
+		EXPECT_THAT(outputs[1], HasSubstr("the server goes on from " + name + "-restore.sve"));
+		// After the restart both passwords hold: the join opens neither company, a wrong password is refused and
+		// the right one accepted.
+		const std::vector<int> second = unlocks(reports[1]);
+		ASSERT_EQ(second.size(), 3u) << reports[1];
+		EXPECT_EQ(second[0] & (FIRST | PUBLIC), 0) << reports[1] << outputs[0];
+		EXPECT_EQ(second[1] & FIRST, 0) << "a wrong password";
+		EXPECT_EQ(second[2] & (FIRST | PUBLIC), FIRST) << "the right password";
+	}
 }
 
 TEST_F(StartUp, EveryWayOutOfARunningGameSavesIt)
