@@ -102,6 +102,21 @@ void free_pages(void *memory, size_t size)
 	mapped_bytes.fetch_sub(length, std::memory_order_relaxed);
 }
 
+void pages_kept([[maybe_unused]] void *memory, [[maybe_unused]] size_t size)
+{
+	// Heap blocks keep the heap's own marks.
+	if (memory && size >= own_pages_from) {
+		ASAN_POISON_MEMORY_REGION(memory, size);
+	}
+}
+
+void pages_in_use_again([[maybe_unused]] void *memory, [[maybe_unused]] size_t size)
+{
+	if (memory && size >= own_pages_from) {
+		ASAN_UNPOISON_MEMORY_REGION(memory, size);
+	}
+}
+
 size_t pages_in_use()
 {
 	return mapped_bytes.load(std::memory_order_relaxed);

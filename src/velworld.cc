@@ -112,9 +112,9 @@ void karte_t::init_tiles()
 {
 	assert(!plan);
 	const uint32 x = map_size.x, y = map_size.y;
-	plan = make_page_array<planquadrat_t>(x * y);
-	grid_hgts = make_page_array<sint8>((x + 1) * (y + 1));
-	water_hgts = make_page_array<sint8>(x * y);
+	plan = kept_plan.take(x * y);
+	grid_hgts = kept_grid_hgts.take((x + 1) * (y + 1));
+	water_hgts = kept_water_hgts.take(x * y);
 	max_height = min_height = 0;
 	players[0] = std::make_unique<player_t>(0);
 	players[1] = std::make_unique<player_t>(1);
@@ -311,13 +311,19 @@ void karte_t::destroy()
 	}
 	map_size = koord(1, 1);
 	map_max = koord(0, 0);
-	plan.reset();
+	if (plan) {
+		kept_plan.keep(plan);
+	}
 	advance(squares * 2);
 	dbg->message("karte_t::destroy()", "planquadrat destroyed");
 	// The lines went with their grounds without splitting their nets.
 	powernet_t::new_world();
-	grid_hgts.reset();
-	water_hgts.reset();
+	if (grid_hgts) {
+		kept_grid_hgts.keep(grid_hgts);
+	}
+	if (water_hgts) {
+		kept_water_hgts.keep(water_hgts);
+	}
 	active_player = nullptr;
 	for (auto &player : players) {
 		player.reset();

@@ -710,6 +710,11 @@ private:
 	page_array_t<planquadrat_t> plan;
 	page_array_t<sint8> grid_hgts;
 	page_array_t<sint8> water_hgts;
+	// The memory of the arrays of the map torn down last, for a next map of its size: a game loaded over one of
+	// its own kind. The next map takes it or frees it.
+	page_array_reserve_t<planquadrat_t> kept_plan;
+	page_array_reserve_t<sint8> kept_grid_hgts;
+	page_array_reserve_t<sint8> kept_water_hgts;
 	std::array<std::unique_ptr<player_t>, MAX_PLAYER_COUNT> players;
 	player_t *active_player = nullptr;
 	uint8 active_player_nr = 0;

@@ -81,4 +81,58 @@ TEST(PageMemory, AnArrayIsMadeAndDestroyedAsByNewAndDelete)
 	EXPECT_TRUE(std::all_of(heights.get(), heights.get() + own_pages_from + 1, [](sint8 h) { return h == 0; }));
 }
 
+TEST(PageMemory, AKeptArrayIsDestroyedAndItsMemoryMadeNewForTheNextOfItsCountAndFreedForAnyOther)
+{
+	const size_t page = size_t(sysconf(_SC_PAGESIZE));
+	for (const size_t count : {size_t(3), own_pages_from / sizeof(counted_t) + 5}) {
+		const bool own = count * sizeof(counted_t) >= own_pages_from;
+		const size_t mapped = own ? (count * sizeof(counted_t) + page - 1) / page * page : 0;
+		const size_t counted_before = pages_in_use();
+		counted_t::ended.clear();
+		counted_t::next = 0;
+		{
+			page_array_reserve_t<counted_t> reserve;
+			page_array_t<counted_t> array = make_page_array<counted_t>(count);
+			counted_t *const memory = array.get();
+			array[count - 1].value = 9;
+			reserve.keep(array);
+			EXPECT_EQ(array, nullptr);
+			ASSERT_EQ(counted_t::ended.size(), count);
+			EXPECT_TRUE(std::ranges::is_sorted(counted_t::ended, std::greater())) << "the last first";
+			EXPECT_EQ(reserve.size(), count * sizeof(counted_t));
+			EXPECT_EQ(pages_in_use(), counted_before + mapped) << count;
+#if defined(__SANITIZE_ADDRESS__)
+			EXPECT_EQ(__asan_address_is_poisoned(memory), own) << "nothing lives there while it is kept, " << count;
+#endif
+			// The same count: the same memory, with every element made anew.
+			array = reserve.take(count);
+			EXPECT_EQ(array.get(), memory);
+			EXPECT_EQ(reserve.size(), 0u);
+			EXPECT_EQ(counted_t::next, int(2 * count));
+			EXPECT_EQ(array[0].number, int(count));
+			EXPECT_EQ(array[count - 1].value, 7);
+#if defined(__SANITIZE_ADDRESS__)
+			EXPECT_FALSE(__asan_address_is_poisoned(memory + count - 1)) << count;
+#endif
+			// Another count: the kept memory is given back before the new array is made.
+			reserve.keep(array);
+			array = reserve.take(count + 1);
+			EXPECT_EQ(reserve.size(), 0u);
+			EXPECT_EQ(array[count].value, 7);
+			const size_t mapped_after = own ? ((count + 1) * sizeof(counted_t) + page - 1) / page * page : 0;
+			EXPECT_EQ(pages_in_use(), counted_before + mapped_after) << count;
+			// The reserve frees what it still keeps.
+			reserve.keep(array);
+		}
+		EXPECT_EQ(pages_in_use(), counted_before) << count;
+	}
+	// Heights, whose elements have no destructor, come back zeroed.
+	page_array_reserve_t<sint8> reserve;
+	page_array_t<sint8> heights = make_page_array<sint8>(own_pages_from + 1);
+	std::fill_n(heights.get(), own_pages_from + 1, sint8(-3));
+	reserve.keep(heights);
+	heights = reserve.take(own_pages_from + 1);
+	EXPECT_TRUE(std::all_of(heights.get(), heights.get() + own_pages_from + 1, [](sint8 h) { return h == 0; }));
+}
+
 } // namespace

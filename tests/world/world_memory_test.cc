@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "dataobj/loadsave.h"
 #include "support/memory_support.h"
+#include "support/test_support.h"
+#include "tpl/freelist.h"
+#include "velversion.h"
 #include "world_support.h"
 
 namespace {
@@ -28,6 +32,42 @@ TEST_F(WorldMemoryTest, ANewMapKeepsItsSquaresAndGroundsInMappingsOfTheirOwnAlso
 	// Another new map in the same process, from the memory of the first.
 	make_world(512, world->get_size().x);
 	check("the next map");
+}
+
+TEST_F(WorldMemoryTest, AGameLoadedOverAMapOfItsSizeTakesTheMemoryOfItsSquaresAndOneOfAnotherSizeLeavesNone)
+{
+	const temp_dir_t folder;
+	const sint16 rows = world->get_size().y;
+	const auto save = [this, &folder](const char *name) {
+		loadsave_t file;
+		EXPECT_TRUE(file.wr_open(folder.path(name).c_str(), loadsave_t::binary, 0, "pak/", SAVEGAME_VERSION));
+		world->save(&file, true);
+		EXPECT_EQ(file.close(), nullptr);
+	};
+	const auto load = [this, &folder](const char *name) {
+		loadsave_t file;
+		ASSERT_TRUE(file.rd_open(folder.path(name).c_str()));
+		ASSERT_TRUE(world->load(&file));
+		EXPECT_EQ(file.close(), nullptr);
+	};
+	// What the mappings of the map hold beside the pool's chunks.
+	const auto mapped = [] { return pages_in_use() - freelist_t::map_pool_reserve(); };
+	make_world(512, sint16(rows + 1));
+	save("taller.sve");
+	make_world(512, rows);
+	surface(3, 4)->set_text("Here");
+	save("game.sve");
+	const planquadrat_t *squares = world->access(koord(0, 0));
+	load("game.sve");
+	EXPECT_EQ(world->access(koord(0, 0)), squares) << "the squares of the map before";
+	EXPECT_STREQ(surface(3, 4)->get_text(), "Here");
+	EXPECT_EQ(surface(4, 3)->get_text(), nullptr);
+	load("taller.sve");
+	ASSERT_EQ(world->get_size().y, rows + 1);
+	const size_t taller_over_other = mapped();
+	load("taller.sve");
+	EXPECT_EQ(mapped(), taller_over_other) << "nothing of the shorter map is kept";
+	EXPECT_TRUE(in_fenced_mapping(world->access(world->get_size() - koord(1, 1))));
 }
 
 } // namespace
