@@ -252,7 +252,7 @@ void tunnelboden_t::add_missing_portal(const tunnel_desc_t *desc)
 
 // Water
 
-wasser_t::wasser_t(koord3d pos) : grund_t(koord3d(pos.get_2d(), world()->get_water_hgt(pos.get_2d()))) {}
+wasser_t::wasser_t(const koord3d &pos) : grund_t(koord3d(pos.get_2d(), world()->get_water_hgt(pos.get_2d()))) {}
 
 void wasser_t::calc_image_internal(bool calc_only_snowline_change)
 {

@@ -9,8 +9,8 @@ public:
 	static inline uint32 stage = 0;
 	static inline bool change_stage = false;
 
-	/// Stands at the water height of the square, not at pos.z.
-	explicit wasser_t(koord3d pos);
+	/// Stands at the water height of the square, not at pos.z. By reference for the reason of objlist_t::rdwr().
+	explicit wasser_t(const koord3d &pos);
 
 	const char *get_name() const override { return "Water"; }
 	typ get_typ() const override { return wasser; }

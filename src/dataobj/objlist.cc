@@ -938,7 +938,7 @@ void discard_loaded(loadsave_t *file, obj_t *obj)
 	}
 }
 
-void objlist_t::rdwr(loadsave_t *file, koord3d current_pos)
+void objlist_t::rdwr(loadsave_t *file, const koord3d &current_pos)
 {
 	if (file->is_saving()) {
 		// On the stack: the writer visits every ground of the map.

@@ -52,7 +52,9 @@ public:
 	void sort_trees(uint8 start, uint8 count);
 	/// Deletes the objects that answer false, after asking all of them.
 	void check_season(bool calendar_change);
-	void rdwr(loadsave_t *file, koord3d pos);
+	/// By reference, as for every ground of a map the position is made of the ground's packed one: passed as a value,
+	/// it is stored in parts and read back as one word, which waits for the stores.
+	void rdwr(loadsave_t *file, const koord3d &pos);
 
 	void display_obj_quick_and_dirty(int xpos, int ypos, uint8 start, sint8 clip_num) const;
 	/// Draws up to the first vehicle and returns its index.
