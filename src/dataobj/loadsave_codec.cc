@@ -124,6 +124,8 @@ public:
 		return pending == 0 && (last || decoder) ? FINISHED : MORE;
 	}
 
+	bool restart() override { return decoder && !ZSTD_isError(ZSTD_DCtx_reset(decoder, ZSTD_reset_session_only)); }
+
 private:
 	ZSTD_CCtx *encoder;
 	ZSTD_DCtx *decoder;

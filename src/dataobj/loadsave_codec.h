@@ -24,6 +24,8 @@ public:
 
 	/// Why step() failed.
 	const char *get_error() const { return error; }
+	/// After FINISHED: makes the codec ready for the next stream as a new one would be, if it can.
+	virtual bool restart() { return false; }
 
 protected:
 	result_t fail(const char *text)

@@ -271,6 +271,9 @@ size_t save_file_t::decode(std::span<char> output)
 			break;
 		}
 		const bool exhausted = packed_unread.empty();
+		if (!codec && !exhausted && idle_codec) {
+			codec = std::move(idle_codec);
+		}
 		if (!codec && (exhausted || create_codec(0) != loadsave_t::FILE_OK)) {
 			input_ended = true;
 			break;
@@ -282,6 +285,9 @@ size_t save_file_t::decode(std::span<char> output)
 		decoded += room - output.size();
 		maybe_padding &= !produced;
 		if (result == save_codec_t::FINISHED) {
+			if (codec->restart()) {
+				idle_codec = std::move(codec);
+			}
 			codec.reset();
 			maybe_padding = true;
 		}

@@ -110,6 +110,9 @@ private:
 	std::span<char> packed_unread;
 	/// Null between the streams of a file that holds several.
 	std::unique_ptr<save_codec_t> codec;
+	/// The decoder of the frame before, started again: a game in zstd has a frame for each band, and a decoder made
+	/// anew for each takes its memory anew.
+	std::unique_ptr<save_codec_t> idle_codec;
 	/// What follows a complete stream may be another one, or padding that is ignored.
 	bool maybe_padding = false;
 	bool input_ended = false;

@@ -1,5 +1,6 @@
 #include "dataobj/loadsave.h"
 
+#include <array>
 #include <csignal>
 #include <filesystem>
 #include <random>
@@ -273,6 +274,56 @@ TEST_F(Loadsave, AZstdNoteThatIsCutOffIsAnErrorAndOtherSkippableFramesArePassedO
 			EXPECT_EQ(note, "a note") << at;
 		}
 	}
+}
+
+TEST_F(Loadsave, EveryFrameOfAZstdFileIsDecodedAndCheckedAsTheFirst)
+{
+	// A note ends a frame: three frames of a sample each, read by the decoder of the frame before.
+	const auto record = [](std::array<sample_t, 3> &samples) {
+		return [&samples](loadsave_t &file) {
+			for (size_t i = 0; i < samples.size(); i++) {
+				if (i > 0 && file.is_saving()) {
+					file.write_note("next");
+				}
+				samples[i](file);
+			}
+		};
+	};
+	std::array<sample_t, 3> samples;
+	samples.fill(SAMPLE);
+	const std::string bytes = save(record(samples), loadsave_t::zstd);
+	const size_t second = bytes.find("next");
+	ASSERT_NE(second, std::string::npos);
+	ASSERT_NE(bytes.find("next", second + 4), std::string::npos);
+	size_t errors_behind_the_first = 0;
+	for (size_t i = 0; i <= bytes.size(); i++) {
+		// Every truncation and every damaged byte: an error, or all three samples whole behind the checksums.
+		for (const bool cut : {true, false}) {
+			if (!cut && i == bytes.size()) {
+				continue;
+			}
+			std::string damaged = cut ? bytes.substr(0, i) : bytes;
+			if (!cut) {
+				damaged[i] ^= 0x15;
+			}
+			write_file(path, damaged);
+			loadsave_t file;
+			std::array<sample_t, 3> loaded;
+			bool failed = !file.rd_open(path.c_str());
+			if (!failed) {
+				file.set_buffered(i % 2);
+				record(loaded)(file);
+				file.end_tag(loadsave_t::ROOT_TAG);
+				failed = file.close() != nullptr;
+			}
+			EXPECT_TRUE(failed || loaded == samples) << i << (cut ? " cut" : " damaged");
+			EXPECT_TRUE(failed || !cut || i == bytes.size()) << i << " cut";
+			errors_behind_the_first += failed && i > second;
+		}
+	}
+	EXPECT_GT(errors_behind_the_first, 0u);
+	load(record(samples));
+	EXPECT_TRUE(std::ranges::all_of(samples, [](const sample_t &sample) { return sample == SAMPLE; }));
 }
 
 TEST_P(LoadsaveModes, GroupsAndTextsCrossTheEdgeOfABuffer)
