@@ -577,13 +577,17 @@ public:
 	void drop_scenery_squares(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
 
 	typedef void (karte_t::*xy_loop_func)(sint16 x_min, sint16 x_max, sint16 y_min, sint16 y_max);
-	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2, WHOLE_ROWS = 4, STRIPES = 8 };
+	enum xy_loop_flags : uint8 { SYNCHRONOUS = 1, GRIDPOINTS = 2, WHOLE_ROWS = 4, STRIPES = 8, TAKEN_STRIPES = 16 };
 	static constexpr sint16 STRIPE_ROWS = 16;
 	/// Runs the function over the map in horizontal bands, one per thread, in blocks of columns. In the synchronous
 	/// form a band's block starts only after the band above has done the same block. With WHOLE_ROWS (not
 	/// synchronous) a band goes in one call, row by row in the order of memory; with STRIPES the bands start at
-	/// multiples of STRIPE_ROWS, and some may be empty.
+	/// multiples of STRIPE_ROWS, and some may be empty. With TAKEN_STRIPES as well, the threads take a few stripes
+	/// at a time from the top instead, each call a group of whole stripes, until none is left: a thread that the
+	/// machine holds back then leaves its share to the others.
 	void world_xy_loop(xy_loop_func function, uint8 flags);
+	/// world_xy_loop() with TAKEN_STRIPES.
+	void world_stripes_loop(xy_loop_func function, sint16 columns, sint16 rows, int threads);
 
 	/// Quarter turn of the whole map: squares, heights, the view and the clock-free lists.
 	void rotate90();

@@ -1,5 +1,6 @@
 // The map-band loop: a world function over the whole map, one horizontal band per thread.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <semaphore>
 #include <system_error>
@@ -33,6 +34,11 @@ void karte_t::world_xy_loop(xy_loop_func function, uint8 flags)
 	const sint16 block =
 	    (flags & WHOLE_ROWS) && !synchronous ? columns : static_cast<sint16>(std::max(1, std::min(columns / n, 64)));
 
+	if ((flags & (WHOLE_ROWS | STRIPES | TAKEN_STRIPES)) == (WHOLE_ROWS | STRIPES | TAKEN_STRIPES) && !synchronous) {
+		world_stripes_loop(function, columns, rows, n);
+		clear_random_mode(INTERACTIVE_RANDOM);
+		return;
+	}
 	std::vector<std::unique_ptr<std::counting_semaphore<>>> semaphores;
 	std::vector<band_t> bands(n);
 	const auto band_start = [&](int i) {
@@ -81,4 +87,31 @@ void karte_t::world_xy_loop(xy_loop_func function, uint8 flags)
 		worker.join();
 	}
 	clear_random_mode(INTERACTIVE_RANDOM);
+}
+
+void karte_t::world_stripes_loop(xy_loop_func function, sint16 columns, sint16 rows, int threads)
+{
+	// About four groups for each thread.
+	const int group = STRIPE_ROWS * std::max(1, rows / (STRIPE_ROWS * threads * 4));
+	std::atomic<int> next_row = 0;
+	const auto take_groups = [&] {
+		for (int y = next_row.fetch_add(group); y < rows; y = next_row.fetch_add(group)) {
+			(this->*function)(0, columns, sint16(y), sint16(std::min(y + group, int(rows))));
+		}
+	};
+	// What a thread that cannot start would have taken goes to the others and to this one.
+	std::vector<std::thread> workers;
+	for (int i = 0; i + 1 < threads; i++) {
+		try {
+			workers.emplace_back(take_groups);
+		}
+		catch (const std::system_error &) {
+			dbg->warning("karte_t::world_xy_loop()", "cannot multithread, error at thread #%i", i + 1);
+			break;
+		}
+	}
+	take_groups();
+	for (std::thread &worker : workers) {
+		worker.join();
+	}
 }

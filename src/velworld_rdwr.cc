@@ -1010,8 +1010,8 @@ bool karte_t::load_sections(loadsave_t *file, bool &torn_down)
 	{
 		far_rows_waiting_t waiting(map_size.y, STRIPE_ROWS);
 		far_rows_waiting = &waiting;
-		world_xy_loop(&karte_t::plans_finish_rd, WHOLE_ROWS | STRIPES);
-		world_xy_loop(&karte_t::plans_finish_stripe_starts_rd, WHOLE_ROWS | STRIPES);
+		world_xy_loop(&karte_t::plans_finish_rd, WHOLE_ROWS | STRIPES | TAKEN_STRIPES);
+		world_xy_loop(&karte_t::plans_finish_stripe_starts_rd, WHOLE_ROWS | STRIPES | TAKEN_STRIPES);
 		far_rows_waiting = nullptr;
 	}
 	if (v <= 112006) {
