@@ -62,6 +62,13 @@ TEST_F(WorldMemoryTest, AGameLoadedOverAMapOfItsSizeTakesTheMemoryOfItsSquaresAn
 	EXPECT_EQ(world->access(koord(0, 0)), squares) << "the squares of the map before";
 	EXPECT_STREQ(surface(3, 4)->get_text(), "Here");
 	EXPECT_EQ(surface(4, 3)->get_text(), nullptr);
+	// Torn down, the map keeps the memory of its squares for the next one.
+	const size_t with_map = mapped();
+	world->destroy();
+	EXPECT_EQ(mapped(), with_map);
+	load("game.sve");
+	EXPECT_EQ(world->access(koord(0, 0)), squares);
+	EXPECT_EQ(mapped(), with_map);
 	load("taller.sve");
 	ASSERT_EQ(world->get_size().y, rows + 1);
 	const size_t taller_over_other = mapped();
