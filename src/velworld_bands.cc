@@ -3,12 +3,12 @@
 #include <atomic>
 #include <memory>
 #include <semaphore>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "dataobj/environment.h"
 #include "utils/velrandom.h"
+#include "utils/velthread.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -69,17 +69,8 @@ void karte_t::world_xy_loop(xy_loop_func function, uint8 flags)
 	};
 	// The threads live for one loop; a band whose thread cannot start runs here afterwards, in order.
 	std::vector<std::thread> workers;
-	int started = 0;
-	for (int i = 0; i + 1 < n; i++) {
-		try {
-			workers.emplace_back(run_band, std::cref(bands[i]));
-			started++;
-		}
-		catch (const std::system_error &) {
-			dbg->warning("karte_t::world_xy_loop()", "cannot multithread, error at thread #%i", i + 1);
-			break;
-		}
-	}
+	const int started =
+	    velthread_start(workers, n - 1, [&](int i) { run_band(bands[i]); }, "karte_t::world_xy_loop()");
 	for (int i = started; i < n; i++) {
 		run_band(bands[i]);
 	}
@@ -101,15 +92,7 @@ void karte_t::world_stripes_loop(xy_loop_func function, sint16 columns, sint16 r
 	};
 	// What a thread that cannot start would have taken goes to the others and to this one.
 	std::vector<std::thread> workers;
-	for (int i = 0; i + 1 < threads; i++) {
-		try {
-			workers.emplace_back(take_groups);
-		}
-		catch (const std::system_error &) {
-			dbg->warning("karte_t::world_xy_loop()", "cannot multithread, error at thread #%i", i + 1);
-			break;
-		}
-	}
+	velthread_start(workers, threads - 1, [&](int) { take_groups(); }, "karte_t::world_stripes_loop()");
 	take_groups();
 	for (std::thread &worker : workers) {
 		worker.join();

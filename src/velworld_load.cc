@@ -4,7 +4,6 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "dataobj/loadsave.h"
 #include "obj/baum.h"
 #include "obj/groundobj.h"
+#include "utils/velthread.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -105,15 +105,7 @@ private:
 	void start()
 	{
 		started = true;
-		for (int i = 0; i < threads; i++) {
-			try {
-				workers.emplace_back(&apart_reader_t::take_runs, this, true);
-			}
-			catch (const std::system_error &) {
-				dbg->warning("karte_t::load_squares()", "cannot multithread, error at thread #%i", i + 1);
-				break;
-			}
-		}
+		velthread_start(workers, threads, [this](int) { take_runs(true); }, "karte_t::load_squares()");
 	}
 
 	void stop()

@@ -3,12 +3,12 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
+#include "utils/velthread.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "velworld.h"
@@ -141,15 +141,7 @@ void karte_t::save_squares(loadsave_t *file)
 	// A band that no thread has taken when its turn comes is written straight into the file, so a thread that
 	// cannot start costs only time.
 	std::vector<std::thread> workers;
-	for (int i = 0; i + 1 < threads; i++) {
-		try {
-			workers.emplace_back(write_bands);
-		}
-		catch (const std::system_error &) {
-			dbg->warning("karte_t::save_squares()", "cannot multithread, error at thread #%i", i + 1);
-			break;
-		}
-	}
+	velthread_start(workers, threads - 1, [&](int) { write_bands(); }, "karte_t::save_squares()");
 	for (int band = 0; band < band_count; band++) {
 		std::unique_lock lock(bands.mutex);
 		const auto [y_min, y_max] = rows_of(band);

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 #include "veltypes.h"
 
@@ -19,3 +22,8 @@ int velthread_barrier_init(velthread_barrier_t *barrier, const int *attributes, 
 int velthread_barrier_destroy(velthread_barrier_t *barrier);
 /// Blocks until all threads have arrived. 1 for the thread that came last, 0 for the others.
 int velthread_barrier_wait(velthread_barrier_t *barrier);
+
+/// Starts body(i) on threads of their own for i from 0 to count - 1 and adds them to workers, until one cannot
+/// start: that one is logged for who, and what it and the rest would have done is left to the caller. The number
+/// started.
+int velthread_start(std::vector<std::thread> &workers, int count, const std::function<void(int)> &body, const char *who);
