@@ -75,6 +75,15 @@ std::vector<std::string> looks(const karte_t &world, bool buildings = true)
 }
 
 /// The lines that differ, the first few of them in full.
+/// The world saved at path in zstd, the form that loads on several threads.
+void save_zstd(karte_t &world, const std::string &path)
+{
+	loadsave_t file;
+	ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
+	world.save(&file, true);
+	ASSERT_EQ(file.close(), nullptr);
+}
+
 std::string differences(const std::vector<std::string> &expected, const std::vector<std::string> &found)
 {
 	if (expected.size() != found.size()) {
@@ -147,12 +156,7 @@ TEST_F(LoadedWorldLooks, EveryGroundAndObjectLooksAsBeforeTheSaveOnAnyNumberOfTh
 		EXPECT_GT(walls, 2 * raised);
 
 		const std::string path = folder.path("world.sve");
-		{
-			loadsave_t file;
-			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
-			world->save(&file, true);
-			ASSERT_EQ(file.close(), nullptr);
-		}
+		ASSERT_NO_FATAL_FAILURE(save_zstd(*world, path));
 
 		// Bands of rows that end inside forests, lakes and towns; more threads than a small band needs. One thread
 		// finishes the squares strictly in order, and the others must come to the same.
@@ -211,12 +215,7 @@ TEST_F(LoadedWorldLooks, AGroundInFrontOfTheFirstRowOfAStripeReachesOverItAsAFre
 			}
 		}
 		const std::string path = folder.path("stripes.sve");
-		{
-			loadsave_t file;
-			ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
-			world->save(&file, true);
-			ASSERT_EQ(file.close(), nullptr);
-		}
+		ASSERT_NO_FATAL_FAILURE(save_zstd(*world, path));
 		for (const uint8 threads : {1, 2, 4}) {
 			SCOPED_TRACE(int(threads));
 			env_t::num_threads = threads;
@@ -263,12 +262,7 @@ TEST_F(LoadedWorldLooks, GroundsOfAnyHeightsAndSlopesComeBackAsAFreshComputation
 					}
 				}
 			}
-			{
-				loadsave_t file;
-				ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::zstd, 1, "velpak64/", SAVEGAME_VERSION));
-				world->save(&file, true);
-				ASSERT_EQ(file.close(), nullptr);
-			}
+			ASSERT_NO_FATAL_FAILURE(save_zstd(*world, path));
 			for (const auto &[mode, slice] : views) {
 				for (const uint8 threads : {1, 4}) {
 					SCOPED_TRACE(testing::Message() << "round " << round << " view " << int(mode) << " at "
