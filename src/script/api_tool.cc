@@ -11,11 +11,8 @@
 #include "script/script_changes.h"
 #include "squirrel/sq_extensions.h"
 #include "velconvoi_tool.h"
-#include "veldebug.h"
 #include "veltool.h"
 #include "veltool_command.h"
-#include "veltool_remover.h"
-#include "veltool_way.h"
 #include "velworld.h"
 
 namespace script_api {
@@ -111,13 +108,6 @@ bool is_destructive_init(const tool_t *tool)
 	    (tool->get_id() == tool_change_line_t::ID && letter == 'd');
 }
 
-/// The removers take stations, depots and the convoys in them.
-bool is_destructive_work(const tool_t *tool)
-{
-	static const uint16 remover = tool_remover_t().get_id(), way_remover = tool_wayremover_t().get_id();
-	return tool->get_id() == remover || tool->get_id() == way_remover;
-}
-
 waiting_tool_t to_wait(const tool_t *tool, const player_t *player)
 {
 	return {tool->get_id(), tool->default_param ? tool->default_param : "", tool->flags, player->get_player_nr()};
@@ -204,35 +194,6 @@ SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call
 	}
 	if (SQ_FAILED(check_suspendable(vm))) {
 		return SQ_ERROR;
-	}
-	if (is_destructive_work(tool) && script_changes_t::must_wait()) {
-		tool->flags = flags;
-		const waiting_tool_t waiting = to_wait(tool, player);
-		const koord3d start = call.start, end = call.end;
-		const bool twoclick = call.twoclick;
-		const std::string key = waiting.key("work") + " " + start.get_str() + " " + end.get_str();
-		const bool queued = script_changes_t::add(key, [waiting, start, end, twoclick] {
-			player_t *player = nullptr;
-			std::unique_ptr<tool_t> later = waiting.make(player);
-			if (!later || !later->init(player)) {
-				return;
-			}
-			bool suspended = false;
-			const char *result = nullptr;
-			for (const koord3d &pos : {start, end}) {
-				if (pos == start || twoclick) {
-					later->flags = waiting.flags;
-					result = karte_t::world->call_work(later.get(), player, pos, suspended);
-				}
-			}
-			if (result && *result) {
-				dbg->warning("script tool", "the removal asked for at %s failed: %s", start.get_str(), result);
-			}
-		});
-		if (!queued) {
-			return sq_raise_error(vm, "Too many changes wait for the end of this call");
-		}
-		return param<const char *>::push(vm, nullptr);
 	}
 	bool suspended = false;
 	if (call.twoclick) {

@@ -6,13 +6,13 @@
 
 #include "veltypes.h"
 
-/// The removals of companies and destructions of convoys, lines, stations and depots that a script asks for in a
-/// local game. While a call into any script runs, or a caller holds what such a call could free, they wait here; the
-/// last hold to go executes them in the order asked, as a network game executes them at its next step.
+/// The removals of companies and destructions of convoys and lines that a script asks for in a local game. While a
+/// call into any script runs, or a caller holds what such a call could free, they wait here; the last hold to go
+/// executes them in the order asked, as a network game executes them at its next step.
 class script_changes_t {
 public:
-	/// Held around every call into a script machine, and by every caller that keeps a company, convoy, line or
-	/// station across such calls.
+	/// Held around every call into a script machine, and by every caller that keeps a company, convoy or line
+	/// across such calls.
 	class hold_t {
 	public:
 		hold_t();
