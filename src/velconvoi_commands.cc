@@ -15,6 +15,7 @@
 #include "gui/schedule_gui.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "utils/cbuffer_t.h"
 #include "velconvoi.h"
 #include "velconvoi_internal.h"
@@ -381,6 +382,8 @@ bool whole_number(const char *text, long lo, long hi, long &value)
 
 bool convoi_t::execute_command(player_t *player, const char *param, bool shown)
 {
+	// The scenario's check of a schedule may ask to destroy this convoy or remove the company.
+	const script_changes_t::hold_t hold;
 	const char *who = "tool_change_convoi_t::init()";
 	while (param && *param && static_cast<unsigned char>(*param) < '!') {
 		param++;

@@ -14,6 +14,7 @@
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
 #include "velconvoi_tool.h"
@@ -302,6 +303,8 @@ void depot_t::remove_convoi(convoihandle_t cnv)
 
 bool depot_t::start_convoi(convoihandle_t cnv, bool local_execution)
 {
+	// The scenario's check may ask to destroy the convoy; it is destroyed once the depot is done with it.
+	const script_changes_t::hold_t hold;
 	schedule_t *schedule = cnv.is_bound() ? cnv->get_schedule() : nullptr;
 	if (schedule && !schedule->is_editing_finished()) {
 		destroy_win(reinterpret_cast<ptrdiff_t>(schedule));

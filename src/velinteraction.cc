@@ -17,6 +17,7 @@
 #include "gui/velwin.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "utils/quit_signal.h"
 #include "utils/velrandom.h"
 #include "veldebug.h"
@@ -101,6 +102,7 @@ void interaction_t::move_view(const event_t &ev)
 
 void interaction_t::move_cursor(const event_t &ev)
 {
+	const script_changes_t::hold_t hold;
 	karte_t *world = karte_t::world;
 	zeiger_t *cursor = world->get_zeiger();
 	if (!cursor) {
@@ -166,6 +168,8 @@ void interaction_t::move_cursor(const event_t &ev)
 
 void interaction_t::interactive_event(const event_t &ev)
 {
+	// A tool's scripts may ask to remove the clicking company; it is told the tool's result first.
+	const script_changes_t::hold_t hold;
 	karte_t *world = karte_t::world;
 	if (ev.event_class == EVC_KEY) {
 		const int code = int(ev.event_code);

@@ -19,6 +19,7 @@
 #include "dataobj/translator.h"
 #include "descriptor/skin_desc.h"
 #include "descriptor/sound_desc.h"
+#include "script/script_changes.h"
 #include "gui/gui_frame.h"
 #include "gui/tool_selector.h"
 #include "gui/velwin.h"
@@ -574,6 +575,8 @@ bool toolbar_t::exit(player_t *)
 
 void tool_t::update_toolbars()
 {
+	// A rule of the scenario may ask to remove the company whose toolbars these are.
+	const script_changes_t::hold_t hold;
 	const karte_t *world = karte_t::world;
 	player_t *player = world ? world->get_active_player() : nullptr;
 	bool changed = false;

@@ -12,6 +12,7 @@
 #include "gui/schedule_gui.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "velconvoi.h"
 #include "velconvoi_tool.h"
 #include "veldebug.h"
@@ -156,6 +157,8 @@ void unify_lines(player_t *player)
 
 bool tool_change_line_t::init(player_t *player)
 {
+	// The scenario's check of a schedule may ask to delete the line or remove the company.
+	const script_changes_t::hold_t hold;
 	const char *p = default_param;
 	while (p && *p && static_cast<unsigned char>(*p) < '!') {
 		p++;

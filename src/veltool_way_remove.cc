@@ -12,6 +12,7 @@
 #include "obj/bruecke.h"
 #include "obj/leitung.h"
 #include "obj/zeiger.h"
+#include "script/script_changes.h"
 #include "veldebug.h"
 #include "velplan.h"
 #include "veltool_way.h"
@@ -136,6 +137,7 @@ image_id tool_wayremover_t::get_icon(const player_t *) const
 
 uint8 tool_wayremover_t::is_valid_pos(player_t *player, const koord3d &pos, const char *&err, const koord3d &)
 {
+	const script_changes_t::hold_t hold;
 	karte_t *world = karte_t::world;
 	const grund_t *gr = tool_intern_koord_to_weg_grund(player, world, pos, get_waytype());
 	if (!gr) {

@@ -16,6 +16,7 @@
 #include "gui/player_frame_t.h"
 #include "gui/velwin.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "vehicle/velpeople.h"
 #include "vehicle/velroadtraffic.h"
 #include "velcity.h"
@@ -155,6 +156,9 @@ void karte_t::restore_history(bool player_only)
 
 void karte_t::new_month()
 {
+	// The scripts asked at the month's end, the autosave included, may ask to remove companies and destroy
+	// convoys: that happens when the month has begun.
+	const script_changes_t::hold_t hold;
 	update_history();
 	last_month_citizens = month_history[0][WORLD_CITIZENS];
 	roll(month_history);
@@ -239,6 +243,7 @@ void karte_t::new_month()
 
 void karte_t::new_year()
 {
+	const script_changes_t::hold_t hold;
 	last_year = current_month / 12;
 	roll(year_history);
 	dbg->message("karte_t::new_year()", "speedbonus for %d %i, %i, %i, %i, %i, %i, %i, %i", last_year, average_speed[0],

@@ -30,6 +30,7 @@
 #include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "utils/velrandom.h"
 #include "utils/velstring.h"
 #include "vehicle/velvehicle.h"
@@ -354,6 +355,8 @@ void save_halt_orders(const karte_t &world, loadsave_t *file)
 
 void karte_t::save(loadsave_t *file, bool silent)
 {
+	// A computer player's save() may ask to remove its company: the file holds the world as it was.
+	const script_changes_t::hold_t hold;
 	// A preview's marks and temporary grounds are no part of the game.
 	drop_tool_marks(*this);
 	save_sections(file, silent, env_t::networkmode);
@@ -1157,9 +1160,12 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 
 bool karte_t::load(loadsave_t *file)
 {
+	// The scripts resumed while loading may ask for changes; they are made on the loaded world.
+	const script_changes_t::hold_t hold;
 	bool torn_down = false;
 	const bool loaded = load_stream(file, torn_down);
 	if (!loaded && torn_down) {
+		script_changes_t::discard_waiting();
 		// Half a world is no world: a fresh one takes its place.
 		settings_t fresh = env_t::default_settings;
 		init(&fresh, nullptr);

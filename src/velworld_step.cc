@@ -13,6 +13,7 @@
 #include "network/network_socket_list.h"
 #include "obj/transformer.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "utils/cbuffer_t.h"
 #include "utils/log.h"
 #include "utils/velrandom.h"
@@ -233,9 +234,13 @@ void karte_t::step()
 	pumpe_t::step_all(delta_t);
 	senke_t::step_all(delta_t);
 
-	for (auto &player : players) {
-		if (player) {
-			player->step();
+	{
+		// A company's script may ask to remove any company; they go when every company has had its step.
+		const script_changes_t::hold_t hold;
+		for (auto &player : players) {
+			if (player) {
+				player->step();
+			}
 		}
 	}
 	haltestelle_t::step_all();

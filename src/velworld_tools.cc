@@ -8,6 +8,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/scenario.h"
 #include "descriptor/sound_desc.h"
+#include "script/script_changes.h"
 #include "dataobj/translator.h"
 #include "display/velcolor.h"
 #include "display/velgraph16.h"
@@ -40,6 +41,8 @@ constexpr uint16 TOOL_CHANGE_PLAYER = 8220, TOOL_ADD_MESSAGE = 8224;
 
 void karte_t::set_tool(tool_t *tool, player_t *player)
 {
+	// The scenario's rules may ask to remove the company; the tool is done with it first.
+	const script_changes_t::hold_t hold;
 	if (get_random_mode() & LOAD_RANDOM) {
 		dbg->warning("karte_t::set_tool()", "Ignored tool %i during loading.", tool->get_id());
 		return;
@@ -101,6 +104,7 @@ void karte_t::local_set_tool(tool_t *tool, player_t *player)
 
 const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended)
 {
+	const script_changes_t::hold_t hold;
 	suspended = false;
 	// The scenario's rules are asked before anything is sent: a refused work never reaches the server.
 	if (!(tool->flags & tool_t::WFL_NO_CHK) && scenario && scenario->is_scripted()) {

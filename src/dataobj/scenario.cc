@@ -124,6 +124,7 @@ scenario_t::~scenario_t()
 
 const char *scenario_t::init(const char *scenario_base, const char *scenario_name_, karte_t *world_)
 {
+	const script_changes_t::hold_t hold;
 	world = world_;
 	scenario_name = scenario_name_ ? scenario_name_ : "";
 	scenario_path = std::string(scenario_base) + scenario_name + "/";
@@ -234,6 +235,8 @@ void scenario_t::step()
 		}
 		return;
 	}
+	// The script may ask to remove any company it is asked about; they go when the step is done.
+	const script_changes_t::hold_t hold;
 	uint16 new_won = 0, new_lost = 0;
 	for (uint8 nr = 0; nr < 15; nr++) {
 		player_t *player = world->get_player(nr);
@@ -274,6 +277,7 @@ void scenario_t::step()
 
 void scenario_t::new_month()
 {
+	const script_changes_t::hold_t hold;
 	if (script) {
 		script_api::void_t nothing;
 		script->call_function(script_vm_t::QUEUED, "new_month", nothing);
@@ -282,6 +286,7 @@ void scenario_t::new_month()
 
 void scenario_t::new_year()
 {
+	const script_changes_t::hold_t hold;
 	if (script) {
 		script_api::void_t nothing;
 		script->call_function(script_vm_t::QUEUED, "new_year", nothing);
@@ -356,6 +361,7 @@ sint32 scenario_t::get_completion(sint32 player_nr)
 
 void scenario_t::update_scenario_texts()
 {
+	const script_changes_t::hold_t hold;
 	player_t *player = world->get_active_player();
 	for (dynamic_string *text :
 	    {&info_text, &goal_text, &rule_text, &result_text, &about_text, &debug_text, &description_text}) {

@@ -14,6 +14,7 @@
 
 void scenario_t::rdwr(loadsave_t *file)
 {
+	const script_changes_t::hold_t hold;
 	file->rdwr_short(what_scenario);
 	if (file->get_version_number() <= 111004) {
 		file->rdwr_placeholder<uint32>();

@@ -19,6 +19,7 @@
 #include "network/pwd_hash.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
+#include "script/script_changes.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "veltool.h"
@@ -254,6 +255,8 @@ void ki_kontroll_t::draw(scr_coord pos, scr_size size)
 
 bool ki_kontroll_t::action_triggered(gui_action_creator_t *comp, value_t value)
 {
+	// A reloaded script may ask to remove its company, which the buttons below still read.
+	const script_changes_t::hold_t hold;
 	karte_t *welt = world();
 	if (comp == &freeplay_button) {
 		welt->call_change_player_tool(2, 255, 0, false);

@@ -42,6 +42,7 @@ bool ai_scripted_t::is_safe_script_name(const char *name)
 
 const char *ai_scripted_t::init(const char *base, const char *name)
 {
+	const script_changes_t::hold_t hold;
 	if (script) {
 		return "AI already initialized";
 	}
@@ -104,6 +105,7 @@ plainstring ai_scripted_t::fetch_persistent_data()
 
 const char *ai_scripted_t::reload_script()
 {
+	const script_changes_t::hold_t hold;
 	if (ai_path.empty()) {
 		// Never chosen, or refused when loaded: an empty folder would run an "ai.nut" of the working folder.
 		return "Reloading ai script failed";
@@ -143,6 +145,7 @@ void ai_scripted_t::call_script_function(const char *function, bool with_player_
 
 void ai_scripted_t::step()
 {
+	const script_changes_t::hold_t hold;
 	if (is_active()) {
 		call_script_function("step", false);
 	}
@@ -150,6 +153,7 @@ void ai_scripted_t::step()
 
 bool ai_scripted_t::new_month()
 {
+	const script_changes_t::hold_t hold;
 	if (!player_t::new_month()) {
 		return false;
 	}
@@ -159,11 +163,13 @@ bool ai_scripted_t::new_month()
 
 void ai_scripted_t::new_year()
 {
+	const script_changes_t::hold_t hold;
 	call_script_function("new_year", false);
 }
 
 void ai_scripted_t::finish_rd()
 {
+	const script_changes_t::hold_t hold;
 	player_t::finish_rd();
 	if (!script) {
 		return;
@@ -177,6 +183,7 @@ void ai_scripted_t::finish_rd()
 
 void ai_scripted_t::rdwr(loadsave_t *file)
 {
+	const script_changes_t::hold_t hold;
 	if (file->get_company_form() >= loadsave_t::SCRIPTED_AI_AS_ANY_AI) {
 		// Such a player never ran a script.
 		ai_t::rdwr(file);

@@ -6,6 +6,7 @@
 
 #include "dataobj/koord3d.h"
 #include "dataobj/ribi.h"
+#include "script/script_changes.h"
 #include "squirrel/sq_extensions.h"
 #include "squirrel/squirrel.h"
 #include "tpl/quickstone_tpl.h"
@@ -412,6 +413,7 @@ SQInteger prepare_constructor(HSQUIRRELVM vm, const char *classname);
 template <class... A>
 SQInteger push_instance(HSQUIRRELVM vm, const char *classname, const A &...args)
 {
+	const script_changes_t::hold_t hold;
 	if (SQ_FAILED(prepare_constructor(vm, classname))) {
 		return -1;
 	}

@@ -1,12 +1,16 @@
 #include "script/api_tool.h"
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "dataobj/environment.h"
 #include "player/velplayer.h"
 #include "script/script.h"
+#include "script/script_changes.h"
 #include "squirrel/sq_extensions.h"
+#include "velconvoi_tool.h"
 #include "veltool.h"
 #include "veltool_command.h"
 #include "velworld.h"
@@ -72,6 +76,43 @@ SQInteger check_suspendable(HSQUIRRELVM vm)
 	return 0;
 }
 
+/// What a waiting change runs: a tool made anew from its number, parameter and flags, for a company found anew.
+struct waiting_tool_t {
+	uint16 id;
+	std::string param;
+	uint8 flags;
+	uint8 player_nr;
+
+	/// The tool for the company, or null when either has gone.
+	std::unique_ptr<tool_t> make(player_t *&player) const
+	{
+		player = karte_t::world ? karte_t::world->get_player(player_nr) : nullptr;
+		std::unique_ptr<tool_t> tool(player ? ::create_tool(id) : nullptr);
+		if (tool) {
+			tool->default_param = param.c_str();
+			tool->flags = flags;
+		}
+		return tool;
+	}
+	std::string key(const char *what) const
+	{
+		return std::string(what) + " " + std::to_string(id) + " " + std::to_string(player_nr) + " " + param;
+	}
+};
+
+/// Destroying a convoy or deleting a line frees what the game may hold while it asks a script.
+bool is_destructive_init(const tool_t *tool)
+{
+	const char letter = tool->default_param ? tool->default_param[0] : 0;
+	return (tool->get_id() == tool_change_convoi_t::ID && letter == 'x') ||
+	    (tool->get_id() == tool_change_line_t::ID && letter == 'd');
+}
+
+waiting_tool_t to_wait(const tool_t *tool, const player_t *player)
+{
+	return {tool->get_id(), tool->default_param ? tool->default_param : "", tool->flags, player->get_player_nr()};
+}
+
 } // namespace
 
 SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call)
@@ -81,6 +122,20 @@ SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call
 		return SQ_ERROR;
 	}
 	tool_t *tool = prepared.tool;
+	if (is_destructive_init(tool) && script_changes_t::must_wait()) {
+		const waiting_tool_t waiting = to_wait(tool, prepared.player);
+		const bool queued = script_changes_t::add(waiting.key("init"), [waiting] {
+			player_t *player = nullptr;
+			if (std::unique_ptr<tool_t> later = waiting.make(player)) {
+				karte_t::world->set_tool(later.get(), player);
+			}
+		});
+		if (!queued) {
+			return sq_raise_error(vm, "Too many changes wait for the end of this call");
+		}
+		sq_pushbool(vm, SQTrue);
+		return 1;
+	}
 	const uint32 key = suspended_scripts_t::get_unique_key(tool);
 	tool->callback_id = key;
 	// Only an initialisation with effects is sent; one that runs here alone has no answer to wait for.

@@ -118,6 +118,7 @@ bool script_vm_t::is_call_suspended(const char *err)
 
 const char *script_vm_t::call_script(const char *filename)
 {
+	const script_changes_t::hold_t hold;
 	if (SQ_FAILED(sqstd_loadfile(vm, filename, SQTrue))) {
 		return "Reading / compiling script failed";
 	}
@@ -138,6 +139,7 @@ const char *script_vm_t::call_script(const char *filename)
 
 const char *script_vm_t::eval_string(const char *code)
 {
+	const script_changes_t::hold_t hold;
 	if (SQ_FAILED(sq_compilebuffer(vm, code, SQInteger(strlen(code)), "userdefinedstringmethod", SQTrue))) {
 		set_error("Error compiling string buffer");
 		return get_error();

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "script/api_param.h"
+#include "script/script_changes.h"
 #include "squirrel/squirrel.h"
 #include "utils/plainstring.h"
 #include "veltypes.h"
@@ -39,6 +40,7 @@ public:
 	template <class R, class... A>
 	const char *call_function(call_type_t ct, const char *function, R &ret, const A &...args)
 	{
+		const script_changes_t::hold_t hold;
 		HSQUIRRELVM job;
 		if (const char *err = intern_prepare_call(job, ct, function)) {
 			return err;

@@ -251,7 +251,8 @@ TEST(ScriptLineTest, LinesAnswerFromTheGameAndChangeThroughTools)
 	});
 }
 
-TEST(ScriptLineTest, AnArgumentThatRemovesTheLineWhileItIsReadLeavesTheCallAnError)
+// The deletion waits for the end of the call, which finds the line as it was.
+TEST(ScriptLineTest, AnArgumentThatRemovesTheLineWhileItIsReadDeletesItWhenTheCallHasReturned)
 {
 	run_isolated([] {
 		load_default_pakset();
@@ -264,7 +265,7 @@ TEST(ScriptLineTest, AnArgumentThatRemovesTheLineWhileItIsReadLeavesTheCallAnErr
 			const std::string script = "(function() { local l = line_x(" + id +
 			    "); local remover = {}.setdelegate({ _get = function(k) { if (k == \"nr\") { ::line_x(" + id +
 			    ").destroy(::player_x(0)); return 0 } throw null } }); return " + call + " })()";
-			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr("Invalid line id " + id)) << call;
+			EXPECT_EQ(scene.scenario->evaluate(script), "true") << call;
 			EXPECT_FALSE(line.is_bound()) << call;
 		}
 	});

@@ -150,7 +150,8 @@ TEST(ScriptPlayerTest, ACompanyRemovedWhileItsLineListIsMadeLeavesTheListNamingI
 	});
 }
 
-TEST(ScriptPlayerTest, ACompanyRemovedWhileALaterArgumentIsReadIsNoCompanyInTheCall)
+// The removal waits for the end of the call: the call acts for the company as it was, and then it goes.
+TEST(ScriptPlayerTest, ACompanyRemovedWhileALaterArgumentIsReadGoesWhenTheCallHasReturned)
 {
 	run_isolated([] {
 		load_default_pakset();
@@ -162,13 +163,12 @@ TEST(ScriptPlayerTest, ACompanyRemovedWhileALaterArgumentIsReadIsNoCompanyInTheC
 		const std::string ground = "{}.setdelegate({ _get = function(key) { ::world.remove_player(::player_x(3)); "
 		                           "return key == \"z\" ? " +
 		    std::to_string(scene.surface(4, 4)->get_hoehe()) + " : 4 } })";
-		const char *no_player = "Called tool with player == null";
 		for (const auto &[call, expected] : std::vector<std::pair<std::string, std::string>>{
-		         {"tile_x.remove_object.call(" + position + ", player_x(3), mo_building)", no_player},
-		         {"label_x.create(" + position + ", player_x(3), \"Gone\")", no_player},
-		         {"command_x(tool_remover).work(player_x(3), " + position + ", \"\")", no_player},
+		         {"tile_x.remove_object.call(" + position + ", player_x(3), mo_building)", ""},
+		         {"label_x.create(" + position + ", player_x(3), \"Gone\")", "null"},
+		         {"command_x(tool_remover).work(player_x(3), " + position + ", \"\")", ""},
 		         {"command_x(tool_build_way).work(player_x(3), coord3d(2, 2, 0), " + position + ", \"road\")",
-		             no_player},
+		             "No suitable ground!"},
 		         // No company finds no bridge end, even from a tile where one could start.
 		         {"bridge_planner_x.find_end(player_x(3), " + ground +
 		                 ", dir.east, bridge_desc_x(\"road_bridge\"), 0).x",
@@ -177,7 +177,7 @@ TEST(ScriptPlayerTest, ACompanyRemovedWhileALaterArgumentIsReadIsNoCompanyInTheC
 			SCOPED_TRACE(call);
 			ASSERT_EQ(scene.world->init_new_player(3, 1), nullptr);
 			ASSERT_NE(scene.world->get_player(3), nullptr);
-			EXPECT_THAT(scene.scenario->evaluate(call), HasSubstr(expected));
+			EXPECT_EQ(scene.scenario->evaluate(call), expected);
 			EXPECT_EQ(scene.world->get_player(3), nullptr);
 		}
 	});

@@ -1,11 +1,14 @@
 // The world: map size and limits, clock, statistics, players and the lists of attractions and convoys.
 #include "dataobj/environment.h"
+#include <string>
+
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "script/api/api.h"
 #include "script/api/api_obj.h"
 #include "script/api_class.h"
 #include "script/api_function.h"
+#include "script/script_changes.h"
 #include "velcity.h"
 #include "veldebug.h"
 #include "velworld.h"
@@ -39,6 +42,19 @@ bool world_remove_player(karte_t *welt, player_t *player, const player_t *caller
 	const uint8 nr = player->get_player_nr();
 	if (!welt->change_player_tool(3, nr, 0, true, false)) {
 		return false;
+	}
+	if (script_changes_t::must_wait()) {
+		// The caller of the script may hold the company; it goes when the outermost call has returned.
+		const std::string key = "remove company " + std::to_string(nr);
+		if (!script_changes_t::add(key, [nr] {
+			    if (karte_t::world) {
+				    karte_t::world->call_change_player_tool(3, nr, 0, true);
+			    }
+		    })) {
+			dbg->warning("world_remove_player()", "too many changes wait: company %d stays", nr);
+			return false;
+		}
+		return true;
 	}
 	welt->call_change_player_tool(3, nr, 0, true);
 	return true;
