@@ -163,7 +163,9 @@ protected:
 				}
 				order.clear();
 			}
-			if (world->is_paused() || world->get_sync_steps() >= world->get_sync_steps_barrier()) {
+			// Paced as the game's main loop paces a client: some frames behind the server, by the clock.
+			if (world->is_paused() || world->get_sync_steps() >= world->get_sync_steps_barrier() ||
+			    sint32(dr_time() - world->get_next_step_time()) < 0) {
 				continue;
 			}
 			world->network_frame(ms);
@@ -293,7 +295,9 @@ TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 				return;
 			}
 			if (int(sync_steps.size()) == joins) {
-				if (until_synchronised()) {
+				// A tool that the player uses before its own reload is for the old map and is dropped, as in any
+				// game; it works once it has surely run the last synchronisation too.
+				if (until_synchronised() && step > sync_steps.back() + 40) {
 					joiner.leave();
 					order("tool");
 					ordered = step;
