@@ -95,6 +95,7 @@ protected:
 	}
 	~JoinStorm() override
 	{
+		nwc_join_t::server_join_share = join_share;
 		nwc_tool_t::tool_factory = nullptr;
 		std::filesystem::current_path(old_folder);
 	}
@@ -268,6 +269,7 @@ protected:
 
 	temp_dir_t folder;
 	std::filesystem::path old_folder;
+	const uint32 join_share = nwc_join_t::server_join_share;
 	int orders = -1;
 	bool player_joined = false;
 };
@@ -275,7 +277,6 @@ protected:
 TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 {
 	// Joins come as fast as the server takes them here; a storm of them is the next test's.
-	const uint32 share = nwc_join_t::server_join_share;
 	nwc_join_t::server_join_share = 100;
 	// Every join from an address of its own: one address may join only once in the join interval.
 	int addresses = 10;
@@ -326,7 +327,6 @@ TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 		EXPECT_THAT(capture.text(), Not(AnyOf(HasSubstr("checklist mismatch"), HasSubstr("invalid map counter"))));
 		fresh_world();
 	}
-	nwc_join_t::server_join_share = share;
 }
 
 TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
