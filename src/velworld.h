@@ -366,7 +366,7 @@ public:
 	/// 4294967295 for an empty queue.
 	uint32 get_next_command_step() const;
 	void clear_command_queue() const;
-	/// Takes the queued commands for the map of that counter out of the queue, in their order.
+	/// Takes the queued commands for that map, and for the later maps its queued synchronisations make, in order.
 	std::vector<std::unique_ptr<network_world_command_t>> take_queued_commands(uint32 counter) const;
 	/// Executes the queued commands that are due at the current sync step.
 	void process_network_commands(sint32 *ms_difference);

@@ -151,8 +151,14 @@ void karte_t::clear_command_queue() const
 std::vector<std::unique_ptr<network_world_command_t>> karte_t::take_queued_commands(uint32 counter) const
 {
 	std::vector<std::unique_ptr<network_world_command_t>> taken;
+	// Joins in consecutive steps queue synchronisations one behind the other, each for the map the one before
+	// makes: the queue is ordered by step, so one pass follows the chain.
+	std::vector<uint32> maps{counter};
 	for (auto at = command_queue.begin(); at != command_queue.end();) {
-		if ((*at)->get_map_counter() == counter) {
+		if (std::find(maps.begin(), maps.end(), (*at)->get_map_counter()) != maps.end()) {
+			if ((*at)->get_id() == network_command_t::NWC_SYNC) {
+				maps.push_back(static_cast<const nwc_sync_t *>(at->get())->new_map_counter);
+			}
 			taken.push_back(std::move(*at));
 			at = command_queue.erase(at);
 		}
@@ -290,6 +296,13 @@ void karte_t::do_network_world_command(network_world_command_t *cmd)
 	if (cmd->get_map_counter() != map_counter) {
 		dbg->warning("karte_t::do_network_world_command()", "wanted to do_command(%d) from another world",
 		    cmd->get_id());
+		// The server checks the step before a check's own: a check of the old map may come after this machine's
+		// synchronisation, one of a step beyond it may not.
+		if (!env_t::server && cmd->get_id() == network_world_command_t::NWC_CHECK &&
+		    static_cast<const nwc_check_t *>(cmd)->server_sync_step > nwc_sync_t::client_map_step) {
+			dbg->warning("karte_t::do_network_world_command()", "disconnecting: the server plays another game");
+			network_disconnect();
+		}
 		return;
 	}
 	if (cmd->get_id() == network_world_command_t::NWC_TOOL) {

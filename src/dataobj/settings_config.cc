@@ -10,6 +10,7 @@
 #include "dataobj/settings.h"
 #include "dataobj/tabfile.h"
 #include "display/velcolor.h"
+#include "network/network_cmd.h"
 #include "utils/velstring.h"
 #include "veldebug.h"
 
@@ -414,6 +415,7 @@ void parse_network_keys(config_t &config)
 	config.number("server_packet_timeout", env_t::server_packet_timeout, 1, 3600);
 	config.number("server_transfer_timeout", env_t::server_transfer_timeout, 1, 86400);
 	config.number("server_join_interval", env_t::server_join_interval, 0, 3600);
+	config.number("server_join_share", nwc_join_t::server_join_share, 1, 100);
 	config.number("server_auth_attempts", env_t::server_auth_attempts, 1, 1000);
 	config.number("server_auth_delay_ms", env_t::server_auth_delay_ms, 0, 60000);
 	config.number("server_auth_lockout", env_t::server_auth_lockout, 0, 86400);

@@ -360,6 +360,7 @@ bool network_init_server(int port)
 	address_records_t::clear();
 	network_forget_peer_logs();
 	nwc_ready_t::clear_map_counters();
+	nwc_join_t::forget_synchronisations();
 	return true;
 }
 

@@ -1,6 +1,7 @@
 // The commands of network play: what server and clients tell each other, written into and read from packets.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -175,6 +176,10 @@ public:
 	/// 0xFFFFFFFF for none.
 	uint32 client_id = 0;
 	uint32 new_map_counter = 0;
+
+	/// On a client the sync step at which its game took the map counter it has: a check that the server sent for a
+	/// later step belongs to the same map, or the client plays a game the server does not.
+	static inline uint32 client_map_step = 0;
 };
 
 /// A file that follows the packet on the same connection: the game preview (0 in a request, 0 in an answer: busy).
@@ -232,6 +237,21 @@ public:
 
 	/// The socket of the client whose join is under way; -1 for none.
 	static inline int pending_join_client = -1;
+
+	/// The "server_join_share" setting: joins from all addresses together wait so that their synchronisations take
+	/// at most this percentage of the server's time; 100 for no bound.
+	static inline uint32 server_join_share = 10;
+
+	/// Whether the server may take a join now: every join saves and reloads the game on every machine, so after a
+	/// synchronisation that took t ms the next join waits until those t ms are at most `server_join_share`
+	/// percent of the time since it began.
+	static bool server_has_time_for_join(uint32 now);
+	/// The synchronisation that began at `began` has ended at `now`.
+	static void note_synchronisation(uint32 began, uint32 now);
+	static void forget_synchronisations() { last_sync_ms = 0; }
+
+private:
+	static inline uint32 last_sync_end = 0, last_sync_ms = 0;
 };
 
 /// A machine that has reloaded the game reports; the server's answer lets a client run again.
@@ -247,13 +267,30 @@ public:
 
 	/// Keeps the newest seven.
 	static void append_map_counter(uint32 map_counter);
-	static void clear_map_counters() { all_map_counters.clear(); }
+	static void clear_map_counters()
+	{
+		all_map_counters.clear();
+		recent_syncs.fill({});
+	}
+	/// The server's synchronisation at that sync step gave the map that counter. Joins in consecutive steps make
+	/// more than seven synchronisations while a client runs behind the server; its reports name one of them.
+	static void note_map_counter_at(uint32 sync_step, uint32 map_counter);
 
 	uint32 sync_step, map_counter;
 	checklist_t checklist;
 
 	/// Newest first.
 	static inline std::vector<uint32> all_map_counters;
+
+private:
+	struct sync_record_t {
+		uint32 sync_step, map_counter;
+		bool used;
+	};
+	/// Whether the report names a synchronisation the server ran within the steps its checklists cover.
+	bool names_recent_sync() const;
+	/// Indexed by sync step modulo 64, as the world's checklists.
+	static inline std::array<sync_record_t, 64> recent_syncs;
 };
 
 /// The pak set comparison with a server: the client asks for one object at a time, the server answers with its key

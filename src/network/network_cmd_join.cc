@@ -305,9 +305,16 @@ void nwc_join_t::execute(karte_t *world)
 		socket_list_t::get_client(reply.client_id).nickname = nickname;
 	}
 	const bool active = valid && socket_list_t::get_client(reply.client_id).is_active();
-	// Every join reloads the game on every machine: one address may not make them do it over and over.
-	const bool allowed = active && pending_join_client == -1 &&
-	                     request_allowed(socket_list_t::get_client(reply.client_id).peer_key);
+	// Every join reloads the game on every machine: neither one address nor all of them together may make them do
+	// it over and over.
+	bool allowed = active && pending_join_client == -1;
+	if (allowed && !server_has_time_for_join(network_time_ms())) {
+		const socket_info_t &entry = socket_list_t::get_client(reply.client_id);
+		network_log_peer(entry.peer_key, peer_log_t::connection,
+		    "%s may not join yet: the server is busy with the joins before", entry.address.get_str());
+		allowed = false;
+	}
+	allowed = allowed && request_allowed(socket_list_t::get_client(reply.client_id).peer_key);
 	reply.answer = allowed ? 1 : 0;
 	dbg->message("nwc_join_t::execute", "client_id=%i active=%i pending_join_client=%i active=%d", reply.client_id,
 	    active, pending_join_client, reply.answer);
@@ -331,7 +338,30 @@ void nwc_join_t::execute(karte_t *world)
 	return;
 }
 
+bool nwc_join_t::server_has_time_for_join(uint32 now)
+{
+	const uint32 share = std::clamp<uint32>(server_join_share, 1, 100);
+	return share == 100 || uint64(now - last_sync_end) * share >= uint64(last_sync_ms) * (100 - share);
+}
+
+void nwc_join_t::note_synchronisation(uint32 began, uint32 now)
+{
+	last_sync_end = now;
+	last_sync_ms = now - began;
+}
+
 // Ready reports
+
+void nwc_ready_t::note_map_counter_at(uint32 sync_step, uint32 map_counter)
+{
+	recent_syncs[sync_step % recent_syncs.size()] = {sync_step, map_counter, true};
+}
+
+bool nwc_ready_t::names_recent_sync() const
+{
+	const sync_record_t &record = recent_syncs[sync_step % recent_syncs.size()];
+	return record.used && record.sync_step == sync_step && record.map_counter == map_counter;
+}
 
 void nwc_ready_t::append_map_counter(uint32 counter)
 {
@@ -370,7 +400,8 @@ void nwc_ready_t::execute(karte_t *world)
 		    checklists_text(world->get_checklist_at(sync_step), checklist).c_str());
 		return;
 	}
-	if (std::find(all_map_counters.begin(), all_map_counters.end(), map_counter) != all_map_counters.end()) {
+	if (std::find(all_map_counters.begin(), all_map_counters.end(), map_counter) != all_map_counters.end() ||
+	    (world->get_sync_steps() < sync_step + recent_syncs.size() && names_recent_sync())) {
 		nwc_ready_t answer(sync_step, map_counter, checklist);
 		if (!network_send_to(sock, answer)) {
 			dbg->warning("nwc_ready_t::execute", "send of NWC_READY failed");
@@ -414,6 +445,7 @@ void nwc_sync_t::do_command(karte_t *world)
 	}
 	const bool old_restore_ui = env_t::restore_UI;
 	if (env_t::server) {
+		const uint32 began = network_time_ms();
 		const std::string hash_name = "server" + std::to_string(env_t::server) + "-pwdhash.sve";
 		if (!write_atomically(hash_name, [&](loadsave_t &file) { world->rdwr_player_password_hashes(&file); })) {
 			dbg->warning("nwc_sync_t::do_command", "could not write %s; it keeps the hashes it had",
@@ -453,6 +485,7 @@ void nwc_sync_t::do_command(karte_t *world)
 		world->network_game_set_pause(false, old_sync_steps);
 		world->set_map_counter(new_map_counter);
 		nwc_ready_t::append_map_counter(new_map_counter);
+		nwc_ready_t::note_map_counter_at(old_sync_steps, new_map_counter);
 		if (client_id < socket_list_t::get_count() && socket_list_t::get_client(client_id).is_active() &&
 		    socket_list_t::get_client(client_id).socket >= 0) {
 			socket_info_t &info = socket_list_t::get_client(client_id);
@@ -470,6 +503,7 @@ void nwc_sync_t::do_command(karte_t *world)
 			}
 		}
 		nwc_join_t::pending_join_client = -1;
+		nwc_join_t::note_synchronisation(began, network_time_ms());
 	}
 	else {
 		const std::string game_name = "client" + std::to_string(network_get_client_id()) + "-network.sve";
@@ -484,6 +518,7 @@ void nwc_sync_t::do_command(karte_t *world)
 		env_t::restore_UI = old_restore_ui;
 		world->network_game_set_pause(true, old_sync_steps);
 		world->set_map_counter(new_map_counter);
+		client_map_step = old_sync_steps;
 		for (auto &cmd : reloaded_game_commands) {
 			world->command_queue_append(std::move(cmd));
 		}

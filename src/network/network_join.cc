@@ -301,6 +301,7 @@ bool network_join_t::step(int wait_ms)
 		else if (stage == waiting_for_sync) {
 			// The game that follows is the one of the synchronisation, with its new map counter.
 			map_counter = static_cast<const nwc_sync_t *>(cmd.get())->new_map_counter;
+			nwc_sync_t::client_map_step = static_cast<const nwc_sync_t *>(cmd.get())->get_sync_step();
 			begin(waiting_for_game);
 		}
 		else {

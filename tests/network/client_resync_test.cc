@@ -6,28 +6,9 @@
 
 #include "network/network_support.h"
 #include "support/test_support.h"
-#include "veltool.h"
 #include "world/world_support.h"
 
 namespace {
-
-/// Raises a grid corner: a change that every machine must make alike.
-class raise_tool_t : public tool_t {
-public:
-	static constexpr uint16 ID = 0x1000 | 7;
-	raise_tool_t() : tool_t(ID) {}
-	const char *work(player_t *, koord3d pos) override
-	{
-		karte_t *w = karte_t::world;
-		w->set_grid_hgt(pos.get_2d(), sint8(w->get_grid_hgt(pos.get_2d()) + 1));
-		return nullptr;
-	}
-};
-
-tool_t *create_raise_tool(int id)
-{
-	return id == raise_tool_t::ID ? new raise_tool_t() : nullptr;
-}
 
 class ClientResync : public world_test_t {
 protected:
@@ -92,6 +73,42 @@ TEST_F(ClientResync, CommandsForTheReloadedGameThatCameBeforeTheSynchronisationR
 	ASSERT_TRUE(env_t::networkmode);
 	ASSERT_GE(world->get_sync_steps(), 13u);
 	EXPECT_EQ(world->get_grid_hgt(koord(3, 3)), before + 1);
+}
+
+TEST_F(ClientResync, AClientInAnotherGameThanTheServersLeavesAtTheNextCheck)
+{
+	// A check of the map before the synchronisation may come after it: the server sent it before it ran its own. A
+	// check of another map for a later step means that the server plays a game this machine does not have.
+	constexpr uint32 OLD_MAP = 100, NEW_MAP = 200, OTHER_MAP = 300;
+	const struct {
+		const char *what;
+		uint32 map, server_step;
+		bool stays;
+	} cases[] = {
+	    {"the old map's check of the synchronisation's step", OLD_MAP, 11, true},
+	    {"the new map's check", NEW_MAP, 11, true},
+	    {"another map's check of a later step", OTHER_MAP, 12, false},
+	};
+	for (const auto &[what, map, server_step, stays] : cases) {
+		SCOPED_TRACE(what);
+		quiet_server_connection_t server;
+		env_t::networkmode = true;
+		world->set_map_counter(OLD_MAP);
+		world->network_game_set_pause(false, 10);
+		ASSERT_TRUE(nwc_step_t(11, OLD_MAP).send(server.peer));
+		ASSERT_TRUE(nwc_sync_t(11, OLD_MAP, 7, NEW_MAP).send(server.peer));
+		for (int i = 0; i < 200 && world->get_map_counter() != NEW_MAP; i++) {
+			pass();
+		}
+		ASSERT_EQ(world->get_map_counter(), NEW_MAP);
+		ASSERT_TRUE(nwc_ready_t(11, NEW_MAP, world->get_checklist_at(11)).send(server.peer));
+		ASSERT_TRUE(nwc_check_t(server_step + 1, map, world->get_checklist_at(11), server_step).send(server.peer));
+		ASSERT_TRUE(nwc_step_t(20, NEW_MAP).send(server.peer));
+		for (int i = 0; i < 2000 && env_t::networkmode && world->get_sync_steps() < 14; i++) {
+			pass();
+		}
+		EXPECT_EQ(env_t::networkmode, stays);
+	}
 }
 
 TEST_F(ClientResync, AToolRequestNamesAStepThatTheServerHasRun)

@@ -183,3 +183,15 @@ int listen_loopback(int port)
 	EXPECT_EQ(listen(listening, 4), 0);
 	return listening;
 }
+
+const char *raise_tool_t::work(player_t *, koord3d pos)
+{
+	karte_t *w = karte_t::world;
+	w->set_grid_hgt(pos.get_2d(), sint8(w->get_grid_hgt(pos.get_2d()) + 1));
+	return nullptr;
+}
+
+tool_t *create_raise_tool(int id)
+{
+	return id == raise_tool_t::ID ? new raise_tool_t() : nullptr;
+}

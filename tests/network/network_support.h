@@ -10,6 +10,7 @@
 #include "network/network.h"
 #include "network/network_cmd.h"
 #include "network/network_socket_list.h"
+#include "veltool.h"
 
 class karte_t;
 #include "support/loopback_port.h"
@@ -74,3 +75,14 @@ public:
 	/// The server's end.
 	int peer = -1;
 };
+
+/// Raises a grid corner: a change that every machine must make alike.
+class raise_tool_t : public tool_t {
+public:
+	static constexpr uint16 ID = 0x1000 | 7;
+	raise_tool_t() : tool_t(ID) {}
+	const char *work(player_t *, koord3d pos) override;
+};
+
+/// The tool factory of games that know only the raise tool.
+tool_t *create_raise_tool(int id);
