@@ -50,6 +50,7 @@
 #include "veltool_factory_place.h"
 #include "veltool_general.h"
 #include "veltool_headquarter.h"
+#include "veltool_numbers.h"
 #include "veltool_remover.h"
 #include "veltool_roadsign.h"
 #include "veltool_schedule.h"
@@ -499,6 +500,18 @@ tool_t *create_tool(int id)
 		dbg->error("create_tool()", "cannot satisfy request for tool with id %i!", id);
 	}
 	return tool;
+}
+
+bool is_tool_id(int id)
+{
+	const int n = id & 0xFFF;
+	if (id & tool_t::GENERAL_TOOL) {
+		return n < tool_t::GENERAL_TOOL_COUNT;
+	}
+	if (id & tool_t::SIMPLE_TOOL) {
+		return n < tool_t::SIMPLE_TOOL_COUNT && n != 27; // retired
+	}
+	return (id & tool_t::DIALOGE_TOOL) && n < tool_t::DIALOG_TOOL_COUNT;
 }
 
 void tool_t::init_menu()

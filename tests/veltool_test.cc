@@ -11,6 +11,7 @@
 #include "player/velplayer.h"
 #include "support/test_support.h"
 #include "veltool.h"
+#include "veltool_numbers.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -42,6 +43,7 @@ TEST(ToolNumbers, EachNumberMakesItsToolAndNoOther)
 	for (const auto &[id, made] : cases) {
 		const std::unique_ptr<tool_t> tool(create_tool(id));
 		EXPECT_EQ(tool ? int(tool->get_id()) : -1, made) << std::hex << id;
+		EXPECT_EQ(is_tool_id(id), made != -1) << std::hex << id;
 	}
 	log_capture_t log;
 	EXPECT_EQ(create_tool(0x201B), nullptr);

@@ -181,7 +181,7 @@ const char *scenario_t::init(const char *scenario_base, const char *scenario_nam
 
 bool scenario_t::load_script(const char *filename)
 {
-	script = std::make_unique<script_vm_t>(scenario_path.c_str(), "script-scenario.log");
+	script = std::make_unique<script_vm_t>(scenario_path.c_str(), script_vm_t::log_path("script-scenario.log").c_str());
 	export_global_constants(script->get_vm());
 	if (!load_base_script(script.get(), "script_base.nut") || !load_base_script(script.get(), "scenario_base.nut")) {
 		return false;

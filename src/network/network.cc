@@ -233,6 +233,16 @@ void receive_from(uint32 client)
 
 } // namespace
 
+uint64 network_socket_peer(int sock)
+{
+	if (const uint32 client = socket_list_t::get_client_id(sock); client < socket_list_t::get_count()) {
+		return socket_list_t::get_client(client).peer_key;
+	}
+	sockaddr_storage peer = {};
+	socklen_t length = sizeof(peer);
+	return sock >= 0 && getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &length) == 0 ? peer_key(peer) : 0;
+}
+
 bool network_command_allowed(uint8 state, uint16 id)
 {
 	switch (state) {

@@ -155,14 +155,14 @@ bool nwc_service_t::password_matches(const char *login)
 	return difference == 0;
 }
 
-bool nwc_service_t::check_login(socket_info_t &info)
+bool nwc_service_t::check_login(uint32 client)
 {
+	socket_info_t &info = socket_list_t::get_client(client);
 	const uint32 now = network_time_ms();
 	address_record_t &record = address_records_t::get(info.peer_key);
 	const auto before = [now](uint32 until) { return until != 0 && sint32(now - until) < 0; };
 	if (before(info.auth_retry_at) || before(record.auth_locked_until)) {
-		dbg->warning("nwc_service_t::execute", "login from %s not checked: too soon after a wrong one",
-		    info.address.get_str());
+		network_refuse_command(client, "login from %s not checked: too soon after a wrong one", info.address.get_str());
 		return false;
 	}
 	if (password_matches(text)) {
@@ -202,8 +202,8 @@ void nwc_service_t::execute(karte_t *world)
 		if (info.close_when_sent) {
 			return;
 		}
-		const bool ok = info.state == socket_info_t::admin || check_login(info);
-		if (info.close_when_sent) {
+		const bool ok = info.state == socket_info_t::admin || check_login(client);
+		if (info.close_when_sent || info.socket < 0) {
 			return;
 		}
 		if (ok && info.state != socket_info_t::admin) {
@@ -216,8 +216,7 @@ void nwc_service_t::execute(karte_t *world)
 		return;
 	}
 	if (info.state != socket_info_t::admin) {
-		dbg->warning("nwc_service_t::execute", "service %u from client %u, which has not logged in: ignored", flag,
-		    client);
+		network_refuse_command(client, "service %u from client %u, which has not logged in: ignored", flag, client);
 		return;
 	}
 	switch (flag) {

@@ -56,5 +56,5 @@ public:
 
 private:
 	/// Whether a login of this connection may be checked now; counts a wrong one and drops a guesser.
-	bool check_login(socket_info_t &info);
+	bool check_login(uint32 client);
 };

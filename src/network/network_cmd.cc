@@ -113,17 +113,18 @@ network_command_t *network_command_t::read_from_packet(packet_t *p)
 		return nullptr;
 	}
 	const uint16 id = p->get_id();
+	const uint32 sender = socket_list_t::get_client_id(p->get_sender());
 	if (id == NWC_INVALID || id >= NWC_COUNT) {
-		dbg->warning("network_command_t::read_from_socket", "received unknown packet id %d", id);
+		network_refuse_command(sender, "received unknown packet id %d", id);
 		return nullptr;
 	}
 	std::unique_ptr<network_command_t> cmd(create_command(id));
 	if (!cmd) {
-		dbg->warning("network_command_t::read_from_packet", "command id %d is not served here", id);
+		network_refuse_command(sender, "command id %d is not served here", id);
 		return nullptr;
 	}
 	if (!cmd->receive(owned.release()) || cmd->packet->has_failed()) {
-		dbg->warning("network_command_t::read_from_packet", "error while reading cmd from packet");
+		network_refuse_command(sender, "error while reading cmd from packet");
 		return nullptr;
 	}
 	return cmd.release();
@@ -186,7 +187,9 @@ void network_broadcast_world_command_t::execute(karte_t *world)
 		return;
 	}
 	if (map_counter != world->get_map_counter()) {
-		dbg->warning("network_broadcast_world_command_t::execute", "wanted to execute(%d) from another world", id);
+		// A client's request of the world before the last synchronisation: no fault, but a client may send many.
+		network_log_peer(
+		    network_socket_peer(get_sender()), peer_log_t::command, "wanted to execute(%d) from another world", id);
 		return;
 	}
 	if (network_broadcast_world_command_t *copy = clone(world)) {

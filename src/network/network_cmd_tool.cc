@@ -11,6 +11,7 @@
 #include "script/script.h"
 #include "utils/log.h"
 #include "veltool.h"
+#include "veltool_numbers.h"
 #include "velworld.h"
 
 namespace {
@@ -165,12 +166,17 @@ bool nwc_tool_t::ignore_old_events() const
 
 network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 {
-	tool_t *t = init_tool();
-	if (!t || (init ? t->is_init_network_save() : t->is_work_network_save())) {
-		return nullptr;
-	}
 	const uint32 sender = socket_list_t::get_client_id(get_sender());
 	if (sender >= socket_list_t::get_count()) {
+		return nullptr;
+	}
+	if (sender != 0 && !is_tool_id(tool_id)) {
+		// The client's fault, not this program's: a refusal, bounded like every other, and no error.
+		network_refuse_command(sender, "refused tool %d from client %d: no tool has that number", tool_id, sender);
+		return nullptr;
+	}
+	tool_t *t = init_tool();
+	if (!t || (init ? t->is_init_network_save() : t->is_work_network_save())) {
 		return nullptr;
 	}
 	const uint64 peer = socket_list_t::get_client(sender).peer_key;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "dataobj/environment.h"
+#include "network/network_socket_list.h"
 #include "utils/cbuffer_t.h"
 #include "velsys.h"
 #include "veldebug.h"
@@ -149,7 +150,7 @@ bool send_all(int fd, const std::string &data, uint32 timeout_ms)
 			continue;
 		}
 		else {
-			dbg->warning("network_http", "error while sending to [%d]", fd);
+			network_log_peer(network_socket_peer(fd), peer_log_t::socket, "error while sending to [%d]", fd);
 			return false;
 		}
 	}
@@ -167,7 +168,7 @@ bool receive(int fd, char *data, size_t length, size_t &received, uint32 deadlin
 		}
 		const ssize_t n = recv(fd, data + received, length - received, 0);
 		if (n == 0) {
-			dbg->warning("network_http", "connection [%d] already closed", fd);
+			network_log_peer(network_socket_peer(fd), peer_log_t::socket, "connection [%d] already closed", fd);
 			return false;
 		}
 		if (n < 0) {
@@ -177,7 +178,9 @@ bool receive(int fd, char *data, size_t length, size_t &received, uint32 deadlin
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
 				return true;
 			}
-			dbg->warning("network_http", "error %d while receiving from [%d]", errno, fd);
+			const int error = errno; // before the look at the peer
+			network_log_peer(
+			    network_socket_peer(fd), peer_log_t::socket, "error %d while receiving from [%d]", error, fd);
 			return false;
 		}
 		received += size_t(n);

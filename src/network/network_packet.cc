@@ -88,7 +88,8 @@ void packet_t::recv()
 			return;
 		}
 		if (size < HEADER_SIZE || size > MAX_PACKET_SIZE) {
-			dbg->warning("packet_t::recv", "packet from [%d] has wrong size (%d)", sock, size);
+			network_log_peer(
+			    network_socket_peer(sock), peer_log_t::socket, "packet from [%d] has wrong size (%d)", sock, size);
 			error = true;
 			return;
 		}
@@ -125,7 +126,7 @@ void packet_t::send(int s, bool blocking)
 	}
 	uint16 sent = 0;
 	if (!network_send_data(s, data.data() + count, size - count, sent, blocking ? 250 : 0)) {
-		dbg->warning("packet_t::send", "error while sending to [%d]", s);
+		network_log_peer(network_socket_peer(s), peer_log_t::socket, "error while sending to [%d]", s);
 		error = true;
 		return;
 	}
@@ -167,19 +168,23 @@ bool network_send_data(int sock, const char *data, uint16 length, uint16 &sent, 
 	while (sent < length) {
 		const ssize_t taken = ::send(sock, data + sent, length - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
 		if (taken == 0) {
-			dbg->warning("network_send_data", "connection [%d] took nothing after %d of %d bytes", sock, sent, length);
+			network_log_peer(network_socket_peer(sock), peer_log_t::socket,
+			    "connection [%d] took nothing after %d of %d bytes", sock, sent, length);
 			return false;
 		}
 		if (taken < 0) {
 			if (errno != EAGAIN && errno != EWOULDBLOCK) {
-				dbg->warning("network_send_data", "error \"%s\" while sending to [%d]", strerror(errno), sock);
+				const int error = errno; // before the look at the peer
+				network_log_peer(network_socket_peer(sock), peer_log_t::socket, "error \"%s\" while sending to [%d]",
+				    strerror(error), sock);
 				return false;
 			}
 			if (timeout_ms <= 0) {
 				return true;
 			}
 			if (!network_wait_socket(sock, true, timeout_ms)) {
-				dbg->warning("network_send_data", "socket [%d] did not take data within %d ms", sock, timeout_ms);
+				network_log_peer(network_socket_peer(sock), peer_log_t::socket,
+				    "socket [%d] did not take data within %d ms", sock, timeout_ms);
 				return false;
 			}
 			continue;
@@ -199,14 +204,16 @@ bool network_receive_data(int sock, void *data, uint16 length, uint16 &received,
 		}
 		const ssize_t got = ::recv(sock, bytes + received, length - received, MSG_DONTWAIT);
 		if (got == 0) {
-			dbg->warning("network_receive_data", "connection [%d] already closed", sock);
+			network_log_peer(network_socket_peer(sock), peer_log_t::socket, "connection [%d] already closed", sock);
 			return false;
 		}
 		if (got < 0) {
 			if (errno == EAGAIN || errno == EWOULDBLOCK) {
 				return true;
 			}
-			dbg->warning("network_receive_data", "error %d while receiving from [%d]", errno, sock);
+			const int error = errno; // before the look at the peer
+			network_log_peer(
+			    network_socket_peer(sock), peer_log_t::socket, "error %d while receiving from [%d]", error, sock);
 			return false;
 		}
 		received += uint16(got);

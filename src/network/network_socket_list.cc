@@ -133,6 +133,9 @@ struct peer_log_record_t {
 
 std::map<std::pair<uint64, peer_log_t>, peer_log_record_t> peer_logs;
 
+/// The interval of the bounds on what one peer may cost the log.
+constexpr uint32 PEER_INTERVAL_MS = 10000;
+
 } // namespace
 
 void network_forget_peer_logs()
@@ -140,9 +143,11 @@ void network_forget_peer_logs()
 	peer_logs.clear();
 }
 
-void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
+namespace {
+
+void vlog_peer(uint64 peer_key, peer_log_t kind, const char *format, va_list args)
 {
-	constexpr uint32 INTERVAL_MS = 10000, LINES = 8;
+	constexpr uint32 LINES = 8;
 	constexpr size_t MAX_RECORDS = 4096;
 	const auto key = std::make_pair(peer_key, kind);
 	if (peer_logs.size() >= MAX_RECORDS && !peer_logs.contains(key)) {
@@ -151,7 +156,7 @@ void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
 	const uint32 now = network_time_ms();
 	auto [at, fresh] = peer_logs.try_emplace(key);
 	peer_log_record_t &record = at->second;
-	if (fresh || sint32(now - record.since) >= sint32(INTERVAL_MS)) {
+	if (fresh || sint32(now - record.since) >= sint32(PEER_INTERVAL_MS)) {
 		record.since = now;
 		record.lines = 0;
 	}
@@ -160,10 +165,7 @@ void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
 		return;
 	}
 	record.lines++;
-	va_list args;
-	va_start(args, format);
 	const std::string text = vformat_string(format, args);
-	va_end(args);
 	if (record.held_back > 0) {
 		dbg->warning("network", "%s (and %u more of this kind from there before, not logged)", text.c_str(),
 		    record.held_back);
@@ -171,6 +173,45 @@ void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
 	}
 	else {
 		dbg->warning("network", "%s", text.c_str());
+	}
+}
+
+} // namespace
+
+void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	vlog_peer(peer_key, kind, format, args);
+	va_end(args);
+}
+
+void network_refuse_command(uint32 client, const char *format, ...)
+{
+	// A client of the game never sends what its server refuses this often; a flood of them only costs the server.
+	constexpr uint32 REFUSED = 16;
+	const bool known = client < socket_list_t::get_count();
+	va_list args;
+	va_start(args, format);
+	vlog_peer(known ? socket_list_t::get_client(client).peer_key : 0, peer_log_t::command, format, args);
+	va_end(args);
+	if (!env_t::server || !known || client < socket_list_t::server_sockets) {
+		return;
+	}
+	socket_info_t &entry = socket_list_t::get_client(client);
+	if (entry.socket < 0) {
+		return;
+	}
+	const uint32 now = network_time_ms();
+	if (entry.refused == 0 || sint32(now - entry.refused_since) >= sint32(PEER_INTERVAL_MS)) {
+		entry.refused = 0;
+		entry.refused_since = now;
+	}
+	if (++entry.refused > REFUSED) {
+		network_log_peer(entry.peer_key, peer_log_t::drop,
+		    "dropping client %u [%d] from %s: more than %u refused commands in %u seconds", client, entry.socket,
+		    entry.address.get_str(), REFUSED, PEER_INTERVAL_MS / 1000);
+		socket_list_t::remove_client(entry.socket);
 	}
 }
 
@@ -190,6 +231,7 @@ void socket_info_t::reset()
 	connected_at = 0;
 	close_when_sent = has_asked = false;
 	step_commands = auth_failures = auth_retry_at = 0;
+	refused = refused_since = 0;
 	rate_tokens = 0;
 	rate_tokens_at = rate_credit_ms = 0;
 	rate_started = false;

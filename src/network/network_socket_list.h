@@ -111,6 +111,8 @@ public:
 	bool rate_started = false;
 	/// Wrong passwords so far, and the time before which the next attempt is not checked.
 	uint32 auth_failures = 0, auth_retry_at = 0;
+	/// Commands refused in the interval that began at refused_since.
+	uint32 refused = 0, refused_since = 0;
 };
 
 /// Monotonic milliseconds, for the time-outs of the connections.
@@ -118,8 +120,9 @@ uint32 network_time_ms();
 /// The clock of network_time_ms() when set; a test runs one of its own to force the timing.
 inline uint32 (*network_clock)() = nullptr;
 
-/// What a server logs about a peer: a refused connection, a dropped one, a command it did not take.
-enum class peer_log_t : uint8 { connection, drop, command, count };
+/// What a server logs about a peer: a refused connection, a dropped one, a command it did not take, a connection
+/// that failed or that the peer closed.
+enum class peer_log_t : uint8 { connection, drop, command, socket, count };
 
 /// What a server remembers of one peer address across its connections.
 struct address_record_t {
@@ -147,6 +150,12 @@ private:
 /// A warning about the peer, of which a few per address and kind are logged in an interval, so that a hostile peer
 /// cannot fill the log; the first line of the next interval counts those held back.
 [[gnu::format(printf, 3, 4)]] void network_log_peer(uint64 peer_key, peer_log_t kind, const char *format, ...);
+/// A command of the client that this machine does not take, logged as network_log_peer() logs the peer's lines. A
+/// server drops a connection that keeps sending such commands.
+[[gnu::format(printf, 2, 3)]] void network_refuse_command(uint32 client, const char *format, ...);
+/// Who is at the far end of a socket for network_log_peer(): the key of its entry in the socket list, else of the
+/// address it is connected to; 0 when it has none.
+uint64 network_socket_peer(int sock);
 /// A new game or server: every peer's lines are logged again.
 void network_forget_peer_logs();
 

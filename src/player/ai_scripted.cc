@@ -76,7 +76,7 @@ bool ai_scripted_t::load_script(const char *filename)
 {
 	char log_name[32];
 	snprintf(log_name, sizeof(log_name), "script-ai-%d.log", int(get_player_nr()));
-	script = std::make_unique<script_vm_t>(ai_path.c_str(), log_name);
+	script = std::make_unique<script_vm_t>(ai_path.c_str(), script_vm_t::log_path(log_name).c_str());
 	export_global_constants(script->get_vm());
 	if (!load_base_script(script.get(), "script_base.nut") || !load_base_script(script.get(), "ai_base.nut")) {
 		return false;

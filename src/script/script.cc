@@ -58,6 +58,11 @@ void show_error_window(const char *text)
 
 } // namespace
 
+std::string script_vm_t::log_path(const char *name)
+{
+	return std::string(env_t::user_dir ? env_t::user_dir : "") + name;
+}
+
 script_vm_t::script_vm_t(const char *include_path_, const char *log_name)
 {
 	vm = sq_open(1024);

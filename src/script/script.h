@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 
 #include "script/api_param.h"
 #include "script/script_changes.h"
@@ -21,6 +22,8 @@ public:
 
 	/// The log file replaces an older one of that name.
 	script_vm_t(const char *include_path, const char *log_name);
+	/// Where the game keeps the script log of that name: in the user folder, beside the program's own log.
+	static std::string log_path(const char *name);
 	~script_vm_t();
 	script_vm_t(const script_vm_t &) = delete;
 	script_vm_t &operator=(const script_vm_t &) = delete;

@@ -11,6 +11,7 @@
 #include "dataobj/scenario_fixture.h"
 #include "player/velplayer.h"
 #include "script/script.h"
+#include "support/work_folder.h"
 #include "veltool.h"
 #include "velversion.h"
 
@@ -416,4 +417,19 @@ function calls() { return persistent.calls }
 	ASSERT_EQ(world->get_last_month(), 0);
 	const std::string calls = call<plainstring>("calls").c_str();
 	EXPECT_TRUE(calls.ends_with("my")) << calls;
+}
+
+TEST_F(ScenarioTest, TheScriptLogGoesToTheUserFolderWhereverTheProgramWorks)
+{
+	const std::string program = folder.path("program/");
+	std::filesystem::create_directories(program);
+	std::filesystem::create_directories(folder.path("user/"));
+	scoped_user_dir_t user(folder.path("user/"));
+	{
+		// The game works in the program folder at times, as when it reads the languages.
+		scoped_chdir_t in_program(program);
+		ASSERT_EQ(start("logged", "function start() { print(\"started\") }\n"), nullptr);
+	}
+	EXPECT_TRUE(std::filesystem::exists(folder.path("user/script-scenario.log")));
+	EXPECT_FALSE(std::filesystem::exists(program + "script-scenario.log"));
 }

@@ -7,6 +7,7 @@
 #include "dataobj/environment.h"
 #include "network/http_peer.h"
 #include "network/network_http.h"
+#include "support/test_support.h"
 #include "utils/cbuffer_t.h"
 
 using namespace testing;
@@ -107,6 +108,25 @@ TEST_F(NetworkHttp, AGetSendsItsRequestAndTakesTheAnnouncedBody)
 		        peer.address() + "\r\n\r\n")
 		    << what;
 	}
+}
+
+TEST_F(NetworkHttp, AServiceThatClosesEarlyAgainAndAgainFillsNoLog)
+{
+	constexpr int REQUESTS = 40;
+	http_peer_t peer(std::vector<std::string>(REQUESTS, answer("Content-Length: 10\r\n", "abc")));
+	log_capture_t capture(log_t::LEVEL_WARNING);
+	for (int i = 0; i < REQUESTS; i++) {
+		cbuffer_t result;
+		EXPECT_STREQ(network_http_get(peer.address().c_str(), "/", result), "Error: network_receive_data failed!");
+	}
+	EXPECT_EQ(peer.requests().size(), size_t(REQUESTS));
+	const std::string text = capture.text();
+	size_t closed = 0;
+	for (size_t at = text.find("already closed"); at != std::string::npos; at = text.find("already closed", at + 1)) {
+		closed++;
+	}
+	EXPECT_GT(closed, 0u);
+	EXPECT_LT(closed, size_t(REQUESTS / 4)) << text.substr(0, 4000);
 }
 
 TEST_F(NetworkHttp, FailedConnectionsAndOverlongRequestsGiveTheirErrors)

@@ -67,7 +67,7 @@ TEST_F(PlayersNetworkGame, SavedGameWithFourComputerPlayersJoinedFromItsOwnGameA
 	// joins from its own running game both have it.
 	for (const player_machine_t *machine : {&server, &own}) {
 		std::filesystem::create_directories(machine->user_folder() + "save");
-		std::filesystem::copy_file(VELU_SOURCE_DIR "/tests/network/four-computer-players.sve",
+		std::filesystem::copy_file(VELU_SOURCE_DIR "/tests/saves/four-computer-players.sve",
 		    machine->user_folder() + "save/four-computer-players.sve");
 	}
 	start_server(" -load four-computer-players");

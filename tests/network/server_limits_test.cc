@@ -14,8 +14,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "network/network_admin.h"
 #include "network/network_support.h"
 #include "support/test_support.h"
 #include "velsys.h"
@@ -118,6 +120,55 @@ public:
 	loopback_server_t server;
 	std::vector<int> peers;
 };
+
+/// The log as the server program writes it, each line echoed to standard error, and standard error itself in a
+/// file, while the object lives: both grow by the same bounded lines.
+class server_output_t {
+public:
+	server_output_t()
+	{
+		fflush(stderr);
+		saved_stderr = dup(STDERR_FILENO);
+		const int fd = open(folder.path("stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		dup2(fd, STDERR_FILENO);
+		close(fd);
+		log = std::make_unique<log_t>(
+		    folder.path("log").c_str(), true, true, true, nullptr, nullptr, &env_t::verbose_debug);
+		previous_log = std::exchange(dbg, log.get());
+		// "-debug 2", as the README starts a server.
+		previous_level = std::exchange(env_t::verbose_debug, uint8(log_t::LEVEL_WARNING));
+	}
+	~server_output_t()
+	{
+		dbg = previous_log;
+		env_t::verbose_debug = previous_level;
+		log.reset();
+		fflush(stderr);
+		dup2(saved_stderr, STDERR_FILENO);
+		close(saved_stderr);
+	}
+	server_output_t(const server_output_t &) = delete;
+	server_output_t &operator=(const server_output_t &) = delete;
+
+	std::string log_text() const { return read_file(folder.path("log")); }
+	std::string stderr_text() const
+	{
+		fflush(stderr);
+		return read_file(folder.path("stderr"));
+	}
+
+private:
+	temp_dir_t folder;
+	std::unique_ptr<log_t> log;
+	log_t *previous_log;
+	uint8 previous_level;
+	int saved_stderr;
+};
+
+size_t count_lines(const std::string &text)
+{
+	return size_t(std::count(text.begin(), text.end(), '\n'));
+}
 
 class ServerLimitsTest : public ::testing::Test, protected loopback_peers_t {
 protected:
@@ -699,6 +750,112 @@ TEST_F(ServerWorldTest, ToolCommandsFromAClientAddFewLinesToTheServersLog)
 	EXPECT_LT(lines, size_t(sent / 10)) << text.substr(0, 4000);
 	// The refusals are there, once.
 	EXPECT_THAT(text, HasSubstr("a position outside the map"));
+}
+
+TEST_F(ServerWorldTest, FloodsOfRefusedCommandsAndClosedConnectionsAddFewLinesAndTheFlooderGoes)
+{
+	// Only the refusals are looked at here, not the rate.
+	setting_t per_second(env_t::server_commands_per_second, 100000u);
+	setting_t<tool_t *(*)(int)> tools(nwc_tool_t::tool_factory, create_tool);
+	setting_t password(env_t::server_admin_pw, std::string("sesame"));
+	// Every login after the first wrong one comes too soon.
+	setting_t delay(env_t::server_auth_delay_ms, 600000u);
+	constexpr int PACKETS = 240;
+	tool_raise_t raise;
+	enum flood_t { closing, unknown_packet, unknown_tool, service, login };
+	const struct {
+		const char *what;
+		flood_t flood;
+	} cases[] = {
+	    {"connections that close at once", closing},
+	    {"packets of no command", unknown_packet},
+	    {"a tool that no number names", unknown_tool},
+	    {"service requests before the login", service},
+	    {"logins too soon after a wrong one", login},
+	};
+	std::vector<char> buffer(1 << 16);
+	sint32 ms = 0;
+	const auto serve = [&](const std::function<bool()> &done, uint32 steps) {
+		const uint32 start = world->get_sync_steps();
+		for (int pass = 0; pass < 100000 && world->get_sync_steps() < start + steps && !done(); pass++) {
+			world->process_network_commands(&ms);
+			if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+				world->network_frame(ms);
+			}
+		}
+	};
+	for (const auto &[what, flood] : cases) {
+		SCOPED_TRACE(what);
+		// Each flood's own lines, as from a peer not heard before.
+		network_forget_peer_logs();
+		server_output_t output;
+		if (flood == closing) {
+			const auto all_gone = [] {
+				for (uint32 i = 0; i < socket_list_t::server_sockets; i++) {
+					if (network_wait_socket(socket_list_t::get_client(i).socket, false, 0)) {
+						return false; // one waits to be accepted
+					}
+				}
+				return socket_list_t::count_connections() == 0;
+			};
+			// A few at a time, as many as one address may hold.
+			for (int sent = 0; sent < PACKETS; sent += 4) {
+				for (int i = 0; i < 4; i++) {
+					close(connect_loopback(server.port));
+				}
+				serve(all_gone, 100);
+			}
+			EXPECT_TRUE(all_gone());
+		}
+		else {
+			int sock = -1;
+			const uint32 client = connect(sock);
+			ASSERT_LT(client, socket_list_t::get_count());
+			if (flood == unknown_tool) {
+				socket_list_t::change_state(client, socket_info_t::playing);
+				socket_list_t::get_client(client).player_unlocked = 1 << 0;
+			}
+			for (int i = 0; i < PACKETS; i++) {
+				std::unique_ptr<network_command_t> cmd;
+				if (flood == unknown_packet) {
+					// Size 10, version 1, command 200, client 0.
+					const char bytes[] = {10, 0, 1, 0, char(200), 0, 0, 0, 0, 0};
+					ASSERT_EQ(write(sock, bytes, sizeof(bytes)), ssize_t(sizeof(bytes)));
+					continue;
+				}
+				if (flood == unknown_tool) {
+					auto *tool = new nwc_tool_t(
+					    nullptr, &raise, koord3d(2, 2, 0), world->get_sync_steps(), world->get_map_counter(), false);
+					tool->plnr = 0;
+					tool->tool_id = 0x1FFF;
+					cmd.reset(tool);
+				}
+				else if (flood == service) {
+					cmd = std::make_unique<nwc_service_t>(nwc_service_t::SRVC_GET_CLIENT_LIST);
+				}
+				else {
+					cmd = std::make_unique<nwc_service_t>(nwc_service_t::SRVC_LOGIN_ADMIN, 0, "open");
+				}
+				ASSERT_TRUE(cmd->send(sock));
+			}
+			const auto gone = [&] { return socket_list_t::get_client(client).socket < 0; };
+			serve(
+			    [&] {
+				    while (recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+				    }
+				    return gone();
+			    },
+			    200);
+			EXPECT_TRUE(gone()) << "the server keeps a connection that sends only what it refuses";
+			EXPECT_TRUE(closed_by_peer(sock));
+		}
+		const std::string log = output.log_text(), errors = output.stderr_text();
+		EXPECT_LT(count_lines(log), size_t(PACKETS / 10)) << log.substr(0, 4000);
+		EXPECT_LT(count_lines(errors), size_t(PACKETS / 10)) << errors.substr(0, 4000);
+		EXPECT_THAT(log, Not(HasSubstr("ERROR")));
+		EXPECT_THAT(errors, Not(HasSubstr("ERROR")));
+		EXPECT_GT(count_lines(log), 0u) << "a refusal is logged";
+	}
 }
 
 TEST_F(ServerWorldTest, AfterAStallTheServerMakesUpOnlyAFewFrames)

@@ -10,6 +10,7 @@
 #include "dataobj/loadsave.h"
 #include "gui/velwin.h"
 #include "player/ai_scripted_fixture.h"
+#include "support/work_folder.h"
 #include "velversion.h"
 #include "world/world_support.h"
 
@@ -83,6 +84,22 @@ TEST_F(AiScriptedTest, ANewPlayerWaitsForItsScriptAndStartsItOnce)
 	EXPECT_EQ(ai->init(programs.program_ai().c_str(), "counter"), std::string("AI already initialized"));
 	EXPECT_EQ(ai->get_script(), machine);
 	EXPECT_EQ(call_ai<sint32>(ai, "started"), SLOT);
+}
+
+TEST_F(AiScriptedTest, ItsScriptLogGoesToTheUserFolderWhereverTheProgramWorks)
+{
+	std::filesystem::create_directories(programs.folder.path("user/"));
+	scoped_user_dir_t user(programs.folder.path("user/"));
+	programs.write_ai("counter", counting_script);
+	ai_scripted_t *ai = new_scripted_player(world.get(), SLOT);
+	ASSERT_NE(ai, nullptr);
+	{
+		// The game works in the program folder at times, as when it reads the languages.
+		scoped_chdir_t in_program(programs.program());
+		ASSERT_EQ(ai->init(programs.program_ai().c_str(), "counter"), nullptr);
+	}
+	EXPECT_TRUE(std::filesystem::exists(programs.folder.path("user/script-ai-3.log")));
+	EXPECT_FALSE(std::filesystem::exists(programs.program() + "script-ai-3.log"));
 }
 
 TEST_F(AiScriptedTest, EachCallOfTheWorldReachesItsScriptFunction)

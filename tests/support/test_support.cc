@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "dataobj/environment.h"
+#include "support/work_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -22,6 +23,19 @@ void assign_variable(const char *name, const char *value)
 {
 	value ? setenv(name, value, 1) : unsetenv(name);
 }
+
+/// What a test writes by a relative name (a script's log, a settings file) lands in the test build, wherever the
+/// tests were started: never in the source tree.
+class work_folder_t : public testing::Environment {
+public:
+	void SetUp() override
+	{
+		fs::create_directories(TEST_WORK_FOLDER);
+		fs::current_path(TEST_WORK_FOLDER);
+	}
+};
+
+[[maybe_unused]] testing::Environment *const work_folder = testing::AddGlobalTestEnvironment(new work_folder_t);
 
 } // namespace
 
