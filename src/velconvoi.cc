@@ -582,6 +582,7 @@ void convoi_t::rotate90(sint16 y_size)
 	if (home_depot != koord3d::invalid) {
 		home_depot.rotate90(y_size);
 	}
+	alte_richtung = rotate_cw(alte_richtung);
 	koord3d_vector_t rotated;
 	for (koord3d k : route.get_route()) {
 		k.rotate90(y_size);

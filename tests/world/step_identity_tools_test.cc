@@ -16,6 +16,7 @@
 #include "player/velplayer.h"
 #include "support/pak_support.h"
 #include "support/test_support.h"
+#include "utils/velrandom.h"
 #include "vehicle/velvehicle.h"
 #include "velconvoi.h"
 #include "veldepot.h"
@@ -69,6 +70,20 @@ sint16 tram_row(const karte_t &world)
 }
 
 constexpr uint8 SHIFT_CTRL = tool_t::WFL_SHIFT | tool_t::WFL_CTRL;
+
+/// Plays the steps from a random state of its own, then turns the map as often as asked and removes everything of
+/// the first company in the rows (of the turned map) from y0 to y1.
+void turn_and_clear_rows(karte_t &world, uint32 steps, int turns, sint16 y0, sint16 y1)
+{
+	setvelrand(3, KEEP_SEED);
+	play_steps(world, steps, frames_of(world));
+	const std::unique_ptr<tool_t> rotate(create_tool(tool_t::SIMPLE_TOOL | 16));
+	for (int turn = 0; turn < turns; turn++) {
+		world.set_tool(rotate.get(), company(world, 0));
+	}
+	tool_remover_t remover;
+	area(world, remover, company(world, 0), koord(0, y0), koord(world.get_size_max().x, y1), SHIFT_CTRL);
+}
 
 } // namespace
 
@@ -132,6 +147,10 @@ ISOLATED_TEST(StepIdentity, AfterEachToolUseTheLoadedCopyStepsAsTheRunningWorld)
 		        }
 		        EXPECT_GT(waiting, 0u);
 	        }},
+	    // The runway ahead of a taxiing aircraft goes: it keeps the square it enters next, which has no way now.
+	    {"runway_ahead_removed", [](karte_t &world) { turn_and_clear_rows(world, 50, 1, 9, 11); }},
+	    // A convoy without a route keeps the direction it came from, turned with the map.
+	    {"turns_and_airport_removal", [](karte_t &world) { turn_and_clear_rows(world, 100, 3, 8, 15); }},
 	};
 	uint32 seed = 7;
 	for (const auto &[name, use] : cases) {
