@@ -582,6 +582,7 @@ void convoi_t::rotate90(sint16 y_size)
 	if (home_depot != koord3d::invalid) {
 		home_depot.rotate90(y_size);
 	}
+	alte_richtung = rotate_cw(alte_richtung);
 	koord3d_vector_t rotated;
 	for (koord3d k : route.get_route()) {
 		k.rotate90(y_size);
@@ -603,9 +604,10 @@ void convoi_t::rotate90(sint16 y_size)
 	for (uint8 i = 0; i < anz_vehikel; i++) {
 		vehicle_t *v = vehicles[i];
 		v->rotate90_freight_destinations(y_size);
-		// The grounds have turned the vehicles they hold; one in a depot starts its journey from its position.
+		// The grounds have turned the vehicles they hold, the world those off the map.
 		const grund_t *gr = karte_t::world->lookup(v->get_pos());
-		if (v->get_pos() != koord3d::invalid && !(gr && gr->get_objlist().ist_da(v))) {
+		if (v->get_pos() != koord3d::invalid && !v->get_flag(obj_t::not_on_map) &&
+		    !(gr && gr->get_objlist().ist_da(v))) {
 			koord3d p = v->get_pos();
 			p.rotate90(y_size);
 			v->set_pos(p);

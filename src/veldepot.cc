@@ -475,6 +475,14 @@ const char *depot_t::is_deletable(const player_t *player)
 			return "There are still vehicles\nstored in this depot!\n";
 		}
 	}
+	// A convoy that has just left stands with its front on the depot's square, the others still inside.
+	if (welt()) {
+		for (const convoihandle_t &cnv : welt()->convoys()) {
+			if (cnv->front() && cnv->front()->get_pos() == get_pos()) {
+				return "There are still vehicles\nstored in this depot!\n";
+			}
+		}
+	}
 	return nullptr;
 }
 

@@ -39,6 +39,22 @@ uint32 diagonal_distance(koord a, koord b)
 	return (larger - smaller) + (smaller * 181 + 64) / 128;
 }
 
+/// The ground became a stop or ceased to be one: a convoy whose current stop lies there passes it as a waypoint or
+/// stops at it, as a load of the game finds it.
+void tell_convoys_of_stop_at(const grund_t *gr)
+{
+	if (!welt()) {
+		return;
+	}
+	const koord3d pos = gr->get_pos();
+	for (const convoihandle_t &cnv : welt()->convoys()) {
+		const schedule_t *schedule = cnv->get_schedule();
+		if (schedule && !schedule->empty() && schedule->get_current_entry().pos == pos) {
+			cnv->set_schedule_target(cnv->is_waypoint(pos) ? pos : koord3d::invalid);
+		}
+	}
+}
+
 const gebaeude_t *building_on(const grund_t *gr)
 {
 	return static_cast<const gebaeude_t *>(gr->suche_obj(obj_t::gebaeude));
@@ -265,6 +281,8 @@ bool haltestelle_t::add_grund(grund_t *gr, bool relink_factories)
 		}
 	}
 
+	tell_convoys_of_stop_at(gr);
+
 	const planquadrat_t *plan = welt() ? welt()->access(k) : nullptr;
 	bool on_square = false;
 	for (uint8 i = 0; plan && i < plan->get_ground_count(); i++) {
@@ -332,6 +350,7 @@ bool haltestelle_t::rem_grund(grund_t *gr)
 	}
 
 	gr->set_halt(halthandle_t());
+	tell_convoys_of_stop_at(gr);
 	const koord k = gr->get_pos().get_2d();
 	if (welt() && !square_still_served(k)) {
 		welt()->access(k)->get_kartenboden()->set_flag(grund_t::dirty);

@@ -31,6 +31,7 @@
 #include "tpl/freelist.h"
 #include "utils/log.h"
 #include "vehicle/velvehicle.h"
+#include "velconvoi.h"
 #include "bauer/goods_manager.h"
 #include "velcity.h"
 #include "velfab.h"
@@ -535,6 +536,16 @@ void karte_t::rotate90()
 		}
 	}
 	grund_t::finish_rotate90();
+	// A vehicle that waits off the map, which no ground holds, turns about the same line, whole: a load takes the
+	// way ahead of it from the place it names next.
+	for (const convoihandle_t &cnv : convoi_array) {
+		for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
+			vehicle_t *v = cnv->get_vehikel(i);
+			if (v->get_flag(obj_t::not_on_map) && v->get_pos() != koord3d::invalid) {
+				v->rotate90();
+			}
+		}
+	}
 	map_size = koord(h, w);
 	for (sint16 y = 0; y < map_size.y; y++) {
 		for (sint16 x = 0; x < map_size.x; x++) {

@@ -11,6 +11,8 @@
 #include "network/network_cmd.h"
 #include "network/network_join.h"
 #include "network/network_socket_list.h"
+#include "player/finance.h"
+#include "player/velplayer.h"
 #include "utils/log.h"
 #include "utils/quit_signal.h"
 #include "utils/velrandom.h"
@@ -472,5 +474,12 @@ void karte_t::step_year()
 	for (stadt_t *city : cities) {
 		city->recalc_target_cities();
 		city->recalc_target_attractions();
+	}
+	// The vehicles are a year older and worth less; a load values them so, and the running game must too.
+	for (auto &player : players) {
+		if (player) {
+			player->calc_assets();
+			player->get_finance()->calc_finance_history();
+		}
 	}
 }

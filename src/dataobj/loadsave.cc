@@ -40,14 +40,12 @@ uint32 take_number(const char *&text)
 
 std::string pak_name_of_folder(std::string_view path)
 {
-	if (path.empty()) {
-		return {};
+	// A folder's path ends in a separator; a name given without one ("settings only") is kept whole.
+	if (!path.empty() && std::string_view(PATH_SEPARATORS).find(path.back()) != std::string_view::npos) {
+		path.remove_suffix(1);
 	}
 	// No separator gives npos, and so an offset of 0.
-	std::string_view name =
-	    path.substr(path.substr(0, path.size() - 1).find_last_of(PATH_SEPARATORS) + 1, MAX_PAK_NAME);
-	name.remove_suffix(1);
-	return std::string(name);
+	return std::string(path.substr(path.find_last_of(PATH_SEPARATORS) + 1, MAX_PAK_NAME));
 }
 
 bool leads_to_other_folder(const std::string &name)

@@ -75,6 +75,10 @@ wayobj_t::~wayobj_t()
 		return;
 	}
 	grund_t *gr = welt()->lookup(get_pos());
+	// A way holds at most one object of its kind, and a load sets the flag only where one stands.
+	if (weg_t *way = find_way(gr)) {
+		way->set_has_wayobj(false);
+	}
 	if (desc->is_overhead_line()) {
 		if (weg_t *way = find_way(gr)) {
 			way->set_electrify(false);

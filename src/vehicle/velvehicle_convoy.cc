@@ -55,7 +55,10 @@ void vehicle_t::set_convoi(convoi_t *c)
 			at_route_end = cp < r->get_count() && get_pos() == r->at(cp);
 		}
 	}
-	if (next_pos != koord3d::invalid && r->get_count() > 1 && route_index + 1u < r->get_count()) {
+	// A game of an earlier build may name a next place off the ways; ours names the place the vehicle enters next,
+	// which the running game keeps where its way was taken away, and so must a load.
+	const bool earlier_build = karte_t::world && karte_t::world->get_load_version() < 121000;
+	if (earlier_build && next_pos != koord3d::invalid && r->get_count() > 1 && route_index + 1u < r->get_count()) {
 		const grund_t *gr = karte_t::world ? karte_t::world->lookup(next_pos) : nullptr;
 		// An aircraft in the air flies over grounds without air ways.
 		const bool fits = is_flying() ||

@@ -509,10 +509,11 @@ TEST_F(Loadsave, PakNamesSurviveTheHeader)
 		const char *version = SAVEGAME_VERSION;
 	} cases[] = {
 	    {"c:\\games/pak64/", "pak64"},
-	    {"settings only", "settings onl"},
+	    {"settings only", "settings only"},
 	    {"", "(unknown)"},
 	    {"two\nlines/", "two"},
-	    {std::string(100, 'p'), std::string(62, 'p')},
+	    {std::string(100, 'p'), std::string(63, 'p')},
+	    {std::string(100, 'p') + "/", std::string(63, 'p')},
 	    {"64/", "64", loadsave_t::binary, "0.102.2"},
 	    {"<\"a\" &amp; \n\x01\xFC ü>/", "<\"a\" &amp; \n\x01\xFC ü>", loadsave_t::xml},
 	};

@@ -61,6 +61,26 @@ TEST_F(loadsave_dialog, lists_the_current_pak_sets_games_newest_first_then_the_o
 	});
 }
 
+// The new-world dialog keeps its settings in a file whose pak name is no folder: the list shows it whole.
+TEST_F(loadsave_dialog, a_settings_file_is_described_by_its_whole_name)
+{
+	run_isolated([this] {
+		set_up_folder();
+		const std::time_t day = 1700000000;
+		{
+			loadsave_t file;
+			ASSERT_TRUE(file.wr_open("save/settings.sve", loadsave_t::binary, 0, "settings only", SAVEGAME_VERSION));
+			env_t::default_settings.rdwr(&file);
+			file.close();
+		}
+		set_time("save/settings.sve", day);
+		loadsave_frame_t *dialog = open_dialog(true);
+		ASSERT_NE(dialog, nullptr);
+		EXPECT_EQ(entry(dialog, "settings")->info_text, "settings only - " + stamp(day));
+		destroy_win(dialog);
+	});
+}
+
 TEST_F(loadsave_dialog, the_dialogs_of_a_fresh_user_folder_log_no_error)
 {
 	for (const bool loading : {false, true}) {

@@ -486,9 +486,10 @@ pak_node_t object_builder_t::sign(tabfileobj_t &block, const std::string &name)
 		}
 	}
 	node.add_child(list_of(images));
+	// The post at the south-east corner stands where a sign's post does, inside the icon's part of the tile.
 	canvas_t picture(TILE, TILE);
 	picture.paste(
-	    style == "trafficlight" ? traffic_light_image(0, 1) : sign_image(style, 0, style == "oneway" ? 0 : 1), -14, -6);
+	    style == "trafficlight" ? traffic_light_image(2, 0) : sign_image(style, 0, style == "oneway" ? 0 : 1), -14, -6);
 	return node.add_child(tool_skin("", picture, "", parse_color(text(block, "icon_color")), true));
 }
 

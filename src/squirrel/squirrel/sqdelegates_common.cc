@@ -319,7 +319,8 @@ SQInteger string_toalnum(HSQUIRRELVM v)
 	SQObjectPtr &o = stack_get(v, 1);
 	const SQInteger slen = _string(o)->_len;
 	sq_pay_bytes(v, slen);
-	if (slen == 0) {
+	// Never negative, which the copy's bound must know too.
+	if (slen <= 0) {
 		// No scratch pad to build it in.
 		v->Push(o);
 		return 1;
