@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
@@ -46,6 +47,12 @@ depot_t::depot_t(loadsave_t *file) : gebaeude_t()
 	if (file->get_version_number() <= 88001) {
 		set_yoff(0);
 	}
+	all_depots.append(this);
+}
+
+depot_t::depot_t(depot_t *loaded) : gebaeude_t(loaded), replacement_seed(loaded->replacement_seed)
+{
+	vehicles = std::move(loaded->vehicles);
 	all_depots.append(this);
 }
 

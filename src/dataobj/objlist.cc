@@ -21,6 +21,7 @@
 #include "obj/transformer.h"
 #include "obj/tunnel.h"
 #include "obj/wayobj.h"
+#include "obj/zeiger.h"
 #include "display/velgraph16.h"
 #include "tpl/slist_tpl.h"
 #include "tpl/vector_tpl.h"
@@ -820,17 +821,64 @@ obj_t *loaded_depot(depot_t *depot)
 	return depot;
 }
 
-/// The type number under which old games saved city cars.
-constexpr sint16 old_private_car = 41;
+/// A rail depot's record also stood for monorail and tram depots, told apart by their building's way type.
+obj_t *loaded_rail_depot(loadsave_t *file)
+{
+	auto *rail = new bahndepot_t(file);
+	const building_tile_desc_t *tile = rail->get_tile();
+	const uint32 way = tile ? tile->building->extra_data : uint32(track_wt);
+	if (way != uint32(monorail_wt) && way != uint32(tram_wt)) {
+		return loaded_depot(rail);
+	}
+	depot_t *depot = way == uint32(monorail_wt) ? static_cast<depot_t *>(new monoraildepot_t(rail))
+	                                              : static_cast<depot_t *>(new tramdepot_t(rail));
+	rail->set_flag(obj_t::not_on_map);
+	delete rail;
+	return depot;
+}
 
-/// The object that a saved type number stands for, reading its record; null for a record that is dropped.
-obj_t *read_obj(loadsave_t *file, sint16 id)
+/// The object, or null after deleting it when it has no descriptor.
+template <class kind_t>
+obj_t *with_desc(kind_t *o)
+{
+	if (!o->get_desc()) {
+		o->set_flag(obj_t::not_on_map);
+		delete o;
+		return nullptr;
+	}
+	return o;
+}
+
+/// The type that a saved id stands for: older games saved some types under other numbers.
+sint16 current_type(sint16 id)
 {
 	switch (id) {
+		case 41: return obj_t::private_car;
+		case 42: return obj_t::pedestrian;
+		case 97: return obj_t::roadsign;
+		case 98: return obj_t::pillar;
+		case 99: return obj_t::airdepot;
+		case 100: return obj_t::monoraildepot;
+		case 101: return obj_t::tramdepot;
+		default: return id;
+	}
+}
+
+/// The object that a saved type stands for, reading its record; null for a record that is dropped.
+obj_t *read_obj(loadsave_t *file, sint16 type)
+{
+	switch (type) {
+		case obj_t::zeiger: {
+			// A marker belongs to the running game's cursor, which no list may own: it is read and dropped.
+			auto *marker = new zeiger_t(file);
+			marker->set_flag(obj_t::not_on_map);
+			delete marker;
+			return nullptr;
+		}
 		case obj_t::crossing: return new crossing_t(file);
 		case obj_t::leitung: return new leitung_t(file);
-		case obj_t::wayobj: return new wayobj_t(file);
-		case obj_t::roadsign: return new roadsign_t(file);
+		case obj_t::wayobj: return with_desc(new wayobj_t(file));
+		case obj_t::roadsign: return with_desc(new roadsign_t(file));
 		case obj_t::signal: return new signal_t(file);
 		case obj_t::tunnel: return new tunnel_t(file);
 		case obj_t::bruecke: return new bruecke_t(file);
@@ -856,7 +904,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			}
 			return building;
 		}
-		case obj_t::bahndepot: return loaded_depot(new bahndepot_t(file));
+		case obj_t::bahndepot: return loaded_rail_depot(file);
 		case obj_t::strassendepot: return loaded_depot(new strassendepot_t(file));
 		case obj_t::schiffdepot: return loaded_depot(new schiffdepot_t(file));
 		case obj_t::airdepot: return loaded_depot(new airdepot_t(file));
@@ -882,8 +930,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 			}
 			return mover;
 		}
-		case obj_t::private_car:
-		case old_private_car: {
+		case obj_t::private_car: {
 			auto *car = new private_car_t(file);
 			if (!car->get_desc()) {
 				car->set_flag(obj_t::not_on_map);
@@ -921,7 +968,7 @@ obj_t *read_obj(loadsave_t *file, sint16 id)
 		}
 		default:
 			// The stream reads nothing more after the error, so the load stops cleanly.
-			file->report_corrupt("objlist_t::rdwr()", "During loading: Unknown object type '%d'", id);
+			file->report_corrupt("objlist_t::rdwr()", "During loading: Unknown object type '%d'", type);
 			return nullptr;
 	}
 }
@@ -1039,12 +1086,14 @@ void objlist_t::rdwr(loadsave_t *file, const koord3d &current_pos)
 			file->report_corrupt("objlist_t::rdwr()", "object type %d among the squares noted as scenery", id);
 			return;
 		}
-		obj_t *o = read_obj(file, id);
+		const sint16 type = current_type(id);
+		obj_t *o = read_obj(file, type);
 		if (!o) {
 			continue;
 		}
-		if (o->get_typ() != id && !(id == old_private_car && o->get_typ() == obj_t::private_car)) {
-			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), id,
+		// A rail depot's record may hold a monorail or tram depot.
+		if (o->get_typ() != type && type != obj_t::bahndepot) {
+			dbg->warning("objlist_t::rdwr()", "typ error : %i instead %i on %i,%i, object ignored!", o->get_typ(), type,
 			    o->get_pos().x, o->get_pos().y);
 			o->set_flag(obj_t::not_on_map);
 			discard_loaded(file, o);
