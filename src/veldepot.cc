@@ -389,6 +389,8 @@ void depot_t::convoi_arrived(convoihandle_t cnv, bool schedule_adjust)
 					break;
 				}
 			}
+			// Given again, so that the emptied convoy's loading level reads empty.
+			cnv->set_schedule(schedule);
 		}
 	}
 	convois.append(cnv);
