@@ -190,7 +190,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 			if (turned) {
 				std::reverse(packets.begin(), packets.end());
 			}
-			if (packets.empty()) {
+			// A list that exists is a group even when empty.
+			if (!list) {
 				continue;
 			}
 			const char *group = "y";
