@@ -113,6 +113,7 @@ TEST_F(ObjectListRead, OlderIdsAndTheRailDepotsRecordReadAsTheirTypes)
 		    type == obj_t::undefined ? std::vector<obj_t::typ>{} : std::vector<obj_t::typ>{type});
 		if (type == obj_t::tramdepot || type == obj_t::monoraildepot) {
 			const auto *d = static_cast<const depot_t *>(ground()->suche_obj(type));
+			ASSERT_NE(d, nullptr);
 			EXPECT_EQ(d->get_tile(), tile);
 			EXPECT_EQ(d->get_owner(), company);
 			EXPECT_TRUE(depot_t::get_depot_list().is_contained(const_cast<depot_t *>(d)));
