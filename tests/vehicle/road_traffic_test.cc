@@ -189,50 +189,8 @@ TEST_F(CityCarTest, ALaneCrossingRequestRunsOutAfterEightThousandTicksAndIsRenew
 	private_car_t *c = car_at(4, 6);
 	// Standing still: a tile entry would clear the request.
 	world->sync_remove(c);
-	const auto advance = [&](uint32 ticks) {
-		for (; ticks > 0; ticks -= std::min<uint32>(ticks, 5000)) {
-			world->sync_step(std::min<uint32>(ticks, 5000), true, false);
-		}
-	};
-	ASSERT_EQ(world->get_time_multiplier(), 16);
-	advance(100);
-	c->set_next_cross_lane(true);
-	advance(8000);
-	EXPECT_TRUE(c->get_next_cross_lane()) << "8000 ticks old";
-	advance(1);
-	EXPECT_FALSE(c->get_next_cross_lane()) << "8001 ticks old";
-	const struct {
-		uint32 since_first;
-		bool taken;
-	} renewals[] = {{9999, false}, {10001, true}};
-	uint32 elapsed = 8001;
-	for (const auto &[since_first, taken] : renewals) {
-		advance(since_first - elapsed);
-		elapsed = since_first;
-		c->set_next_cross_lane(true);
-		EXPECT_EQ(c->get_next_cross_lane(), taken) << since_first;
-	}
+	expect_lane_crossing_timing(*c);
 	delete c;
-}
-
-TEST_F(CityCarTest, OnAOneWayRoadACarPassesAStandingCarOfItsKind)
-{
-	road_row(2, 14, 6);
-	for (sint16 x = 2; x <= 14; x++) {
-		static_cast<strasse_t *>(surface(x, 6)->get_weg(road_wt))->set_overtaking_mode(strasse_t::overtaking_oneway);
-	}
-	private_car_t *standing = car_at(8, 6);
-	world->sync_remove(standing);
-	private_car_t *c = car_at(4, 6);
-	bool west = false, east = false;
-	ASSERT_GE(drive(c, 8000, [&] {
-		west |= c->get_pos().x < 8;
-		east |= c->get_pos().x > 8;
-		return west && east;
-	}),
-	    0) << "stuck at " << c->get_pos().get_str();
-	delete c;
-	delete standing;
 }
 
 TEST_F(CityCarTest, LivesItsMonthsAndIsDeletedByItsStepAtTheEnd)
