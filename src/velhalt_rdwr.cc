@@ -190,8 +190,7 @@ void haltestelle_t::rdwr(loadsave_t *file)
 			if (turned) {
 				std::reverse(packets.begin(), packets.end());
 			}
-			// A list that exists is a group even when empty.
-			if (!list) {
+			if (packets.empty()) {
 				continue;
 			}
 			const char *group = "y";

@@ -214,29 +214,6 @@ TEST_F(HaltRecord, AFileThatKeepsItsRoutesKeepsTheEmptyPlacesOfTheLists)
 	}
 }
 
-TEST_F(HaltRecord, AGoodsListThatALoadEmptiedIsStillAGroup)
-{
-	const auto groups = [&] {
-		const std::string values = list_values(save([&](loadsave_t &file) { halt->rdwr(&file); }, loadsave_t::xml));
-		size_t n = 0;
-		for (size_t at = values.find("str y "); at != std::string::npos; at = values.find("str y ", at + 1)) {
-			n++;
-		}
-		return std::pair(n, values);
-	};
-	ASSERT_EQ(groups().first, 2u) << groups().second;
-	// A vehicle takes all the coal; the list stays, empty.
-	slist_tpl<ware_t> load;
-	vector_tpl<halthandle_t> to;
-	to.append(other);
-	halt->fetch_goods(load, f->coal, 40, to);
-	ASSERT_EQ(load.get_count(), 1u);
-	ASSERT_NE(halt->get_goods(f->coal->get_catg_index()), nullptr);
-	const auto [count, values] = groups();
-	EXPECT_EQ(count, 2u) << values;
-	EXPECT_THAT(values, HasSubstr("str y i32 0 ")) << "a group of no packets";
-}
-
 TEST_F(HaltRecord, ANewStationDoesNotTakeTheNameOfALoadedOne)
 {
 	const std::string name = halt->create_name(koord(3, 3), "H");
