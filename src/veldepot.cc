@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "bauer/hausbauer.h"
 #include "bauer/vehicle_builder.h"
@@ -47,6 +48,12 @@ depot_t::depot_t(loadsave_t *file) : gebaeude_t()
 	if (file->get_version_number() <= 88001) {
 		set_yoff(0);
 	}
+	all_depots.append(this);
+}
+
+depot_t::depot_t(depot_t *loaded) : gebaeude_t(loaded), replacement_seed(loaded->replacement_seed)
+{
+	vehicles = std::move(loaded->vehicles);
 	all_depots.append(this);
 }
 
@@ -385,6 +392,8 @@ void depot_t::convoi_arrived(convoihandle_t cnv, bool schedule_adjust)
 					break;
 				}
 			}
+			// Given again, so that the emptied convoy's loading level reads empty.
+			cnv->set_schedule(schedule);
 		}
 	}
 	convois.append(cnv);

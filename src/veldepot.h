@@ -16,6 +16,8 @@ class depot_t : public gebaeude_t {
 public:
 	depot_t(koord3d pos, player_t *owner, const building_tile_desc_t *tile);
 	explicit depot_t(loadsave_t *file);
+	/// Takes over a depot read under another kind, with its vehicles; `loaded` is left empty, to be deleted.
+	explicit depot_t(depot_t *loaded);
 	~depot_t() override;
 
 	/// Line types as the lines count them.

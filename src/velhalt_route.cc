@@ -327,8 +327,10 @@ bool haltestelle_t::reroute_goods(sint16 &budget)
 			ware_t &w = (*fresh)[i];
 			// A packet that was handed in without its first transfer (the trip back from a station of many
 			// transfers) finds it when a vehicle loads it: rerouting it here as well would make the pass after
-			// loading a game give it one that the game it was saved from did not have.
-			if (w.ziel.is_bound() && !w.zwischenziel.is_bound() && !w.get_to_factory()) {
+			// loading a game give it one that the game it was saved from did not have. Where no vehicle loads
+			// any more, it is routed here, or it would wait for ever.
+			if (w.ziel.is_bound() && !w.zwischenziel.is_bound() && !w.get_to_factory() &&
+			    !all_links[c].connections.empty()) {
 				i++;
 				continue;
 			}

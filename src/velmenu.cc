@@ -38,6 +38,7 @@ namespace {
 constexpr uint16 NO_KEY = 0xFFFF;
 constexpr uint16 MAIN_TOOLBAR = tool_t::TOOLBAR_TOOL;
 constexpr uint16 TOOL_BUILD_WAYOBJ = tool_t::GENERAL_TOOL | 18;
+constexpr uint16 TOOL_BUILD_ROADSIGN = tool_t::GENERAL_TOOL | 20;
 
 /// The metatools and the texts that the menu made; the toolbars and tools only point at them.
 struct menu_store_t {
@@ -510,8 +511,11 @@ void toolbar_t::update(player_t *player)
 				case metatool_t::bridges: bridge_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
 				case metatool_t::tunnels: tunnel_builder_t::fill_menu(selector, waytype_t(meta.first), 0); break;
 				case metatool_t::signs:
-					for (const roadsign_desc_t *desc : roadsign_t::get_menu_signs(waytype_t(meta.first))) {
-						selector->add_tool_selector(desc->builder);
+					if (!scenario ||
+					    scenario->is_tool_allowed(world->get_active_player(), TOOL_BUILD_ROADSIGN, sint16(meta.first))) {
+						for (const roadsign_desc_t *desc : roadsign_t::get_menu_signs(waytype_t(meta.first))) {
+							selector->add_tool_selector(desc->builder);
+						}
 					}
 					break;
 				case metatool_t::wayobjs:

@@ -101,8 +101,16 @@ TEST_F(ConvoyCoupling, TheArrivingTrainCouplesBehindTheWaitingOneAndTheChainDriv
 	EXPECT_EQ(waiting->get_entire_convoy_length(), 24u);
 	EXPECT_EQ(waiting->get_tile_length(true), 2);
 	// The chain leaves together: the follower keeps one vehicle length behind the leader's last vehicle.
+	const auto driven = [](const convoi_t *c) {
+		return std::pair(c->get_total_distance_traveled(), c->get_financial_history(0, CONVOI_OPERATIONS));
+	};
+	const auto leader_before = driven(waiting), follower_before = driven(arriving);
 	const int frames = f->run({waiting, arriving}, 6000, [&] { return waiting->front()->get_pos().x == 13; });
 	ASSERT_GE(frames, 0) << convoi_t::state_names[waiting->get_state()];
+	// Each convoy of the chain books its own tiles and running costs.
+	EXPECT_EQ(driven(arriving).first - follower_before.first, driven(waiting).first - leader_before.first);
+	EXPECT_GT(driven(waiting).first, leader_before.first);
+	EXPECT_LT(driven(arriving).second, follower_before.second) << "the follower's running costs";
 	EXPECT_EQ(arriving->get_state(), convoi_t::COUPLED);
 	EXPECT_EQ(arriving->get_akt_speed(), waiting->get_akt_speed());
 	const sint32 leader_x = waiting->front()->get_pos().x * 256 + waiting->front()->get_steps();

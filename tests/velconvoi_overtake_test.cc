@@ -181,31 +181,7 @@ TEST(ConvoyOvertakingOneWay, AMoverOnTheOwnTileCountsWhenItComesAgainstTheRouteA
 TEST_F(ConvoyOvertaking, ALaneCrossingRequestReadsForEightThousandTicksAndIsRenewedAfterTenThousand)
 {
 	convoi_t *cnv = bus_at(2, 5, {koord(2, 5), koord(14, 5)});
-	const auto advance = [&](uint32 ticks) {
-		for (; ticks > 0; ticks -= std::min<uint32>(ticks, 5000)) {
-			world->sync_step(std::min<uint32>(ticks, 5000), true, false);
-		}
-	};
-	ASSERT_EQ(world->get_time_multiplier(), 16);
-	advance(100);
-	cnv->set_next_cross_lane(true);
-	advance(8000);
-	EXPECT_TRUE(cnv->get_next_cross_lane()) << "8000 ticks old";
-	advance(1);
-	EXPECT_FALSE(cnv->get_next_cross_lane()) << "8001 ticks old";
-	EXPECT_FALSE(cnv->get_next_cross_lane()) << "cleared";
-	// The time of the old request is kept: a new one waits until it is 10000 ticks old.
-	const struct {
-		uint32 since_first;
-		bool taken;
-	} renewals[] = {{9999, false}, {10001, true}};
-	uint32 elapsed = 8001;
-	for (const auto &[since_first, taken] : renewals) {
-		advance(since_first - elapsed);
-		elapsed = since_first;
-		cnv->set_next_cross_lane(true);
-		EXPECT_EQ(cnv->get_next_cross_lane(), taken) << since_first;
-	}
+	expect_lane_crossing_timing(*cnv);
 	cnv->set_next_cross_lane(false);
 	cnv->set_next_cross_lane(true);
 	EXPECT_TRUE(cnv->get_next_cross_lane()) << "after a tile entry at once";

@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include "support/road_depots.h"
 #include "vehicle/convoy_support.h"
 #include "velhalt.h"
 
@@ -91,6 +92,26 @@ TEST_F(ConvoyStopTest, AtTheStopTheLegIsBookedAndThePassengersLeave)
 	EXPECT_EQ(cnv->get_financial_history(0, CONVOI_PROFIT), 2333 - 7 * 120);
 	EXPECT_EQ(cnv->get_jahresgewinn(), 2333 - 7 * 120);
 	EXPECT_EQ(player->get_finance()->get_account_balance() - cash_before, 2333 - 7 * 120);
+	EXPECT_EQ(cnv->get_loading_level(), 0);
+}
+
+TEST_F(ConvoyStopTest, AConvoyEmptiedInTheDepotItEntersReadsEmpty)
+{
+	road_depots_t depots;
+	depot_t *depot = depots.place(surface(12, 5), player);
+	auto *cnv = new convoi_t(player);
+	auto *v = new loaded_bus_t(surface(8, 5)->get_pos(), bus, player, nullptr);
+	cnv->add_vehikel(v);
+	auto *s = new truck_schedule_t();
+	s->append(surface(12, 5));
+	s->finish_editing();
+	cnv->set_schedule(s);
+	v->carry(packet(passengers, 15, b, b, koord(10, 5)));
+	cnv->calc_loading();
+	ASSERT_EQ(cnv->get_loading_level(), 50);
+	cnv->start();
+	ASSERT_GE(run(cnv, 5000, [&] { return depot->is_contained(cnv->self_handle()); }), 0);
+	EXPECT_TRUE(v->get_cargo().empty());
 	EXPECT_EQ(cnv->get_loading_level(), 0);
 }
 

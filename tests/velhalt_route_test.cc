@@ -239,6 +239,35 @@ TEST_F(HaltRouteTest, GoodsWithoutARouteLeaveWhenRerouted)
 
 } // namespace
 
+TEST_F(HaltRouteTest, GoodsWithATargetButNoTransferAreRoutedWhereNoVehicleLoadsThemAnyMore)
+{
+	const halthandle_t a = at(1, 1), b = at(3, 1);
+	const struct {
+		const char *what;
+		bool served;
+		uint32 left;
+	} cases[] = {
+	    {"no vehicle loads here: routed now, and without a route they leave", false, 0},
+	    {"a vehicle loads here and routes them then", true, 1},
+	};
+	for (const auto &[what, served, left] : cases) {
+		SCOPED_TRACE(what);
+		if (served) {
+			convoy({{a}, {b}}, coal);
+		}
+		world->set_schedule_counter();
+		ASSERT_TRUE(run_routing());
+		a->add_ware_to_halt(packet(coal, 4, b, {}, koord(3, 1)));
+		// A whole search leaves no state of an earlier world's station of the same number to resume.
+		ware_t probe = packet(coal, 1, {}, {}, koord(1, 1));
+		search(b, probe);
+		world->set_schedule_counter();
+		ASSERT_TRUE(run_routing());
+		const vector_tpl<ware_t> *waiting = a->get_goods(coal->get_catg_index());
+		EXPECT_EQ(waiting ? waiting->get_count() : 0u, left);
+	}
+}
+
 TEST_F(HaltRouteTest, ALineConnectsItsStationsWithoutItsConvoysRegisteredThere)
 {
 	const uint8 c = coal->get_catg_index();

@@ -10,6 +10,8 @@
 #include "gui/components/control_fixture.h"
 #include "gui/tool_selector.h"
 #include "network/network_cmd_scenario.h"
+#include "obj/roadsign.h"
+#include "obj/wayobj.h"
 #include "support/way_fixture.h"
 #include "velmenu.h"
 #include "veltool.h"
@@ -165,6 +167,49 @@ TEST_F(ToolbarContent, AClientsToolbarFollowsTheServersRulesAtTheNextStep)
 	world.step();
 	EXPECT_THAT(shown(), ElementsAre(StrEq("road")));
 	tool_t::toolbar_tool.remove(&bar);
+}
+
+TEST_F(ToolbarContent, ASignOrWayObjectToolbarFollowsTheScenariosRuleForItsTool)
+{
+	roadsign_desc_t *sign = factory.sign("sign", road_wt, roadsign_desc_t::NONE, 4);
+	factory.add_cursor(sign, 3, "sign");
+	roadsign_t::register_desc(sign);
+	way_obj_desc_t *wire = factory.way_obj("wire", road_wt, 60);
+	factory.add_cursor(wire, 8, "wire");
+	wayobj_t::register_desc(wire);
+	const struct {
+		const char *metatool;
+		uint16 tool;
+		tool_t *builder;
+	} cases[] = {{"signs(1)", 0x1014, sign->builder}, {"wayobjs(1)", 0x1012, wire->builder}};
+	world.set_scenario(new client_scenario_t(&world));
+	for (const auto &[metatool, tool, builder] : cases) {
+		SCOPED_TRACE(metatool);
+		ASSERT_NE(builder, nullptr);
+		tool_dummy_t meta;
+		meta.default_param = metatool;
+		meta.command_key = tool_t::METATOOL_KEY;
+		toolbar_t own{0x8002, "OWN", ""};
+		own.append(&meta);
+		const auto offered = [&] {
+			own.update(world.get_active_player());
+			const auto *selector = static_cast<tool_selector_t *>(own.get_tool_selector());
+			return selector->get_tool_count() == 1 && selector->get_tool(0) == builder;
+		};
+		EXPECT_TRUE(offered());
+		nwc_scenario_rules_t change(world.get_sync_steps() + 1, world.get_map_counter());
+		change.rule.player_nr = 15;
+		change.rule.toolnr = tool;
+		change.rule.waytype = road_wt;
+		change.do_command(&world);
+		EXPECT_FALSE(offered()) << "the forbidden tool's buttons leave the toolbar";
+		change.forbid = false;
+		change.do_command(&world);
+		EXPECT_TRUE(offered());
+		delete own.get_tool_selector();
+	}
+	roadsign_t::reset();
+	wayobj_t::reset();
 }
 
 } // namespace

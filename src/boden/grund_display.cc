@@ -235,6 +235,15 @@ template <int side, int mode>
 			nb_l = std::max(nb_l, 1);
 			nb_r = std::max(nb_r, 1);
 		}
+		// A tunnel portal at the slice is drawn flat, and so raises no wall.
+		const sint8 level = grund_t::underground_level;
+		if (n_visible && n->ist_tunnel() && n->get_hoehe() == level && corners_of(n->get_grund_hang()).se > 0) {
+			nb_l = nb_r = 0;
+		}
+		if (visible && gr->ist_tunnel() && gr->get_hoehe() == level && own.nw > 0 &&
+		    (side == 0 ? own.sw > 0 : own.sw == 0)) {
+			nb_l = nb_r = 0;
+		}
 	}
 	out.rise_l = std::max(nb_l - own_l, 0);
 	out.rise_r = std::max(nb_r - own_r, 0);

@@ -94,7 +94,9 @@ boden_t::boden_t(loadsave_t *file, koord pos) : grund_t(koord3d(pos, 0))
 const char *boden_t::get_name() const
 {
 	const obj_t *first = objlist.bei(0);
-	if (has_two_ways()) {
+	// A tram track in a road makes no crossing: the ground is named after its road.
+	if (const auto *second = has_two_ways() ? static_cast<const weg_t *>(objlist.bei(1)) : nullptr;
+	    second && (!second->get_desc() || second->get_desc()->get_styp() != type_tram)) {
 		return "Kreuzung";
 	}
 	if ((flags & has_way1) && first) {

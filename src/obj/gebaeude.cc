@@ -1,9 +1,11 @@
 #include "obj/gebaeude.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "bauer/fabrikbauer.h"
 #include "bauer/hausbauer.h"
@@ -137,6 +139,20 @@ gebaeude_t::gebaeude_t(loadsave_t *file)
 		welt()->get_sync_buildings().add(this);
 		sync = 1;
 	}
+}
+
+gebaeude_t::gebaeude_t(gebaeude_t *loaded) : obj_t(loaded->get_pos())
+{
+	set_xoff(loaded->get_xoff());
+	set_yoff(loaded->get_yoff());
+	set_owner_nr(loaded->get_owner_nr());
+	// Loading books nothing yet and joins no list for these fields: they move as they are.
+	std::swap(tile, loaded->tile);
+	std::swap(ptr, loaded->ptr);
+	is_factory = loaded->is_factory;
+	remove_ground = loaded->remove_ground;
+	construction_time = loaded->construction_time;
+	assert(!loaded->sync && (!tile || !tile->building->is_attraction()));
 }
 
 gebaeude_t::~gebaeude_t()

@@ -18,6 +18,9 @@ public:
 	gebaeude_t(koord3d pos, player_t *owner, const building_tile_desc_t *tile);
 	gebaeude_t();
 	explicit gebaeude_t(loadsave_t *file);
+	/// Takes over a tile that a saved game had under another kind before its world is finished; `loaded` is left
+	/// holding nothing, to be deleted.
+	explicit gebaeude_t(gebaeude_t *loaded);
 	~gebaeude_t() override;
 
 	const char *get_name() const override;

@@ -455,8 +455,8 @@ bool private_car_t::get_next_cross_lane()
 	const karte_t *world = karte_t::world;
 	const uint32 multiplier = uint32(std::max<sint32>(world->get_time_multiplier(), 1));
 	if (world->get_ticks() - cross_lane_request_ticks > 128000 / multiplier) {
+		// The time stays: a new request waits until the old one is old enough.
 		next_cross_lane = false;
-		cross_lane_request_ticks = 0;
 		return false;
 	}
 	return true;

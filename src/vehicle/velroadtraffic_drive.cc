@@ -1,5 +1,6 @@
 // City-car driving: the frame step, speed, the ring of tiles ahead, tile changes and the check of the next tile.
 #include <algorithm>
+#include <cstdlib>
 
 #include "boden/grund.h"
 #include "boden/wege/strasse.h"
@@ -622,27 +623,58 @@ bool private_car_t::ist_weg_frei(grund_t *gr)
 			}
 		}
 		else {
-			if (blocked_next && other->get_typ() == road_vehicle && lane_affinity != -1 && next_lane < 1 &&
-			    !is_overtaking() && !other_lane_blocked(false)) {
-				convoi_t *oc = static_cast<vehicle_t *>(other)->get_convoi();
+			const bool may_pass = lane_affinity != -1 && next_lane < 1 && !is_overtaking();
+			// Whether a mover beside the slower one runs about as fast, so that the slower one makes room.
+			const auto alike_beside = [](const vehicle_base_t *w, ribi_t::ribi heading, sint32 limit) {
+				if (!w || w->get_direction() != heading) {
+					return false;
+				}
+				if (w->get_typ() == road_vehicle) {
+					const convoi_t *wc = static_cast<const vehicle_t *>(w)->get_convoi();
+					return wc && wc != vehicle_t::reserved_placeholder && std::abs(wc->get_speed_limit() - limit) <= 63;
+				}
+				return w->get_typ() == private_car &&
+				    std::abs(sint32(static_cast<const private_car_t *>(w)->get_speed_limit()) - limit) <= 63;
+			};
+			if (blocked_next && other->get_typ() == road_vehicle) {
+				auto *blocking = static_cast<road_vehicle_t *>(other);
+				convoi_t *oc = blocking->get_convoi();
 				if (oc && oc != vehicle_t::reserved_placeholder && oc->front()) {
 					const bool faster = oc->get_yield_until_index() == -1 ||
 					    sint32(get_speed_limit()) > oc->get_speed_limit() + 127;
 					const sint32 speed = oc->get_state() == convoi_t::LOADING ? 0 : oc->get_akt_speed();
 					const sint16 len = sint16(std::min<uint32>(oc->get_length() * 16 + oc->front()->get_steps(), 0x7FFF));
-					if (faster && can_overtake(oc, speed, len)) {
+					if (may_pass && faster && !other_lane_blocked(false) && can_overtake(oc, speed, len)) {
 						unreserve_all_tiles();
 						return true;
 					}
+					const sint32 road_limit = m ? m->get_max_speed() * 12 : 0;
+					const sint32 gain =
+					    std::min<sint32>(get_speed_limit(), road_limit) - std::min(road_limit, oc->get_speed_limit());
+					if (is_overtaking() && gain > 128) {
+						oc->set_faster_vehicle_behind(true);
+					}
+					if (may_pass && gain > 128 &&
+					    alike_beside(blocking->other_lane_blocked(false, 0), blocking->get_direction(),
+					        oc->get_speed_limit())) {
+						oc->yield_lane_space();
+					}
 				}
 			}
-			if (blocked_next && other->get_typ() == private_car && lane_affinity != -1 && next_lane < 1 &&
-			    !is_overtaking() && !other_lane_blocked(false)) {
+			if (blocked_next && other->get_typ() == private_car) {
 				auto *car = static_cast<private_car_t *>(other);
-				const uint32 margin = car->yield_until_index != -1 ? 127 : 0;
-				if (get_speed_limit() > car->get_speed_limit() + margin && can_overtake(car, car->current_speed, 256)) {
+				const bool faster = car->yield_until_index == -1 || get_speed_limit() > car->get_speed_limit() + 127;
+				if (may_pass && faster && !other_lane_blocked(false) && can_overtake(car, car->current_speed, 256)) {
 					unreserve_all_tiles();
 					return true;
+				}
+				const sint32 gain = sint32(get_speed_limit()) - sint32(car->get_speed_limit());
+				if (is_overtaking() && gain > 128) {
+					car->faster_vehicle_behind = true;
+				}
+				if (may_pass && gain > 128 &&
+				    alike_beside(car->other_lane_blocked(false), car->get_direction(), car->get_speed_limit())) {
+					car->yield_lane_space();
 				}
 			}
 			if (other->is_stuck()) {

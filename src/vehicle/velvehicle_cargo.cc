@@ -428,8 +428,12 @@ void vehicle_t::rdwr_from_convoi(loadsave_t *file)
 				cargo.append(w);
 				fabrik_t::update_transit(w, true);
 			}
-			else if (w.get_amount() != 0) {
+			else if (w.get_amount() != 0 && w.get_desc() != goods_manager_t::none) {
 				dbg->error("vehicle_t::rdwr_from_convoi()", "%i of %s to %s ignored!", w.get_amount(), w.get_name(),
+				    w.zielpos.get_str());
+			}
+			else if (w.get_amount() != 0) {
+				dbg->error("vehicle_t::rdwr_from_convoi()", "%i of unknown to %s ignored!", w.get_amount(),
 				    w.zielpos.get_str());
 			}
 		}

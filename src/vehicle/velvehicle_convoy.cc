@@ -275,7 +275,11 @@ void vehicle_t::hop(grund_t *gr)
 			last_step = uint8(last_step / 2 + 1);
 		}
 		cnv->request_brake_speed_recalc();
+		// The convoys coupled behind run over the same tiles and pay for them as the leader does.
 		cnv->add_running_cost(way);
+		for (convoihandle_t c = cnv->get_coupling_convoi(); c.is_bound(); c = c->get_coupling_convoi()) {
+			c->add_running_cost(way);
+		}
 	}
 	const sint16 old_friction = current_friction;
 	calc_friction(gr);

@@ -1,6 +1,7 @@
 // A world with roads, goods, stations and a bus kind, and the helpers to run convoys on it.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -161,6 +162,38 @@ protected:
 			world->step();
 		}
 		return -1;
+	}
+
+	/// A lane-crossing request of a convoy or a city car made 100 ticks in reads for 8000 ticks; a new one waits
+	/// until the old one is 10000 ticks old. The world must be at normal speed.
+	template <class mover_t>
+	void expect_lane_crossing_timing(mover_t &mover)
+	{
+		const auto advance = [&](uint32 ticks) {
+			for (; ticks > 0; ticks -= std::min<uint32>(ticks, 5000)) {
+				world->sync_step(std::min<uint32>(ticks, 5000), true, false);
+			}
+		};
+		ASSERT_EQ(world->get_time_multiplier(), 16);
+		advance(100);
+		mover.set_next_cross_lane(true);
+		advance(8000);
+		EXPECT_TRUE(mover.get_next_cross_lane()) << "8000 ticks old";
+		advance(1);
+		EXPECT_FALSE(mover.get_next_cross_lane()) << "8001 ticks old";
+		EXPECT_FALSE(mover.get_next_cross_lane()) << "cleared";
+		// The time of the old request is kept.
+		const struct {
+			uint32 since_first;
+			bool taken;
+		} renewals[] = {{9999, false}, {10001, true}};
+		uint32 elapsed = 8001;
+		for (const auto &[since_first, taken] : renewals) {
+			advance(since_first - elapsed);
+			elapsed = since_first;
+			mover.set_next_cross_lane(true);
+			EXPECT_EQ(mover.get_next_cross_lane(), taken) << since_first;
+		}
 	}
 
 	desc_factory_t descs;

@@ -2,6 +2,7 @@
 
 #include "dataobj/crossing_logic.h"
 #include "obj/crossing.h"
+#include "utils/cbuffer_t.h"
 #include "vehicle/rail_support.h"
 #include "veldepot.h"
 
@@ -153,7 +154,11 @@ TEST_F(RailRerouteTest, ATrainWhoseReservedTrackIsRemovedFindsAnotherWay)
 	ASSERT_GE(run({cnv}, 4000, [&] { return cnv->front()->get_pos().x == 6; }), 0);
 	const uint16 id = cnv->self_handle().get_id();
 	ASSERT_EQ(holder(8, 5), id) << "the straight way is reserved";
+	cbuffer_t text;
+	track_on(8, 5)->info(text);
+	EXPECT_THAT(text.get_str(), HasSubstr(std::string("is reserved by:") + cnv->get_name() + "\n"));
 	surface(8, 5)->weg_entfernen(track_wt, true);
+	EXPECT_EQ(cnv->get_state(), convoi_t::ROUTING_1) << "told at once to plan a new route";
 	bool bypassed = false;
 	const int frames = run({cnv}, 20000, [&] {
 		bypassed |= cnv->front()->get_pos().y == 7;

@@ -8,6 +8,7 @@
 #include "utils/velrandom.h"
 #include "vehicle/road_traffic_support.h"
 #include "veltool_command.h"
+#include "veltool_general.h"
 #include "veltool_remover.h"
 
 using namespace testing;
@@ -152,6 +153,44 @@ TEST_F(CityCarTest, HoldsJunctionQuartersOnlyWhileItCrossesAndFreesThemWhenDelet
 	for (int q = 0; q < 4; q++) {
 		EXPECT_EQ(junction->get_reserved_by(q), nullptr) << "quarter " << q;
 	}
+}
+
+TEST_F(CityCarTest, TheClearReservationToolOnOneJunctionFreesEveryTileTheCarHolds)
+{
+	road_row(2, 12, 6);
+	road_column(7, 2, 10);
+	road_column(8, 2, 10);
+	strasse_t *junctions[2];
+	for (const sint16 x : {sint16(7), sint16(8)}) {
+		junctions[x - 7] = static_cast<strasse_t *>(surface(x, 6)->get_weg(road_wt));
+		junctions[x - 7]->set_overtaking_mode(strasse_t::overtaking_oneway);
+	}
+	private_car_t *c = car_at(4, 6);
+	const auto held = [&](const strasse_t *road) {
+		int n = 0;
+		for (int q = 0; q < 4; q++) {
+			n += road->get_reserved_by(q) == c;
+		}
+		return n;
+	};
+	ASSERT_GE(drive(c, 8000, [&] { return held(junctions[0]) > 0 && held(junctions[1]) > 0; }), 0)
+	    << "the car never held both junctions";
+	tool_clear_reservation_t tool;
+	bool suspended = false;
+	EXPECT_EQ(world->call_work(&tool, world->get_player(0), junctions[0]->get_pos(), suspended), nullptr);
+	EXPECT_EQ(held(junctions[1]), 0) << "the other junction is free too";
+	EXPECT_TRUE(c->get_reserved_tiles().empty());
+	delete c;
+}
+
+TEST_F(CityCarTest, ALaneCrossingRequestRunsOutAfterEightThousandTicksAndIsRenewedAfterTenThousand)
+{
+	road_row(2, 12, 6);
+	private_car_t *c = car_at(4, 6);
+	// Standing still: a tile entry would clear the request.
+	world->sync_remove(c);
+	expect_lane_crossing_timing(*c);
+	delete c;
 }
 
 TEST_F(CityCarTest, LivesItsMonthsAndIsDeletedByItsStepAtTheEnd)

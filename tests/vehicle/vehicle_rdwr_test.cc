@@ -128,4 +128,27 @@ TEST_F(VehicleRecord, AnUnknownKindIsReportedAndMissing)
 	EXPECT_THAT(log.text(), HasSubstr("no vehicle pak for 'Bus'"));
 }
 
+TEST_F(VehicleRecord, APacketOfUnknownGoodsIsReportedAsUnknown)
+{
+	f->road_row(2, 12, 5);
+	const halthandle_t b = f->stop(10, 5, "B");
+	auto *v = new loaded_bus_t(f->surface(5, 5)->get_pos(), f->bus, f->player, nullptr);
+	v->set_flag(obj_t::not_on_map);
+	// For a place off the map, so that the packet is dropped.
+	v->carry(f->packet(f->mail, 3, b, b, koord(200, 5)));
+	std::string bytes = save([&](loadsave_t &file) { v->rdwr_from_convoi(&file); });
+	delete v;
+	// The goods' name as a pak set without them would not know it.
+	const size_t at = bytes.find("Post");
+	ASSERT_NE(at, std::string::npos);
+	bytes.replace(at, 4, "Xost");
+	write_file(path, bytes);
+	log_capture_t log;
+	std::unique_ptr<road_vehicle_t> back;
+	load([&](loadsave_t &file) { back = std::make_unique<road_vehicle_t>(&file, true, true); });
+	back->set_flag(obj_t::not_on_map);
+	EXPECT_TRUE(back->get_cargo().empty());
+	EXPECT_THAT(log.text(), HasSubstr("3 of unknown to 200,5 ignored!"));
+}
+
 } // namespace

@@ -56,6 +56,10 @@ TEST_F(GroundWaysTest, CrossingWaysGetOneCrossingButTramNone)
 	EXPECT_EQ(surface(4, 4)->get_objlist().get_top(), 2);
 	EXPECT_EQ(surface(4, 4)->suche_obj(obj_t::crossing), nullptr);
 	EXPECT_EQ(surface(4, 4)->get_weg(track_wt)->get_max_speed(), 60) << "a tram track is not slowed by the road";
+
+	// The ground of a crossing is named as one, a road with a tram track after its road.
+	EXPECT_STREQ(gr->get_name(), "Kreuzung");
+	EXPECT_STREQ(surface(4, 4)->get_name(), surface(4, 4)->get_weg(road_wt)->get_name());
 }
 
 TEST_F(GroundWaysTest, RemovingTheRoadOfACrossingRestoresTheTrack)

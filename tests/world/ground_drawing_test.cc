@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "boden/boden.h"
 #include "boden/grund.h"
+#include "boden/tunnelboden.h"
 #include "boden/wasser.h"
 #include "dataobj/slope_corners.h"
 #include "descriptor/ground_desc.h"
@@ -12,6 +14,7 @@
 #include "support/display_fixture.h"
 #include "support/flat_world.h"
 #include "support/ground_fixture.h"
+#include "velplan.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -161,6 +164,13 @@ int model_back_image(const karte_t &world, const grund_t *gr, sint8 hgt, slope_t
 			nb_l = std::max(nb_l, 1);
 			nb_r = std::max(nb_r, 1);
 		}
+		if (sliced && n_visible && n->ist_tunnel() && n->get_hoehe() == level && corners_t(n->get_grund_hang()).se > 0) {
+			nb_l = nb_r = 0;
+		}
+		if (sliced && visible && gr->ist_tunnel() && gr->get_hoehe() == level && slope >= 27 &&
+		    (side == 0) == (own.sw > 0)) {
+			nb_l = nb_r = 0;
+		}
 		rise[side] = std::max(rise[side], nb_l - (left - base));
 		rise[side + 1] = std::max(rise[side + 1], nb_r - (right - base));
 		if (left == right && (nb_l < 0 || nb_r < 0) && !(gr->is_water() && n->is_water()) && (visible || n_visible)) {
@@ -226,6 +236,45 @@ TEST_F(GroundDrawingTest, BackWallsOfAnySlopesAndViewsFollowTheirRules)
 	EXPECT_GT(walls, 1000);
 	EXPECT_GT(fences, 100);
 	EXPECT_GT(as_objects, 100);
+}
+
+TEST_F(GroundDrawingTest, TunnelPortalsAtTheSliceFollowTheirRulesToo)
+{
+	// The three squares are plain grounds or tunnel portals, around the slice level.
+	uint32 state = 4321;
+	const auto next = [&state](uint32 bound) {
+		state = state * 1103515245u + 12345u;
+		return (state >> 8) % bound;
+	};
+	int with_portals = 0;
+	for (const sint8 level : {sint8(0), sint8(1)}) {
+		grund_t::set_underground_mode(grund_t::ugm_level, level);
+		for (int i = 0; i < 2000; i++) {
+			for (const auto &[x, y] : {std::pair{1, 1}, std::pair{0, 1}, std::pair{1, 0}}) {
+				const koord k{sint16(x), sint16(y)};
+				const koord3d pos(k, sint8(level + int(next(3)) - 1));
+				const auto slope = slope_t::type(next(81));
+				if (next(2)) {
+					world->access(k)->kartenboden_setzen(new tunnelboden_t(pos, slope));
+				}
+				else {
+					world->access(k)->kartenboden_setzen(new boden_t(pos, slope));
+				}
+			}
+			grund_t *gr = at(1, 1);
+			// The ground's own height and slope, as the portal rules read them.
+			gr->calc_back_image(gr->get_hoehe(), gr->get_grund_hang());
+			bool as_object;
+			const int expected = model_back_image(*world, gr, gr->get_hoehe(), gr->get_grund_hang(), as_object);
+			EXPECT_EQ(gr->get_back_image_nr(), expected) << int(level) << " case " << i;
+			if (gr->get_back_image_nr() != expected) {
+				break;
+			}
+			with_portals += gr->ist_tunnel() || at(0, 1)->ist_tunnel() || at(1, 0)->ist_tunnel();
+		}
+	}
+	grund_t::set_underground_mode(grund_t::ugm_none, 0);
+	EXPECT_GT(with_portals, 1000);
 }
 
 TEST_F(GroundDrawingTest, BackWallImagesComeFromTheirRows)

@@ -9,6 +9,7 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "utils/cbuffer_t.h"
+#include "velconvoi.h"
 #include "veldebug.h"
 #include "velworld.h"
 
@@ -54,8 +55,9 @@ schiene_t::schiene_t(loadsave_t *file)
 void schiene_t::cleanup(player_t *)
 {
 	if (has_reservation()) {
-		// Without directions the convoy finds no way on and has to plan a new route.
+		// Without directions the convoy finds no way on; it plans a new route at once.
 		set_ribi_unmasked(ribi_t::none);
+		reserved->suche_neue_route();
 	}
 }
 
@@ -103,7 +105,7 @@ void schiene_t::info(cbuffer_t &buf) const
 	if (has_reservation()) {
 		const char *text = translator::translate("\nis reserved by:");
 		buf.append(*text == '\n' ? text + 1 : text);
-		buf.printf("%u\n", reserved.get_id());
+		buf.printf("%s\n", reserved->get_name());
 	}
 }
 

@@ -6,6 +6,8 @@
 #include "dataobj/loadsave.h"
 #include "dataobj/translator.h"
 #include "utils/cbuffer_t.h"
+#include "vehicle/velroadtraffic.h"
+#include "vehicle/velvehicle.h"
 #include "veldebug.h"
 #include "velskin.h"
 #include "velworld.h"
@@ -231,8 +233,14 @@ bool strasse_t::unreserve(const vehicle_base_t *v)
 
 void strasse_t::unreserve_all()
 {
-	// The vehicles of this tree keep no list of their reserved tiles yet; the quarters only become free.
+	// A holder lets go of every tile it holds, so that a jam of vehicles waiting for each other frees.
 	for (vehicle_base_t *&q : reserved_by) {
+		if (auto *vehicle = dynamic_cast<road_vehicle_t *>(q)) {
+			vehicle->unreserve_all_tiles();
+		}
+		else if (auto *car = dynamic_cast<private_car_t *>(q)) {
+			car->unreserve_all_tiles();
+		}
 		q = nullptr;
 	}
 	if (show_reservations) {
