@@ -16,6 +16,7 @@
 namespace {
 
 constexpr uint16 TOOL_ADD_MESSAGE = 0x2020;
+constexpr uint16 TOOL_CHANGE_CITY_SIZE = 0x100A;
 /// Shows a scenario's refusal to the sending player.
 constexpr uint16 TOOL_ERROR_MESSAGE = 0x1025;
 
@@ -175,8 +176,12 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 	}
 	const uint64 peer = socket_list_t::get_client(sender).peer_key;
 	if (sender != 0) {
-		// Only the server may issue scenario tools.
+		// Only the server may issue scenario tools, and only its own scripts change a city by more than a
+		// player's command may.
 		flags &= ~tool_t::WFL_NO_CHK;
+		if (tool_id == TOOL_CHANGE_CITY_SIZE) {
+			flags &= ~tool_t::WFL_SCRIPT;
+		}
 		if (const char *fault = check_client_request(world)) {
 			network_log_peer(peer, peer_log_t::command, "refused tool %d from client %d: %s", tool_id, sender, fault);
 			return nullptr;
