@@ -278,11 +278,6 @@ void nwc_tool_t::do_command(karte_t *world)
 		}
 		return;
 	}
-	// A preview of temporary grounds must not stand in the way of the work.
-	if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
-	    shown && shown->remove_preview_necessary()) {
-		shown->cleanup(true);
-	}
 	bool init_ok = true;
 	if (!init) {
 		tool->flags = 0;
@@ -301,6 +296,12 @@ void nwc_tool_t::do_command(karte_t *world)
 		init_result = tool->init(player);
 	}
 	else if (init_ok) {
+		// A preview of temporary grounds must not stand in the way of the work; an initialisation (a notice, a
+		// join) leaves a pending drag as it is.
+		if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
+		    shown && shown->remove_preview_necessary()) {
+			shown->cleanup(true);
+		}
 		err = tool->work(player, pos);
 		if (err) {
 			dbg->message("nwc_tool_t::do_command", "failed with '%s'", err);
