@@ -276,7 +276,7 @@ TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font
 	EXPECT_FALSE(buttons[1].button->pressed);
 }
 
-TEST_F(start_windows_test_t, the_language_chooser_tells_of_every_language_whose_font_it_found)
+TEST_F(start_windows_test_t, the_language_chooser_tells_of_a_language_that_needs_a_bitmap_font_of_its_own)
 {
 	folder.write("program/text/en.tab", "\xC2\xA7" "English\nPROP_FONT_FILE\npresent.ttf\n");
 	folder.write("program/text/ja.tab", "\xC2\xA7" "Nihongo\nPROP_FONT_FILE\nmissing.ttf;wide.bdf\n");
@@ -293,8 +293,7 @@ TEST_F(start_windows_test_t, the_language_chooser_tells_of_every_language_whose_
 	EXPECT_NE(text.find("Unicode language Nihongo needs BDF fonts with most likely more than 256 characters!"),
 	    std::string::npos)
 	    << text;
-	EXPECT_NE(text.find("Unicode language English needs BDF fonts"), std::string::npos) << "an outline font is told of too";
-	EXPECT_EQ(text.find("no font found"), std::string::npos) << text;
+	EXPECT_EQ(text.find("Unicode language English"), std::string::npos) << "an outline font holds every character";
 }
 
 namespace {
