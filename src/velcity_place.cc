@@ -39,8 +39,8 @@ std::unique_ptr<vector_tpl<koord>> stadt_t::random_place(sint32 count, sint16 ol
 	dbg->message("karte_t::init()", "get random places in climates %x", mask);
 	std::unique_ptr<slist_tpl<koord>> candidates(world->find_squares(5, 5, mask, old_x, old_y));
 	dbg->message("karte_t::init()", "found %i places", candidates->get_count());
-	// A distance of 0 would make cells of no size; such a map keeps its cities one tile apart.
-	const sint32 t = std::max<sint32>(sint32(world->get_settings().minimum_city_distance), 2);
+	// A distance below 1 would make cells of no size; such a map keeps its cities one tile apart.
+	const sint32 t = std::max<sint32>(sint32(world->get_settings().minimum_city_distance), 1);
 	const sint32 w = world->get_size_x(), h = world->get_size_y();
 
 	const sint32 coarse_w = 2 * w / t + 1, coarse_h = 2 * h / t + 1;

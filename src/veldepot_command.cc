@@ -8,7 +8,6 @@
 #include "bauer/vehicle_builder.h"
 #include "boden/grund.h"
 #include "dataobj/schedule.h"
-#include "dataobj/translator.h"
 #include "descriptor/vehicle_desc.h"
 #include "gui/depot_frame.h"
 #include "gui/line_management_gui.h"
@@ -20,12 +19,17 @@
 #include "veldebug.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
-#include "velmesg.h"
 #include "velworld.h"
 
 namespace {
 
 constexpr const char *who = "tool_change_depot_t::init";
+
+/// On the machine that gave the command: a window that closes itself.
+void show_handles_exhausted()
+{
+	create_win(new news_img("Convoi handles exhausted!"), w_time_delete, magic_none);
+}
 
 struct depot_command_t {
 	char letter = 0;
@@ -142,9 +146,7 @@ void assemble(depot_t *depot, convoihandle_t cnv, char letter, const vehicle_des
 	if (!cnv.is_bound()) {
 		if (convoihandle_t::is_exhausted()) {
 			if (shown) {
-				karte_t::world->get_message()->add_message(
-				    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings,
-					    message_t::PLAYER_FLAG | depot->get_owner_nr());
+				show_handles_exhausted();
 			}
 			return;
 		}
@@ -264,9 +266,7 @@ bool tool_change_depot_t::init(player_t *player)
 		if (cnv.is_bound()) {
 			if (convoihandle_t::is_exhausted()) {
 				if (shown) {
-					world->get_message()->add_message(
-					    translator::translate("Convoi handles exhausted!"), koord::invalid, message_t::warnings,
-					    message_t::PLAYER_FLAG | depot->get_owner_nr());
+					show_handles_exhausted();
 				}
 				return false;
 			}

@@ -1,6 +1,7 @@
 #include "veltool_city.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,10 +95,12 @@ const char *tool_change_city_size_t::work(player_t *, koord3d pos)
 	if (!city) {
 		return "";
 	}
-	// Each citizen may build, so one command grows a city by a bounded number: the parameter may come from
-	// another machine, and every machine runs the growth within one sync step.
-	const sint32 delta = default_param ? std::clamp(atoi(default_param), -MAX_CITY_SIZE_CHANGE, MAX_CITY_SIZE_CHANGE) : 0;
-	city->change_size(delta, false);
+	// Each citizen may build, so one command of a player grows a city by a bounded number: the parameter may come
+	// from another machine, and every machine runs the growth within one sync step. A script gets its whole change;
+	// the server takes that flag from no other machine.
+	const sint64 asked = default_param ? strtoll(default_param, nullptr, 10) : 0;
+	const sint64 bound = (flags & WFL_SCRIPT) ? INT32_MAX : MAX_CITY_SIZE_CHANGE;
+	city->change_size(sint32(std::clamp<sint64>(asked, -bound, bound)), false);
 	for (stadt_t *other : world->get_cities()) {
 		if (other->get_target_cities().remove(city)) {
 			other->add_target_city(city);

@@ -1,6 +1,7 @@
 #include "veltool_factory_place.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,8 +23,6 @@
 namespace {
 
 constexpr const char *NO_GROUND = "No suitable ground!";
-/// The largest production the factory editor offers.
-constexpr sint32 MAX_TOOL_PRODUCTION = 9999;
 
 bool has_param(const char *param)
 {
@@ -235,10 +234,11 @@ sint32 tool_factory_base_t::get_production(const char *param)
 	if (!has_param(param)) {
 		return -1;
 	}
-	// The parameter may come from another machine: no more than the factory editor offers.
-	const sint32 n = strlen(param) > 2 ? std::clamp<sint32>(atoi(param + 2), 0, MAX_TOOL_PRODUCTION) : 0;
+	// The parameter may come from another machine: a number out of range neither overflows nor turns negative.
+	const sint64 n = strlen(param) > 2 ? std::clamp<sint64>(strtoll(param + 2, nullptr, 10), 0, INT32_MAX) : 0;
 	const uint32 s = karte_t::world->get_ticks_per_world_month_shift();
-	return s < 18 ? sint32(uint32(n) << (18 - s)) : n >> (s - 18);
+	const sint64 scaled = s < 18 ? n << std::min<uint32>(18 - s, 31) : n >> std::min<uint32>(s - 18, 63);
+	return sint32(std::min<sint64>(scaled, INT32_MAX));
 }
 
 const factory_desc_t *tool_factory_base_t::get_desc(const char *param)

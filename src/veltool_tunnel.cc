@@ -16,6 +16,7 @@
 #include "utils/velstring.h"
 #include "velplan.h"
 #include "veltool_bridge.h"
+#include "veltool_way_preview.h"
 #include "velworld.h"
 
 const tunnel_desc_t *tool_build_tunnel_t::get_desc() const
@@ -105,7 +106,8 @@ uint8 tool_build_tunnel_t::is_valid_pos(player_t *player, const koord3d &pos, co
 			return 0;
 		}
 	}
-	return gr->ist_tunnel() && !gr->ist_karten_boden() ? VALID_TWO : VALID_ONE;
+	// An entrance starts a drag as well as a tunnel tile below it.
+	return gr->ist_tunnel() ? VALID_TWO : VALID_ONE;
 }
 
 void tool_build_tunnel_t::calc_route(
@@ -198,13 +200,7 @@ void tool_build_tunnel_t::mark_tiles(player_t *player, const koord3d &start, con
 		}
 		auto *marker = new zeiger_t(pos, player);
 		if (way_desc) {
-			const slope_t::type slope = gr->get_weg_hang();
-			const int slope_index = way_slope_index(slope);
-			marker->set_image(slope == slope_t::flat
-			        ? way_desc->get_images(way_images_t::flat, false, false).get_image_id(dirs)
-			        : slope_index >= 0
-			        ? way_desc->get_images(way_images_t::slope, false, false).get_image_id(uint32(slope_index))
-			        : IMG_EMPTY);
+			marker->set_image(way_preview_image(way_desc, gr->get_weg_hang(), dirs));
 		}
 		gr->obj_add(marker);
 		markers.insert(marker);

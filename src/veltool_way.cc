@@ -22,6 +22,7 @@
 #include "utils/velstring.h"
 #include "veldebug.h"
 #include "velplan.h"
+#include "veltool_way_preview.h"
 #include "velworld.h"
 
 namespace {
@@ -43,8 +44,9 @@ const weg_t *way_of(const grund_t *gr, waytype_t wt)
 	return gr ? gr->get_weg(wt) : nullptr;
 }
 
-/// The preview image of the descriptor on a ground of that way slope for the directions.
-image_id preview_image(const way_desc_t *d, slope_t::type slope, ribi_t::ribi dir)
+} // namespace
+
+image_id way_preview_image(const way_desc_t *d, slope_t::type slope, ribi_t::ribi dir)
 {
 	if (slope != slope_t::flat) {
 		const int index = way_slope_index(slope);
@@ -63,8 +65,6 @@ image_id preview_image(const way_desc_t *d, slope_t::type slope, ribi_t::ribi di
 	}
 	return d->get_images(way_images_t::flat, false, false).get_image_id(dir);
 }
-
-} // namespace
 
 uint16 tool_build_way_t::timeline_month()
 {
@@ -338,7 +338,7 @@ void tool_build_way_t::mark_tiles(player_t *player, const koord3d &from, const k
 		}
 		const ribi_t::ribi dir = ribi_t::ribi(route.get_ribi(j) | gr->get_weg_ribi_unmasked(desc->get_waytype()));
 		auto *marker = new zeiger_t(pos, player);
-		marker->set_image(preview_image(desc, gr->get_weg_hang(), dir));
+		marker->set_image(way_preview_image(desc, gr->get_weg_hang(), dir));
 		gr->obj_add(marker);
 		marker->set_yoff(sint8(-gr->get_weg_yoff()));
 		markers.insert(marker);

@@ -8,6 +8,7 @@
 #include "bauer/vehicle_builder.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/route.h"
+#include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "player/finance.h"
 #include "player/velplayer.h"
@@ -18,6 +19,7 @@
 #include "vehicle/velvehicle.h"
 #include "veldepot.h"
 #include "vellinemgmt.h"
+#include "velmesg.h"
 
 using namespace testing;
 
@@ -399,6 +401,37 @@ TEST_F(DepotTest, RemovingAConvoyInItsDepotSellsItsVehicles)
 	EXPECT_TRUE(depot->get_convoy_list().empty());
 	EXPECT_TRUE(stock().empty()) << "sold, not stored";
 	EXPECT_GT(cash(), bought);
+}
+
+TEST_F(DepotTest, WithEveryConvoyHandleInUseANewOrCopiedConvoyShowsATimedWindow)
+{
+	command(at('a', {}, "Bus"));
+	const convoihandle_t cnv = only_convoy();
+	ASSERT_TRUE(cnv.is_bound());
+	destroy_all_win(true);
+	ASSERT_NE(world->get_message(), nullptr);
+	world->get_message()->clear();
+	// The table's other entries hold a stand-in that nothing reads.
+	static convoi_t *const stand_in = reinterpret_cast<convoi_t *>(alignof(convoi_t) * 16);
+	std::vector<convoihandle_t> taken;
+	while (!convoihandle_t::is_exhausted() && taken.size() < 65535) {
+		taken.emplace_back(stand_in);
+	}
+	ASSERT_TRUE(convoihandle_t::is_exhausted());
+	for (const std::string &text : {at('a', {}, "Bus"), at('c', cnv)}) {
+		SCOPED_TRACE(text);
+		command(text);
+		EXPECT_EQ(depot->get_convoy_list().get_count(), 1u);
+		ASSERT_EQ(win_get_open_count(), 1);
+		const velwin_t &shown = win_get_record(0);
+		EXPECT_NE(dynamic_cast<news_img *>(shown.gui), nullptr);
+		EXPECT_LE(shown.lifetime, 80u) << "the window closes itself";
+		EXPECT_TRUE(world->get_message()->get_list().empty()) << "no news of the message list";
+		destroy_all_win(true);
+	}
+	for (convoihandle_t &h : taken) {
+		h.detach();
+	}
 }
 
 TEST_F(DepotTest, OnlyTheOwnerMayRemoveAnEmptyDepot)

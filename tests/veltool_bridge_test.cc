@@ -415,6 +415,42 @@ TEST_F(TunnelTool, ADragFromATunnelTileLaysAStraightTunnelWithAPositiveEstimate)
 	}
 }
 
+TEST_F(TunnelTool, AClickOnAnEntranceStartsADrag)
+{
+	ASSERT_EQ(click(tool, at(2, 2), tool_t::WFL_CTRL), nullptr);
+	ASSERT_TRUE(surface(2, 2)->ist_tunnel());
+	ASSERT_EQ(inside(3, 2), nullptr) << "only the entrance";
+	tool->init(company);
+	EXPECT_EQ(click(tool, at(2, 2)), nullptr);
+	EXPECT_FALSE(tool->is_first_click()) << "the entrance is the drag's start";
+}
+
+TEST_F(TunnelTool, ThePreviewShowsABendAsTheWayToolsPreviewDoes)
+{
+	// A tunnel tile under the ridge whose road leads west; the drag leaves it to the north.
+	auto *below = new tunnelboden_t(koord3d(3, 4, 1), slope_t::flat);
+	world->access(koord(3, 4))->boden_hinzufuegen(below);
+	weg_t *w = weg_t::alloc(road_wt);
+	w->set_desc(road);
+	below->neuen_weg_bauen(w, ribi_t::west, company);
+	below->obj_add(new tunnel_t(below->get_pos(), company, tunnel));
+	grund_t::underground_mode = 1;
+	tool->init(company);
+	ASSERT_EQ(click(tool, koord3d(3, 4, 1)), nullptr);
+	ASSERT_FALSE(tool->is_first_click());
+	drag_to(tool, koord3d(3, 3, 1));
+	const zeiger_t *bend = nullptr;
+	for (const zeiger_t *marker : tool->get_markers()) {
+		if (marker->get_pos() == koord3d(3, 4, 1)) {
+			bend = marker;
+		}
+	}
+	ASSERT_NE(bend, nullptr);
+	const ribi_t::ribi dirs = ribi_t::north | ribi_t::west;
+	EXPECT_EQ(bend->get_image(), road->get_images(way_images_t::diagonal, false, false).get_image_id(dirs / 3 - 1));
+	tool->cleanup(true);
+}
+
 TEST_F(TunnelTool, AClickAboveTheLandOrADragThatNoStraightTunnelFollowsSaysWhy)
 {
 	world->access(koord(8, 4))->boden_hinzufuegen(new monorailboden_t(koord3d(8, 4, 1), slope_t::flat));

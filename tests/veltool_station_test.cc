@@ -13,6 +13,7 @@
 #include "player/finance.h"
 #include "velevent.h"
 #include "velsys.h"
+#include "veltool_remover.h"
 #include "veltool_station.h"
 #include "veltool_station_support.h"
 
@@ -332,6 +333,25 @@ TEST_F(HarbourTool, AHarbourStandsOnASingleSlopeFacingTheWater)
 	// A road on the shore is in the way.
 	road_at(2, 9, ribi_t::northsouth);
 	EXPECT_STREQ(click(tool_of(dock), at(2, 9)), "Tile not empty.");
+}
+
+TEST_F(HarbourTool, RemovingATwoTileHarbourAtEitherTileTakesTheWholeStop)
+{
+	for (const sint16 x : {2, 1}) {
+		SCOPED_TRACE(x);
+		ASSERT_EQ(click(tool_of(long_dock), at(2, 7)), nullptr);
+		const halthandle_t halt = halt_at(2, 7);
+		ASSERT_TRUE(halt.is_bound());
+		ASSERT_EQ(surface(1, 7)->get_halt(), halt);
+		tool_remover_t remover;
+		remover.init(company);
+		EXPECT_EQ(click(remover, at(x, 7), company, tool_t::WFL_LOCAL), nullptr);
+		for (const sint16 tile : {1, 2}) {
+			EXPECT_FALSE(surface(tile, 7)->get_halt().is_bound()) << tile;
+			EXPECT_EQ(building_at(tile, 7), nullptr) << tile;
+		}
+		EXPECT_FALSE(halt.is_bound()) << "no tile is left to the station";
+	}
 }
 
 TEST_F(HarbourTool, AFlatHarbourNeedsWaterOnOneSideOrAStationToChoose)

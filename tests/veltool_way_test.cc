@@ -10,8 +10,11 @@
 #include "gui/messagebox.h"
 #include "gui/velwin.h"
 #include "network/memory_rw.h"
+#include "network/network_cmd.h"
 #include "obj/zeiger.h"
+#include "support/network_command_support.h"
 #include "utils/velstring.h"
+#include "veltool_general.h"
 #include "veltool_way.h"
 
 using namespace testing;
@@ -293,6 +296,44 @@ TEST_F(WayTool, AnElevatedPreviewStandsOnTemporaryGroundsThatGoAgain)
 		EXPECT_EQ(deck->suche_obj(obj_t::zeiger), nullptr);
 	}
 	EXPECT_EQ(money(company), before - 5 * monorail->get_price());
+}
+
+TEST_F(WayTool, AReceivedNoticeLeavesAPendingDragAndOnlyAReceivedWorkTakesItAway)
+{
+	kind("monorail", monorail_wt, 120, type_elevated);
+	make_world(12, 8);
+	const sint8 up = sint8(at(2, 3).z + world->get_settings().way_height_clearance);
+	auto tool = std::make_unique<tool_build_way_t>();
+	tool->default_param = "monorail";
+	world->local_set_tool(tool.get(), company);
+	ASSERT_EQ(world->get_tool(world->get_active_player_nr()), tool.get());
+	tool->flags = tool_t::WFL_LOCAL;
+	EXPECT_STREQ(tool->move(company, 1, at(2, 3)), "");
+	EXPECT_STREQ(tool->move(company, 1, at(6, 3)), "");
+	tool->flags = 0;
+	const auto preview_shown = [&] { return world->lookup(koord3d(4, 3, up)) != nullptr; };
+	ASSERT_TRUE(preview_shown());
+
+	const auto receive = [&](tool_t &sent, koord3d pos, bool init) {
+		nwc_tool_t cmd(nullptr, &sent, pos, 0, 0, init);
+		cmd.plnr = 0;
+		std::unique_ptr<network_command_t> back = as_received(cmd);
+		ASSERT_NE(back, nullptr);
+		ASSERT_EQ(back->get_id(), network_command_t::NWC_TOOL);
+		static_cast<nwc_tool_t *>(back.get())->do_command(world.get());
+	};
+	tool_add_message_t notice;
+	notice.default_param = "0,Now 3 clients connected.";
+	receive(notice, koord3d::invalid, true);
+	EXPECT_TRUE(preview_shown()) << "an initialisation keeps the drag's preview";
+	EXPECT_FALSE(tool->is_first_click());
+
+	tool_raise_t raise;
+	receive(raise, koord3d(10, 6, 0), false);
+	EXPECT_FALSE(preview_shown()) << "a work finds no temporary grounds";
+	for (sint16 x = 2; x <= 6; x++) {
+		EXPECT_EQ(world->access(koord(x, 3))->get_boden_count(), 1) << x;
+	}
 }
 
 TEST_F(WayTool, ElevatedWaysOverTheSeaNeedTheCornerAboveTheWater)

@@ -7,6 +7,7 @@
 #include "obj/bruecke.h"
 #include "obj/leitung.h"
 #include "tpl/slist_tpl.h"
+#include "veldepot.h"
 #include "velhalt.h"
 #include "velobj.h"
 #include "velplan.h"
@@ -182,6 +183,11 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 		if (const weg_t *other = gr->get_weg(any_wt)) {
 			gr->remove_everything_from_way(player, other->get_waytype(), ribi_t::none);
 		}
+		// The line over the deck goes on its own first: deleted with the rest, it would keep its maintenance.
+		if (leitung_t *line = gr->get_objlist().get_leitung()) {
+			line->cleanup(player);
+			delete line;
+		}
 		gr->obj_loesche_alle(player);
 		gr->mark_image_dirty();
 		planquadrat_t *plan = welt->access(here.get_2d());
@@ -200,6 +206,7 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 		const koord3d here = ends.remove_first();
 		grund_t *gr = welt->lookup(here);
 		const ribi_t::ribi dirs = gr->get_weg_ribi_unmasked(wt);
+		leitung_t *fresh = nullptr;
 		for (const ribi_t::ribi r : nsew) {
 			grund_t *to = nullptr;
 			if ((dirs & r) && gr->get_neighbour(to, wt, r) && to->get_hoehe() > gr->get_hoehe() && to->hat_wege()) {
@@ -216,7 +223,7 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 				const way_desc_t *line_desc = line->get_desc();
 				line->cleanup(owner);
 				delete line;
-				auto *fresh = new leitung_t(here, owner);
+				fresh = new leitung_t(here, owner);
 				fresh->set_desc(line_desc);
 				gr->obj_add(fresh);
 			}
@@ -228,6 +235,14 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 			if (obj_t *span = gr->suche_obj(obj_t::bruecke)) {
 				span->cleanup(player);
 				delete span;
+			}
+			// Neither may stay on a ramp whose way goes.
+			if (gr->is_halt()) {
+				haltestelle_t::remove(player, here);
+			}
+			if (depot_t *depot = gr->get_depot()) {
+				depot->cleanup(player);
+				delete depot;
 			}
 			if (gr->has_two_ways()) {
 				const weg_t *second = static_cast<const weg_t *>(gr->obj_bei(1));
@@ -244,7 +259,11 @@ const char *bridge_builder_t::remove(player_t *player, koord3d pos, waytype_t wt
 		}
 		auto *plain = new boden_t(here, gr->get_grund_hang());
 		welt->access(here.get_2d())->boden_ersetzen(gr, plain);
-		if (leitung_t *line = plain->get_objlist().get_leitung()) {
+		if (fresh) {
+			// On its new ground: it joins the net beside it and its owner pays for it again.
+			fresh->finish_rd();
+		}
+		else if (leitung_t *line = plain->get_objlist().get_leitung()) {
 			line->calc_neighbourhood();
 		}
 		plain->calc_image();

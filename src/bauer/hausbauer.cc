@@ -60,6 +60,7 @@ void create_builder(const building_desc_t *desc)
 		return;
 	}
 	tool->icon = skin.get_image_id(1);
+	tool->cursor = skin.get_image_id(0);
 	tool->default_param = desc->get_name();
 	tool_t::general_tool.append(tool.get());
 	builders().append(builder_t{desc, std::move(tool)});

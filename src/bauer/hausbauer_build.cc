@@ -445,6 +445,10 @@ void hausbauer_t::remove(player_t *player, const gebaeude_t *gb)
 	for (const auto &[gr, part] : parts) {
 		part->cleanup(player);
 		delete part;
+		// A stop of several tiles loses them all, whichever of them was removed.
+		if (gr->is_halt()) {
+			haltestelle_t::remove(player, gr->get_pos());
+		}
 		if (gr->get_typ() == grund_t::fundament) {
 			restore_natural_ground(*world, gr);
 		}

@@ -297,6 +297,7 @@ void way_builder_t::build_track()
 			    (keep_existing_faster_ways && old && old->get_topspeed() > desc->get_topspeed()) ||
 			    (gr->get_typ() == grund_t::monorailboden && !(bautyp & elevated_flag) &&
 			        static_cast<const weg_t *>(gr->obj_bei(0))->get_waytype() == wt);
+			weg_t *crossed = nullptr;
 			if (gr->has_two_ways() && desc->get_styp() == type_tram && (!old || old->get_styp() != type_tram)) {
 				if (obj_t *cr = gr->get_objlist().suche(obj_t::crossing, 2)) {
 					cr->mark_image_dirty(cr->get_image(), 0);
@@ -304,16 +305,18 @@ void way_builder_t::build_track()
 					delete cr;
 				}
 				auto *first = static_cast<weg_t *>(gr->obj_bei(0));
-				auto *second = static_cast<weg_t *>(gr->obj_bei(1));
-				first->count_sign();
-				second->count_sign();
 				first->set_desc(first->get_desc());
+				crossed = first == w ? static_cast<weg_t *>(gr->obj_bei(1)) : first;
 				keep = false;
 			}
 			if (!keep) {
 				cost = replace_way(w, desc, player);
 				cap_by_wayobj(gr, w);
 				w->count_sign();
+			}
+			// Counted once the track is a tram track, which makes no crossing: both ways lose the flag.
+			if (crossed) {
+				crossed->count_sign();
 			}
 		}
 		gr->calc_image();

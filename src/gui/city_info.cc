@@ -114,9 +114,11 @@ void gui_city_minimap_t::init_pax_dest(std::vector<PIXVAL> &pixels) const
 	for (scr_coord_val y = 0; y < map_size.h; y++) {
 		for (scr_coord_val x = 0; x < map_size.w; x++) {
 			const koord k(sint16(x * world_size.x / map_size.w), sint16(y * world_size.y / map_size.h));
+			// The map's own colours: roads, water, stations, buildings and factories show as on the map.
 			const grund_t *gr = world->lookup_kartenboden(k);
-			const sint16 height = gr ? gr->get_hoehe() : world->get_groundwater();
-			pixels[size_t(y) * map_size.w + x] = minimap_t::calc_height_color(height, world->get_groundwater());
+			pixels[size_t(y) * map_size.w + x] = gr
+			    ? minimap_t::calc_ground_color(gr)
+			    : minimap_t::calc_height_color(world->get_groundwater(), world->get_groundwater());
 		}
 	}
 }

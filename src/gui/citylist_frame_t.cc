@@ -220,7 +220,6 @@ void citylist_frame_t::update_label()
 {
 	cbuffer_t &b = total_label.buf();
 	b.append(translator::translate("Total inhabitants:"));
-	b.append(" ");
 	b.append(double(karte_t::world ? karte_t::world->get_finance_history_month(0, karte_t::WORLD_CITIZENS) : 0), 0);
 	total_label.update();
 }

@@ -59,7 +59,8 @@ climate_gui_t::climate_gui_t(settings_t *settings)
 	}
 
 	const auto check = [&](button_t &button, const char *label, bool state) {
-		button.init(button_t::square_state, label);
+		// Ticked by the listener, so that the space key ticks it as a click does.
+		button.init(button_t::checkbox | button_t::keeps_state, label);
 		button.pressed = state;
 		button.add_listener(this);
 		add_component(&button, 2);
@@ -109,9 +110,11 @@ bool climate_gui_t::action_triggered(gui_action_creator_t *creator, value_t valu
 		settings->winter_snowline = sint16(v);
 	}
 	else if (creator == &no_tree) {
+		no_tree.pressed = !no_tree.pressed;
 		settings->no_trees = no_tree.pressed;
 	}
 	else if (creator == &lake) {
+		lake.pressed = !lake.pressed;
 		settings->lakes = lake.pressed;
 	}
 	else if (creator == &river_n) {

@@ -21,6 +21,12 @@ const uint32 convoi_filter_frame_t::filter_buttons_types[FILTER_BUTTONS] = {name
 
 bool convoi_filter_frame_t::ware_item_t::infowin_event(const event_t *ev)
 {
+	if (ev->event_class == EVC_KEY && ev->event_code == ' ' && get_focus()) {
+		// The space key ticks the box as a click does.
+		pressed = !pressed;
+		parent->sort_list();
+		return true;
+	}
 	const bool answer = button_t::infowin_event(ev);
 	// The box has ticked itself already.
 	if (ev->event_class == EVC_RELEASE && ev->event_code == BUTTON_LEFT && getroffen(ev->mouse_x, ev->mouse_y)) {
@@ -35,7 +41,7 @@ convoi_filter_frame_t::convoi_filter_frame_t(player_t *player, convoi_frame_t *m
       ware_scrolly(&ware_cont)
 {
 	for (int i = 0; i < FILTER_BUTTONS; i++) {
-		filter_buttons[i].init(button_t::square_state, filter_buttons_text[i]);
+		filter_buttons[i].init(button_t::checkbox | button_t::keeps_state, filter_buttons_text[i]);
 		filter_buttons[i].pressed = (filter_flags & filter_buttons_types[i]) != 0;
 		filter_buttons[i].add_listener(this);
 	}
@@ -105,6 +111,8 @@ bool convoi_filter_frame_t::action_triggered(gui_action_creator_t *comp, value_t
 {
 	for (int i = 0; i < FILTER_BUTTONS; i++) {
 		if (comp == &filter_buttons[i]) {
+			// Ticked here, so that the space key ticks it as a click does.
+			filter_buttons[i].pressed = !filter_buttons[i].pressed;
 			filter_flags = filter_buttons[i].pressed ? filter_flags | filter_buttons_types[i]
 			                                         : filter_flags & ~filter_buttons_types[i];
 			sort_list();

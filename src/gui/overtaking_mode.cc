@@ -39,14 +39,14 @@ void overtaking_mode_frame_t::init(player_t *p, sint32 mode, unsigned char stree
 		add_component(&mode_buttons[i]);
 	}
 	new_component<gui_divider_t>();
-	avoid_cityroad_button.init(button_t::square_state, "avoid becoming cityroad");
+	avoid_cityroad_button.init(button_t::checkbox | button_t::keeps_state, "avoid becoming cityroad");
 	avoid_cityroad_button.pressed = (street_flags & 1) != 0;
 	avoid_cityroad_button.add_listener(this);
 	avoid_cityroad_button.set_visible(tool_kind == 0 && show_avoid_cityroad);
 	if (avoid_cityroad_button.is_visible()) {
 		add_component(&avoid_cityroad_button);
 	}
-	citycar_no_entry_button.init(button_t::square_state, "citycars do not enter");
+	citycar_no_entry_button.init(button_t::checkbox | button_t::keeps_state, "citycars do not enter");
 	citycar_no_entry_button.pressed = (street_flags & 2) != 0;
 	citycar_no_entry_button.add_listener(this);
 	add_component(&citycar_no_entry_button);
@@ -76,8 +76,10 @@ bool overtaking_mode_frame_t::action_triggered(gui_action_creator_t *comp, value
 			handled = true;
 		}
 	}
-	// The boxes tick themselves when clicked.
+	// The boxes are ticked here, so that the space key ticks them as a click does.
 	if (comp == &avoid_cityroad_button || comp == &citycar_no_entry_button) {
+		button_t &box = comp == &avoid_cityroad_button ? avoid_cityroad_button : citycar_no_entry_button;
+		box.pressed = !box.pressed;
 		handled = true;
 	}
 	else if (comp == &height_offset && tool_kind == 0) {

@@ -206,10 +206,10 @@ vehiclelist_frame_t::vehiclelist_frame_t()
 	ware_filter.add_listener(this);
 	add_component(&ware_filter);
 
-	bt_obsolete.init(button_t::square_state, "Show obsolete");
+	bt_obsolete.init(button_t::checkbox | button_t::keeps_state, "Show obsolete");
 	bt_obsolete.add_listener(this);
 	add_component(&bt_obsolete);
-	bt_future.init(button_t::square_state, "Show future");
+	bt_future.init(button_t::checkbox | button_t::keeps_state, "Show future");
 	bt_future.pressed = true;
 	bt_future.add_listener(this);
 	add_component(&bt_future, 2);
@@ -306,6 +306,9 @@ bool vehiclelist_frame_t::action_triggered(gui_action_creator_t *comp, value_t)
 		scrolly.sort(0);
 	}
 	else if (comp == &bt_obsolete || comp == &bt_future) {
+		// Ticked here, so that the space key ticks it as a click does.
+		button_t &box = comp == &bt_obsolete ? bt_obsolete : bt_future;
+		box.pressed = !box.pressed;
 		fill_list();
 	}
 	else if (comp == &tabs) {

@@ -17,6 +17,7 @@
 namespace {
 
 constexpr uint16 TOOL_ADD_MESSAGE = 0x2020;
+constexpr uint16 TOOL_CHANGE_CITY_SIZE = 0x100A;
 /// Shows a scenario's refusal to the sending player.
 constexpr uint16 TOOL_ERROR_MESSAGE = 0x1025;
 
@@ -181,8 +182,12 @@ network_broadcast_world_command_t *nwc_tool_t::clone(karte_t *world)
 	}
 	const uint64 peer = socket_list_t::get_client(sender).peer_key;
 	if (sender != 0) {
-		// Only the server may issue scenario tools.
+		// Only the server may issue scenario tools, and only its own scripts change a city by more than a
+		// player's command may.
 		flags &= ~tool_t::WFL_NO_CHK;
+		if (tool_id == TOOL_CHANGE_CITY_SIZE) {
+			flags &= ~tool_t::WFL_SCRIPT;
+		}
 		if (const char *fault = check_client_request(world)) {
 			network_log_peer(peer, peer_log_t::command, "refused tool %d from client %d: %s", tool_id, sender, fault);
 			return nullptr;
@@ -279,11 +284,6 @@ void nwc_tool_t::do_command(karte_t *world)
 		}
 		return;
 	}
-	// A preview of temporary grounds must not stand in the way of the work.
-	if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
-	    shown && shown->remove_preview_necessary()) {
-		shown->cleanup(true);
-	}
 	bool init_ok = true;
 	if (!init) {
 		tool->flags = 0;
@@ -302,6 +302,12 @@ void nwc_tool_t::do_command(karte_t *world)
 		init_result = tool->init(player);
 	}
 	else if (init_ok) {
+		// A preview of temporary grounds must not stand in the way of the work; an initialisation (a notice, a
+		// join) leaves a pending drag as it is.
+		if (auto *shown = dynamic_cast<two_click_tool_t *>(world->get_tool(world->get_active_player_nr()));
+		    shown && shown->remove_preview_necessary()) {
+			shown->cleanup(true);
+		}
 		err = tool->work(player, pos);
 		if (err) {
 			dbg->message("nwc_tool_t::do_command", "failed with '%s'", err);

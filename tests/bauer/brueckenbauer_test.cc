@@ -11,6 +11,8 @@
 #include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "obj/bruecke.h"
+#include "obj/leitung.h"
+#include "support/road_depots.h"
 #include "support/test_support.h"
 #include "support/minimap_support.h"
 #include "utils/log.h"
@@ -242,6 +244,60 @@ TEST_F(BridgeBuilderTest, RemovalTakesTheWholeBridgeFromEitherEnd)
 		EXPECT_LE(money(company), before - 3 * 5000) << "every bridge tile charges its price";
 		EXPECT_EQ(road_maintenance(company), 5 * 100) << from;
 	}
+}
+
+TEST_F(BridgeBuilderTest, ADepotOnARampGoesWithTheBridge)
+{
+	road_depots_t depots;
+	make_river();
+	surface(4, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::west);
+	surface(6, 2)->get_weg(road_wt)->set_ribi_unmasked(ribi_t::east);
+	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), bridge, 1, 0), nullptr);
+	ASSERT_TRUE(surface(6, 2)->ist_bruecke());
+	depots.place(surface(6, 2), company);
+	ASSERT_NE(surface(6, 2)->get_depot(), nullptr);
+	ASSERT_EQ(bridge_builder_t::remove(company, at(4, 2), road_wt), nullptr);
+	const grund_t *gr = surface(6, 2);
+	EXPECT_EQ(gr->get_typ(), grund_t::boden);
+	EXPECT_EQ(gr->get_weg(road_wt), nullptr);
+	EXPECT_EQ(gr->get_depot(), nullptr) << "no depot stays without its way";
+	EXPECT_EQ(gr->suche_obj(obj_t::strassendepot), nullptr);
+}
+
+TEST_F(BridgeBuilderTest, ARemovedPowerBridgeLeavesLinesThatJoinTheNetsBesideThem)
+{
+	bridge_desc_t *power_bridge = descs.bridge("power bridge", powerline_wt, 0, {0}, {0});
+	descs.add_cursor(power_bridge, 4, "power bridge");
+	power_bridge->maintenance = 70;
+	bridge_builder_t::register_desc(power_bridge);
+	line->maintenance = 10;
+	make_world(12, 6);
+	for (sint16 y = 0; y < 6; y++) {
+		lay(5, y, canal, ribi_t::northsouth);
+	}
+	for (const sint16 x : {2, 3, 4, 6, 7, 8}) {
+		auto *l = new leitung_t(at(x, 2), company);
+		surface(x, 2)->obj_add(l);
+		l->finish_rd();
+	}
+	const auto power_maintenance = [&] { return company->get_finance()->get_maintenance(TT_POWERLINE); };
+	const sint64 lines_only = power_maintenance();
+	ASSERT_EQ(lines_only, 6 * 10);
+	ASSERT_EQ(bridge_builder_t::build(company, at(4, 2), power_bridge, 0, 0), nullptr);
+	ASSERT_NE(world->lookup(koord3d(5, 2, 1)), nullptr);
+	EXPECT_EQ(power_maintenance(), lines_only + 3 * 70 + 10) << "the bridge's three tiles and the line over the deck";
+	ASSERT_EQ(bridge_builder_t::remove(company, at(4, 2), powerline_wt), nullptr);
+	EXPECT_EQ(world->lookup(koord3d(5, 2, 1)), nullptr);
+	const auto line_at = [&](sint16 x) { return surface(x, 2)->get_objlist().get_leitung(); };
+	for (const auto &[ramp, beside] : {std::pair<sint16, sint16>{4, 3}, {6, 7}}) {
+		SCOPED_TRACE(ramp);
+		ASSERT_NE(line_at(ramp), nullptr);
+		ASSERT_NE(line_at(beside), nullptr);
+		EXPECT_NE(line_at(ramp)->get_net(), nullptr);
+		EXPECT_EQ(line_at(ramp)->get_net(), line_at(beside)->get_net());
+		EXPECT_EQ(line_at(ramp)->get_owner(), company);
+	}
+	EXPECT_EQ(power_maintenance(), lines_only) << "six lines again, no bridge";
 }
 
 TEST_F(BridgeBuilderTest, ARemovedBridgeLeavesTheOpenMapAtOnce)

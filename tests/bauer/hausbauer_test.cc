@@ -113,6 +113,29 @@ TEST_F(HouseRegistryTest, ACityBuildingOfAreaTenEndsTheProgram)
 	EXPECT_EQ(hausbauer_t::largest_city_building_area, 8);
 }
 
+TEST_F(HouseRegistryTest, EveryBuildingToolShowsTheFirstImageOfItsCursorSkin)
+{
+	const struct {
+		const char *name;
+		building_desc_t::btype kind;
+		uint32 extra;
+	} cases[] = {
+	    {"stop", station, road_wt},
+	    {"pier", harbour, water_wt},
+	    {"shed", depot, road_wt},
+	    {"office", headquarter, 0},
+	};
+	for (const auto &[name, kind, extra] : cases) {
+		SCOPED_TRACE(name);
+		const building_desc_t *desc = tooled(name, kind, extra);
+		const tool_t *tool = hausbauer_t::get_builder(desc);
+		ASSERT_NE(tool, nullptr);
+		EXPECT_EQ(tool->icon, desc->get_cursor().get_image_id(1));
+		EXPECT_NE(tool->cursor, IMG_EMPTY);
+		EXPECT_EQ(tool->cursor, desc->get_cursor().get_image_id(0));
+	}
+}
+
 TEST_F(HouseRegistryTest, ALaterKindReplacesTheEarlierWithItsToolButNeverAFactoryBuilding)
 {
 	const building_desc_t *first = tooled("stop", station, road_wt);

@@ -158,6 +158,35 @@ TEST_F(BuildTest, TheKeepRulesDecideWhetherAnExistingRoadIsReplaced)
 	}
 }
 
+TEST_F(BuildTest, TramTrackOverALevelCrossingTakesTheCrossingAndBothWaysFlagsAway)
+{
+	make_world(5, 3);
+	for (sint16 y = 0; y < 3; y++) {
+		lay(2, y, road, ribi_t::northsouth);
+	}
+	const auto track_over_road = [&](const way_desc_t *desc, way_builder_t::bautyp_t kind) {
+		way_builder_t builder(company);
+		builder.init_builder(kind, desc);
+		builder.calc_straight_route(at(1, 1), at(3, 1));
+		ASSERT_EQ(builder.get_count(), 3u);
+		builder.build();
+	};
+	track_over_road(track, way_builder_t::schiene);
+	grund_t *gr = surface(2, 1);
+	ASSERT_NE(gr->suche_obj(obj_t::crossing), nullptr);
+	ASSERT_TRUE(gr->get_weg(road_wt)->is_crossing());
+
+	track_over_road(tram, way_builder_t::schiene_tram);
+	EXPECT_EQ(gr->suche_obj(obj_t::crossing), nullptr);
+	weg_t *street = gr->get_weg(road_wt);
+	weg_t *rails = gr->get_weg(track_wt);
+	ASSERT_NE(rails, nullptr);
+	EXPECT_EQ(rails->get_desc(), tram);
+	EXPECT_FALSE(street->is_crossing()) << "as a loaded game has it";
+	EXPECT_FALSE(rails->is_crossing());
+	EXPECT_EQ(street->get_max_speed(), road->get_topspeed()) << "no crossing caps the road";
+}
+
 TEST_F(BuildTest, AOneWayRoadLeadsFromTheFirstClickToTheSecondWhicheverWayItWasSearched)
 {
 	for (const bool searched : {false, true}) {

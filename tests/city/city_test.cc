@@ -475,3 +475,33 @@ TEST_F(CityPlacementTest, EveryCityOfALargerMapJoinsOneNetworkAndTheStatisticsCo
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CityPlacementTest, TheMinimumCityDistanceIsUsedAsSetDownToOneTile)
+{
+	const struct {
+		sint32 distance;
+		uint32 apart;
+	} cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}};
+	for (const auto &[distance, apart] : cases) {
+		SCOPED_TRACE(distance);
+		run_isolated([distance = distance, apart = apart] {
+			load_pakset();
+			// The free 5 x 5 areas of an 8 x 8 map start on the nine tiles (0..2, 0..2).
+			auto world = flat_map(8, 5);
+			world->get_settings().minimum_city_distance = distance;
+			const auto places = stadt_t::random_place(9, 0, 0);
+			if (apart == 1) {
+				EXPECT_EQ(places->get_count(), 9u) << "cities may stand one tile apart";
+			}
+			for (uint32 i = 0; i < places->get_count(); i++) {
+				for (uint32 j = 0; j < i; j++) {
+					EXPECT_GE(koord_distance((*places)[i], (*places)[j]), apart);
+				}
+			}
+		});
+	}
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,23 @@ TEST_F(CityFactoryWindows, TownHallOpensTheCityWindowWithLiveFiguresGrowthAndRen
 		const int px = 40 * 256 / 48 * ms.w / 256, py = 40 * 256 / 48 * ms.h / 256;
 		EXPECT_EQ(map->this_month_pixel(px, py), color_idx_to_rgb(stadt_t::COLOR_ROUTE));
 		EXPECT_NE(map->last_month_pixel(px, py), color_idx_to_rgb(stadt_t::COLOR_ROUTE));
+		// Behind the destinations the map's own colours: the town hall's road shows as a road.
+		const koord road = city->get_townhall_road();
+		const grund_t *road_ground = scene.world->lookup_kartenboden(road);
+		ASSERT_NE(road_ground, nullptr);
+		ASSERT_NE(road_ground->get_weg(road_wt), nullptr);
+		const PIXVAL road_colour = minimap_t::calc_ground_color(road_ground);
+		ASSERT_NE(road_colour, minimap_t::calc_height_color(road_ground->get_hoehe(), scene.world->get_groundwater()));
+		const koord world_size = scene.world->get_size();
+		int rx = 0, ry = 0;
+		while (rx * world_size.x / ms.w < road.x) {
+			rx++;
+		}
+		while (ry * world_size.y / ms.h < road.y) {
+			ry++;
+		}
+		EXPECT_EQ(map->last_month_pixel(rx, ry), road_colour);
+		EXPECT_GT(screenshot(win, "city_destinations", road_colour), 0) << "roads on both maps";
 
 		EXPECT_GT(screenshot(win, "city_window", gui_theme_t::gui_color_chart_background), 0);
 
@@ -325,7 +343,11 @@ TEST_F(CityFactoryWindows, CityListSortsByKeyAndOpensTheCityWindow)
 			list->action_triggered(&list->sort_key_button, value_t(sint64(0)));
 		}
 		EXPECT_EQ(citylist_stats_t::sort_mode, 0u) << "three presses come back to the name";
-		EXPECT_EQ(std::string(list->total_label.get_text_pointer()).rfind(translator::translate("Total inhabitants:"), 0), 0u);
+		const std::string total = list->total_label.get_text_pointer();
+		const std::string heading = translator::translate("Total inhabitants:");
+		ASSERT_EQ(total.rfind(heading, 0), 0u) << total;
+		ASSERT_GT(total.size(), heading.size()) << total;
+		EXPECT_TRUE(isdigit(static_cast<unsigned char>(total[heading.size()]))) << "the number follows at once: " << total;
 
 		// A new city is listed at the next drawing.
 		auto *city = new stadt_t(scene.world->get_public_player(), koord(36, 36), 100);

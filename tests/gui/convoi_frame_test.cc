@@ -172,7 +172,29 @@ TEST_F(ListWindow, ConvoyFilterActsOnlyWhileOnAndHandsItsSettingsOver)
 		EXPECT_THAT(shown(win), IsEmpty());
 		filter->action_triggered(&filter->ware_alle, value_t(sint64(0)));
 		EXPECT_THAT(shown(win), ElementsAre("Bus 1", "Truck 2"));
+		// The space key ticks a goods box as a click does.
+		for (auto &item : filter->all_ware) {
+			if (item->ware == wanted) {
+				press_space(*item);
+				EXPECT_FALSE(item->pressed);
+				EXPECT_THAT(shown(win), ElementsAre("Bus 1"));
+				press_space(*item);
+				EXPECT_TRUE(item->pressed);
+			}
+		}
+		EXPECT_THAT(shown(win), ElementsAre("Bus 1", "Truck 2"));
 		tick("clf_chk_waren");
+		// And a filter box.
+		for (button_t &b : filter->filter_buttons) {
+			if (std::strcmp(b.get_text(), "clf_chk_waren") == 0) {
+				press_space(b);
+				EXPECT_TRUE(b.pressed);
+				EXPECT_EQ(cff::filter_flags, uint32(cff::ware_filter));
+				press_space(b);
+				EXPECT_FALSE(b.pressed);
+			}
+		}
+		EXPECT_EQ(cff::filter_flags, 0u);
 
 		// The name filter includes the number prefix and is case-sensitive.
 		tick("clf_chk_name_filter");

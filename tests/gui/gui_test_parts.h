@@ -80,6 +80,13 @@ inline event_t key_event(uint64 code, sint32 modifiers = 0)
 	return ev;
 }
 
+/// The space key on the focused control, as the window hands it on.
+inline void press_space(gui_component_t &control)
+{
+	event_t ev = key_event(' ');
+	control.infowin_event(&ev);
+}
+
 /// A press and a release of the left button on the control, in its own coordinates: a check box ticks itself and
 /// tells its listeners, as under the pointer.
 inline void click_on(gui_component_t &control)

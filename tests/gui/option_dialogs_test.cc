@@ -106,6 +106,11 @@ TEST_F(ListWindow, RoadOptionsOfferWhatTheToolKindTakes)
 			click_on(win->mode_buttons[0]);
 			click_on(win->avoid_cityroad_button);
 			click_on(win->citycar_no_entry_button);
+			// The space key ticks a box as a click does, and the tool hears of it.
+			press_space(win->citycar_no_entry_button);
+			EXPECT_FALSE(win->citycar_no_entry_button.pressed) << what;
+			press_space(win->citycar_no_entry_button);
+			EXPECT_TRUE(win->citycar_no_entry_button.pressed) << what;
 			EXPECT_EQ(overtaking_mode_frame_t::overtaking_mode, -1);
 			for (int i = 0; i < overtaking_mode_frame_t::MODE_COUNT; i++) {
 				EXPECT_EQ(win->mode_buttons[i].pressed, i == 0) << what << " " << i;

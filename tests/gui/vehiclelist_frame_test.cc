@@ -84,6 +84,13 @@ TEST_F(ListWindow, VehicleListShowsTheCatalogueByDateGoodsAndTab)
 		click_on(win->bt_future);
 		EXPECT_EQ(rows(win).size(), count_if([&](const vehicle_desc_t *v) { return v->intro_date <= month; }));
 		click_on(win->bt_future);
+		// The space key ticks a box as a click does.
+		press_space(win->bt_obsolete);
+		EXPECT_FALSE(win->bt_obsolete.pressed);
+		EXPECT_EQ(rows(win).size(), count_if([&](const vehicle_desc_t *v) { return v->retire_date > month; }));
+		press_space(win->bt_obsolete);
+		EXPECT_TRUE(win->bt_obsolete.pressed);
+		EXPECT_EQ(rows(win).size(), all.size());
 
 		// Name colours follow the date.
 		for (int i = 0; i < win->scrolly.get_count(); i++) {

@@ -312,6 +312,16 @@ TEST_F(worldgen_dialogs, the_climate_window_keeps_its_limits_together)
 		EXPECT_FALSE(sets.lakes);
 		click(climates, button(climates, "lake"));
 		EXPECT_TRUE(sets.lakes);
+		// The space key on the focused box ticks it as a click does.
+		for (const bool expected : {false, true}) {
+			event_t space;
+			space.event_class = EVC_KEY;
+			space.event_code = ' ';
+			button_t *lake = button(climates, "lake");
+			lake->infowin_event(&space);
+			EXPECT_EQ(sets.lakes, expected);
+			EXPECT_EQ(lake->pressed, expected);
+		}
 
 		// The summer snow line is the highest land climate.
 		raise(climates, f[9]);

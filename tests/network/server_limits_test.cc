@@ -22,6 +22,8 @@
 #include "support/test_support.h"
 #include "velsys.h"
 #include "veltool.h"
+#include "velcity.h"
+#include "veltool_city.h"
 #include "veltool_general.h"
 #include "world/world_support.h"
 
@@ -856,6 +858,40 @@ TEST_F(ServerWorldTest, FloodsOfRefusedCommandsAndClosedConnectionsAddFewLinesAn
 		EXPECT_THAT(errors, Not(HasSubstr("ERROR")));
 		EXPECT_GT(count_lines(log), 0u) << "a refusal is logged";
 	}
+}
+
+TEST_F(ServerWorldTest, AClientsCitySizeCommandStaysBoundedThoughItClaimsAScript)
+{
+	setting_t<tool_t *(*)(int)> tools(nwc_tool_t::tool_factory, create_tool);
+	auto *city = new stadt_t(world->get_public_player(), koord(4, 4), 0);
+	world->add_city(city);
+	city->change_size(2000, false);
+	const sint32 before = city->get_population();
+	int sock = -1;
+	const uint32 client = connect(sock);
+	ASSERT_LT(client, socket_list_t::get_count());
+	socket_list_t::change_state(client, socket_info_t::playing);
+	// The city-size tool acts for the public service.
+	socket_list_t::get_client(client).player_unlocked = (1 << 0) | (1 << 1);
+	tool_change_city_size_t grow;
+	grow.default_param = "5000";
+	nwc_tool_t cmd(nullptr, &grow, koord3d(4, 4, 0), world->get_sync_steps(), world->get_map_counter(), false);
+	cmd.plnr = 0;
+	cmd.flags = tool_t::WFL_SCRIPT;
+	ASSERT_TRUE(cmd.send(sock));
+	std::vector<char> buffer(1 << 16);
+	sint32 ms = 0;
+	const uint32 start = world->get_sync_steps();
+	for (int pass = 0; pass < 100000 && world->get_sync_steps() < start + 200 && city->get_population() == before;
+	     pass++) {
+		world->process_network_commands(&ms);
+		if (sint32(dr_time() - world->get_next_step_time()) >= 0) {
+			world->network_frame(ms);
+		}
+		while (recv(sock, buffer.data(), buffer.size(), MSG_DONTWAIT) > 0) {
+		}
+	}
+	EXPECT_EQ(city->get_population() - before, 1000);
 }
 
 TEST_F(ServerWorldTest, AfterAStallTheServerMakesUpOnlyAFewFrames)

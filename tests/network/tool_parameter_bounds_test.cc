@@ -134,26 +134,25 @@ TEST_F(ToolParameterBounds, TheGameSpeedStaysInRange)
 	}
 }
 
-TEST_F(ToolParameterBounds, AFactoryToolsProductionIsWhatTheFactoryEditorOffers)
+TEST_F(ToolParameterBounds, AFactoryToolsProductionIsScaledAsGivenAndNeverOverflows)
 {
-	const uint32 shift = world->get_ticks_per_world_month_shift();
-	const auto scaled = [shift](sint32 n) {
-		return shift < 18 ? sint32(uint32(n) << (18 - shift)) : n >> (shift - 18);
-	};
+	// A month of 2^20 ticks: a production given for 2^18 ticks is four times as large.
+	ASSERT_EQ(world->get_ticks_per_world_month_shift(), 20u);
 	const struct {
 		const char *param;
 		sint32 production;
 	} cases[] = {
-	    {"0#500,Brewery", 500},
-	    {"0#9999,Brewery", 9999},
-	    {"0#2147483647,Brewery", 9999},
+	    {"0#500,Brewery", 125},
+	    {"0#9999,Brewery", 2499},
+	    {"0020000,mine", 5000},
+	    {"0#2147483647,Brewery", 536870911},
+	    {"0#99999999999999999999,Brewery", 536870911},
 	    {"0#-5,Brewery", 0},
 	    {"0#,Brewery", 0},
 	};
 	for (const auto &[param, production] : cases) {
 		SCOPED_TRACE(param);
-		EXPECT_EQ(tool_factory_base_t::get_production(param), scaled(production));
-		EXPECT_GE(tool_factory_base_t::get_production(param), 0);
+		EXPECT_EQ(tool_factory_base_t::get_production(param), production);
 	}
 }
 

@@ -135,4 +135,22 @@ TEST(ScriptCityTest, ChangesRunThroughThePublicPlayersToolsOnlyForScenarios)
 	});
 }
 
+TEST(ScriptCityTest, AScenarioChangesACitysSizeByAllItAsks)
+{
+	run_isolated([] {
+		load_default_pakset();
+		economy_scene_t scene;
+		stadt_t *city = scene.world->get_cities()[1];
+		const koord pos = city->get_pos();
+		const std::string at = "city_x(" + std::to_string(pos.x) + ", " + std::to_string(pos.y) + ")";
+		const sint32 before = city->get_population();
+		EXPECT_EQ(scene.scenario->evaluate(at + ".change_size(5000)"), "null");
+		EXPECT_EQ(city->get_population() - before, 5000);
+		city->change_size(6000 - city->get_population(), false);
+		ASSERT_EQ(city->get_population(), 6000);
+		EXPECT_EQ(scene.scenario->evaluate(at + ".change_size(-5000)"), "null");
+		EXPECT_EQ(city->get_population(), 1000);
+	});
+}
+
 } // namespace

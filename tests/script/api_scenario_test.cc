@@ -137,4 +137,9 @@ TEST_F(ScriptScenarioTest, AMessageForACompanyIsAToolCallWithItsResult)
 		EXPECT_EQ(node->type & 0xff, int(message_t::scenario)) << call;
 		EXPECT_EQ(node->color, message_t::PLAYER_FLAG | player_nr) << call;
 	}
+	for (const char *call : {"gui.add_message(player_x(3), null)"}) {
+		messages->clear();
+		EXPECT_EQ(evaluate(call), "null") << "no text, no message and no error: " << call;
+		EXPECT_EQ(messages->get_list().get_count(), 0u) << call;
+	}
 }

@@ -1,4 +1,5 @@
 // The scenario window and news messages for scripts.
+#include <optional>
 #include <string>
 
 #include "dataobj/environment.h"
@@ -14,6 +15,33 @@
 #include "velworld.h"
 
 using namespace script_api;
+
+namespace {
+
+/// A message tool call, or none.
+struct message_call_t {
+	std::optional<call_tool_init> call;
+};
+
+} // namespace
+
+namespace script_api {
+
+template <>
+struct param<message_call_t> {
+	static SQInteger push(HSQUIRRELVM vm, const message_call_t &message)
+	{
+		if (!message.call) {
+			sq_pushnull(vm);
+			return 1;
+		}
+		return param<call_tool_init>::push(vm, *message.call);
+	}
+	static const char *typemask() { return "."; }
+	static const char *squirrel_type() { return param<call_tool_init>::squirrel_type(); }
+};
+
+} // namespace script_api
 
 namespace {
 
@@ -51,14 +79,17 @@ void scenario_add_message_at(const char *text, koord pos)
 }
 
 /// Through the message tool, so that every machine of a network game shows it; the script gets the tool call's
-/// result.
-call_tool_init scenario_add_message(player_t *player, const char *text)
+/// result, or null for a null text, which posts nothing.
+message_call_t scenario_add_message(player_t *player, const char *text)
 {
+	if (!text) {
+		return {};
+	}
 	if (!player) {
 		player = karte_t::world->get_active_player();
 	}
-	const std::string param = std::to_string(int(message_t::scenario)) + "," + (text ? text : "");
-	return call_tool_init(tool_add_message_t::ID, param.c_str(), 0, player);
+	const std::string param = std::to_string(int(message_t::scenario)) + "," + text;
+	return {call_tool_init(tool_add_message_t::ID, param.c_str(), 0, player)};
 }
 
 void player_add_message_at(player_t *player, const char *text, koord pos)
