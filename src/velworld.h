@@ -623,13 +623,56 @@ private:
 	/// The finishing pass's tests that wait for the first rows of their stripes, while the pass runs.
 	far_rows_waiting_t *far_rows_waiting = nullptr;
 
+	/// The file's records in their order; false when it is damaged.
 	bool load_sections(loadsave_t *file, bool &torn_down);
+	/// What the load carries from one record of the file to the next.
+	struct load_context_t;
+	// The readers of the file's records, in the file's order; each is false when the file is damaged.
+	bool load_settings_record(load_context_t &load);
+	/// The running world goes; the loaded settings and an empty map of their size take its place.
+	bool start_loaded_world(load_context_t &load);
+	/// The clock and the month.
+	bool load_date(load_context_t &load);
+	/// A new company of the saved kind in each slot.
+	bool load_company_slots(load_context_t &load);
+	/// The sinks' counts, then the towns' rules and the speed bonus of network games.
+	bool load_city_rules(load_context_t &load);
+	bool load_cities(load_context_t &load);
+	bool load_blocks(load_context_t &load);
+	bool load_squares_record(load_context_t &load);
+	bool load_factories(load_context_t &load);
+	bool load_stations(load_context_t &load);
+	/// The convoys, each joining the world's lists or its depot as soon as it is read, then their stepping order.
+	bool load_convoys(load_context_t &load);
+	bool load_companies(load_context_t &load);
+	bool load_messages(load_context_t &load);
+	/// The records the later editions added: the world's records, the attractions' order, the towns' weights, the
+	/// stations' loading queues and the handle tables.
+	bool load_edition_records(load_context_t &load);
+	bool finish_blocks(load_context_t &load);
+	/// The view's place, then the season and snow line.
+	bool load_view(load_context_t &load);
+	/// The squares, towns, convoys, companies, factories and stations finish what their records began.
+	bool finish_loaded_world(load_context_t &load);
+	/// The world's statistics and the scenario, then the companies' locks.
+	bool load_statistics(load_context_t &load);
+	bool load_motd(load_context_t &load);
+	/// The active company and the open windows.
+	bool load_windows(load_context_t &load);
+	/// Where new handles are numbered, and the version the game runs as from now on.
+	bool end_loaded_world(load_context_t &load);
 	/// The sections with the pacing held; `torn_down` tells whether the running world is gone.
 	bool load_stream(loadsave_t *file, bool &torn_down);
 	/// The heights, slopes and climates that files of earlier versions hold apart from the squares.
 	void load_earlier_ground(loadsave_t *file);
+	/// The climates of files that counted them from the first climate border rather than the ground water.
+	void init_earlier_height_to_climate();
+	/// The kind of a company slot in files that held eight companies.
+	static uint8 earlier_company_kind(uint8 slot, uint8 kind);
 	/// The first company's lines, which files of some earlier versions hold here; false when damaged.
-	bool load_earlier_line_management(loadsave_t *file);
+	bool load_earlier_line_management(load_context_t &load);
+	/// The towns of files without worker cities find the factories in reach.
+	void connect_earlier_worker_cities();
 	/// The convoys of files before the count was written: a list closed by its end mark.
 	void load_earlier_convoy_list(loadsave_t *file, const std::function<void()> &add_loaded_convoy);
 	/// The file read again with each earlier form of the company records; true when one reads whole.

@@ -6,9 +6,11 @@
 #include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "player/velplayer.h"
+#include "velcity.h"
 #include "veldebug.h"
 #include "vellinemgmt.h"
 #include "velworld.h"
+#include "velworld_rdwr_shared.h"
 
 void karte_t::load_earlier_ground(loadsave_t *file)
 {
@@ -52,8 +54,23 @@ void karte_t::load_earlier_ground(loadsave_t *file)
 	}
 }
 
-bool karte_t::load_earlier_line_management(loadsave_t *file)
+void karte_t::init_earlier_height_to_climate()
 {
+	// Such files had their climates counted from the first climate border rather than the ground water.
+	groundwater = sint8(settings.climate_borders[water_climate]);
+	init_height_to_climate();
+	groundwater = sint8(settings.groundwater);
+}
+
+uint8 karte_t::earlier_company_kind(uint8 slot, uint8 kind)
+{
+	// Such games hold eight companies; the empty ones were computer players.
+	return slot >= 8 ? 0 : slot == 3 ? 3 : kind == 0 ? 2 : kind;
+}
+
+bool karte_t::load_earlier_line_management(load_context_t &load)
+{
+	loadsave_t *const file = load.file;
 	const uint32 v = file->get_version_number();
 	if (v >= 82004 && v < 88003) {
 		dbg->message("karte_t::load()", "load linemanagement");
@@ -77,6 +94,18 @@ void karte_t::load_earlier_convoy_list(loadsave_t *file, const std::function<voi
 		}
 		add_loaded_convoy();
 	}
+}
+
+void karte_t::connect_earlier_worker_cities()
+{
+	// The file kept no worker cities: every city finds the factories in reach, each of which may take any number of
+	// cities for this.
+	const sint32 most_towns = settings.factory_worker_maximum_towns;
+	settings.factory_worker_maximum_towns = sint32(cities.get_count()) + 1;
+	for (stadt_t *city : cities) {
+		city->verbinde_fabriken();
+	}
+	settings.factory_worker_maximum_towns = most_towns;
 }
 
 bool karte_t::load_earlier_company_forms(loadsave_t *file, bool &torn_down)

@@ -316,8 +316,8 @@ void ai_goods_t::do_find_connection()
 sint32 ai_goods_t::production_to_carry() const
 {
 	const int slot = output_slot(start_factory, freight);
-	const sint64 delivered =
-	    slot >= 0 ? convert_goods(start_factory->get_output()[uint32(slot)].get_stat(1, GOODS_STAT_RECEIVED)) : 0;
+	// An output counts what it delivered in whole goods.
+	const sint64 delivered = slot >= 0 ? start_factory->get_output()[uint32(slot)].get_stat(1, GOODS_STAT_RECEIVED) : 0;
 	const sint64 factor = slot >= 0 ? start_factory->get_desc()->get_product(uint16(slot))->factor : 256;
 	const sint64 supply = sint64(start_factory->get_base_production()) * factor / 256 - delivered;
 	return sint32(std::min<sint64>(target_factory->get_base_production(), supply));

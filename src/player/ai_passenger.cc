@@ -291,8 +291,7 @@ void ai_passenger_t::do_passenger_ki()
 	case NR_BUILD_AIR_ROUTE:
 		state = NR_BUILD_CLEAN_UP;
 		if (air_transport &&
-		    get_finance()->get_history_com_month(1, ATC_CASH) >=
-		        world->get_settings().get_starting_money(sint16(world->get_current_month() / 12)) &&
+		    get_finance()->get_history_com_month(1, ATC_CASH) >= get_finance()->get_starting_money() &&
 		    end_city && create_air_transport_vehikel(start_city, end_city)) {
 			for (const stadt_t *city : {start_city, end_city}) {
 				if (const halthandle_t hub = get_our_hub(city); hub.is_bound()) {

@@ -796,6 +796,25 @@ TEST(FreightPlayerEvents, AFactoryTheWorldRemovesInTheMiddleOfAPlanIsDroppedBefo
 	});
 }
 
+// The plan carries what the supplier makes less what it already delivered last month, which its output counts in
+// whole goods: a mine that shipped all it makes gets the fewest trucks.
+TEST(FreightPlayerPlan, WhatTheSupplierDeliveredLastMonthIsTakenOffWhatTheTrucksCarry)
+{
+	run_isolated([] {
+		// The trucks planned for a mine that delivered so much last month; -1 when no road plan comes.
+		const auto trucks_for = [](sint64 delivered) {
+			mine_and_mill_t f;
+			f.mine->set_base_production(2000);
+			f.mill->set_base_production(2000);
+			f.mine->get_output()[0].statistics[1][GOODS_STAT_RECEIVED] = delivered;
+			return f.run_until_state(ai_goods_t::NR_BUILD_ROAD_ROUTE, 3000) ? f.ai()->get_road_car_count() : -1;
+		};
+		const sint32 unserved = trucks_for(0), served = trucks_for(1 << 20);
+		EXPECT_GT(unserved, served) << "a mine that delivers nothing yet gets more trucks";
+		EXPECT_EQ(served, 2) << "one that ships all it makes the fewest";
+	});
+}
+
 TEST(FreightPlayerGeneratedWorld, OnAGeneratedMapWithIndustryItConnectsALinkThatDeliversAndEarns)
 {
 	run_isolated([] {

@@ -3,6 +3,7 @@
 // just before the ferry is built, and the pictures of both.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -47,6 +48,8 @@ struct shore_world_t {
 		/// 0 for no timeline.
 		sint16 year = 0;
 		sint32 citizens = 1;
+		/// The settings' starting money by year, instead of one amount.
+		std::vector<settings_t::year_money_t> money_by_year;
 	};
 
 	explicit shore_world_t(const options_t &o) : size(o.w, o.h)
@@ -63,6 +66,10 @@ struct shore_world_t {
 		sets.bits_per_month = 18;
 		if (o.money) {
 			sets.starting_money = o.money;
+		}
+		if (!o.money_by_year.empty()) {
+			sets.starting_money = 0;
+			std::copy(o.money_by_year.begin(), o.money_by_year.end(), sets.starting_money_table.begin());
 		}
 		sets.climate_borders[mediterran_climate] = sets.climate_borders[tropic_climate];
 		world = std::make_unique<karte_t>();
@@ -288,6 +295,35 @@ TEST_F(PassengerFerryAir, DistantTownsGetAirportsAndAnAircraftThatFliesBetweenTh
 		EXPECT_TRUE(flew) << "the aircraft took off";
 		EXPECT_GT(f.carried(TT_AIR), 0) << "and carried passengers";
 		EXPECT_GT(f.yearly(TT_AIR, ATV_REVENUE_PASSENGER), 0) << "for money";
+	});
+}
+
+// The air test weighs last month's cash against the company's own starting money, not against what the settings
+// give a company founded this year.
+TEST_F(PassengerFerryAir, AYearAfterTheSettingsRaisedTheStartingMoneyTheCompanyStillFlies)
+{
+	run_isolated([] {
+		shore_world_t::options_t o = distant_towns();
+		o.money = 0;
+		const sint16 year = env_t::default_settings.starting_year;
+		o.money_by_year = {{year, 2000000000, false}, {sint16(year + 1), 4000000000, false}};
+		shore_world_t f(o);
+		ai_passenger_t *ai = f.ai();
+		ai->set_road_transport(false);
+		ai->set_ship_transport(false);
+		ai->set_air_transport(false);
+		const sint64 own = ai->get_finance()->get_starting_money();
+		ASSERT_EQ(own, 2000000000);
+		// Into the second month of the next year, whose settings give twice as much.
+		const sint32 february = sint32(year + 1) * 12 + 1;
+		for (int i = 0; i < 14 * 4096 && f.world->get_current_month() < february; i++) {
+			f.run(1);
+		}
+		ASSERT_EQ(f.world->get_current_month(), february);
+		ASSERT_EQ(f.world->get_settings().get_starting_money(sint16(year + 1)), 2 * own);
+		ASSERT_GE(ai->get_finance()->get_history_com_month(1, ATC_CASH), own) << "it spent nothing";
+		ai->set_air_transport(true);
+		EXPECT_TRUE(f.run_until_line(velline_t::airline, 20000)) << "state " << ai->get_state();
 	});
 }
 
