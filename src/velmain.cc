@@ -274,7 +274,8 @@ int read_screen_options(const command_line_t &line, screen_request_t &screen, in
 		if (line.has("-sizes")) {
 			log_sizes();
 		}
-		if (line.has("-res") && !resolution_option(line.value("-res"), screen)) {
+		// A last "-res" without a value is ignored.
+		if (const char *res = line.value("-res"); res && !resolution_option(res, screen)) {
 			fputs("invalid resolution, argument must be 1,2,3 or 4\n1=640x480, 2=800x600, 3=1024x768, 4=1280x1024, "
 			      "5=windowed\n",
 			    stderr);
@@ -782,14 +783,10 @@ void load_or_build_world(karte_t *world, main_view_t *view, const command_line_t
 	settings_t settings;
 	settings.copy_city_road(env_t::default_settings);
 	settings.set_default_climates();
-	// A map that shows what the game is about: land with hills and room for towns, the sea, a lake and rivers.
-	settings.size_x = settings.size_y = 128;
-	settings.map_number = 11;
-	settings.max_mountain_height = 200.0;
-	settings.map_roughness = 0.65;
+	settings.size_x = settings.size_y = 64;
 	settings.factory_count = 3;
 	settings.tourist_attractions = 1;
-	settings.city_count = 4;
+	settings.city_count = 1;
 	settings.citycar_level = 7;
 	settings.use_timeline = 1;
 	world->init(&settings, nullptr);
