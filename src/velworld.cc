@@ -138,6 +138,7 @@ void karte_t::init_tiles()
 	convoihandle_t::init(1024);
 	halthandle_t::init(1024);
 	linehandle_t::init(1024);
+	vehicle_base_t::set_overtaking_offsets(settings.drive_left);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }
