@@ -156,7 +156,6 @@ void nwc_gameinfo_t::execute(karte_t *world)
 		loadsave_t file;
 		if (file.wr_open(info_name, loadsave_t::xml_bzip2, 1, "info", NETWORK_VERSION_TEXT)) {
 			gameinfo_t info(world);
-			info.set_client_count(uint8(socket_list_t::get_playing_clients()));
 			info.rdwr(&file);
 			file.close();
 		}
