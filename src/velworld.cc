@@ -24,6 +24,7 @@
 #include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_cmd.h"
 #include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -477,6 +478,10 @@ void karte_t::stop(bool quit)
 void karte_t::set_map_counter(uint32 counter)
 {
 	map_counter = counter;
+	// The server answers the ready reports of clients that load this map.
+	if (env_t::server) {
+		nwc_ready_t::append_map_counter(counter);
+	}
 }
 
 uint32 karte_t::generate_new_map_counter() const

@@ -451,7 +451,6 @@ void nwc_sync_t::do_command(karte_t *world)
 		env_t::restore_UI = old_restore_ui;
 		world->network_game_set_pause(false, old_sync_steps);
 		world->set_map_counter(new_map_counter);
-		nwc_ready_t::append_map_counter(new_map_counter);
 		if (client_id < socket_list_t::get_count() && socket_list_t::get_client(client_id).is_active() &&
 		    socket_list_t::get_client(client_id).socket >= 0) {
 			socket_info_t &info = socket_list_t::get_client(client_id);

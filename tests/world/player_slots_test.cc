@@ -183,6 +183,20 @@ TEST_F(PlayerSlotTest, InANetworkGameTheServerDecidesAboutPlayerChanges)
 	network_server_port = 0;
 }
 
+TEST_F(PlayerSlotTest, OnAServerTheCounterOfANewMapAnswersTheClientsThatLoadIt)
+{
+	settings_t sets = world->get_settings();
+	for (const auto &[server, kept] : {std::pair{13353, true}, {0, false}}) {
+		SCOPED_TRACE(server);
+		nwc_ready_t::clear_map_counters();
+		network_server_port = uint16(server);
+		world->init(&sets, flat_grid(sets).data());
+		network_server_port = 0;
+		EXPECT_EQ(nwc_ready_t::all_map_counters, kept ? std::vector{world->get_map_counter()} : std::vector<uint32>{});
+	}
+	nwc_ready_t::clear_map_counters();
+}
+
 TEST_F(PlayerSlotTest, SwitchingToAnEmptySlotTakesTheNextOccupiedOne)
 {
 	world->switch_active_player(5, true);
