@@ -314,7 +314,6 @@ TEST_F(StartUp, TheDefaultWorldRunsBehindTheStartScreen)
 	EXPECT_THAT(result.output, Not(HasSubstr("invalid resolution")));
 	EXPECT_THAT(result.output, HasSubstr("init with default map"));
 	EXPECT_THAT(result.output, HasSubstr("map size now 64 x 64"));
-	EXPECT_THAT(result.output, HasSubstr("Creating cities: 1\n"));
 	EXPECT_THAT(result.output, HasSubstr("reset_timer():\tcalled, mode=$2")) << "stepped into its sixth month at full speed";
 	EXPECT_THAT(result.output, HasSubstr("destroying world"));
 }

@@ -93,7 +93,11 @@ TEST_F(minimap_world_test_t, raised_lowered_and_replaced_land_repaints_its_pixel
 	for (const koord k : corners) {
 		ASSERT_GT(world->grid_lower(world->get_player(0), k, err), 0) << k.x << "," << k.y;
 	}
-	EXPECT_EQ(at(4, 4), land()) << "lowered";
+	// Lowered land may end as a pond: the pixel is what painting the whole map again gives.
+	const PIXVAL lowered = at(4, 4);
+	EXPECT_NE(lowered, higher) << "lowered";
+	cache();
+	EXPECT_EQ(lowered, at(4, 4)) << "lowered";
 	world->access(koord(8, 8))->kartenboden_setzen(new boden_t(koord3d(8, 8, sint8(water + 2)), slope_t::flat));
 	EXPECT_EQ(at(8, 8), higher) << "replaced";
 	world->access(koord(10, 8))->boden_hinzufuegen(new monorailboden_t(koord3d(10, 8, sint8(water + 3)), slope_t::flat));

@@ -5,6 +5,7 @@
 #include "network/network.h"
 #include "network/network_http.h"
 #include "network/network_socket_list.h"
+#include "support/test_support.h"
 #include "velmesg.h"
 #include "velsys.h"
 #include "world/world_support.h"

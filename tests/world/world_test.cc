@@ -10,6 +10,7 @@
 #include "dataobj/scenario.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "network/network_support.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
@@ -501,6 +502,7 @@ TEST(World, NewAndLoadedWorldsSetThePassingLaneForTheirDrivingSide)
 		ASSERT_TRUE(world.load(path.c_str()));
 		EXPECT_EQ(lane_probe_t::first_offset(), offset) << "a loaded world";
 	}
+	destroy_all_win(true);
 }
 
 TEST(World, ANewWorldEndsTheNetworkGameOfTheOldOne)
