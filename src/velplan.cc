@@ -16,9 +16,11 @@
 #include "descriptor/factory_desc.h"
 #include "descriptor/ground_desc.h"
 #include "display/velgraph16.h"
+#include "gui/minimap.h"
 #include "obj/gebaeude.h"
 #include "player/velplayer.h"
 #include "utils/log.h"
+#include "utils/velrandom.h"
 #include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
@@ -131,6 +133,18 @@ grund_t *planquadrat_t::get_boden_von_obj(obj_t *obj) const
 	return nullptr;
 }
 
+namespace {
+
+/// Squares read or made on the map-band threads are painted when the whole map is.
+void repaint_map_pixel(koord k)
+{
+	if (!(get_random_mode() & (LOAD_RANDOM | MAP_CREATE_RANDOM))) {
+		minimap_t::get_instance()->calc_map_pixel(k);
+	}
+}
+
+} // namespace
+
 void planquadrat_t::boden_hinzufuegen(grund_t *bd)
 {
 	assert(!bd->ist_karten_boden());
@@ -142,8 +156,8 @@ void planquadrat_t::boden_hinzufuegen(grund_t *bd)
 	}
 	if (ground_size == 1) {
 		if (data.one->get_hoehe() == bd->get_hoehe()) {
-			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at height %i already there!",
-			    bd->get_name(), bd->get_hoehe());
+			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at (%i,%i,%i) will be ignored!",
+			    bd->get_name(), bd->get_pos().x, bd->get_pos().y, bd->get_hoehe());
 			return;
 		}
 		grund_t **grounds = new grund_t *[2];
@@ -151,13 +165,14 @@ void planquadrat_t::boden_hinzufuegen(grund_t *bd)
 		grounds[1] = bd;
 		data.many = grounds;
 		ground_size = 2;
+		repaint_map_pixel(bd->get_pos().get_2d());
 		return;
 	}
 	uint8 i = 1;
 	for (; i < ground_size; i++) {
 		if (data.many[i]->get_hoehe() == bd->get_hoehe()) {
-			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at height %i already there!",
-			    bd->get_name(), bd->get_hoehe());
+			dbg->warning("planquadrat_t::boden_hinzufuegen()", "addition ground %s at (%i,%i,%i) will be ignored!",
+			    bd->get_name(), bd->get_pos().x, bd->get_pos().y, bd->get_hoehe());
 			return;
 		}
 		if (data.many[i]->get_hoehe() > bd->get_hoehe()) {
@@ -175,6 +190,7 @@ void planquadrat_t::boden_hinzufuegen(grund_t *bd)
 	delete[] data.many;
 	data.many = grounds;
 	ground_size++;
+	repaint_map_pixel(bd->get_pos().get_2d());
 }
 
 bool planquadrat_t::boden_entfernen(grund_t *bd)
@@ -204,26 +220,18 @@ bool planquadrat_t::boden_entfernen(grund_t *bd)
 void planquadrat_t::kartenboden_setzen(grund_t *bd, bool startup)
 {
 	assert(bd);
-	grund_t *old = get_kartenboden();
-	if (ground_size <= 1) {
-		data.one = bd;
-		ground_size = 1;
+	if (grund_t *old = get_kartenboden()) {
+		// The old ground's text and objects go to the new one.
+		boden_ersetzen(old, bd);
 	}
 	else {
-		data.many[0] = bd;
-	}
-	bd->set_flag(grund_t::is_kartenboden);
-	if (old) {
-		if (old->get_flag(grund_t::has_text)) {
-			// The text is keyed by position; the new ground keeps it only when it stands at the same place.
-			const std::string text = old->get_text();
-			old->set_text(nullptr);
-			bd->set_text(text.c_str());
-		}
-		delete old;
+		data.one = bd;
+		ground_size = 1;
+		bd->set_flag(grund_t::is_kartenboden);
 	}
 	if (!startup) {
 		bd->calc_image();
+		repaint_map_pixel(bd->get_pos().get_2d());
 	}
 }
 
@@ -426,6 +434,9 @@ void planquadrat_t::abgesenkt()
 		kartenboden_setzen(gr, false);
 		recalc_water_neighbour_images(k);
 	}
+	else {
+		repaint_map_pixel(k);
+	}
 	gr->set_grund_hang(slope);
 }
 
@@ -446,6 +457,9 @@ void planquadrat_t::angehoben()
 	else if (gr->is_water() && slope == slope_t::flat && gr->get_hoehe() == water) {
 		kartenboden_setzen(new boden_t(gr->get_pos(), slope_t::flat), false);
 		recalc_water_neighbour_images(k);
+	}
+	else {
+		repaint_map_pixel(k);
 	}
 }
 

@@ -24,6 +24,7 @@
 #include "gui/minimap.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_cmd.h"
 #include "obj/transformer.h"
 #include "obj/zeiger.h"
 #include "player/velplayer.h"
@@ -139,6 +140,7 @@ void karte_t::init_tiles()
 	convoihandle_t::init(1024);
 	halthandle_t::init(1024);
 	linehandle_t::init(1024);
+	vehicle_base_t::set_overtaking_offsets(settings.drive_left);
 	scenario = std::make_unique<scenario_t>(this);
 	unclean_rotation = unsaveable = false;
 }
@@ -477,6 +479,10 @@ void karte_t::stop(bool quit)
 void karte_t::set_map_counter(uint32 counter)
 {
 	map_counter = counter;
+	// The server answers the ready reports of clients that load this map.
+	if (env_t::server) {
+		nwc_ready_t::append_map_counter(counter);
+	}
 }
 
 uint32 karte_t::generate_new_map_counter() const

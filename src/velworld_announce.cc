@@ -119,12 +119,12 @@ void karte_t::announce_server(int status)
 	}
 	if (env_t::announce_address.empty()) {
 		dbg->warning("announce_server()", "announce_server is set, but no announce_address names the list");
-		return;
 	}
-	const std::string text = get_announcement(status);
-	if (const char *err = network_http_post(env_t::announce_address.c_str(), "/announce", text.c_str(), nullptr)) {
+	else if (const char *err = network_http_post(
+	             env_t::announce_address.c_str(), "/announce", get_announcement(status).c_str(), nullptr)) {
 		// The next periodic announcement tries again.
 		dbg->warning("announce_server()", "%s", err);
 	}
+	// Also without a list, so that the main loop waits its interval before the next try.
 	server_last_announce_time = dr_time();
 }

@@ -15,6 +15,7 @@
 #include "utils/log.h"
 #include "veldebug.h"
 #include "velcity.h"
+#include "veldepot.h"
 #include "velfab.h"
 #include "velhalt.h"
 #include "velworld.h"
@@ -177,6 +178,12 @@ const vector_tpl<const goods_desc_t *> &karte_t::get_goods_list()
 {
 	if (!goods_in_game.empty()) {
 		return goods_in_game;
+	}
+	// A depot's goods filter is an index into this list: one that named a good may name another now.
+	for (depot_t *depot : depot_t::get_depot_list()) {
+		if (depot->selected_filter > 1) {
+			depot->selected_filter = 1;
+		}
 	}
 	const auto name_of = [](const goods_desc_t *good) { return translator::translate(good->get_name()); };
 	for (const fabrik_t *fab : fab_list) {

@@ -555,10 +555,16 @@ bool karte_t::load_stream(loadsave_t *file, bool &torn_down)
 	const bool other_forms = file->may_hold_older_company_forms() && !file->get_filename().empty();
 	file->set_quiet(other_forms);
 	file->set_buffered(true);
+	// Tools that scripts ask for while the world is read are ignored.
+	const bool was_loading = get_random_mode() & LOAD_RANDOM;
+	set_random_mode(LOAD_RANDOM);
 	bool loaded = load_sections(file, torn_down);
 	file->set_buffered(false);
 	if (!loaded && other_forms) {
 		loaded = load_earlier_company_forms(file, torn_down);
+	}
+	if (!was_loading) {
+		clear_random_mode(LOAD_RANDOM);
 	}
 	file->set_quiet(false);
 	return loaded;

@@ -294,6 +294,7 @@ TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 		const char *message;
 	} const cases[] = {
 	    {"-res 6", 0, "invalid resolution"},
+	    {"-res 0 -res", 0, "invalid resolution"},
 	    {"-screensize 800", 1, "invalid argument for -screensize option"},
 	    {"-help", 0, "-until YEAR.MONTH"},
 	};
@@ -307,9 +308,12 @@ TEST_F(StartUp, InvalidScreenOptionsEndWithTheirExitStatus)
 
 TEST_F(StartUp, TheDefaultWorldRunsBehindTheStartScreen)
 {
-	const command_result_t result = run("-objects pak");
+	// A last option without its value is ignored.
+	const command_result_t result = run("-objects pak -res");
 	EXPECT_EQ(result.status, 0) << result.output;
+	EXPECT_THAT(result.output, Not(HasSubstr("invalid resolution")));
 	EXPECT_THAT(result.output, HasSubstr("init with default map"));
+	EXPECT_THAT(result.output, HasSubstr("map size now 64 x 64"));
 	EXPECT_THAT(result.output, HasSubstr("reset_timer():\tcalled, mode=$2")) << "stepped into its sixth month at full speed";
 	EXPECT_THAT(result.output, HasSubstr("destroying world"));
 }

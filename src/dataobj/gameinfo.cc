@@ -13,6 +13,7 @@
 #include "dataobj/loadsave.h"
 #include "descriptor/ground_desc.h"
 #include "display/velcolor.h"
+#include "network/network_socket_list.h"
 #include "network/pakset_info.h"
 #include "player/velplayer.h"
 #include "utils/velstring.h"
@@ -157,6 +158,7 @@ gameinfo_t::gameinfo_t(const karte_t *world)
 			player_kinds[slot] = static_cast<uint8>(player->get_ai_id() | (player->get_password_hash().empty() ? 0 : 0x80));
 		}
 	}
+	client_count = uint8(socket_list_t::get_playing_clients());
 	if (pakset_info_t::general.is_valid()) {
 		pak_checksum = pakset_info_t::general;
 	}

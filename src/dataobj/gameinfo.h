@@ -49,9 +49,6 @@ public:
 	uint8 get_client_count() const { return client_count; }
 	const checksum_t &get_pak_checksum() const { return pak_checksum; }
 
-	/// Only for the network code, which counts its own clients.
-	void set_client_count(uint8 count) { client_count = count; }
-
 private:
 	sint32 map_width = 0, map_height = 0;
 	array2d_tpl<uint16> map_indices{PICTURE_SIZE, PICTURE_SIZE};

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -363,6 +364,7 @@ void tabfile_t::expand(
 		new_value += value.substr(copied);
 
 		object.put(new_key.c_str(), new_value.c_str());
+		printf("%s = %s\n", new_key.c_str(), new_value.c_str());
 	}
 	dbg->debug("tabfile_t::read", "\"%s\" gave %zu keys", key.c_str(), combinations);
 }

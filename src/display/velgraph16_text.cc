@@ -163,11 +163,11 @@ scr_coord_val display_calc_proportional_string_len_width(const char *text, size_
 void display_calc_proportional_multiline_string_len_width(int &w, int &h, const char *text, size_t len)
 {
 	w = h = 0;
-	for (size_t pos = 0;; pos++) {
-		int width = 0;
+	// A line after a break starts with the break's own advance.
+	for (size_t pos = 0, width = 0;; width = large_font.get_advance('\n'), pos++) {
 		pos = for_each_character(text + pos, len - pos, [&](utf32 code) { width += large_font.get_advance(code); }) -
 		    text;
-		w = std::max(w, width);
+		w = std::max(w, int(width));
 		h += large_font_total_height;
 		if (pos >= len || text[pos] == '\0') {
 			return;

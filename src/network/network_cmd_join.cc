@@ -156,7 +156,6 @@ void nwc_gameinfo_t::execute(karte_t *world)
 		loadsave_t file;
 		if (file.wr_open(info_name, loadsave_t::xml_bzip2, 1, "info", NETWORK_VERSION_TEXT)) {
 			gameinfo_t info(world);
-			info.set_client_count(uint8(socket_list_t::get_playing_clients()));
 			info.rdwr(&file);
 			file.close();
 		}
@@ -484,7 +483,6 @@ void nwc_sync_t::do_command(karte_t *world)
 		env_t::restore_UI = old_restore_ui;
 		world->network_game_set_pause(false, old_sync_steps);
 		world->set_map_counter(new_map_counter);
-		nwc_ready_t::append_map_counter(new_map_counter);
 		nwc_ready_t::note_map_counter_at(old_sync_steps, new_map_counter);
 		if (client_id < socket_list_t::get_count() && socket_list_t::get_client(client_id).is_active() &&
 		    socket_list_t::get_client(client_id).socket >= 0) {

@@ -41,8 +41,7 @@ player_t::player_t(uint8 player_nr) : player_nr(player_nr)
 		}
 	}
 	const auto colors = sets.choose_player_colors(player_nr, in_use);
-	player_color_1 = uint8(colors[0] * 8);
-	player_color_2 = uint8(colors[1] * 8);
+	set_player_color(uint8(colors[0] * 8), uint8(colors[1] * 8));
 	snprintf(player_name_buf, sizeof(player_name_buf), "player %i", player_nr - 1);
 }
 

@@ -4,6 +4,7 @@
 #include "boden/fundament.h"
 #include "boden/wasser.h"
 #include "obj/gebaeude.h"
+#include "obj/label.h"
 #include "obj/leitung.h"
 #include "velhalt.h"
 #include "velplan.h"
@@ -105,6 +106,25 @@ TEST_F(HouseBuildTest, APowerLineStaysOnTheFoundationAndATreeGoes)
 	EXPECT_EQ(foundation->suche_obj(obj_t::leitung), line_obj);
 	EXPECT_EQ(foundation->suche_obj(obj_t::baum), nullptr);
 	EXPECT_EQ(foundation->suche_obj(obj_t::gebaeude), gb);
+}
+
+TEST_F(HouseBuildTest, TheLandUnderARemovedBuildingKeepsTheFoundationsLabelAndPowerLine)
+{
+	const building_desc_t *hut = building("hut", residential, koord(1, 1));
+	gebaeude_t *gb = hausbauer_t::build(nullptr, surface(5, 5)->get_pos(), 0, hut);
+	ASSERT_NE(gb, nullptr);
+	grund_t *foundation = surface(5, 5);
+	auto *line_obj = new leitung_t(foundation->get_pos(), nullptr);
+	ASSERT_TRUE(foundation->obj_add(line_obj));
+	auto *label = new label_t(foundation->get_pos(), company, "Mill");
+	ASSERT_TRUE(foundation->obj_add(label));
+	hausbauer_t::remove(nullptr, gb);
+	const grund_t *land = surface(5, 5);
+	ASSERT_EQ(land->get_typ(), grund_t::boden);
+	EXPECT_EQ(land->suche_obj(obj_t::label), label);
+	EXPECT_EQ(land->suche_obj(obj_t::leitung), line_obj);
+	EXPECT_STREQ(land->get_text(), "Mill");
+	EXPECT_TRUE(world->get_label_list().is_contained(koord(5, 5)));
 }
 
 TEST_F(HouseBuildTest, AHarbourOnWaterNeedsNoFoundation)

@@ -1,6 +1,6 @@
 // Scenarios through their scripts on a flat world: the rules that refuse tools with the script's text, completion,
 // won and lost, saving and loading with the script's own data, and the paths a script may not reach.
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <filesystem>
 #include <set>
@@ -14,6 +14,8 @@
 #include "support/work_folder.h"
 #include "veltool.h"
 #include "velversion.h"
+
+using namespace testing;
 
 namespace {
 
@@ -337,6 +339,25 @@ function name() { return persistent.name }
 	remake_world(8, 8);
 	EXPECT_TRUE(world->load(path.c_str()));
 	EXPECT_FALSE(scenario()->is_scripted());
+}
+
+TEST_F(ScenarioTest, AToolThatAScriptAsksForWhileTheGameLoadsIsIgnored)
+{
+	ASSERT_EQ(start("renaming", R"(
+function resume_game() { player_x(0).set_name("renamed") }
+function rename() { player_x(0).set_name("renamed") }
+)"),
+	    nullptr);
+	const std::string path = folder.path("renaming.sve");
+	ASSERT_TRUE(world->save(path.c_str(), false, SAVEGAME_VERSION, true));
+	remake_world(8, 8);
+	const log_capture_t log(log_t::LEVEL_WARNING);
+	ASSERT_TRUE(world->load(path.c_str()));
+	EXPECT_THAT(log.text(), HasSubstr("Ignored tool"));
+	EXPECT_STRNE(world->get_player(0)->get_name(), "renamed");
+	// Once loaded, the same call works.
+	call<script_api::void_t>("rename");
+	EXPECT_STREQ(world->get_player(0)->get_name(), "renamed");
 }
 
 TEST_F(ScenarioTest, AClientLoadsTheRulesWithoutTheScript)

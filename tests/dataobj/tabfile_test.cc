@@ -58,7 +58,8 @@ TEST_F(TabFile, BracketsMultiplyALine)
 	for (const auto [line, pairs] : cases) {
 		internal::CaptureStdout();
 		read(line);
-		EXPECT_EQ(internal::GetCapturedStdout(), "") << line;
+		// Each pair made is also printed.
+		EXPECT_EQ(internal::GetCapturedStdout(), pairs) << line;
 		for (const std::string &pair : split_lines(pairs)) {
 			const size_t equals = pair.find(" = ");
 			EXPECT_EQ(object.get(pair.substr(0, equals).c_str()), pair.substr(equals + 3)) << line;
@@ -67,7 +68,9 @@ TEST_F(TabFile, BracketsMultiplyALine)
 		object.unused("");
 		EXPECT_EQ(log.text(), "") << line;
 	}
+	internal::CaptureStdout();
 	read("a[2]=first\na[1-2000000000]=<$0>");
+	internal::GetCapturedStdout();
 	EXPECT_STREQ(object.get("a[2]"), "first");
 	EXPECT_STREQ(object.get("a[256]"), "256");
 	EXPECT_STREQ(object.get("a[257]"), "");
@@ -77,7 +80,12 @@ TEST_F(TabFile, ManyExpandedKeysAreReadQuietlyAndTheCapStaysPerLine)
 {
 	internal::CaptureStdout();
 	read("a[0-255][0-255]=<$0*256+$1>\nb[0-255][0-255]=x\nc[0-255][0-255][0-1]=too many\nd[0-255][0-255]=y\n");
-	EXPECT_EQ(internal::GetCapturedStdout(), "");
+	// One printed line a pair made, none of the line over the cap.
+	const std::vector<std::string> printed = split_lines(internal::GetCapturedStdout());
+	ASSERT_EQ(printed.size(), 3u * 65536u);
+	EXPECT_EQ(printed[0], "a[0][0] = 0");
+	EXPECT_EQ(printed[65536 + 255], "b[255][0] = x");
+	EXPECT_EQ(printed.back(), "d[255][255] = y");
 	for (const auto &[key, value] : {std::pair{"a[0][0]", "0"}, {"a[255][255]", "65535"}, {"a[17][3]", "4355"},
 	         {"b[255][0]", "x"}, {"d[0][255]", "y"}, {"c[0][0][0]", ""}}) {
 		EXPECT_STREQ(object.get(key), value) << key;

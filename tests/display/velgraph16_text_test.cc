@@ -30,9 +30,10 @@ TEST_F(Text, MeasuresLines)
 		const char *text;
 		size_t len;
 		int first_line, w, h;
-	} cases[] = {{"", 0, 0, 0, 2}, {"ai a", 4, 13, 13, 2}, {"ai a", 2, 6, 6, 2}, {"ai", 99, 6, 6, 2},
-	    {"a€i", 2, 9, 9, 2}, {"b😀\xFF", 6, 24, 24, 2}, {"i\naa\ni", 6, 2, 8, 6}, {"i\naa", 3, 2, 4, 4},
-	    {"a\n", 2, 4, 4, 4}};
+	} cases[] = {// A line after a break starts with the break's advance, here that of a missing character.
+	    {"", 0, 0, 0, 2}, {"ai a", 4, 13, 13, 2}, {"ai a", 2, 6, 6, 2}, {"ai", 99, 6, 6, 2},
+	    {"a€i", 2, 9, 9, 2}, {"b😀\xFF", 6, 24, 24, 2}, {"i\naa\ni", 6, 2, 16, 6}, {"i\naa", 3, 2, 12, 4},
+	    {"a\n", 2, 4, 8, 4}, {"aaa\ni", 5, 12, 12, 4}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(c.text);
 		EXPECT_EQ(display_calc_proportional_string_len_width(c.text, c.len), c.first_line);

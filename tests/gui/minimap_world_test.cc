@@ -2,7 +2,9 @@
 // and the segments of a schedule.
 #include <gtest/gtest.h>
 
+#include "boden/boden.h"
 #include "boden/grund.h"
+#include "boden/monorailboden.h"
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "display/velcolor.h"
@@ -74,6 +76,32 @@ TEST_F(minimap_world_test_t, building_and_removing_ways_repaints_only_their_tile
 	EXPECT_EQ(changed, 3);
 	surface(3, 2)->weg_entfernen(road_wt, true);
 	EXPECT_EQ(at(3, 2), land());
+}
+
+TEST_F(minimap_world_test_t, raised_lowered_and_replaced_land_repaints_its_pixel)
+{
+	const sint8 water = world->get_groundwater();
+	const PIXVAL higher = minimap_t::calc_height_color(sint16(water + 2), water);
+	ASSERT_NE(higher, land());
+	const koord corners[] = {{4, 4}, {5, 4}, {4, 5}, {5, 5}};
+	const char *err = nullptr;
+	for (const koord k : corners) {
+		ASSERT_GT(world->grid_raise(world->get_player(0), k, err), 0) << k.x << "," << k.y;
+	}
+	ASSERT_EQ(surface(4, 4)->get_hoehe(), water + 2);
+	EXPECT_EQ(at(4, 4), higher) << "raised";
+	for (const koord k : corners) {
+		ASSERT_GT(world->grid_lower(world->get_player(0), k, err), 0) << k.x << "," << k.y;
+	}
+	// Lowered land may end as a pond: the pixel is what painting the whole map again gives.
+	const PIXVAL lowered = at(4, 4);
+	EXPECT_NE(lowered, higher) << "lowered";
+	cache();
+	EXPECT_EQ(lowered, at(4, 4)) << "lowered";
+	world->access(koord(8, 8))->kartenboden_setzen(new boden_t(koord3d(8, 8, sint8(water + 2)), slope_t::flat));
+	EXPECT_EQ(at(8, 8), higher) << "replaced";
+	world->access(koord(10, 8))->boden_hinzufuegen(new monorailboden_t(koord3d(10, 8, sint8(water + 3)), slope_t::flat));
+	EXPECT_EQ(at(10, 8), color_idx_to_rgb(155)) << "an elevated ground added";
 }
 
 TEST_F(minimap_world_test_t, a_new_station_tile_shows_the_station_colour)

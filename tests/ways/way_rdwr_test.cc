@@ -119,7 +119,6 @@ TEST_F(WayRecordTest, ATunnelGroundSavedWithoutItsPortalGetsOne)
 	tunnel_desc_t *rail_tunnel = extra.tunnel("rail tunnel", track_wt, 120);
 	tunnel_builder_t::register_desc(road_tunnel);
 	tunnel_builder_t::register_desc(rail_tunnel);
-	const koord k(4, 4);
 	const struct {
 		const way_desc_t *way;
 		const char *version;
@@ -127,8 +126,11 @@ TEST_F(WayRecordTest, ATunnelGroundSavedWithoutItsPortalGetsOne)
 		uint8 owner;
 	} cases[] = {{f.track, SAVEGAME_VERSION, rail_tunnel, 1}, {nullptr, SAVEGAME_VERSION, road_tunnel, 15},
 	    {f.road, "0.111.0", road_tunnel, 0}};
+	// A square of its own for each case: a replaced ground hands its objects to the new one.
+	sint16 y = 2;
 	for (const auto &[way, version, portal, owner] : cases) {
 		SCOPED_TRACE(std::string(version) + (way ? way->get_name() : " without way"));
+		const koord k(4, ++y);
 		planquadrat_t *plan = f.world->access(k);
 		const koord3d pos = plan->get_kartenboden()->get_pos();
 		plan->kartenboden_setzen(new tunnelboden_t(pos, slope_t::rising_north));

@@ -5,7 +5,9 @@
 #include "network/network.h"
 #include "network/network_http.h"
 #include "network/network_socket_list.h"
+#include "support/test_support.h"
 #include "velmesg.h"
+#include "velsys.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -157,6 +159,25 @@ TEST_F(AnnounceTest, TheMainLoopAnnouncesTheStartAndTheEndOfServing)
 	ASSERT_EQ(requests.size(), 2u);
 	EXPECT_THAT(body_of(requests[0]), HasSubstr("&st=1&"));
 	EXPECT_THAT(body_of(requests[1]), HasSubstr("&st=0&"));
+}
+
+TEST_F(AnnounceTest, WithoutAListTheMainLoopWaitsItsIntervalAsWithOne)
+{
+	http_peer_t list({});
+	serve(list);
+	env_t::announce_address.clear();
+	const sint32 interval = std::exchange(env_t::server_announce_interval, 2);
+	// The clock is past one interval, so that only a stored time keeps the loop from announcing at once.
+	if (dr_time() < 2000) {
+		dr_sleep(2000 - dr_time());
+	}
+	const log_capture_t log;
+	world->interactive(world->get_current_month());
+	env_t::server_announce_interval = interval;
+	const std::string text = log.text();
+	EXPECT_THAT(text, HasSubstr("status: 0"));
+	EXPECT_THAT(text, Not(HasSubstr("status: 1"))) << "announced again at once";
+	EXPECT_THAT(text, HasSubstr("status: 2"));
 }
 
 } // namespace

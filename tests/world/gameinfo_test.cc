@@ -4,6 +4,7 @@
 #include "bauer/wegbauer.h"
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
+#include "network/network_socket_list.h"
 #include "obj/leitung.h"
 #include "player/velplayer.h"
 #include "support/display_fixture.h"
@@ -21,6 +22,15 @@ class GameInfoTest : public world_test_t {
 protected:
 	GameInfoTest() : world_test_t(100, 30) {}
 };
+
+TEST_F(GameInfoTest, TheRecordCountsThePlayingClientsInEightBits)
+{
+	for (const auto &[playing, counted] : {std::pair{3u, 3}, {0u, 0}, {259u, 3}}) {
+		socket_list_t::playing_clients = playing;
+		EXPECT_EQ(gameinfo_t(world.get()).get_client_count(), counted) << playing;
+	}
+	socket_list_t::playing_clients = 0;
+}
 
 TEST_F(GameInfoTest, ARecordReadsBackEveryFieldAndCutsLongNames)
 {

@@ -6,6 +6,7 @@
 #include "boden/tunnelboden.h"
 #include "boden/wasser.h"
 #include "boden/wege/weg.h"
+#include "support/test_support.h"
 #include "utils/cbuffer_t.h"
 #include "velplan.h"
 #include "world/world_support.h"
@@ -32,7 +33,12 @@ TEST_F(SquareTest, GroundsStandInAscendingHeightAfterTheSurface)
 	ASSERT_EQ(plan->get_ground_count(), 1);
 
 	auto *same_height = new monorailboden_t(koord3d(3, 3, z), slope_t::flat);
-	plan->boden_hinzufuegen(same_height);
+	{
+		const log_capture_t log(log_t::LEVEL_WARNING);
+		plan->boden_hinzufuegen(same_height);
+		EXPECT_THAT(log.text(), HasSubstr("addition ground " + std::string(same_height->get_name()) + " at (3,3," +
+		                                  std::to_string(z) + ") will be ignored!"));
+	}
 	EXPECT_EQ(plan->get_ground_count(), 1) << "a second ground at the surface's height is refused";
 	delete same_height;
 

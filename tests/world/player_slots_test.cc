@@ -5,10 +5,15 @@
 #include <string>
 
 #include "dataobj/environment.h"
+#include "display/image_format.h"
+#include "display/velcolor.h"
 #include "gui/velwin.h"
 #include "network/network.h"
+#include "network/network_cmd.h"
 #include "network/network_cmd_player.h"
 #include "player/velplayer.h"
+#include "support/display_fixture.h"
+#include "support/flat_world.h"
 #include "utils/velrandom.h"
 #include "world/world_support.h"
 
@@ -58,6 +63,42 @@ TEST_F(PlayerSlotTest, RandomColoursOfNewCompaniesDifferFromThoseOfTheOthers)
 			}
 		}
 		EXPECT_EQ(companies, 15);
+	}
+}
+
+class NewCompanyColours : public display_test_t {};
+
+TEST_F(NewCompanyColours, AreTheRenderersSchemeOfTheirSlotAtOnce)
+{
+	const image_id first = add_image({{PLAYER_CODE_BASE + 2}});
+	const image_id second = add_image({{PLAYER_CODE_BASE + 8 + 5}});
+	const auto drawn = [](image_id n, sint8 player) {
+		*textur = 0;
+		display_color_img(n, 0, 0, player, true, false, 0);
+		return pixel(0, 0);
+	};
+	// A configured pair, and random colours.
+	const std::tuple<bool, uint8, uint8> cases[] = {{false, 11, 13}, {true, 0, 0}};
+	for (const auto &[random, color1, color2] : cases) {
+		SCOPED_TRACE(random);
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 8;
+		sets.random_player_colors = random;
+		if (!random) {
+			sets.set_default_player_color(4, color1, color2);
+		}
+		setvelrand(99, KEEP_SEED);
+		auto world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		world->call_change_player_tool(1, 4, 1, false);
+		const player_t *company = world->get_player(4);
+		ASSERT_NE(company, nullptr);
+		if (!random) {
+			EXPECT_EQ(company->get_player_color1(), 8 * color1);
+			EXPECT_EQ(company->get_player_color2(), 8 * color2);
+		}
+		EXPECT_EQ(drawn(first, 4), color_idx_to_rgb(company->get_player_color1() + 2));
+		EXPECT_EQ(drawn(second, 4), color_idx_to_rgb(company->get_player_color2() + 5));
 	}
 }
 
@@ -140,6 +181,20 @@ TEST_F(PlayerSlotTest, InANetworkGameTheServerDecidesAboutPlayerChanges)
 	EXPECT_EQ(network_get_received_command(), nullptr);
 	env_t::networkmode = false;
 	network_server_port = 0;
+}
+
+TEST_F(PlayerSlotTest, OnAServerTheCounterOfANewMapAnswersTheClientsThatLoadIt)
+{
+	settings_t sets = world->get_settings();
+	for (const auto &[server, kept] : {std::pair{13353, true}, {0, false}}) {
+		SCOPED_TRACE(server);
+		nwc_ready_t::clear_map_counters();
+		network_server_port = uint16(server);
+		world->init(&sets, flat_grid(sets).data());
+		network_server_port = 0;
+		EXPECT_EQ(nwc_ready_t::all_map_counters, kept ? std::vector{world->get_map_counter()} : std::vector<uint32>{});
+	}
+	nwc_ready_t::clear_map_counters();
 }
 
 TEST_F(PlayerSlotTest, SwitchingToAnEmptySlotTakesTheNextOccupiedOne)

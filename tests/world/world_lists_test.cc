@@ -3,6 +3,7 @@
 #include "bauer/goods_manager.h"
 #include "descriptor/factory_desc.h"
 #include "descriptor/goods_desc.h"
+#include "support/road_depots.h"
 #include "velcity.h"
 #include "velfab.h"
 #include "world/world_support.h"
@@ -134,6 +135,7 @@ protected:
 	}
 
 	std::vector<std::unique_ptr<obj_desc_t>> store;
+	road_depots_t depots;
 };
 
 TEST_F(GoodsListTest, PassengersAndMailFirstThenByName)
@@ -151,6 +153,27 @@ TEST_F(GoodsListTest, PassengersAndMailFirstThenByName)
 	EXPECT_STREQ(list[2]->get_name(), "beer") << "a new factory rebuilds the list";
 	EXPECT_TRUE(world->rem_fab(world->get_fab_list().front()));
 	EXPECT_EQ(world->get_goods_list().get_count(), 5u);
+}
+
+TEST_F(GoodsListTest, ANewListTurnsTheDepotFiltersThatNamedAGoodToRelevant)
+{
+	goods_manager_t::passengers = good("Passagiere");
+	goods_manager_t::mail = good("Post");
+	const goods_desc_t *wood = good("wood"), *coal = good("coal");
+	world->add_fab(new fabrik_t(koord3d(1, 1, 0), nullptr, factory({wood})));
+	ASSERT_EQ(world->get_goods_list().get_count(), 3u);
+	// The filter's entries are "All", "Relevant" and then the goods list.
+	const std::pair<sint32, sint32> filters[] = {{4, 1}, {0, 0}, {1, 1}};
+	std::vector<depot_t *> placed;
+	for (size_t i = 0; i < std::size(filters); i++) {
+		placed.push_back(depots.place(surface(sint16(5 + i), 5), world->get_player(0)));
+		placed.back()->selected_filter = filters[i].first;
+	}
+	world->add_fab(new fabrik_t(koord3d(2, 2, 0), nullptr, factory({coal})));
+	ASSERT_EQ(world->get_goods_list()[2], coal) << "coal sorts in before wood";
+	for (size_t i = 0; i < std::size(filters); i++) {
+		EXPECT_EQ(placed[i]->selected_filter, filters[i].second) << filters[i].first;
+	}
 }
 
 TEST(WorldDeath, AddingNoFactoryStops)

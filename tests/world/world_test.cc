@@ -10,12 +10,15 @@
 #include "dataobj/scenario.h"
 #include "display/velgraph16.h"
 #include "display/viewport.h"
+#include "gui/velwin.h"
 #include "network/network_support.h"
 #include "player/velplayer.h"
 #include "support/flat_world.h"
 #include "support/test_support.h"
+#include "vehicle/velvehicle.h"
 #include "velconvoi.h"
 #include "velmesg.h"
+#include "velversion.h"
 #include "world/world_support.h"
 
 using namespace testing;
@@ -474,6 +477,32 @@ TEST(World, ANewWorldNamesThingsInTheLanguageItIsMadeIn)
 		EXPECT_STREQ(world.get_settings().name_language_iso, named);
 	}
 	env_t::language_iso = before;
+}
+
+/// The passing lane's side as the vehicles see it.
+struct lane_probe_t : vehicle_base_t {
+	static sint8 first_offset() { return overtaking_base_offsets[0][0]; }
+};
+
+TEST(World, NewAndLoadedWorldsSetThePassingLaneForTheirDrivingSide)
+{
+	const temp_dir_t dir;
+	const std::string path = dir.path("side.sve");
+	karte_t world;
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = 8;
+	for (const auto &[drive_left, offset] : {std::pair{true, -12}, {false, 12}}) {
+		SCOPED_TRACE(drive_left);
+		sets.drive_left = drive_left;
+		vehicle_base_t::set_overtaking_offsets(!drive_left);
+		world.init(&sets, flat_grid(sets).data());
+		EXPECT_EQ(lane_probe_t::first_offset(), offset) << "a new world";
+		ASSERT_TRUE(world.save(path.c_str(), false, SAVEGAME_VERSION, true));
+		vehicle_base_t::set_overtaking_offsets(!drive_left);
+		ASSERT_TRUE(world.load(path.c_str()));
+		EXPECT_EQ(lane_probe_t::first_offset(), offset) << "a loaded world";
+	}
+	destroy_all_win(true);
 }
 
 TEST(World, ANewWorldEndsTheNetworkGameOfTheOldOne)
