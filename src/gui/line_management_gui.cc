@@ -45,7 +45,8 @@ bool line_management_gui_t::infowin_event(const event_t *ev)
 		return false;
 	}
 	const bool handled = schedule_gui_t::infowin_event(ev);
-	if (ev->event_class == EVC_WINDOW && ev->event_code == WIN_CLOSE && karte_t::world) {
+	// The editor's own closing works tools, after which a script's waiting changes may have taken the line.
+	if (ev->event_class == EVC_WINDOW && ev->event_code == WIN_CLOSE && karte_t::world && line.is_bound()) {
 		cbuffer_t param;
 		param.printf("g,%i,", int(line.get_id()));
 		get_schedule()->sprintf_schedule(param);

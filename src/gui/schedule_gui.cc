@@ -554,7 +554,13 @@ void schedule_gui_t::set_mode(mode_t new_mode)
 void schedule_gui_t::update_tool(bool set)
 {
 	karte_t *world = karte_t::world;
-	if (!world || !player) {
+	// The editor's own closing works tools, after which a script's waiting changes may have removed the company.
+	bool present = false;
+	for (uint8 slot = 0; world && player && slot < karte_t::MAX_PLAYER_COUNT && !present; slot++) {
+		present = world->get_player(slot) == player;
+	}
+	if (!present) {
+		player = nullptr;
 		return;
 	}
 	if (set && mode != removing) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dataobj/scenario_fixture.h"
+#include "gui/line_management_gui.h"
+#include "gui/velwin.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
 #include "support/road_depots.h"
@@ -321,6 +323,25 @@ TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhen
 			}
 		}
 	}
+}
+
+TEST_F(ScriptChanges, ALineWindowWhoseClosingLetsAScriptTakeItsCompanyClosesCleanly)
+{
+	build(0);
+	ASSERT_GT(tool_t::general_tool.get_count(), 13u);
+	// The line window's editor selects the schedule tool; closing it selects the first tool again, which the scenario
+	// answers by removing the company and with it the line.
+	const uint16 back = tool_t::general_tool[0]->get_id();
+	ASSERT_EQ(programs.start(world.get(), "changes",
+	              "function is_tool_allowed(pl, tool, wt) { if (tool == " + std::to_string(back) +
+	                  ") world.remove_player(player_x(0)); return true }\n"),
+	    nullptr);
+	const ptrdiff_t magic = reinterpret_cast<ptrdiff_t>(line.get_rep());
+	create_win(new line_management_gui_t(line, player), w_info, magic);
+	ASSERT_NE(win_get_magic(magic), nullptr);
+	destroy_win(magic);
+	EXPECT_EQ(win_get_magic(magic), nullptr);
+	EXPECT_STRNE(world->get_player(0)->get_name(), "Doomed") << "the company went once the closing was done";
 }
 
 } // namespace
