@@ -721,10 +721,13 @@ bool karte_t::load(const char *filename)
 	const bool own_reload = env_t::networkmode && strncmp(filename, "net:", 4) != 0 &&
 	    (path == server_network_save_name() || path == client_network_save_name());
 	const std::unique_ptr<kept_game_t> kept = own_reload ? nullptr : keep_running_game();
+	// What the scripts resumed while loading ask to remove goes once the load is done, when tools run again.
+	const script_changes_t::hold_t hold;
 	bool torn_down = false;
 	const bool loaded = load_stream(&file, torn_down);
 	const char *close_error = file.close();
 	if (close_error || !loaded) {
+		script_changes_t::discard_waiting();
 		const std::string reason = close_error ? close_error : "damaged";
 		load_error = reason;
 		dbg->error("karte_t::load()", "%s: %s", path.c_str(), reason.c_str());
