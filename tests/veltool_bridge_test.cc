@@ -135,12 +135,13 @@ TEST_F(BridgeTool, TheTextOfAGroundWithTwoWaysNamesBothAndTheCrossingUnlessTheSe
 		EXPECT_EQ(text.rfind("road\n", 0), 0u) << text;
 		EXPECT_NE(text.find(std::string("\n") + second->get_name() + "\n"), std::string::npos)
 		    << "the second way: " << text;
-		// The ground of two ways is itself named "Kreuzung" in the last lines; the crossing's text comes before.
+		// The ground of a crossing is itself named "Kreuzung" in the last lines, the crossing's text coming before;
+		// a road with a tram track in it is named after its road.
 		size_t names = 0;
 		for (size_t at = text.find("Kreuzung"); at != std::string::npos; at = text.find("Kreuzung", at + 1)) {
 			names++;
 		}
-		EXPECT_EQ(names, crossing ? 2u : 1u) << text;
+		EXPECT_EQ(names, crossing ? 2u : 0u) << text;
 	}
 }
 

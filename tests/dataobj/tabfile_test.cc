@@ -76,7 +76,7 @@ TEST_F(TabFile, BracketsMultiplyALine)
 	EXPECT_STREQ(object.get("a[257]"), "");
 }
 
-TEST_F(TabFile, ManyExpandedKeysAreReadQuietlyAndTheCapStaysPerLine)
+TEST_F(TabFile, ManyExpandedKeysArePrintedAndTheCapStaysPerLine)
 {
 	internal::CaptureStdout();
 	read("a[0-255][0-255]=<$0*256+$1>\nb[0-255][0-255]=x\nc[0-255][0-255][0-1]=too many\nd[0-255][0-255]=y\n");
