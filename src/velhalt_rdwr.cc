@@ -234,7 +234,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 			// A damaged count ends with the stream instead of running on.
 			for (uint32 i = 0; i < count && !file->has_error(); i++) {
 				ware_t w(file);
-				const bool known = w.get_index() < ware_t::index_to_desc.size() && ware_t::index_to_desc[w.get_index()];
+				// The table has a place for every 8-bit index.
+				const bool known = ware_t::index_to_desc[w.get_index()] != nullptr;
 				const bool on_map = welt() && welt()->is_within_limits(w.zielpos);
 				if (known && w.get_amount() > 0 && on_map) {
 					kept.push_back(w);

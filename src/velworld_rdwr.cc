@@ -57,9 +57,6 @@
 
 namespace {
 
-/// Rows, then the month or year statistics.
-constexpr int HISTORY_ROWS = 12, HISTORY_COLUMNS = 12;
-
 /// A news window; `timed` ones close by themselves.
 void open_news(const char *text, bool timed)
 {

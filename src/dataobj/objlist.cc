@@ -150,7 +150,8 @@ bool objlist_t::only_scenery() const
 {
 	for (uint8 i = 0; i < top; i++) {
 		// The exact classes: others of these types may come from elsewhere than the pool.
-		if (const std::type_info &type = typeid(*bei(i)); type != typeid(baum_t) && type != typeid(groundobj_t)) {
+		const obj_t &listed = *bei(i);
+		if (const std::type_info &type = typeid(listed); type != typeid(baum_t) && type != typeid(groundobj_t)) {
 			return false;
 		}
 	}

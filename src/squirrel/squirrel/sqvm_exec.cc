@@ -73,8 +73,13 @@ const SQTable *default_methods(const SQObjectPtr &o, SQSharedState *ss)
 		} \
 	}
 
-// Each handler keeps its own jump to the next one, which branch prediction needs.
-__attribute__((optimize("no-crossjumping", "no-gcse"))) bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
+// Each handler keeps its own jump to the next one, which branch prediction needs; only g++ can be told so.
+#if defined(__GNUC__) && !defined(__clang__)
+#define SQ_KEEP_HANDLER_JUMPS __attribute__((optimize("no-crossjumping", "no-gcse")))
+#else
+#define SQ_KEEP_HANDLER_JUMPS
+#endif
+SQ_KEEP_HANDLER_JUMPS bool SQVM::Execute(SQObjectPtr &closure, SQInteger nargs, SQInteger stackbase, SQObjectPtr &outres, SQBool raiseerror,
 	ExecutionType et, bool may_suspend)
 {
 	const sq_memory_charge_t charge(_sharedstate->_memory);
