@@ -309,7 +309,7 @@ public:
 
 	// Commands
 
-	/// False in SELF_DESTRUCT; f must not be null and becomes the convoy's.
+	/// f must not be null and becomes the convoy's; in SELF_DESTRUCT the convoy deletes it and returns false.
 	bool set_schedule(schedule_t *f);
 	schedule_t *create_schedule();
 	/// The convoy window, or the depot window for a convoy standing in its depot.

@@ -29,10 +29,13 @@ using namespace convoi_detail;
 
 bool convoi_t::set_schedule(schedule_t *f)
 {
+	assert(f != nullptr);
 	if (state == SELF_DESTRUCT) {
+		if (f != schedule) {
+			delete f;
+		}
 		return false;
 	}
-	assert(f != nullptr);
 	dbg->message("convoi_t::set_schedule()", "new=%p, old=%p", static_cast<void *>(f), static_cast<void *>(schedule));
 	if (f != schedule) {
 		bool changed = false;
@@ -444,6 +447,7 @@ bool convoi_t::execute_command(player_t *player, const char *param, bool shown)
 			return false;
 		}
 		if (!cnv->set_schedule(copy.release())) {
+			dbg->warning(who, "convoy %lu goes at its next step: schedule refused", id);
 			return false;
 		}
 		break;

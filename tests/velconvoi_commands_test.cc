@@ -113,6 +113,24 @@ TEST_F(ConvoyCommandTest, WellFormedCommandsAct)
 	EXPECT_THAT(log.text(), HasSubstr("no convoy with id=" + id + " found"));
 }
 
+TEST_F(ConvoyCommandTest, AConvoyThatGoesAtItsNextStepRefusesANewScheduleAndKeepsNoCopyOfIt)
+{
+	cbuffer_t text;
+	truck_schedule_t one;
+	one.append(surface(10, 5));
+	one.sprintf_schedule(text);
+	cnv->start();
+	cnv->step();
+	send("x," + id);
+	ASSERT_EQ(cnv->get_state(), convoi_t::SELF_DESTRUCT);
+	const uint8 stops = cnv->get_schedule()->get_count();
+	log_capture_t log;
+	// The refused copy is freed: a leak fails the test at the exit of its process.
+	EXPECT_FALSE(convoi_t::execute_command(player, ("g," + id + "," + text.get_str()).c_str()));
+	EXPECT_EQ(cnv->get_schedule()->get_count(), stops);
+	EXPECT_THAT(log.text(), HasSubstr("goes at its next step"));
+}
+
 TEST_F(ConvoyCommandTest, WithdrawingAnEmptyConvoyRemovesItAtTheNextStep)
 {
 	cnv->start();
