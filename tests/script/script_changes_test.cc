@@ -29,18 +29,21 @@ namespace {
 /// asked about, or -1.
 struct change_t {
 	const char *what;
-	/// The script's body of act(pl); OWNER, CONVOY, LINE, STOP and DEPOT are replaced by the test.
+	/// The script's body of act(pl); OWNER, CONVOY, LINE, STOP, DEPOT and their tiles are replaced by the test.
 	const char *code;
+	/// Whether what the change takes is still there, asked by the script right after it; null when not asked.
+	const char *present;
 };
 
 const change_t changes[] = {
-	{"the company asked about", "world.remove_player(player_x(pl < 0 ? OWNER : pl))"},
-	{"the active company", "world.remove_player(player_x(0))"},
-	{"another company", "world.remove_player(player_x(3))"},
-	{"the convoy", "convoy_x(CONVOY).destroy(player_x(OWNER))"},
-	{"its line", "line_x(LINE).destroy(player_x(OWNER))"},
-	{"its station", "command_x(tool_remover).work(player_x(OWNER), STOP)"},
-	{"its depot", "command_x(tool_remover).work(player_x(OWNER), DEPOT)"},
+	{"the company asked about", "world.remove_player(player_x(pl < 0 ? OWNER : pl))", nullptr},
+	{"the active company", "world.remove_player(player_x(0))", nullptr},
+	{"another company", "world.remove_player(player_x(3))", nullptr},
+	{"the convoy", "convoy_x(CONVOY).destroy(player_x(OWNER))", nullptr},
+	{"its line", "line_x(LINE).destroy(player_x(OWNER))", nullptr},
+	{"its station", "::answer = command_x(tool_remover).work(player_x(OWNER), STOP)", "STOP_TILE.get_halt() != null"},
+	{"its depot", "::answer = command_x(tool_remover).work(player_x(OWNER), DEPOT)",
+	    "DEPOT_TILE.find_object(mo_depot_road) != null"},
 };
 
 std::string replaced(std::string text, const std::string &name, const std::string &value)
@@ -118,13 +121,22 @@ protected:
 		const auto coord = [](koord3d k) {
 			return "coord3d(" + std::to_string(k.x) + ", " + std::to_string(k.y) + ", " + std::to_string(k.z) + ")";
 		};
+		const auto tile = [](koord3d k) {
+			return "tile_x(" + std::to_string(k.x) + ", " + std::to_string(k.y) + ", " + std::to_string(k.z) + ")";
+		};
 		std::string body = change.code;
+		if (change.present) {
+			body += std::string("; ::during = ") + change.present;
+		}
+		body = replaced(body, "STOP_TILE", tile(stop));
+		body = replaced(body, "DEPOT_TILE", tile(depot));
 		body = replaced(body, "OWNER", std::to_string(owner_nr));
 		body = replaced(body, "CONVOY", std::to_string(cnv.get_id()));
 		body = replaced(body, "LINE", std::to_string(line.get_id()));
 		body = replaced(body, "STOP", coord(stop));
 		body = replaced(body, "DEPOT", coord(depot));
-		return "acted <- false\n"
+		return "acted <- false\nduring <- null\nanswer <- \"not asked\"\n"
+		       "function seen_during() { return ::during }\nfunction answered_done() { return ::answer == null }\n"
 		       "function act(pl) { if (!::acted && pl < 15) { ::acted = true; " +
 		    body + " } }\nfunction " + callback + "(" + params + ") { act(" + pl + "); " + result + " }\n";
 	}
@@ -202,6 +214,21 @@ protected:
 		}
 	}
 
+	/// A removal asked for while the game asked the script waited: the script still saw what it removed, and the
+	/// answer was that of a removal done.
+	static void expect_waited(const change_t &change, script_vm_t *script)
+	{
+		if (!change.present) {
+			return;
+		}
+		ASSERT_NE(script, nullptr);
+		bool during = false, done = false;
+		EXPECT_EQ(script->call_function(script_vm_t::FORCE, "seen_during", during), nullptr);
+		EXPECT_TRUE(during) << "removed while the script still ran";
+		EXPECT_EQ(script->call_function(script_vm_t::FORCE, "answered_done", done), nullptr);
+		EXPECT_TRUE(done) << "the script was not told the removal was done";
+	}
+
 	scenario_folder_t programs;
 	road_depots_t depots;
 	uint8 owner_nr = 0;
@@ -264,6 +291,10 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 			ASSERT_EQ(programs.start(world.get(), "changes", script(function, params, pl, change, result)), nullptr);
 			const sint32 asked = reach();
 			expect_done(change, asked, true);
+			// A loaded script sees its world only once the load is done.
+			if (std::string(function) != "resume_game") {
+				expect_waited(change, world->get_scenario()->get_script());
+			}
 		}
 	}
 	// The scenario's start, which has no company to be asked about.
@@ -272,6 +303,7 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		build(0);
 		ASSERT_EQ(programs.start(world.get(), "changes", script("start", "", "-1", change, "")), nullptr);
 		expect_done(change, -1, true);
+		expect_waited(change, world->get_scenario()->get_script());
 	}
 }
 
@@ -320,6 +352,10 @@ TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhen
 			}
 			else if (!starts) {
 				expect_done(change, -1, own);
+				const auto *scripted = dynamic_cast<const ai_scripted_t *>(world->get_player(SLOT));
+				if (std::string(function) != "resume_game") {
+					expect_waited(change, scripted ? scripted->get_script() : nullptr);
+				}
 			}
 		}
 	}
@@ -342,6 +378,35 @@ TEST_F(ScriptChanges, ALineWindowWhoseClosingLetsAScriptTakeItsCompanyClosesClea
 	destroy_win(magic);
 	EXPECT_EQ(win_get_magic(magic), nullptr);
 	EXPECT_STRNE(world->get_player(0)->get_name(), "Doomed") << "the company went once the closing was done";
+}
+
+TEST_F(ScriptChanges, AWaitingRemovalWhoseDepotHasChangedMeanwhileIsLoggedAndTakesNothing)
+{
+	build(0);
+	const koord3d depot = west->get_pos();
+	const std::string xyz =
+	    std::to_string(depot.x) + ", " + std::to_string(depot.y) + ", " + std::to_string(depot.z);
+	// The depot may go when the script asks; the bus it buys at once keeps it.
+	ASSERT_EQ(programs.start(world.get(), "changes",
+	              "answer <- \"not asked\"\n"
+	              "function answered_done() { return ::answer == null }\n"
+	              "function is_work_allowed_here(pl, tool, pos) {\n"
+	              "  if (::answer == \"not asked\") {\n"
+	              "    ::answer = command_x(tool_remover).work(player_x(0), coord3d(" + xyz + "))\n"
+	              "    depot_x(" + xyz + ").append_vehicle(player_x(0), {}, vehicle_desc_x(\"Bus\"))\n"
+	              "  }\n"
+	              "  return null\n"
+	              "}\n"),
+	    nullptr);
+	log_capture_t log(log_t::LEVEL_WARNING);
+	click();
+	EXPECT_TRUE(call_scenario<bool>(world.get(), "answered_done"));
+	const depot_t *kept = surface(2, 5)->get_depot();
+	ASSERT_NE(kept, nullptr) << "a depot with a vehicle stays";
+	EXPECT_EQ(kept->get_convoy_list().get_count(), 1u);
+	EXPECT_NE(log.text().find(std::string("the removal asked for at ") + depot.get_str() + " was not done"),
+	    std::string::npos)
+	    << log.text();
 }
 
 } // namespace
