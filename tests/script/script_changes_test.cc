@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dataobj/scenario_fixture.h"
+#include "gui/ai_option_t.h"
+#include "gui/gui_theme.h"
 #include "gui/line_management_gui.h"
 #include "gui/velwin.h"
 #include "player/ai_scripted.h"
@@ -21,6 +23,7 @@
 #include "vellinemgmt.h"
 #include "veltool.h"
 #include "veltool_command.h"
+#include "velevent.h"
 #include "velversion.h"
 
 namespace {
@@ -79,7 +82,7 @@ protected:
 		destroy_all_win(true);
 		make_world(16, 16);
 		win_set_world(world.get());
-		ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+		ASSERT_EQ(world->init_new_player(3, other_kind), nullptr);
 		world->get_player(0)->set_name("Doomed");
 		owner_nr = slot;
 		if (slot > 3) {
@@ -172,6 +175,28 @@ protected:
 		world->call_work(remover.get(), player, surface(7, 9)->get_pos(), suspended);
 	}
 
+	/// The player ticks a box in the options window of the computer company in slot 3, which sends a company
+	/// command; the window system routes the clicks.
+	void click_company_options()
+	{
+		gui_theme_t::init_gui_defaults();
+		auto *options = new ai_option_t(world->get_player(3));
+		create_win(options, w_info, magic_ai_options_t + 3);
+		ASSERT_EQ(win_get_top(), options);
+		const button_t &box = options->get_toggle(ai_option_t::ROAD);
+		const scr_coord at =
+		    win_get_pos(options) + scr_coord(0, gui_theme_t::gui_titlebar_height) + box.get_pos() + scr_coord(2, 2);
+		for (const event_class_t c : {EVC_PRESS, EVC_RELEASE}) {
+			event_t ev;
+			ev.event_class = c;
+			ev.event_code = BUTTON_LEFT;
+			ev.click_x = ev.mouse_x = at.x;
+			ev.click_y = ev.mouse_y = at.y;
+			ev.buttons = c == EVC_PRESS ? BUTTON_LEFT : 0;
+			EXPECT_TRUE(check_pos_win(&ev));
+		}
+	}
+
 	/// A saved game of the world, loaded again.
 	void save_and_load()
 	{
@@ -231,6 +256,8 @@ protected:
 
 	scenario_folder_t programs;
 	road_depots_t depots;
+	/// The kind of company that build() puts into slot 3.
+	uint8 other_kind = 1;
 	uint8 owner_nr = 0;
 	ai_scripted_t *ai = nullptr;
 	depot_t *west = nullptr, *east = nullptr;
@@ -244,10 +271,14 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		const char *function, *params, *pl, *result;
 		/// What the game does that reaches the function; the company asked about, or -1.
 		std::function<sint32()> reach;
+		/// The kind of the other company: a computer player (2) has an options window.
+		uint8 other = 1;
 	};
 	const callback_t callbacks[] = {
 		{"is_tool_allowed", "pl, tool, wt", "pl", "return true", [this] { return click(), sint32(0); }},
 		{"is_work_allowed_here", "pl, tool, pos", "pl", "return null", [this] { return click(), sint32(0); }},
+		{"is_tool_allowed", "pl, tool, wt", "pl", "return true",
+		    [this] { return click_company_options(), sint32(0); }, 2},
 		{"is_schedule_allowed", "pl, schedule", "pl", "return null",
 		    [this] {
 			    send(tool_change_convoi_t::ID, "g," + std::to_string(cnv.get_id()) + "," + schedule_text());
@@ -284,9 +315,10 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		    }},
 		{"resume_game", "", "-1", "", [this] { return save_and_load(), sint32(-1); }},
 	};
-	for (const auto &[function, params, pl, result, reach] : callbacks) {
+	for (const auto &[function, params, pl, result, reach, other] : callbacks) {
 		for (const change_t &change : changes) {
 			SCOPED_TRACE(std::string(function) + ", " + change.what);
+			other_kind = other;
 			build(0);
 			ASSERT_EQ(programs.start(world.get(), "changes", script(function, params, pl, change, result)), nullptr);
 			const sint32 asked = reach();
