@@ -474,6 +474,8 @@ const char *toolbar_t::get_tooltip(const player_t *) const
 
 void toolbar_t::update(player_t *player)
 {
+	// The scenario is asked about each tool for the same company, which its rules may ask to remove.
+	const script_changes_t::hold_t hold;
 	auto *selector = static_cast<tool_selector_t *>(tool_selector);
 	const bool created = !selector;
 	if (created) {
@@ -556,6 +558,8 @@ void toolbar_t::update(player_t *player)
 
 bool toolbar_t::init(player_t *player)
 {
+	// The company goes on being read after the update has asked the scenario.
+	const script_changes_t::hold_t hold;
 	update(player);
 	if (is_edit_tools(title, player)) {
 		destroy_win(ptrdiff_t(get_window_id()));

@@ -61,13 +61,78 @@ void drop_if_empty(karte_t *world, grund_t *gr)
 	}
 }
 
+/// The steps of a removal that come before the building's, in their order of precedence.
+enum class step_t { none, label, moving, power, sign, stop, wayobj, bridge, tunnel, field, depot };
+
+roadsign_t *find_sign(const grund_t *gr)
+{
+	obj_t *sign = gr->suche_obj(obj_t::signal);
+	return static_cast<roadsign_t *>(sign ? sign : gr->suche_obj(obj_t::roadsign));
+}
+
+/// Whether the stop's step comes to the stop on the ground: the player's own, and not a factory's.
+bool takes_stop(const player_t *player, const grund_t *gr, sint8 type)
+{
+	if (type != -1 || !gr->is_halt()) {
+		return false;
+	}
+	const halthandle_t halt = gr->get_halt();
+	return halt.is_bound() && !fabrik_t::get_fab(gr->get_pos().get_2d()) &&
+	    player_t::check_owner(halt->get_owner(), player);
+}
+
+/// Which of those steps a removal of the type takes on the ground, found without changing anything; none when the
+/// building's step or a later one comes next.
+step_t first_step(player_t *player, const grund_t *gr, sint8 type)
+{
+	if (obj_t *label = gr->suche_obj(obj_t::label); label && selects(type, {27})) {
+		// A refused label ends the step only when it was asked for or stands alone.
+		if (!label->is_deletable(player) || type == 27 || gr->get_objlist().get_top() == 1) {
+			return step_t::label;
+		}
+	}
+	for (const obj_t::typ moving : {obj_t::private_car, obj_t::pedestrian}) {
+		if (gr->suche_obj(moving) && selects(type, {int(moving)})) {
+			return step_t::moving;
+		}
+	}
+	if (leitung_t *power = gr->get_objlist().get_leitung();
+	    power && selects(type, {16, 17, 18}) && !power->is_deletable(player)) {
+		return step_t::power;
+	}
+	if (find_sign(gr) && selects(type, {8, 19})) {
+		return step_t::sign;
+	}
+	if (takes_stop(player, gr, type)) {
+		return step_t::stop;
+	}
+	if (gr->suche_obj(obj_t::wayobj) && selects(type, {25})) {
+		return step_t::wayobj;
+	}
+	if (gr->ist_bruecke() && selects(type, {9})) {
+		return step_t::bridge;
+	}
+	if (gr->ist_tunnel() && gr->ist_karten_boden() && selects(type, {10})) {
+		return step_t::tunnel;
+	}
+	if (gr->suche_obj(obj_t::field) && selects(type, {28})) {
+		return step_t::field;
+	}
+	if (gr->get_depot() && selects(type, {12})) {
+		return step_t::depot;
+	}
+	return step_t::none;
+}
+
 /// Steps 5 to 12 of a removal: the power object, signs, stops, way objects, bridges, tunnels, fields, depots.
-/// True when the step ended here, with the result in `removed`.
-bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, const char *&msg, bool &removed,
+/// Removes what the step found; the result in `removed`.
+void remove_attached(player_t *player, karte_t *world, grund_t *gr, step_t step, const char *&msg, bool &removed,
     leitung_t *power, bool remove_all)
 {
 	const koord3d pos = gr->get_pos();
-	if (power && selects(type, {16, 17, 18}) && !power->is_deletable(player)) {
+	removed = false;
+	switch (step) {
+	case step_t::power: {
 		const bruecke_t *bridge = static_cast<const bruecke_t *>(gr->suche_obj(obj_t::bruecke));
 		if (gr->ist_bruecke() && !bridge) {
 			// A deck whose bridge is gone: plain ground in its place takes everything over.
@@ -79,13 +144,13 @@ bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, 
 		if (gr->ist_bruecke() && bridge && bridge->get_desc() && bridge->get_desc()->get_waytype() == powerline_wt) {
 			msg = bridge_builder_t::remove(player, pos, powerline_wt);
 			removed = msg == nullptr;
-			return true;
+			return;
 		}
 		if (gr->ist_tunnel() && gr->ist_karten_boden() && tunnel && tunnel->get_desc() &&
 		    tunnel->get_desc()->get_waytype() == powerline_wt) {
 			msg = tunnel_builder_t::remove(player, pos, powerline_wt, remove_all);
 			removed = msg == nullptr;
-			return true;
+			return;
 		}
 		remove_obj(power, player);
 		if (gr->ist_tunnel() && !gr->ist_karten_boden()) {
@@ -95,18 +160,13 @@ bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, 
 			drop_if_empty(world, gr);
 		}
 		removed = true;
-		return true;
+		return;
 	}
-
-	roadsign_t *sign = static_cast<roadsign_t *>(gr->suche_obj(obj_t::signal));
-	if (!sign) {
-		sign = static_cast<roadsign_t *>(gr->suche_obj(obj_t::roadsign));
-	}
-	if (sign && selects(type, {8, 19})) {
+	case step_t::sign: {
+		roadsign_t *sign = find_sign(gr);
 		if (const char *refusal = sign->is_deletable(player)) {
 			msg = refusal;
-			removed = false;
-			return true;
+			return;
 		}
 		const waytype_t wt = sign->get_waytype();
 		weg_t *way = gr->get_weg(wt == ignore_wt ? any_wt : wt);
@@ -118,53 +178,44 @@ bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, 
 			way->count_sign();
 		}
 		removed = true;
-		return true;
+		return;
 	}
-
-	if (type == -1 && gr->is_halt()) {
-		const halthandle_t halt = gr->get_halt();
-		if (halt.is_bound() && !fabrik_t::get_fab(pos.get_2d()) && player_t::check_owner(halt->get_owner(), player)) {
-			msg = nullptr;
-			removed = haltestelle_t::remove(player, pos);
-			return true;
-		}
-	}
-
-	if (obj_t *wayobj = gr->suche_obj(obj_t::wayobj); wayobj && selects(type, {25})) {
+	case step_t::stop:
+		msg = nullptr;
+		removed = haltestelle_t::remove(player, pos);
+		return;
+	case step_t::wayobj: {
+		obj_t *wayobj = gr->suche_obj(obj_t::wayobj);
 		if (const char *refusal = wayobj->is_deletable(player)) {
 			msg = refusal;
-			removed = false;
-			return true;
+			return;
 		}
 		remove_obj(wayobj, player);
 		if (depot_t *depot = gr->get_depot()) {
 			depot->update_win();
 		}
 		removed = true;
-		return true;
+		return;
 	}
-
-	if (gr->ist_bruecke() && selects(type, {9})) {
+	case step_t::bridge: {
 		const bruecke_t *bridge = static_cast<const bruecke_t *>(gr->suche_obj(obj_t::bruecke));
 		const waytype_t wt = bridge && bridge->get_desc() ? bridge->get_desc()->get_waytype() : invalid_wt;
 		msg = bridge_builder_t::remove(player, pos, wt);
 		removed = msg == nullptr;
-		return true;
+		return;
 	}
-
-	if (gr->ist_tunnel() && gr->ist_karten_boden() && selects(type, {10})) {
+	case step_t::tunnel: {
 		const obj_t *first = gr->obj_bei(0);
 		const waytype_t wt = power ? powerline_wt : first ? first->get_waytype() : invalid_wt;
 		msg = tunnel_builder_t::remove(player, pos, wt, remove_all);
 		removed = msg == nullptr;
-		return true;
+		return;
 	}
-
-	if (obj_t *field = gr->suche_obj(obj_t::field); field && selects(type, {28})) {
+	case step_t::field: {
+		obj_t *field = gr->suche_obj(obj_t::field);
 		if (const char *refusal = field->is_deletable(player)) {
 			msg = refusal;
-			removed = false;
-			return true;
+			return;
 		}
 		remove_obj(field, player);
 		sint8 height = 0;
@@ -176,20 +227,23 @@ bool remove_attached(player_t *player, karte_t *world, grund_t *gr, sint8 type, 
 			surface->set_flag(grund_t::dirty);
 		}
 		removed = true;
-		return true;
+		return;
 	}
-
-	if (depot_t *depot = gr->get_depot(); depot && selects(type, {12})) {
+	case step_t::depot: {
+		depot_t *depot = gr->get_depot();
 		if (const char *refusal = depot->is_deletable(player)) {
 			msg = refusal;
-			removed = false;
-			return true;
+			return;
 		}
 		remove_obj(depot, player);
 		removed = true;
-		return true;
+		return;
 	}
-	return false;
+	case step_t::none:
+	case step_t::label:
+	case step_t::moving:
+		return;
+	}
 }
 
 } // namespace
@@ -227,30 +281,32 @@ bool tool_remover_t::tool_remover_intern(player_t *player, koord3d pos, sint8 ty
 		return false;
 	}
 
-	if (obj_t *label = gr->suche_obj(obj_t::label); label && selects(type, {27})) {
-		const char *refusal = label->is_deletable(player);
-		if (!refusal) {
-			delete label;
-			msg = nullptr;
-			return true;
-		}
-		if (type == 27 || gr->get_objlist().get_top() == 1) {
-			msg = refusal;
+	const step_t step = first_step(player, gr, type);
+	if (step == step_t::label) {
+		obj_t *label = gr->suche_obj(obj_t::label);
+		msg = label->is_deletable(player);
+		if (msg) {
 			return false;
 		}
+		delete label;
+		return true;
 	}
-	for (const obj_t::typ moving : {obj_t::private_car, obj_t::pedestrian}) {
-		if (obj_t *obj = gr->suche_obj(moving); obj && selects(type, {int(moving)})) {
-			delete obj;
-			msg = nullptr;
-			return true;
+	if (step == step_t::moving) {
+		for (const obj_t::typ moving : {obj_t::private_car, obj_t::pedestrian}) {
+			if (obj_t *obj = gr->suche_obj(moving); obj && selects(type, {int(moving)})) {
+				delete obj;
+				break;
+			}
 		}
+		msg = nullptr;
+		return true;
 	}
 
 	leitung_t *power = gr->get_objlist().get_leitung();
-	bool removed = false;
-	const char *attached = nullptr;
-	if (remove_attached(player, world, gr, type, attached, removed, power, remove_all)) {
+	if (step != step_t::none) {
+		bool removed = false;
+		const char *attached = nullptr;
+		remove_attached(player, world, gr, step, attached, removed, power, remove_all);
 		msg = attached;
 		return removed;
 	}
@@ -354,6 +410,37 @@ bool tool_remover_t::tool_remover_intern(player_t *player, koord3d pos, sint8 ty
 	drop_if_empty(world, gr);
 	msg = nullptr;
 	return true;
+}
+
+bool tool_remover_t::takes_stop_or_depot(player_t *player, const koord3d &start, const koord3d &end) const
+{
+	vector_tpl<koord3d> grounds;
+	if (end == koord3d::invalid) {
+		grounds.append(start);
+	}
+	else {
+		grounds = area_grounds(start, end);
+	}
+	const sint8 type = removal_type();
+	for (const koord3d &pos : grounds) {
+		const grund_t *gr = karte_t::world->lookup(pos);
+		if (!gr) {
+			continue;
+		}
+		depot_t *depot = gr->get_depot();
+		const bool depot_goes = depot && selects(type, {12}) && !depot->is_deletable(player);
+		if (flags & WFL_SHIFT) {
+			if (takes_stop(player, gr, type) || depot_goes) {
+				return true;
+			}
+			continue;
+		}
+		const step_t step = first_step(player, gr, type);
+		if (step == step_t::stop || (step == step_t::depot && depot_goes)) {
+			return true;
+		}
+	}
+	return false;
 }
 
 const char *tool_remover_t::process(player_t *player, koord3d pos)

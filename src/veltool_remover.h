@@ -21,6 +21,11 @@ public:
 	static bool tool_remover_intern(
 	    player_t *player, koord3d pos, sint8 type, const char *&msg, bool remove_all = false);
 
+	/// Whether working at start, or over the area to end (invalid for a click), would take a stop or a depot off
+	/// the map; found without changing anything. A click takes what its first step finds; with shift, which repeats
+	/// the steps, any stop of the player's there and any depot that may go.
+	bool takes_stop_or_depot(player_t *player, const koord3d &start, const koord3d &end) const;
+
 protected:
 	/// One step with the parameter's type; on success the neighbouring grounds are redrawn. Null when removed.
 	const char *process(player_t *player, koord3d pos);

@@ -349,6 +349,9 @@ public:
 	void set_tool(tool_t *tool, player_t *player);
 	/// Selects the tool on this machine; the network tool command calls it too.
 	void local_set_tool(tool_t *tool, player_t *player);
+	/// The scenario's refusal of the tool's work at pos: "" for a tool it forbids, its text for the place; null when
+	/// it allows the work or the tool need not ask it.
+	const char *scenario_work_refusal(const tool_t *tool, player_t *player, koord3d pos) const;
 	/// Null for success, an error key, or "" for a silent refusal; suspended when sent to the server instead.
 	const char *call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended);
 	/// The last sync steps' checklists, entry sync step mod 64.

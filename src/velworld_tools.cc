@@ -102,20 +102,26 @@ void karte_t::local_set_tool(tool_t *tool, player_t *player)
 	}
 }
 
+const char *karte_t::scenario_work_refusal(const tool_t *tool, player_t *player, koord3d pos) const
+{
+	const script_changes_t::hold_t hold;
+	if ((tool->flags & tool_t::WFL_NO_CHK) || !scenario || !scenario->is_scripted()) {
+		return nullptr;
+	}
+	if (!scenario->is_tool_allowed(player, tool->get_id(), sint16(tool->get_waytype()))) {
+		return "";
+	}
+	return scenario->is_work_allowed_here(player, tool->get_id(), sint16(tool->get_waytype()), pos);
+}
+
 const char *karte_t::call_work(tool_t *tool, player_t *player, koord3d pos, bool &suspended)
 {
 	const script_changes_t::hold_t hold;
 	suspended = false;
 	// The scenario's rules are asked before anything is sent: a refused work never reaches the server.
-	if (!(tool->flags & tool_t::WFL_NO_CHK) && scenario && scenario->is_scripted()) {
-		if (!scenario->is_tool_allowed(player, tool->get_id(), sint16(tool->get_waytype()))) {
-			tool->flags = 0;
-			return "";
-		}
-		if (const char *refusal = scenario->is_work_allowed_here(player, tool->get_id(), sint16(tool->get_waytype()), pos)) {
-			tool->flags = 0;
-			return refusal;
-		}
+	if (const char *refusal = scenario_work_refusal(tool, player, pos)) {
+		tool->flags = 0;
+		return refusal;
 	}
 	if (env_t::networkmode && !tool->is_work_network_save() && !tool->is_work_here_network_save(player, pos)) {
 		network_send_server(new nwc_tool_t(player, tool, pos, steps, map_counter, false));

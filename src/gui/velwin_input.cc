@@ -10,6 +10,7 @@
 #include "gui/gui_theme.h"
 #include "gui/help_frame.h"
 #include "gui/velwin_internal.h"
+#include "script/script_changes.h"
 #include "velevent.h"
 #include "velsys.h"
 #include "velticker.h"
@@ -421,6 +422,9 @@ bool route_event(event_t *ev)
 
 bool check_pos_win(event_t *ev)
 {
+	// A frame's handler, or its closing, may ask a script that removes what the frame holds: the removal waits
+	// until the event is done with.
+	const script_changes_t::hold_t hold;
 	const bool used = route_event(ev);
 	// Frames that closed themselves while they handled the event go now, whichever way it was routed.
 	process_kill_list();

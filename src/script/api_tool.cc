@@ -6,13 +6,16 @@
 #include <string>
 
 #include "dataobj/environment.h"
+#include "dataobj/translator.h"
 #include "player/velplayer.h"
 #include "script/script.h"
 #include "script/script_changes.h"
 #include "squirrel/sq_extensions.h"
 #include "velconvoi_tool.h"
+#include "veldebug.h"
 #include "veltool.h"
 #include "veltool_command.h"
+#include "veltool_remover.h"
 #include "velworld.h"
 
 namespace script_api {
@@ -113,6 +116,60 @@ waiting_tool_t to_wait(const tool_t *tool, const player_t *player)
 	return {tool->get_id(), tool->default_param ? tool->default_param : "", tool->flags, player->get_player_nr()};
 }
 
+/// A removal that takes a stop or a depot frees what the game may hold while it asks a script: once the scenario's
+/// rules have let it, it waits and answers as done. Run later, a refusal (the world changed) goes to the log.
+SQInteger queue_removal(HSQUIRRELVM vm, tool_remover_t *remover, player_t *player, koord3d start, koord3d end)
+{
+	for (const koord3d &pos : {start, end}) {
+		if (pos == start || end != koord3d::invalid) {
+			if (const char *refusal = karte_t::world->scenario_work_refusal(remover, player, pos)) {
+				return param<const char *>::push(vm, refusal);
+			}
+		}
+	}
+	const waiting_tool_t waiting = to_wait(remover, player);
+	// The positions' texts share one buffer: each is copied before the next is made.
+	std::string key = waiting.key("work") + " " + start.get_str();
+	key += std::string(" ") + end.get_str();
+	const bool queued = script_changes_t::add(key, [waiting, start, end] {
+		player_t *player = nullptr;
+		std::unique_ptr<tool_t> later = waiting.make(player);
+		auto *remover = dynamic_cast<tool_remover_t *>(later.get());
+		if (!remover) {
+			dbg->warning("script tool", "the removal asked for at %s was not done: the company has gone",
+			    start.get_str());
+			return;
+		}
+		remover->init(player);
+		remover->flags = waiting.flags;
+		// Whatever else it would now take was not asked for.
+		if (!remover->takes_stop_or_depot(player, start, end)) {
+			dbg->warning("script tool", "the removal asked for at %s was not done: its stop or depot has changed",
+			    start.get_str());
+			return;
+		}
+		bool suspended = false;
+		const char *result = nullptr;
+		for (const koord3d &pos : {start, end}) {
+			if (pos == start || end != koord3d::invalid) {
+				remover->flags = waiting.flags;
+				result = karte_t::world->call_work(remover, player, pos, suspended);
+			}
+		}
+		if (result && *result) {
+			dbg->warning("script tool", "the removal asked for at %s was refused: %s", start.get_str(),
+			    translator::translate(result));
+		}
+		else if (result) {
+			dbg->warning("script tool", "the removal asked for at %s was refused", start.get_str());
+		}
+	});
+	if (!queued) {
+		return sq_raise_error(vm, "Too many changes wait for the end of this call");
+	}
+	return param<const char *>::push(vm, nullptr);
+}
+
 } // namespace
 
 SQInteger param<call_tool_init>::push(HSQUIRRELVM vm, const call_tool_init &call)
@@ -194,6 +251,12 @@ SQInteger param<call_tool_work>::push(HSQUIRRELVM vm, const call_tool_work &call
 	}
 	if (SQ_FAILED(check_suspendable(vm))) {
 		return SQ_ERROR;
+	}
+	if (auto *remover = dynamic_cast<tool_remover_t *>(tool); remover && script_changes_t::must_wait()) {
+		const koord3d end = call.twoclick ? call.end : koord3d::invalid;
+		if (remover->takes_stop_or_depot(player, call.start, end)) {
+			return queue_removal(vm, remover, player, call.start, end);
+		}
 	}
 	bool suspended = false;
 	if (call.twoclick) {

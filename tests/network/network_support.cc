@@ -11,7 +11,24 @@
 #include <memory>
 
 #include "support/test_support.h"
+#include "utils/velrandom.h"
 #include "velworld.h"
+
+int join_as_client(karte_t *world, const std::string &address, std::string &report)
+{
+	if (const char *err = network_connect(address.c_str(), world)) {
+		report += std::string("error ") + err + "\n";
+		return 1;
+	}
+	const uint32 map_counter = world->get_map_counter();
+	if (!world->load(("client" + std::to_string(network_get_client_id()) + "-network.sve").c_str())) {
+		return 3;
+	}
+	world->set_map_counter(map_counter);
+	env_t::networkmode = true;
+	setvelrand(world->get_settings().random_seed, KEEP_SEED);
+	return 0;
+}
 
 void read_client_report(int fd, std::string &report)
 {

@@ -16,6 +16,9 @@ class karte_t;
 #include "support/loopback_port.h"
 
 
+/// Connects the world to the server as a client and loads the game the server sends, as a joining player does: 0,
+/// 1 when the connection failed (the error is added to the report) or 3 when the game did not load.
+int join_as_client(karte_t *world, const std::string &address, std::string &report);
 /// Appends what a client process's pipe holds now to its report; the pipe does not block.
 void read_client_report(int fd, std::string &report);
 /// Ends a client process that did not finish in time (its status is -1) and fails the test.

@@ -101,17 +101,9 @@ protected:
 	int client_steps(const std::string &address, client_kind kind, std::string &report)
 	{
 		log_capture_t capture;
-		if (const char *err = network_connect(address.c_str(), world.get())) {
-			report += std::string("error ") + err + "\n";
-			return 1;
+		if (const int code = join_as_client(world.get(), address, report)) {
+			return code;
 		}
-		const uint32 map_counter = world->get_map_counter();
-		if (!world->load(("client" + std::to_string(network_get_client_id()) + "-network.sve").c_str())) {
-			return 3;
-		}
-		world->set_map_counter(map_counter);
-		env_t::networkmode = true;
-		setvelrand(world->get_settings().random_seed, KEEP_SEED);
 		sint16 bits = world->get_settings().bits_per_month;
 		report += "setting " + std::to_string(world->get_sync_steps()) + " " + std::to_string(bits) + "\n";
 		sint32 ms = 0;

@@ -220,13 +220,14 @@ TEST(ScriptStationTest, AnEntryRemovedWhileItsListIsMadeIsListedAsNone)
 	});
 }
 
-TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCallAnError)
+TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadRemovesItWhenTheCallHasReturned)
 {
 	run_isolated([] {
 		load_default_pakset();
 		economy_scene_t scene;
 		const std::string z = std::to_string(scene.surface(5, 5)->get_hoehe());
-		// The other station's "id", read through its delegate, removes the stop the method is called on.
+		// The other station's "id", read through its delegate, removes the stop the method is called on: the call
+		// reads the stop as it was, and the stop goes once the call has returned.
 		for (const char *call : {"s.is_connected(remover, good_desc_x.passenger)",
 		         "s.get_freight_to_halt(good_desc_x.passenger, remover)"}) {
 			const halthandle_t a = scene.bus_stop(5, 5, scene.world->get_player(0), "First");
@@ -235,7 +236,7 @@ TEST(ScriptStationTest, AnArgumentThatRemovesTheStationWhileItIsReadLeavesTheCal
 			    "); local remover = {}.setdelegate({ _get = function(k) { if (k == \"id\") { "
 			    "::command_x(tool_remover).work(::player_x(0), ::coord3d(5, 5, " +
 			    z + "), \"\"); return 0 } throw null } }); return " + call + " })()";
-			EXPECT_THAT(scene.scenario->evaluate(script), HasSubstr("Invalid halt id " + id)) << call;
+			EXPECT_EQ(scene.scenario->evaluate(script), "0") << call;
 			EXPECT_FALSE(a.is_bound()) << call;
 		}
 	});

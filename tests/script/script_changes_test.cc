@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "dataobj/scenario_fixture.h"
+#include "gui/ai_option_t.h"
+#include "gui/gui_theme.h"
 #include "gui/line_management_gui.h"
 #include "gui/velwin.h"
 #include "player/ai_scripted.h"
@@ -21,6 +23,7 @@
 #include "vellinemgmt.h"
 #include "veltool.h"
 #include "veltool_command.h"
+#include "velevent.h"
 #include "velversion.h"
 
 namespace {
@@ -29,18 +32,21 @@ namespace {
 /// asked about, or -1.
 struct change_t {
 	const char *what;
-	/// The script's body of act(pl); OWNER, CONVOY, LINE, STOP and DEPOT are replaced by the test.
+	/// The script's body of act(pl); OWNER, CONVOY, LINE, STOP, DEPOT and their tiles are replaced by the test.
 	const char *code;
+	/// Whether what the change takes is still there, asked by the script right after it; null when not asked.
+	const char *present;
 };
 
 const change_t changes[] = {
-	{"the company asked about", "world.remove_player(player_x(pl < 0 ? OWNER : pl))"},
-	{"the active company", "world.remove_player(player_x(0))"},
-	{"another company", "world.remove_player(player_x(3))"},
-	{"the convoy", "convoy_x(CONVOY).destroy(player_x(OWNER))"},
-	{"its line", "line_x(LINE).destroy(player_x(OWNER))"},
-	{"its station", "command_x(tool_remover).work(player_x(OWNER), STOP)"},
-	{"its depot", "command_x(tool_remover).work(player_x(OWNER), DEPOT)"},
+	{"the company asked about", "world.remove_player(player_x(pl < 0 ? OWNER : pl))", nullptr},
+	{"the active company", "world.remove_player(player_x(0))", nullptr},
+	{"another company", "world.remove_player(player_x(3))", nullptr},
+	{"the convoy", "convoy_x(CONVOY).destroy(player_x(OWNER))", nullptr},
+	{"its line", "line_x(LINE).destroy(player_x(OWNER))", nullptr},
+	{"its station", "::answer = command_x(tool_remover).work(player_x(OWNER), STOP)", "STOP_TILE.get_halt() != null"},
+	{"its depot", "::answer = command_x(tool_remover).work(player_x(OWNER), DEPOT)",
+	    "DEPOT_TILE.find_object(mo_depot_road) != null"},
 };
 
 std::string replaced(std::string text, const std::string &name, const std::string &value)
@@ -76,7 +82,7 @@ protected:
 		destroy_all_win(true);
 		make_world(16, 16);
 		win_set_world(world.get());
-		ASSERT_EQ(world->init_new_player(3, 1), nullptr);
+		ASSERT_EQ(world->init_new_player(3, other_kind), nullptr);
 		world->get_player(0)->set_name("Doomed");
 		owner_nr = slot;
 		if (slot > 3) {
@@ -118,13 +124,22 @@ protected:
 		const auto coord = [](koord3d k) {
 			return "coord3d(" + std::to_string(k.x) + ", " + std::to_string(k.y) + ", " + std::to_string(k.z) + ")";
 		};
+		const auto tile = [](koord3d k) {
+			return "tile_x(" + std::to_string(k.x) + ", " + std::to_string(k.y) + ", " + std::to_string(k.z) + ")";
+		};
 		std::string body = change.code;
+		if (change.present) {
+			body += std::string("; ::during = ") + change.present;
+		}
+		body = replaced(body, "STOP_TILE", tile(stop));
+		body = replaced(body, "DEPOT_TILE", tile(depot));
 		body = replaced(body, "OWNER", std::to_string(owner_nr));
 		body = replaced(body, "CONVOY", std::to_string(cnv.get_id()));
 		body = replaced(body, "LINE", std::to_string(line.get_id()));
 		body = replaced(body, "STOP", coord(stop));
 		body = replaced(body, "DEPOT", coord(depot));
-		return "acted <- false\n"
+		return "acted <- false\nduring <- null\nanswer <- \"not asked\"\n"
+		       "function seen_during() { return ::during }\nfunction answered_done() { return ::answer == null }\n"
 		       "function act(pl) { if (!::acted && pl < 15) { ::acted = true; " +
 		    body + " } }\nfunction " + callback + "(" + params + ") { act(" + pl + "); " + result + " }\n";
 	}
@@ -158,6 +173,28 @@ protected:
 		std::unique_ptr<tool_t> remover(create_tool(tool_t::GENERAL_TOOL | 1));
 		bool suspended = false;
 		world->call_work(remover.get(), player, surface(7, 9)->get_pos(), suspended);
+	}
+
+	/// The player ticks a box in the options window of the computer company in slot 3, which sends a company
+	/// command; the window system routes the clicks.
+	void click_company_options()
+	{
+		gui_theme_t::init_gui_defaults();
+		auto *options = new ai_option_t(world->get_player(3));
+		create_win(options, w_info, magic_ai_options_t + 3);
+		ASSERT_EQ(win_get_top(), options);
+		const button_t &box = options->get_toggle(ai_option_t::ROAD);
+		const scr_coord at =
+		    win_get_pos(options) + scr_coord(0, gui_theme_t::gui_titlebar_height) + box.get_pos() + scr_coord(2, 2);
+		for (const event_class_t c : {EVC_PRESS, EVC_RELEASE}) {
+			event_t ev;
+			ev.event_class = c;
+			ev.event_code = BUTTON_LEFT;
+			ev.click_x = ev.mouse_x = at.x;
+			ev.click_y = ev.mouse_y = at.y;
+			ev.buttons = c == EVC_PRESS ? BUTTON_LEFT : 0;
+			EXPECT_TRUE(check_pos_win(&ev));
+		}
 	}
 
 	/// A saved game of the world, loaded again.
@@ -202,8 +239,25 @@ protected:
 		}
 	}
 
+	/// A removal asked for while the game asked the script waited: the script still saw what it removed, and the
+	/// answer was that of a removal done.
+	static void expect_waited(const change_t &change, script_vm_t *script)
+	{
+		if (!change.present) {
+			return;
+		}
+		ASSERT_NE(script, nullptr);
+		bool during = false, done = false;
+		EXPECT_EQ(script->call_function(script_vm_t::FORCE, "seen_during", during), nullptr);
+		EXPECT_TRUE(during) << "removed while the script still ran";
+		EXPECT_EQ(script->call_function(script_vm_t::FORCE, "answered_done", done), nullptr);
+		EXPECT_TRUE(done) << "the script was not told the removal was done";
+	}
+
 	scenario_folder_t programs;
 	road_depots_t depots;
+	/// The kind of company that build() puts into slot 3.
+	uint8 other_kind = 1;
 	uint8 owner_nr = 0;
 	ai_scripted_t *ai = nullptr;
 	depot_t *west = nullptr, *east = nullptr;
@@ -217,10 +271,14 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		const char *function, *params, *pl, *result;
 		/// What the game does that reaches the function; the company asked about, or -1.
 		std::function<sint32()> reach;
+		/// The kind of the other company: a computer player (2) has an options window.
+		uint8 other = 1;
 	};
 	const callback_t callbacks[] = {
 		{"is_tool_allowed", "pl, tool, wt", "pl", "return true", [this] { return click(), sint32(0); }},
 		{"is_work_allowed_here", "pl, tool, pos", "pl", "return null", [this] { return click(), sint32(0); }},
+		{"is_tool_allowed", "pl, tool, wt", "pl", "return true",
+		    [this] { return click_company_options(), sint32(0); }, 2},
 		{"is_schedule_allowed", "pl, schedule", "pl", "return null",
 		    [this] {
 			    send(tool_change_convoi_t::ID, "g," + std::to_string(cnv.get_id()) + "," + schedule_text());
@@ -257,13 +315,18 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		    }},
 		{"resume_game", "", "-1", "", [this] { return save_and_load(), sint32(-1); }},
 	};
-	for (const auto &[function, params, pl, result, reach] : callbacks) {
+	for (const auto &[function, params, pl, result, reach, other] : callbacks) {
 		for (const change_t &change : changes) {
 			SCOPED_TRACE(std::string(function) + ", " + change.what);
+			other_kind = other;
 			build(0);
 			ASSERT_EQ(programs.start(world.get(), "changes", script(function, params, pl, change, result)), nullptr);
 			const sint32 asked = reach();
 			expect_done(change, asked, true);
+			// A loaded script sees its world only once the load is done.
+			if (std::string(function) != "resume_game") {
+				expect_waited(change, world->get_scenario()->get_script());
+			}
 		}
 	}
 	// The scenario's start, which has no company to be asked about.
@@ -272,6 +335,7 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 		build(0);
 		ASSERT_EQ(programs.start(world.get(), "changes", script("start", "", "-1", change, "")), nullptr);
 		expect_done(change, -1, true);
+		expect_waited(change, world->get_scenario()->get_script());
 	}
 }
 
@@ -320,6 +384,10 @@ TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhen
 			}
 			else if (!starts) {
 				expect_done(change, -1, own);
+				const auto *scripted = dynamic_cast<const ai_scripted_t *>(world->get_player(SLOT));
+				if (std::string(function) != "resume_game") {
+					expect_waited(change, scripted ? scripted->get_script() : nullptr);
+				}
 			}
 		}
 	}
@@ -342,6 +410,35 @@ TEST_F(ScriptChanges, ALineWindowWhoseClosingLetsAScriptTakeItsCompanyClosesClea
 	destroy_win(magic);
 	EXPECT_EQ(win_get_magic(magic), nullptr);
 	EXPECT_STRNE(world->get_player(0)->get_name(), "Doomed") << "the company went once the closing was done";
+}
+
+TEST_F(ScriptChanges, AWaitingRemovalWhoseDepotHasChangedMeanwhileIsLoggedAndTakesNothing)
+{
+	build(0);
+	const koord3d depot = west->get_pos();
+	const std::string xyz =
+	    std::to_string(depot.x) + ", " + std::to_string(depot.y) + ", " + std::to_string(depot.z);
+	// The depot may go when the script asks; the bus it buys at once keeps it.
+	ASSERT_EQ(programs.start(world.get(), "changes",
+	              "answer <- \"not asked\"\n"
+	              "function answered_done() { return ::answer == null }\n"
+	              "function is_work_allowed_here(pl, tool, pos) {\n"
+	              "  if (::answer == \"not asked\") {\n"
+	              "    ::answer = command_x(tool_remover).work(player_x(0), coord3d(" + xyz + "))\n"
+	              "    depot_x(" + xyz + ").append_vehicle(player_x(0), {}, vehicle_desc_x(\"Bus\"))\n"
+	              "  }\n"
+	              "  return null\n"
+	              "}\n"),
+	    nullptr);
+	log_capture_t log(log_t::LEVEL_WARNING);
+	click();
+	EXPECT_TRUE(call_scenario<bool>(world.get(), "answered_done"));
+	const depot_t *kept = surface(2, 5)->get_depot();
+	ASSERT_NE(kept, nullptr) << "a depot with a vehicle stays";
+	EXPECT_EQ(kept->get_convoy_list().get_count(), 1u);
+	EXPECT_NE(log.text().find(std::string("the removal asked for at ") + depot.get_str() + " was not done"),
+	    std::string::npos)
+	    << log.text();
 }
 
 } // namespace
