@@ -310,11 +310,24 @@ bool ai_t::level_tile(player_t *player, koord k, sint8 h)
 	}
 	const grund_t *gr = world->lookup_kartenboden(k);
 	if (gr && gr->is_water()) {
-		world->set_water_hgt(k, sint8(gr->get_hoehe() - 1));
-		plan->correct_water();
-		world->set_climate(k, cl, true);
+		give_water_back(k, cl);
 	}
 	return true;
+}
+
+void ai_t::give_water_back(koord k, climate cl)
+{
+	karte_t *world = karte_t::world;
+	planquadrat_t *plan = world->access(k);
+	world->set_water_hgt(k, sint8(plan->get_kartenboden()->get_hoehe() - 1));
+	plan->correct_water();
+	// Land made of water takes the climate of its height: on water climate no land stop binds to its station.
+	if (cl == water_climate) {
+		world->calc_climate(k, true);
+	}
+	else {
+		world->set_climate(k, cl, true);
+	}
 }
 
 const vehicle_desc_t *ai_t::vehikel_search(

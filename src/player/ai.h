@@ -101,6 +101,10 @@ public:
 	/// can stand there. False when the tile cannot be levelled.
 	static bool level_tile(player_t *player, koord k, sint8 h);
 
+	/// After levelling a tile whose ground is water: its water goes below the ground, and the square gets back the
+	/// climate cl it had, or the climate of its height where cl is water.
+	static void give_water_back(koord k, climate cl);
+
 	/// The world's month as the timeline counts it, 0 without a timeline.
 	static uint16 timeline_month();
 
