@@ -240,6 +240,7 @@ bool ai_t::create_simple_road_transport(
 	if (!can_afford(-p_cost - reserve)) {
 		dbg->message("ai_t::create_simple_road_transport()", "cannot afford %lld for the road from %d,%d to %d,%d",
 		    (long long)(p_cost + reserve), p1.x, p1.y, p2.x, p2.y);
+		refused_for_money = true;
 		return false;
 	}
 	way_builder_t terraform(this);

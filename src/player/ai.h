@@ -123,6 +123,8 @@ protected:
 
 	bool road_transport = false, rail_transport = false, ship_transport = false, air_transport = false;
 	sint32 construction_speed = 0;
+	/// Set by a building step that the player could not pay; the strategy clears it before each such step.
+	bool refused_for_money = false;
 };
 
 /// Building places that are free, hold no road themselves and have a road along one side.
