@@ -21,6 +21,7 @@
 #include "dataobj/environment.h"
 #include "dataobj/schedule.h"
 #include "descriptor/reader/obj_reader.h"
+#include "descriptor/vehicle_desc.h"
 #include "descriptor/way_desc.h"
 #include "display/velgraph16.h"
 #include "player/finance.h"
@@ -29,8 +30,10 @@
 #include "vehicle/velvehicle.h"
 #include "velcity.h"
 #include "velconvoi.h"
+#include "velfab.h"
 #include "veldebug.h"
 #include "velhalt.h"
+#include "velware.h"
 #include "velintr.h"
 #include "velline.h"
 #include "velplan.h"
@@ -41,15 +44,37 @@ namespace {
 
 constexpr sint16 MAP_SIZE = 512;
 constexpr int MONTHS = 120;
+
+/// VELU_AI_MONTHS=N plays N months instead of the ten years (the checks then look at the years played).
+int months_wanted()
+{
+	const char *v = std::getenv("VELU_AI_MONTHS");
+	return v && *v ? std::max(1, int(std::strtol(v, nullptr, 10))) : MONTHS;
+}
 /// Fast forward: frames of 64 ms of game time, a world step after each.
 constexpr uint32 FRAME_TICKS = 64;
 
+/// VELU_AI_SEED=N makes another world: N seeds the random numbers and is the map number of its landscape, where
+/// without it the random numbers start at 4321 on the default settings' map number;
+/// VELU_AI_PLAYERS_ONLY=1 leaves out the world without players (no share of the step is measured then).
 /// VELU_AI_REPORT=1 prints each company's accounts, convoys and stops at every month's end to stderr;
 /// VELU_AI_LOG=file also writes the program log there.
+bool flag_set(const char *name)
+{
+	const char *v = std::getenv(name);
+	return v && *v && *v != '0';
+}
+
 bool report_wanted()
 {
-	const char *v = std::getenv("VELU_AI_REPORT");
-	return v && *v && *v != '0';
+	return flag_set("VELU_AI_REPORT");
+}
+
+/// The world seed asked for with VELU_AI_SEED, else -1.
+sint32 world_seed()
+{
+	const char *v = std::getenv("VELU_AI_SEED");
+	return v && *v ? sint32(std::strtol(v, nullptr, 10)) : -1;
 }
 
 /// Houses (building foundations) within the catchment of a stop's tiles, each tile counted once.
@@ -75,6 +100,60 @@ int catchment_houses(const halthandle_t &halt)
 		}
 	}
 	return houses;
+}
+
+/// What a freight convoy waits for: the goods at its stops, their factories' stock and state, the next hops.
+void report_freight(const convoihandle_t &cnv, const schedule_t *sch, const player_t *player)
+{
+	const goods_desc_t *goods = cnv->back()->get_desc()->get_freight_type();
+	std::fprintf(stderr, "      goods %s at stop %d min load %d:", goods ? goods->get_name() : "-",
+	    int(sch->get_current_stop()), int(sch->get_entry(0).minimum_loading));
+	for (uint8 i = 0; i < sch->get_count(); i++) {
+		const halthandle_t h = haltestelle_t::get_halt(sch->get_entry(i).pos, player);
+		if (!h.is_bound()) {
+			std::fprintf(stderr, " [no halt]");
+			continue;
+		}
+		const halthandle_t other = haltestelle_t::get_halt(sch->get_entry((i + 1) % sch->get_count()).pos, player);
+		std::fprintf(stderr, " [waiting %u linked %d", goods ? h->get_ware_summe(goods) : 0,
+		    goods && other.is_bound() ? int(h->is_connected(other, goods->get_catg_index())) : -1);
+		for (const fabrik_t *fab : h->get_fab_list()) {
+			std::fprintf(stderr, " | %s status %d prod %d", fab->get_name(), int(fab->get_status()),
+			    int(fab->get_base_production()));
+			for (const ware_production_t &o : fab->get_output()) {
+				if (o.type == goods) {
+					std::fprintf(stderr, " out %d/%d made %lld sent %lld", o.stock >> 10, o.capacity >> 10,
+					    (long long)(o.get_stat(1, GOODS_STAT_CONSUMED) >> 18),
+					    (long long)o.get_stat(1, GOODS_STAT_RECEIVED));
+				}
+			}
+			for (const ware_production_t &in : fab->get_input()) {
+				std::fprintf(stderr, " in %s %d/%d transit %lld/%d wants %d", in.type->get_name(), in.stock >> 10,
+				    in.capacity >> 10, (long long)in.get_stat(0, GOODS_STAT_TRANSIT), in.get_transit_limit(),
+				    int(in.wants_goods));
+			}
+		}
+		if (const vector_tpl<ware_t> *list = goods ? h->get_goods(goods->get_catg_index()) : nullptr) {
+			for (const ware_t &w : *list) {
+				if (w.get_amount() > 0) {
+					std::fprintf(stderr, " {%u to %d via %d at %d,%d; next %d}", w.get_amount(), int(w.ziel.get_id()),
+					    int(w.zwischenziel.get_id()), w.zielpos.x, w.zielpos.y, int(other.get_id()));
+				}
+			}
+		}
+		std::fprintf(stderr, " name %s]", h->get_name());
+	}
+	std::fprintf(stderr, " at %s vehicles %d dir %d halt tiles here %d loading %d/%d", cnv->get_pos().get_str(),
+	    int(cnv->get_vehicle_count()), int(cnv->front()->get_direction()),
+	    haltestelle_t::get_halt(cnv->get_pos(), player).is_bound()
+	        ? int(haltestelle_t::get_halt(cnv->get_pos(), player)->get_tiles().get_count())
+	        : -1,
+	    int(cnv->get_loading_level()), int(cnv->get_loading_limit()));
+	for (uint8 i = 0; i < cnv->get_vehicle_count(); i++) {
+		std::fprintf(stderr, " v%d %s %d/%d", int(i), cnv->get_vehikel(i)->get_pos().get_str(),
+		    int(cnv->get_vehikel(i)->get_total_freight()), int(cnv->get_vehikel(i)->get_desc()->get_capacity()));
+	}
+	std::fprintf(stderr, "\n");
 }
 
 void report_month(const karte_t *world, int month)
@@ -140,6 +219,9 @@ void report_month(const karte_t *world, int month)
 				std::fprintf(stderr, " straight %d", int(koord_distance(a, b)));
 			}
 			std::fprintf(stderr, "\n");
+			if (player->get_ai_id() == 2 && cnv->back() && sch) {
+				report_freight(cnv, sch, player);
+			}
 		}
 	}
 }
@@ -157,7 +239,11 @@ struct ai_world_t {
 		sets.size_x = sets.size_y = MAP_SIZE;
 		sets.city_count = 32;
 		sets.factory_count = 100;
-		setvelrand(4321, 0);
+		const sint32 seed = world_seed();
+		if (seed >= 0) {
+			sets.map_number = seed;
+		}
+		setvelrand(seed >= 0 ? uint32(seed) : 4321, 0);
 		world = std::make_unique<karte_t>();
 		world->init(&sets, nullptr);
 		intr_disable();
@@ -238,8 +324,12 @@ struct ai_world_t {
 			    year, slot, player->get_ai_id() == 2 ? "freight" : "passengers", cash,
 			    (long long)(f->get_netwealth() / 100), convoys, bought, built);
 			insolvent_years += cash < 0;
-			idle_years += built <= 0 && bought == 0;
+			const bool idle = built <= 0 && bought == 0;
+			idle_years += idle;
+			idle_of[slot - 2] += idle;
 			wealth[slot - 2] = f->get_netwealth();
+			start_money[slot - 2] = f->get_starting_money();
+			end_money[slot - 2] = f->get_account_balance();
 		}
 	}
 
@@ -255,8 +345,31 @@ struct ai_world_t {
 	/// Company-years that ended wound up or with less than nothing in the account, and those without any vehicle
 	/// bought or anything built.
 	int insolvent_years = 0, idle_years = 0;
-	/// Each company's net wealth at the end of the last year reported.
-	sint64 wealth[4] = {};
+	/// Each company's net wealth, starting money and money at the end of the last year reported, in hundredths, and
+	/// its years without building.
+	sint64 wealth[4] = {}, start_money[4] = {}, end_money[4] = {};
+	int idle_of[4] = {};
+
+	/// Companies that ended the last year reported with no more than they started with.
+	int poorer_than_started() const
+	{
+		int poorer = 0;
+		for (int i = 0; i < 4; i++) {
+			poorer += end_money[i] <= start_money[i];
+		}
+		return poorer;
+	}
+
+	/// One line for the seed: each company's starting and end money (in thousands) and its years without building.
+	void report_summary() const
+	{
+		std::fprintf(stderr, "seed %d", int(world->get_settings().map_number));
+		for (int i = 0; i < 4; i++) {
+			std::fprintf(stderr, " | company %d start %lld end %lld idle %d", i + 2,
+			    (long long)(start_money[i] / 100000), (long long)(end_money[i] / 100000), idle_of[i]);
+		}
+		std::fprintf(stderr, "\n");
+	}
 	/// The last month at whose end a computer player was still there.
 	int last_month_alive = -1;
 	/// The most convoys the computer players had at the end of a month, and their revenue summed over the months.
@@ -275,19 +388,19 @@ void four_computer_players(benchmark::State &state)
 		static uint8 verbosity = 3;
 		init_logging(log, false, true, "ai bench", nullptr, &verbosity);
 	}
-	int insolvent = 0, idle = 0;
+	int insolvent = 0, idle = 0, poorer = 0;
 	double ratio = 0;
 	for (auto _ : state) {
 		// One world at a time: the game has one world.
-		{
+		if (!flag_set("VELU_AI_PLAYERS_ONLY")) {
 			ai_world_t plain(false);
-			without = plain.run(MONTHS);
+			without = plain.run(months_wanted());
 		}
 		ai_world_t busy(true);
 		for (uint8 slot = 2; slot <= 5; slot++) {
 			started += busy.world->get_player(slot) != nullptr;
 		}
-		with = busy.run(MONTHS);
+		with = busy.run(months_wanted());
 		convoys = busy.world->convoys().get_count();
 		last_alive = busy.last_month_alive;
 		peak = busy.peak_convoys;
@@ -295,6 +408,8 @@ void four_computer_players(benchmark::State &state)
 		insolvent = busy.insolvent_years;
 		idle = busy.idle_years;
 		ratio = busy.wealth_ratio();
+		poorer = busy.poorer_than_started();
+		busy.report_summary();
 		for (uint8 slot = 2; slot <= 5; slot++) {
 			companies += busy.world->get_player(slot) != nullptr;
 		}
@@ -306,6 +421,7 @@ void four_computer_players(benchmark::State &state)
 	state.counters["insolvent_company_years"] = insolvent;
 	state.counters["idle_company_years"] = idle;
 	state.counters["richest_over_poorest"] = ratio;
+	state.counters["companies_poorer_than_started"] = poorer;
 	state.counters["companies_started"] = started;
 	state.counters["companies_left"] = companies;
 	state.counters["last_month_with_a_company"] = last_alive;
@@ -317,6 +433,9 @@ void four_computer_players(benchmark::State &state)
 	}
 	else if (idle != 0) {
 		state.SkipWithError("a computer player went a year without building");
+	}
+	else if (poorer != 0) {
+		state.SkipWithError("a computer player ended with no more money than it started with");
 	}
 	else if (ratio <= 0 || ratio > 20) {
 		state.SkipWithError("a computer player ended more than twenty times as rich as another");

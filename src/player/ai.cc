@@ -240,6 +240,7 @@ bool ai_t::create_simple_road_transport(
 	if (!can_afford(-p_cost - reserve)) {
 		dbg->message("ai_t::create_simple_road_transport()", "cannot afford %lld for the road from %d,%d to %d,%d",
 		    (long long)(p_cost + reserve), p1.x, p1.y, p2.x, p2.y);
+		refused_for_money = true;
 		return false;
 	}
 	way_builder_t terraform(this);
@@ -310,11 +311,24 @@ bool ai_t::level_tile(player_t *player, koord k, sint8 h)
 	}
 	const grund_t *gr = world->lookup_kartenboden(k);
 	if (gr && gr->is_water()) {
-		world->set_water_hgt(k, sint8(gr->get_hoehe() - 1));
-		plan->correct_water();
-		world->set_climate(k, cl, true);
+		give_water_back(k, cl);
 	}
 	return true;
+}
+
+void ai_t::give_water_back(koord k, climate cl)
+{
+	karte_t *world = karte_t::world;
+	planquadrat_t *plan = world->access(k);
+	world->set_water_hgt(k, sint8(plan->get_kartenboden()->get_hoehe() - 1));
+	plan->correct_water();
+	// Land made of water takes the climate of its height: on water climate no land stop binds to its station.
+	if (cl == water_climate) {
+		world->calc_climate(k, true);
+	}
+	else {
+		world->set_climate(k, cl, true);
+	}
 }
 
 const vehicle_desc_t *ai_t::vehikel_search(

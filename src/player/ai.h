@@ -101,6 +101,10 @@ public:
 	/// can stand there. False when the tile cannot be levelled.
 	static bool level_tile(player_t *player, koord k, sint8 h);
 
+	/// After levelling a tile whose ground is water: its water goes below the ground, and the square gets back the
+	/// climate cl it had, or the climate of its height where cl is water.
+	static void give_water_back(koord k, climate cl);
+
 	/// The world's month as the timeline counts it, 0 without a timeline.
 	static uint16 timeline_month();
 
@@ -119,6 +123,8 @@ protected:
 
 	bool road_transport = false, rail_transport = false, ship_transport = false, air_transport = false;
 	sint32 construction_speed = 0;
+	/// Set by a building step that the player could not pay; the strategy clears it before each such step.
+	bool refused_for_money = false;
 };
 
 /// Building places that are free, hold no road themselves and have a road along one side.

@@ -464,6 +464,7 @@ void ai_goods_t::do_build_rail_route()
 		state = ship_vehicle ? NR_BUILD_CLEAN_UP : NR_CHECK_CONVOYS;
 		return;
 	}
+	refused_for_money = false;
 	if (create_simple_rail_transport()) {
 		const sint32 old = rail_car_count;
 		rail_car_count = baue_bahnhof(&start_place, rail_car_count);
@@ -496,9 +497,26 @@ void ai_goods_t::do_build_rail_route()
 	if (road_car_count != IMPOSSIBLE && suche_platz1_platz2(start_factory, target_factory, 0)) {
 		state = NR_BUILD_ROAD_ROUTE;
 	}
+	else if (refused_for_money && !ship_vehicle) {
+		wait_for_money();
+	}
 	else {
 		state = NR_BUILD_CLEAN_UP;
 	}
+}
+
+void ai_goods_t::wait_for_money()
+{
+	// Blocked, a link that the company cannot pay yet would stay out of reach for years after its money came, and
+	// a company short of money would block one link after the other until it had none left to build.
+	dbg->message("ai_goods_t::step()", "%s waits for the money to connect %s and %s", get_name(),
+	    start_factory->get_name(), target_factory->get_name());
+	clean_marker(start_place, start_size);
+	clean_marker(end_place, end_size);
+	harbour_pos = koord::invalid;
+	target_factory = nullptr;
+	root_factory = nullptr;
+	state = NR_CHECK_CONVOYS;
 }
 
 void ai_goods_t::do_build_road_route()
@@ -509,6 +527,7 @@ void ai_goods_t::do_build_road_route()
 	}
 	clean_marker(start_place, start_size);
 	clean_marker(end_place, end_size);
+	refused_for_money = false;
 	// The road is paid first; the stops and the first truck must be there too, or the road would stand alone.
 	const building_desc_t *stop = hausbauer_t::get_random_station(
 	    building_desc_t::station, road_wt, timeline_month(), building_desc_t::ENABLES_FREIGHT);
@@ -523,11 +542,15 @@ void ai_goods_t::do_build_road_route()
 	}
 	if (!can_afford(-fixed)) {
 		dbg->message("ai_goods_t::step()", "cannot afford %lld for stops and a truck", (long long)fixed);
-		state = NR_BUILD_CLEAN_UP;
-		return;
+		refused_for_money = true;
 	}
-	if (!create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
-		state = NR_BUILD_CLEAN_UP;
+	if (refused_for_money || !create_simple_road_transport(start_place, end_place, road_way, &laid, fixed)) {
+		if (refused_for_money && !ship_vehicle) {
+			wait_for_money();
+		}
+		else {
+			state = NR_BUILD_CLEAN_UP;
+		}
 		return;
 	}
 	if (can_afford(-fixed) && create_road_transport_vehikel(start_factory, road_car_count)) {

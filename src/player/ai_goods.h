@@ -118,6 +118,8 @@ private:
 	void do_build_road_route();
 	void do_build_water_route();
 	void do_clean_up();
+	/// Gives up a link that the company cannot pay yet without blocking it, and chooses a chain again.
+	void wait_for_money();
 	void do_announce();
 	void do_check_convoys();
 	/// Of the supplier's output of freight, what its consumer can take and nobody carries yet.

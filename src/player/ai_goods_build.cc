@@ -229,6 +229,7 @@ bool ai_goods_t::create_simple_rail_transport()
 		if (!can_afford(-track - stations_and_train_price())) {
 			dbg->message("ai_goods_t::create_simple_rail_transport()", "cannot afford %lld for track and train",
 			    (long long)(track + stations_and_train_price()));
+			refused_for_money = true;
 			return false;
 		}
 	}
@@ -255,6 +256,7 @@ bool ai_goods_t::create_simple_rail_transport()
 	// costs its maintenance every month.
 	const sint64 station_cost = station1.calc_costs() + station2.calc_costs() + stations_and_train_price();
 	if (!can_afford(-station_cost)) {
+		refused_for_money = true;
 		return false;
 	}
 	station1.build();
@@ -387,6 +389,7 @@ bool ai_goods_t::create_rail_transport_vehikel(koord p1, koord p2, int wagons, i
 	const sint64 price = rail_engine->get_price() + sint64(wagons) * rail_wagon->get_price();
 	if (!can_afford(-price)) {
 		dbg->message("ai_goods_t::create_rail_transport_vehikel", "cannot afford a train for %lld", (long long)price);
+		refused_for_money = true;
 		return false;
 	}
 	if (rail_engine->engine_type == vehicle_desc_t::electric) {

@@ -185,12 +185,7 @@ bool level_site_tile(player_t *player, koord k, sint8 h)
 		return false;
 	}
 	if (was_water) {
-		world->set_water_hgt(k, sint8(world->lookup_kartenboden(k)->get_hoehe() - 1));
-		plan->correct_water();
-		// Water is a climate of its own here: land made of it takes the climate of its height instead.
-		if (cl != water_climate) {
-			world->set_climate(k, cl, true);
-		}
+		ai_t::give_water_back(k, cl);
 	}
 	return true;
 }

@@ -290,9 +290,9 @@ TEST(FreightPlayerRecord, SavedInTheMiddleOfItsPlanItGoesOnAfterLoading)
 	});
 }
 
-TEST(FreightPlayerMoney, BuildsOnlyWithMoneyItHas)
+TEST(FreightPlayerMoney, BuildsOnlyWithMoneyItHasAndWhenItComes)
 {
-	// Starting money in hundredths: too little for the road and its stops; plenty.
+	// Starting money in hundredths: too little for the road and its stops, until money comes; plenty.
 	for (const auto &[money, builds] : {std::pair<sint64, bool>{100, false}, {200000000, true}}) {
 		run_isolated([money = money, builds = builds] {
 			mine_and_mill_t f(money);
@@ -302,8 +302,12 @@ TEST(FreightPlayerMoney, BuildsOnlyWithMoneyItHas)
 				EXPECT_TRUE(f.stops().empty());
 				EXPECT_TRUE(f.convoys().empty());
 				EXPECT_EQ(f.ai()->get_finance()->get_account_balance(), money) << "nothing was spent";
-				EXPECT_TRUE(f.ai()->is_forbidden(f.mine, f.mill, goods_manager_t::get_info("Coal")))
-				    << "the link it could not build is blocked";
+				EXPECT_FALSE(f.ai()->is_forbidden(f.mine, f.mill, goods_manager_t::get_info("Coal")))
+				    << "the link it cannot pay yet is not given up";
+				// Blocked, the link would wait for the turn of the year, long after the money came.
+				player_t::book_construction_costs(f.ai(), 200000000, koord(1, 1));
+				f.build_link();
+				EXPECT_FALSE(f.lines().empty()) << "the money has come: the link is built";
 			}
 			EXPECT_GE(f.ai()->get_finance()->get_netwealth(), 0);
 		});
