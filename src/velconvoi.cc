@@ -478,10 +478,17 @@ uint16 convoi_t::get_tile_length(bool entire) const
 
 void convoi_t::check_freight()
 {
+	// The weight sums are recomputed only when a vehicle's weight changed. A check that dropped nothing leaves the
+	// acceleration as it was, as it is in a loaded copy, whose load checks every convoy before it first drives.
+	bool weight_changed = false;
 	for (uint8 i = 0; i < anz_vehikel; i++) {
+		const uint32 weight = vehicles[i]->get_total_weight();
 		vehicles[i]->remove_stale_cargo();
+		weight_changed |= vehicles[i]->get_total_weight() != weight;
 	}
+	const bool pending_data = recalc_data;
 	calc_loading();
+	recalc_data = pending_data || weight_changed;
 	freight_info_resort = true;
 }
 

@@ -608,10 +608,8 @@ void convoi_t::finish_rd()
 	if (coupling_convoi.is_bound()) {
 		back()->set_last(false);
 	}
-	// The cargo is the one that was saved: its sums stand as the file has them.
-	const bool pending_data = recalc_data;
+	// The cargo is the one that was saved: its sums stand as the file has them unless the check drops some.
 	check_freight();
-	recalc_data = pending_data;
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();
 	}

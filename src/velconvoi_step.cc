@@ -59,6 +59,11 @@ void convoi_t::suche_neue_route()
 {
 	state = ROUTING_1;
 	wait_lock = 0;
+	// The new route starts where the convoy heads now, not where it headed at its last stop: a loaded copy takes
+	// the direction of a routing convoy from its front vehicle too.
+	if (front()) {
+		alte_richtung = front()->get_direction();
+	}
 }
 
 void convoi_t::warten_bis_weg_frei(sint32 restart_speed)

@@ -158,6 +158,7 @@ TEST_F(RailRerouteTest, ATrainWhoseReservedTrackIsRemovedFindsAnotherWay)
 	track_on(8, 5)->info(text);
 	EXPECT_THAT(text.get_str(), HasSubstr(std::string("is reserved by:") + cnv->get_name() + "\n"));
 	surface(8, 5)->weg_entfernen(track_wt, true);
+	EXPECT_EQ(cnv->get_state(), convoi_t::ROUTING_1) << "told at once to plan a new route";
 	bool bypassed = false;
 	const int frames = run({cnv}, 20000, [&] {
 		bypassed |= cnv->front()->get_pos().y == 7;

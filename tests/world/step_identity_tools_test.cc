@@ -151,6 +151,10 @@ ISOLATED_TEST(StepIdentity, AfterEachToolUseTheLoadedCopyStepsAsTheRunningWorld)
 	    {"runway_ahead_removed", [](karte_t &world) { turn_and_clear_rows(world, 50, 1, 9, 11); }},
 	    // A convoy without a route keeps the direction it came from, turned with the map.
 	    {"turns_and_airport_removal", [](karte_t &world) { turn_and_clear_rows(world, 100, 3, 8, 15); }},
+	    // The removed stations leave their convoys' freight to be checked in later steps: a check that drops no
+	    // cargo leaves a driving ship's acceleration as it was.
+	    {"turn_and_whole_map_removal",
+	        [](karte_t &world) { turn_and_clear_rows(world, 200, 1, 0, world.get_size_max().y); }},
 	};
 	uint32 seed = 7;
 	for (const auto &[name, use] : cases) {

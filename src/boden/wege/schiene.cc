@@ -55,9 +55,9 @@ schiene_t::schiene_t(loadsave_t *file)
 void schiene_t::cleanup(player_t *)
 {
 	if (has_reservation()) {
-		// Without directions the convoy finds no way on and has to plan a new route. Told to at once, in the middle
-		// of a removal, it steps apart from its loaded copy, which learns of the gap in its own step.
+		// Without directions the convoy finds no way on; it plans a new route at once.
 		set_ribi_unmasked(ribi_t::none);
+		reserved->suche_neue_route();
 	}
 }
 
