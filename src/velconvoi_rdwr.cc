@@ -184,6 +184,10 @@ void convoi_t::rdwr(loadsave_t *file)
 		for (uint8 i = 0; i < anz_vehikel; i++) {
 			file->wr_obj_id(sint16(vehicles[i]->get_typ()));
 			vehicles[i]->rdwr_from_convoi(file);
+			if (v <= 99003) {
+				koord3d obsolete = koord3d::invalid;
+				obsolete.rdwr(file);
+			}
 		}
 	}
 	else {
@@ -349,6 +353,16 @@ void convoi_t::rdwr(loadsave_t *file)
 			for (uint8 i = 0; i < anz_vehikel; i++) {
 				vehicles[i]->set_last_stop_pos(last_stop);
 			}
+		}
+	}
+	else if (file->is_loading()) {
+		// Older files keep no last stop; measuring the first fare from the map's corner would pay for a trip
+		// nobody made.
+		const koord3d last_stop = route.get_count() > 1 ? route.at(0)
+		    : anz_vehikel                               ? vehicles[0]->get_pos()
+		                                                : koord3d(0, 0, 0);
+		for (uint8 i = 0; i < anz_vehikel; i++) {
+			vehicles[i]->set_last_stop_pos(last_stop);
 		}
 	}
 	if (v >= 99014) {

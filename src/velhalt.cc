@@ -168,6 +168,7 @@ haltestelle_t::~haltestelle_t()
 		}
 	}
 	destroy_win(window_magic_base + self.get_id());
+	search_state_forget();
 	self.detach();
 
 	for (vector_tpl<ware_t> *list : cargo) {

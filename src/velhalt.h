@@ -335,6 +335,9 @@ private:
 	static search_state_t &search_state();
 	/// A new station takes the current marker.
 	static void search_state_mark(halthandle_t halt);
+	/// Drops what the resumable search kept: a station that takes a removed one's handle, in this game or the
+	/// next, is not the one the search went through.
+	static void search_state_forget();
 	static inline bool search_running = false;
 	friend class search_guard_t;
 

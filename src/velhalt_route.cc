@@ -64,6 +64,11 @@ void haltestelle_t::search_state_mark(halthandle_t halt)
 	st.markers[halt.get_id()] = st.current_marker;
 }
 
+void haltestelle_t::search_state_forget()
+{
+	search_state().last_search_origin = halthandle_t();
+}
+
 /// Holds the search data for one search; a second search while it is held is refused.
 class search_guard_t {
 public:

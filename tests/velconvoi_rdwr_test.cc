@@ -249,3 +249,37 @@ TEST_F(ConvoyRecord, ALoadedConvoyDrivesOnAsTheSavedOneWould)
 		EXPECT_EQ(record(40), ran);
 	}
 }
+
+TEST_F(ConvoyRecord, AConvoyOfAFileWithoutLastStopsStartsItsFirstFareWhereItStands)
+{
+	f->road_row(2, 12, 5);
+	// Files before the last stop was kept: the convoy record as such a game wrote it.
+	for (const auto &[name, driven] : {std::pair{"driving", true}, {"without a route", false}}) {
+		SCOPED_TRACE(name);
+		convoi_t *cnv = f->bus_at(3, 5, {koord(3, 5), koord(11, 5)});
+		if (driven) {
+			cnv->start();
+			f->run(cnv, 100, [] { return false; });
+			ASSERT_GT(cnv->get_route()->get_count(), 1u);
+		}
+		else {
+			ASSERT_LE(cnv->get_route()->get_count(), 1u);
+		}
+		const koord3d expected = driven ? cnv->get_route()->at(0) : cnv->front()->get_pos();
+		ASSERT_NE(expected, koord3d(0, 0, 0));
+		save([&](loadsave_t &file) { cnv->rdwr(&file); }, loadsave_t::binary, "0.86.0");
+		cnv->destroy();
+		load([&](loadsave_t &file) {
+			ASSERT_EQ(file.get_version_number(), 86000u);
+			// The world's list of that time names each record.
+			char id[64] = {};
+			file.rd_obj_id(id, sizeof(id));
+			ASSERT_STREQ(id, "Convoi");
+			auto *back = new convoi_t(&file);
+			f->world->add_convoi(back->self_handle());
+			ASSERT_EQ(back->get_vehicle_count(), 1);
+			EXPECT_EQ(back->front()->get_last_stop_pos(), expected);
+			back->destroy();
+		});
+	}
+}

@@ -1,9 +1,12 @@
 #include <gmock/gmock.h>
 
+#include "dataobj/loadsave.h"
 #include "player/velplayer.h"
 #include "support/station_fixture.h"
+#include "support/test_support.h"
 #include "velline.h"
 #include "vellinemgmt.h"
+#include "velversion.h"
 
 using namespace testing;
 
@@ -293,4 +296,51 @@ TEST_F(HaltRouteTest, ALineConnectsItsStationsWithoutItsConvoysRegisteredThere)
 	EXPECT_EQ(weight(s, y, c), 10);
 	EXPECT_FALSE(x->get_link(c).is_transfer);
 	EXPECT_TRUE(own.is_bound());
+}
+
+TEST_F(HaltRouteTest, GoodsHandedToAStationOfTheNextGameAreRoutedInThatGame)
+{
+	temp_dir_t dir;
+	const std::string path = dir.path("empty.sve");
+	{
+		loadsave_t file;
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 1, "pak/", SAVEGAME_VERSION));
+		world->save(&file, true);
+		ASSERT_STREQ(file.close(), nullptr);
+	}
+	const uint8 c = coal->get_catg_index();
+	for (const char *next : {"a new game", "a loaded game"}) {
+		SCOPED_TRACE(next);
+		const halthandle_t a = at(1, 1), b = at(3, 1);
+		convoy({{a}, {b}}, coal);
+		ASSERT_TRUE(run_routing());
+		// Unloaded at a with the route they came by; a finds them their next hop.
+		a->liefere_an(packet(coal, 4, b, b, koord(3, 1)));
+		ASSERT_NE(a->get_goods(c), nullptr);
+		ASSERT_EQ(a->get_goods(c)->get_count(), 1u) << "routed to b";
+		const uint16 a_id = a.get_id(), b_id = b.get_id();
+
+		if (next == std::string("a new game")) {
+			make_world(16, 16);
+		}
+		else {
+			loadsave_t file;
+			ASSERT_TRUE(file.rd_open(path.c_str()));
+			ASSERT_TRUE(world->load(&file));
+		}
+		owner = world->get_player(0);
+		world->get_settings().station_coverage = 0;
+		// The same squares and numbers, and no convoy between them.
+		const halthandle_t a2 = at(1, 1), b2 = at(3, 1);
+		ASSERT_EQ(a2.get_id(), a_id);
+		ASSERT_EQ(b2.get_id(), b_id);
+		ASSERT_TRUE(run_routing());
+		a2->liefere_an(packet(coal, 4, b2, b2, koord(3, 1)));
+		const vector_tpl<ware_t> *waiting = a2->get_goods(c);
+		EXPECT_EQ(waiting ? waiting->get_count() : 0u, 0u) << "nothing goes from a2 to b2";
+		haltestelle_t::destroy_all();
+		make_world(16, 16);
+		owner = world->get_player(0);
+		world->get_settings().station_coverage = 0;
+	}
 }

@@ -70,21 +70,17 @@ sprachengui_t::sprachengui_t() : gui_frame_t(translator::translate("Sprachen")),
 		button->init(button_t::square_state, nullptr);
 		button->set_own_text(lang.name.c_str());
 
-		bool found = false, bitmap_font = false;
+		bool found = false;
 		for (const std::string &name : split_font_list(lang.translate("PROP_FONT_FILE"))) {
 			if (font_file_exists(name)) {
 				found = true;
-				bitmap_font = name.size() > 4 && strcasecmp(name.c_str() + name.size() - 4, ".bdf") == 0;
 				break;
 			}
 		}
 		if (found) {
 			button->add_listener(this);
-			// Only a language that brings a font of its own is told of; the outline fonts hold every character.
-			if (bitmap_font) {
-				dbg->warning("sprachengui_t::sprachengui_t()",
-				    "Unicode language %s needs BDF fonts with most likely more than 256 characters!", lang.name.c_str());
-			}
+			dbg->warning("sprachengui_t::sprachengui_t()",
+			    "Unicode language %s needs BDF fonts with most likely more than 256 characters!", lang.name.c_str());
 		}
 		else {
 			dbg->warning("sprachengui_t::sprachengui_t()", "no font found for %s", lang.name.c_str());

@@ -189,6 +189,81 @@ TEST_F(CityTest, AGrownCityShowsItsRoadsHousesAndTownHall)
 	});
 }
 
+TEST_F(CityTest, RenovationsMoveTheHomesAndJobsByWhatEachCoveredTileHeldAndWhatItNowHolds)
+{
+	// A growth that renovates and builds nothing moves the counts exactly as the levels of the city's tiles move;
+	// a renovation that took its own level off for each tile it covers would make them drift.
+	run_isolated([] {
+		load_pakset();
+		// A terrace of two tiles, which a renovation may put over a cottage and a neighbour of another level.
+		std::vector<std::unique_ptr<obj_desc_t>> kept;
+		auto *terrace = static_cast<building_desc_t *>(kept.emplace_back(std::make_unique<building_desc_t>()).get());
+		auto *name = static_cast<text_desc_t *>(kept.emplace_back(std::make_unique<text_desc_t>()).get());
+		name->text = "terrace";
+		terrace->children = {name, kept.emplace_back(std::make_unique<text_desc_t>()).get()};
+		terrace->type = building_desc_t::residential;
+		terrace->size = koord(2, 1);
+		terrace->layouts = 2;
+		terrace->level = 2;
+		for (uint16 i = 0; i < 4; i++) {
+			auto *tile =
+			    static_cast<building_tile_desc_t *>(kept.emplace_back(std::make_unique<building_tile_desc_t>()).get());
+			tile->index = i;
+			terrace->children.push_back(tile);
+		}
+		ASSERT_TRUE(hausbauer_t::register_desc(terrace));
+		ASSERT_TRUE(hausbauer_t::successfully_loaded());
+		for (const auto &[seed, citizens] : {std::pair{4711u, 1200}, {17u, 3000}, {99u, 600}}) {
+			SCOPED_TRACE(seed);
+			auto world = flat_map(48, seed);
+			stadt_t *city = found(world.get(), koord(22, 22), citizens);
+			using tiles_t = std::map<const gebaeude_t *, const building_desc_t *>;
+			const auto tiles = [&] {
+				tiles_t now;
+				for (const gebaeude_t *gb : city->get_buildings()) {
+					now[gb] = gb->get_tile()->building;
+				}
+				return now;
+			};
+			const auto surplus = [&] {
+				sint64 homes = city->get_homes(), jobs = city->get_jobs();
+				for (const gebaeude_t *gb : city->get_buildings()) {
+					const building_desc_t *d = gb->get_tile()->building;
+					const building_desc_t::btype kind = d->get_type();
+					homes -= kind == building_desc_t::residential ? 10 * d->level : 0;
+					jobs -= kind == building_desc_t::commercial || kind == building_desc_t::industrial ? 20 * d->level : 0;
+				}
+				return std::pair{homes, jobs};
+			};
+			int renovations = 0, wider = 0, other_level = 0;
+			tiles_t held = tiles();
+			for (int i = 0; i < 1500; i++) {
+				const auto before = surplus();
+				// As the city-size tool grows it: each call builds or renovates until homes and jobs suffice.
+				city->change_size(8, false);
+				const tiles_t now = tiles();
+				bool same_tiles = now.size() == held.size(), renovated = false;
+				for (auto a = now.cbegin(), b = held.cbegin(); same_tiles && a != now.cend(); ++a, ++b) {
+					same_tiles = a->first == b->first;
+					if (same_tiles && a->second != b->second) {
+						renovated = true;
+						wider += a->second->size.x * a->second->size.y > 1;
+						other_level += a->second->level != b->second->level;
+					}
+				}
+				if (same_tiles && renovated) {
+					renovations++;
+					ASSERT_EQ(surplus(), before) << "homes and jobs beyond the tiles' levels after growth " << i;
+				}
+				held = now;
+			}
+			EXPECT_GT(renovations, 10);
+			EXPECT_GT(wider, 0) << "buildings of several tiles";
+			EXPECT_GT(other_level, 0);
+		}
+	});
+}
+
 class CityRecordTest : public CityTest {};
 
 TEST_F(CityRecordTest, CitiesReadBackInEveryModeAndSaveToTheSameBytes)

@@ -352,14 +352,17 @@ private:
 		drawn_lines().clear();
 		// The log at "-debug 3" keeps warnings and errors for real problems, which opening a window is not. Some
 		// windows still lay out their tables once at the frame's first size while they are built; what counts is
-		// the finished window, which find_squeezed() looks at.
+		// the finished window, which find_squeezed() looks at. The language chooser tells of every language
+		// whose font it found, as a warning.
 		std::optional<log_capture_t> log(std::in_place, log_t::LEVEL_MESSAGE);
 		const auto no_warnings = [&](const char *when) {
 			std::istringstream lines(log->text());
 			for (std::string line; std::getline(lines, line);) {
 				const bool problem = line.starts_with("Warning") || line.starts_with("Error");
-				EXPECT_FALSE(problem && line.find("gui_aligned_container_t::set_size") == std::string::npos)
-				    << when << ": " << line;
+				const bool expected = line.find("gui_aligned_container_t::set_size") != std::string::npos ||
+				    (line.find("sprachengui_t::sprachengui_t()") != std::string::npos &&
+				        line.find("needs BDF fonts with most likely more than 256 characters!") != std::string::npos);
+				EXPECT_FALSE(problem && !expected) << when << ": " << line;
 			}
 			log.emplace(log_t::LEVEL_MESSAGE);
 		};

@@ -276,10 +276,11 @@ TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font
 	EXPECT_FALSE(buttons[1].button->pressed);
 }
 
-TEST_F(start_windows_test_t, the_language_chooser_tells_of_a_language_that_needs_a_bitmap_font_of_its_own)
+TEST_F(start_windows_test_t, the_language_chooser_tells_of_every_language_whose_font_it_found)
 {
 	folder.write("program/text/en.tab", "\xC2\xA7" "English\nPROP_FONT_FILE\npresent.ttf\n");
 	folder.write("program/text/ja.tab", "\xC2\xA7" "Nihongo\nPROP_FONT_FILE\nmissing.ttf;wide.bdf\n");
+	folder.write("program/text/de.tab", "\xC2\xA7" "Deutsch\nPROP_FONT_FILE\nnone.ttf\n");
 	folder.write("program/font/present.ttf", "");
 	folder.write("program/font/wide.bdf", "");
 	{
@@ -290,10 +291,12 @@ TEST_F(start_windows_test_t, the_language_chooser_tells_of_a_language_that_needs
 	const log_capture_t log(log_t::LEVEL_WARNING);
 	sprachengui_t chooser;
 	const std::string text = log.text();
-	EXPECT_NE(text.find("Unicode language Nihongo needs BDF fonts with most likely more than 256 characters!"),
-	    std::string::npos)
-	    << text;
-	EXPECT_EQ(text.find("Unicode language English"), std::string::npos) << "an outline font holds every character";
+	for (const auto &[name, told] : {std::pair{"English", true}, {"Nihongo", true}, {"Deutsch", false}}) {
+		const std::string line =
+		    std::string("Unicode language ") + name + " needs BDF fonts with most likely more than 256 characters!";
+		EXPECT_EQ(text.find(line) != std::string::npos, told) << name << "\n" << text;
+	}
+	EXPECT_NE(text.find("no font found for Deutsch"), std::string::npos) << text;
 }
 
 namespace {
