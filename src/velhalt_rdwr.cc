@@ -1,5 +1,7 @@
 // The station's save record, the bracket around loading and the completion after it.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -182,7 +184,8 @@ void haltestelle_t::rdwr(loadsave_t *file)
 	const bool as_running = file->get_edition_number() >= 30 && file_keeps_routes;
 	goods_as_running = file->is_loading() && as_running;
 	if (file->is_saving()) {
-		for (const vector_tpl<ware_t> *list : cargo) {
+		for (uint32 c = 0; c < cargo.get_count(); c++) {
+			const vector_tpl<ware_t> *list = cargo[c];
 			// A load that routes the goods again turns the lists round; one that keeps the routes does not.
 			const bool turned = !file_keeps_routes;
 			std::vector<ware_t> packets = as_running && list ? std::vector<ware_t>(list->begin(), list->end())
@@ -190,10 +193,16 @@ void haltestelle_t::rdwr(loadsave_t *file)
 			if (turned) {
 				std::reverse(packets.begin(), packets.end());
 			}
-			if (packets.empty()) {
+			// An empty list is a group of no packets; its name says its category, which no packet can.
+			const bool empty_group = packets.empty() && list && file->get_edition_number() >= 32;
+			if (packets.empty() && !empty_group) {
 				continue;
 			}
-			const char *group = "y";
+			char name[16] = "y";
+			if (empty_group) {
+				snprintf(name, sizeof(name), "y%u", unsigned(c));
+			}
+			const char *group = name;
 			file->rdwr_str(group);
 			uint32 count = uint32(packets.size());
 			if (v >= 112003) {
@@ -226,6 +235,15 @@ void haltestelle_t::rdwr(loadsave_t *file)
 				uint16 small = 0;
 				file->rdwr_short(small);
 				count = small;
+			}
+			if (count == 0 && file->get_edition_number() >= 32) {
+				// An empty list of the saved game, named "y" and its category's number.
+				char *end = nullptr;
+				const unsigned long c = std::strtoul(group + 1, &end, 10);
+				if (group[1] >= '0' && group[1] <= '9' && *end == 0 && c < cargo.get_count() && !cargo[c]) {
+					cargo[c] = new vector_tpl<ware_t>(4);
+				}
+				continue;
 			}
 			// The routing pass after loading turns every list round once; stored the other way round, the packets
 			// come out of it in the saved order, and the loaded game saves to the same bytes. A file that keeps its

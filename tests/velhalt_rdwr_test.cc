@@ -249,3 +249,43 @@ TEST_F(HaltRecord, ABadHandleIsAnErrorNotAnEnd)
 }
 
 } // namespace
+
+TEST_F(HaltRecord, AnEmptiedGoodsListIsAGroupOfNoPacketsAndComesBackAsOne)
+{
+	const uint8 c = f->coal->get_catg_index();
+	// The coal is loaded: its list stays, with nothing in it.
+	slist_tpl<ware_t> loaded;
+	vector_tpl<halthandle_t> to_other;
+	to_other.append(other);
+	halt->fetch_goods(loaded, f->coal, 1000, to_other);
+	ASSERT_EQ(loaded.get_count(), 1u);
+	ASSERT_NE(halt->get_goods(c), nullptr);
+	const auto waiting = [&](halthandle_t h) {
+		uint32 sum = 0;
+		for (const ware_t &w : *h->get_goods(c)) {
+			sum += w.get_amount();
+		}
+		return sum;
+	};
+	ASSERT_EQ(waiting(halt), 0u);
+
+	const std::string xml = list_values(save([&](loadsave_t &file) { halt->rdwr(&file); }, loadsave_t::xml));
+	EXPECT_THAT(xml, HasSubstr("str y" + std::to_string(c) + " i32 0 str  i64")) << xml;
+
+	const std::string first = save([&](loadsave_t &file) { halt->rdwr(&file); });
+	haltestelle_t::destroy(halt);
+	halthandle_t back;
+	load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+	ASSERT_NE(back->get_goods(c), nullptr) << "the list exists";
+	EXPECT_EQ(waiting(back), 0u);
+	EXPECT_EQ(save([&](loadsave_t &file) { back->rdwr(&file); }), first);
+
+	// Earlier editions had no empty groups, and their files still load.
+	const std::string earlier = save([&](loadsave_t &file) { back->rdwr(&file); }, loadsave_t::xml, "0.121.0.31");
+	EXPECT_THAT(list_values(earlier), Not(HasSubstr("str y" + std::to_string(c) + " "))) << list_values(earlier);
+	haltestelle_t::destroy(back);
+	load([&](loadsave_t &file) { back = haltestelle_t::create(&file); });
+	EXPECT_EQ(back->get_goods(c), nullptr);
+	ASSERT_NE(back->get_goods(f->passengers->get_catg_index()), nullptr);
+	EXPECT_EQ(back->get_goods(f->passengers->get_catg_index())->get_count(), 1u);
+}
