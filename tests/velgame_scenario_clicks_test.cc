@@ -30,11 +30,6 @@ constexpr scr_coord SERVES_LINE = {290, 54};
 constexpr scr_coord FIRST_LINE = {120, 126};
 constexpr scr_coord START = {66, 210};
 
-scr_coord operator+(const scr_rect &window, scr_coord at)
-{
-	return {scr_coord_val(window.x + at.x), scr_coord_val(window.y + at.y)};
-}
-
 class ScenarioClicks : public game_window_test_t {
 protected:
 	ScenarioClicks() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../test/scenario_clicks/") {}
