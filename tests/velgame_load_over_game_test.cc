@@ -32,11 +32,6 @@ constexpr scr_coord FIRST_GAME = {100, 61}, OPTIONS_NEW_MAP = {292, 31}, OPTIONS
 /// of its group (the scenario window's, after a scenario game), and its buttons stand at its right edge.
 constexpr scr_coord JOIN_GAME_FROM_RIGHT = {71, 370};
 
-scr_coord operator+(const scr_rect &window, scr_coord at)
-{
-	return {scr_coord_val(window.x + at.x), scr_coord_val(window.y + at.y)};
-}
-
 class LoadOverGame : public game_window_test_t {
 protected:
 	LoadOverGame() : game_window_test_t(SCREEN, VELU_PROGRAM_DIR "../load_over_game/") {}

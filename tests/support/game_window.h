@@ -13,6 +13,12 @@
 #include "support/x_input.h"
 #include "support/x_server.h"
 
+/// The point of a window given from its top left corner.
+inline scr_coord operator+(const scr_rect &window, scr_coord at)
+{
+	return {scr_coord_val(window.x + at.x), scr_coord_val(window.y + at.y)};
+}
+
 /// The game started in the background with its output going to a file, so that a long session never blocks on a
 /// full pipe. Killed when it is still running at the end.
 class game_process_t {
