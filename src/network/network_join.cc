@@ -21,8 +21,10 @@
 namespace {
 
 /// How often a client asks a busy server to join, and how long it waits in between: longer than the join interval
-/// a server keeps between joins from one address by default.
-constexpr uint32 JOIN_ATTEMPTS = 10;
+/// a server keeps between joins from one address by default. A server that gives joins a tenth of its time makes
+/// the third of three players who ask at once wait eighteen times as long as one join takes: two minutes cover
+/// joins of several seconds each.
+constexpr uint32 JOIN_ATTEMPTS = 48;
 constexpr uint32 JOIN_RETRY_MS = 2500;
 /// Other commands than the wanted one that come free; after them each costs a wait, so that a peer cannot keep
 /// the join waiting with them.
