@@ -201,6 +201,11 @@ void queue_event(event_t *ev)
 	queued_events.emplace_back(ev);
 }
 
+void queue_event_first(event_t *ev)
+{
+	queued_events.emplace_front(ev);
+}
+
 int event_get_last_control_shift()
 {
 	return tracker.get_modifiers() & (MODIFIER_SHIFT | MODIFIER_CONTROL);

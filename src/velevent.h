@@ -107,6 +107,8 @@ void display_poll_event(event_t *ev);
 void display_get_event(event_t *ev);
 /// Takes over an event made with new.
 void queue_event(event_t *ev);
+/// Puts the event before every queued one: the next poll takes it.
+void queue_event_first(event_t *ev);
 
 /// The modifiers of the last platform event.
 int event_get_last_control_shift();

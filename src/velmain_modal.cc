@@ -97,6 +97,15 @@ void run_alone(gui_frame_t *frame, bool (*test)(), event_t &ev)
 		dr_flush();
 
 		display_poll_event(&ev);
+		if (ev.event_class == EVC_KEY) {
+			// A key that came while the window was drawn goes to the test first: it may be the one that ends the
+			// dialogue. A test that leaves it puts it back, and the window gets it.
+			queue_event_first(new event_t(ev));
+			if (test()) {
+				break;
+			}
+			display_poll_event(&ev);
+		}
 		if (ev.event_class == EVC_SYSTEM) {
 			if (ev.event_code == SYS_RESIZE) {
 				velgraph_resize(ev.size_w, ev.size_h);

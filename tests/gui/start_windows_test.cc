@@ -245,6 +245,44 @@ TEST_F(start_windows_test_t, a_modal_dialogue_whose_test_holds_returns_at_once_w
 	destroy_win(chooser);
 }
 
+namespace {
+int looks;
+/// Ends the dialogue on Escape, as the start's warning does. The key comes right after its second look, while
+/// the dialogue draws its window, so that the dialogue's own poll takes it; gives up after 50 looks.
+bool ends_on_escape()
+{
+	if (++looks == 2) {
+		event_t key;
+		key.event_class = EVC_KEY;
+		key.event_code = KEY_ESCAPE;
+		queue_event(new event_t(key));
+		return false;
+	}
+	if (looks > 50) {
+		return true;
+	}
+	event_t ev;
+	display_poll_event(&ev);
+	if (ev.event_class == EVC_KEY && ev.event_code == KEY_ESCAPE) {
+		return true;
+	}
+	if (ev.event_class != EVC_NONE) {
+		queue_event(new event_t(ev));
+	}
+	return false;
+}
+} // namespace
+
+TEST_F(start_windows_test_t, a_key_that_comes_while_a_modal_dialogue_draws_reaches_its_test)
+{
+	help_frame_t *warning = new help_frame_t();
+	warning->set_text("<p>text</p>", true);
+	looks = 0;
+	modal_dialogue(warning, magic_none, nullptr, ends_on_escape);
+	EXPECT_EQ(looks, 3) << "the Escape ended the dialogue at the next look";
+	destroy_win(warning);
+}
+
 TEST_F(start_windows_test_t, the_language_chooser_sorts_by_name_and_needs_a_font)
 {
 	// A comment that a key line lost reads as the translation of the line above: German's name, in English.
