@@ -17,15 +17,16 @@
 
 game_process_t::game_process_t(const std::string &shell_command, const std::string &log_path) : log_path(log_path)
 {
+	// Emptied before the fork: a look at the log right after it must not find the last run's lines.
+	const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 	process = fork();
 	if (process == 0) {
-		const int out = open(log_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
 		dup2(out, STDOUT_FILENO);
 		dup2(out, STDERR_FILENO);
-		close(out);
 		execl("/bin/sh", "sh", "-c", shell_command.c_str(), nullptr);
 		_exit(127);
 	}
+	close(out);
 }
 
 game_process_t::~game_process_t()
