@@ -474,9 +474,12 @@ int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
 				}
 			}
 		}
+		// Water at r would run off over a lower neighbour, and over dry flat land at its own level, which it
+		// would flood: a tile lowered to the level of the land around it is land.
 		for (const koord a : neighbours) {
 			const grund_t *n = lookup_kartenboden(k + a);
-			if (n && n->get_hoehe() < r) {
+			if (n && (n->get_hoehe() < r ||
+			             (n->get_hoehe() == r && n->get_grund_hang() == slope_t::flat && !n->is_water()))) {
 				r = static_cast<sint8>(groundwater - 4);
 				break;
 			}
