@@ -379,7 +379,8 @@ void convoi_t::start()
 	if (karte_t::world && !karte_t::world->get_sync_list().is_contained(this)) {
 		karte_t::world->get_sync_list().add(this);
 	}
-	alte_richtung = ribi_t::none;
+	// As a load takes it for a routing convoy: a copy saved before the route is found heads the same way.
+	alte_richtung = v->get_direction();
 	no_load = false;
 	state = ROUTING_1;
 	sint64 value_change = 0;
@@ -390,6 +391,11 @@ void convoi_t::start()
 		const sint64 before = w->calc_sale_value();
 		w->set_driven();
 		value_change += w->calc_sale_value() - before;
+		// A vehicle that came back into the depot has no place: saved so, the convoy would load as one never
+		// started, and belong to no depot.
+		if (i > 0 && w->get_pos() == koord3d::invalid) {
+			w->set_pos(home_depot);
+		}
 		// Only the front stands on its ground yet; the others stay off the map until vorfahren places them, so
 		// that placing them does not take them off a tile they never entered (a train that a computer player
 		// sets down on open track).

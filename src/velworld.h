@@ -235,9 +235,9 @@ public:
 		/// The first refusal of any node, else null.
 		const char *can_raise_all(const player_t *player, bool keep_water) const;
 		const char *can_lower_all(const player_t *player) const;
-		/// The sum of the changed corner levels.
+		/// The sum of the changed corner levels. `by_player`: see `lower_to`.
 		int raise_all();
-		int lower_all();
+		int lower_all(bool by_player);
 		const vector_tpl<node_t> &get_nodes() const { return nodes; }
 
 	private:
@@ -263,13 +263,16 @@ public:
 	/// A scripted scenario's refusal of the land tool's work there; null when allowed.
 	const char *scenario_answer(const player_t *player, uint16 tool_id, koord3d pos) const;
 	bool is_plan_height_changeable(sint16 x, sint16 y) const;
-	/// The number of corner levels changed.
+	/// The number of corner levels changed. Lowered `by_player` (a player's or script's work on the running map),
+	/// a tile that comes down to the level of the dry flat land beside it is land; map creation and the cities
+	/// lower by the older rule, which may leave a pond there, so that a seed still makes the map it made.
 	int raise_to(sint16 x, sint16 y, const sint8 (&h)[4]);
-	int lower_to(sint16 x, sint16 y, const sint8 (&h)[4]);
+	int lower_to(sint16 x, sint16 y, const sint8 (&h)[4], bool by_player);
 	/// The number of changed tiles; 0 with err set on refusal.
 	int grid_raise(const player_t *player, koord k, const char *&err);
 	int grid_lower(const player_t *player, koord k, const char *&err);
-	/// Levels a tile to height h and books the cost; false when refused.
+	/// Levels a tile to height h and books the cost; false when refused. Without a player it is the work of map
+	/// creation or of a city (see `lower_to`).
 	bool flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false,
 	    bool just_check = false);
 	bool can_flatten_tile(player_t *player, koord k, sint8 h, bool keep_water = false, bool flatten_water = false)

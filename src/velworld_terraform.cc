@@ -179,11 +179,11 @@ int karte_t::terraformer_t::raise_all()
 	return sum;
 }
 
-int karte_t::terraformer_t::lower_all()
+int karte_t::terraformer_t::lower_all(bool by_player)
 {
 	int sum = 0;
 	for (const node_t &node : nodes) {
-		sum += world->lower_to(node.x, node.y, node.h);
+		sum += world->lower_to(node.x, node.y, node.h, by_player);
 	}
 	return sum;
 }
@@ -426,7 +426,7 @@ int karte_t::raise_to(sint16 x, sint16 y, const sint8 (&h)[4])
 	return sum;
 }
 
-int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
+int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4], bool by_player)
 {
 	assert(is_within_limits(x, y));
 	const koord k(x, y);
@@ -474,9 +474,13 @@ int karte_t::lower_to(sint16 x, sint16 y, const sint8 (&h)[4])
 				}
 			}
 		}
+		// Water at r would run off over a lower neighbour, and over dry flat land at its own level, which it
+		// would flood: a tile lowered to the level of the land around it is land.
 		for (const koord a : neighbours) {
 			const grund_t *n = lookup_kartenboden(k + a);
-			if (n && n->get_hoehe() < r) {
+			const bool level_land =
+			    by_player && n && n->get_hoehe() == r && n->get_grund_hang() == slope_t::flat && !n->is_water();
+			if (n && (n->get_hoehe() < r || level_land)) {
 				r = static_cast<sint8>(groundwater - 4);
 				break;
 			}
@@ -593,7 +597,7 @@ int karte_t::grid_lower(const player_t *player, koord k, const char *&err)
 	if ((err = tf.can_lower_all(player))) {
 		return 0;
 	}
-	const int sum = tf.lower_all();
+	const int sum = tf.lower_all(true);
 	set_dirty();
 	update_min_max_height(min_hgt(t));
 	return (sum + 3) / 4;
@@ -619,7 +623,7 @@ bool karte_t::flatten_tile(player_t *player, koord k, sint8 h, bool keep_water, 
 			ok = false;
 		}
 		else if (!just_check) {
-			sum += tf.lower_all();
+			sum += tf.lower_all(player != nullptr);
 		}
 	}
 	if (ok && h > start) {

@@ -438,6 +438,35 @@ TEST_F(LandTool, RaisingWaterInABasinFillsItAndCostsNothing)
 	EXPECT_EQ(balance(), money);
 }
 
+TEST_F(LandTool, RaisingATilesCornersAndLoweringThemAgainLeavesTheLandAsItWas)
+{
+	for (const sint16 groundwater : {sint16(-2), sint16(0), sint16(2)}) {
+		SCOPED_TRACE(groundwater);
+		settings_t sets = env_t::default_settings;
+		sets.size_x = sets.size_y = 12;
+		sets.groundwater = groundwater;
+		use_temperate_lowland(sets);
+		world.reset();
+		world = std::make_unique<karte_t>();
+		world->init(&sets, flat_grid(sets).data());
+		player = world->get_player(0);
+		const terrain_t before = terrain();
+		ASSERT_FALSE(surface(5, 5)->is_water());
+		tool_raise_t raise;
+		tool_lower_t lower;
+		const koord corners[] = {{5, 5}, {6, 5}, {5, 6}, {6, 6}};
+		for (const koord k : corners) {
+			ASSERT_EQ(click(raise, grid_point(k.x, k.y)), nullptr);
+		}
+		ASSERT_EQ(surface(5, 5)->get_hoehe(), groundwater + 2);
+		for (const koord k : corners) {
+			ASSERT_EQ(click(lower, grid_point(k.x, k.y)), nullptr);
+		}
+		EXPECT_FALSE(surface(5, 5)->is_water()) << "a pond where the land was";
+		EXPECT_TRUE(terrain() == before);
+	}
+}
+
 TEST_F(LandTool, ErrorMessagesAndQueriesChangeNothing)
 {
 	tool_error_message_t error;

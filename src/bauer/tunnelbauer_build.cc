@@ -106,7 +106,8 @@ const char *tunnel_builder_t::build(player_t *player, koord pos, const tunnel_de
 		if (const char *err = lower.can_lower_all(player)) {
 			return err;
 		}
-		const int n = raise.raise_all() + lower.lower_all();
+		// The way builder digs tunnels while a map is made too: the older rule keeps those maps as they were.
+		const int n = raise.raise_all() + lower.lower_all(false);
 		player_t::book_construction_costs(player, (n / 4) * welt->get_settings().cost_alter_land, end.get_2d(), wt);
 	}
 	build_tunnel(player, start, end, zv, desc, overtaking_mode, street_flags);

@@ -217,13 +217,22 @@ bool depot_frame_t::action_triggered(gui_action_creator_t *comp, value_t value)
 		}
 		if (p == 2 && last_selected_line.is_bound()) {
 			selected_line = last_selected_line;
-			apply_line();
+			// Sent again, the line would bring the selection back to its own entry below the separator, and an
+			// arrow could never step past it.
+			if (!cnv.is_bound() || cnv->get_line() != selected_line) {
+				apply_line();
+			}
 			return true;
 		}
 		if (item && item->get_line().is_bound()) {
 			selected_line = item->get_line();
 			depot->last_selected_line = last_selected_line = selected_line;
 			apply_line();
+			return true;
+		}
+		// An arrow or a key stepped onto the separator: rebuilt, the box would go back to the chosen line, and the
+		// next step would never reach the lines after it.
+		if (!line_selector.is_open()) {
 			return true;
 		}
 	}

@@ -45,6 +45,26 @@ protected:
 		return scene.depot->get_convoy_list().empty() ? convoihandle_t() : scene.depot->get_convoy_list().back();
 	}
 
+	struct bus_and_lines_t {
+		depot_frame_t *win = nullptr;
+		convoihandle_t cnv;
+		linehandle_t a, b;
+	};
+	/// The scene's window opened, a bus bought in it, and the road lines "Bus A" (stops 0, 1) and "Bus B" (1, 0).
+	static bus_and_lines_t bus_and_two_lines(depot_scene_t &scene)
+	{
+		scene.depot->show_info();
+		bus_and_lines_t out;
+		out.win = scene.window();
+		if (out.win) {
+			out.cnv = buy_bus(scene, out.win);
+			out.a = make_line(scene, scene.player, "Bus A", {0, 1});
+			out.b = make_line(scene, scene.player, "Bus B", {1, 0});
+			out.win->update_data();
+		}
+		return out;
+	}
+
 	static std::vector<std::string> texts(gui_combobox_t &box)
 	{
 		std::vector<std::string> out;
@@ -143,6 +163,51 @@ TEST_F(DepotLines, AConvoyInTheDepotGetsALineThroughTheSelector)
 		scene.click(win, &win->line_selector, 2);
 		EXPECT_EQ(cnv->get_line(), line);
 		EXPECT_TRUE(lists(line, cnv));
+	});
+}
+
+// The arrows beside the closed selector step through every entry, separator and lines included, one at a time, and
+// wrap at both ends; stepping onto a line gives it to the convoy, onto the first entry takes it away.
+TEST_F(DepotLines, TheSelectorsArrowsStepThroughEveryEntryAndWrap)
+{
+	run_isolated([this] {
+		depot_scene_t scene;
+		const auto [win, cnv, a, b] = bus_and_two_lines(scene);
+		ASSERT_NE(win, nullptr);
+		ASSERT_TRUE(cnv.is_bound());
+		ASSERT_EQ(selected_text(win->line_selector), "<no schedule set>");
+		gui_combobox_t &box = win->line_selector;
+		const scr_coord_val middle = box.get_size().h / 2;
+		const scr_coord left{gui_theme_t::gui_arrow_left_size.w / 2, middle};
+		const scr_coord right{box.get_size().w - gui_theme_t::gui_arrow_right_size.w / 2 - 2, middle};
+		struct {
+			scr_coord arrow;
+			const char *shown;
+			linehandle_t line;
+		} const steps[] = {
+		    {right, "<create new line>", {}},
+		    {right, separator.c_str(), {}},
+		    {right, "Bus A", a},
+		    {right, "Bus B", b},
+		    {right, "<no schedule set>", {}},
+		    {left, "Bus B", b},
+		    {left, "Bus A", a},
+		    {left, separator.c_str(), a},
+		    {left, "Bus A", a},
+		    {left, "<create new line>", a},
+		    {left, "<no schedule set>", {}},
+		};
+		int n = 0;
+		for (const auto &[arrow, shown, line] : steps) {
+			SCOPED_TRACE(testing::Message() << "step " << ++n << " to " << shown);
+			click_on(win, &box, arrow);
+			EXPECT_FALSE(box.is_open());
+			EXPECT_EQ(selected_text(box), shown);
+			EXPECT_EQ(cnv->get_line(), line);
+		}
+		vector_tpl<linehandle_t> lines;
+		scene.player->get_line_management().get_lines(velline_t::truckline, &lines);
+		EXPECT_EQ(lines.get_count(), 2u) << "stepping made no line";
 	});
 }
 
@@ -361,14 +426,9 @@ TEST_F(DepotLines, TheScheduleEditorFallsBackToTheConvoysOwnLine)
 {
 	run_isolated([this] {
 		depot_scene_t scene;
-		scene.depot->show_info();
-		depot_frame_t *win = scene.window();
+		const auto [win, cnv, own, other] = bus_and_two_lines(scene);
 		ASSERT_NE(win, nullptr);
-		const convoihandle_t cnv = buy_bus(scene, win);
 		ASSERT_TRUE(cnv.is_bound());
-		const linehandle_t own = make_line(scene, scene.player, "Bus A", {0, 1});
-		const linehandle_t other = make_line(scene, scene.player, "Bus B", {1, 0});
-		win->update_data();
 		scene.click(win, &win->line_selector, 3);
 		ASSERT_EQ(cnv->get_line(), own);
 		cnv->open_schedule_window(true);

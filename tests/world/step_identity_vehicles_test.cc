@@ -604,4 +604,35 @@ TEST_P(StepIdentityVehicles, ALoadedGameStepsAsTheSavedOne)
 INSTANTIATE_TEST_SUITE_P(Scenes, StepIdentityVehicles, ValuesIn(scenes()),
     [](const TestParamInfo<scene_t> &info) { return std::string(info.param.name); });
 
+// A train that came back into its depot faces the way it came in; started again and saved before its route is
+// found, the loaded copy still heads as the running game on its way out.
+TEST(StepIdentityRestart, ATrainStartedAgainFromItsDepotAndSavedBeforeItsRouteIsFoundDrivesOutAlike)
+{
+	run_isolated([] {
+		scene_world_t s;
+		s.track("wooden_sleeper_track", 1, 54, 6);
+		s.station("train_station", {koord(5, 6), koord(6, 6)});
+		s.station("train_station", {koord(50, 6), koord(51, 6)});
+		const convoihandle_t cnv =
+		    s.buy(s.depot("train_depot", koord(1, 6)), {"steam_engine", "passenger_car"}, {{koord(51, 6)}, {koord(6, 6)}});
+		s.start(cnv);
+		const auto play_until = [&](const std::function<bool()> &done) {
+			for (int step = 0; step < 2000 && !done(); step++) {
+				play_steps(*s.world, 1, frames_of(*s.world));
+			}
+			return done();
+		};
+		ASSERT_TRUE(play_until([&] { return cnv->get_state() == convoi_t::DRIVING && cnv->front()->get_pos().x > 8; }))
+		    << convoys_of(*s.world);
+		s.command(cnv, 'd');
+		ASSERT_TRUE(play_until([&] { return cnv->get_state() == convoi_t::INITIAL; })) << convoys_of(*s.world);
+		ASSERT_NE(cnv->front()->get_direction(), ribi_t::none) << "the train keeps the heading it came in with";
+		s.start(cnv);
+		ASSERT_EQ(cnv->get_state(), convoi_t::ROUTING_1);
+		ASSERT_TRUE(expect_steps_as_saved(s.world, FOLDER, "restart", 40, 1));
+		const convoihandle_t loaded = s.world->convoys().front();
+		EXPECT_EQ(loaded->get_state(), convoi_t::DRIVING) << "still on its way to the far station when saved again";
+	});
+}
+
 } // namespace
