@@ -10,7 +10,7 @@
 /// Every harness, by name, on one line, from which the build reads them. A new loader adds itself here, and its
 /// seeds to corpus/NAME/.
 // clang-format off
-#define VELU_FUZZ_HARNESSES(X) X(loadsave) X(settings_xml) X(tabfile) X(config) X(translator) X(pak) X(font) X(world) X(script) X(closure) X(schedule_text) X(schedule_record) X(server) X(height_map) X(menu) X(tools) X(host_script) X(cityrules) X(world_pakset) X(scenario_script)
+#define VELU_FUZZ_HARNESSES(X) X(loadsave) X(settings_xml) X(tabfile) X(config) X(translator) X(pak) X(font) X(world) X(script) X(closure) X(schedule_text) X(schedule_record) X(server) X(height_map) X(menu) X(tools) X(host_script) X(cityrules) X(world_pakset) X(scenario_script) X(ai_script)
 // clang-format on
 
 #define VELU_DECLARE_FUZZ_HARNESS(name) void fuzz_##name(const uint8_t *data, size_t size);

@@ -76,12 +76,12 @@ sint16 free_row(const karte_t *world, sint16 from)
 }
 
 /// A way along the first bare row from `from` on, from x0 to x1, with the way object along it when one is named, a
-/// depot at x0, stops at two columns, and a line between them whose convoy of the vehicles leaves the depot. The
-/// row after the next.
+/// depot at x0, stops at two columns (of the station building when one is named), and a line between them whose
+/// convoy of the vehicles leaves the depot. The row after the next.
 template <class DEPOT>
 sint16 add_route(karte_t *world, player_t *player, sint16 from, const char *way, const char *depot_building,
     haltestelle_t::stationtyp stop, int line_type, std::initializer_list<const char *> vehicles,
-    const char *way_object = nullptr)
+    const char *way_object = nullptr, const char *stop_building = nullptr)
 {
 	const way_desc_t *desc = way_builder_t::get_desc(way);
 	const building_desc_t *building = hausbauer_t::get_desc(depot_building);
@@ -118,7 +118,17 @@ sint16 add_route(karte_t *world, player_t *player, sint16 from, const char *way,
 		grund_t *gr = world->lookup_surface(koord(x, y));
 		if (gr->hat_weg(desc->get_waytype())) {
 			const halthandle_t halt = haltestelle_t::create(player, stop);
+			if (stop_building) {
+				const building_tile_desc_t *tile = hausbauer_t::find_tile(stop_building, 0);
+				if (!tile) {
+					std::abort();
+				}
+				gr->obj_add(new gebaeude_t(gr->get_pos(), player, tile));
+			}
 			halt->add_grund(gr);
+			if (stop_building) {
+				halt->recalc_station_type();
+			}
 			line->get_schedule()->append(gr);
 		}
 	}
@@ -343,4 +353,17 @@ std::unique_ptr<karte_t> fuzz_new_pakset_world()
 	auto world = std::make_unique<karte_t>();
 	restore(*world);
 	return world;
+}
+
+void fuzz_add_bus_line(karte_t &world, player_t *player)
+{
+	const sint16 y = sint16(add_route<strassendepot_t>(&world, player, 1, "road", "road_depot", haltestelle_t::busstop,
+	                            velline_t::truckline, {"city_bus"}, nullptr, "bus_stop") -
+	    2);
+	// At the road's other end a depot without vehicles, which its company may remove at any time.
+	grund_t *east = world.lookup_surface(koord(x1, y));
+	if (!east || !east->hat_weg(road_wt)) {
+		std::abort();
+	}
+	east->obj_add(new strassendepot_t(east->get_pos(), player, hausbauer_t::get_desc("road_depot")->get_tile(0, 0, 0)));
 }

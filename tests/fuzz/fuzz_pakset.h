@@ -4,6 +4,7 @@
 #include <memory>
 
 class karte_t;
+class player_t;
 
 /// Loads the default pak set and the menu once per process, as the game does at start.
 void fuzz_load_default_pakset();
@@ -14,3 +15,6 @@ void fuzz_load_default_pakset();
 karte_t &fuzz_pakset_world();
 /// The same world as a world object of its own, for a test that tears it down or loads over it.
 std::unique_ptr<karte_t> fuzz_new_pakset_world();
+/// A road on the first bare row of the world for the company, with a depot at each end, two bus stops that come
+/// back with a loaded game, a line between them and a bus on the line, which leaves the west depot.
+void fuzz_add_bus_line(karte_t &world, player_t *player);

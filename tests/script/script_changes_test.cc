@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "bauer/hausbauer.h"
 #include "dataobj/scenario_fixture.h"
 #include "gui/ai_option_t.h"
 #include "gui/gui_theme.h"
 #include "gui/line_management_gui.h"
 #include "gui/velwin.h"
+#include "obj/gebaeude.h"
 #include "player/ai_scripted.h"
 #include "player/velplayer.h"
 #include "support/road_depots.h"
@@ -74,6 +76,7 @@ protected:
 		win_set_world(nullptr);
 		world.reset();
 		tool_t::exit_menu();
+		hausbauer_t::reset();
 	}
 
 	/// A fresh world with the service of the company in the slot, in slots above 3 a company of the script.
@@ -103,7 +106,25 @@ protected:
 		send(tool_change_line_t::ID, "c,0,1,0," + schedule_text());
 		ASSERT_EQ(player->get_line_management().get_line_list().get_count(), 1u);
 		line = player->get_line_management().get_line_list()[0];
+		keep_through_loading();
 		destroy_all_win(true);
+	}
+
+	/// The kinds of the stops and depots made by hand get names that the registry knows, so that they come back
+	/// with a loaded game.
+	void keep_through_loading()
+	{
+		const auto *stop_building = static_cast<const gebaeude_t *>(surface(3, 5)->suche_obj(obj_t::gebaeude));
+		ASSERT_NE(stop_building, nullptr);
+		const std::pair<const building_tile_desc_t *, const char *> kinds[] = {
+		    {stop_building->get_tile(), "stop"}, {west->get_tile(), "west depot"}, {east->get_tile(), "east depot"}};
+		for (const auto &[tile, name] : kinds) {
+			auto *kind = const_cast<building_desc_t *>(tile->building);
+			auto &label = names.emplace_back(std::make_unique<text_desc_t>());
+			label->text = name;
+			kind->children[0] = label.get();
+			ASSERT_TRUE(hausbauer_t::register_desc(kind));
+		}
 	}
 
 	ai_scripted_t *new_ai(uint8 slot, const char *name)
@@ -254,8 +275,12 @@ protected:
 		EXPECT_TRUE(done) << "the script was not told the removal was done";
 	}
 
+	/// The slot of the computer company of the tables.
+	static constexpr uint8 SCRIPTED_SLOT = 4;
+
 	scenario_folder_t programs;
 	road_depots_t depots;
+	std::vector<std::unique_ptr<text_desc_t>> names;
 	/// The kind of company that build() puts into slot 3.
 	uint8 other_kind = 1;
 	uint8 owner_nr = 0;
@@ -264,6 +289,20 @@ protected:
 	convoihandle_t cnv;
 	linehandle_t line;
 };
+
+// The rows of resume_game remove what a loaded game holds: without it they would pass on an empty world.
+TEST_F(ScriptChanges, TheWorldOfTheTablesComesBackWholeFromItsSavedGame)
+{
+	build(SCRIPTED_SLOT);
+	save_and_load();
+	EXPECT_TRUE(haltestelle_t::get_halt(surface(3, 5)->get_pos(), nullptr).is_bound());
+	EXPECT_NE(surface(2, 5)->get_depot(), nullptr);
+	ASSERT_NE(surface(12, 5)->get_depot(), nullptr);
+	EXPECT_EQ(surface(12, 5)->get_depot()->get_convoy_list().get_count(), 1u);
+	ASSERT_NE(world->get_player(SCRIPTED_SLOT), nullptr);
+	EXPECT_EQ(world->get_player(SCRIPTED_SLOT)->get_line_management().get_line_list().get_count(), 1u);
+	EXPECT_NE(dynamic_cast<const ai_scripted_t *>(world->get_player(SCRIPTED_SLOT))->get_script(), nullptr);
+}
 
 TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheCallHasReturned)
 {
@@ -323,10 +362,7 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 			ASSERT_EQ(programs.start(world.get(), "changes", script(function, params, pl, change, result)), nullptr);
 			const sint32 asked = reach();
 			expect_done(change, asked, true);
-			// A loaded script sees its world only once the load is done.
-			if (std::string(function) != "resume_game") {
-				expect_waited(change, world->get_scenario()->get_script());
-			}
+			expect_waited(change, world->get_scenario()->get_script());
 		}
 	}
 	// The scenario's start, which has no company to be asked about.
@@ -341,7 +377,7 @@ TEST_F(ScriptChanges, AScenarioThatDestroysWhatTheGameAsksAboutChangesItWhenTheC
 
 TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhenTheCallHasReturned)
 {
-	constexpr uint8 SLOT = 4;
+	constexpr uint8 SLOT = SCRIPTED_SLOT;
 	struct callback_t {
 		const char *function, *params;
 		std::function<void()> reach;
@@ -385,9 +421,7 @@ TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhen
 			else if (!starts) {
 				expect_done(change, -1, own);
 				const auto *scripted = dynamic_cast<const ai_scripted_t *>(world->get_player(SLOT));
-				if (std::string(function) != "resume_game") {
-					expect_waited(change, scripted ? scripted->get_script() : nullptr);
-				}
+				expect_waited(change, scripted ? scripted->get_script() : nullptr);
 			}
 		}
 	}

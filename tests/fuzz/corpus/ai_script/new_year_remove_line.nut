@@ -1,0 +1,7 @@
+acted <- false
+function act() {
+	if (::acted) return
+	::acted = true
+	foreach (l in player_x.self().get_line_list()) { l.destroy(player_x.self()); break }
+}
+function new_year() { act() }

@@ -1,0 +1,7 @@
+acted <- false
+function act() {
+	if (::acted) return
+	::acted = true
+	world.remove_player(player_x.self())
+}
+function new_year() { act() }
