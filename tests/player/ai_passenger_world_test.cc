@@ -3,8 +3,6 @@
 // and left too little for another bus line, so that it built nothing more.
 #include <gtest/gtest.h>
 
-#include <memory>
-
 #include "player/finance.h"
 #include "player/velplayer.h"
 #include "support/generated_world.h"
@@ -31,16 +29,7 @@ int airports_of(const player_t *company)
 
 ISOLATED_TEST(PassengerPlayerWorld, ItsFirstMonthBuysNoAirportAndItGoesOnBuilding)
 {
-	load_default_game_once();
-	settings_t sets = env_t::default_settings;
-	sets.size_x = sets.size_y = 512;
-	sets.map_number = 39;
-	sets.city_count = 32;
-	sets.factory_count = 8;
-	setvelrand(39, 0);
-	auto world = std::make_unique<karte_t>();
-	world->init(&sets, nullptr);
-	intr_disable();
+	auto world = generated_world(512, 39, 8, 32);
 	world->call_change_player_tool(1, SLOT, 3, false);
 	const player_t *company = world->get_player(SLOT);
 	ASSERT_NE(company, nullptr);
