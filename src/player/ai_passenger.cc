@@ -290,7 +290,9 @@ void ai_passenger_t::do_passenger_ki()
 
 	case NR_BUILD_AIR_ROUTE:
 		state = NR_BUILD_CLEAN_UP;
-		if (air_transport &&
+		// A company in its first month has no last month: its row holds the starting money, and an airport bought
+		// on it spent half the company's money before any line had earned.
+		if (air_transport && get_player_age() > 0 &&
 		    get_finance()->get_history_com_month(1, ATC_CASH) >= get_finance()->get_starting_money() &&
 		    end_city && create_air_transport_vehikel(start_city, end_city)) {
 			for (const stadt_t *city : {start_city, end_city}) {

@@ -37,14 +37,17 @@ inline void load_default_game_once()
 	env_t::default_settings.parse_veluconf(config, width, height, fullscreen, pak_path);
 }
 
-/// A new map of the size, with the default towns, from one generator state.
-inline std::unique_ptr<karte_t> generated_world(sint16 size, uint32 seed, sint32 factories)
+/// A new map of the size, with the towns asked for (0: the default towns), from one generator state.
+inline std::unique_ptr<karte_t> generated_world(sint16 size, uint32 seed, sint32 factories, sint32 towns = 0)
 {
 	load_default_game_once();
 	settings_t sets = env_t::default_settings;
 	sets.size_x = sets.size_y = size;
 	sets.map_number = seed;
 	sets.factory_count = factories;
+	if (towns > 0) {
+		sets.city_count = towns;
+	}
 	setvelrand(seed, 0);
 	auto world = std::make_unique<karte_t>();
 	world->init(&sets, nullptr);
