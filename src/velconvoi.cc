@@ -224,6 +224,7 @@ convoi_t::~convoi_t()
 		delete old;
 	}
 	unset_line();
+	haltestelle_t::stale_convois.remove(self);
 	self.detach();
 }
 

@@ -622,8 +622,18 @@ void convoi_t::finish_rd()
 	if (coupling_convoi.is_bound()) {
 		back()->set_last(false);
 	}
-	// The cargo is the one that was saved: its sums stand as the file has them unless the check drops some.
-	check_freight();
+	// The cargo is the one that was saved: its sums stand as the file has them unless the check drops some. A convoy
+	// whose freight a coming step checks keeps it until that step, as in the game that was saved.
+	if (haltestelle_t::stale_convois.is_contained(self) ||
+	    (line.is_bound() && haltestelle_t::stale_lines.is_contained(line))) {
+		const bool pending_data = recalc_data;
+		calc_loading();
+		recalc_data = pending_data;
+		freight_info_resort = true;
+	}
+	else {
+		check_freight();
+	}
 	if (state < DRIVING || state == LOADING) {
 		alte_richtung = front()->get_direction();
 	}

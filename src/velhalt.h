@@ -120,7 +120,8 @@ public:
 	static inline uint8 status_step = 0;
 	/// The world's schedule counter at the start of the current routing pass.
 	static inline uint8 reconnect_counter = 0;
-	/// Convoys and lines whose freight may aim at a tile a station lost.
+	/// Convoys and lines whose freight may aim at a tile a station lost; step_all() checks the last of each first. A
+	/// convoy or line that goes leaves them, so that a later one given its number is not checked in its place.
 	static inline vector_tpl<convoihandle_t> stale_convois;
 	static inline vector_tpl<linehandle_t> stale_lines;
 	/// From a position key to the station there, only while a game is loaded.
@@ -305,6 +306,16 @@ public:
 	/// queue's order decides which convoy loads first. Needs the convoys loaded. False on a damaged record, which
 	/// leaves every queue as it was.
 	static bool rdwr_loading_queues(loadsave_t *file, const std::vector<halthandle_t> &loaded);
+	/// `stale_convois` and `stale_lines` as a file holds them, in their order, which is the order of their checks.
+	struct stale_freight_t {
+		vector_tpl<convoihandle_t> convoys;
+		vector_tpl<linehandle_t> lines;
+	};
+	/// Writes both lists, or reads them into `read` for restore_stale_freight(). False on a damaged record.
+	static bool rdwr_stale_freight(loadsave_t *file, stale_freight_t &read);
+	/// Once a load has read the convoys and lines, before they finish: the lists as read, without the convoys and
+	/// lines that are not there. A load begins with both lists empty.
+	static void restore_stale_freight(const stale_freight_t &read);
 
 	~haltestelle_t();
 	haltestelle_t(const haltestelle_t &) = delete;

@@ -14,6 +14,7 @@
 #include "veldebug.h"
 #include "velfab.h"
 #include "velhalt.h"
+#include "velline.h"
 #include "velplan.h"
 #include "velworld.h"
 
@@ -344,8 +345,6 @@ void haltestelle_t::rdwr(loadsave_t *file)
 void haltestelle_t::finish_rd()
 {
 	verbinde_fabriken();
-	stale_convois.clear();
-	stale_lines.clear();
 	for (vector_tpl<ware_t> *list : cargo) {
 		if (!list) {
 			continue;
@@ -455,10 +454,66 @@ bool haltestelle_t::rdwr_loading_queues(loadsave_t *file, const std::vector<halt
 	return true;
 }
 
+namespace {
+
+/// Every handle a table can hold; a bound on what a damaged count can make us read.
+constexpr uint32 max_stale_entries = 65535;
+
+/// One of the lists of stale_freight_t: its count, then its handles in their order.
+template <class H>
+bool rdwr_stale_list(
+    loadsave_t *file, const vector_tpl<H> &saved, vector_tpl<H> &read, void (*rdwr_handle)(loadsave_t *, H &))
+{
+	uint32 count = file->is_saving() ? saved.get_count() : 0;
+	file->rdwr(count);
+	if (count > max_stale_entries) {
+		file->report_corrupt("haltestelle_t::rdwr_stale_freight()", "%u convoys or lines to check", count);
+		return false;
+	}
+	for (uint32 i = 0; i < count && !file->has_error(); i++) {
+		H handle = file->is_saving() ? saved[i] : H();
+		rdwr_handle(file, handle);
+		if (file->is_loading()) {
+			read.append(handle);
+		}
+	}
+	return !file->has_error();
+}
+
+/// The handles read that name a convoy or line.
+template <class H>
+vector_tpl<H> existing(const vector_tpl<H> &read)
+{
+	vector_tpl<H> found;
+	for (const H &handle : read) {
+		if (handle.is_bound()) {
+			found.append_unique(handle);
+		}
+	}
+	return found;
+}
+
+} // namespace
+
+bool haltestelle_t::rdwr_stale_freight(loadsave_t *file, stale_freight_t &read)
+{
+	xml_tag_t tag(file, "stale_freight");
+	return rdwr_stale_list(file, stale_convois, read.convoys, &rdwr_convoy_handle) &&
+	    rdwr_stale_list(file, stale_lines, read.lines, &velline_t::rdwr_linehandle_t);
+}
+
+void haltestelle_t::restore_stale_freight(const stale_freight_t &read)
+{
+	stale_convois = existing(read.convoys);
+	stale_lines = existing(read.lines);
+}
+
 void haltestelle_t::start_load_game()
 {
 	end_load_game();
 	file_keeps_routes = false;
+	stale_convois.clear();
+	stale_lines.clear();
 	all_koords = new inthashtable_tpl<uint32, halthandle_t>();
 }
 

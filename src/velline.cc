@@ -130,6 +130,7 @@ velline_t::~velline_t()
 	schedule = nullptr;
 	const uint16 id = self.get_id();
 	if (self.get_rep() == this) {
+		haltestelle_t::stale_lines.remove(self);
 		self.detach();
 	}
 	dbg->message("velline_t::~velline_t()", "line %d (%p) destroyed", id, static_cast<void *>(this));

@@ -7,4 +7,4 @@
 #define VERSION_BANNER "Velmardon version " VERSION_NUMBER " from " VERSION_DATE " r8943\n"
 
 /// Version text written into saved files: the program version followed by the edition revision.
-#define SAVEGAME_VERSION "0.121.0.32"
+#define SAVEGAME_VERSION "0.121.0.33"

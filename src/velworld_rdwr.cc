@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bauer/fabrikbauer.h"
@@ -93,11 +94,16 @@ void keep_waiting_counts(const vector_tpl<std::pair<halthandle_t, sint64>> &wait
 void route_all_stations(const vector_tpl<std::pair<halthandle_t, sint64>> &waiting)
 {
 	haltestelle_t::reset_routing();
+	// The freight checks that wait for the world's steps stay for them: a save checks nothing.
+	vector_tpl<convoihandle_t> stale_convoys = std::exchange(haltestelle_t::stale_convois, {});
+	vector_tpl<linehandle_t> stale_lines = std::exchange(haltestelle_t::stale_lines, {});
 	// Each step advances the pass by at least one station or category; the bound only guards against a fault.
 	haltestelle_t::step_all();
 	for (uint32 guard = 0; haltestelle_t::status_step != 0 && guard < (1u << 24); guard++) {
 		haltestelle_t::step_all();
 	}
+	haltestelle_t::stale_convois = std::move(stale_convoys);
+	haltestelle_t::stale_lines = std::move(stale_lines);
 	keep_waiting_counts(waiting);
 }
 
@@ -433,6 +439,11 @@ void karte_t::save_sections(loadsave_t *file, bool silent, bool with_rules)
 		haltestelle_t::file_keeps_routes = false;
 		if (file->get_edition_number() >= 27) {
 			save_halt_orders(*this, file);
+		}
+		// Before the step that checks their freight.
+		if (file->get_edition_number() >= 33) {
+			haltestelle_t::stale_freight_t unused;
+			haltestelle_t::rdwr_stale_freight(file, unused);
 		}
 	}
 	dbg->message("karte_t::save(loadsave_t *file)", "saved stops");

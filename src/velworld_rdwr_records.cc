@@ -471,6 +471,9 @@ bool karte_t::load_stations(load_context_t &load)
 		    !load_halt_orders(file, uint32(map_size.x) * uint32(map_size.y), load.halt_orders)) {
 			return false;
 		}
+		if (file->get_edition_number() >= 33 && !haltestelle_t::rdwr_stale_freight(file, load.stale_freight)) {
+			return false;
+		}
 	}
 	return true;
 }
@@ -631,6 +634,7 @@ bool karte_t::finish_loaded_world(load_context_t &load)
 	}
 	dbg->message("karte_t::load()", "cities initialized");
 	load.screen->set_progress(load.rows + load.rows * 7 / 8);
+	haltestelle_t::restore_stale_freight(load.stale_freight);
 	// In the list's order, in which they register at their lines and stations as the running game had them. A
 	// broken convoy destroys itself here and leaves the list: the next one then stands at its place.
 	for (uint32 i = 0; i < convoi_array.get_count();) {

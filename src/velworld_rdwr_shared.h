@@ -76,6 +76,8 @@ struct karte_t::load_context_t {
 	/// The stations by their places in the file's list.
 	std::vector<halthandle_t> loaded_halts;
 	std::vector<world_rdwr::halt_order_t> halt_orders;
+	/// The convoys and lines whose freight the next steps check; empty for a file without them.
+	haltestelle_t::stale_freight_t stale_freight;
 	/// Empty for a file without them.
 	std::vector<uint32> city_weights;
 	/// Where the running game numbers its next convoy, station and line: set once everything has its handle.

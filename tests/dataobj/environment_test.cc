@@ -112,7 +112,7 @@ TEST_F(Environment, ADamagedSettingsFileLeavesAllDefaults)
 TEST_F(Environment, ASettingsFileOfAnUnusableVersionIsSetAside)
 {
 	EXPECT_FALSE(env_t::load_settings_file(path.c_str()));
-	const std::pair<const char *, bool> cases[] = {{"0.121.1.24", false}, {"0.121.0.33", false}, {"0.121.0.32", true}, {"0.121.0.31", true}, {"0.121.0.30", true},
+	const std::pair<const char *, bool> cases[] = {{"0.121.1.24", false}, {"0.121.0.34", false}, {"0.121.0.33", true}, {"0.121.0.32", true}, {"0.121.0.31", true}, {"0.121.0.30", true},
 	    {"0.121.0.29", true},
 	    {"0.121.0.28", true}, {"0.121.0.27", true}, {"0.121.0.26", true}, {"0.121.0.25", true}, {"0.120.6", false},
 	    {"0.120.5", true}, {"0.120.6.15", true}, {"0.120.9.22", true}};

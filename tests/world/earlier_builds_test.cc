@@ -124,7 +124,7 @@ ISOLATED_TEST(EarlierBuilds, AGameOfALaterEditionIsRefused)
 	const std::string path = FOLDER + "later.sve";
 	{
 		loadsave_t file;
-		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 0, "velpak64/", "0.121.0.33"));
+		ASSERT_TRUE(file.wr_open(path.c_str(), loadsave_t::binary, 0, "velpak64/", "0.121.0.34"));
 		world->save(&file, true);
 		ASSERT_EQ(file.close(), nullptr);
 	}
@@ -132,7 +132,7 @@ ISOLATED_TEST(EarlierBuilds, AGameOfALaterEditionIsRefused)
 	EXPECT_EQ(world->get_load_error(), translator::translate("WRONGSAVE"));
 	// Its own edition and every earlier one load.
 	for (const char *version :
-	    {SAVEGAME_VERSION, "0.121.0.31", "0.121.0.30", "0.121.0.29", "0.121.0.28", "0.121.0.27", "0.121.0.26", "0.121.0.25", "0.121.0.24", "0.121.0"}) {
+	    {SAVEGAME_VERSION, "0.121.0.32", "0.121.0.31", "0.121.0.30", "0.121.0.29", "0.121.0.28", "0.121.0.27", "0.121.0.26", "0.121.0.25", "0.121.0.24", "0.121.0"}) {
 		SCOPED_TRACE(version);
 		ASSERT_TRUE(world->save(path.c_str(), false, version, true));
 		EXPECT_TRUE(world->load(path.c_str())) << world->get_load_error();
