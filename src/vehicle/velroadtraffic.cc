@@ -270,13 +270,17 @@ private_car_t::~private_car_t()
 {
 	karte_t *world = karte_t::world;
 	if (world) {
-		const grund_t *gr = world->lookup(get_pos());
-		if (is_crossing_ground(gr)) {
-			if (auto *cr = static_cast<crossing_t *>(gr->suche_obj(crossing)); cr && cr->get_logic()) {
-				cr->get_logic()->release_crossing(this);
+		// A world that is torn down deletes its grounds with their ways, crossings and cars in their order: a car
+		// that goes with its ground may find the ways before it in the list gone. Nothing outlives them to release.
+		if (!world->is_destroying()) {
+			const grund_t *gr = world->lookup(get_pos());
+			if (is_crossing_ground(gr)) {
+				if (auto *cr = static_cast<crossing_t *>(gr->suche_obj(crossing)); cr && cr->get_logic()) {
+					cr->get_logic()->release_crossing(this);
+				}
 			}
+			unreserve_all_tiles();
 		}
-		unreserve_all_tiles();
 		if (time_to_life > 0) {
 			world->sync_remove(this);
 		}

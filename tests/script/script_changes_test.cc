@@ -427,6 +427,30 @@ TEST_F(ScriptChanges, AComputerPlayerThatDestroysWhileTheGameAsksItChangesItWhen
 	}
 }
 
+TEST_F(ScriptChanges, AFailedLoadOverTheGameBringsBackTheGameAsItWasWhateverAComputerPlayerAskedInItsSave)
+{
+	for (const change_t &change : changes) {
+		SCOPED_TRACE(change.what);
+		programs.folder.write("ai/changes/ai.nut", "");
+		build(SCRIPTED_SLOT, "changes");
+		const std::string whole = programs.folder.path("whole.sve"), damaged = programs.folder.path("damaged.sve");
+		ASSERT_TRUE(world->save(whole.c_str(), false, SAVEGAME_VERSION, true));
+		const std::string bytes = read_file(whole);
+		write_file(damaged, bytes.substr(0, bytes.size() / 2));
+		// The running game is kept before the load: the script's save() asks for the change while it is written.
+		programs.folder.write("ai/changes/ai.nut", script("save", "", "-1", change, "return \"\""));
+		ASSERT_EQ(ai->reload_script(), nullptr);
+		EXPECT_FALSE(world->load(damaged.c_str()));
+		ASSERT_NE(world->get_player(SCRIPTED_SLOT), nullptr);
+		EXPECT_STREQ(world->get_player(0)->get_name(), "Doomed");
+		EXPECT_NE(world->get_player(3), nullptr);
+		EXPECT_EQ(world->convoys().get_count(), 1u);
+		EXPECT_EQ(world->get_player(SCRIPTED_SLOT)->get_line_management().get_line_list().get_count(), 1u);
+		EXPECT_TRUE(haltestelle_t::get_halt(surface(3, 5)->get_pos(), nullptr).is_bound());
+		EXPECT_NE(surface(2, 5)->get_depot(), nullptr);
+	}
+}
+
 TEST_F(ScriptChanges, ALineWindowWhoseClosingLetsAScriptTakeItsCompanyClosesCleanly)
 {
 	build(0);

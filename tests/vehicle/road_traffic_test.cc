@@ -1,7 +1,9 @@
 // City cars on small road grids: where they drive, a red light, their end, the tool, and their records.
 #include <gmock/gmock.h>
 
+#include "bauer/wegbauer.h"
 #include "boden/wege/strasse.h"
+#include "dataobj/crossing_logic.h"
 #include "obj/roadsign.h"
 #include "support/stream_fixture.h"
 #include "support/way_fixture.h"
@@ -288,6 +290,22 @@ TEST_F(CityCarTest, TheRemoverTakesACarThenAWalkerOffTheTileAndTheirStepsWithThe
 	EXPECT_EQ(surface(5, 5)->suche_obj(obj_t::pedestrian), nullptr);
 	EXPECT_EQ(world->get_sync_list().get_count(), listed - 2);
 	EXPECT_NE(surface(5, 5)->get_weg(road_wt), nullptr) << "the road stays";
+}
+
+TEST_F(CityCarTest, ACarOnALevelCrossingGoesWithItsWorldWithoutLookingAtTheGroundBeingTornDown)
+{
+	road_row(2, 8, 5);
+	way_desc_t *track = descs.way("track", track_wt, 120);
+	way_builder_t::register_desc(track);
+	crossing_logic_t::register_desc(descs.crossing("level crossing", road_wt, track_wt, 80, 120));
+	weg_t *rails = weg_t::alloc(track_wt);
+	rails->set_desc(track);
+	surface(5, 5)->neuen_weg_bauen(rails, ribi_t::northsouth, nullptr);
+	ASSERT_NE(surface(5, 5)->suche_obj(obj_t::crossing), nullptr);
+	car_at(5, 5);
+	// The crossing is listed before the car on its ground and goes first.
+	world.reset();
+	crossing_logic_t::reset();
 }
 
 TEST_F(CityCarTest, TheTimelineSortsByIntroductionSpeedAndNameAndDropsRetiredKinds)
