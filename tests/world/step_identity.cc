@@ -4,14 +4,30 @@
 #include <filesystem>
 #include <sstream>
 
+#include "dataobj/environment.h"
 #include "dataobj/loadsave.h"
 #include "gui/velwin.h"
 #include "support/generated_world.h"
+#include "support/pak_support.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
+#include "veltool.h"
 #include "velversion.h"
 
 namespace step_identity {
+
+settings_t empty_map_settings(sint16 size)
+{
+	load_default_pakset_with_cityrules();
+	env_t::show_money_message = 0;
+	tool_t::init_menu();
+	settings_t sets = env_t::default_settings;
+	sets.size_x = sets.size_y = size;
+	sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
+	sets.use_timeline = 0;
+	sets.starting_money = sint64(1) << 40;
+	return sets;
+}
 
 std::vector<uint32> play_steps(karte_t &world, uint32 steps, frames_t frames)
 {

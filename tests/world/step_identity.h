@@ -21,6 +21,10 @@ struct frames_t {
 /// The frames of the world's settings.
 frames_t frames_of(const karte_t &world);
 
+/// The default pak set and the tools loaded; the settings of a map of the size without towns, industry or timeline,
+/// whose companies start with money for anything.
+settings_t empty_map_settings(sint16 size);
+
 /// Plays whole world steps as a network game's frames do: a sync step each frame, and a world step after the last
 /// frame of each. The random state after each frame.
 std::vector<uint32> play_steps(karte_t &world, uint32 steps, frames_t frames);

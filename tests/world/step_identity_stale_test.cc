@@ -47,14 +47,7 @@ const koord FROM(6, ROAD), TO(26, ROAD);
 struct trucks_world_t {
 	trucks_world_t()
 	{
-		load_default_pakset_with_cityrules();
-		env_t::show_money_message = 0;
-		tool_t::init_menu();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = SIZE;
-		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-		sets.use_timeline = 0;
-		sets.starting_money = sint64(1) << 40;
+		settings_t sets = empty_map_settings(SIZE);
 		setvelrand(3, 0);
 		world = std::make_unique<karte_t>();
 		world->init(&sets, flat_grid(sets).data());

@@ -53,14 +53,7 @@ constexpr sint16 RIDGE_X = 41, RIDGE_Y = 30, SEA = 57;
 struct scene_world_t {
 	scene_world_t()
 	{
-		load_default_pakset_with_cityrules();
-		env_t::show_money_message = 0;
-		tool_t::init_menu();
-		settings_t sets = env_t::default_settings;
-		sets.size_x = sets.size_y = SIZE;
-		sets.city_count = sets.factory_count = sets.tourist_attractions = 0;
-		sets.use_timeline = 0;
-		sets.starting_money = sint64(1) << 40;
+		settings_t sets = empty_map_settings(SIZE);
 		std::vector<sint8> grid = flat_grid(sets);
 		for (sint16 y = RIDGE_Y; y <= RIDGE_Y + 5; y++) {
 			for (sint16 x = RIDGE_X; x <= RIDGE_X + 2; x++) {
