@@ -20,13 +20,19 @@ void send_depot_command(player_t *player, const depot_t *depot, char letter, con
 	tool.init(player);
 }
 
-void send_schedule(player_t *player, convoihandle_t cnv, const schedule_t &schedule)
+void send_convoy_command(player_t *player, convoihandle_t cnv, char letter, const std::string &argument)
 {
-	cbuffer_t text;
-	schedule.sprintf_schedule(text);
-	const std::string command = "g," + std::to_string(cnv.get_id()) + "," + text.get_str();
+	const std::string command =
+	    std::string(1, letter) + "," + std::to_string(cnv.get_id()) + (argument.empty() ? "" : "," + argument);
 	tool_change_convoi_t tool;
 	tool.default_param = command.c_str();
 	tool.flags = tool_t::WFL_LOCAL;
 	tool.init(player);
+}
+
+void send_schedule(player_t *player, convoihandle_t cnv, const schedule_t &schedule)
+{
+	cbuffer_t text;
+	schedule.sprintf_schedule(text);
+	send_convoy_command(player, cnv, 'g', text.get_str());
 }

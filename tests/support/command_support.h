@@ -17,6 +17,9 @@ class schedule_t;
 /// Runs the depot command "letter,depot position,convoy id[,extra]" for the player in a local game.
 void send_depot_command(
     player_t *player, const depot_t *depot, char letter, quickstone_tpl<convoi_t> cnv, const char *extra = nullptr);
+/// Runs the convoy command "letter,convoy id[,argument]" for the player in a local game, as the convoy's windows
+/// send it.
+void send_convoy_command(player_t *player, quickstone_tpl<convoi_t> cnv, char letter, const std::string &argument = "");
 /// Gives the convoy the schedule in its text form through the convoy tool.
 void send_schedule(player_t *player, quickstone_tpl<convoi_t> cnv, const schedule_t &schedule);
 

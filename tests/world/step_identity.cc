@@ -11,6 +11,7 @@
 #include "support/pak_support.h"
 #include "support/test_support.h"
 #include "utils/velrandom.h"
+#include "velintr.h"
 #include "veltool.h"
 #include "velversion.h"
 
@@ -27,6 +28,16 @@ settings_t empty_map_settings(sint16 size)
 	sets.use_timeline = 0;
 	sets.starting_money = sint64(1) << 40;
 	return sets;
+}
+
+std::unique_ptr<karte_t> world_on(settings_t &sets, const std::vector<sint8> &grid)
+{
+	setvelrand(3, 0);
+	auto world = std::make_unique<karte_t>();
+	world->init(&sets, grid.data());
+	intr_disable();
+	win_set_world(world.get());
+	return world;
 }
 
 std::vector<uint32> play_steps(karte_t &world, uint32 steps, frames_t frames)

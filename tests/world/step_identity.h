@@ -25,6 +25,9 @@ frames_t frames_of(const karte_t &world);
 /// whose companies start with money for anything.
 settings_t empty_map_settings(sint16 size);
 
+/// A world of the settings on the corner heights, in the window system, with the random state of every such test.
+std::unique_ptr<karte_t> world_on(settings_t &sets, const std::vector<sint8> &grid);
+
 /// Plays whole world steps as a network game's frames do: a sync step each frame, and a world step after the last
 /// frame of each. The random state after each frame.
 std::vector<uint32> play_steps(karte_t &world, uint32 steps, frames_t frames);

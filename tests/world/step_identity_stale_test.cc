@@ -48,11 +48,7 @@ struct trucks_world_t {
 	trucks_world_t()
 	{
 		settings_t sets = empty_map_settings(SIZE);
-		setvelrand(3, 0);
-		world = std::make_unique<karte_t>();
-		world->init(&sets, flat_grid(sets).data());
-		intr_disable();
-		win_set_world(world.get());
+		world = world_on(sets, flat_grid(sets));
 		me = world->get_player(0);
 	}
 
@@ -121,12 +117,7 @@ struct trucks_world_t {
 	/// The convoy command "letter,convoy[,argument]" as the convoy's windows send it.
 	void command(convoihandle_t cnv, char letter, const std::string &argument = "")
 	{
-		const std::string text =
-		    std::string(1, letter) + "," + std::to_string(cnv.get_id()) + (argument.empty() ? "" : "," + argument);
-		tool_change_convoi_t tool;
-		tool.default_param = text.c_str();
-		tool.flags = tool_t::WFL_LOCAL;
-		tool.init(me);
+		send_convoy_command(me, cnv, letter, argument);
 	}
 
 	/// The goods that the trucks carry.

@@ -65,11 +65,7 @@ struct scene_world_t {
 				grid[size_t(x + y * (SIZE + 1))] = sets.groundwater;
 			}
 		}
-		setvelrand(3, 0);
-		world = std::make_unique<karte_t>();
-		world->init(&sets, grid.data());
-		intr_disable();
-		win_set_world(world.get());
+		world = world_on(sets, grid);
 		me = world->get_player(0);
 	}
 	~scene_world_t()
@@ -139,12 +135,7 @@ struct scene_world_t {
 	/// The convoy command "letter,convoy[,argument]" as the convoy's windows send it.
 	void command(convoihandle_t cnv, char letter, const std::string &argument = "")
 	{
-		const std::string text =
-		    std::string(1, letter) + "," + std::to_string(cnv.get_id()) + (argument.empty() ? "" : "," + argument);
-		tool_change_convoi_t tool;
-		tool.default_param = text.c_str();
-		tool.flags = tool_t::WFL_LOCAL;
-		tool.init(me);
+		send_convoy_command(me, cnv, letter, argument);
 	}
 
 	void join(convoihandle_t cnv, linehandle_t line) { command(cnv, 'l', std::to_string(line.get_id())); }
