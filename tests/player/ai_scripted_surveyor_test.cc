@@ -399,30 +399,43 @@ TEST(RoadSurveyorLineCare, AFullLineGetsASecondBusWhenTheMoneyAllowsAndNoThird)
 	});
 }
 
-TEST(RoadSurveyorOldGame, DataOfTheSurveyorThatOnlySurveyedGoesOnToBuild)
+TEST(RoadSurveyorOldGame, DataOfTheSurveyorThatOnlySurveyedOrOfNoSurveyorGoesOnToBuild)
 {
-	run_isolated([] {
-		two_towns_t f;
-		f.ai()->set_active(false);
-		const surveyor_folder_t folder;
-		ai_scripted_t *ai = start_surveyor(f.world.get());
-		ASSERT_NE(ai, nullptr);
-		// What a game saved after a survey of the surveyor's first version holds, as loading runs it.
-		ASSERT_EQ(
-		    ai->get_script()->eval_string(
-		        "persistent = {[\"player\"] = 3,[\"phase\"] = \"done\",[\"row\"] = 16,[\"towns\"] = [{[\"x\"] = 6,"
-		        "[\"y\"] = 7,},{[\"x\"] = 25,[\"y\"] = 7,},],[\"route\"] = {[\"from\"] = {[\"x\"] = 6,[\"y\"] = 7,},"
-		        "[\"to\"] = {[\"x\"] = 25,[\"y\"] = 7,},[\"next\"] = 20,[\"length\"] = 20,[\"road\"] = 0,"
-		        "[\"water\"] = 0,[\"open\"] = 18,[\"built\"] = 2,},[\"months\"] = 5,[\"surveys\"] = 1,}"),
-		    nullptr);
-		script_api::void_t nothing;
-		ASSERT_EQ(
-		    ai->get_script()->call_function(script_vm_t::FORCE, "resume_game", nothing, sint32(SURVEYOR)), nullptr);
+	struct case_t {
+		const char *what, *data, *surveys;
+	};
+	const case_t cases[] = {
+	    // What a game saved after a survey of the surveyor's first version holds, as loading runs it.
+	    {"a survey of the first version",
+	        "persistent = {[\"player\"] = 3,[\"phase\"] = \"done\",[\"row\"] = 16,[\"towns\"] = [{[\"x\"] = 6,"
+	        "[\"y\"] = 7,},{[\"x\"] = 25,[\"y\"] = 7,},],[\"route\"] = {[\"from\"] = {[\"x\"] = 6,[\"y\"] = 7,},"
+	        "[\"to\"] = {[\"x\"] = 25,[\"y\"] = 7,},[\"next\"] = 20,[\"length\"] = 20,[\"road\"] = 0,"
+	        "[\"water\"] = 0,[\"open\"] = 18,[\"built\"] = 2,},[\"months\"] = 5,[\"surveys\"] = 1,}",
+	        "[\"surveys\"] = 2,"},
+	    // The company's data was written by another script, or by one that saved nothing.
+	    {"no data of the surveyor", "persistent = {}", nullptr},
+	};
+	for (const auto &[what, data, surveys] : cases) {
+		SCOPED_TRACE(what);
+		run_isolated([&] {
+			two_towns_t f;
+			f.ai()->set_active(false);
+			const surveyor_folder_t folder;
+			ai_scripted_t *ai = start_surveyor(f.world.get());
+			ASSERT_NE(ai, nullptr);
+			ASSERT_EQ(ai->get_script()->eval_string(data), nullptr);
+			script_api::void_t nothing;
+			ASSERT_EQ(
+			    ai->get_script()->call_function(script_vm_t::FORCE, "resume_game", nothing, sint32(SURVEYOR)), nullptr);
 
-		EXPECT_FALSE(run_until_news(f.world.get(), "Bus line opened between the towns", 300).empty()) << folder.log();
-		EXPECT_EQ(ai->get_script()->get_error(), nullptr);
-		EXPECT_NE(std::string(call_ai<plainstring>(ai, "save").c_str()).find("[\"surveys\"] = 2,"), std::string::npos)
-		    << "it counts on from the saved surveys";
-		expect_working_link(f, ai);
-	});
+			EXPECT_FALSE(run_until_news(f.world.get(), "Bus line opened between the towns", 300).empty())
+			    << folder.log();
+			EXPECT_EQ(ai->get_script()->get_error(), nullptr);
+			if (surveys) {
+				EXPECT_NE(std::string(call_ai<plainstring>(ai, "save").c_str()).find(surveys), std::string::npos)
+				    << "it counts on from the saved surveys";
+			}
+			expect_working_link(f, ai);
+		});
+	}
 }

@@ -25,7 +25,7 @@ persistent.surveys <- 0
 // Keys that came after the first saved games of this script: such a game loads without them.
 function add_missing_keys()
 {
-	local defaults = {tried = [], link = null, told_none = false}
+	local defaults = {tried = [], link = null, told_none = false, months = 0, surveys = 0}
 	foreach (key, value in defaults) {
 		if (!(key in persistent)) {
 			persistent[key] <- value
@@ -67,10 +67,10 @@ function start(player_nr)
 
 function begin_survey()
 {
-	persistent.phase = "towns"
-	persistent.row = 0
-	persistent.towns = []
-	persistent.route = null
+	persistent.phase <- "towns"
+	persistent.row <- 0
+	persistent.towns <- []
+	persistent.route <- null
 }
 
 // One row of the grid: the towns nearest to its points that are not known yet.
@@ -649,8 +649,15 @@ function new_year()
 
 function resume_game(player_nr)
 {
-	persistent.player = player_nr
+	// Data that no surveyor saved (another script's, or none) has no phase: the surveyor starts afresh.
+	local fresh = !("phase" in persistent)
+	persistent.player <- player_nr
 	add_missing_keys()
+	if (fresh) {
+		print("Road surveyor finds no plan of its own and starts again")
+		begin_survey()
+		return
+	}
 	print("Road surveyor goes on in phase " + persistent.phase)
 	if (persistent.phase == "done") {
 		// Saved when the surveyor only surveyed: it surveys again and builds this time.
