@@ -19,12 +19,14 @@
 #include "support/road_depots.h"
 #include "utils/cbuffer_t.h"
 #include "vehicle/convoy_support.h"
+#include "world/step_identity.h"
 #include "velconvoi_tool.h"
 #include "veldepot.h"
 #include "velhalt.h"
 #include "vellinemgmt.h"
 #include "veltool.h"
 #include "veltool_command.h"
+#include "velmesg.h"
 #include "velevent.h"
 #include "velversion.h"
 
@@ -437,17 +439,26 @@ TEST_F(ScriptChanges, AFailedLoadOverTheGameBringsBackTheGameAsItWasWhateverACom
 		ASSERT_TRUE(world->save(whole.c_str(), false, SAVEGAME_VERSION, true));
 		const std::string bytes = read_file(whole);
 		write_file(damaged, bytes.substr(0, bytes.size() / 2));
+		const std::string before = step_identity::save_xml(*world, programs.folder.path("before.xml"));
 		// The running game is kept before the load: the script's save() asks for the change while it is written.
-		programs.folder.write("ai/changes/ai.nut", script("save", "", "-1", change, "return \"\""));
+		programs.folder.write("ai/changes/ai.nut", script("save", "", "-1", change, "return \"persistent = {}\""));
 		ASSERT_EQ(ai->reload_script(), nullptr);
+		const sint64 cash = world->get_player(SCRIPTED_SLOT)->get_finance()->get_account_balance();
 		EXPECT_FALSE(world->load(damaged.c_str()));
 		ASSERT_NE(world->get_player(SCRIPTED_SLOT), nullptr);
+		// Nothing of the change reached the kept game: a convoy that comes back was not also paid for.
+		EXPECT_EQ(world->get_player(SCRIPTED_SLOT)->get_finance()->get_account_balance(), cash);
 		EXPECT_STREQ(world->get_player(0)->get_name(), "Doomed");
 		EXPECT_NE(world->get_player(3), nullptr);
 		EXPECT_EQ(world->convoys().get_count(), 1u);
 		EXPECT_EQ(world->get_player(SCRIPTED_SLOT)->get_line_management().get_line_list().get_count(), 1u);
 		EXPECT_TRUE(haltestelle_t::get_halt(surface(3, 5)->get_pos(), nullptr).is_bound());
 		EXPECT_NE(surface(2, 5)->get_depot(), nullptr);
+		// The game that came back is the one that was kept, record for record, but for the news of the refused
+		// file (this save's change waits until it is written).
+		world->get_message()->clear();
+		const std::string after = step_identity::save_xml(*world, programs.folder.path("after.xml"));
+		EXPECT_EQ(step_identity::first_record_difference(before, after), "");
 	}
 }
 
