@@ -1,6 +1,6 @@
 // The passenger computer player's ferries and airports: two towns across a lake joined by docks and a ferry that
-// carries passengers, two distant towns joined by airports and an aircraft that earns, the refusals, a plan saved
-// just before the ferry is built, and the pictures of both.
+// carries passengers, two distant towns joined by airports and an aircraft that earns more than it costs to fly,
+// the refusals, a plan saved just before the ferry is built, and the pictures of both.
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "boden/wege/weg.h"
 #include "dataobj/loadsave.h"
 #include "dataobj/schedule.h"
+#include "dataobj/tabfile.h"
 #include "descriptor/vehicle_desc.h"
 #include "player/ai_fixture.h"
 #include "player/ai_passenger.h"
@@ -353,6 +354,54 @@ TEST_F(PassengerFerryAir, ASecondAircraftIsMadeAtTheAirportAndWaitsAtTheOtherEnd
 		for (const depot_t *depot : depot_t::get_depot_list()) {
 			EXPECT_NE(depot->get_owner(), ai) << "no depot is built for an aircraft";
 		}
+	});
+}
+
+// The aircraft of the pak set pays for its flying: an air line between two towns far apart, whose travellers are
+// paid by the way they came nearer their destination as the pak set's settings say, earns more over its months
+// than its aircraft cost to run. Slower than the reference speed of air transport, its travellers pay about half the
+// base fare a tile; with half its seats and ten times the running cost it once had, it earned less than it
+// cost to fly, full or not.
+TEST_F(PassengerFerryAir, AnAirLineBetweenTownsFarApartEarnsMoreThanItsAircraftCostToRun)
+{
+	run_isolated([] {
+		shore_world_t::options_t o = distant_towns();
+		o.w = 160;
+		o.h = 40;
+		o.west = koord(12, 20);
+		o.east = koord(148, 20);
+		o.citizens = 1200;
+		// The pak set's own settings, as the game reads them at start.
+		tabfile_t config;
+		ASSERT_TRUE(config.open(VELU_PROGRAM_DIR "velpak64/config/veluconf.tab"));
+		sint16 width = 0, height = 0, fullscreen = 0;
+		std::string pak_path;
+		env_t::default_settings.parse_veluconf(config, width, height, fullscreen, pak_path);
+		ASSERT_EQ(env_t::default_settings.pay_for_total_distance, 2);
+		shore_world_t f(o);
+		ai_passenger_t *ai = f.ai();
+		ai->set_road_transport(false);
+		ai->set_ship_transport(false);
+		ASSERT_TRUE(f.run_until_line(velline_t::airline, 20000)) << "state " << ai->get_state();
+		const linehandle_t line = f.line_of(velline_t::airline);
+		// Its first month is begun; the next ones count, whole.
+		const sint32 first = f.world->get_current_month() + 1;
+		constexpr int MONTHS = 6;
+		for (int i = 0; i < (MONTHS + 1) * 4096 && f.world->get_current_month() < first + MONTHS; i++) {
+			f.run(1);
+		}
+		ASSERT_EQ(f.world->get_current_month(), first + MONTHS);
+		ASSERT_TRUE(line.is_bound());
+		sint64 revenue = 0, running = 0, carried = 0;
+		for (int month = 1; month <= MONTHS; month++) {
+			revenue += line->get_finance_history(month, LINE_REVENUE);
+			running += line->get_finance_history(month, LINE_OPERATIONS);
+			carried += line->get_finance_history(month, LINE_TRANSPORTED_GOODS);
+		}
+		EXPECT_GT(carried, 0) << "the aircraft carried travellers";
+		EXPECT_LT(running, 0) << "and flew";
+		EXPECT_GT(revenue + running, 0) << "revenue " << revenue << ", running costs " << running << " over " << MONTHS
+		                                << " months, " << carried << " travellers";
 	});
 }
 
