@@ -444,6 +444,9 @@ void nwc_sync_t::do_command(karte_t *world)
 	}
 	const bool old_restore_ui = env_t::restore_UI;
 	if (env_t::server) {
+		if (server_work_hook) {
+			server_work_hook(true);
+		}
 		const uint32 began = network_time_ms();
 		const std::string hash_name = "server" + std::to_string(env_t::server) + "-pwdhash.sve";
 		if (!write_atomically(hash_name, [&](loadsave_t &file) { world->rdwr_player_password_hashes(&file); })) {
@@ -475,6 +478,9 @@ void nwc_sync_t::do_command(karte_t *world)
 		const uint32 old_sync_steps = world->get_sync_steps();
 		world->load(game_name.c_str());
 		continue_random_of_saved_game(world);
+		if (server_work_hook) {
+			server_work_hook(false);
+		}
 		for (uint8 i = 0; i < 15; i++) {
 			if (player_t *player = world->get_player(i)) {
 				player->set_password_hash(hashes[i]);
