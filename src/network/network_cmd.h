@@ -181,9 +181,9 @@ public:
 	/// later step belongs to the same map, or the client plays a game the server does not.
 	static inline uint32 client_map_step = 0;
 
-	/// Called on the server as the synchronisation's saving and reloading begins (true) and as it has ended (false),
-	/// before its time is taken; a test's clock gives that work a known time there.
-	static inline void (*server_work_hook)(bool begins) = nullptr;
+	/// Called on every machine as the synchronisation's saving and reloading begins (true) and as it has ended
+	/// (false), on the server before its time is taken; a test's clock gives that work a known time there.
+	static inline void (*work_hook)(bool begins) = nullptr;
 };
 
 /// A file that follows the packet on the same connection: the game preview (0 in a request, 0 in an answer: busy).

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -31,9 +32,10 @@ namespace {
 
 constexpr koord PLAYER_TOOL_AT(2, 2);
 
-/// The time of dr_time() and network_time_ms() for the server and the player's process: it stands still while the
-/// server saves and reloads the game for a join, and has then moved on by the given time, so that every
-/// synchronisation takes that time however loaded the machine is. It counts the synchronisations the server begins.
+/// The time of dr_time() and network_time_ms() for the server and the player's process: it stands still while a
+/// machine saves and reloads the game for a join, and has then moved on by the given time for the server's and not at
+/// all for the player's, so that every synchronisation takes the same time however loaded the machine is. It counts
+/// the synchronisations the server begins.
 class sync_clock_t {
 public:
 	explicit sync_clock_t(uint32 sync_ms)
@@ -44,19 +46,11 @@ public:
 		shared = new (memory) shared_t(sync_ms, dr_time(), network_time_ms());
 		dr_clock = [] { return shared->dr_base + uint32(shared->elapsed()); };
 		network_clock = [] { return shared->net_base + uint32(shared->elapsed()); };
-		nwc_sync_t::server_work_hook = [](bool begins) {
-			if (begins) {
-				shared->stopped_at = shared->elapsed();
-				shared->syncs++;
-				return;
-			}
-			shared->offset = shared->stopped_at + shared->sync_ms - shared->real_elapsed();
-			shared->stopped_at = -1;
-		};
+		nwc_sync_t::work_hook = [](bool begins) { shared->work(begins, env_t::server != 0); };
 	}
 	~sync_clock_t()
 	{
-		nwc_sync_t::server_work_hook = nullptr;
+		nwc_sync_t::work_hook = nullptr;
 		network_clock = nullptr;
 		dr_clock = nullptr;
 		shared->~shared_t();
@@ -72,7 +66,13 @@ private:
 		shared_t(uint32 sync_ms, uint32 dr_base, uint32 net_base) :
 		    origin(std::chrono::steady_clock::now()), dr_base(dr_base), net_base(net_base), sync_ms(sync_ms)
 		{
+			pthread_mutexattr_t shared_between_processes;
+			pthread_mutexattr_init(&shared_between_processes);
+			pthread_mutexattr_setpshared(&shared_between_processes, PTHREAD_PROCESS_SHARED);
+			pthread_mutex_init(&lock, &shared_between_processes);
+			pthread_mutexattr_destroy(&shared_between_processes);
 		}
+		~shared_t() { pthread_mutex_destroy(&lock); }
 		sint64 real_elapsed() const
 		{
 			using namespace std::chrono;
@@ -83,10 +83,31 @@ private:
 			const sint64 at = stopped_at;
 			return at >= 0 ? at : real_elapsed() + offset;
 		}
+		/// The two machines' work may overlap: the time runs again when both have ended.
+		void work(bool begins, bool server)
+		{
+			pthread_mutex_lock(&lock);
+			if (begins) {
+				if (working++ == 0) {
+					stopped_at = elapsed();
+				}
+				syncs += server;
+				moved_on += server ? sync_ms : 0;
+			}
+			else if (--working == 0) {
+				offset = stopped_at + moved_on - real_elapsed();
+				moved_on = 0;
+				stopped_at = -1;
+			}
+			pthread_mutex_unlock(&lock);
+		}
 		const std::chrono::steady_clock::time_point origin;
 		const uint32 dr_base, net_base, sync_ms;
+		pthread_mutex_t lock;
 		/// Where the time stands still, -1 while it runs.
 		std::atomic<sint64> stopped_at{-1}, offset{0};
+		int working = 0;
+		sint64 moved_on = 0;
 		std::atomic<uint32> syncs{0};
 	};
 	static inline shared_t *shared = nullptr;
@@ -160,6 +181,7 @@ protected:
 	~JoinStorm() override
 	{
 		nwc_join_t::server_join_share = join_share;
+		env_t::fps = fps;
 		nwc_tool_t::tool_factory = nullptr;
 		std::filesystem::current_path(old_folder);
 	}
@@ -325,7 +347,7 @@ protected:
 
 	temp_dir_t folder;
 	std::filesystem::path old_folder;
-	const uint32 join_share = nwc_join_t::server_join_share;
+	const uint32 join_share = nwc_join_t::server_join_share, fps = env_t::fps;
 	int orders = -1;
 	bool player_joined = false;
 };
@@ -392,6 +414,9 @@ TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
 	// on them.
 	constexpr uint32 SETTLE_MS = 1000, ALONE_MS = 3000, STORM_MS = 10000, SYNC_MS = 200;
 	sync_clock_t clock(SYNC_MS);
+	// Frames that leave both machines time to spare on a loaded machine; a reloaded game runs at the server's frame
+	// rate.
+	env_t::fps = 10;
 	// Forty addresses that join, leave once the server has run their synchronisation, and join again as soon as
 	// their address may.
 	constexpr int ADDRESSES = 40;
