@@ -7,7 +7,6 @@
 #include <pthread.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -313,15 +312,11 @@ protected:
 					each_frame(server.port, world->get_sync_steps());
 				}
 			}
-			read_client_report(report_pipe[0], report);
-			if (waitpid(child, &status, WNOHANG) == child) {
+			if (client_exited(child, report_pipe[0], report, status)) {
 				break;
 			}
-			status = -1;
 		}
-		end_unfinished_client(child, status);
-		read_client_report(report_pipe[0], report);
-		close(report_pipe[0]);
+		finish_client(child, report_pipe[0], report, status);
 		close(orders);
 		return report;
 	}

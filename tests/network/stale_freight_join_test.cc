@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,15 +157,11 @@ ISOLATED_TEST(StaleFreightJoin, AClientThatJoinsWhileTheFreightOfRemovedStopsWai
 					server_states[world.get_sync_steps()] = freight_state(s);
 				}
 			}
-			read_client_report(report_pipe[0], report);
-			if (waitpid(child, &status, WNOHANG) == child) {
+			if (client_exited(child, report_pipe[0], report, status)) {
 				break;
 			}
-			status = -1;
 		}
-		end_unfinished_client(child, status);
-		read_client_report(report_pipe[0], report);
-		close(report_pipe[0]);
+		finish_client(child, report_pipe[0], report, status);
 	}
 	std::filesystem::current_path(old_folder);
 
