@@ -387,7 +387,7 @@ TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 		});
 		const player_report_t player(report);
 		ASSERT_EQ(player.values.count("exit"), 1u) << report;
-		ASSERT_EQ(int(sync_steps.size()), joins);
+		ASSERT_EQ(int(sync_steps.size()), joins) << report;
 		for (size_t i = 1; i < sync_steps.size(); i++) {
 			EXPECT_EQ(sync_steps[i], sync_steps[i - 1] + 1);
 		}
