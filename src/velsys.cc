@@ -215,6 +215,9 @@ bool dr_download_pakset(const char *program_dir, bool)
 
 uint32 dr_time()
 {
+	if (dr_clock) {
+		return dr_clock();
+	}
 	using namespace std::chrono;
 	static const steady_clock::time_point start = steady_clock::now();
 	return static_cast<uint32>(duration_cast<milliseconds>(steady_clock::now() - start).count());

@@ -55,4 +55,6 @@ bool dr_download_pakset(const char *program_dir, bool portable);
 
 /// Milliseconds of a monotonic clock since the program started.
 uint32 dr_time();
+/// The clock of dr_time() when set; a test runs one of its own to force the timing.
+inline uint32 (*dr_clock)() = nullptr;
 void dr_sleep(uint32 ms);

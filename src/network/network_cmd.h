@@ -180,6 +180,10 @@ public:
 	/// On a client the sync step at which its game took the map counter it has: a check that the server sent for a
 	/// later step belongs to the same map, or the client plays a game the server does not.
 	static inline uint32 client_map_step = 0;
+
+	/// Called on every machine as the synchronisation's saving and reloading begins (true) and as it has ended
+	/// (false), on the server before its time is taken; a test's clock gives that work a known time there.
+	static inline void (*work_hook)(bool begins) = nullptr;
 };
 
 /// A file that follows the packet on the same connection: the game preview (0 in a request, 0 in an answer: busy).

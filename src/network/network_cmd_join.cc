@@ -444,6 +444,9 @@ void nwc_sync_t::do_command(karte_t *world)
 	}
 	const bool old_restore_ui = env_t::restore_UI;
 	if (env_t::server) {
+		if (work_hook) {
+			work_hook(true);
+		}
 		const uint32 began = network_time_ms();
 		const std::string hash_name = "server" + std::to_string(env_t::server) + "-pwdhash.sve";
 		if (!write_atomically(hash_name, [&](loadsave_t &file) { world->rdwr_player_password_hashes(&file); })) {
@@ -475,6 +478,9 @@ void nwc_sync_t::do_command(karte_t *world)
 		const uint32 old_sync_steps = world->get_sync_steps();
 		world->load(game_name.c_str());
 		continue_random_of_saved_game(world);
+		if (work_hook) {
+			work_hook(false);
+		}
 		for (uint8 i = 0; i < 15; i++) {
 			if (player_t *player = world->get_player(i)) {
 				player->set_password_hash(hashes[i]);
@@ -505,6 +511,9 @@ void nwc_sync_t::do_command(karte_t *world)
 	}
 	else {
 		const std::string game_name = "client" + std::to_string(network_get_client_id()) + "-network.sve";
+		if (work_hook) {
+			work_hook(true);
+		}
 		env_t::restore_UI = true;
 		world->save(game_name.c_str(), true, NETWORK_VERSION_TEXT, true);
 		const uint32 old_sync_steps = world->get_sync_steps();
@@ -513,6 +522,9 @@ void nwc_sync_t::do_command(karte_t *world)
 		auto reloaded_game_commands = world->take_queued_commands(new_map_counter);
 		world->load(game_name.c_str());
 		continue_random_of_saved_game(world);
+		if (work_hook) {
+			work_hook(false);
+		}
 		env_t::restore_UI = old_restore_ui;
 		world->network_game_set_pause(true, old_sync_steps);
 		world->set_map_counter(new_map_counter);

@@ -4,10 +4,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -27,6 +30,87 @@ using namespace testing;
 namespace {
 
 constexpr koord PLAYER_TOOL_AT(2, 2);
+
+/// The time of dr_time() and network_time_ms() for the server and the player's process: it stands still while a
+/// machine saves and reloads the game for a join, and has then moved on by the given time for the server's and not at
+/// all for the player's, so that every synchronisation takes the same time however loaded the machine is. It counts
+/// the synchronisations the server begins.
+class sync_clock_t {
+public:
+	explicit sync_clock_t(uint32 sync_ms)
+	{
+		void *memory = mmap(nullptr, sizeof(shared_t), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+		EXPECT_NE(memory, MAP_FAILED);
+		// The processes forked from now on share it.
+		shared = new (memory) shared_t(sync_ms, dr_time(), network_time_ms());
+		dr_clock = [] { return shared->dr_base + uint32(shared->elapsed()); };
+		network_clock = [] { return shared->net_base + uint32(shared->elapsed()); };
+		nwc_sync_t::work_hook = [](bool begins) { shared->work(begins, env_t::server != 0); };
+	}
+	~sync_clock_t()
+	{
+		nwc_sync_t::work_hook = nullptr;
+		network_clock = nullptr;
+		dr_clock = nullptr;
+		shared->~shared_t();
+		munmap(shared, sizeof(shared_t));
+	}
+	sync_clock_t(const sync_clock_t &) = delete;
+	sync_clock_t &operator=(const sync_clock_t &) = delete;
+
+	uint32 syncs() const { return shared->syncs; }
+
+private:
+	struct shared_t {
+		shared_t(uint32 sync_ms, uint32 dr_base, uint32 net_base) :
+		    origin(std::chrono::steady_clock::now()), dr_base(dr_base), net_base(net_base), sync_ms(sync_ms)
+		{
+			pthread_mutexattr_t shared_between_processes;
+			pthread_mutexattr_init(&shared_between_processes);
+			pthread_mutexattr_setpshared(&shared_between_processes, PTHREAD_PROCESS_SHARED);
+			pthread_mutex_init(&lock, &shared_between_processes);
+			pthread_mutexattr_destroy(&shared_between_processes);
+		}
+		~shared_t() { pthread_mutex_destroy(&lock); }
+		sint64 real_elapsed() const
+		{
+			using namespace std::chrono;
+			return duration_cast<milliseconds>(steady_clock::now() - origin).count();
+		}
+		sint64 elapsed() const
+		{
+			const sint64 at = stopped_at;
+			return at >= 0 ? at : real_elapsed() + offset;
+		}
+		/// The two machines' work may overlap: the time runs again when both have ended.
+		void work(bool begins, bool server)
+		{
+			pthread_mutex_lock(&lock);
+			if (begins) {
+				if (working++ == 0) {
+					stopped_at = elapsed();
+				}
+				syncs += server;
+				moved_on += server ? sync_ms : 0;
+			}
+			else if (--working == 0) {
+				offset = stopped_at + moved_on - real_elapsed();
+				moved_on = 0;
+				stopped_at = -1;
+			}
+			pthread_mutex_unlock(&lock);
+		}
+		const std::chrono::steady_clock::time_point origin;
+		const uint32 dr_base, net_base, sync_ms;
+		pthread_mutex_t lock;
+		/// Where the time stands still, -1 while it runs.
+		std::atomic<sint64> stopped_at{-1}, offset{0};
+		int working = 0;
+		sint64 moved_on = 0;
+		std::atomic<uint32> syncs{0};
+	};
+	static inline shared_t *shared = nullptr;
+};
 
 /// What the player's process saw of the game, as "key value" lines.
 struct player_report_t {
@@ -96,6 +180,7 @@ protected:
 	~JoinStorm() override
 	{
 		nwc_join_t::server_join_share = join_share;
+		env_t::fps = fps;
 		nwc_tool_t::tool_factory = nullptr;
 		std::filesystem::current_path(old_folder);
 	}
@@ -227,15 +312,11 @@ protected:
 					each_frame(server.port, world->get_sync_steps());
 				}
 			}
-			read_client_report(report_pipe[0], report);
-			if (waitpid(child, &status, WNOHANG) == child) {
+			if (client_exited(child, report_pipe[0], report, status)) {
 				break;
 			}
-			status = -1;
 		}
-		end_unfinished_client(child, status);
-		read_client_report(report_pipe[0], report);
-		close(report_pipe[0]);
+		finish_client(child, report_pipe[0], report, status);
 		close(orders);
 		return report;
 	}
@@ -261,7 +342,7 @@ protected:
 
 	temp_dir_t folder;
 	std::filesystem::path old_folder;
-	const uint32 join_share = nwc_join_t::server_join_share;
+	const uint32 join_share = nwc_join_t::server_join_share, fps = env_t::fps;
 	int orders = -1;
 	bool player_joined = false;
 };
@@ -306,7 +387,7 @@ TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 		});
 		const player_report_t player(report);
 		ASSERT_EQ(player.values.count("exit"), 1u) << report;
-		ASSERT_EQ(int(sync_steps.size()), joins);
+		ASSERT_EQ(int(sync_steps.size()), joins) << report;
 		for (size_t i = 1; i < sync_steps.size(); i++) {
 			EXPECT_EQ(sync_steps[i], sync_steps[i - 1] + 1);
 		}
@@ -323,7 +404,14 @@ TEST_F(JoinStorm, JoinsInConsecutiveStepsLeaveThePlayerInStepWithTheServer)
 
 TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
 {
-	constexpr uint32 ALONE_MS = 3000, STORM_MS = 10000;
+	// The player settles after its own join, plays alone, then beside the storm. Every synchronisation takes the
+	// clock's time, long beside a frame: a server that took joins as fast as they come would spend most of its time
+	// on them.
+	constexpr uint32 SETTLE_MS = 1000, ALONE_MS = 3000, STORM_MS = 10000, SYNC_MS = 200;
+	sync_clock_t clock(SYNC_MS);
+	// Frames that leave both machines time to spare on a loaded machine; a reloaded game runs at the server's frame
+	// rate.
+	env_t::fps = 10;
 	// Forty addresses that join, leave once the server has run their synchronisation, and join again as soon as
 	// their address may.
 	constexpr int ADDRESSES = 40;
@@ -335,15 +423,20 @@ TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
 	};
 	std::vector<storm_joiner_t> joiners(ADDRESSES);
 	int accepted = 0, refused = 0;
-	uint32 phase_began = 0;
-	enum { playing, alone, storm, ended } phase = playing;
+	uint32 phase_began = 0, syncs_before_storm = 0, storm_syncs = 0;
+	enum { joined, playing, alone, storm, ended } phase = joined;
 	log_capture_t capture(log_t::LEVEL_WARNING);
 	const std::string report = serve([&](int port, uint32) {
 		const uint32 now = dr_time();
-		if (phase == playing || (phase == alone && now - phase_began >= ALONE_MS)) {
+		if (phase == joined) {
+			phase = playing;
+			phase_began = now;
+		}
+		if ((phase == playing && now - phase_began >= SETTLE_MS) || (phase == alone && now - phase_began >= ALONE_MS)) {
 			phase = phase == playing ? alone : storm;
 			order(phase == alone ? "alone" : "storm");
 			phase_began = now;
+			syncs_before_storm = clock.syncs();
 			return;
 		}
 		if (phase != storm) {
@@ -351,6 +444,7 @@ TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
 		}
 		if (now - phase_began >= STORM_MS) {
 			phase = ended;
+			storm_syncs = clock.syncs() - syncs_before_storm;
 			order("end");
 			return;
 		}
@@ -386,8 +480,13 @@ TEST_F(JoinStorm, AStormOfJoinsKeepsThePlayersStepRate)
 	                          double(player.number("storm_ms") - player.number("alone_ms"));
 	const double storm_rate = double(player.number("end_step") - player.number("storm_step")) /
 	                          double(player.number("end_ms") - player.number("storm_ms"));
-	std::printf("player's steps per second: %.1f alone, %.1f in the storm (%.0f %%); %d joins taken, %d refused\n",
-	    alone_rate * 1000, storm_rate * 1000, 100 * storm_rate / alone_rate, accepted, refused);
+	std::printf("player's steps per second: %.1f alone, %.1f in the storm (%.0f %%); %d joins taken, %d refused, "
+	            "%u synchronisations of %u ms in the storm's %u ms\n",
+	    alone_rate * 1000, storm_rate * 1000, 100 * storm_rate / alone_rate, accepted, refused, storm_syncs, SYNC_MS,
+	    STORM_MS);
+	// The server gave the joins its share of the time and no more (the last may begin as the storm ends), and the
+	// player's steps kept their pace.
+	EXPECT_LE(storm_syncs * SYNC_MS, STORM_MS * nwc_join_t::server_join_share / 100 + SYNC_MS);
 	EXPECT_GE(storm_rate, 0.8 * alone_rate) << report;
 	// The storm was one: joins went on, and more were refused as busy than taken, each address told why.
 	EXPECT_GE(accepted, 3);

@@ -47,6 +47,23 @@ void end_unfinished_client(pid_t child, int &status)
 	}
 }
 
+bool client_exited(pid_t child, int fd, std::string &report, int &status)
+{
+	read_client_report(fd, report);
+	if (waitpid(child, &status, WNOHANG) == child) {
+		return true;
+	}
+	status = -1;
+	return false;
+}
+
+void finish_client(pid_t child, int fd, std::string &report, int &status)
+{
+	end_unfinished_client(child, status);
+	read_client_report(fd, report);
+	close(fd);
+}
+
 loopback_server_t::loopback_server_t() : port(free_loopback_port()), address("127.0.0.1:" + std::to_string(port))
 {
 	old_listen = env_t::listen;

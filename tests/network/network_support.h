@@ -23,6 +23,10 @@ int join_as_client(karte_t *world, const std::string &address, std::string &repo
 void read_client_report(int fd, std::string &report);
 /// Ends a client process that did not finish in time (its status is -1) and fails the test.
 void end_unfinished_client(pid_t child, int &status);
+/// Appends what the client process's pipe holds now to its report; true once the process has exited, with its status.
+bool client_exited(pid_t child, int fd, std::string &report, int &status);
+/// Ends the client process if it is still running (a failure), adds the rest of its report and closes the pipe.
+void finish_client(pid_t child, int fd, std::string &report, int &status);
 
 /// This process serves on a free loopback port for the life of the object.
 class loopback_server_t {
