@@ -21,6 +21,8 @@ protected:
 	}
 	~ClientResync() override
 	{
+		// The queue outlives the world: a command a case sent for a later step would run in the next test's game.
+		world->clear_command_queue();
 		env_t::networkmode = false;
 		nwc_tool_t::tool_factory = nullptr;
 		std::filesystem::current_path(old_folder);
