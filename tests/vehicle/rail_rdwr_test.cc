@@ -15,6 +15,9 @@ public:
 	using rail_world_test_t::engine;
 	using rail_world_test_t::holder;
 	using rail_world_test_t::run;
+	using rail_world_test_t::signal_at;
+	using rail_world_test_t::block;
+	using rail_world_test_t::longblock;
 	using rail_world_test_t::surface;
 	using rail_world_test_t::track_row;
 	using rail_world_test_t::vehicle;
@@ -29,6 +32,9 @@ protected:
 	~RailRecord() override
 	{
 		destroy_all_win(true);
+		// The signal kinds a test registered belong to the fixture.
+		f->world.reset();
+		roadsign_t::reset();
 		f.reset();
 	}
 
@@ -91,6 +97,51 @@ TEST_F(RailRecord, ADrivingTrainComesBackWithItsReservationAndSavesTheSameBytes)
 	convoi_t *back = f->world->convoys()[0].get_rep();
 	const int frames = f->run({back}, 6000, [&] { return back->front()->get_pos().x == 13; });
 	EXPECT_GE(frames, 0) << convoi_t::state_names[back->get_state()];
+}
+
+TEST_F(RailRecord, ATrainBeforeALongBlockSignalThatReservedToTheNextSignalKeepsItsBlockAndTheGreenSignal)
+{
+	f->track_row(1, 14, 5);
+	// Known by name, so that a load finds their kinds again.
+	for (const roadsign_desc_t *kind : {f->longblock, f->block}) {
+		roadsign_t::register_desc(const_cast<roadsign_desc_t *>(kind));
+	}
+	f->signal_at(7, 5, ribi_t::east, f->longblock);
+	f->signal_at(10, 5, ribi_t::east, f->block);
+	convoi_t *cnv = f->train_at(3, 5, {koord(3, 5), koord(13, 5)});
+	cnv->start();
+	// The long-block signal has reserved its block up to the next signal, which it records, while the train is
+	// still on the block before it, which it does not.
+	const int frames = f->run({cnv}, 4000, [&] { return !cnv->get_reserved_tiles().empty(); });
+	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
+	ASSERT_EQ(cnv->get_state(), convoi_t::DRIVING);
+	ASSERT_LT(cnv->front()->get_pos().x, 7);
+	const auto signals = [&] {
+		std::string out;
+		for (const sint16 x : {7, 10}) {
+			const auto *sig = static_cast<const signal_t *>(f->surface(x, 5)->suche_obj(obj_t::signal));
+			out += std::to_string(x) + ":" + (sig ? std::to_string(sig->get_state()) : "none") + " ";
+		}
+		return out;
+	};
+	const std::string expected = describe() + signals();
+	ASSERT_THAT(expected, HasSubstr("holds 3 4 5 6 7 8 9 10\n"));
+	ASSERT_THAT(expected, EndsWith("7:" + std::to_string(signal_t::green) + " 10:0 "));
+	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
+		SCOPED_TRACE(int(mode));
+		std::string previous;
+		for (int round = 0; round < 3; round++) {
+			const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+			if (round == 2) {
+				EXPECT_TRUE(bytes == previous) << "a loaded train saves the bytes it was read from";
+			}
+			previous = bytes;
+			f->world.reset();
+			f->world = std::make_unique<karte_t>();
+			load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+			EXPECT_EQ(describe() + signals(), expected);
+		}
+	}
 }
 
 TEST_F(RailRecord, AVehicleOfAKindNoLongerInThePakSetIsReplaced)
