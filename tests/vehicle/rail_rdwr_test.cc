@@ -38,7 +38,7 @@ protected:
 		f.reset();
 	}
 
-	/// Each convoy's state, place and vehicles, and the tiles of row 5 it holds.
+	/// Each convoy's state, place and vehicles, and the tiles of row 5 it holds; the states of row 5's signals.
 	std::string describe() const
 	{
 		std::string out;
@@ -58,7 +58,36 @@ protected:
 			}
 			out += "\n";
 		}
-		return out;
+		std::string signals;
+		for (sint16 x = 1; x <= 14; x++) {
+			if (const auto *sig = static_cast<const signal_t *>(f->surface(x, 5)->suche_obj(obj_t::signal))) {
+				signals += " " + std::to_string(x) + ":" + std::to_string(sig->get_state());
+			}
+		}
+		return signals.empty() ? out : out + "signals" + signals + "\n";
+	}
+
+	/// Saves and loads the world three times in each mode: every loaded world is described as the first. The
+	/// world's own tick bookkeeping differs between a running world and a loaded one, so the bytes are compared
+	/// from the first loaded world on.
+	void expect_loads_as_saved(std::initializer_list<loadsave_t::mode_t> modes)
+	{
+		const std::string expected = describe();
+		for (const auto mode : modes) {
+			SCOPED_TRACE(int(mode));
+			std::string previous;
+			for (int round = 0; round < 3; round++) {
+				const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
+				if (round == 2) {
+					EXPECT_TRUE(bytes == previous) << "a loaded train saves the bytes it was read from";
+				}
+				previous = bytes;
+				f->world.reset();
+				f->world = std::make_unique<karte_t>();
+				load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
+				EXPECT_EQ(describe(), expected);
+			}
+		}
 	}
 
 	std::unique_ptr<rail_fixture_t> f;
@@ -75,23 +104,7 @@ TEST_F(RailRecord, ADrivingTrainComesBackWithItsReservationAndSavesTheSameBytes)
 	const std::string expected = describe();
 	// From the last vehicle to the route's end.
 	ASSERT_THAT(expected, HasSubstr("67@7,5,-1/47 next stop 65531 holds 7 8 9 10 11 12 13"));
-	// The world's own tick bookkeeping differs between a running world and a loaded one, so the bytes are
-	// compared from the first loaded world on.
-	for (const auto mode : {loadsave_t::binary, loadsave_t::xml, loadsave_t::zstd}) {
-		SCOPED_TRACE(int(mode));
-		std::string previous;
-		for (int round = 0; round < 3; round++) {
-			const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
-			if (round == 2) {
-				EXPECT_TRUE(bytes == previous) << "a loaded train saves the bytes it was read from";
-			}
-			previous = bytes;
-			f->world.reset();
-			f->world = std::make_unique<karte_t>();
-			load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
-			EXPECT_EQ(describe(), expected);
-		}
-	}
+	expect_loads_as_saved({loadsave_t::binary, loadsave_t::xml, loadsave_t::zstd});
 	// The loaded train drives on to its waypoint and back without losing a tile of its reservation.
 	ASSERT_EQ(f->world->convoys().get_count(), 1u);
 	convoi_t *back = f->world->convoys()[0].get_rep();
@@ -116,32 +129,10 @@ TEST_F(RailRecord, ATrainBeforeALongBlockSignalThatReservedToTheNextSignalKeepsI
 	ASSERT_GE(frames, 0) << convoi_t::state_names[cnv->get_state()];
 	ASSERT_EQ(cnv->get_state(), convoi_t::DRIVING);
 	ASSERT_LT(cnv->front()->get_pos().x, 7);
-	const auto signals = [&] {
-		std::string out;
-		for (const sint16 x : {7, 10}) {
-			const auto *sig = static_cast<const signal_t *>(f->surface(x, 5)->suche_obj(obj_t::signal));
-			out += std::to_string(x) + ":" + (sig ? std::to_string(sig->get_state()) : "none") + " ";
-		}
-		return out;
-	};
-	const std::string expected = describe() + signals();
+	const std::string expected = describe();
 	ASSERT_THAT(expected, HasSubstr("holds 3 4 5 6 7 8 9 10\n"));
-	ASSERT_THAT(expected, EndsWith("7:" + std::to_string(signal_t::green) + " 10:0 "));
-	for (const auto mode : {loadsave_t::binary, loadsave_t::xml}) {
-		SCOPED_TRACE(int(mode));
-		std::string previous;
-		for (int round = 0; round < 3; round++) {
-			const std::string bytes = save([&](loadsave_t &file) { f->world->save(&file, true); }, mode);
-			if (round == 2) {
-				EXPECT_TRUE(bytes == previous) << "a loaded train saves the bytes it was read from";
-			}
-			previous = bytes;
-			f->world.reset();
-			f->world = std::make_unique<karte_t>();
-			load([&](loadsave_t &file) { EXPECT_TRUE(f->world->load(&file)); });
-			EXPECT_EQ(describe() + signals(), expected);
-		}
-	}
+	ASSERT_THAT(expected, EndsWith("signals 7:" + std::to_string(signal_t::green) + " 10:0\n"));
+	expect_loads_as_saved({loadsave_t::binary, loadsave_t::xml});
 }
 
 TEST_F(RailRecord, AVehicleOfAKindNoLongerInThePakSetIsReplaced)
