@@ -69,16 +69,15 @@ uint16 convoi_t::move_to(uint16 start_index)
 
 void convoi_t::reserve_route()
 {
-	if (!reserved_tiles.empty()) {
-		for (uint32 i = 0; i < reserved_tiles.get_count(); i++) {
-			const koord3d prev = reserved_tiles[i > 0 ? i - 1 : i];
-			const koord3d next = reserved_tiles[i + 1 < reserved_tiles.get_count() ? i + 1 : i];
-			if (schiene_t *track = track_at(*this, reserved_tiles[i])) {
-				track->reserve(self, through_direction(prev, next));
-			}
+	for (uint32 i = 0; i < reserved_tiles.get_count(); i++) {
+		const koord3d prev = reserved_tiles[i > 0 ? i - 1 : i];
+		const koord3d next = reserved_tiles[i + 1 < reserved_tiles.get_count() ? i + 1 : i];
+		if (schiene_t *track = track_at(*this, reserved_tiles[i])) {
+			track->reserve(self, through_direction(prev, next));
 		}
-		return;
 	}
+	// A long-block signal records only what lies behind it; the block the train drives through up to that signal
+	// is held on the route as always, so the route's part is taken again too.
 	const bool moving = state == DRIVING || state == LEAVING_DEPOT ||
 	    (state >= WAITING_FOR_CLEARANCE && state <= CAN_START_TWO_MONTHS && state != SELF_DESTRUCT);
 	if (route.get_count() < 2 || anz_vehikel == 0 || !moving) {
